@@ -1,0 +1,34 @@
+#include "core/utils/app_error.h"
+
+AppError::AppError(QString message, Kind kind)
+    : _message(std::move(message)), _kind(kind), _utf8(_message.toUtf8())
+{
+}
+
+AppError AppError::invalidArgument(const QString &name, const QString &message, const QString &value)
+{
+    AppError e(message, Kind::InvalidArgument);
+    e._argumentName = name;
+    e._argumentValue = value;
+    e._utf8 = e.fullText().toUtf8();
+    return e;
+}
+
+QString AppError::fullText() const
+{
+    switch (_kind) {
+    case Kind::State:
+        return QStringLiteral("Bad state: ") + _message;
+    case Kind::InvalidArgument:
+        return QStringLiteral("Invalid argument (%1): %2: %3").arg(_argumentName, _message, _argumentValue);
+    default:
+        return _message;
+    }
+}
+
+QString exceptionText(const std::exception &e)
+{
+    if (auto app = dynamic_cast<const AppError *>(&e))
+        return app->message();
+    return QString::fromUtf8(e.what());
+}

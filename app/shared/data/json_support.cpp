@@ -1,0 +1,194 @@
+#include "shared/data/json_support.h"
+
+#include "core/utils/app_error.h"
+
+#include <cmath>
+
+namespace json {
+
+namespace {
+
+const Json *member(const Json &obj, const char *key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+bool integralReal(const Json &v)
+{
+    if (!v.is_number_float())
+        return false;
+    double d = v.get<double>();
+    return std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18;
+}
+
+[[noreturn]] void typeError(const char *key, const char *expected)
+{
+    throw AppError::invalidArgument(QString::fromUtf8(key), QStringLiteral("ожидается %1").arg(QString::fromUtf8(expected)));
+}
+
+} // namespace
+
+Json parse(const QByteArray &utf8)
+{
+    try {
+        return Json::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const Json::parse_error &e) {
+        throw AppError(QStringLiteral("Некорректный JSON: %1").arg(QString::fromUtf8(e.what())), AppError::Kind::InvalidArgument);
+    }
+}
+
+Json parse(const QString &text) { return parse(text.toUtf8()); }
+
+QByteArray dumpCompact(const Json &value)
+{
+    auto s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QByteArray dumpIndented(const Json &value)
+{
+    auto s = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QString readString(const Json &obj, const char *key, const QString &def)
+{
+    auto v = member(obj, key);
+    return v && v->is_string() ? v->get<QString>() : def;
+}
+
+qint64 readInt(const Json &obj, const char *key, qint64 def)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return def;
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    if (integralReal(*v))
+        return qint64(v->get<double>());
+    return def;
+}
+
+double readDouble(const Json &obj, const char *key, double def)
+{
+    auto v = member(obj, key);
+    return v && v->is_number() ? v->get<double>() : def;
+}
+
+bool readBool(const Json &obj, const char *key, bool def)
+{
+    auto v = member(obj, key);
+    return v && v->is_boolean() ? v->get<bool>() : def;
+}
+
+std::optional<qint64> readOptInt(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    if (integralReal(*v))
+        return qint64(v->get<double>());
+    return std::nullopt;
+}
+
+std::optional<QString> readOptString(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    if (v && v->is_string())
+        return v->get<QString>();
+    return std::nullopt;
+}
+
+QStringList readStringList(const Json &obj, const char *key)
+{
+    QStringList out;
+    auto v = member(obj, key);
+    if (v && v->is_array())
+        for (const auto &e : *v)
+            if (e.is_string())
+                out << e.get<QString>();
+    return out;
+}
+
+QList<qint64> readIntList(const Json &obj, const char *key)
+{
+    QList<qint64> out;
+    auto v = member(obj, key);
+    if (v && v->is_array())
+        for (const auto &e : *v) {
+            if (e.is_number_integer())
+                out << e.get<qint64>();
+            else if (integralReal(e))
+                out << qint64(e.get<double>());
+        }
+    return out;
+}
+
+QString strictString(const Json &obj, const char *key, const QString &def)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return def;
+    if (!v->is_string())
+        typeError(key, "строка");
+    return v->get<QString>();
+}
+
+qint64 strictInt(const Json &obj, const char *key, qint64 def)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return def;
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    typeError(key, "целое число");
+}
+
+double strictDouble(const Json &obj, const char *key, double def)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return def;
+    if (!v->is_number())
+        typeError(key, "число");
+    return v->get<double>();
+}
+
+bool strictBool(const Json &obj, const char *key, bool def)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return def;
+    if (!v->is_boolean())
+        typeError(key, "логическое значение");
+    return v->get<bool>();
+}
+
+std::optional<qint64> strictOptInt(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_number_integer())
+        typeError(key, "целое число");
+    return v->get<qint64>();
+}
+
+std::optional<QString> strictOptString(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        typeError(key, "строка");
+    return v->get<QString>();
+}
+
+} // namespace json

@@ -1,0 +1,1 @@
+// The application library is assembled from the area libraries.
