@@ -6,17 +6,19 @@
 # root view).
 #
 # Area dependency order (a library links only those before it):
-#   foundation -> export, formula, worksheet -> server
+#   foundation -> export, formula, worksheet -> api -> server
 #   dumptool is separate (its own folder, its own CMakeLists).
 
-set(ORVANTA_CORE_AREAS foundation export formula worksheet server)
+set(ORVANTA_CORE_AREAS foundation export formula worksheet api server)
 
 function(orvanta_area_of rel out_area out_ui)
   set(area foundation)
   if(rel MATCHES "^(worksheet|a1)/")
     set(area worksheet)
-  elseif(rel MATCHES "^(server|shared/api|shared/services/auth|shared/services/app_user)/")
+  elseif(rel MATCHES "^server/")
     set(area server)
+  elseif(rel MATCHES "^(shared/api|shared/services/auth|shared/services/app_user|shared/services/user_settings)/")
+    set(area api)
   elseif(rel MATCHES "^(shared/domain|shared/services/formula)/")
     set(area formula)
   elseif(rel MATCHES "^shared/services/export/")
@@ -39,8 +41,10 @@ function(orvanta_area_deps area out)
     set(deps orv_foundation)
   elseif(area STREQUAL "worksheet")
     set(deps orv_foundation)
-  elseif(area STREQUAL "server")
+  elseif(area STREQUAL "api")
     set(deps orv_formula orv_export orv_foundation)
+  elseif(area STREQUAL "server")
+    set(deps orv_api orv_formula orv_export orv_foundation)
   elseif(area STREQUAL "dumptool")
     set(deps orv_dumptool)
   endif()
