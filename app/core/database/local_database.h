@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/database/sql_row.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+// The one way repositories reach SQL. Every call is synchronous and throws
+// AppError on failure; UI code runs them on a worker thread. SQL texts use
+// `?` placeholders; arguments are null (an invalid QVariant), integers,
+// reals, QString or QByteArray (bool binds as 0/1).
+//
+// A root connection may be used from several threads, one call at a time (it
+// holds a mutex per connection); a transaction keeps that mutex for its whole
+// action, so other threads wait until it ends.
+class LocalDatabase {
+public:
+    virtual ~LocalDatabase() = default;
+
+    // DDL, PRAGMA and other statements whose rows are not needed. A text of
+    // several statements runs them in order (then without arguments).
+    virtual void execute(const QString &sql, const QVariantList &args = {}) = 0;
+    virtual SqlRows rawQuery(const QString &sql, const QVariantList &args = {}) = 0;
+    // Id of the inserted row.
+    virtual qint64 rawInsert(const QString &sql, const QVariantList &args = {}) = 0;
+    // Number of rows changed.
+    virtual qint64 rawUpdate(const QString &sql, const QVariantList &args = {}) = 0;
+    // Number of rows deleted.
+    virtual qint64 rawDelete(const QString &sql, const QVariantList &args = {}) = 0;
+    // Runs one statement once per argument list (prepared once); returns the
+    // total number of rows changed. Not a transaction of its own: wrap it in
+    // transaction() when all or nothing must hold.
+    virtual qint64 executeBatch(const QString &sql, const QList<QVariantList> &argLists) = 0;
+
+    // Runs the action inside one transaction of this root connection and
+    // returns its result: commits when the action returns, rolls back and
+    // rethrows when it throws. The action must run its statements on the
+    // LocalDatabase it is given. On a transaction view this throws the state
+    // error "transaction() только на корневом соединении".
+    template <typename F>
+    auto transaction(F &&action) -> std::invoke_result_t<F, LocalDatabase &>;
+
+    // Closes a root connection; does nothing on a transaction view.
+    virtual void close() = 0;
+    // False for the view handed to a transaction's action.
+    virtual bool isRoot() const = 0;
+    virtual bool isOpen() const = 0;
+    // The file of the database ("" for an in-memory one).
+    virtual QString path() const = 0;
+
+protected:
+    virtual void runTransaction(const std::function<void(LocalDatabase &)> &body) = 0;
+};
+
+template <typename F>
+auto LocalDatabase::transaction(F &&action) -> std::invoke_result_t<F, LocalDatabase &>
+{
+    using R = std::invoke_result_t<F, LocalDatabase &>;
+    if constexpr (std::is_void_v<R>) {
+        runTransaction([&](LocalDatabase &tx) { std::forward<F>(action)(tx); });
+    } else {
+        std::optional<R> result;
+        runTransaction([&](LocalDatabase &tx) { result.emplace(std::forward<F>(action)(tx)); });
+        return std::move(*result);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/database/sql_row.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class LocalDatabase;
+
+// How a file is opened by the access layer. Callbacks get the database being
+// opened; create and upgrade run inside the one exclusive version transaction.
+struct SqliteOpenOptions {
+    // Schema version to reach; none = no version check at all.
+    std::optional<int> version;
+    // Hand out the connection already open for the same path.
+    bool singleInstance = false;
+    // Runs at every open, before the version check (pragmas).
+    std::function<void(LocalDatabase &)> onConfigure;
+    // Stored version 0: build the schema of `version`.
+    std::function<void(LocalDatabase &, int version)> onCreate;
+    // Stored version below `version`.
+    std::function<void(LocalDatabase &, int oldVersion, int newVersion)> onUpgrade;
+    // Stored version above `version`; nothing runs when unset.
+    std::function<void(LocalDatabase &, int oldVersion, int newVersion)> onDowngrade;
+    // Runs at every open after the version check.
+    std::function<void(LocalDatabase &)> onOpen;
+};
+
+// The SQLite access layer: one sqlite3 connection, its statement cache and the
+// mutex that keeps its use to one thread at a time. A connection is shared by
+// the root and the transaction views that LocalDatabase hands out.
+class SqliteConnection {
+public:
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // Opens (or creates) the file; ":memory:" opens an in-memory database.
+    // On any failure the file is closed again and the error thrown.
+    static std::shared_ptr<SqliteConnection> open(const QString &path, const SqliteOpenOptions &options);
+    // Closes the shared connection kept for the path, if any, then deletes
+    // the file and its -wal, -shm and -journal side files.
+    static void deleteDatabase(const QString &path);
+
+    const QString &path() const { return _path; }
+    bool isOpen() const;
+    void close();
+
+    // Statement execution; callers hold lock() (LocalDatabase does).
+    void execute(const QString &sql, const QVariantList &args);
+    SqlRows query(const QString &sql, const QVariantList &args);
+    qint64 insert(const QString &sql, const QVariantList &args);
+    qint64 update(const QString &sql, const QVariantList &args);
+    qint64 batch(const QString &sql, const QList<QVariantList> &argLists);
+
+    // Copies the whole database into a new file through SQLite's backup API.
+    void backupTo(const QString &targetPath);
+
+    std::recursive_mutex &mutex() { return _mutex; }
+    sqlite3 *handle() const { return _db; }
+
+private:
+    explicit SqliteConnection(QString path);
+
+    sqlite3_stmt *prepareCached(const QString &sql);
+    void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
+    // Steps to the end; returns rows only when wanted.
+    void stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows);
+    void runScript(const QString &sql);
+    [[noreturn]] void fail(int rc, const QString &sql) const;
+    void finalizeAll();
+
+    QString _path;
+    sqlite3 *_db = nullptr;
+    std::recursive_mutex _mutex;
+    QHash<QString, sqlite3_stmt *> _cache;
+    bool _shared = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/database/local_database.h"
+
+#include <memory>
+
+// The open pair of one report year. Only its owner closes it, by closeBoth.
+struct YearSqliteDatabases {
+    std::shared_ptr<LocalDatabase> main;
+    std::shared_ptr<LocalDatabase> userFormData;
+
+    // Closes userFormData, then main, each after folding its write-ahead log
+    // into the file and going back to rollback-journal mode.
+    void closeBoth();
+
+    // Checkpoint (TRUNCATE), journal_mode DELETE, close. Failures of the two
+    // pragmas are ignored; a failure to close is thrown.
+    static void checkpointThenClose(LocalDatabase &database);
+};
