@@ -1,0 +1,243 @@
+#include "shared/services/backup/directory_zip_backup.h"
+
+#include "core/utils/app_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+struct TreeEntry {
+    QString absolutePath;
+    QString name; // relative, "/"-separated; folders end with "/"
+    bool isDir = false;
+};
+
+[[noreturn]] void ioFail(const QString &message)
+{
+    throw AppError::io(message);
+}
+
+bool isInside(const QString &canonicalPath, const QString &canonicalRoot)
+{
+    return canonicalPath == canonicalRoot || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+// Lists the tree once, depth first, in name order. Links are followed while
+// their target stays inside the zipped folder; a link leading out of it, a
+// dangling one and a folder already visited through another link are left out.
+void listTree(const QString &dir, const QString &prefix, const QString &canonicalRoot, QSet<QString> &visitedDirs,
+              const DirectoryZipBackup::EntryFilter &filter, QList<TreeEntry> &out)
+{
+    QDir d(dir);
+    if (!d.exists() || !d.isReadable())
+        ioFail(QStringLiteral("Не удалось прочитать каталог %1").arg(dir));
+    const QFileInfoList entries
+        = d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &info : entries) {
+        const QString abs = info.absoluteFilePath();
+        if (filter && !filter(abs))
+            continue;
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath();
+            if (target.isEmpty() || !isInside(target, canonicalRoot))
+                continue;
+        }
+        if (info.isDir()) {
+            const QString canonical = info.canonicalFilePath();
+            if (visitedDirs.contains(canonical))
+                continue;
+            visitedDirs.insert(canonical);
+            const QString name = prefix + info.fileName() + QLatin1Char('/');
+            out.append({abs, name, true});
+            listTree(abs, name, canonicalRoot, visitedDirs, filter, out);
+        } else if (info.isFile()) {
+            out.append({abs, prefix + info.fileName(), false});
+        }
+    }
+}
+
+QString zipErrorText(zip_t *za)
+{
+    return QString::fromUtf8(zip_strerror(za));
+}
+
+void removeIfExists(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        ioFail(QStringLiteral("Не удалось удалить %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// libzip removes an archive that ends up with no entries; an empty folder
+// still gets a valid zip: the bare end-of-central-directory record.
+void writeEmptyZip(const QString &path)
+{
+    QFile f(path);
+    QByteArray eocd("PK\x05\x06", 4);
+    eocd.append(18, '\0');
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(eocd) != eocd.size() || !f.flush())
+        ioFail(QStringLiteral("Не удалось записать %1: %2").arg(path, f.errorString()));
+}
+
+void writeArchive(const QList<TreeEntry> &entries, const QString &partial)
+{
+    if (entries.isEmpty()) {
+        writeEmptyZip(partial);
+        return;
+    }
+    int err = 0;
+    const QByteArray native = QFile::encodeName(partial);
+    zip_t *za = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        ioFail(QStringLiteral("Не удалось создать архив %1: %2").arg(partial, reason));
+    }
+    auto failWith = [&](const QString &what) {
+        const QString reason = zipErrorText(za);
+        zip_discard(za);
+        ioFail(QStringLiteral("Не удалось записать архив %1 (%2): %3").arg(partial, what, reason));
+    };
+    for (const TreeEntry &e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        struct stat st;
+        const QByteArray src = QFile::encodeName(e.absolutePath);
+        if (::stat(src.constData(), &st) != 0)
+            failWith(e.name);
+        zip_int64_t index;
+        if (e.isDir) {
+            index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t *source = zip_source_file(za, src.constData(), 0, -1);
+            if (!source)
+                failWith(e.name);
+            index = zip_file_add(za, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0) {
+                zip_source_free(source);
+                failWith(e.name);
+            }
+            if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+                failWith(e.name);
+        }
+        if (index < 0)
+            failWith(e.name);
+        if (zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0) != 0
+            || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                zip_uint32_t(st.st_mode) << 16)
+                != 0)
+            failWith(e.name);
+    }
+    // The file contents are read here.
+    if (zip_close(za) != 0)
+        failWith(QStringLiteral("закрытие"));
+}
+
+} // namespace
+
+DirectoryZipBackup::DirectoryZipBackup(BackupPaths paths)
+    : _paths(std::move(paths))
+{
+}
+
+const QStringList &DirectoryZipBackup::programExcludedDirectoryNames()
+{
+    static const QStringList names{QStringLiteral("backups"), QStringLiteral("updates"), QStringLiteral("database")};
+    return names;
+}
+
+const QStringList &DirectoryZipBackup::programExcludedFileNames()
+{
+    static const QStringList names{QStringLiteral("orvanta.config.json"), QStringLiteral("orvanta.log"),
+                                   QStringLiteral("orvanta.log.old")};
+    return names;
+}
+
+std::optional<QString> DirectoryZipBackup::zipYearDirectory(const QString &reason, const QString &storageRoot, int year,
+                                                            const QString &yearDirectory) const
+{
+    return zipYearDirectory(reason, storageRoot, year, yearDirectory, QDateTime::currentDateTime());
+}
+
+std::optional<QString> DirectoryZipBackup::zipYearDirectory(const QString &reason, const QString &storageRoot, int year,
+                                                            const QString &yearDirectory, const QDateTime &time) const
+{
+    if (!QFileInfo(yearDirectory).isDir())
+        return std::nullopt;
+    const QString zipPath = _paths.yearBackupZipPath(reason, time, storageRoot, year);
+    zipDirectoryToPath(yearDirectory, zipPath);
+    return zipPath;
+}
+
+QString DirectoryZipBackup::zipProgramDirectory() const
+{
+    return zipProgramDirectory(QDateTime::currentDateTime());
+}
+
+QString DirectoryZipBackup::zipProgramDirectory(const QDateTime &time) const
+{
+    const QString zipPath = _paths.programBackupZipPath(time);
+    const QString root = _paths.applicationRoot();
+    if (!QFileInfo(root).isDir())
+        throw AppError::io(QStringLiteral("Каталог программы не найден: %1").arg(root));
+    // The listing walks the canonical root, so the filter compares against it.
+    const QDir rootDir(QFileInfo(root).canonicalFilePath());
+    zipDirectoryToPath(root, zipPath, [rootDir](const QString &absolutePath) {
+        const QString rel = QDir::cleanPath(rootDir.relativeFilePath(absolutePath));
+        if (rel.isEmpty() || rel == QLatin1String("."))
+            return false;
+        const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            return false;
+        if (programExcludedDirectoryNames().contains(parts.first()))
+            return false;
+        if (parts.size() == 1 && programExcludedFileNames().contains(parts.first()))
+            return false;
+        return true;
+    });
+    return zipPath;
+}
+
+void DirectoryZipBackup::zipDirectoryContents(const QString &directory, const QString &zipPath) const
+{
+    zipDirectoryToPath(directory, zipPath);
+}
+
+void DirectoryZipBackup::zipDirectoryToPath(const QString &directory, const QString &zipPath,
+                                            const EntryFilter &filter) const
+{
+    const QString target = QDir::cleanPath(QFileInfo(zipPath).absoluteFilePath());
+    const QString parent = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(parent))
+        ioFail(QStringLiteral("Не удалось создать каталог %1").arg(parent));
+    const QString partial = target + QStringLiteral(".partial");
+    removeIfExists(partial);
+    removeIfExists(target);
+    try {
+        const QString canonicalRoot = QFileInfo(directory).canonicalFilePath();
+        if (canonicalRoot.isEmpty())
+            ioFail(QStringLiteral("Каталог не найден: %1").arg(directory));
+        QSet<QString> visited{canonicalRoot};
+        QList<TreeEntry> entries;
+        listTree(canonicalRoot, QString(), canonicalRoot, visited, filter, entries);
+        writeArchive(entries, partial);
+        const QByteArray from = QFile::encodeName(partial);
+        const QByteArray to = QFile::encodeName(target);
+        if (std::rename(from.constData(), to.constData()) != 0)
+            ioFail(QStringLiteral("Не удалось переименовать %1: %2").arg(partial, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+}

@@ -1,0 +1,522 @@
+#include "shared/services/config/app_runtime_config.h"
+
+#include "core/utils/app_error.h"
+#include "core/utils/crypto_utils.h"
+#include "shared/services/config/atomic_file_writer.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const Json *member(const Json &obj, const char *key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+// An integer, or a real truncated towards zero; nothing for other values.
+std::optional<qint64> truncatedInt(const Json *v)
+{
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    if (v->is_number_float()) {
+        const double d = std::trunc(v->get<double>());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            return std::nullopt;
+        return qint64(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> truncatedInt(const Json &obj, const char *key)
+{
+    return truncatedInt(member(obj, key));
+}
+
+qint64 positiveInt(const Json &obj, const char *key, qint64 def)
+{
+    auto v = truncatedInt(obj, key);
+    return v && *v > 0 ? *v : def;
+}
+
+qint64 nonNegativeInt(const Json &obj, const char *key, qint64 def)
+{
+    auto v = truncatedInt(obj, key);
+    return v && *v >= 0 ? *v : def;
+}
+
+QString trimmedString(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    return v && v->is_string() ? v->get<QString>().trimmed() : QString();
+}
+
+bool trueOnly(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+bool falseOnly(const Json &obj, const char *key)
+{
+    auto v = member(obj, key);
+    return !(v && v->is_boolean() && !v->get<bool>());
+}
+
+QStringList trimmedStringList(const Json &obj, const char *key)
+{
+    QStringList out;
+    auto v = member(obj, key);
+    if (!v || !v->is_array())
+        return out;
+    for (const auto &e : *v) {
+        if (!e.is_string())
+            continue;
+        const QString s = e.get<QString>().trimmed();
+        if (!s.isEmpty())
+            out << s;
+    }
+    return out;
+}
+
+int currentLocalYear()
+{
+    return QDate::currentDate().year();
+}
+
+constexpr int kMaxRecentLogins = 5;
+
+std::mutex &saveMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QByteArray stripBom(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return bytes;
+}
+
+// Reads and parses the file; the root must be an object.
+Json readSettingsObject(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError::io(QStringLiteral("Не удалось прочитать %1: %2").arg(path, f.errorString()));
+    const Json root = json::parse(stripBom(f.readAll()));
+    if (!root.is_object())
+        throw AppError(QStringLiteral("Invalid orvanta.config.json: root must be object"), AppError::Kind::InvalidArgument);
+    return root;
+}
+
+// Replaces a password given in clear with its tagged hash. True when it did.
+bool hashInPlace(QString &secret)
+{
+    if (secret.trimmed().isEmpty() || crypto::isHashedSecret(secret))
+        return false;
+    secret = crypto::hashSecret(secret);
+    return true;
+}
+
+} // namespace
+
+// --- DatabaseStorageEntry ---------------------------------------------------
+
+DatabaseStorageEntry DatabaseStorageEntry::fromJson(const Json &j)
+{
+    return {trimmedString(j, "title"), trimmedString(j, "path")};
+}
+
+Json DatabaseStorageEntry::toJson() const
+{
+    Json j = Json::object();
+    j["title"] = title;
+    j["path"] = path;
+    return j;
+}
+
+// --- ControlAiConfig --------------------------------------------------------
+
+ControlAiConfig ControlAiConfig::fromJson(const Json &j)
+{
+    ControlAiConfig c;
+    if (!j.is_object())
+        return c;
+    c.enabled = trueOnly(j, "enabled");
+    c.chatCompletionsUrl = trimmedString(j, "chatCompletionsUrl");
+    c.model = trimmedString(j, "model");
+    c.apiKeyFile = trimmedString(j, "apiKeyFile");
+    c.methodologyFile = trimmedString(j, "methodologyFile");
+    c.timeoutSeconds = positiveInt(j, "timeoutSeconds", c.timeoutSeconds);
+    c.maxUserCharsPerBatch = positiveInt(j, "maxUserCharsPerBatch", c.maxUserCharsPerBatch);
+    c.allowInsecureTls = trueOnly(j, "allowInsecureTls");
+    c.streamResponses = falseOnly(j, "streamResponses");
+    if (auto v = member(j, "temperature"); v && v->is_number() && v->get<double>() >= 0)
+        c.temperature = v->get<double>();
+    c.maxTokens = nonNegativeInt(j, "maxTokens", c.maxTokens);
+    c.maxRetries = nonNegativeInt(j, "maxRetries", c.maxRetries);
+    c.retryBackoffMs = positiveInt(j, "retryBackoffMs", c.retryBackoffMs);
+    c.requestJsonResponseFormat = falseOnly(j, "requestJsonResponseFormat");
+    c.disableThinking = trueOnly(j, "disableThinking");
+    c.includeAxisNeighbors = falseOnly(j, "includeAxisNeighbors");
+    c.axisNeighborRadius = nonNegativeInt(j, "axisNeighborRadius", c.axisNeighborRadius);
+    c.maxAxisNeighborsPerTable = positiveInt(j, "maxAxisNeighborsPerTable", c.maxAxisNeighborsPerTable);
+    return c;
+}
+
+Json ControlAiConfig::toJson() const
+{
+    Json j = Json::object();
+    j["enabled"] = enabled;
+    if (!chatCompletionsUrl.isEmpty())
+        j["chatCompletionsUrl"] = chatCompletionsUrl;
+    if (!model.isEmpty())
+        j["model"] = model;
+    if (!apiKeyFile.isEmpty())
+        j["apiKeyFile"] = apiKeyFile;
+    if (!methodologyFile.isEmpty())
+        j["methodologyFile"] = methodologyFile;
+    j["timeoutSeconds"] = timeoutSeconds;
+    j["maxUserCharsPerBatch"] = maxUserCharsPerBatch;
+    j["allowInsecureTls"] = allowInsecureTls;
+    j["streamResponses"] = streamResponses;
+    j["temperature"] = temperature;
+    if (maxTokens > 0)
+        j["maxTokens"] = maxTokens;
+    j["maxRetries"] = maxRetries;
+    j["retryBackoffMs"] = retryBackoffMs;
+    j["requestJsonResponseFormat"] = requestJsonResponseFormat;
+    j["disableThinking"] = disableThinking;
+    j["includeAxisNeighbors"] = includeAxisNeighbors;
+    j["axisNeighborRadius"] = axisNeighborRadius;
+    j["maxAxisNeighborsPerTable"] = maxAxisNeighborsPerTable;
+    return j;
+}
+
+// --- NsiConfig, ClientServerConfig ------------------------------------------
+
+NsiConfig NsiConfig::fromJson(const Json &j)
+{
+    return {trimmedString(j, "userKey")};
+}
+
+Json NsiConfig::toJson() const
+{
+    Json j = Json::object();
+    if (!userKey.isEmpty())
+        j["userKey"] = userKey;
+    return j;
+}
+
+ClientServerConfig ClientServerConfig::fromJson(const Json &j)
+{
+    return {trimmedString(j, "url")};
+}
+
+Json ClientServerConfig::toJson() const
+{
+    Json j = Json::object();
+    if (!url.isEmpty())
+        j["url"] = url;
+    return j;
+}
+
+// --- ServerConfig -----------------------------------------------------------
+
+ServerConfig ServerConfig::fromJson(const Json &j)
+{
+    ServerConfig c;
+    if (!j.is_object())
+        return c;
+    if (auto port = truncatedInt(j, "port"))
+        c.port = *port;
+    if (const QString host = trimmedString(j, "bindHost"); !host.isEmpty())
+        c.bindHost = host;
+    // The secret was once stored as "authToken"; it is read from there only
+    // while "jwtSecret" holds no string, and the next save renames it.
+    if (auto v = member(j, "jwtSecret"); v && v->is_string())
+        c.jwtSecret = v->get<QString>().trimmed();
+    else
+        c.jwtSecret = trimmedString(j, "authToken");
+    if (const QString web = trimmedString(j, "webRoot"); !web.isEmpty())
+        c.webRoot = web;
+    c.corsAllowedOrigins = trimmedStringList(j, "corsAllowedOrigins");
+    return c;
+}
+
+Json ServerConfig::toJson() const
+{
+    Json j = Json::object();
+    j["port"] = port;
+    j["bindHost"] = bindHost;
+    if (!jwtSecret.isEmpty())
+        j["jwtSecret"] = jwtSecret;
+    if (webRoot != QLatin1String("web"))
+        j["webRoot"] = webRoot;
+    if (!corsAllowedOrigins.isEmpty())
+        j["corsAllowedOrigins"] = corsAllowedOrigins;
+    return j;
+}
+
+// --- UserUiConfig -----------------------------------------------------------
+
+namespace {
+double clampZoom(double zoom)
+{
+    return std::clamp(zoom, 0.1, 4.0);
+}
+} // namespace
+
+double UserUiConfig::resolvedWorksheetZoom() const
+{
+    return clampZoom(worksheetZoom.value_or(1.0));
+}
+
+UserUiConfig UserUiConfig::fromJson(const Json &j)
+{
+    UserUiConfig c;
+    if (!j.is_object())
+        return c;
+    if (auto v = member(j, "worksheetZoom"); v && v->is_number())
+        c.worksheetZoom = clampZoom(v->get<double>());
+    if (auto v = member(j, "worksheetFreezeHeaders"); v && v->is_boolean())
+        c.worksheetFreezeHeaders = v->get<bool>();
+    return c;
+}
+
+Json UserUiConfig::toJson() const
+{
+    Json j = Json::object();
+    if (worksheetZoom)
+        j["worksheetZoom"] = *worksheetZoom;
+    if (worksheetFreezeHeaders)
+        j["worksheetFreezeHeaders"] = *worksheetFreezeHeaders;
+    return j;
+}
+
+UserUiConfig parseUserUiDefaults(const Json &value)
+{
+    if (!value.is_object())
+        return {};
+    if (value.contains("worksheetZoom") || value.contains("worksheetFreezeHeaders"))
+        return UserUiConfig::fromJson(value);
+    if (auto manager = member(value, "manager"))
+        return UserUiConfig::fromJson(*manager);
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it->is_object())
+            return UserUiConfig::fromJson(*it);
+    return {};
+}
+
+// --- AppRuntimeConfig -------------------------------------------------------
+
+AppRuntimeConfig AppRuntimeConfig::defaults()
+{
+    AppRuntimeConfig c;
+    c.year = currentLocalYear();
+    return c;
+}
+
+AppRuntimeConfig AppRuntimeConfig::fromJson(const Json &j, const QString &applicationRoot)
+{
+    AppRuntimeConfig c = defaults();
+    if (!j.is_object())
+        return c;
+
+    if (auto year = truncatedInt(j, "year"); year && *year >= std::numeric_limits<int>::min()
+        && *year <= std::numeric_limits<int>::max())
+        c.year = int(*year);
+
+    if (auto list = member(j, "database"); list && list->is_array()) {
+        for (const auto &e : *list) {
+            if (!e.is_object())
+                continue;
+            DatabaseStorageEntry entry = DatabaseStorageEntry::fromJson(e);
+            if (entry.title.isEmpty() || entry.path.isEmpty())
+                continue;
+            entry.path = normalizeDatabaseStorageRoot(entry.path, applicationRoot);
+            c.databases << entry;
+        }
+    }
+
+    if (auto v = member(j, "activeDatabasePath"); v && v->is_string() && !v->get<QString>().trimmed().isEmpty())
+        c.activeDatabasePath = normalizeDatabaseStorageRoot(v->get<QString>(), applicationRoot);
+
+    // The older layout named one database and kept it in the application root.
+    if (c.databases.isEmpty() && j.contains("databaseName")) {
+        c.databases << DatabaseStorageEntry{QStringLiteral("Основная база"),
+                                            normalizeDatabaseStorageRoot(applicationRoot, applicationRoot)};
+        c.activeDatabasePath.reset();
+    }
+    if (!c.activeDatabasePath && !c.databases.isEmpty())
+        c.activeDatabasePath = normalizeDatabaseStorageRoot(c.databases.first().path, applicationRoot);
+
+    if (auto level = truncatedInt(j, "activeSubReportId"))
+        c.activeSubReportId = *level;
+
+    c.logs = LogConfig::fromJson(j.contains("logs") ? j.at("logs") : Json());
+    c.controlAi = ControlAiConfig::fromJson(j.value("controlAi", Json()));
+    c.nsi = NsiConfig::fromJson(j.value("nsi", Json()));
+    c.server = ServerConfig::fromJson(j.value("server", Json()));
+    c.serverClient = ClientServerConfig::fromJson(j.value("serverClient", Json()));
+
+    if (auto list = member(j, "recentAppUserLogins"); list && list->is_array()) {
+        for (const auto &e : *list) {
+            if (c.recentAppUserLogins.size() >= kMaxRecentLogins)
+                break;
+            if (!e.is_string())
+                continue;
+            const QString login = e.get<QString>().trimmed();
+            if (login.isEmpty() || c.recentAppUserLogins.contains(login, Qt::CaseInsensitive))
+                continue;
+            c.recentAppUserLogins << login;
+        }
+    }
+
+    c.userUi = parseUserUiDefaults(j.value("userUi", Json()));
+    c.updateKey = trimmedString(j, "updateKey");
+    if (auto v = member(j, "managerPassword"); v && v->is_string())
+        c.managerPassword = v->get<QString>();
+    if (auto v = member(j, "adminModePassword"); v && v->is_string() && !v->get<QString>().trimmed().isEmpty())
+        c.adminModePassword = v->get<QString>();
+    return c;
+}
+
+Json AppRuntimeConfig::toJson() const
+{
+    Json j = Json::object();
+    j["year"] = year;
+    Json list = Json::array();
+    for (const auto &entry : databases)
+        list.push_back(entry.toJson());
+    j["database"] = list;
+    if (activeDatabasePath && !activeDatabasePath->isEmpty())
+        j["activeDatabasePath"] = *activeDatabasePath;
+    if (activeSubReportId)
+        j["activeSubReportId"] = *activeSubReportId;
+    j["logs"] = logs.toJson();
+    j["controlAi"] = controlAi.toJson();
+    j["nsi"] = nsi.toJson();
+    j["server"] = server.toJson();
+    j["serverClient"] = serverClient.toJson();
+    if (!recentAppUserLogins.isEmpty())
+        j["recentAppUserLogins"] = recentAppUserLogins;
+    if (userUi.hasAnyPreference())
+        j["userUi"] = userUi.toJson();
+    if (!updateKey.isEmpty())
+        j["updateKey"] = updateKey;
+    if (!managerPassword.isEmpty())
+        j["managerPassword"] = managerPassword;
+    if (!adminModePassword.isEmpty())
+        j["adminModePassword"] = adminModePassword;
+    return j;
+}
+
+AppRuntimeConfig AppRuntimeConfig::copyWith(const AppRuntimeConfigChanges &changes) const
+{
+    AppRuntimeConfig c = *this;
+    if (changes.year)
+        c.year = *changes.year;
+    if (changes.databases)
+        c.databases = *changes.databases;
+    if (changes.activeDatabasePath)
+        c.activeDatabasePath = *changes.activeDatabasePath;
+    if (changes.clearActiveSubReportId)
+        c.activeSubReportId.reset();
+    else if (changes.activeSubReportId)
+        c.activeSubReportId = *changes.activeSubReportId;
+    if (changes.server)
+        c.server = *changes.server;
+    if (changes.serverClient)
+        c.serverClient = *changes.serverClient;
+    if (changes.recentAppUserLogins)
+        c.recentAppUserLogins = *changes.recentAppUserLogins;
+    if (changes.userUi)
+        c.userUi = *changes.userUi;
+    return c;
+}
+
+DatabaseStorageEntry AppRuntimeConfig::resolvedActiveEntry(const QString &applicationRoot) const
+{
+    if (databases.isEmpty())
+        throw AppError::state(QStringLiteral("databases is empty"));
+    if (activeDatabasePath && !activeDatabasePath->isEmpty()) {
+        for (const auto &entry : databases)
+            if (databaseStorageRootsEqual(entry.path, *activeDatabasePath, applicationRoot))
+                return entry;
+    }
+    return databases.first();
+}
+
+// --- the file ---------------------------------------------------------------
+
+QString appRuntimeConfigFilePath(const QString &applicationRoot)
+{
+    return QDir::cleanPath(applicationRoot + QStringLiteral("/orvanta.config.json"));
+}
+
+AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot)
+{
+    const QString path = appRuntimeConfigFilePath(applicationRoot);
+    if (!QFileInfo::exists(path)) {
+        const AppRuntimeConfig c = AppRuntimeConfig::defaults();
+        saveAppRuntimeConfig(applicationRoot, c);
+        return c;
+    }
+    const Json root = readSettingsObject(path);
+    AppRuntimeConfig c = AppRuntimeConfig::fromJson(root, applicationRoot);
+    const bool olderLayout = !root.contains("logs")
+        || (root.contains("databaseName") && (!root.contains("database") || root.at("database").is_null()));
+    // Passwords written in clear by the installer are kept only as hashes.
+    const bool hashedManager = hashInPlace(c.managerPassword);
+    const bool hashedAdmin = hashInPlace(c.adminModePassword);
+    if (olderLayout) {
+        saveAppRuntimeConfig(applicationRoot, c);
+    } else if (hashedManager || hashedAdmin) {
+        try {
+            saveAppRuntimeConfig(applicationRoot, c);
+        } catch (const AppError &) {
+            // A read-only installation still starts; the value in memory
+            // holds the hash either way.
+        }
+    }
+    return c;
+}
+
+void saveAppRuntimeConfig(const QString &applicationRoot, const AppRuntimeConfig &config)
+{
+    std::lock_guard lock(saveMutex());
+    const QString path = appRuntimeConfigFilePath(applicationRoot);
+    AppRuntimeConfig value = config;
+    if (!value.userUi.hasAnyPreference() && QFileInfo::exists(path)) {
+        try {
+            const UserUiConfig kept = parseUserUiDefaults(readSettingsObject(path).value("userUi", Json()));
+            if (kept.hasAnyPreference())
+                value.userUi = kept;
+        } catch (const std::exception &) {
+            // An unreadable old file only means there is nothing to keep.
+        }
+    }
+    writeFileAtomically(path, json::dumpIndented(value.toJson()));
+}
