@@ -1,0 +1,472 @@
+#include "core/database/sqlite_connection.h"
+
+#include "core/database/sqlite_local_database.h"
+#include "core/utils/app_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <exception>
+
+namespace {
+
+// A statement cache this large covers every repository's statements; past it
+// the cache starts afresh instead of tracking use.
+constexpr int maxCachedStatements = 200;
+
+const char16_t emptyText16[] = u"";
+
+std::mutex &registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QHash<QString, std::weak_ptr<SqliteConnection>> &registry()
+{
+    static QHash<QString, std::weak_ptr<SqliteConnection>> r;
+    return r;
+}
+
+QString registryKey(const QString &path)
+{
+    if (path == QLatin1String(":memory:") || path.isEmpty())
+        return path;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void ensureEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_initialize(); });
+}
+
+AppError::Kind kindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return AppError::Kind::Conflict;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return AppError::Kind::Unavailable;
+    default:
+        return AppError::Kind::Io;
+    }
+}
+
+bool isBlank(const char16_t *text)
+{
+    for (; text && *text; ++text) {
+        const char16_t c = *text;
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u';')
+            return false;
+    }
+    return true;
+}
+
+struct ResetGuard {
+    sqlite3_stmt *stmt;
+    ~ResetGuard()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+} // namespace
+
+SqliteConnection::SqliteConnection(QString path) : _path(std::move(path)) {}
+
+SqliteConnection::~SqliteConnection()
+{
+    if (_db) {
+        finalizeAll();
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString &path, const SqliteOpenOptions &options)
+{
+    ensureEngine();
+    const QString key = registryKey(path);
+    if (options.singleInstance && key != QLatin1String(":memory:")) {
+        std::lock_guard lock(registryMutex());
+        if (auto existing = registry().value(key).lock(); existing && existing->isOpen())
+            return existing;
+    }
+
+    std::shared_ptr<SqliteConnection> connection(new SqliteConnection(key));
+    const QByteArray fileName = path.isEmpty() ? QByteArray() : path.toUtf8();
+    const int rc = sqlite3_open_v2(fileName.constData(), &connection->_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = connection->_db ? QString::fromUtf8(sqlite3_errmsg(connection->_db))
+                                               : QString::fromUtf8(sqlite3_errstr(rc));
+        if (connection->_db)
+            sqlite3_close_v2(connection->_db);
+        connection->_db = nullptr;
+        throw AppError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, reason), kindOf(rc));
+    }
+    sqlite3_extended_result_codes(connection->_db, 1);
+
+    try {
+        SqliteLocalDatabase root(connection, true);
+        if (options.onConfigure)
+            options.onConfigure(root);
+        if (options.version) {
+            const int wanted = *options.version;
+            const int stored = int(root.rawQuery(QStringLiteral("PRAGMA user_version")).value(0).value(0).toLongLong());
+            if (stored != wanted) {
+                root.runTransactionWith("BEGIN EXCLUSIVE", [&](LocalDatabase &tx) {
+                    if (stored == 0) {
+                        if (options.onCreate)
+                            options.onCreate(tx, wanted);
+                    } else if (stored < wanted) {
+                        if (options.onUpgrade)
+                            options.onUpgrade(tx, stored, wanted);
+                    } else if (options.onDowngrade) {
+                        options.onDowngrade(tx, stored, wanted);
+                    }
+                    // A file written by a later program keeps its version.
+                    if (stored < wanted)
+                        tx.execute(QStringLiteral("PRAGMA user_version = %1").arg(wanted));
+                });
+            }
+        }
+        if (options.onOpen)
+            options.onOpen(root);
+    } catch (...) {
+        connection->close();
+        throw;
+    }
+
+    if (options.singleInstance && key != QLatin1String(":memory:")) {
+        std::lock_guard lock(registryMutex());
+        connection->_shared = true;
+        registry().insert(key, connection);
+    }
+    return connection;
+}
+
+void SqliteConnection::deleteDatabase(const QString &path)
+{
+    const QString key = registryKey(path);
+    std::shared_ptr<SqliteConnection> shared;
+    {
+        std::lock_guard lock(registryMutex());
+        shared = registry().take(key).lock();
+    }
+    if (shared) {
+        std::lock_guard lock(shared->mutex());
+        shared->close();
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        QFile file(path + suffix);
+        if (file.exists() && !file.remove())
+            throw AppError::io(QStringLiteral("Не удалось удалить %1: %2").arg(file.fileName(), file.errorString()));
+    }
+}
+
+bool SqliteConnection::isOpen() const
+{
+    return _db != nullptr;
+}
+
+void SqliteConnection::close()
+{
+    if (!_db)
+        return;
+    finalizeAll();
+    const int rc = sqlite3_close(_db);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(_db));
+        throw AppError(QStringLiteral("Не удалось закрыть базу данных %1: %2").arg(_path, reason), kindOf(rc));
+    }
+    _db = nullptr;
+    if (_shared) {
+        std::lock_guard lock(registryMutex());
+        auto it = registry().find(_path);
+        if (it != registry().end() && (it->expired() || it->lock().get() == this))
+            registry().erase(it);
+        _shared = false;
+    }
+}
+
+void SqliteConnection::finalizeAll()
+{
+    for (sqlite3_stmt *stmt : std::as_const(_cache))
+        sqlite3_finalize(stmt);
+    _cache.clear();
+}
+
+void SqliteConnection::fail(int rc, const QString &sql) const
+{
+    const QString reason = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // The statement is named, its arguments are not: they may carry secrets.
+    throw AppError(QStringLiteral("Ошибка SQLite (код %1): %2; SQL: %3").arg(rc).arg(reason, sql.simplified()),
+                   kindOf(rc));
+}
+
+sqlite3_stmt *SqliteConnection::prepareCached(const QString &sql)
+{
+    if (!_db)
+        throw AppError::state(QStringLiteral("База данных закрыта: %1").arg(_path));
+    if (auto it = _cache.constFind(sql); it != _cache.constEnd())
+        return *it;
+    sqlite3_stmt *stmt = nullptr;
+    const void *tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(_db, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
+                                        &stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    if (!stmt)
+        return nullptr; // blank text or a comment only
+    if (!isBlank(static_cast<const char16_t *>(tail))) {
+        sqlite3_finalize(stmt);
+        return reinterpret_cast<sqlite3_stmt *>(-1);
+    }
+    if (_cache.size() >= maxCachedStatements)
+        finalizeAll();
+    _cache.insert(sql, stmt);
+    return stmt;
+}
+
+void SqliteConnection::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != args.size()) {
+        throw AppError::invalidArgument(QStringLiteral("args"),
+                                        QStringLiteral("Число аргументов не совпадает с числом параметров (%1) запроса %2")
+                                            .arg(expected)
+                                            .arg(sql.simplified()),
+                                        QString::number(args.size()));
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant &v = args[i];
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        switch (v.metaType().id()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        case QMetaType::QString: {
+            // The list outlives the step, so the text is bound without a copy.
+            const QString &s = *static_cast<const QString *>(v.constData());
+            const void *data = s.isEmpty() ? static_cast<const void *>(emptyText16) : static_cast<const void *>(s.utf16());
+            rc = sqlite3_bind_text16(stmt, index, data, int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+            rc = sqlite3_bind_blob(stmt, index, b.isEmpty() ? "" : b.constData(), int(b.size()), SQLITE_STATIC);
+            break;
+        }
+        default: {
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(stmt, index);
+                break;
+            }
+            const QString s = v.toString();
+            rc = sqlite3_bind_text16(stmt, index, s.isEmpty() ? static_cast<const void *>(emptyText16) : s.utf16(),
+                                     int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, sql);
+    }
+}
+
+void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows)
+{
+    std::shared_ptr<QStringList> columns;
+    int columnCount = 0;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail(rc, sql);
+        if (!rows)
+            continue;
+        if (!columns) {
+            columnCount = sqlite3_column_count(stmt);
+            columns = std::make_shared<QStringList>();
+            columns->reserve(columnCount);
+            for (int c = 0; c < columnCount; ++c)
+                columns->append(QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(stmt, c))));
+        }
+        QVariantList values;
+        values.reserve(columnCount);
+        for (int c = 0; c < columnCount; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                values.append(QVariant(qint64(sqlite3_column_int64(stmt, c))));
+                break;
+            case SQLITE_FLOAT:
+                values.append(QVariant(sqlite3_column_double(stmt, c)));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, c));
+                const int bytes = sqlite3_column_bytes16(stmt, c);
+                values.append(QVariant(QString::fromUtf16(text, bytes / int(sizeof(char16_t)))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void *data = sqlite3_column_blob(stmt, c);
+                const int bytes = sqlite3_column_bytes(stmt, c);
+                values.append(QVariant(QByteArray(static_cast<const char *>(data), bytes)));
+                break;
+            }
+            default:
+                values.append(QVariant());
+                break;
+            }
+        }
+        rows->append(SqlRow(columns, std::move(values)));
+    }
+}
+
+void SqliteConnection::runScript(const QString &sql)
+{
+    const char16_t *cursor = reinterpret_cast<const char16_t *>(sql.utf16());
+    const char16_t *end = cursor + sql.size();
+    while (cursor < end && !isBlank(cursor)) {
+        sqlite3_stmt *stmt = nullptr;
+        const void *tail = nullptr;
+        const int rc = sqlite3_prepare16_v2(_db, cursor, int((end - cursor) * sizeof(char16_t)), &stmt, &tail);
+        if (rc != SQLITE_OK)
+            fail(rc, sql);
+        if (!stmt)
+            break;
+        try {
+            stepAll(stmt, sql, nullptr);
+        } catch (...) {
+            sqlite3_finalize(stmt);
+            throw;
+        }
+        sqlite3_finalize(stmt);
+        cursor = static_cast<const char16_t *>(tail);
+    }
+}
+
+void SqliteConnection::execute(const QString &sql, const QVariantList &args)
+{
+    sqlite3_stmt *stmt = prepareCached(sql);
+    if (!stmt)
+        return;
+    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1)) {
+        if (!args.isEmpty())
+            throw AppError::invalidArgument(QStringLiteral("args"),
+                                            QStringLiteral("Аргументы допустимы только для одного оператора"),
+                                            sql.simplified());
+        runScript(sql);
+        return;
+    }
+    ResetGuard guard{stmt};
+    bindAll(stmt, args, sql);
+    stepAll(stmt, sql, nullptr);
+}
+
+SqlRows SqliteConnection::query(const QString &sql, const QVariantList &args)
+{
+    sqlite3_stmt *stmt = prepareCached(sql);
+    if (!stmt)
+        return {};
+    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
+        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Запрос должен быть одним оператором"),
+                                        sql.simplified());
+    ResetGuard guard{stmt};
+    bindAll(stmt, args, sql);
+    SqlRows rows;
+    stepAll(stmt, sql, &rows);
+    return rows;
+}
+
+qint64 SqliteConnection::insert(const QString &sql, const QVariantList &args)
+{
+    execute(sql, args);
+    return sqlite3_last_insert_rowid(_db);
+}
+
+qint64 SqliteConnection::update(const QString &sql, const QVariantList &args)
+{
+    execute(sql, args);
+    return sqlite3_changes64(_db);
+}
+
+qint64 SqliteConnection::batch(const QString &sql, const QList<QVariantList> &argLists)
+{
+    sqlite3_stmt *stmt = prepareCached(sql);
+    if (!stmt)
+        return 0;
+    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
+        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Пакет должен быть одним оператором"),
+                                        sql.simplified());
+    qint64 changed = 0;
+    for (const QVariantList &args : argLists) {
+        ResetGuard guard{stmt};
+        bindAll(stmt, args, sql);
+        stepAll(stmt, sql, nullptr);
+        changed += sqlite3_changes64(_db);
+    }
+    return changed;
+}
+
+void SqliteConnection::backupTo(const QString &targetPath)
+{
+    if (!_db)
+        throw AppError::state(QStringLiteral("База данных закрыта: %1").arg(_path));
+    if (QFileInfo::exists(targetPath))
+        throw AppError::state(QStringLiteral("Файл уже существует: %1").arg(targetPath));
+    sqlite3 *target = nullptr;
+    int rc = sqlite3_open_v2(targetPath.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    QString reason;
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", _db, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(target);
+            reason = QString::fromUtf8(sqlite3_errmsg(target));
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finishRc = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = finishRc;
+            if (rc != SQLITE_OK)
+                reason = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+    } else {
+        reason = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    if (target)
+        sqlite3_close_v2(target);
+    if (rc != SQLITE_OK) {
+        for (const QString &suffix : {QString(), QStringLiteral("-journal")})
+            QFile::remove(targetPath + suffix);
+        throw AppError(QStringLiteral("Не удалось скопировать базу данных в %1: %2").arg(targetPath, reason), kindOf(rc));
+    }
+}

@@ -1,0 +1,22 @@
+#include "core/database/year_sqlite_databases.h"
+
+void YearSqliteDatabases::checkpointThenClose(LocalDatabase &database)
+{
+    if (database.isOpen()) {
+        try {
+            database.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            database.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        } catch (...) {
+            // Another connection may still hold the file; closing matters more.
+        }
+    }
+    database.close();
+}
+
+void YearSqliteDatabases::closeBoth()
+{
+    if (userFormData)
+        checkpointThenClose(*userFormData);
+    if (main)
+        checkpointThenClose(*main);
+}
