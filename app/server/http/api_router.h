@@ -1,0 +1,68 @@
+#pragma once
+
+#include "server/http/api_request.h"
+#include "server/http/api_response.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a route asks of its caller beyond reaching it.
+enum class RouteGuard {
+    publicRoute, // no token (only the public paths of the token stage)
+    token,       // a valid access token
+    supervisor,  // a valid token of the service manager or of a supervisor
+};
+
+using ApiRouteHandler = std::function<ApiResponse(ApiRequest &)>;
+
+// One route group: methods and path patterns in registration order. A
+// pattern segment "<name>" matches any one path segment.
+class ApiRouter {
+public:
+    struct Route {
+        std::string method;
+        std::string pattern;
+        std::vector<std::string> segments;
+        RouteGuard guard = RouteGuard::token;
+        ApiRouteHandler handler;
+    };
+
+    ApiRouter &get(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+    ApiRouter &post(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+    ApiRouter &put(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+    ApiRouter &patch(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+    ApiRouter &del(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+    ApiRouter &add(const std::string &method, const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+
+    const std::vector<Route> &routes() const { return _routes; }
+
+private:
+    std::vector<Route> _routes;
+};
+
+// The routers of every group mounted under one prefix, tried in mount order.
+class ApiRouteTable {
+public:
+    struct Match {
+        const ApiRouter::Route *route = nullptr;
+        std::vector<std::pair<std::string, std::string>> params;
+    };
+
+    explicit ApiRouteTable(std::string prefix = "/api/v1") : _prefix(std::move(prefix)) {}
+
+    void mount(ApiRouter router) { _groups.push_back(std::move(router)); }
+
+    // The first route whose method and pattern match; a GET route also
+    // matches HEAD. No route: Match::route is null.
+    Match match(const std::string &method, const std::string &path) const;
+
+private:
+    std::string _prefix;
+    std::vector<ApiRouter> _groups;
+};
+
+// Splits a path at "/", dropping the empty piece before a leading "/" only,
+// so a trailing "/" leaves an empty last segment.
+std::vector<std::string_view> splitPathSegments(std::string_view path);

@@ -1,0 +1,141 @@
+#include "server/http/json_http.h"
+
+#include "core/utils/app_error.h"
+
+#include <QStringDecoder>
+#include <cctype>
+#include <limits>
+
+ApiResponse jsonResponse(const Json &body, int statusCode,
+                         const std::vector<std::pair<std::string, std::string>> &headers)
+{
+    ApiResponse r;
+    r.status = statusCode;
+    r.body = body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    r.contentType = "application/json; charset=utf-8";
+    for (const auto &h : headers)
+        r.setHeader(h.first, h.second);
+    return r;
+}
+
+ApiResponse jsonError(const QString &message, int statusCode)
+{
+    Json body = Json::object();
+    body["error"] = message;
+    return jsonResponse(body, statusCode);
+}
+
+namespace {
+
+QString bodyText(const ApiRequest &request)
+{
+    const std::string &raw = request.body();
+    const std::string contentType = request.header("Content-Type");
+    const auto pos = contentType.find("charset=");
+    if (pos != std::string::npos) {
+        std::string charset = contentType.substr(pos + 8);
+        const auto end = charset.find_first_of("; ");
+        if (end != std::string::npos)
+            charset.resize(end);
+        if (!charset.empty() && charset.front() == '"' && charset.size() > 1 && charset.back() == '"')
+            charset = charset.substr(1, charset.size() - 2);
+        QStringDecoder decoder(charset.c_str());
+        if (decoder.isValid())
+            return decoder.decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    }
+    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+} // namespace
+
+Json readJsonBody(const ApiRequest &request)
+{
+    const QString text = bodyText(request);
+    if (text.trimmed().isEmpty())
+        return Json::object();
+    Json value = json::parse(text);
+    if (!value.is_object())
+        throw formatFailure(QStringLiteral("JSON body must be an object"));
+    return value;
+}
+
+AppError formatFailure(const QString &message)
+{
+    return AppError(message, AppError::Kind::InvalidArgument);
+}
+
+bool isFormatFailure(const std::exception &e)
+{
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    return app && app->kind() == AppError::Kind::InvalidArgument && app->argumentName().isEmpty();
+}
+
+QString failureFullText(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->fullText();
+    return QString::fromUtf8(e.what());
+}
+
+QString failureMessage(const std::exception &e)
+{
+    return exceptionText(e);
+}
+
+ApiResponse withFailureMapping(const std::function<ApiResponse()> &work)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        if (isFormatFailure(e))
+            return jsonError(failureMessage(e), 400);
+        return jsonError(failureFullText(e), 500);
+    }
+}
+
+std::optional<qint64> parseRouteInt(const std::string &text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    if (b == e)
+        return std::nullopt;
+    bool negative = false;
+    if (text[b] == '+' || text[b] == '-') {
+        negative = text[b] == '-';
+        ++b;
+    }
+    int base = 10;
+    if (e - b > 2 && text[b] == '0' && (text[b + 1] == 'x' || text[b + 1] == 'X')) {
+        base = 16;
+        b += 2;
+    }
+    if (b == e)
+        return std::nullopt;
+    // Accumulated as a negative number so that the smallest value fits.
+    qint64 value = 0;
+    const qint64 limit = std::numeric_limits<qint64>::min();
+    for (size_t i = b; i < e; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        if (value < (limit + digit) / base)
+            return std::nullopt;
+        value = value * base - digit;
+    }
+    if (!negative) {
+        if (value == limit)
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
+}

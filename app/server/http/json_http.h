@@ -1,0 +1,43 @@
+#pragma once
+
+#include "server/http/api_request.h"
+#include "server/http/api_response.h"
+#include "shared/data/json_support.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AppError;
+
+// Compact UTF-8 JSON with "application/json; charset=utf-8"; the given
+// headers come after it and win over it.
+ApiResponse jsonResponse(const Json &body, int statusCode = 200,
+                         const std::vector<std::pair<std::string, std::string>> &headers = {});
+// {"error": message}
+ApiResponse jsonError(const QString &message, int statusCode = 400);
+
+// The body as a JSON object: empty or blank gives {}; text that is not JSON
+// and a value that is not an object are format failures.
+Json readJsonBody(const ApiRequest &request);
+
+// Format failures are the malformed or ill-typed request data a handler
+// answers with 400 and the bare message. They travel as argument errors that
+// name no argument (the JSON decoder raises them that way too).
+AppError formatFailure(const QString &message);
+bool isFormatFailure(const std::exception &e);
+// The failure's own rendering with its kind's prefix.
+QString failureFullText(const std::exception &e);
+QString failureMessage(const std::exception &e);
+
+// The failure trap shared by route handlers: a format failure answers 400
+// {"error": message}, any other failure 500 {"error": full text}.
+ApiResponse withFailureMapping(const std::function<ApiResponse()> &work);
+
+// Path ids and integer query values: optional sign, then decimal digits or
+// "0x" and hex digits, blanks around ignored.
+std::optional<qint64> parseRouteInt(const std::string &text);
