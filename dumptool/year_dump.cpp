@@ -1,0 +1,250 @@
+#include "dumptool/year_dump.h"
+
+#include "dumptool/dump_text.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace dumptool {
+
+namespace {
+
+const QString kFileError = QStringLiteral("EFCreateError");
+
+// Streams a file through a buffer; the file replaces the old one only when
+// it was written whole.
+class JsonFile {
+public:
+    explicit JsonFile(const QString &path) : _file(path)
+    {
+        if (!_file.open(QIODevice::WriteOnly))
+            throw DumpError(kFileError, QStringLiteral("Cannot create file \"%1\". %2").arg(path, _file.errorString()));
+        _buffer.reserve(kFlushAt + 4096);
+    }
+    QByteArray &buffer() { return _buffer; }
+    void maybeFlush()
+    {
+        if (_buffer.size() >= kFlushAt)
+            flush();
+    }
+    void commit()
+    {
+        flush();
+        if (!_file.commit())
+            throw DumpError(kFileError, QStringLiteral("Cannot write file \"%1\". %2").arg(_file.fileName(), _file.errorString()));
+    }
+
+private:
+    void flush()
+    {
+        if (_file.write(_buffer) != _buffer.size())
+            throw DumpError(kFileError, QStringLiteral("Cannot write file \"%1\". %2").arg(_file.fileName(), _file.errorString()));
+        _buffer.clear();
+    }
+    static constexpr qsizetype kFlushAt = 1 << 16;
+    QSaveFile _file;
+    QByteArray _buffer;
+};
+
+bool startsWithMSys(const QString &name)
+{
+    return name.left(4).toLatin1().toLower() == "msys";
+}
+
+// Finds a file in a directory by name without regard to case: the legacy
+// years come from file systems that ignore case.
+QString findFileIgnoringCase(const QString &dir, const QString &name)
+{
+    const QString exact = QDir(dir).filePath(name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(dir).filePath(e);
+    return {};
+}
+
+QString fullPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+bool ensureDirectoryTree(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    QDir().mkpath(path);
+    return QFileInfo(path).isDir();
+}
+
+YearDump::YearDump(LegacyAccessEngine &engine, LogSink log) : _engine(engine), _log(std::move(log)) {}
+
+void YearDump::writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int field)
+{
+    const int kind = rows.fieldKind(field);
+    if (rows.isNull(field)) {
+        out += "null";
+        return;
+    }
+    // The value's text is complete before any of it is written.
+    QByteArray text;
+    try {
+        switch (kind) {
+        case FieldKind::Smallint:
+        case FieldKind::Integer:
+        case FieldKind::Word:
+        case FieldKind::AutoInc: text = QByteArray::number(rows.asInt32(field)); break;
+        case FieldKind::Boolean: text = rows.asBool(field) ? "1" : "0"; break;
+        case FieldKind::Float:
+        case FieldKind::Currency:
+        case FieldKind::Bcd: text = formatJsonFloat(rows.asDouble(field)); break;
+        case FieldKind::Date: text = '"' + formatJsonDate(rows.asDateTime(field)) + '"'; break;
+        case FieldKind::Time: text = '"' + formatJsonTime(rows.asDateTime(field)) + '"'; break;
+        case FieldKind::DateTime: text = '"' + formatJsonDateTime(rows.asDateTime(field)) + '"'; break;
+        case FieldKind::Bytes:
+        case FieldKind::VarBytes:
+        case FieldKind::Blob:
+        case FieldKind::Graphic:
+        case FieldKind::ParadoxOle:
+        case FieldKind::DBaseOle:
+        case FieldKind::TypedBinary: text = "null"; break;
+        default: text = '"' + jsonEscape(rows.asText(field)) + '"'; break;
+        }
+    } catch (const DumpError &e) {
+        _log(QStringLiteral("WARN json field %1 dt=%2 %3: %4").arg(rows.fieldName(field)).arg(kind).arg(e.className(), e.message()));
+        text = "null";
+    } catch (const std::exception &e) {
+        _log(QStringLiteral("WARN json field %1 dt=%2 %3: %4")
+                 .arg(rows.fieldName(field))
+                 .arg(kind)
+                 .arg(QStringLiteral("Exception"), QString::fromUtf8(e.what())));
+        text = "null";
+    }
+    out += text;
+}
+
+void YearDump::writeRowsAsJson(LegacyAccessRows &rows, const QString &filePath)
+{
+    JsonFile file(filePath);
+    const int fields = rows.fieldCount();
+    QList<QByteArray> names;
+    for (int i = 0; i < fields; ++i)
+        names << '"' + jsonEscape(rows.fieldName(i)) + "\":";
+    QByteArray &out = file.buffer();
+    out += '[';
+    bool firstRow = true;
+    while (rows.next()) {
+        if (!firstRow)
+            out += ',';
+        firstRow = false;
+        out += '{';
+        for (int i = 0; i < fields; ++i) {
+            if (i)
+                out += ',';
+            out += names[i];
+            writeFieldValue(out, rows, i);
+        }
+        out += '}';
+        file.maybeFlush();
+    }
+    out += ']';
+    file.commit();
+}
+
+void YearDump::dumpMainDatabase(const QString &mainPath, const QString &targetDir)
+{
+    auto db = _engine.open(mainPath);
+    QStringList names = db->tableNames();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    const auto userTables = std::count_if(names.begin(), names.end(), [](const QString &n) { return !startsWithMSys(n); });
+    _log(QStringLiteral("ovtmain: DATABASE NAME=%1 user_tables=%2").arg(mainPath).arg(userTables));
+    for (const QString &name : names) {
+        if (startsWithMSys(name))
+            continue;
+        auto rows = db->selectAll(name);
+        writeRowsAsJson(*rows, QDir(targetDir).filePath(safeTableFileName(name) + QStringLiteral(".json")));
+    }
+}
+
+void YearDump::dumpDataDatabase(const QString &dataPath, const QString &targetFile)
+{
+    auto db = _engine.open(dataPath);
+    for (const QString &name : {QStringLiteral("Data"), QStringLiteral("data"), QStringLiteral("RepData"), QStringLiteral("repdata")}) {
+        if (db->tableExists(name)) {
+            auto rows = db->selectAll(name);
+            writeRowsAsJson(*rows, targetFile);
+            return;
+        }
+    }
+    db.reset();
+    _log(QStringLiteral("WARN data.mdb: нет таблицы Data, пустой JSON: ") + targetFile);
+    JsonFile file(targetFile);
+    file.buffer() = "[]";
+    file.commit();
+}
+
+void YearDump::dumpYearDirectory(const QString &inputDir, const QString &outputDir)
+{
+    const QString input = fullPath(inputDir);
+    const QString output = fullPath(outputDir);
+    const QString mainPath = findFileIgnoringCase(input, QStringLiteral("ovtmain.mdb"));
+    if (mainPath.isEmpty())
+        throw DumpError(QStringLiteral("Exception"), QStringLiteral("ovtmain.mdb not found in input directory"));
+
+    const QString mainTarget = QDir(output).filePath(QStringLiteral("ovtmain"));
+    ensureDirectoryTree(mainTarget);
+    dumpMainDatabase(mainPath, mainTarget);
+
+    const QString dataTarget = QDir(output).filePath(QStringLiteral("data"));
+    ensureDirectoryTree(dataTarget);
+
+    QByteArray manifest;
+    manifest += "{\r\n";
+    manifest += "  \"inputDir\": \"" + jsonEscape(QDir::toNativeSeparators(input)) + "\",\r\n";
+    manifest += "  \"ovtmain\": \"ovtmain\",\r\n";
+    manifest += "  \"data\": [";
+
+    // The legacy listing came sorted without regard to case; Linux lists in
+    // no particular order, so sort the same way.
+    QStringList entries = QDir(input).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    bool first = true;
+    for (const QString &entry : entries) {
+        const QString lower = entry.toLower();
+        if (!lower.startsWith(QLatin1String("data")) || !lower.endsWith(QLatin1String(".mdb")))
+            continue;
+        const DataFileIndex idx = parseDataFileIndex(entry);
+        if (!idx.accepted)
+            continue;
+        const QString jsonName = idx.nText == QLatin1String("0") ? QStringLiteral("annual.json")
+                                                                 : QStringLiteral("sub_") + idx.nText + QStringLiteral(".json");
+        dumpDataDatabase(QDir(input).filePath(entry), QDir(dataTarget).filePath(jsonName));
+        manifest += first ? "\r\n" : ",\r\n";
+        first = false;
+        manifest += "  {\r\n";
+        manifest += "    \"file\": \"" + jsonEscape(entry) + "\",\r\n";
+        manifest += "    \"json\": \"data/" + jsonEscape(jsonName) + "\"\r\n";
+        manifest += "  }";
+    }
+    manifest += "\r\n  ]\r\n}";
+
+    JsonFile file(QDir(output).filePath(QStringLiteral("manifest.json")));
+    file.buffer() = manifest;
+    file.commit();
+    _log(QStringLiteral("dump OK: %1 -> %2").arg(input, output));
+}
+
+} // namespace dumptool
