@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <sqlite3.h>
+#include "core/database/sqlite_connection.h"
+#include "core/database/sqlite_local_database.h"
 
 #include <cerrno>
 #include <cstring>
@@ -137,52 +138,42 @@ void deleteSqliteSidecarsIfPresent(const QString &databasePath, const RetryWait 
 
 void wipeSqliteDatabaseContents(const QString &databasePath)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray native = databasePath.toUtf8();
-    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    auto fail = [&](const QString &what) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw AppError::io(QStringLiteral("Не удалось очистить базу %1 (%2): %3")
-                               .arg(QFileInfo(databasePath).fileName(), what, reason));
-    };
-    if (rc != SQLITE_OK)
-        fail(QStringLiteral("открытие"));
-    auto exec = [&](const QByteArray &sql) {
-        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            fail(QString::fromUtf8(sql));
-    };
-    exec("PRAGMA busy_timeout = 15000");
-    exec("PRAGMA foreign_keys = OFF");
-
-    QStringList tables;
-    sqlite3_stmt *stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
-                            &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(QStringLiteral("список таблиц"));
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        if (text && *text)
-            tables << QString::fromUtf8(text);
+    // Its own connection, never the shared one: whoever holds the file keeps
+    // theirs, and this one is closed whatever happens below.
+    auto db = SqliteLocalDatabase::open(databasePath, SqliteOpenOptions{});
+    try {
+        db->execute(QStringLiteral("PRAGMA busy_timeout = 15000"));
+        db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        const SqlRows rows = db->rawQuery(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        for (const SqlRow &row : rows) {
+            QString name = row.value(QStringLiteral("name")).toString();
+            if (name.isEmpty())
+                continue;
+            name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            db->execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(name));
+        }
+        db->execute(QStringLiteral("PRAGMA user_version = 0"));
+    } catch (...) {
+        db->close();
+        throw;
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("список таблиц"));
-
-    for (const QString &name : tables) {
-        QString quoted = name;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(quoted).toUtf8());
-    }
-    exec("PRAGMA user_version = 0");
-    sqlite3_close_v2(db);
+    db->close();
 }
 
 void resetSqliteDatabaseFile(const QString &databasePath, const RetryWait &wait)
 {
     const QString fileName = QFileInfo(databasePath).fileName();
+    // The access layer unlinks without asking; on Linux that would succeed
+    // under a live connection, so it is only asked while nobody holds the file.
+    if (QFileInfo::exists(databasePath) && !isFileLocked(databasePath)) {
+        try {
+            SqliteConnection::deleteDatabase(databasePath);
+        } catch (const std::exception &e) {
+            AppLogger::instance().warning(
+                QStringLiteral("Не удалось удалить базу %1 через слой доступа: %2").arg(fileName, exceptionText(e)), kTag);
+        }
+    }
     if (QFileInfo::exists(databasePath)) {
         try {
             deleteSqliteDatabaseFiles(databasePath, wait);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Copies a file, replacing an existing target (deleted first, one attempt);
+// creates the target's parent folders. Returns the target path. Throws
+// AppError (Io).
+QString copyFileReplacing(const QString &sourceFile, const QString &targetPath);
+
+// Copies a tree into the target folder (created with its parents). Links are
+// not followed and not copied. The first error stops the copy; what was
+// copied stays.
+void copyDirectoryRecursive(const QString &targetDirectory, const QString &sourceDirectory);
