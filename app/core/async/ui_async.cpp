@@ -1,0 +1,40 @@
+#include "core/async/ui_async.h"
+
+#include <QTimer>
+
+namespace orvanta::async {
+
+QThreadPool *workerPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setObjectName(QStringLiteral("orvanta-ui-workers"));
+        return p;
+    }();
+    return pool;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+void afterFrame(QObject *context, std::function<void()> fn)
+{
+    QPointer<QObject> guard(context);
+    QTimer::singleShot(0, context, [guard, fn = std::move(fn)]() {
+        if (guard)
+            fn();
+    });
+}
+
+} // namespace orvanta::async

@@ -1,0 +1,162 @@
+#include "core/theme/presentation/app_theme.h"
+
+#include <QApplication>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+const char *kExtensionProperty = "orvantaThemeExtension";
+
+QString css(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+QString buildStyleSheet()
+{
+    using namespace OrvantaColors;
+    QString s;
+    // Input fields: dense, filled white, square, 1 px border, primary when focused.
+    s += QStringLiteral(
+             "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit {"
+             " background: %1; border: 1px solid %2; border-radius: 0px; padding: 8px 6px; color: %3; }"
+             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus {"
+             " border: 1px solid %4; }")
+             .arg(css(inputFill), css(divider), css(onSurface), css(primary));
+    // Outlined buttons: padding 12 by 8, min height 32, radius 5.
+    s += QStringLiteral(
+             "QPushButton { background: transparent; border: 1px solid %1; border-radius: 5px;"
+             " padding: 8px 12px; min-height: 16px; color: %2; font-size: 14px; }"
+             "QPushButton:hover, QPushButton:focus { background: %3; }"
+             "QPushButton:default { border: 1px solid %4; }"
+             "QPushButton:disabled { color: %5; }")
+             .arg(css(divider), css(onSurface), css(hover), css(primary), disabled.name(QColor::HexArgb));
+    // Text buttons (flat tool buttons): padding 8 by 4, underlined 14 px text.
+    s += QStringLiteral(
+             "QToolButton[orvantaTextButton=\"true\"] { border: none; padding: 4px 8px; color: %1;"
+             " font-size: 14px; text-decoration: underline; background: transparent; }"
+             "QToolButton[orvantaTextButton=\"true\"]:hover, QToolButton[orvantaTextButton=\"true\"]:focus { background: %2; }")
+             .arg(css(onSurface), css(hover));
+    // Cards and dialogs: square, 1 px border, no elevation.
+    s += QStringLiteral("QDialog { background: %1; }"
+                        "QFrame[orvantaCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 0px; }")
+             .arg(css(surface), css(divider));
+    // Menus: 4 px inner padding, menu text 14.
+    s += QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 4px; font-size: 14px; }"
+                        "QMenu::item { padding: 3px 8px; min-height: 26px; }"
+                        "QMenu::item:selected { background: %3; }"
+                        "QMenu::separator { height: 1px; background: %2; margin: 3px 0px; }")
+             .arg(css(surface), css(divider), css(hover));
+    // List rows: dense, selected in primary with white text.
+    s += QStringLiteral("QListView::item, QTreeView::item, QTableView::item { padding: 4px 5px; }"
+                        "QListView::item:selected, QTreeView::item:selected { background: %1; color: %2; }")
+             .arg(css(primary), css(onPrimary));
+    s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 2px 4px; }")
+             .arg(css(inputFill), css(onSurface), css(divider));
+    return s;
+}
+
+OrvantaTheme buildTheme()
+{
+    using namespace OrvantaColors;
+    OrvantaTheme t;
+    QPalette p;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Window, surface);
+        p.setColor(g, QPalette::WindowText, onSurface);
+        p.setColor(g, QPalette::Base, inputFill);
+        p.setColor(g, QPalette::AlternateBase, surface);
+        p.setColor(g, QPalette::Text, onSurface);
+        p.setColor(g, QPalette::Button, surface);
+        p.setColor(g, QPalette::ButtonText, onSurface);
+        p.setColor(g, QPalette::Highlight, primary);
+        p.setColor(g, QPalette::HighlightedText, onPrimary);
+        p.setColor(g, QPalette::ToolTipBase, inputFill);
+        p.setColor(g, QPalette::ToolTipText, onSurface);
+        p.setColor(g, QPalette::PlaceholderText, hint);
+        p.setColor(g, QPalette::Mid, divider);
+        p.setColor(g, QPalette::Dark, divider);
+        p.setColor(g, QPalette::Light, inputFill);
+        p.setColor(g, QPalette::Midlight, hover);
+        p.setColor(g, QPalette::BrightText, onPrimary);
+        p.setColor(g, QPalette::Link, primary);
+    }
+    const QColor dimmed(0x1A, 0x1C, 0x1E, 0x61);
+    p.setColor(QPalette::Disabled, QPalette::Window, surface);
+    p.setColor(QPalette::Disabled, QPalette::Base, surface);
+    p.setColor(QPalette::Disabled, QPalette::Button, surface);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, primary);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, onPrimary);
+    t.palette = p;
+    t.baseFont = orvantaFont(OrvantaTextStyle::bodySmall);
+    t.styleSheet = buildStyleSheet();
+    t.extension = OrvantaThemeExtension::standard();
+    return t;
+}
+
+} // namespace
+
+const OrvantaTheme &appTheme()
+{
+    static const OrvantaTheme theme = buildTheme();
+    return theme;
+}
+
+void applyAppTheme(QApplication &app)
+{
+    const OrvantaTheme &t = appTheme();
+    // Fusion draws the palette faithfully on every desktop, light or dark.
+    app.setStyle(QStringLiteral("Fusion"));
+    app.setPalette(t.palette);
+    app.setFont(t.baseFont);
+    app.setStyleSheet(t.styleSheet);
+}
+
+QFont orvantaFont(OrvantaTextStyle style)
+{
+    QFont f = QApplication::font();
+    int px = 13;
+    QFont::Weight weight = QFont::Normal;
+    switch (style) {
+    case OrvantaTextStyle::titleLarge: px = 16; weight = QFont::DemiBold; break;
+    case OrvantaTextStyle::titleMedium: px = 14; break;
+    case OrvantaTextStyle::titleSmall: px = 13; weight = QFont::DemiBold; break;
+    case OrvantaTextStyle::bodyLarge: px = 16; break;
+    case OrvantaTextStyle::bodyMedium: px = 14; break;
+    case OrvantaTextStyle::bodySmall: px = 13; break;
+    case OrvantaTextStyle::labelLarge: px = 16; break;
+    case OrvantaTextStyle::labelMedium: px = 14; break;
+    case OrvantaTextStyle::labelSmall: px = 13; break;
+    case OrvantaTextStyle::dialogTitle: px = 15; weight = QFont::DemiBold; break;
+    case OrvantaTextStyle::menu: px = 14; break;
+    }
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+OrvantaThemeExtension orvantaTheme(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kExtensionProperty);
+        if (v.isValid() && v.canConvert<OrvantaThemeExtension>())
+            return v.value<OrvantaThemeExtension>();
+    }
+    return appTheme().extension;
+}
+
+void setOrvantaThemeExtension(QWidget *widget, const OrvantaThemeExtension &extension)
+{
+    widget->setProperty(kExtensionProperty, QVariant::fromValue(extension));
+}
+
+QColor withOpacity(const QColor &color, double opacity)
+{
+    QColor c = color;
+    c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    return c;
+}

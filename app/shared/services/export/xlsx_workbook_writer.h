@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Writes a workbook of text cells through libxlsxwriter. The library writes
+// only to a path, so the workbook goes to a private temporary file whose
+// bytes are read back and which is then removed.
+class XlsxWorkbookWriter {
+public:
+    XlsxWorkbookWriter();
+    ~XlsxWorkbookWriter();
+    XlsxWorkbookWriter(const XlsxWorkbookWriter &) = delete;
+    XlsxWorkbookWriter &operator=(const XlsxWorkbookWriter &) = delete;
+
+    // Adds a sheet and makes it the one writeText targets; the name must be a
+    // valid sheet name (sanitizeExcelWorksheetName). Throws AppError.
+    void addSheet(const QString &name);
+    // Row and column from 0. Texts must be free of XML-forbidden characters.
+    void writeText(int row, int column, const QString &text);
+    // Optional widths in characters (libxlsxwriter's unit).
+    void setColumnWidth(int column, double width);
+
+    // Closes the workbook and answers its bytes; the writer is spent after it.
+    QByteArray finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
