@@ -1,0 +1,275 @@
+#include "core/database/sqlite_connection.h"
+#include "core/database/sqlite_local_database.h"
+#include "core/database/sqlite_platform.h"
+#include "core/utils/app_error.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class SqliteLocalDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initSqliteForPlatform();
+        ASSERT_TRUE(_dir.isValid());
+        _db = open(false);
+        _db->execute("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v, name TEXT UNIQUE)");
+    }
+    void TearDown() override { _db->close(); }
+
+    std::shared_ptr<SqliteLocalDatabase> open(bool singleInstance)
+    {
+        SqliteOpenOptions options;
+        options.singleInstance = singleInstance;
+        return SqliteLocalDatabase::open(_dir.filePath("t.db"), options);
+    }
+    qint64 count(LocalDatabase &db) { return db.rawQuery("SELECT COUNT(*) AS n FROM t").value(0).toInt("n"); }
+
+    QTemporaryDir _dir;
+    std::shared_ptr<SqliteLocalDatabase> _db;
+};
+
+TEST_F(SqliteLocalDatabaseTest, ValuesRoundTripWithTheirTypes)
+{
+    struct Case {
+        QVariant bound;
+        QVariant read;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant()},
+        {QVariant(42), QVariant(qint64(42))},
+        {QVariant(qint64(1) << 40), QVariant(qint64(1) << 40)},
+        {QVariant(true), QVariant(qint64(1))},
+        {QVariant(2.5), QVariant(2.5)},
+        {QVariant(QStringLiteral("Форма «1» — №")), QVariant(QStringLiteral("Форма «1» — №"))},
+        {QVariant(QString()), QVariant(QString(""))},
+        {QVariant(QByteArray("\0\1\2", 3)), QVariant(QByteArray("\0\1\2", 3))},
+    };
+    for (const Case &c : cases) {
+        const qint64 id = _db->rawInsert("INSERT INTO t (v) VALUES (?)", {c.bound});
+        const SqlRows rows = _db->rawQuery("SELECT v, typeof(v) AS kind FROM t WHERE id = ?", {id});
+        ASSERT_EQ(rows.size(), 1);
+        const QVariant read = rows[0].value("v");
+        EXPECT_EQ(read.isNull(), c.read.isNull()) << c.bound.toString().toStdString();
+        EXPECT_EQ(read.metaType(), c.read.metaType()) << c.bound.toString().toStdString();
+        EXPECT_EQ(read, c.read) << c.bound.toString().toStdString();
+    }
+    // An empty text is stored as text, not as NULL.
+    EXPECT_EQ(_db->rawQuery("SELECT COUNT(*) AS n FROM t WHERE v IS NULL").value(0).toInt("n"), 1);
+}
+
+TEST_F(SqliteLocalDatabaseTest, RowsAnswerByNameAndKeepColumnOrder)
+{
+    _db->rawInsert("INSERT INTO t (v, name) VALUES (7, 'a')");
+    const SqlRows rows = _db->rawQuery("SELECT name, v, NULL AS empty_value FROM t");
+    ASSERT_EQ(rows.size(), 1);
+    const SqlRow &row = rows[0];
+    EXPECT_EQ(row.columnNames(), QStringList({"name", "v", "empty_value"}));
+    EXPECT_EQ(row.toString("name"), "a");
+    EXPECT_EQ(row.toInt("v"), 7);
+    EXPECT_EQ(row.toOptInt("empty_value"), std::nullopt);
+    EXPECT_FALSE(row.contains("missing"));
+    EXPECT_EQ(row.toInt("missing", -1), -1);
+    EXPECT_EQ(row.toMap().value("v").toLongLong(), 7);
+}
+
+TEST_F(SqliteLocalDatabaseTest, InsertUpdateDeleteAnswerIdsAndCounts)
+{
+    EXPECT_EQ(_db->rawInsert("INSERT INTO t (v) VALUES (1)"), 1);
+    EXPECT_EQ(_db->rawInsert("INSERT INTO t (v) VALUES (?)", {2}), 2);
+    EXPECT_EQ(_db->rawUpdate("UPDATE t SET v = v + 10"), 2);
+    EXPECT_EQ(_db->rawUpdate("UPDATE t SET v = 0 WHERE id = ?", {99}), 0);
+    EXPECT_EQ(_db->rawDelete("DELETE FROM t WHERE v > ?", {11}), 1);
+    EXPECT_EQ(_db->executeBatch("INSERT INTO t (v) VALUES (?)", {{1}, {2}, {3}}), 3);
+    EXPECT_EQ(count(*_db), 4);
+}
+
+TEST_F(SqliteLocalDatabaseTest, ErrorsNameTheStatementAndTheirKind)
+{
+    struct Case {
+        const char *sql;
+        QVariantList args;
+        AppError::Kind kind;
+    };
+    _db->execute("INSERT INTO t (name) VALUES ('x')");
+    const Case cases[] = {
+        {"INSERT INTO t (name) VALUES ('x')", {}, AppError::Kind::Conflict},
+        {"SELECT * FROM missing_table", {}, AppError::Kind::Io},
+        {"SELECT ?", {}, AppError::Kind::InvalidArgument},
+        {"SELECT 1", {1}, AppError::Kind::InvalidArgument},
+    };
+    for (const Case &c : cases) {
+        try {
+            _db->rawQuery(c.sql, c.args);
+            ADD_FAILURE() << c.sql;
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.sql;
+            EXPECT_TRUE(e.fullText().contains(QString::fromLatin1(c.sql))) << e.fullText().toStdString();
+        }
+    }
+    // The connection stays usable after failed statements.
+    EXPECT_EQ(count(*_db), 1);
+}
+
+TEST_F(SqliteLocalDatabaseTest, ExecuteRunsAScriptOfSeveralStatements)
+{
+    _db->execute("INSERT INTO t (v) VALUES (1); INSERT INTO t (v) VALUES (2);\n");
+    EXPECT_EQ(count(*_db), 2);
+    EXPECT_THROW(_db->execute("INSERT INTO t (v) VALUES (?); SELECT 1", {1}), AppError);
+}
+
+TEST_F(SqliteLocalDatabaseTest, TransactionCommitsAndReturnsTheResult)
+{
+    const qint64 id = _db->transaction([](LocalDatabase &tx) {
+        EXPECT_FALSE(tx.isRoot());
+        tx.execute("INSERT INTO t (v) VALUES (1)");
+        return tx.rawInsert("INSERT INTO t (v) VALUES (2)");
+    });
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(count(*_db), 2);
+}
+
+TEST_F(SqliteLocalDatabaseTest, FailingTransactionRollsBackAndRethrows)
+{
+    EXPECT_THROW(_db->transaction([](LocalDatabase &tx) {
+        tx.execute("INSERT INTO t (v) VALUES (1)");
+        throw AppError::state("stop");
+    }),
+                 AppError);
+    EXPECT_EQ(count(*_db), 0);
+    // A failing statement inside fails the whole transaction too.
+    _db->execute("INSERT INTO t (name) VALUES ('x')");
+    EXPECT_THROW(_db->transaction([](LocalDatabase &tx) {
+        tx.execute("INSERT INTO t (v) VALUES (1)");
+        tx.execute("INSERT INTO t (name) VALUES ('x')");
+    }),
+                 AppError);
+    EXPECT_EQ(count(*_db), 1);
+}
+
+TEST_F(SqliteLocalDatabaseTest, TransactionViewRefusesNestingAndCannotClose)
+{
+    _db->transaction([&](LocalDatabase &tx) {
+        try {
+            tx.transaction([](LocalDatabase &) {});
+            ADD_FAILURE() << "nested transaction accepted";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("transaction() только на корневом соединении"));
+            EXPECT_EQ(e.kind(), AppError::Kind::State);
+        }
+        tx.close();
+        tx.execute("INSERT INTO t (v) VALUES (1)");
+    });
+    EXPECT_TRUE(_db->isOpen());
+    EXPECT_EQ(count(*_db), 1);
+}
+
+TEST_F(SqliteLocalDatabaseTest, ATransactionHoldsTheConnectionAgainstOtherThreads)
+{
+    std::atomic<bool> started = false;
+    std::thread writer([&] {
+        EXPECT_THROW(_db->transaction([&](LocalDatabase &tx) {
+            tx.execute("INSERT INTO t (v) VALUES ('inside')");
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            throw AppError::state("rollback");
+        }),
+                     AppError);
+    });
+    while (!started)
+        std::this_thread::yield();
+    // Waits for the other thread's transaction, so it is not rolled back with it.
+    _db->execute("INSERT INTO t (v) VALUES ('outside')");
+    writer.join();
+    const SqlRows rows = _db->rawQuery("SELECT v FROM t");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toString("v"), "outside");
+}
+
+TEST_F(SqliteLocalDatabaseTest, SingleInstanceSharesOneConnectionPerPath)
+{
+    auto a = open(true);
+    auto b = open(true);
+    auto c = open(false);
+    EXPECT_EQ(a->connection(), b->connection());
+    EXPECT_NE(a->connection(), c->connection());
+    a->close();
+    EXPECT_FALSE(b->isOpen());
+    EXPECT_TRUE(c->isOpen());
+    auto d = open(true);
+    EXPECT_TRUE(d->isOpen());
+    EXPECT_NE(d->connection(), a->connection());
+    c->close();
+    d->close();
+}
+
+TEST_F(SqliteLocalDatabaseTest, ClosedConnectionRefusesStatements)
+{
+    auto other = open(false);
+    other->close();
+    other->close();
+    EXPECT_FALSE(other->isOpen());
+    EXPECT_THROW(other->rawQuery("SELECT 1"), AppError);
+}
+
+TEST_F(SqliteLocalDatabaseTest, DeleteDatabaseClosesTheSharedConnectionAndRemovesTheFiles)
+{
+    const QString path = _dir.filePath("gone.db");
+    SqliteOpenOptions options;
+    options.singleInstance = true;
+    auto db = SqliteLocalDatabase::open(path, options);
+    db->execute("PRAGMA journal_mode = WAL");
+    db->execute("CREATE TABLE x (a)");
+    QFile(path + "-journal").open(QIODevice::WriteOnly);
+    SqliteConnection::deleteDatabase(path);
+    EXPECT_FALSE(db->isOpen());
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(path + suffix)) << suffix;
+}
+
+TEST_F(SqliteLocalDatabaseTest, BackupCopiesTheWholeDatabase)
+{
+    _db->executeBatch("INSERT INTO t (v) VALUES (?)", {{1}, {2}});
+    const QString target = _dir.filePath("copy.db");
+    _db->backupTo(target);
+    auto copy = SqliteLocalDatabase::open(target, {});
+    EXPECT_EQ(count(*copy), 2);
+    copy->close();
+    EXPECT_THROW(_db->backupTo(target), AppError);
+}
+
+TEST_F(SqliteLocalDatabaseTest, OpenRunsCallbacksAndSetsTheVersion)
+{
+    QStringList calls;
+    SqliteOpenOptions options;
+    options.version = 3;
+    options.onConfigure = [&](LocalDatabase &) { calls << "configure"; };
+    options.onCreate = [&](LocalDatabase &db, int v) {
+        calls << QStringLiteral("create %1").arg(v);
+        EXPECT_FALSE(db.isRoot());
+    };
+    options.onUpgrade = [&](LocalDatabase &, int from, int to) { calls << QStringLiteral("upgrade %1 %2").arg(from).arg(to); };
+    options.onOpen = [&](LocalDatabase &) { calls << "open"; };
+    const QString path = _dir.filePath("v.db");
+    SqliteLocalDatabase::open(path, options)->close();
+    options.version = 5;
+    SqliteLocalDatabase::open(path, options)->close();
+    options.version = 4;
+    auto db = SqliteLocalDatabase::open(path, options);
+    EXPECT_EQ(calls, QStringList({"configure", "create 3", "open", "configure", "upgrade 3 5", "open", "configure", "open"}));
+    // A later version is left as it is.
+    EXPECT_EQ(db->rawQuery("PRAGMA user_version").value(0).value(0).toInt(), 5);
+    db->close();
+
+    options.onConfigure = [](LocalDatabase &) { throw AppError::state("configure failed"); };
+    EXPECT_THROW(SqliteLocalDatabase::open(path, options), AppError);
+}
+
+} // namespace
