@@ -1,0 +1,373 @@
+#include "shared/api/orvanta_http_client.h"
+
+#include "shared/api/private_file.h"
+
+#include <QFile>
+#include <QList>
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+enum class AbortReason { None, SendTimeout, ReceiveTimeout, Cancelled };
+
+struct Transfer {
+    const HttpRequest *request = nullptr;
+    CURL *handle = nullptr;
+    HttpResponse response;
+    AbortReason abort = AbortReason::None;
+    Clock::time_point connectedAt{};
+    Clock::time_point lastActivity{};
+    bool connected = false;
+    bool uploadDone = false;
+    curl_off_t lastDl = -1;
+};
+
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    QByteArray line(data, qsizetype(n));
+    t->lastActivity = Clock::now();
+    t->uploadDone = true;
+    line = line.trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new status line (an interim 100 answer came first): start over.
+        t->response.headers.clear();
+        return n;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        t->response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return n;
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    t->lastActivity = Clock::now();
+    t->uploadDone = true;
+    if (t->request->onData) {
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        const bool success = status >= 200 && status <= 299;
+        if (success || t->request->acceptAnyStatus) {
+            if (!t->request->onData(QByteArray(data, qsizetype(n)))) {
+                t->abort = AbortReason::Cancelled;
+                return 0;
+            }
+            return n;
+        }
+    }
+    t->response.body.append(data, qsizetype(n));
+    return n;
+}
+
+int onProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const auto now = Clock::now();
+    if (t->request->cancelFlag && t->request->cancelFlag->load()) {
+        t->abort = AbortReason::Cancelled;
+        return 1;
+    }
+    if (!t->connected) {
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &connectTime);
+        if (connectTime <= 0)
+            return 0; // still connecting: the connect limit of curl applies
+        t->connected = true;
+        t->connectedAt = now;
+        t->lastActivity = now;
+    }
+    if (!t->uploadDone && (ultotal <= 0 || ulnow >= ultotal)) {
+        t->uploadDone = true;
+        t->lastActivity = now;
+    }
+    if (dlnow != t->lastDl) {
+        t->lastDl = dlnow;
+        t->lastActivity = now;
+    }
+    const HttpRequest &r = *t->request;
+    if (!t->uploadDone) {
+        if (r.sendTimeout.count() > 0 && now - t->connectedAt > r.sendTimeout) {
+            t->abort = AbortReason::SendTimeout;
+            return 1;
+        }
+        return 0;
+    }
+    if (r.receiveTimeout.count() > 0 && now - t->lastActivity > r.receiveTimeout) {
+        t->abort = AbortReason::ReceiveTimeout;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QList<QByteArray> HttpResponse::headerValues(const QByteArray &name) const
+{
+    QList<QByteArray> out;
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            out.append(h.second);
+    return out;
+}
+
+struct OrvantaHttpClient::Impl {
+    CURLSH *share = nullptr;
+    std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+    std::mutex poolMutex;
+    std::vector<CURL *> idle;
+    quint64 generation = 0;
+    mutable std::mutex jarMutex;
+    QString jarFile;
+
+    static void lockShare(CURL *, curl_lock_data data, curl_lock_access, void *user)
+    {
+        static_cast<Impl *>(user)->shareLocks[data].lock();
+    }
+    static void unlockShare(CURL *, curl_lock_data data, void *user)
+    {
+        static_cast<Impl *>(user)->shareLocks[data].unlock();
+    }
+
+    CURL *acquire(quint64 &gen)
+    {
+        std::lock_guard lock(poolMutex);
+        gen = generation;
+        if (!idle.empty()) {
+            CURL *h = idle.back();
+            idle.pop_back();
+            return h;
+        }
+        return curl_easy_init();
+    }
+
+    void release(CURL *h, quint64 gen)
+    {
+        std::lock_guard lock(poolMutex);
+        if (gen == generation) {
+            idle.push_back(h);
+            return;
+        }
+        curl_easy_cleanup(h);
+    }
+
+    void saveJar(CURL *h)
+    {
+        std::lock_guard lock(jarMutex);
+        if (jarFile.isEmpty())
+            return;
+        struct curl_slist *cookies = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+            return;
+        QByteArray text = "# cookies of the Orvanta API client\n";
+        for (auto *c = cookies; c; c = c->next)
+            text += QByteArray(c->data) + '\n';
+        curl_slist_free_all(cookies);
+        try {
+            private_file::writeAtomically(jarFile, text);
+        } catch (const AppError &) {
+            // The jar only spares a new login after a restart; a failed write
+            // must not fail the call that was answered.
+        }
+    }
+};
+
+OrvantaHttpClient::OrvantaHttpClient() : _impl(std::make_unique<Impl>())
+{
+    initCurlOnce();
+    _impl->share = curl_share_init();
+    curl_share_setopt(_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+    curl_share_setopt(_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+    curl_share_setopt(_impl->share, CURLSHOPT_USERDATA, _impl.get());
+    curl_share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+OrvantaHttpClient::~OrvantaHttpClient()
+{
+    for (CURL *h : _impl->idle)
+        curl_easy_cleanup(h);
+    curl_share_cleanup(_impl->share);
+}
+
+void OrvantaHttpClient::setCookieJarFile(const QString &path)
+{
+    {
+        std::lock_guard lock(_impl->jarMutex);
+        _impl->jarFile = path;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    CURL *h = curl_easy_init();
+    curl_easy_setopt(h, CURLOPT_SHARE, _impl->share);
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || (line.startsWith('#') && !line.startsWith("#HttpOnly_")))
+            continue;
+        curl_easy_setopt(h, CURLOPT_COOKIELIST, line.constData());
+    }
+    curl_easy_cleanup(h);
+}
+
+QString OrvantaHttpClient::cookieJarFile() const
+{
+    std::lock_guard lock(_impl->jarMutex);
+    return _impl->jarFile;
+}
+
+void OrvantaHttpClient::resetTransport()
+{
+    std::vector<CURL *> dropped;
+    {
+        std::lock_guard lock(_impl->poolMutex);
+        ++_impl->generation;
+        dropped.swap(_impl->idle);
+    }
+    for (CURL *h : dropped)
+        curl_easy_cleanup(h);
+}
+
+HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
+{
+    quint64 gen = 0;
+    CURL *h = _impl->acquire(gen);
+    if (!h)
+        throw HttpClientError(HttpClientError::Type::Unknown, QStringLiteral("Не удалось подготовить HTTP-запрос"),
+                              QString::fromLatin1(request.method), request.url);
+    curl_easy_reset(h);
+
+    Transfer t;
+    t.request = &request;
+    t.handle = h;
+    t.lastActivity = Clock::now();
+
+    const QByteArray url = request.url.toUtf8();
+    const QByteArray method = request.method.toUpper();
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(h, CURLOPT_SHARE, _impl->share);
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+
+    if (method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        if (method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+
+    struct curl_slist *headers = nullptr;
+    bool hasContentType = false;
+    for (const auto &hdr : request.headers) {
+        if (hdr.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            hasContentType = true;
+        // curl counts the body itself; a second Content-Length would clash.
+        if (hdr.first.compare("Content-Length", Qt::CaseInsensitive) == 0 && method != "GET" && method != "HEAD")
+            continue;
+        const QByteArray line = hdr.first + ": " + hdr.second;
+        headers = curl_slist_append(headers, line.constData());
+    }
+    if (!hasContentType && method != "GET" && method != "HEAD")
+        headers = curl_slist_append(headers, "Content-Type:"); // no form-urlencoded default
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode rc = curl_easy_perform(h);
+    curl_slist_free_all(headers);
+
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    long osErrno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    const bool gotAnswer = rc == CURLE_OK || status > 0;
+    if (gotAnswer)
+        _impl->saveJar(h);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    _impl->release(h, gen);
+
+    const QString methodText = QString::fromLatin1(method);
+    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+    using Type = HttpClientError::Type;
+    if (rc != CURLE_OK) {
+        switch (rc) {
+        case CURLE_ABORTED_BY_CALLBACK:
+        case CURLE_WRITE_ERROR:
+            if (t.abort == AbortReason::SendTimeout)
+                throw HttpClientError(Type::SendTimeout,
+                                      QStringLiteral("Истекло время отправки запроса на сервер (%1)").arg(request.url),
+                                      methodText, request.url);
+            if (t.abort == AbortReason::ReceiveTimeout)
+                throw HttpClientError(Type::ReceiveTimeout,
+                                      QStringLiteral("Истекло время ожидания ответа сервера (%1)").arg(request.url),
+                                      methodText, request.url);
+            if (t.abort == AbortReason::Cancelled)
+                throw HttpClientError(Type::Cancelled, QStringLiteral("Запрос отменён (%1)").arg(request.url),
+                                      methodText, request.url);
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            throw HttpClientError(Type::ConnectTimeout,
+                                  QStringLiteral("Истекло время подключения к серверу (%1): %2").arg(request.url, detail),
+                                  methodText, request.url);
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            throw HttpClientError(Type::ConnectionError,
+                                  QStringLiteral("Ошибка соединения с сервером (%1): %2").arg(request.url, detail),
+                                  methodText, request.url);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            throw HttpClientError(Type::BadCertificate,
+                                  QStringLiteral("Сертификат сервера не принят (%1): %2").arg(request.url, detail),
+                                  methodText, request.url);
+        default:
+            break;
+        }
+        throw HttpClientError::wrappingOsError(int(osErrno),
+                                               QStringLiteral("Ошибка HTTP-запроса (%1): %2").arg(request.url, detail),
+                                               methodText, request.url);
+    }
+
+    t.response.statusCode = int(status);
+    if (!request.acceptAnyStatus && (status < 200 || status > 299))
+        throw HttpClientError::badResponse(int(status), t.response.body, methodText, request.url);
+    return std::move(t.response);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files that hold credentials (the access token, the cookie jar) are kept
+// readable by the current user only. A write goes to a unique temporary
+// file of mode 0600 in the same folder, is flushed to disk and renamed over
+// the old file, so a crash never leaves a half-written or world-readable
+// copy. Throws AppError (kind Io) when the folder or the file cannot be
+// written.
+namespace private_file {
+
+void writeAtomically(const QString &path, const QByteArray &content);
+// Creates the folder with missing parents and mode 0700 for new folders.
+void ensureDirectory(const QString &path);
+
+} // namespace private_file
