@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One node of the administration tree: a territory or a medical organisation.
+struct AdministrationRecord {
+    qint64 id = 0;
+    QString title;
+    std::optional<qint64> parentId; // none for a root
+    qint64 medicalType = 0;         // institution type id
+    bool country = false;
+    qint64 sort = 0;
+    QString orvanta1Id; // id in the legacy program
+
+    static AdministrationRecord fromJson(const Json &j);
+    Json toJson() const;
+    bool operator==(const AdministrationRecord &) const = default;
+};
+
+struct AdministrationTreeNode {
+    AdministrationRecord record;
+    QList<AdministrationTreeNode> children; // display order
+
+    static AdministrationTreeNode fromJson(const Json &j);
+    Json toJson() const;
+    bool operator==(const AdministrationTreeNode &) const = default;
+};
+
+// An organisation tree node as summary reports and user assignments show it.
+struct SummaryAdminNode {
+    qint64 id = 0;
+    QString title;
+    QList<SummaryAdminNode> children;
+
+    static SummaryAdminNode fromTreeNode(const AdministrationTreeNode &node);
+    static SummaryAdminNode fromJson(const Json &j);
+    Json toJson() const;
+    bool operator==(const SummaryAdminNode &) const = default;
+};
