@@ -5,7 +5,6 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace dumptool {
@@ -14,15 +13,23 @@ namespace {
 
 const QString kFileError = QStringLiteral("EFCreateError");
 
-// Streams a file through a buffer; the file replaces the old one only when
-// it was written whole.
+// Streams a file through a buffer into "<name>.partial"; the file replaces
+// the old one only when it was written whole. No sync to disk: the staging
+// files live only until the import has read them.
 class JsonFile {
 public:
-    explicit JsonFile(const QString &path) : _file(path)
+    explicit JsonFile(const QString &path) : _path(path), _file(path + QStringLiteral(".partial"))
     {
-        if (!_file.open(QIODevice::WriteOnly))
+        if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw DumpError(kFileError, QStringLiteral("Cannot create file \"%1\". %2").arg(path, _file.errorString()));
         _buffer.reserve(kFlushAt + 4096);
+    }
+    ~JsonFile()
+    {
+        if (_file.isOpen()) {
+            _file.close();
+            _file.remove();
+        }
     }
     QByteArray &buffer() { return _buffer; }
     void maybeFlush()
@@ -33,8 +40,12 @@ public:
     void commit()
     {
         flush();
-        if (!_file.commit())
-            throw DumpError(kFileError, QStringLiteral("Cannot write file \"%1\". %2").arg(_file.fileName(), _file.errorString()));
+        _file.close();
+        if (_file.error() != QFileDevice::NoError)
+            throw DumpError(kFileError, QStringLiteral("Cannot write file \"%1\". %2").arg(_path, _file.errorString()));
+        QFile::remove(_path);
+        if (!_file.rename(_path))
+            throw DumpError(kFileError, QStringLiteral("Cannot write file \"%1\". %2").arg(_path, _file.errorString()));
     }
 
 private:
@@ -45,7 +56,8 @@ private:
         _buffer.clear();
     }
     static constexpr qsizetype kFlushAt = 1 << 16;
-    QSaveFile _file;
+    QString _path;
+    QFile _file;
     QByteArray _buffer;
 };
 
