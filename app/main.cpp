@@ -1,13 +1,78 @@
 #include "main.h"
 
-#include <QApplication>
-#include <QLabel>
+#include "client/launch_arguments.h"
+#include "client/presentation/desktop_main_window.h"
+#include "client/presentation/orvanta_application.h"
+#include "client/presentation/orvanta_desktop_bootstrap.h"
+#include "client/presentation/orvanta_window_title_controller.h"
+#include "core/theme/presentation/app_theme.h"
+#include "core/database/sqlite_platform.h"
+#include "core/utils/app_error.h"
+#include "shared/services/config/app_runtime_config.h"
+#include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#if __has_include("server/server_bootstrap.h")
+#include "server/server_bootstrap.h"
+#define ORVANTA_HAS_SERVER 1
+#endif
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+int runServerMode(int argc, char **argv)
+{
+    // No window in server mode: the Core application object is enough.
+    QCoreApplication application(argc, argv);
+#ifdef ORVANTA_HAS_SERVER
+    try {
+        const QString root = resolveApplicationRootDirectory();
+        const AppRuntimeConfig settings = loadOrCreateAppRuntimeConfig(root);
+        return runServerApp(root, settings);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", exceptionText(e).toLocal8Bit().constData());
+        return 1;
+    }
+#else
+    std::fprintf(stderr, "%s\n", QStringLiteral("Сервер не собран в этой версии программы.").toLocal8Bit().constData());
+    return 1;
+#endif
+}
+
+int runDesktopClientApp(int argc, char **argv)
+{
+    OrvantaApplication application(argc, argv);
+    applyAppTheme(application);
+    installQtMessageErrorHook();
+
+    DesktopMainWindow window;
+    window.armExitConfirmation();
+    OrvantaWindowTitleController::instance().setWindow(&window);
+
+    try {
+        initSqliteForPlatform();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", exceptionText(e).toLocal8Bit().constData());
+        return 1;
+    }
+
+    window.setCentralWidget(new OrvantaDesktopBootstrap);
+    window.show();
+    const int code = application.exec();
+    // The window goes before the application object; its views close the
+    // year's databases on the way.
+    OrvantaWindowTitleController::instance().setWindow(nullptr);
+    return code;
+}
+
+} // namespace
 
 int orvantaMain(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Подождите, выполняется подготовка…"));
-    label.resize(1280, 720);
-    label.show();
-    return app.exec();
+    const QStringList arguments = resolveLaunchArguments(argc, argv);
+    if (isServerModeRequested(arguments))
+        return runServerMode(argc, argv);
+    return runDesktopClientApp(argc, argv);
 }

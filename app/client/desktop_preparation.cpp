@@ -1,0 +1,36 @@
+#include "client/desktop_preparation.h"
+
+#include "core/constants/app_version.h"
+#include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+QString reportLevelTitleForId(std::optional<qint64> subReportId)
+{
+    if (!subReportId)
+        return QStringLiteral("Годовой");
+    return QStringLiteral("Подотчёт ") + QString::number(*subReportId);
+}
+
+QString storageTitleForWindow(const DatabaseStorageEntry &entry)
+{
+    const QString title = entry.title.trimmed();
+    return title.isEmpty() ? QStringLiteral("База данных") : title;
+}
+
+QString desktopStartLogLine(const AppRuntimeConfig &settings, const QString &applicationRoot)
+{
+    const QString mode = settings.serverClient.isConfigured() ? QStringLiteral("online") : QStringLiteral("local");
+    return QStringLiteral("Приложение запущено (") + mode + QStringLiteral("), версия=")
+           + QStringLiteral(ORVANTA_VERSION) + QLatin1Char('+') + QStringLiteral(ORVANTA_BUILD_NUMBER)
+           + QStringLiteral(", год=") + QString::number(settings.year) + QStringLiteral(", root=") + applicationRoot;
+}
+
+DesktopPreparationResult prepareDesktopProcess(const std::optional<QString> &applicationRoot)
+{
+    DesktopPreparationResult result;
+    result.applicationRoot = applicationRoot ? *applicationRoot : resolveApplicationRootDirectory();
+    result.settings = loadOrCreateAppRuntimeConfig(result.applicationRoot);
+    AppLogger::instance().init(result.settings.logs, result.applicationRoot);
+    AppLogger::instance().info(desktopStartLogLine(result.settings, result.applicationRoot), QStringLiteral("main"));
+    return result;
+}

@@ -1,0 +1,73 @@
+#include "client/local_year_opening.h"
+
+#include "core/database/sqlite_local_database_factory.h"
+#include "core/database/user_form_data_database.h"
+#include "core/utils/app_error.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+void requireReadWrite(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isReadable() || !info.isWritable()))
+        throw AppError::io(QStringLiteral("Нет доступа к файлу %1").arg(path));
+}
+
+} // namespace
+
+LocalYearOpening openActiveStorageYear(const QString &applicationRoot, const AppRuntimeConfig &settings)
+{
+    LocalYearOpening result;
+    try {
+        result.entry = settings.resolvedActiveEntry(applicationRoot);
+    } catch (const std::exception &e) {
+        result.errorText = exceptionText(e);
+        return result;
+    }
+    result.root = normalizeDatabaseStorageRoot(result.entry.path, applicationRoot);
+    if (result.root.isEmpty() || !QFileInfo(result.root).isDir()) {
+        result.status = LocalYearOpening::Status::RootMissing;
+        return result;
+    }
+
+    QString mainPath;
+    QString userDataPath;
+    try {
+        mainPath = ensureYearDatabaseFilePath(applicationRoot, settings);
+        userDataPath = ensureYearUserFormDataFilePath(applicationRoot, settings);
+        // SQLite would only fail later, and with a less telling message, on
+        // a read-only year directory.
+        const QString yearDirectory = QFileInfo(mainPath).absolutePath();
+        if (!QFileInfo(yearDirectory).isWritable())
+            throw AppError::io(QStringLiteral("Нет права записи в каталог %1").arg(yearDirectory));
+        requireReadWrite(mainPath);
+        requireReadWrite(userDataPath);
+    } catch (const std::exception &e) {
+        result.status = LocalYearOpening::Status::FileSystemError;
+        result.errorText = exceptionText(e);
+        return result;
+    }
+
+    std::shared_ptr<LocalDatabase> main;
+    try {
+        main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, true).open();
+        std::shared_ptr<LocalDatabase> userData = openUserFormDataDatabase(userDataPath, true);
+        result.databases = YearSqliteDatabases{main, userData};
+        result.status = LocalYearOpening::Status::Opened;
+    } catch (const std::exception &e) {
+        if (main) {
+            try {
+                main->close();
+            } catch (...) {
+                // The open failure is the one worth reporting.
+            }
+        }
+        result.status = LocalYearOpening::Status::OpenFailed;
+        result.errorText = exceptionText(e);
+    }
+    return result;
+}

@@ -1,0 +1,67 @@
+#include "client/presentation/orvanta_desktop_bootstrap.h"
+
+#include "client/presentation/orvanta_desktop_root.h"
+#include "client/presentation/orvanta_window_title_controller.h"
+#include "client/presentation/startup_message_view.h"
+#include "client/presentation/startup_progress_view.h"
+#include "core/utils/app_error.h"
+#include "shared/platform/background_task.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+OrvantaDesktopBootstrap::OrvantaDesktopBootstrap(Options options, QWidget *parent)
+    : QWidget(parent), _options(std::move(options)), _layout(new QVBoxLayout(this))
+{
+    _layout->setContentsMargins(0, 0, 0, 0);
+    setContent(new StartupProgressView(QStringLiteral("Подождите, выполняется подготовка…"), this));
+    QTimer::singleShot(0, this, &OrvantaDesktopBootstrap::prepare);
+}
+
+void OrvantaDesktopBootstrap::setContent(QWidget *content)
+{
+    if (_content) {
+        _layout->removeWidget(_content);
+        _content->deleteLater();
+    }
+    _content = content;
+    _layout->addWidget(content);
+}
+
+void OrvantaDesktopBootstrap::prepare()
+{
+    if (_started)
+        return;
+    _started = true;
+    const std::optional<QString> root = _options.applicationRoot;
+    runInBackground<DesktopPreparationResult>(
+        this, [root] { return prepareDesktopProcess(root); },
+        [this](BackgroundOutcome<DesktopPreparationResult> outcome) {
+            try {
+                DesktopPreparationResult &result = outcome.get();
+                if (!result.settings.databases.isEmpty()) {
+                    const DatabaseStorageEntry active = result.settings.resolvedActiveEntry(result.applicationRoot);
+                    OrvantaWindowTitleController::instance().updateSession(
+                        storageTitleForWindow(active), reportLevelTitleForId(result.settings.activeSubReportId),
+                        result.settings.year);
+                }
+                _prepared = result;
+            } catch (const std::exception &e) {
+                const QString text = exceptionText(e);
+                AppLogger::instance().error(QStringLiteral("Ошибка подготовки при старте"), QStringLiteral("main"),
+                                            text);
+                _failureText = text;
+                auto *view = new StartupMessageView(
+                    QStringLiteral("Не удалось запустить программу.") + QLatin1Char('\n') + text, {}, {}, this);
+                view->setObjectName(QStringLiteral("preparationFailureView"));
+                setContent(view);
+                emit preparationFinished();
+                return;
+            }
+            _root = new OrvantaDesktopRoot(_prepared->applicationRoot, _prepared->settings,
+                                           _prepared->programApplyNotice, _options.localEnvironment, this);
+            setContent(_root);
+            emit preparationFinished();
+        });
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "client/presentation/orvanta_local_startup.h"
+#include "shared/services/config/app_runtime_config.h"
+
+#include <QWidget>
+#include <optional>
+
+// Chooses the mode for the life of the process: through the configured
+// server (serverClient.url) or on the local storages.
+class OrvantaDesktopRoot : public QWidget {
+    Q_OBJECT
+public:
+    OrvantaDesktopRoot(QString applicationRoot, AppRuntimeConfig settings, std::optional<QString> programApplyNotice,
+                       LocalStartupEnvironment localEnvironment = {}, QWidget *parent = nullptr);
+
+    bool isRemoteMode() const { return _remote; }
+    // The local start-up, in local mode.
+    OrvantaLocalStartup *localStartup() const { return _localStartup; }
+
+private:
+    bool _remote = false;
+    OrvantaLocalStartup *_localStartup = nullptr;
+};

@@ -1,0 +1,275 @@
+#include "client/presentation/orvanta_local_startup.h"
+
+#include "client/desktop_preparation.h"
+#include "client/local_year_opening.h"
+#include "client/presentation/orvanta_window_title_controller.h"
+#include "client/presentation/program_apply_notice_dialog.h"
+#include "client/presentation/startup_message_view.h"
+#include "client/presentation/startup_progress_view.h"
+#include "core/utils/app_error.h"
+#include "shared/platform/background_task.h"
+#include "shared/presentation/storage_dialogs/database_storage_dialog.h"
+#include "shared/presentation/storage_dialogs/unavailable_storage_repair_dialog.h"
+#include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTag = QStringLiteral("LocalStartup");
+
+// Closes a pair nobody will use any more, off the UI thread.
+void closeInBackground(YearSqliteDatabases databases)
+{
+    runInBackground<bool>(
+        nullptr,
+        [databases]() mutable {
+            databases.closeBoth();
+            return true;
+        },
+        [](BackgroundOutcome<bool>) {}, [](BackgroundOutcome<bool>) {});
+}
+
+} // namespace
+
+LocalStartupEnvironment LocalStartupEnvironment::withDefaults() const
+{
+    LocalStartupEnvironment e = *this;
+    if (!e.exitProcess)
+        e.exitProcess = [](int code) { QCoreApplication::exit(code); };
+    if (!e.showNotice)
+        e.showNotice = &showProgramApplyNoticeDialog;
+    if (!e.askFirstStorage) {
+        e.askFirstStorage = [](QWidget *parent, const QString &root, const QString &initial) {
+            return showDatabaseStorageDialog(parent, root, initial, false);
+        };
+    }
+    if (!e.askRepair) {
+        e.askRepair = [](QWidget *parent, const QString &root, const AppRuntimeConfig &settings) {
+            return showUnavailableStorageRepairDialog(parent, root, settings);
+        };
+    }
+    return e;
+}
+
+OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConfig settings,
+                                         std::optional<QString> programApplyNotice,
+                                         LocalStartupEnvironment environment, QWidget *parent)
+    : QWidget(parent),
+      _applicationRoot(std::move(applicationRoot)),
+      _settings(std::move(settings)),
+      _programApplyNotice(std::move(programApplyNotice)),
+      _environment(environment.withDefaults()),
+      _layout(new QVBoxLayout(this))
+{
+    _layout->setContentsMargins(0, 0, 0, 0);
+    setContent(new StartupProgressView(QStringLiteral("Подождите, открывается база данных…"), this));
+    // After the start view is on screen, so that dialogs open over it.
+    QTimer::singleShot(0, this, &OrvantaLocalStartup::start);
+}
+
+OrvantaLocalStartup::~OrvantaLocalStartup()
+{
+    if (_databases) {
+        try {
+            _databases->closeBoth();
+        } catch (const std::exception &e) {
+            AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
+        }
+    }
+}
+
+void OrvantaLocalStartup::setContent(QWidget *content)
+{
+    if (_content) {
+        _layout->removeWidget(_content);
+        _content->deleteLater();
+    }
+    _content = content;
+    _layout->addWidget(content);
+}
+
+void OrvantaLocalStartup::setPhase(Phase phase)
+{
+    if (_phase == phase)
+        return;
+    _phase = phase;
+    emit phaseChanged(phase);
+}
+
+void OrvantaLocalStartup::exitProcess(int code)
+{
+    setPhase(Phase::Exited);
+    _environment.exitProcess(code);
+}
+
+void OrvantaLocalStartup::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    QPointer<OrvantaLocalStartup> self(this);
+    const QString notice = _programApplyNotice.value_or(QString()).trimmed();
+    if (!notice.isEmpty() && !_noticeShown) {
+        _noticeShown = true;
+        _environment.showNotice(this, *_programApplyNotice);
+        if (!self)
+            return;
+    }
+    if (_settings.databases.isEmpty())
+        runFirstStorageFlow();
+    else
+        openActiveStorage();
+}
+
+void OrvantaLocalStartup::runFirstStorageFlow()
+{
+    const QString defaultRoot = defaultDatabaseStoragePath(_applicationRoot);
+    runInBackground<bool>(
+        this,
+        [defaultRoot] {
+            if (!QDir().mkpath(defaultRoot))
+                throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(defaultRoot));
+            return true;
+        },
+        [this, defaultRoot](BackgroundOutcome<bool> created) {
+            if (!created.ok()) {
+                try {
+                    created.get();
+                } catch (const std::exception &e) {
+                    AppLogger::instance().error(QStringLiteral("Не удалось создать каталог хранилища"), kTag,
+                                                exceptionText(e));
+                    // The user may still point the storage elsewhere.
+                }
+            }
+            QPointer<OrvantaLocalStartup> self(this);
+            const auto choice = _environment.askFirstStorage(this, _applicationRoot, defaultRoot);
+            if (!self)
+                return;
+            if (!choice) {
+                exitProcess(0);
+                return;
+            }
+            DatabaseStorageEntry entry = choice->entry;
+            entry.path = normalizeDatabaseStorageRoot(entry.path, _applicationRoot);
+            AppRuntimeConfigChanges changes;
+            changes.databases = QList<DatabaseStorageEntry>{entry};
+            changes.activeDatabasePath = entry.path;
+            const bool importLegacy = choice->importLegacyYear;
+            saveThen(_settings.copyWith(changes), [this, importLegacy] {
+                _importLegacyYearOnStart = importLegacy;
+                openActiveStorage();
+            });
+        });
+}
+
+void OrvantaLocalStartup::saveThen(AppRuntimeConfig settings, std::function<void()> next)
+{
+    const QString root = _applicationRoot;
+    runInBackground<bool>(
+        this,
+        [root, settings] {
+            saveAppRuntimeConfig(root, settings);
+            return true;
+        },
+        [this, settings, next = std::move(next)](BackgroundOutcome<bool> saved) {
+            try {
+                saved.get();
+            } catch (const std::exception &e) {
+                AppLogger::instance().error(QStringLiteral("Не удалось сохранить настройки"), kTag, exceptionText(e));
+                showFailure(QStringLiteral("Не удалось сохранить настройки.") + QLatin1Char('\n') + exceptionText(e));
+                return;
+            }
+            _settings = settings;
+            next();
+        });
+}
+
+void OrvantaLocalStartup::openActiveStorage()
+{
+    const QString root = _applicationRoot;
+    const AppRuntimeConfig settings = _settings;
+    runInBackground<LocalYearOpening>(
+        this, [root, settings] { return openActiveStorageYear(root, settings); },
+        [this](BackgroundOutcome<LocalYearOpening> outcome) {
+            LocalYearOpening &opening = outcome.get(); // never throws: failures are statuses
+            switch (opening.status) {
+            case LocalYearOpening::Status::Opened:
+                _databases = std::move(opening.databases);
+                showOpen();
+                return;
+            case LocalYearOpening::Status::RootMissing:
+                AppLogger::instance().warning(QStringLiteral("Хранилище недоступно при старте: «") + opening.entry.title
+                                                  + QStringLiteral("» → ") + opening.root,
+                                              kTag);
+                repairStorage(true);
+                return;
+            case LocalYearOpening::Status::FileSystemError:
+                AppLogger::instance().error(QStringLiteral("Не удалось открыть хранилище ") + opening.root, kTag,
+                                            opening.errorText);
+                repairStorage(false);
+                return;
+            case LocalYearOpening::Status::OpenFailed:
+                AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag,
+                                            opening.errorText);
+                showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + opening.errorText);
+                return;
+            }
+        },
+        [](BackgroundOutcome<LocalYearOpening> outcome) {
+            // The view went away while the pair was opening.
+            if (outcome.ok() && outcome.value->databases)
+                closeInBackground(*outcome.value->databases);
+        });
+}
+
+void OrvantaLocalStartup::repairStorage(bool logRepair)
+{
+    QPointer<OrvantaLocalStartup> self(this);
+    const auto repair = _environment.askRepair(this, _applicationRoot, _settings);
+    if (!self)
+        return;
+    if (!repair) {
+        exitProcess(0);
+        return;
+    }
+    AppRuntimeConfigChanges changes;
+    changes.databases = repair->databases;
+    changes.activeDatabasePath = repair->activeDatabasePath;
+    const QString active = repair->activeDatabasePath;
+    saveThen(_settings.copyWith(changes), [this, logRepair, active] {
+        if (logRepair)
+            AppLogger::instance().info(QStringLiteral("Хранилище восстановлено: active=") + active, kTag);
+        openActiveStorage();
+    });
+}
+
+void OrvantaLocalStartup::showOpen()
+{
+    const DatabaseStorageEntry entry = _settings.resolvedActiveEntry(_applicationRoot);
+    const QString storageTitle = storageTitleForWindow(entry);
+    const QString level = reportLevelTitleForId(_settings.activeSubReportId);
+    OrvantaWindowTitleController::instance().updateSession(storageTitle, level, _settings.year);
+
+    // Until the application's screens exist, the open session in plain text.
+    const QString text = QStringLiteral("Хранилище: ") + storageTitle + QLatin1Char('\n')
+                         + normalizeDatabaseStorageRoot(entry.path, _applicationRoot) + QLatin1Char('\n')
+                         + QStringLiteral("Год: ") + QString::number(_settings.year) + QLatin1Char('\n')
+                         + QStringLiteral("Уровень отчёта: ") + level;
+    auto *view = new StartupMessageView(text, {}, {}, this);
+    view->setObjectName(QStringLiteral("openSessionView"));
+    setContent(view);
+    setPhase(Phase::Open);
+}
+
+void OrvantaLocalStartup::showFailure(const QString &text)
+{
+    auto *view = new StartupMessageView(text, QStringLiteral("Выход"), [this] { exitProcess(1); }, this);
+    view->setObjectName(QStringLiteral("startupFailureView"));
+    setContent(view);
+    setPhase(Phase::Failed);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/database/year_sqlite_databases.h"
+#include "shared/presentation/storage_dialogs/storage_dialog_results.h"
+#include "shared/services/config/app_runtime_config.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+// What the local start-up asks of the outside world: the dialogs it opens
+// and how it ends the process. Empty members mean the real ones.
+struct LocalStartupEnvironment {
+    std::function<void(int exitCode)> exitProcess;
+    std::function<void(QWidget *parent, const QString &message)> showNotice;
+    std::function<std::optional<DatabaseStorageDialogResult>(QWidget *parent, const QString &applicationRoot,
+                                                             const QString &initialPath)>
+        askFirstStorage;
+    std::function<std::optional<UnavailableStorageRepairResult>(QWidget *parent, const QString &applicationRoot,
+                                                                const AppRuntimeConfig &settings)>
+        askRepair;
+
+    // The same with every empty member filled with the real behaviour.
+    LocalStartupEnvironment withDefaults() const;
+};
+
+// The start view of local mode: shows a failed program update once, asks
+// for a first storage when none is configured, repairs a storage whose
+// folder is missing or unusable, and opens the active year's databases.
+class OrvantaLocalStartup : public QWidget {
+    Q_OBJECT
+public:
+    enum class Phase { Opening, Open, Failed, Exited };
+
+    OrvantaLocalStartup(QString applicationRoot, AppRuntimeConfig settings, std::optional<QString> programApplyNotice,
+                        LocalStartupEnvironment environment = {}, QWidget *parent = nullptr);
+    ~OrvantaLocalStartup() override;
+
+    Phase phase() const { return _phase; }
+    // The settings in force after the storage dialogs.
+    const AppRuntimeConfig &settings() const { return _settings; }
+    const std::optional<YearSqliteDatabases> &databases() const { return _databases; }
+    bool importLegacyYearOnStart() const { return _importLegacyYearOnStart; }
+
+signals:
+    void phaseChanged(OrvantaLocalStartup::Phase phase);
+
+private:
+    void start();
+    void runFirstStorageFlow();
+    void openActiveStorage();
+    void repairStorage(bool logRepair);
+    void saveThen(AppRuntimeConfig settings, std::function<void()> next);
+    void showOpen();
+    void showFailure(const QString &text);
+    void exitProcess(int code);
+    void setContent(QWidget *content);
+    void setPhase(Phase phase);
+
+    QString _applicationRoot;
+    AppRuntimeConfig _settings;
+    std::optional<QString> _programApplyNotice;
+    LocalStartupEnvironment _environment;
+
+    bool _started = false;
+    bool _noticeShown = false;
+    bool _importLegacyYearOnStart = false;
+    std::optional<YearSqliteDatabases> _databases;
+    Phase _phase = Phase::Opening;
+
+    QVBoxLayout *_layout;
+    QPointer<QWidget> _content;
+};
