@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shared/data/control_record.h"
+#include "shared/data/form_table_control_violation.h"
+#include "shared/data/form_table_layout_for_entry.h"
+#include "shared/services/formula/formula_normalization_service.h"
+#include "shared/services/formula/formula_parser_service.h"
+#include "shared/services/formula/table_formula_bundle.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// Checks the intra-table controls of one table against its cell values, as
+// the table fill screen shows them while a user types: every control once
+// per cycle item, each failed or uncomputable line a violation with its
+// digits and the cells to tint. Nothing throws: a side that cannot be read
+// is reported as not computed.
+class IntraTableControlEvaluator {
+public:
+    IntraTableControlEvaluator() = default;
+
+    QList<FormTableControlViolation> evaluate(const QString &formName, const FormTableLayoutForEntry &layout,
+                                              const QList<FormTableIntraControlRule> &rules,
+                                              const QString &tableName, const FormulaCellValues &values) const;
+
+    // Highlight keys of every data cell the control names, over all its cycle lines.
+    QSet<QString> collectReferencedCellKeys(const QString &cycl, const FormTableLayoutForEntry &layout,
+                                            const QString &leftExpression,
+                                            const QString &rightExpression) const;
+
+    static const QString kNotComputedReason;
+
+    // The side cut at its arithmetic characters: pieces and the symbols between.
+    struct SideElement {
+        bool isSymbol = false;
+        QChar symbol;
+        QString piece; // trimmed
+        bool emptyReadsNothing = false;
+    };
+
+private:
+    QString _prepareCycleField(const QString &cycl) const;
+    QStringList _expandCyclesPrepared(const QString &cycle) const;
+
+    const FormulaParserService &_parser = FormulaParserService::instance();
+    FormulaNormalizationService _normalizer;
+};
