@@ -177,6 +177,7 @@ bool SqliteConnection::isOpen() const
 
 void SqliteConnection::close()
 {
+    std::lock_guard lock(_mutex);
     if (!_db)
         return;
     finalizeAll();
@@ -439,6 +440,7 @@ qint64 SqliteConnection::batch(const QString &sql, const QList<QVariantList> &ar
 
 void SqliteConnection::backupTo(const QString &targetPath)
 {
+    std::lock_guard lock(_mutex);
     if (!_db)
         throw AppError::state(QStringLiteral("База данных закрыта: %1").arg(_path));
     if (QFileInfo::exists(targetPath))

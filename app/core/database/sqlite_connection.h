@@ -52,6 +52,7 @@ public:
 
     const QString &path() const { return _path; }
     bool isOpen() const;
+    // Takes the connection's mutex itself, as backupTo does.
     void close();
 
     // Statement execution; callers hold lock() (LocalDatabase does).

@@ -160,6 +160,24 @@ TEST_F(MainDatabaseMigrationTest, OpenRunsOnlyTheMissingSteps)
     EXPECT_TRUE(log.isEmpty());
 }
 
+TEST_F(MainDatabaseMigrationTest, NewFileGetsEveryStepInOneTransaction)
+{
+    QList<int> log;
+    EXPECT_THROW(openAt(25, recordedAppChain(&log, 25)), AppError);
+    EXPECT_EQ(log, range(1, 25));
+    // Nothing of steps 1 to 24 survived the failure of step 25.
+    auto plain = SqliteLocalDatabase::open(path(), {});
+    EXPECT_EQ(userVersion(*plain), 0);
+    EXPECT_FALSE(hasTable(*plain, "_schema_meta"));
+    plain->close();
+
+    log.clear();
+    auto db = openAt(25, recordedAppChain(&log));
+    EXPECT_EQ(log, range(1, 25));
+    EXPECT_EQ(userVersion(*db), 25);
+    db->close();
+}
+
 TEST_F(MainDatabaseMigrationTest, FileAtVersion24GetsOnlyStep25)
 {
     QList<int> log;
