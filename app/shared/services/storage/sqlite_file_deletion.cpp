@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -74,26 +74,26 @@ QStringList sqliteDatabaseRelatedPaths(const QString &databasePath)
 
 bool isFileLocked(const QString &path)
 {
+    // The kernel's lock table is read rather than probed with fcntl: a probe
+    // needs a descriptor of the file, and closing any descriptor drops every
+    // POSIX lock this process holds on it, SQLite's own included.
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    // An open-file-description probe also sees the classic POSIX locks that
-    // SQLite connections of this very process hold, which F_GETLK would not.
-    struct flock probe;
-    std::memset(&probe, 0, sizeof probe);
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 0;
-    bool locked = false;
-    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0)
-        locked = probe.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
+    const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' + QByteArray::number(quint64(st.st_ino));
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (const QByteArray &field : fields)
+            if (field == id)
+                return true;
+    }
+    return false;
 }
 
 void deleteFileRetryingIfLocked(const QString &path, int attempts, const RetryWait &wait)

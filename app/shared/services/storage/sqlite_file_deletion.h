@@ -7,8 +7,9 @@
 // Deletion of SQLite files that another connection may still hold. Linux
 // lets a held file be unlinked, which would leave the other holder writing
 // into a ghost; so a file that carries a record lock (SQLite's own locks, or
-// any fcntl/OFD lock, taken by this process or another one) counts as "in
-// use", the same as a refused deletion (EACCES, EPERM, EBUSY).
+// any POSIX/OFD lock, taken by this process or another one) counts as "in
+// use", the same as a refused deletion (EACCES, EPERM, EBUSY). A connection
+// in rollback-journal mode holds no lock while idle and so is not seen.
 
 // Waits between attempts; tests pass one that records instead of sleeping.
 using RetryWait = std::function<void(int milliseconds)>;
