@@ -151,6 +151,30 @@ qint64 FixtureYear::addSubReport(const QString &title, int sort)
     return main().rawInsert("INSERT INTO sub_reports (title, sort) VALUES (?, ?)", {title, sort});
 }
 
+qint64 FixtureYear::addUser(const QString &login, const QString &userType, const std::optional<QString> &passwordHash,
+                            const std::optional<QString> &passwordSalt)
+{
+    return main().rawInsert("INSERT INTO users (login, password_hash, password_salt, user_type) VALUES (?, ?, ?, ?)",
+                            {login, optional(passwordHash), optional(passwordSalt), userType});
+}
+
+void FixtureYear::assignUserToAdministration(qint64 userId, qint64 administrationId)
+{
+    main().execute("INSERT INTO user_administration (user_id, administration_id) VALUES (?, ?)",
+                   {userId, administrationId});
+}
+
+void FixtureYear::assignUserToSummaryReport(qint64 userId, qint64 summaryReportId)
+{
+    main().execute("INSERT INTO user_summary_reports (user_id, summary_report_id) VALUES (?, ?)",
+                   {userId, summaryReportId});
+}
+
+void FixtureYear::setSchemaMeta(const QString &key, const QString &value)
+{
+    main().execute("INSERT OR REPLACE INTO _schema_meta (key, value) VALUES (?, ?)", {key, value});
+}
+
 void FixtureYear::setCell(qint64 hospitalId, qint64 tableId, int column, int row, double value)
 {
     userData().execute("INSERT OR REPLACE INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) "

@@ -106,6 +106,14 @@ public:
                                    const QString &formula, const QString &conditionText = {},
                                    const QString &types = QStringLiteral("*"));
     qint64 addSubReport(const QString &title, int sort = 0);
+    // A user row as the users store writes it; no password when the hash
+    // is not given. userType: "user" or "supervisor".
+    qint64 addUser(const QString &login, const QString &userType = QStringLiteral("user"),
+                   const std::optional<QString> &passwordHash = std::nullopt,
+                   const std::optional<QString> &passwordSalt = std::nullopt);
+    void assignUserToAdministration(qint64 userId, qint64 administrationId);
+    void assignUserToSummaryReport(qint64 userId, qint64 summaryReportId);
+    void setSchemaMeta(const QString &key, const QString &value);
 
     // A cell of data0.db at its stored address (column, row), for this year.
     void setCell(qint64 hospitalId, qint64 tableId, int column, int row, double value);
