@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-class AppError;
+#include "core/utils/app_error.h"
 
 // Compact UTF-8 JSON with "application/json; charset=utf-8"; the given
 // headers come after it and win over it.

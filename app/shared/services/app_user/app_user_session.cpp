@@ -1,10 +1,5 @@
 #include "shared/services/app_user/app_user_session.h"
 
-bool isReservedServiceLogin(const QString &login)
-{
-    return login.trimmed().toLower() == QLatin1String("manager");
-}
-
 AppUserSession::AppUserSession(std::optional<qint64> id, QString login, AppUserType userType,
                                QList<qint64> administrationIds, QList<qint64> summaryReportIds)
     : _id(id), _login(std::move(login)), _userType(userType), _administrationIds(std::move(administrationIds)),

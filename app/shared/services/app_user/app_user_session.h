@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-// True when the login, trimmed and lower-cased, is the service manager's.
-bool isReservedServiceLogin(const QString &login);
+// isReservedServiceLogin lives with the other service-login helpers.
+#include "shared/data/service_login.h"
 
 // The identity of a logged-in caller. The service manager is the one session
 // without a user id; it is never filtered.

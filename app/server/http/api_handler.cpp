@@ -1,0 +1,230 @@
+#include "server/http/api_handler.h"
+
+#include "server/http/api_request_context.h"
+#include "server/http/json_http.h"
+#include "server/routes/auth_router.h"
+#include "server/routes/health_router.h"
+#include "server/routes/session_router.h"
+#include "server/routes/user_settings_router.h"
+#include "server/routes/users_router.h"
+#include "server/server_context.h"
+#include "shared/services/app_user/users_repository.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("HttpServer");
+
+bool isApiV1Path(const std::string &normal)
+{
+    return normal == "api/v1" || normal.compare(0, 7, "api/v1/") == 0;
+}
+
+bool isPublicApiPath(const std::string &normal)
+{
+    return normal == "api/v1/health" || normal == "api/v1/auth/login" || normal == "api/v1/auth/refresh"
+           || normal == "api/v1/auth/logout" || normal == "api/v1/app-users/any";
+}
+
+void applyCors(const ServerConfig &config, const std::string &origin, ApiResponse &response, bool *allowed)
+{
+    *allowed = false;
+    if (origin.empty())
+        return;
+    if (!config.corsAllowedOrigins.isEmpty()) {
+        if (!config.corsAllowedOrigins.contains(QString::fromStdString(origin)))
+            return;
+        *allowed = true;
+        response.setHeader("Access-Control-Allow-Origin", origin);
+        response.setHeader("Access-Control-Allow-Credentials", "true");
+        response.setHeader("Access-Control-Allow-Methods", "GET, POST, PATCH, PUT, DELETE, OPTIONS");
+        response.setHeader("Access-Control-Allow-Headers", "Authorization, Content-Type, Cookie, X-Requested-With");
+        return;
+    }
+    *allowed = true;
+    response.addHeaderIfMissing("Access-Control-Allow-Origin", origin);
+    response.addHeaderIfMissing("Access-Control-Expose-Headers", "");
+    response.addHeaderIfMissing("Access-Control-Allow-Headers",
+                                "accept,accept-encoding,authorization,content-type,dnt,origin,user-agent");
+    response.addHeaderIfMissing("Access-Control-Allow-Methods", "DELETE,GET,OPTIONS,PATCH,POST,PUT");
+    response.addHeaderIfMissing("Access-Control-Max-Age", "86400");
+}
+
+bool corsAllowsOrigin(const ServerConfig &config, const std::string &origin)
+{
+    if (origin.empty())
+        return false;
+    return config.corsAllowedOrigins.isEmpty() || config.corsAllowedOrigins.contains(QString::fromStdString(origin));
+}
+
+AppUserSession sessionFromClaims(const ServerContext &context, const JwtClaims &claims, bool *userGone)
+{
+    *userGone = false;
+    if (claims.isServiceManager)
+        return AppUserSession::serviceManager();
+    if (claims.sub) {
+        if (const auto user = UsersRepository(context.databases().main).findById(*claims.sub))
+            return AppUserSession::fromRecord(*user);
+        *userGone = true;
+    }
+    return AppUserSession(claims.sub, claims.login, claims.userType);
+}
+
+using Clock = std::chrono::system_clock;
+
+QString localTimestamp(Clock::time_point at, char separator)
+{
+    const std::time_t secs = Clock::to_time_t(at);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count() % 1000000;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%c%02d:%02d:%02d.%06lld", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, separator, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(micros));
+    return QString::fromLatin1(buf);
+}
+
+QString elapsedText(std::chrono::steady_clock::duration d)
+{
+    const long long us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%06lld", us / 3600000000LL, (us / 60000000LL) % 60,
+                  (us / 1000000LL) % 60, us % 1000000LL);
+    return QString::fromLatin1(buf);
+}
+
+} // namespace
+
+std::string normalizeApiPath(const std::string &path)
+{
+    std::string p = path;
+    if (!p.empty() && p.front() == '/')
+        p.erase(0, 1);
+    if (!p.empty() && p.front() == '/')
+        p.erase(0, 1);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+ApiHandler::ApiHandler(ServerContext &context, ApiRouteTable routes) : _context(context), _routes(std::move(routes))
+{
+}
+
+ApiResponse ApiHandler::handle(const httplib::Request &request) const
+{
+    const ServerConfig &config = _context.serverConfig();
+    const std::string origin = request.get_header_value("Origin");
+    if (request.method == "OPTIONS" && corsAllowsOrigin(config, origin)) {
+        ApiResponse preflight;
+        preflight.status = 200;
+        bool allowed = false;
+        applyCors(config, origin, preflight, &allowed);
+        return preflight;
+    }
+    ApiResponse response = afterCors(request);
+    bool allowed = false;
+    applyCors(config, origin, response, &allowed);
+    return response;
+}
+
+ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
+{
+    const std::string &path = request.path;
+    if (_context.programUpdateRestartPending()
+        && !(path.size() >= 7 && path.compare(path.size() - 7, 7, "/health") == 0)) {
+        Json body = Json::object();
+        body["error"] = QStringLiteral("Сервер обновляется, повторите вход через минуту");
+        body["code"] = "program_update_restart";
+        return jsonResponse(body, 503, {{"Retry-After", "30"}});
+    }
+
+    ApiRequest api(request);
+    const std::string normal = normalizeApiPath(path);
+    if (isApiV1Path(normal) && !isPublicApiPath(normal)) {
+        const std::string authorization = request.get_header_value("Authorization");
+        if (authorization.compare(0, 7, "Bearer ") != 0)
+            return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
+        const QByteArray token = QByteArray::fromStdString(authorization.substr(7)).trimmed();
+        const auto claims = _context.jwt().verifyAccessToken(token, QDateTime::currentSecsSinceEpoch());
+        if (!claims)
+            return jsonError(QStringLiteral("Недействительный или просроченный токен"), 401);
+        api.setJwtClaims(*claims);
+
+        if (normal != "api/v1/auth/me") {
+            try {
+                bool userGone = false;
+                auto ctx = std::make_shared<ApiRequestContext>();
+                ctx->claims = *claims;
+                ctx->userSession = sessionFromClaims(_context, *claims, &userGone);
+                // A deleted user's token is worthless from the moment of the
+                // deletion, not only when it expires.
+                if (userGone)
+                    return jsonError(QStringLiteral("User not found"), 401);
+                ctx->config = _context.databasePool().resolveSessionConfig(*claims);
+                ctx->lease = _context.databasePool().acquire(*claims, ctx->config);
+                api.setApiContext(std::move(ctx));
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s %s: %s\n", request.method.c_str(), request.target.c_str(), e.what());
+                return ApiResponse::internalServerError();
+            }
+        }
+    }
+    return afterToken(api);
+}
+
+ApiResponse ApiHandler::afterToken(ApiRequest &request) const
+{
+    const auto started = Clock::now();
+    const auto steady = std::chrono::steady_clock::now();
+    const httplib::Request &http = request.http();
+    try {
+        ApiResponse response = route(request);
+        AppLogger &log = AppLogger::instance();
+        if (log.config().enabled) {
+            log.debug(localTimestamp(started, 'T') + QLatin1Char(' ')
+                          + elapsedText(std::chrono::steady_clock::now() - steady).rightJustified(15)
+                          + QLatin1Char(' ') + QString::fromStdString(http.method).leftJustified(7)
+                          + QStringLiteral(" [") + QString::number(response.status) + QStringLiteral("] ")
+                          + QString::fromStdString(http.target),
+                      kLogTag);
+        }
+        return response;
+    } catch (const std::exception &e) {
+        AppLogger::instance().warning(localTimestamp(started, ' ') + QLatin1Char('\t')
+                                          + elapsedText(std::chrono::steady_clock::now() - steady)
+                                          + QLatin1Char('\t') + QString::fromStdString(http.method)
+                                          + QLatin1Char('\t') + QString::fromStdString(http.target)
+                                          + QLatin1Char('\n') + failureFullText(e) + QLatin1Char('\n'),
+                                      kLogTag);
+        std::fprintf(stderr, "%s %s: %s\n", http.method.c_str(), http.target.c_str(), e.what());
+        return ApiResponse::internalServerError();
+    }
+}
+
+ApiResponse ApiHandler::route(ApiRequest &request) const
+{
+    ApiRouteTable::Match match = _routes.match(request.method(), request.path());
+    if (!match.route)
+        return ApiResponse::routeNotFound();
+    request.setPathParams(std::move(match.params));
+    if (match.route->guard == RouteGuard::supervisor && !request.api().userSession.isSupervisor())
+        return jsonError(QStringLiteral("Нет доступа: действие доступно только управляющему"), 403);
+    return match.route->handler(request);
+}
+
+std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
+{
+    ApiRouteTable routes("/api/v1");
+    routes.mount(createHealthRouter());
+    routes.mount(createAuthRouter(context));
+    routes.mount(createSessionRouter(context));
+    routes.mount(createUsersRouter(context));
+    routes.mount(createUserSettingsRouter(context));
+    return std::make_unique<ApiHandler>(context, std::move(routes));
+}

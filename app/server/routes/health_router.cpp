@@ -1,0 +1,21 @@
+#include "server/routes/health_router.h"
+
+#include "core/constants/app_version.h"
+#include "core/database/sqlite_local_database_factory.h"
+#include "server/http/json_http.h"
+
+ApiRouter createHealthRouter()
+{
+    ApiRouter router;
+    router.get("/health", RouteGuard::publicRoute, [](ApiRequest &) {
+        QString version = QStringLiteral(ORVANTA_VERSION).trimmed();
+        if (version.isEmpty())
+            version = QStringLiteral("1.0.0");
+        Json body = Json::object();
+        body["status"] = "ok";
+        body["appVersion"] = version;
+        body["schemaVersion"] = SqliteLocalDatabaseFactory::currentVersion;
+        return jsonResponse(body);
+    });
+    return router;
+}

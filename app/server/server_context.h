@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/database/year_sqlite_databases.h"
+#include "server/auth/jwt_service.h"
+#include "server/auth/refresh_token_service.h"
+#include "server/server_runtime_config_holder.h"
+#include "server/session/user_database_pool.h"
+#include "server/session/user_session_repository.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// Everything the server shares between requests, built once at start and
+// kept until the process ends. Its own year pair holds the users, refresh
+// tokens, working sessions and user settings, whatever year callers work on.
+class ServerContext {
+public:
+    // `settings` must already carry a storage and a signing secret.
+    ServerContext(QString appRoot, const AppRuntimeConfig &settings, YearSqliteDatabases databases,
+                  YearDatabasesOpener opener, int poolSize = UserDatabasePool::kDefaultMaxEntries);
+    ServerContext(const ServerContext &) = delete;
+    ServerContext &operator=(const ServerContext &) = delete;
+
+    const QString &appRoot() const { return _appRoot; }
+    ServerRuntimeConfigHolder &configHolder() { return _configHolder; }
+    const ServerRuntimeConfigHolder &configHolder() const { return _configHolder; }
+    // The server section as it stood at start.
+    const ServerConfig &serverConfig() const { return _serverConfig; }
+    const YearSqliteDatabases &databases() const { return _databases; }
+    const JwtService &jwt() const { return _jwt; }
+    const RefreshTokenService &refreshTokens() const { return _refreshTokens; }
+    const UserSessionRepository &userSessions() const { return _userSessions; }
+    UserDatabasePool &databasePool() { return _databasePool; }
+
+    bool programUpdateRestartPending() const { return _restartPending.load(); }
+    void setProgramUpdateRestartPending(bool pending) { _restartPending.store(pending); }
+
+    // Saves the settings file, then makes the value current; a failed save
+    // leaves the current value as it was and reaches the caller.
+    AppRuntimeConfig persistRuntimeConfig(const AppRuntimeConfig &config);
+
+private:
+    QString _appRoot;
+    ServerRuntimeConfigHolder _configHolder;
+    ServerConfig _serverConfig;
+    YearSqliteDatabases _databases;
+    JwtService _jwt;
+    RefreshTokenService _refreshTokens;
+    UserSessionRepository _userSessions;
+    UserDatabasePool _databasePool;
+    std::atomic<bool> _restartPending{false};
+    std::mutex _persistMutex;
+};

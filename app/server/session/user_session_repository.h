@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/database/local_database.h"
+#include "server/server_runtime_config_holder.h"
+#include "server/session/session_patch.h"
+#include "server/session/user_session_record.h"
+
+#include <QString>
+#include <memory>
+
+// The working sessions of users: table user_sessions of the server's own main
+// database. The service manager has none; its session is the global settings.
+class UserSessionRepository {
+public:
+    UserSessionRepository(std::shared_ptr<LocalDatabase> database, const ServerRuntimeConfigHolder &configHolder,
+                          QString appRoot)
+        : _database(std::move(database)), _configHolder(configHolder), _appRoot(std::move(appRoot)) {}
+
+    // The user's session; a first call stores the defaults of the current
+    // global settings.
+    UserSessionRecord resolveForUser(qint64 userId) const;
+    UserSessionRecord updateForUser(qint64 userId, const SessionPatchFields &fields) const;
+
+private:
+    std::shared_ptr<LocalDatabase> _database;
+    const ServerRuntimeConfigHolder &_configHolder;
+    QString _appRoot;
+};
