@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <zip.h>
 
@@ -32,10 +31,11 @@ bool isInside(const QString &canonicalPath, const QString &canonicalRoot)
     return canonicalPath == canonicalRoot || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
-// Lists the tree once, depth first, in name order. Links are followed while
-// their target stays inside the zipped folder; a link leading out of it, a
-// dangling one and a folder already visited through another link are left out.
-void listTree(const QString &dir, const QString &prefix, const QString &canonicalRoot, QSet<QString> &visitedDirs,
+// Lists the tree once, depth first, in name order. A link to a file inside
+// the zipped folder is followed; a link leading out of it, a dangling one and
+// a link to a folder are left out (the folder's contents are in the zip under
+// their own names already, and skipping them rules out loops).
+void listTree(const QString &dir, const QString &prefix, const QString &canonicalRoot,
               const DirectoryZipBackup::EntryFilter &filter, QList<TreeEntry> &out)
 {
     QDir d(dir);
@@ -49,17 +49,13 @@ void listTree(const QString &dir, const QString &prefix, const QString &canonica
             continue;
         if (info.isSymLink()) {
             const QString target = info.canonicalFilePath();
-            if (target.isEmpty() || !isInside(target, canonicalRoot))
+            if (target.isEmpty() || info.isDir() || !isInside(target, canonicalRoot))
                 continue;
         }
         if (info.isDir()) {
-            const QString canonical = info.canonicalFilePath();
-            if (visitedDirs.contains(canonical))
-                continue;
-            visitedDirs.insert(canonical);
             const QString name = prefix + info.fileName() + QLatin1Char('/');
             out.append({abs, name, true});
-            listTree(abs, name, canonicalRoot, visitedDirs, filter, out);
+            listTree(abs, name, canonicalRoot, filter, out);
         } else if (info.isFile()) {
             out.append({abs, prefix + info.fileName(), false});
         }
@@ -228,9 +224,8 @@ void DirectoryZipBackup::zipDirectoryToPath(const QString &directory, const QStr
         const QString canonicalRoot = QFileInfo(directory).canonicalFilePath();
         if (canonicalRoot.isEmpty())
             ioFail(QStringLiteral("Каталог не найден: %1").arg(directory));
-        QSet<QString> visited{canonicalRoot};
         QList<TreeEntry> entries;
-        listTree(canonicalRoot, QString(), canonicalRoot, visited, filter, entries);
+        listTree(canonicalRoot, QString(), canonicalRoot, filter, entries);
         writeArchive(entries, partial);
         const QByteArray from = QFile::encodeName(partial);
         const QByteArray to = QFile::encodeName(target);

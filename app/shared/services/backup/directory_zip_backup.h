@@ -10,7 +10,10 @@
 
 // Writes folder trees into zip files (Deflate, UTF-8 names, modification
 // times and modes kept) under a ".partial" name first, so an interrupted
-// backup never looks complete.
+// backup never looks complete. Entry names are relative to the zipped folder;
+// folder entries end with "/". Links to files inside the folder are followed;
+// links out of it and links to folders are left out, so a backup never
+// reaches beyond its folder and never loops.
 class DirectoryZipBackup {
 public:
     // Asked with an entry's absolute path; false leaves it (and, for a
