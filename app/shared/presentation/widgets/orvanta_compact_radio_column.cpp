@@ -1,0 +1,121 @@
+#include "shared/presentation/widgets/orvanta_compact_radio_column.h"
+
+#include "core/theme/presentation/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The 22-pixel cell with a radio circle drawn at two thirds of its size
+// around the cell's left centre.
+class RadioCell : public QWidget {
+public:
+    RadioCell(bool chosen, double scale, int width, int height, QWidget *parent)
+        : QWidget(parent), _chosen(chosen), _scale(scale)
+    {
+        setFixedSize(width, height);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double d = 20.0 * _scale; // the toolkit's 20 px circle, scaled
+        const QRectF circle(2, (height() - d) / 2.0, d, d);
+        const QColor color = _chosen ? OrvantaColors::primary : OrvantaColors::onSurface;
+        p.setPen(QPen(color, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(0.8, 0.8, -0.8, -0.8));
+        if (_chosen) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            const double inner = d * 0.5;
+            p.drawEllipse(QRectF(circle.center().x() - inner / 2, circle.center().y() - inner / 2, inner, inner));
+        }
+    }
+
+private:
+    bool _chosen;
+    double _scale;
+};
+
+class RadioRow : public QWidget {
+public:
+    RadioRow(std::function<void()> onClick, QWidget *parent) : QWidget(parent), _onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick)
+            _onClick();
+    }
+
+private:
+    std::function<void()> _onClick;
+};
+
+} // namespace
+
+OrvantaCompactRadioColumnBase::OrvantaCompactRadioColumnBase(QWidget *parent)
+    : QWidget(parent), _layout(new QVBoxLayout(this))
+{
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _layout->setSizeConstraint(QLayout::SetMinimumSize);
+}
+
+void OrvantaCompactRadioColumnBase::setRows(const QList<Row> &rows, std::optional<int> chosen,
+                                            std::optional<int> labelWidth, std::function<void(int)> onClicked)
+{
+    qDeleteAll(_rows);
+    _rows.clear();
+    _chosen = chosen;
+    _onClicked = std::move(onClicked);
+    const OrvantaThemeExtension ext = orvantaTheme(this);
+    const int rowHeight = int(ext.radioRowHeight);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        auto *row = new RadioRow([this, i]() { clickRow(i); }, this);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(ext.radioRowInsets);
+        h->setSpacing(0);
+        h->addWidget(new RadioCell(chosen && *chosen == i, ext.radioScale, int(ext.radioBoxWidth), rowHeight, row));
+        auto *label = new QLabel(rows[i].label, row);
+        label->setFont(orvantaFont(OrvantaTextStyle::labelSmall));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFixedHeight(rowHeight);
+        if (labelWidth)
+            label->setFixedWidth(*labelWidth);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        h->addWidget(label);
+        h->addStretch(1);
+        if (!rows[i].tooltip.isEmpty())
+            row->setToolTip(rows[i].tooltip);
+        _layout->addWidget(row, 0, Qt::AlignLeft);
+        _rows.append(row);
+    }
+}
+
+int OrvantaCompactRadioColumnBase::rowCount() const
+{
+    return int(_rows.size());
+}
+
+QWidget *OrvantaCompactRadioColumnBase::rowWidget(int index) const
+{
+    return index >= 0 && index < _rows.size() ? _rows.at(index) : nullptr;
+}
+
+void OrvantaCompactRadioColumnBase::clickRow(int index)
+{
+    if (_onClicked)
+        _onClicked(index);
+}
