@@ -55,7 +55,7 @@ public:
     // Takes the connection's mutex itself, as backupTo does.
     void close();
 
-    // Statement execution; callers hold lock() (LocalDatabase does).
+    // Statement execution; callers hold mutex() (SqliteLocalDatabase does).
     void execute(const QString &sql, const QVariantList &args);
     SqlRows query(const QString &sql, const QVariantList &args);
     qint64 insert(const QString &sql, const QVariantList &args);
