@@ -1,0 +1,268 @@
+#include "client/presentation/orvanta_desktop_bootstrap.h"
+#include "client/presentation/orvanta_desktop_root.h"
+#include "client/presentation/orvanta_local_startup.h"
+#include "client/presentation/startup_message_view.h"
+#include "client/presentation/startup_progress_view.h"
+#include "shared/services/config/app_runtime_config.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Records what the start-up asked and answers from scripted replies.
+struct FakeWorld {
+    QStringList calls;
+    std::optional<int> exitCode;
+    std::optional<DatabaseStorageDialogResult> firstStorageReply;
+    QList<std::optional<UnavailableStorageRepairResult>> repairReplies;
+    QString firstStorageInitialPath;
+    bool defaultRootExistedWhenAsked = false;
+
+    LocalStartupEnvironment environment()
+    {
+        LocalStartupEnvironment e;
+        e.exitProcess = [this](int code) { exitCode = code; };
+        e.showNotice = [this](QWidget *, const QString &message) { calls.append(QStringLiteral("notice:") + message); };
+        e.askFirstStorage = [this](QWidget *, const QString &, const QString &initial) {
+            calls.append(QStringLiteral("first"));
+            firstStorageInitialPath = initial;
+            defaultRootExistedWhenAsked = QDir(initial).exists();
+            return firstStorageReply;
+        };
+        e.askRepair = [this](QWidget *, const QString &, const AppRuntimeConfig &settings) {
+            calls.append(QStringLiteral("repair:") + settings.activeDatabasePath.value_or(QString()));
+            return repairReplies.isEmpty() ? std::nullopt : repairReplies.takeFirst();
+        };
+        return e;
+    }
+};
+
+class LocalStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_dir.isValid());
+        _root = _dir.path();
+        AppLogger::instance().init(LogConfig{}, _root);
+    }
+
+    QString log() const { return readText(_root + QStringLiteral("/orvanta.log")); }
+
+    AppRuntimeConfig withStorages(const QList<DatabaseStorageEntry> &storages, const QString &active)
+    {
+        AppRuntimeConfig settings = AppRuntimeConfig::defaults();
+        settings.year = 2026;
+        settings.databases = storages;
+        settings.activeDatabasePath = active;
+        saveAppRuntimeConfig(_root, settings);
+        return settings;
+    }
+
+    QTemporaryDir _dir;
+    QString _root;
+    FakeWorld _world;
+};
+
+} // namespace
+
+TEST_F(LocalStartupTest, NoStorageAsksForFirstAndCancelExitsWithZero)
+{
+    AppRuntimeConfig settings = loadOrCreateAppRuntimeConfig(_root);
+    OrvantaLocalStartup startup(_root, settings, std::nullopt, _world.environment());
+    auto *progress = startup.findChild<StartupProgressView *>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->message(), QStringLiteral("Подождите, открывается база данных…"));
+
+    ASSERT_TRUE(waitUntil([&] { return _world.exitCode.has_value(); }));
+    EXPECT_EQ(*_world.exitCode, 0);
+    EXPECT_EQ(_world.calls, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(_world.firstStorageInitialPath, _root + QStringLiteral("/database"));
+    EXPECT_TRUE(_world.defaultRootExistedWhenAsked);
+    EXPECT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Exited);
+    EXPECT_TRUE(loadOrCreateAppRuntimeConfig(_root).databases.isEmpty()) << "nothing is saved";
+}
+
+TEST_F(LocalStartupTest, FirstStorageIsSavedAndItsYearOpened)
+{
+    AppRuntimeConfig settings = loadOrCreateAppRuntimeConfig(_root);
+    settings.year = 2026;
+    _world.firstStorageReply =
+        DatabaseStorageDialogResult{{QStringLiteral("Основная база"), QStringLiteral("database")}, true};
+    OrvantaLocalStartup startup(_root, settings, QStringLiteral("  "), _world.environment());
+
+    ASSERT_TRUE(waitUntil([&] { return startup.phase() != OrvantaLocalStartup::Phase::Opening; }));
+    ASSERT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
+    EXPECT_EQ(_world.calls, QStringList{QStringLiteral("first")}) << "a blank notice is not shown";
+    EXPECT_TRUE(startup.importLegacyYearOnStart());
+    ASSERT_TRUE(startup.databases().has_value());
+    EXPECT_TRUE(QFile::exists(_root + QStringLiteral("/database/2026/main.db")));
+    EXPECT_TRUE(QFile::exists(_root + QStringLiteral("/database/2026/data0.db")));
+
+    const AppRuntimeConfig saved = loadOrCreateAppRuntimeConfig(_root);
+    ASSERT_EQ(saved.databases.size(), 1);
+    EXPECT_EQ(saved.databases[0].title, QStringLiteral("Основная база"));
+    EXPECT_EQ(saved.databases[0].path, _root + QStringLiteral("/database"));
+    EXPECT_EQ(saved.activeDatabasePath, _root + QStringLiteral("/database"));
+
+    auto *open = startup.findChild<StartupMessageView *>(QStringLiteral("openSessionView"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->text().contains(QStringLiteral("Основная база")));
+    EXPECT_TRUE(open->text().contains(QStringLiteral("Год: 2026")));
+    EXPECT_TRUE(open->text().contains(QStringLiteral("Уровень отчёта: Годовой")));
+}
+
+TEST_F(LocalStartupTest, MissingStorageIsRepairedWithAnotherOne)
+{
+    const QString missing = _root + QStringLiteral("/gone");
+    const QString other = _root + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    AppRuntimeConfig settings = withStorages(
+        {{QStringLiteral("Пропавшая"), missing}, {QStringLiteral("Вторая"), other}}, missing);
+    _world.repairReplies.append(UnavailableStorageRepairResult{settings.databases, other});
+
+    OrvantaLocalStartup startup(_root, settings, QStringLiteral("Обновление до 2.0 не применилось"),
+                                _world.environment());
+    ASSERT_TRUE(waitUntil([&] { return startup.phase() != OrvantaLocalStartup::Phase::Opening; }));
+    ASSERT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
+    // The notice comes once, before any storage dialog.
+    EXPECT_EQ(_world.calls, (QStringList{QStringLiteral("notice:Обновление до 2.0 не применилось"),
+                                         QStringLiteral("repair:") + missing}));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("Хранилище недоступно при старте: «Пропавшая» → ") + missing))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Хранилище восстановлено: active=") + other)) << text.toStdString();
+    EXPECT_EQ(loadOrCreateAppRuntimeConfig(_root).activeDatabasePath, other);
+    EXPECT_TRUE(QFile::exists(other + QStringLiteral("/2026/main.db")));
+    EXPECT_EQ(startup.settings().activeDatabasePath, other);
+}
+
+TEST_F(LocalStartupTest, CancelledRepairExitsWithZeroAndAsksAgainUntilOpen)
+{
+    const QString missing = _root + QStringLiteral("/gone");
+    AppRuntimeConfig settings = withStorages({{QStringLiteral("Пропавшая"), missing}}, missing);
+
+    // A repair that points to a folder that is missing too is asked again.
+    const QString stillMissing = _root + QStringLiteral("/also-gone");
+    _world.repairReplies.append(
+        UnavailableStorageRepairResult{{{QStringLiteral("Пропавшая"), stillMissing}}, stillMissing});
+    _world.repairReplies.append(std::nullopt);
+    OrvantaLocalStartup startup(_root, settings, std::nullopt, _world.environment());
+    ASSERT_TRUE(waitUntil([&] { return _world.exitCode.has_value(); }));
+    EXPECT_EQ(*_world.exitCode, 0);
+    EXPECT_EQ(_world.calls,
+              (QStringList{QStringLiteral("repair:") + missing, QStringLiteral("repair:") + stillMissing}));
+}
+
+TEST_F(LocalStartupTest, YearThatCannotOpenShowsErrorWithExit)
+{
+    const QString storage = _root + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(storage + QStringLiteral("/2026")));
+    {
+        QFile f(storage + QStringLiteral("/2026/main.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
+    OrvantaLocalStartup startup(_root, settings, std::nullopt, _world.environment());
+    ASSERT_TRUE(waitUntil([&] { return startup.phase() != OrvantaLocalStartup::Phase::Opening; }));
+    ASSERT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Failed);
+    EXPECT_TRUE(_world.calls.isEmpty());
+    auto *failure = startup.findChild<StartupMessageView *>(QStringLiteral("startupFailureView"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->text().startsWith(QStringLiteral("Не удалось открыть базу данных.\n")));
+    auto *exitButton = failure->findChild<QWidget *>(QStringLiteral("startupButton"));
+    ASSERT_NE(exitButton, nullptr);
+    QMetaObject::invokeMethod(exitButton, "click");
+    ASSERT_TRUE(_world.exitCode.has_value());
+    EXPECT_EQ(*_world.exitCode, 1);
+}
+
+TEST_F(LocalStartupTest, ViewRemovedWhileOpeningShowsNothingAndKeepsGoing)
+{
+    const QString storage = _root + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
+    {
+        OrvantaLocalStartup startup(_root, settings, std::nullopt, _world.environment());
+        // Let the opening start, then drop the view before it ends.
+        QCoreApplication::processEvents();
+    }
+    // The opening ends, then the orphaned pair is closed in the background.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
+    OrvantaLocalStartup again(_root, settings, std::nullopt, _world.environment());
+    ASSERT_TRUE(waitUntil([&] { return again.phase() != OrvantaLocalStartup::Phase::Opening; }));
+    EXPECT_EQ(again.phase(), OrvantaLocalStartup::Phase::Open);
+    EXPECT_TRUE(_world.calls.isEmpty());
+    if (auto *failure = again.findChild<StartupMessageView *>(QStringLiteral("startupFailureView")))
+        ADD_FAILURE() << failure->text().toStdString();
+}
+
+TEST_F(LocalStartupTest, BootstrapPreparesAndHandsOverToLocalStartup)
+{
+    OrvantaDesktopBootstrap::Options options;
+    options.applicationRoot = _root;
+    options.localEnvironment = _world.environment();
+    OrvantaDesktopBootstrap bootstrap(options);
+    auto *progress = bootstrap.findChild<StartupProgressView *>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->message(), QStringLiteral("Подождите, выполняется подготовка…"));
+
+    ASSERT_TRUE(waitUntil([&] { return _world.exitCode.has_value(); }));
+    ASSERT_NE(bootstrap.desktopRoot(), nullptr);
+    EXPECT_FALSE(bootstrap.desktopRoot()->isRemoteMode());
+    EXPECT_NE(bootstrap.desktopRoot()->localStartup(), nullptr);
+    EXPECT_EQ(_world.calls, QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(QFile::exists(appRuntimeConfigFilePath(_root)));
+    EXPECT_TRUE(log().contains(QStringLiteral("Приложение запущено (local), версия=")));
+}
+
+TEST_F(LocalStartupTest, BootstrapShowsPreparationFailure)
+{
+    QFile file(appRuntimeConfigFilePath(_root));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\"text\"");
+    file.close();
+
+    OrvantaDesktopBootstrap::Options options;
+    options.applicationRoot = _root;
+    options.localEnvironment = _world.environment();
+    OrvantaDesktopBootstrap bootstrap(options);
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.failureText().has_value(); }));
+    auto *failure = bootstrap.findChild<StartupMessageView *>(QStringLiteral("preparationFailureView"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->text().startsWith(QStringLiteral("Не удалось запустить программу.\n")));
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("root must be object"))) << failure->text().toStdString();
+    EXPECT_EQ(bootstrap.desktopRoot(), nullptr);
+    EXPECT_TRUE(_world.calls.isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("Ошибка подготовки при старте")));
+}
