@@ -128,6 +128,55 @@ void BM_WriteCellsBareSqlite(benchmark::State &state)
 }
 BENCHMARK(BM_WriteCellsBareSqlite)->Unit(benchmark::kMillisecond);
 
+// Reading one organisation's 100,000 cells back as rows.
+void BM_ReadCellsLocalDatabase(benchmark::State &state)
+{
+    auto db = openUserFormDataDatabase(benchYear().dataPath, false);
+    clearCells(*db);
+    QList<QVariantList> batch;
+    for (int i = 0; i < cellCount; ++i)
+        batch.append({qint64(7), 2025, qint64(3), i % columnsPerRow, i / columnsPerRow, i * 0.5});
+    db->transaction([&](LocalDatabase &tx) { tx.executeBatch(QString::fromLatin1(insertSql), batch); });
+    const QString sql = QStringLiteral(
+        "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?");
+    for (auto _ : state) {
+        const SqlRows rows = db->rawQuery(sql, {qint64(7), 2025, qint64(3)});
+        double sum = 0;
+        for (const SqlRow &row : rows)
+            sum += row.value(2).toDouble();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * cellCount);
+    db->close();
+}
+BENCHMARK(BM_ReadCellsLocalDatabase)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCellsBareSqlite(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(benchYear().dataPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?",
+                       -1, &stmt, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_int64(stmt, 1, 7);
+        sqlite3_bind_int64(stmt, 2, 2025);
+        sqlite3_bind_int64(stmt, 3, 3);
+        double sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1));
+            sum += sqlite3_column_double(stmt, 2);
+        }
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * cellCount);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ReadCellsBareSqlite)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,10 +1,25 @@
 #include "core/database/sql_row.h"
 
+SqlRow::SqlRow(const QStringList &columns, const QVariantList &values)
+{
+    auto data = std::make_shared<SqlResultData>();
+    data->columns = columns;
+    data->values = values.mid(0, columns.size());
+    while (data->values.size() < columns.size())
+        data->values.append(QVariant());
+    _data = std::move(data);
+}
+
+QVariantList SqlRow::values() const
+{
+    return _data ? _data->values.mid(_offset, _data->columns.size()) : QVariantList();
+}
+
 int SqlRow::indexOf(QAnyStringView column) const
 {
-    if (!_columns)
+    if (!_data)
         return -1;
-    const QStringList &names = *_columns;
+    const QStringList &names = _data->columns;
     for (int i = 0; i < names.size(); ++i) {
         if (QAnyStringView::compare(names[i], column) == 0)
             return i;
@@ -73,9 +88,7 @@ std::optional<QString> SqlRow::toOptString(QAnyStringView column) const
 QVariantMap SqlRow::toMap() const
 {
     QVariantMap map;
-    if (!_columns)
-        return map;
-    for (int i = 0; i < _columns->size() && i < _values.size(); ++i)
-        map.insert(_columns->at(i), _values[i]);
+    for (int i = 0; i < size(); ++i)
+        map.insert(_data->columns.at(i), value(i));
     return map;
 }

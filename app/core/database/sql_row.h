@@ -7,27 +7,36 @@
 #include <QVariantMap>
 #include <memory>
 
-// One row of a query result. The column names are shared by every row of one
-// result, so a row costs one value list and a pointer. Values are null
-// (an invalid QVariant), qint64, double, QString or QByteArray, as SQLite
-// stored them.
+// The values of a whole query result, row after row, under one list of
+// column names.
+struct SqlResultData {
+    QStringList columns;
+    QVariantList values;
+};
+
+// One row of a query result. Every row of a result shares the result's one
+// value store, so reading many rows costs no allocation per row. Values are
+// null (an invalid QVariant), qint64, double, QString or QByteArray, as
+// SQLite stored them.
 class SqlRow {
 public:
     SqlRow() = default;
-    SqlRow(std::shared_ptr<const QStringList> columns, QVariantList values)
-        : _columns(std::move(columns)), _values(std::move(values)) {}
+    // A row of its own (for tests and fakes); missing values read as null.
+    SqlRow(const QStringList &columns, const QVariantList &values);
+    SqlRow(std::shared_ptr<const SqlResultData> data, qsizetype offset)
+        : _data(std::move(data)), _offset(offset) {}
 
-    int size() const { return int(_values.size()); }
-    QStringList columnNames() const { return _columns ? *_columns : QStringList(); }
+    int size() const { return _data ? int(_data->columns.size()) : 0; }
+    QStringList columnNames() const { return _data ? _data->columns : QStringList(); }
     // Index of a column by its exact name; -1 when the result has none.
     int indexOf(QAnyStringView column) const;
     bool contains(QAnyStringView column) const { return indexOf(column) >= 0; }
 
     // The value of a column; an invalid QVariant when the column is missing.
     QVariant value(QAnyStringView column) const;
-    QVariant value(int index) const { return index >= 0 && index < _values.size() ? _values[index] : QVariant(); }
+    QVariant value(int index) const { return index >= 0 && index < size() ? _data->values[_offset + index] : QVariant(); }
     QVariant operator[](QAnyStringView column) const { return value(column); }
-    const QVariantList &values() const { return _values; }
+    QVariantList values() const;
 
     // Typed readers: a null or missing value gives the default.
     bool isNull(QAnyStringView column) const { return value(column).isNull(); }
@@ -41,8 +50,8 @@ public:
     QVariantMap toMap() const;
 
 private:
-    std::shared_ptr<const QStringList> _columns;
-    QVariantList _values;
+    std::shared_ptr<const SqlResultData> _data;
+    qsizetype _offset = 0;
 };
 
 using SqlRows = QList<SqlRow>;

@@ -304,7 +304,7 @@ void SqliteConnection::bindAll(sqlite3_stmt *stmt, const QVariantList &args, con
 
 void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows)
 {
-    std::shared_ptr<QStringList> columns;
+    std::shared_ptr<SqlResultData> data;
     int columnCount = 0;
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -314,41 +314,41 @@ void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *
             fail(rc, sql);
         if (!rows)
             continue;
-        if (!columns) {
+        if (!data) {
             columnCount = sqlite3_column_count(stmt);
-            columns = std::make_shared<QStringList>();
-            columns->reserve(columnCount);
+            data = std::make_shared<SqlResultData>();
+            data->columns.reserve(columnCount);
             for (int c = 0; c < columnCount; ++c)
-                columns->append(QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(stmt, c))));
+                data->columns.append(QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(stmt, c))));
         }
-        QVariantList values;
-        values.reserve(columnCount);
+        QVariantList &values = data->values;
+        const qsizetype offset = values.size();
         for (int c = 0; c < columnCount; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                values.append(QVariant(qint64(sqlite3_column_int64(stmt, c))));
+                values.emplace_back(qint64(sqlite3_column_int64(stmt, c)));
                 break;
             case SQLITE_FLOAT:
-                values.append(QVariant(sqlite3_column_double(stmt, c)));
+                values.emplace_back(sqlite3_column_double(stmt, c));
                 break;
             case SQLITE_TEXT: {
                 const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, c));
                 const int bytes = sqlite3_column_bytes16(stmt, c);
-                values.append(QVariant(QString::fromUtf16(text, bytes / int(sizeof(char16_t)))));
+                values.emplace_back(QString::fromUtf16(text, bytes / int(sizeof(char16_t))));
                 break;
             }
             case SQLITE_BLOB: {
-                const void *data = sqlite3_column_blob(stmt, c);
+                const void *blob = sqlite3_column_blob(stmt, c);
                 const int bytes = sqlite3_column_bytes(stmt, c);
-                values.append(QVariant(QByteArray(static_cast<const char *>(data), bytes)));
+                values.emplace_back(QByteArray(static_cast<const char *>(blob), bytes));
                 break;
             }
             default:
-                values.append(QVariant());
+                values.emplace_back();
                 break;
             }
         }
-        rows->append(SqlRow(columns, std::move(values)));
+        rows->append(SqlRow(data, offset));
     }
 }
 

@@ -78,6 +78,13 @@ TEST_F(SqliteLocalDatabaseTest, RowsAnswerByNameAndKeepColumnOrder)
     EXPECT_FALSE(row.contains("missing"));
     EXPECT_EQ(row.toInt("missing", -1), -1);
     EXPECT_EQ(row.toMap().value("v").toLongLong(), 7);
+    EXPECT_EQ(row.values(), QVariantList({"a", qint64(7), QVariant()}));
+
+    // A row built by hand (for fakes) reads missing values as null.
+    const SqlRow own(QStringList{"a", "b"}, QVariantList{1});
+    EXPECT_EQ(own.size(), 2);
+    EXPECT_EQ(own.toInt("a"), 1);
+    EXPECT_TRUE(own.isNull("b"));
 }
 
 TEST_F(SqliteLocalDatabaseTest, InsertUpdateDeleteAnswerIdsAndCounts)
