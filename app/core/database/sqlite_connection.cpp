@@ -277,7 +277,7 @@ void SqliteConnection::bindAll(sqlite3_stmt *stmt, const QVariantList &args, con
         case QMetaType::QString: {
             // The list outlives the step, so the text is bound without a copy.
             const QString &s = *static_cast<const QString *>(v.constData());
-            const void *data = s.isEmpty() ? static_cast<const void *>(emptyText16) : static_cast<const void *>(s.utf16());
+            const void *data = s.isEmpty() ? static_cast<const void *>(emptyText16) : static_cast<const void *>(s.constData());
             rc = sqlite3_bind_text16(stmt, index, data, int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
             break;
         }
@@ -292,7 +292,7 @@ void SqliteConnection::bindAll(sqlite3_stmt *stmt, const QVariantList &args, con
                 break;
             }
             const QString s = v.toString();
-            rc = sqlite3_bind_text16(stmt, index, s.isEmpty() ? static_cast<const void *>(emptyText16) : s.utf16(),
+            rc = sqlite3_bind_text16(stmt, index, s.isEmpty() ? static_cast<const void *>(emptyText16) : static_cast<const void *>(s.constData()),
                                      int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
             break;
         }
