@@ -16,6 +16,26 @@ QString failureText(const std::exception &e)
 
 } // namespace
 
+ControlViolationReportLine controlViolationReportLine(const FormTableControlViolation &violation)
+{
+    ControlViolationReportLine line;
+    line.isSectionHeader = violation.isSectionHeader;
+    line.comment = violation.comment;
+    line.digitsRaw = violation.digitsRaw();
+    line.notComputed = violation.notComputed;
+    line.cycleLabel = violation.cycleLabel;
+    return line;
+}
+
+DocxBuildResult buildControlViolationsDocxBytes(const QString &title, const QList<FormTableControlViolation> &violations)
+{
+    QList<ControlViolationReportLine> lines;
+    lines.reserve(violations.size());
+    for (const FormTableControlViolation &v : violations)
+        lines.append(controlViolationReportLine(v));
+    return buildControlViolationsDocxBytes(title, lines);
+}
+
 QString formatDocumentBuildTime(const QDateTime &localTime, int microseconds)
 {
     QString text = localTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

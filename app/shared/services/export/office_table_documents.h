@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shared/data/form_table_control_violation.h"
+
 #include <optional>
 
 // Office files of tabular results, built in memory: the control violations
@@ -23,6 +25,8 @@ struct ControlViolationReportLine {
     QString cycleLabel;
 };
 
+ControlViolationReportLine controlViolationReportLine(const FormTableControlViolation &violation);
+
 // Exactly one of the two is present.
 struct DocxBuildResult {
     std::optional<QByteArray> bytes;
@@ -30,6 +34,7 @@ struct DocxBuildResult {
 };
 
 DocxBuildResult buildControlViolationsDocxBytes(const QString &title, const QList<ControlViolationReportLine> &violations);
+DocxBuildResult buildControlViolationsDocxBytes(const QString &title, const QList<FormTableControlViolation> &violations);
 // The same with the build time given (tests); microseconds 0..999999.
 DocxBuildResult buildControlViolationsDocxBytes(const QString &title, const QList<ControlViolationReportLine> &violations,
                                                 const QDateTime &localTime, int microseconds);

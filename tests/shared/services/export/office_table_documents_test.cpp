@@ -136,6 +136,21 @@ TEST(ControlViolationsDocx, NoNoteWithoutNotComputedAndHeadersOnly)
     EXPECT_EQ(h.tableRows[2], (QStringList{QString(), QString(), QString(), QStringLiteral("B")}));
 }
 
+TEST(ControlViolationsDocx, ReadsTheRecordsOfACheckResult)
+{
+    FormTableControlViolation v;
+    v.controlId = 5;
+    v.digits = QStringLiteral("10 > 9\tгр.4");
+    v.cycleLabel = QStringLiteral("гр.4");
+    v.comment = QStringLiteral("Итог");
+    const auto result = buildControlViolationsDocxBytes(QStringLiteral("T"), QList<FormTableControlViolation>{
+        FormTableControlViolation::sectionHeader(QStringLiteral("Раздел")), v});
+    ASSERT_TRUE(result.bytes);
+    const DocxContent c = readDocx(*result.bytes);
+    EXPECT_EQ(c.tableRows.at(1), (QStringList{QString(), QString(), QString(), QStringLiteral("Раздел")}));
+    EXPECT_EQ(c.tableRows.at(2), (QStringList{QStringLiteral("1"), QStringLiteral("10 > 9"), QStringLiteral("гр.4"), QStringLiteral("Итог")}));
+}
+
 TEST(ControlViolationsDocx, BuildTimeFormat)
 {
     const QDateTime at(QDate(2026, 12, 31), QTime(23, 59, 58, 7));
