@@ -19,24 +19,43 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     const size_t threads = size_t(options.workerThreads < 1 ? 1 : options.workerThreads);
     _server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
+    // The toolkit reads a request body only after its pre-routing hook, so
+    // that hook answers bodiless requests (most of them) and the catch-all
+    // routes below take the rest once their body is in.
     _server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        ApiResponse answer;
-        try {
-            answer = dispatch(req);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s %s: %s\n", req.method.c_str(), req.target.c_str(), e.what());
-            answer = ApiResponse::internalServerError();
-        } catch (...) {
-            std::fprintf(stderr, "%s %s: unknown failure\n", req.method.c_str(), req.target.c_str());
-            answer = ApiResponse::internalServerError();
-        }
-        res.status = answer.status;
-        for (const auto &h : answer.headers)
-            res.set_header(h.first, h.second);
-        if (!answer.body.empty() || !answer.contentType.empty())
-            res.set_content(std::move(answer.body), answer.contentType.empty() ? "text/plain" : answer.contentType);
+        const std::string length = req.get_header_value("Content-Length");
+        const bool bodyFollows = (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
+        if (bodyFollows)
+            return httplib::Server::HandlerResponse::Unhandled;
+        answer(req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
+    const auto handler = [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); };
+    _server.Get(".*", handler);
+    _server.Post(".*", handler);
+    _server.Put(".*", handler);
+    _server.Patch(".*", handler);
+    _server.Delete(".*", handler);
+    _server.Options(".*", handler);
+}
+
+void OrvantaHttpServer::answer(const httplib::Request &req, httplib::Response &res) const
+{
+    ApiResponse answer;
+    try {
+        answer = dispatch(req);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s %s: %s\n", req.method.c_str(), req.target.c_str(), e.what());
+        answer = ApiResponse::internalServerError();
+    } catch (...) {
+        std::fprintf(stderr, "%s %s: unknown failure\n", req.method.c_str(), req.target.c_str());
+        answer = ApiResponse::internalServerError();
+    }
+    res.status = answer.status;
+    for (const auto &h : answer.headers)
+        res.set_header(h.first, h.second);
+    if (!answer.body.empty() || !answer.contentType.empty())
+        res.set_content(std::move(answer.body), answer.contentType.empty() ? "text/plain" : answer.contentType);
 }
 
 OrvantaHttpServer::~OrvantaHttpServer()

@@ -37,6 +37,8 @@ public:
     ApiResponse dispatch(const httplib::Request &request) const;
 
 private:
+    void answer(const httplib::Request &req, httplib::Response &res) const;
+
     std::unique_ptr<ApiHandler> _api;
     std::optional<StaticFileHandler> _static;
     ServerFallbackHandler _fallback;

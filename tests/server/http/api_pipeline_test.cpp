@@ -1,0 +1,100 @@
+#include "support/http_test_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kNeedBearer = R"({"error":"Требуется Authorization: Bearer"})";
+const std::string kBadToken = R"({"error":"Недействительный или просроченный токен"})";
+
+} // namespace
+
+TEST(ApiPipelineTest, RoutingAndTokenStage)
+{
+    HttpTestServer server;
+    const std::string token = server.loginAsManager();
+    ASSERT_FALSE(token.empty());
+    const Json health = server.request("GET", "/api/v1/health").json();
+    EXPECT_EQ(health.value("status", ""), "ok");
+    EXPECT_EQ(health.value("schemaVersion", 0), 25);
+    EXPECT_TRUE(health["appVersion"].is_string());
+
+    runHttpCases(server, {
+        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Route not found"},
+        {"unknown path without token", "GET", "/api/v1/unknown", {}, "", 401, kNeedBearer},
+        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Route not found"},
+        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Route not found"},
+        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Route not found"},
+        {"lower-case bearer", "GET", "/api/v1/session", {{"Authorization", "bearer " + token}}, "", 401,
+         kNeedBearer},
+        {"no authorization", "GET", "/api/v1/session", {}, "", 401, kNeedBearer},
+        {"garbage token", "GET", "/api/v1/session", {{"Authorization", "Bearer x.y.z"}}, "", 401, kBadToken},
+        {"blanks around the token", "GET", "/api/v1/auth/me", {{"Authorization", "Bearer   " + token + "  "}}, "",
+         200, R"({"user":{"login":"manager","userType":"supervisor","isServiceManager":true}})"},
+        {"body an array", "PATCH", "/api/v1/session", HttpTestServer::bearer(token), "[1]", 400,
+         R"({"error":"JSON body must be an object"})"},
+        {"body not JSON", "PATCH", "/api/v1/user-settings", HttpTestServer::bearer(token), "{oops", 400, ""},
+    });
+}
+
+TEST(ApiPipelineTest, HeadAnswersLikeGetWithoutBody)
+{
+    HttpTestServer server;
+    const auto get = server.request("GET", "/api/v1/health");
+    const auto head = server.request("HEAD", "/api/v1/health");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_EQ(head.header("Content-Type"), get.header("Content-Type"));
+}
+
+TEST(ApiPipelineTest, MaintenanceGateDuringRestart)
+{
+    HttpTestServer server;
+    const std::string token = server.loginAsManager();
+    server.context().setProgramUpdateRestartPending(true);
+    EXPECT_EQ(server.request("GET", "/api/v1/health").status, 200);
+    const auto blocked = server.request("GET", "/api/v1/session", HttpTestServer::bearer(token));
+    EXPECT_EQ(blocked.status, 503);
+    EXPECT_EQ(blocked.header("Retry-After"), "30");
+    EXPECT_EQ(blocked.json(), Json::parse(R"({"error":"Сервер обновляется, повторите вход через минуту",)"
+                                          R"("code":"program_update_restart"})"));
+    server.context().setProgramUpdateRestartPending(false);
+    EXPECT_EQ(server.request("GET", "/api/v1/session", HttpTestServer::bearer(token)).status, 200);
+}
+
+TEST(ApiPipelineTest, CorsWithAllowedOrigins)
+{
+    HttpTestServer::Options options;
+    options.corsAllowedOrigins = {QStringLiteral("https://app.example")};
+    HttpTestServer server(options);
+
+    const auto preflight =
+        server.request("OPTIONS", "/api/v1/session", {{"Origin", "https://app.example"}});
+    EXPECT_EQ(preflight.status, 200);
+    EXPECT_EQ(preflight.header("Access-Control-Allow-Origin"), "https://app.example");
+    EXPECT_EQ(preflight.header("Access-Control-Allow-Credentials"), "true");
+    EXPECT_EQ(preflight.header("Access-Control-Allow-Methods"), "GET, POST, PATCH, PUT, DELETE, OPTIONS");
+    EXPECT_EQ(preflight.header("Access-Control-Allow-Headers"),
+              "Authorization, Content-Type, Cookie, X-Requested-With");
+
+    const auto other = server.request("OPTIONS", "/api/v1/session", {{"Origin", "https://evil.example"}});
+    EXPECT_EQ(other.status, 401);
+    EXPECT_EQ(other.header("Access-Control-Allow-Origin"), "");
+
+    const auto get = server.request("GET", "/api/v1/health", {{"Origin", "https://app.example"}});
+    EXPECT_EQ(get.header("Access-Control-Allow-Origin"), "https://app.example");
+}
+
+TEST(ApiPipelineTest, CorsWithoutAllowedOrigins)
+{
+    HttpTestServer server;
+    const auto preflight = server.request("OPTIONS", "/api/v1/session", {{"Origin", "http://x"}});
+    EXPECT_EQ(preflight.status, 200);
+    EXPECT_EQ(preflight.header("Access-Control-Allow-Origin"), "http://x");
+    EXPECT_EQ(preflight.header("Access-Control-Max-Age"), "86400");
+    EXPECT_EQ(preflight.header("Access-Control-Allow-Methods"), "DELETE,GET,OPTIONS,PATCH,POST,PUT");
+    EXPECT_TRUE(preflight.headers.find("Access-Control-Allow-Credentials") == preflight.headers.end());
+
+    const auto plain = server.request("GET", "/api/v1/health");
+    EXPECT_TRUE(plain.headers.find("Access-Control-Allow-Origin") == plain.headers.end());
+}
