@@ -51,7 +51,13 @@ protected:
         config.databases = {{"Основная", storage()}};
         config.activeDatabasePath = storage();
     }
-    void TearDown() override { AppLogger::instance().init(LogConfig{}, QString()); }
+    void TearDown() override
+    {
+        // Later tests must not write into this test's vanished folder.
+        LogConfig off;
+        off.enabled = false;
+        AppLogger::instance().init(off, QString());
+    }
 
     QString root() const { return _dir.path(); }
     QString storage() const { return _dir.path() + "/storage"; }
