@@ -158,6 +158,8 @@ TEST_F(ApiClientTest, LoginStoresTokenAndRefreshCookieInPrivateFiles)
 
     // The token goes out with later calls; the cookie only to /auth paths.
     EXPECT_EQ(client->authMe()["user"]["id"], 7);
+    client->getJson("/echo");
+    EXPECT_EQ(server.lastHeader("Authorization"), "Bearer " + client->accessToken()->toStdString());
     EXPECT_EQ(server.lastHeader("Cookie"), "");
 }
 
