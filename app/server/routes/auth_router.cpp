@@ -3,6 +3,7 @@
 #include "server/auth/refresh_cookie.h"
 #include "server/http/json_http.h"
 #include "server/routes/server_wire.h"
+#include "shared/api/catalog_wire_mappers.h"
 #include "server/server_context.h"
 #include "shared/services/app_user/app_user_session.h"
 #include "shared/services/app_user/users_repository.h"
@@ -29,7 +30,7 @@ ApiResponse serviceManagerTokens(ServerContext &context)
 
 ApiResponse userTokens(ServerContext &context, const AppUserRecord &user)
 {
-    return tokenAnswer(context, user.id, user.login, user.userType, false, server_wire::userToJson(user));
+    return tokenAnswer(context, user.id, user.login, user.userType, false, appUserRecordToJson(user));
 }
 
 ApiResponse invalidCredentials()
@@ -115,7 +116,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             const auto user = UsersRepository(context.databases().main).findById(*claims.sub);
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
-            Json userJson = server_wire::userToJson(*user);
+            Json userJson = appUserRecordToJson(*user);
             userJson["isServiceManager"] = false;
             Json body = Json::object();
             body["user"] = userJson;

@@ -2,7 +2,7 @@
 
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
-#include "server/routes/server_wire.h"
+#include "shared/api/session_wire_mapper.h"
 #include "server/server_context.h"
 #include "server/session/session_patch.h"
 
@@ -11,7 +11,7 @@ ApiRouter createSessionRouter(ServerContext &context)
     ApiRouter router;
 
     router.get("/session", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] { return jsonResponse(server_wire::sessionToJson(request.api().config)); });
+        return withFailureMapping([&] { return jsonResponse(sessionToJson(request.api().config)); });
     });
 
     router.patch("/session", RouteGuard::token, [&context](ApiRequest &request) {
@@ -23,12 +23,12 @@ ApiRouter createSessionRouter(ServerContext &context)
                 const AppRuntimeConfig next =
                     context.persistRuntimeConfig(applySessionPatch(context.appRoot(), global, fields, global));
                 context.databasePool().invalidateForClaims(claims);
-                return jsonResponse(server_wire::sessionToJson(next));
+                return jsonResponse(sessionToJson(next));
             }
             const qint64 userId = request.api().userSession.id().value_or(claims.sub.value_or(0));
             const UserSessionRecord record = context.userSessions().updateForUser(userId, fields);
             context.databasePool().invalidateForClaims(claims);
-            return jsonResponse(server_wire::sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
+            return jsonResponse(sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
         });
     });
 

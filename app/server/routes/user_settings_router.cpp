@@ -2,46 +2,12 @@
 
 #include "server/http/json_http.h"
 #include "server/server_context.h"
-#include "server/server_time.h"
+#include "shared/services/user_settings/user_settings_repository.h"
+
+#include <memory>
+#include <mutex>
 
 namespace {
-
-UserUiConfig fileUserUi(const ServerContext &context)
-{
-    return loadOrCreateAppRuntimeConfig(context.appRoot()).userUi;
-}
-
-void upsertUserRow(LocalDatabase &database, qint64 userId, const UserUiConfig &ui)
-{
-    const QString text = QString::fromUtf8(json::dumpCompact(ui.toJson()));
-    database.transaction([&](LocalDatabase &tx) {
-        const QString now = isoUtcNow();
-        if (tx.rawUpdate(QStringLiteral("UPDATE user_settings SET ui_json = ?, updated_at = ? WHERE user_id = ?"),
-                         {text, now, userId})
-            == 0)
-            tx.rawInsert(QStringLiteral("INSERT INTO user_settings (user_id, ui_json, updated_at) VALUES (?, ?, ?)"),
-                         {userId, text, now});
-    });
-}
-
-UserUiConfig loadUserRow(const ServerContext &context, qint64 userId)
-{
-    LocalDatabase &db = *context.databases().main;
-    const SqlRows rows = db.rawQuery(QStringLiteral("SELECT ui_json FROM user_settings WHERE user_id = ?"), {userId});
-    if (rows.isEmpty()) {
-        const UserUiConfig ui = fileUserUi(context);
-        upsertUserRow(db, userId, ui);
-        return ui;
-    }
-    const QVariant value = rows.first().value(u"ui_json");
-    if (value.typeId() != QMetaType::QString || value.toString().trimmed().isEmpty())
-        return {};
-    try {
-        return UserUiConfig::fromJson(json::parse(value.toString()));
-    } catch (const std::exception &) {
-        return {};
-    }
-}
 
 ApiResponse uiAnswer(const UserUiConfig &ui)
 {
@@ -55,29 +21,39 @@ ApiResponse uiAnswer(const UserUiConfig &ui)
 ApiRouter createUserSettingsRouter(ServerContext &context)
 {
     ApiRouter router;
+    // One store per router, shared by the worker threads; the connection
+    // serialises its statements, the lock keeps a load's read-then-insert whole.
+    struct Store {
+        Store(LocalDatabase &database, const QString &appRoot) : repository(database, appRoot) {}
+        UserSettingsRepository repository;
+        std::mutex mutex;
+    };
+    auto store = std::make_shared<Store>(*context.databases().main, context.appRoot());
 
-    router.get("/user-settings", RouteGuard::token, [&context](ApiRequest &request) {
+    router.get("/user-settings", RouteGuard::token, [store](ApiRequest &request) {
         return withFailureMapping([&] {
             const JwtClaims &claims = request.jwtClaims();
-            if (claims.isServiceManager || !claims.sub)
-                return uiAnswer(fileUserUi(context));
-            return uiAnswer(loadUserRow(context, *claims.sub));
+            const std::optional<qint64> userId =
+                claims.isServiceManager ? std::nullopt : std::optional<qint64>(claims.sub.value_or(0));
+            std::lock_guard lock(store->mutex);
+            return uiAnswer(store->repository.load(userId));
         });
     });
 
-    router.patch("/user-settings", RouteGuard::token, [&context](ApiRequest &request) {
+    router.patch("/user-settings", RouteGuard::token, [&context, store](ApiRequest &request) {
         return withFailureMapping([&] {
             const Json body = readJsonBody(request);
             const auto it = body.find("userUi");
             const Json &value = it != body.end() ? *it : body;
             const UserUiConfig ui = value.is_object() ? UserUiConfig::fromJson(value) : UserUiConfig{};
             const JwtClaims &claims = request.jwtClaims();
-            if (claims.isServiceManager || !claims.sub) {
+            if (claims.isServiceManager) {
                 AppRuntimeConfigChanges changes;
                 changes.userUi = ui;
                 context.persistRuntimeConfig(context.configHolder().current().copyWith(changes));
             } else {
-                upsertUserRow(*context.databases().main, *claims.sub, ui);
+                std::lock_guard lock(store->mutex);
+                store->repository.save(ui, claims.sub.value_or(0));
             }
             return uiAnswer(ui);
         });

@@ -1,7 +1,7 @@
 #include "server/routes/users_router.h"
 
 #include "server/http/json_http.h"
-#include "server/routes/server_wire.h"
+#include "shared/api/catalog_wire_mappers.h"
 #include "server/server_context.h"
 #include "shared/services/app_user/users_repository.h"
 
@@ -15,7 +15,7 @@ UsersRepository usersOf(const ServerContext &context)
 ApiResponse userAnswer(const AppUserRecord &user, int status)
 {
     Json body = Json::object();
-    body["user"] = server_wire::userToJson(user);
+    body["user"] = appUserRecordToJson(user);
     return jsonResponse(body, status);
 }
 
@@ -44,7 +44,7 @@ ApiRouter createUsersRouter(ServerContext &context)
     router.get("/app-users", RouteGuard::supervisor, [&context](ApiRequest &) {
         Json users = Json::array();
         for (const AppUserRecord &u : usersOf(context).listUsers())
-            users.push_back(server_wire::userToJson(u));
+            users.push_back(appUserRecordToJson(u));
         Json body = Json::object();
         body["users"] = users;
         return jsonResponse(body);
@@ -52,7 +52,7 @@ ApiRouter createUsersRouter(ServerContext &context)
 
     router.post("/app-users", RouteGuard::supervisor, [&context](ApiRequest &request) {
         return withFailureMapping([&] {
-            const AppUserDraft draft = server_wire::draftFromJson(readJsonBody(request), std::nullopt);
+            const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
             const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
             context.refreshTokens().revokeAllForServiceManager();
             return userAnswer(saved, 201);
@@ -68,7 +68,7 @@ ApiRouter createUsersRouter(ServerContext &context)
             const auto before = users.findById(*id);
             if (!before)
                 return jsonError(QStringLiteral("Not found"), 404);
-            const AppUserDraft draft = server_wire::draftFromJson(readJsonBody(request), *id);
+            const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
             const AppUserRecord saved = users.save(draft);
             const bool passwordChanged = draft.clearPassword || (draft.newPassword && !draft.newPassword->isEmpty());
             if (passwordChanged || saved.userType != before->userType)
