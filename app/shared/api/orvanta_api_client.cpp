@@ -58,7 +58,7 @@ struct OrvantaApiClient::RefreshFlight {
 
 void configureHttpClientForPlatform(OrvantaHttpClient &client, const QString &applicationRoot)
 {
-    const QString root = applicationRoot.trimmed();
+    const QString root = private_file::credentialDirectory(applicationRoot);
     if (root.isEmpty())
         return;
     const QString folder = QDir(root).filePath(QStringLiteral("http_cookies"));
@@ -74,7 +74,7 @@ OrvantaApiClient::OrvantaApiClient(const QString &serverUrl, const QString &appl
                                    const ApiClientOptions &options)
     : _options(options),
       _baseUrl(normalizeBaseUrl(serverUrl)),
-      _storage(createAccessTokenStorage(applicationRoot)),
+      _storage(createAccessTokenStorage(private_file::credentialDirectory(applicationRoot))),
       _http(std::make_unique<OrvantaHttpClient>())
 {
     configureHttpClientForPlatform(*_http, applicationRoot);

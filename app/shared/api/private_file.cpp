@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -30,6 +31,18 @@ void ensureDirectory(const QString &path)
     if (!QDir().mkpath(path))
         throw AppError::io(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(path)));
     ::chmod(QFile::encodeName(path).constData(), S_IRWXU);
+}
+
+QString credentialDirectory(const QString &applicationRoot)
+{
+    const QString root = applicationRoot.trimmed();
+    if (root.isEmpty())
+        return root;
+    const QFileInfo info(root);
+    if (!info.exists() || info.isWritable())
+        return root;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? root : QDir(config).filePath(QStringLiteral("orvanta"));
 }
 
 void writeAtomically(const QString &path, const QByteArray &content)

@@ -15,4 +15,9 @@ void writeAtomically(const QString &path, const QByteArray &content);
 // Creates the folder with missing parents and mode 0700 for new folders.
 void ensureDirectory(const QString &path);
 
+// Where the credential files of an application root live: the root itself,
+// or "$XDG_CONFIG_HOME/orvanta" (~/.config/orvanta) when the root exists but
+// cannot be written (a program installed read-only). Blank stays blank.
+QString credentialDirectory(const QString &applicationRoot);
+
 } // namespace private_file
