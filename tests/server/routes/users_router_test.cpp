@@ -1,0 +1,159 @@
+#include "support/http_test_harness.h"
+
+#include "server/auth/refresh_cookie.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string refreshCookieOf(const HttpTestServer::Result &r)
+{
+    const std::string header = r.header("Set-Cookie");
+    const auto eq = header.find('=');
+    return header.substr(eq + 1, header.find(';') - eq - 1);
+}
+
+httplib::Headers cookie(const std::string &token)
+{
+    return {{"Cookie", "orvanta_refresh=" + token}};
+}
+
+} // namespace
+
+TEST(UsersRouterTest, RightsOnEveryRoute)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+    server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+    const auto plain = HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw")));
+    const auto boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+    const std::string forbidden = R"({"error":"Нет доступа: действие доступно только управляющему"})";
+
+    runHttpCases(server, {
+        {"any without token", "GET", "/api/v1/app-users/any", {}, "", 200, R"({"hasAny":true})"},
+        {"list without token", "GET", "/api/v1/app-users", {}, "", 401, ""},
+        {"list by a user", "GET", "/api/v1/app-users", plain, "", 403, forbidden},
+        {"create by a user", "POST", "/api/v1/app-users", plain, R"({"login":"x"})", 403, forbidden},
+        {"change by a user", "PATCH", "/api/v1/app-users/1", plain, R"({"login":"x"})", 403, forbidden},
+        {"delete by a user", "DELETE", "/api/v1/app-users/1", plain, "", 403, forbidden},
+        {"list by a supervisor", "GET", "/api/v1/app-users", boss, "", 200, ""},
+        {"list by the manager", "GET", "/api/v1/app-users",
+         HttpTestServer::bearer(server.loginAsManager()), "", 200, ""},
+    });
+}
+
+TEST(UsersRouterTest, CreateChangeDelete)
+{
+    HttpTestServer server;
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users/any").json(), Json::parse(R"({"hasAny":false})"));
+
+    const auto created =
+        server.request("POST", "/api/v1/app-users", mgr, R"({"login":" Ivanov ","newPassword":"pw","id":99})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    const Json user = created.json()["user"];
+    const qint64 id = user["id"];
+    EXPECT_NE(id, 99);
+    EXPECT_EQ(user, Json::parse(QStringLiteral(R"({"id":%1,"login":"Ivanov","userType":"user",)"
+                                               R"("administrationIds":[],"summaryReportIds":[],"hasPassword":true})")
+                                    .arg(id)
+                                    .toStdString()));
+    const std::string path = "/api/v1/app-users/" + std::to_string(id);
+
+    runHttpCases(server, {
+        {"reserved login", "POST", "/api/v1/app-users", mgr, R"({"login":"  Manager "})", 400,
+         R"({"error":"login is reserved"})"},
+        {"taken login in other case", "POST", "/api/v1/app-users", mgr, R"({"login":"IVANOV"})", 400,
+         R"({"error":"login already exists"})"},
+        {"blank login", "POST", "/api/v1/app-users", mgr, R"({"login":"  "})", 400,
+         R"({"error":"login is required"})"},
+        {"id list with a real", "POST", "/api/v1/app-users", mgr, R"({"login":"z","administrationIds":[3.0]})",
+         500, ""},
+        {"unknown organisation", "POST", "/api/v1/app-users", mgr, R"({"login":"z","administrationIds":[987654]})",
+         500, ""},
+        {"body an array", "POST", "/api/v1/app-users", mgr, "[]", 400, R"({"error":"JSON body must be an object"})"},
+        {"invalid id", "DELETE", "/api/v1/app-users/abc", mgr, "", 400, R"({"error":"Invalid id"})"},
+        {"unknown id", "PATCH", "/api/v1/app-users/4242", mgr, R"({"login":"q"})", 404, R"({"error":"Not found"})"},
+        {"keep password", "PATCH", path, mgr, R"({"login":"Ivanov","userType":"supervisor"})", 200, ""},
+        {"hex id", "PATCH", "/api/v1/app-users/0x" + QString::number(id, 16).toStdString(), mgr,
+         R"({"login":"Ivanov","userType":"supervisor"})", 200, ""},
+    });
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users", mgr).json()["users"][0]["hasPassword"], true);
+    EXPECT_FALSE(server.request("GET", "/api/v1/app-users/any").json()["hasAny"] == false);
+    // The "z" drafts failed whole: nothing of them was stored.
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users", mgr).json()["users"].size(), 1u);
+
+    const auto cleared = server.request("PATCH", path, mgr, R"({"login":"Ivanov","clearPassword":true,"newPassword":"n"})");
+    EXPECT_EQ(cleared.json()["user"]["hasPassword"], false);
+
+    EXPECT_EQ(server.request("DELETE", path, mgr).status, 204);
+    runHttpCases(server, {
+        {"delete again", "DELETE", path, mgr, "", 404, R"({"error":"Not found"})"},
+        {"change deleted", "PATCH", path, mgr, R"({"login":"x"})", 404, R"({"error":"Not found"})"},
+        {"any after delete", "GET", "/api/v1/app-users/any", {}, "", 200, R"({"hasAny":false})"},
+    });
+    EXPECT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"ivanov"})").status, 201);
+}
+
+TEST(UsersRouterTest, RefreshTokensRevokedOnCreationAndOnChanges)
+{
+    HttpTestServer server;
+    const auto managerLogin = server.request("POST", "/api/v1/auth/login", {},
+                                             R"({"login":"manager","password":"manager-secret"})");
+    const auto mgr = HttpTestServer::bearer(managerLogin.json()["accessToken"]);
+    const std::string managerCookie = refreshCookieOf(managerLogin);
+
+    ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"a","newPassword":"pw"})").status, 201);
+    EXPECT_EQ(server.request("POST", "/api/v1/auth/refresh", cookie(managerCookie)).status, 401);
+
+    const auto userLogin = server.request("POST", "/api/v1/auth/login", {}, R"({"login":"a","password":"pw"})");
+    const qint64 id = userLogin.json()["user"]["id"];
+    const std::string userCookie = refreshCookieOf(userLogin);
+    const std::string path = "/api/v1/app-users/" + std::to_string(id);
+
+    // A change of nothing but the assignments keeps the user's sessions.
+    ASSERT_EQ(server.request("PATCH", path, mgr, R"({"login":"a"})").status, 200);
+    const auto renewed = server.request("POST", "/api/v1/auth/refresh", cookie(userCookie));
+    ASSERT_EQ(renewed.status, 200);
+
+    ASSERT_EQ(server.request("PATCH", path, mgr, R"({"login":"a","newPassword":"other"})").status, 200);
+    EXPECT_EQ(server.request("POST", "/api/v1/auth/refresh", cookie(refreshCookieOf(renewed))).status, 401);
+}
+
+TEST(UserSettingsRouterTest, PreferencesOfUsersAndManager)
+{
+    HttpTestServer::Options options;
+    options.adjustSettings = [](AppRuntimeConfig &c) { c.userUi.worksheetZoom = 1.5; };
+    HttpTestServer server(options);
+    const AppUserRecord stored = server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    // As for a user stored before preferences existed.
+    server.context().databases().main->rawDelete(QStringLiteral("DELETE FROM user_settings WHERE user_id = ?"),
+                                                 {stored.id});
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+
+    runHttpCases(server, {
+        {"first read takes the file's preferences", "GET", "/api/v1/user-settings", user, "", 200,
+         R"({"userUi":{"worksheetZoom":1.5}})"},
+        {"zoom clamped", "PATCH", "/api/v1/user-settings", user, R"({"worksheetZoom":7})", 200,
+         R"({"userUi":{"worksheetZoom":4.0}})"},
+        {"read back", "GET", "/api/v1/user-settings", user, "", 200, R"({"userUi":{"worksheetZoom":4.0}})"},
+        {"under userUi", "PATCH", "/api/v1/user-settings", user, R"({"userUi":{"worksheetFreezeHeaders":false}})",
+         200, R"({"userUi":{"worksheetFreezeHeaders":false}})"},
+        {"manager reads the file", "GET", "/api/v1/user-settings", mgr, "", 200, R"({"userUi":{"worksheetZoom":1.5}})"},
+        {"manager writes the file", "PATCH", "/api/v1/user-settings", mgr, R"({"userUi":{"worksheetZoom":2}})", 200,
+         R"({"userUi":{"worksheetZoom":2.0}})"},
+        {"not an object", "PATCH", "/api/v1/user-settings", user, "7", 400, ""},
+    });
+    EXPECT_EQ(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.worksheetZoom, 2.0);
+    EXPECT_EQ(server.context().databases().main->rawQuery(
+                  QStringLiteral("SELECT ui_json FROM user_settings WHERE user_id = ?"), {stored.id})
+                  .first()
+                  .toString(u"ui_json"),
+              QStringLiteral(R"({"worksheetFreezeHeaders":false})"));
+    const auto created = server.request("POST", "/api/v1/app-users", mgr, R"({"login":"new","newPassword":"pw"})");
+    ASSERT_EQ(created.status, 201);
+    const auto fresh = HttpTestServer::bearer(server.login(QStringLiteral("new"), QStringLiteral("pw")));
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).json(),
+              Json::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
+}
