@@ -310,6 +310,27 @@ bool findNumericRun(QStringView s, qsizetype *start, qsizetype *length)
 QString applyFormatSection(QStringView sectionBody, std::optional<double> width, const FormatLocale &locale,
                            QStringView currencySymbol, double value)
 {
+    // Plain codes such as "#,##0.00" need none of the rewriting steps below:
+    // render the numeric run straight from the code.
+    bool plain = currencySymbol.isEmpty();
+    qsizetype lastPlaceholder = -1;
+    for (qsizetype i = 0; plain && i < sectionBody.size(); ++i) {
+        const QChar c = sectionBody[i];
+        plain = !(c == u'"' || c == u'\\' || c == u'_' || c == u'*' || c == u'?' || c == u'$');
+        if (c == u'0' || c == u'#')
+            lastPlaceholder = i;
+    }
+    if (plain && !(lastPlaceholder >= 0 && lastPlaceholder + 1 < sectionBody.size() && sectionBody[lastPlaceholder + 1] == u',')) {
+        qsizetype runStart = 0;
+        qsizetype runLength = 0;
+        if (!findNumericRun(sectionBody, &runStart, &runLength))
+            return sectionBody.toString();
+        QString rendered = CellFormatEngine::formatNumericCode(sectionBody.mid(runStart, runLength), locale, value);
+        if (runStart == 0 && runLength == sectionBody.size())
+            return rendered;
+        return sectionBody.left(runStart).toString() + rendered + sectionBody.mid(runStart + runLength).toString();
+    }
+
     QStringList literals;
     QString s = extractLiterals(sectionBody, &literals);
     QChar fillChar;
@@ -323,8 +344,11 @@ QString applyFormatSection(QStringView sectionBody, std::optional<double> width,
     qsizetype runStart = 0;
     qsizetype runLength = 0;
     if (findNumericRun(s, &runStart, &runLength)) {
-        const QString rendered = CellFormatEngine::formatNumericCode(QStringView(s).mid(runStart, runLength), locale, value);
-        s.replace(runStart, runLength, rendered);
+        QString rendered = CellFormatEngine::formatNumericCode(QStringView(s).mid(runStart, runLength), locale, value);
+        if (runStart == 0 && runLength == s.size())
+            s = std::move(rendered);
+        else
+            s.replace(runStart, runLength, rendered);
     }
     if (!currencySymbol.isEmpty() && !bodyHasDollar)
         s.prepend(currencySymbol);
@@ -375,8 +399,17 @@ QString CellFormatEngine::formatNumericCode(QStringView codeView, const FormatLo
     if (!std::isfinite(value))
         return nonFiniteText(value);
     double magnitude = std::fabs(value);
-    QString code = codeView.toString();
-    magnitude /= takeCommaScaler(code);
+    // Copy the code only when it carries scaling commas to strip.
+    QString scaled;
+    QStringView code = codeView;
+    qsizetype lastPlaceholder = codeView.size() - 1;
+    while (lastPlaceholder >= 0 && !isDigitPlaceholder(codeView[lastPlaceholder]))
+        --lastPlaceholder;
+    if (lastPlaceholder >= 0 && lastPlaceholder + 1 < codeView.size() && codeView[lastPlaceholder + 1] == u',') {
+        scaled = codeView.toString();
+        magnitude /= takeCommaScaler(scaled);
+        code = scaled;
+    }
     const int decimals = countAfterFirstDot(code, true);
     char digits[420];
     const int length = NumberText::fixedMagnitude(magnitude, decimals, digits, int(sizeof digits));

@@ -144,7 +144,29 @@ void resolveAmbiguousM(std::vector<FmtToken> &tokens, bool timeKind)
     }
 }
 
-QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); }
+void appendPadded(QString &out, int value, int width)
+{
+    char16_t digits[12];
+    int count = 0;
+    unsigned magnitude = unsigned(value < 0 ? -value : value);
+    do {
+        digits[count++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0)
+        out += u'-';
+    for (int i = count; i < width; ++i)
+        out += u'0';
+    while (count > 0)
+        out += QChar(digits[--count]);
+}
+
+QString two(int value)
+{
+    QString out;
+    appendPadded(out, value, 2);
+    return out;
+}
 
 } // namespace
 
@@ -164,39 +186,41 @@ QString DateTimeFormatter::formatDateTime(const QDateTime &value, const CellForm
     const int hour = time.hour();
     const int clockHour = twelveHour ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
     const bool pm = hour >= 12;
-    const QString month = QString::fromLatin1(monthNames[std::clamp(date.month(), 1, 12) - 1]);
-    const QString day = QString::fromLatin1(dayNames[std::clamp(date.dayOfWeek(), 1, 7) - 1]);
+    const QLatin1StringView month(monthNames[std::clamp(date.month(), 1, 12) - 1]);
+    const QLatin1StringView day(dayNames[std::clamp(date.dayOfWeek(), 1, 7) - 1]);
 
     QString out;
     out.reserve(code.size() + 16);
     for (const FmtToken &token : tokens) {
         switch (token.kind) {
         case DateToken::yyyy:
-            out += date.year() < 0 ? u'-' + QStringLiteral("%1").arg(-date.year(), 4, 10, QChar(u'0'))
-                                   : QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'));
+            appendPadded(out, date.year(), 4);
             break;
-        case DateToken::yy: out += two(((date.year() % 100) + 100) % 100); break;
+        case DateToken::yy: appendPadded(out, ((date.year() % 100) + 100) % 100, 2); break;
         case DateToken::mmmmm: out += month.left(1); break;
         case DateToken::mmmm: out += month; break;
         case DateToken::mmm: out += month.left(3); break;
         case DateToken::monthPadded:
-        case DateToken::monPadded: out += two(date.month()); break;
-        case DateToken::monUnpadded: out += QString::number(date.month()); break;
-        case DateToken::minPadded: out += two(time.minute()); break;
-        case DateToken::minUnpadded: out += QString::number(time.minute()); break;
+        case DateToken::monPadded: appendPadded(out, date.month(), 2); break;
+        case DateToken::monUnpadded: appendPadded(out, date.month(), 1); break;
+        case DateToken::minPadded: appendPadded(out, time.minute(), 2); break;
+        case DateToken::minUnpadded: appendPadded(out, time.minute(), 1); break;
         case DateToken::dddd: out += day; break;
         case DateToken::ddd: out += day.left(3); break;
-        case DateToken::dd: out += two(date.day()); break;
-        case DateToken::d: out += QString::number(date.day()); break;
-        case DateToken::hourH24Padded: out += two(hour); break;
-        case DateToken::hourH24: out += QString::number(hour); break;
-        case DateToken::hh: out += two(clockHour); break;
-        case DateToken::h: out += QString::number(clockHour); break;
-        case DateToken::ss: out += two(time.second()); break;
-        case DateToken::s: out += QString::number(time.second()); break;
-        case DateToken::fracSec1: out += u'.' + QString::number(time.msec() / 100); break;
-        case DateToken::fracSec2: out += u'.' + two(time.msec() / 10); break;
-        case DateToken::fracSec3: out += u'.' + QStringLiteral("%1").arg(time.msec(), 3, 10, QChar(u'0')); break;
+        case DateToken::dd: appendPadded(out, date.day(), 2); break;
+        case DateToken::d: appendPadded(out, date.day(), 1); break;
+        case DateToken::hourH24Padded: appendPadded(out, hour, 2); break;
+        case DateToken::hourH24: appendPadded(out, hour, 1); break;
+        case DateToken::hh: appendPadded(out, clockHour, 2); break;
+        case DateToken::h: appendPadded(out, clockHour, 1); break;
+        case DateToken::ss: appendPadded(out, time.second(), 2); break;
+        case DateToken::s: appendPadded(out, time.second(), 1); break;
+        case DateToken::fracSec1: out += u'.';
+            appendPadded(out, time.msec() / 100, 1); break;
+        case DateToken::fracSec2: out += u'.';
+            appendPadded(out, time.msec() / 10, 2); break;
+        case DateToken::fracSec3: out += u'.';
+            appendPadded(out, time.msec(), 3); break;
         case DateToken::ampmUpper: out += pm ? QStringLiteral("PM") : QStringLiteral("AM"); break;
         case DateToken::ampmLower: out += pm ? QStringLiteral("pm") : QStringLiteral("am"); break;
         case DateToken::apUpper: out += pm ? u'P' : u'A'; break;

@@ -73,6 +73,10 @@ TEST(CellFormatEngineTest, GroupingScalingAndRounding)
         {"[$-0407]0", 1234, "1234"},
         {"#,##0.00;[$-0407]0", 1234.5, "1.234,50"},
         {"[h]0", 5, "[h]5"},
+        {"#,##0 USD", 1234, "1,234 USD"},
+        {"(0.0)", 5, "(5.0)"},
+        {"0,.0", 1234, "1,234.0"},
+        {"Total", 5, "Total"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(number(c.code, c.value), QString::fromUtf8(c.expected)) << c.code;
@@ -150,7 +154,7 @@ TEST(CellFormatEngineTest, PercentageScientificAndFraction)
         {CellFormatType::fraction, "# ?/?", 2.00005, "2"},
         {CellFormatType::fraction, "# ?/?", -0.5, "-1/2"},
         {CellFormatType::fraction, "# ?/8", 0.3, "2/8"},
-        {CellFormatType::fraction, "# ??/??", 3.14159, "3 14/99"},
+        {CellFormatType::fraction, "# ?" "?/??", 3.14159, "3 14/99"},
         {CellFormatType::fraction, "# ?/?", 0.01, "0"},
         {CellFormatType::fraction, "0", 0.5, "1/2"},
         {CellFormatType::fraction, "# ?/4", 5.1, "5"},
