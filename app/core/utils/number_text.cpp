@@ -105,8 +105,8 @@ double roundHalfAwayFromZero(double value, int decimals)
         return value;
     if (decimals > 15)
         decimals = 15;
-    // Doubles of 2^53 and above have no fraction at all.
-    if (std::fabs(value) >= 9007199254740992.0)
+    // Whole numbers (every double of 2^53 and above is one) stay as they are.
+    if (std::trunc(value) == value)
         return value;
     if (const auto fast = fastScaledRound(value, decimals)) {
         const double out = *fast / kPow10[static_cast<size_t>(decimals)];

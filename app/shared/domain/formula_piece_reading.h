@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QVarLengthArray>
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 // How the evaluators read one piece of a side (the text between two
 // arithmetic characters) once the cycle item is glued onto it: the marker
@@ -56,6 +58,26 @@ inline quint64 cellKey(qint64 column, qint64 row)
 {
     return (static_cast<quint64>(static_cast<quint32>(column)) << 32) | static_cast<quint32>(row);
 }
+
+// What the evaluators read of one piece with its cycle item: the form token,
+// the table text and the comma chunks of the row and column lists (none for
+// a chunk that is not an integer). Gives exactly what the marker functions
+// above give, without building the marked text in the common case.
+struct PieceReading {
+    using Items = QVarLengthArray<std::optional<qint64>, 4>;
+    QString form;                 // empty when the text holds no "Ф"
+    std::optional<QString> table; // none when the text holds no "Т["
+    Items rows;
+    Items cols;
+};
+PieceReading readPiece(const QString &piece, const QString &cycleItem, bool withFormAndTable);
+
+// True when readPiece takes its quick way for the text (upper case, no "("
+// or "!"): then a cycle item of an axis the piece does not name only adds
+// that list, which evaluators use to read a piece once per control.
+bool isPlainUpperText(const QString &text);
+// The comma chunks of a marker's segment («5», «[1..3]»).
+PieceReading::Items listItemsOf(QStringView segment);
 
 // "<column>_<row>" with both parts plain non-negative decimals.
 std::optional<quint64> parseStoredCellKey(const QString &key);

@@ -2,6 +2,7 @@
 
 #include "core/utils/number_text.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -11,62 +12,107 @@ namespace {
 using Token = SideValueText::Token;
 using Kind = Token::Kind;
 
+const QString kVpt = QStringLiteral("ВПТ");
+
+bool holdsVpt(QStringView text);
+
 bool isOp(QChar c)
 {
     return c == QLatin1Char('*') || c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('+');
 }
 
+Token operandToken(const QString &text)
+{
+    Token t{Kind::Operand, text, QChar(), false, std::nullopt, -1};
+    return t;
+}
+
+Token numberToken(double rounded, int decimals)
+{
+    Token t{Kind::Operand, QString(), QChar(), true, rounded, decimals};
+    return t;
+}
+
+void materialise(Token &t)
+{
+    if (t.lazyDecimals >= 0) {
+        t.text = numtext::fixedDecimals(*t.number, t.lazyDecimals);
+        t.lazyDecimals = -1;
+    }
+}
+
+const QString &textOf(Token &t)
+{
+    materialise(t);
+    return t.text;
+}
+
+bool isEmptyOperand(const Token &t)
+{
+    return t.lazyDecimals < 0 && t.text.isEmpty();
+}
+
 // Operands next to each other (a group written against a number, «2(3)»)
 // join as text, as they would in the written value.
-void pushOperand(std::vector<Token> &out, const QString &text)
+void pushOperand(std::vector<Token> &out, Token operand)
 {
-    if (!out.empty() && out.back().kind == Kind::Operand)
-        out.back().text += text;
-    else
-        out.push_back({Kind::Operand, text, QChar(), false});
-}
-
-std::optional<double> operandValue(const QString &text)
-{
-    if (text.isEmpty())
-        return 0.0;
-    return readNumber(text);
-}
-
-// A flat run: operands and operators only. Gives its computed text.
-std::optional<QString> computeFlat(std::vector<Token> flat)
-{
-    // Parentheses that never closed are plain characters of their operand.
-    std::vector<Token> items;
-    for (const Token &t : flat) {
-        if (t.kind == Kind::Operand)
-            pushOperand(items, t.text);
-        else if (t.kind == Kind::Open || t.kind == Kind::Close)
-            pushOperand(items, QString(t.symbol));
-        else
-            items.push_back(t);
+    if (!out.empty() && out.back().kind == Kind::Operand) {
+        materialise(out.back());
+        out.back().text += textOf(operand);
+        out.back().read = false;
+        out.back().number.reset();
+        if (holdsVpt(out.back().text))
+            out.back().text = kVpt; // reads as no number, as the written text would
+    } else {
+        out.push_back(std::move(operand));
     }
-    // Normalise to operand, op, operand, …, operand with empty operands.
-    std::vector<QString> operands;
-    std::vector<Token> ops;
+}
+
+std::optional<double> numberOf(Token &t)
+{
+    if (!t.read) {
+        t.number = t.text.isEmpty() ? std::optional<double>(0.0) : readNumber(t.text);
+        t.read = true;
+    }
+    return t.number;
+}
+
+struct FlatOp {
+    QChar symbol;
+    bool plain = false;
+};
+
+// A flat run: operands and operators only. Gives its computed operand.
+std::optional<Token> computeFlat(const Token *first, const Token *last)
+{
+    // Normalise to operand, op, operand, …, operand with empty operands;
+    // parentheses that never closed are plain characters of their operand.
+    std::vector<Token> operands;
+    std::vector<FlatOp> ops;
+    operands.reserve(static_cast<size_t>(last - first) / 2 + 2);
     bool expectOperand = true;
-    for (const Token &t : items) {
-        if (t.kind == Kind::Operand) {
-            operands.push_back(t.text);
-            expectOperand = false;
-        } else {
+    for (const Token *t = first; t != last; ++t) {
+        if (t->kind == Kind::Op) {
             if (expectOperand)
-                operands.emplace_back();
-            ops.push_back(t);
+                operands.push_back(operandToken(QString()));
+            ops.push_back({t->symbol, false});
             expectOperand = true;
+            continue;
         }
+        Token piece = t->kind == Kind::Operand ? *t : operandToken(QString(t->symbol));
+        if (expectOperand)
+            operands.push_back(std::move(piece));
+        else
+            pushOperand(operands, std::move(piece));
+        expectOperand = false;
     }
     if (expectOperand)
-        operands.emplace_back();
+        operands.push_back(operandToken(QString()));
     if (ops.empty())
-        return operands.front();
+        return std::move(operands.front());
 
-    static const QChar passes[] = {QLatin1Char('*'), QLatin1Char('/'), QLatin1Char('-'), QLatin1Char('+')};
+    static const std::array<QChar, 4> passes = {QLatin1Char('*'), QLatin1Char('/'), QLatin1Char('-'),
+                                                QLatin1Char('+')};
     for (const QChar pass : passes) {
         size_t from = 0;
         while (true) {
@@ -75,12 +121,13 @@ std::optional<QString> computeFlat(std::vector<Token> flat)
                 ++i;
             if (i >= ops.size())
                 break;
-            const QString &rightText = operands[i + 1];
-            if (rightText.isEmpty())
+            if (isEmptyOperand(operands[i + 1]))
                 return std::nullopt;
-            const auto a = operandValue(operands[i]);
-            const auto b = operandValue(rightText);
+            const auto a = numberOf(operands[i]);
+            const auto b = numberOf(operands[i + 1]);
             if (!a || !b) {
+                // Left in the text as a plain character; the final text
+                // then reads as no number.
                 ops[i].plain = true;
                 from = i + 1;
                 continue;
@@ -102,22 +149,38 @@ std::optional<QString> computeFlat(std::vector<Token> flat)
             }
             if (!std::isfinite(r))
                 return std::nullopt;
-            operands[i] = numtext::fixedDecimals(r, 2);
+            operands[i] = numberToken(numtext::roundHalfAwayFromZero(r, 2), 2);
             operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(i));
             from = i;
         }
     }
-    QString out = operands[0];
+    Token out = std::move(operands[0]);
+    if (ops.empty())
+        return out;
+    materialise(out);
     for (size_t i = 0; i < ops.size(); ++i) {
-        out += ops[i].symbol;
-        out += operands[i + 1];
+        out.text += ops[i].symbol;
+        out.text += textOf(operands[i + 1]);
     }
+    out.read = false;
+    out.number.reset();
     return out;
 }
 
-std::optional<QString> computeTokens(std::vector<Token> tokens)
+std::optional<Token> computeTokens(const std::vector<Token> &input)
 {
+    bool hasClose = false;
+    for (const Token &t : input) {
+        if (t.kind == Kind::Close) {
+            hasClose = true;
+            break;
+        }
+    }
+    if (!hasClose)
+        return computeFlat(input.data(), input.data() + input.size());
+
+    std::vector<Token> tokens = input;
     while (true) {
         size_t close = 0;
         while (close < tokens.size() && tokens[close].kind != Kind::Close)
@@ -129,45 +192,54 @@ std::optional<QString> computeTokens(std::vector<Token> tokens)
             --open;
         if (open < 0)
             return std::nullopt;
-        std::vector<Token> inner(tokens.begin() + open + 1, tokens.begin() + static_cast<std::ptrdiff_t>(close));
-        const auto value = computeFlat(std::move(inner));
+        auto value = computeFlat(tokens.data() + open + 1, tokens.data() + close);
         if (!value)
             return std::nullopt;
         std::vector<Token> rebuilt(tokens.begin(), tokens.begin() + open);
         // The group's value is one operand, its sign included.
-        pushOperand(rebuilt, *value);
+        pushOperand(rebuilt, std::move(*value));
         for (size_t k = close + 1; k < tokens.size(); ++k) {
             if (tokens[k].kind == Kind::Operand)
-                pushOperand(rebuilt, tokens[k].text);
+                pushOperand(rebuilt, tokens[k]);
             else
                 rebuilt.push_back(tokens[k]);
         }
         tokens = std::move(rebuilt);
     }
-    return computeFlat(std::move(tokens));
+    return computeFlat(tokens.data(), tokens.data() + tokens.size());
 }
 
 Token symbolToken(QChar c)
 {
-    if (c == QLatin1Char('('))
-        return {Kind::Open, {}, c, false};
-    if (c == QLatin1Char(')'))
-        return {Kind::Close, {}, c, false};
-    return {Kind::Op, {}, c, false};
+    const Kind kind = c == QLatin1Char('(') ? Kind::Open : (c == QLatin1Char(')') ? Kind::Close : Kind::Op);
+    return Token{kind, QString(), c, false, std::nullopt, -1};
+}
+
+bool holdsVpt(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'В' && c != u'в')
+            continue;
+        if (text.mid(i, 3).compare(kVpt, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
 std::optional<QString> compute(QStringView valueText)
 {
-    if (valueText.toString().toUpper().contains(QStringLiteral("ВПТ")))
+    if (valueText.contains(kVpt, Qt::CaseInsensitive))
         return std::nullopt;
     std::vector<Token> tokens;
     QString current;
     bool hasCurrent = false;
     const auto flush = [&] {
         if (hasCurrent) {
-            pushOperand(tokens, current);
+            pushOperand(tokens, operandToken(current));
             current.clear();
             hasCurrent = false;
         }
@@ -182,41 +254,22 @@ std::optional<QString> compute(QStringView valueText)
         }
     }
     flush();
-    return computeTokens(std::move(tokens));
-}
-
-void SideValueText::addSymbol(QChar symbol)
-{
-    _text += symbol;
-    _tokens.push_back(symbolToken(symbol));
-}
-
-void SideValueText::addOperand(const QString &value)
-{
-    _text += value;
-    pushOperand(_tokens, value);
-}
-
-std::optional<QString> SideValueText::compute() const
-{
-    if (_text.toUpper().contains(QStringLiteral("ВПТ")))
+    auto result = computeTokens(tokens);
+    if (!result)
         return std::nullopt;
-    return computeTokens(_tokens);
-}
-
-std::optional<double> SideValueText::evaluate() const
-{
-    const auto text = compute();
-    if (!text)
-        return std::nullopt;
-    return readNumber(*text);
+    return textOf(*result);
 }
 
 std::optional<double> readNumber(QStringView text)
 {
-    QString t = text.toString();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const auto v = numtext::parseDecimal(QStringView(t).trimmed());
+    std::optional<double> v;
+    if (text.contains(QLatin1Char(','))) {
+        QString t = text.toString();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        v = numtext::parseDecimal(QStringView(t).trimmed());
+    } else {
+        v = numtext::parseDecimal(text.trimmed());
+    }
     if (!v || !std::isfinite(*v))
         return std::nullopt;
     return v;
@@ -228,6 +281,68 @@ std::optional<double> evaluate(QStringView valueText)
     if (!text)
         return std::nullopt;
     return readNumber(*text);
+}
+
+void SideValueText::addSymbol(QChar symbol)
+{
+    _tokens.push_back(symbolToken(symbol));
+}
+
+QString SideValueText::text() const
+{
+    QString out;
+    for (const Token &t : _tokens) {
+        if (t.kind != Kind::Operand)
+            out += t.symbol;
+        else if (t.lazyDecimals >= 0)
+            out += numtext::fixedDecimals(*t.number, t.lazyDecimals);
+        else
+            out += t.text;
+    }
+    return out;
+}
+
+void SideValueText::addOperand(const QString &value)
+{
+    // Operands meet only across symbols, or as one text when two are
+    // adjacent, which pushOperand checks again.
+    _holdsVpt = _holdsVpt || holdsVpt(value);
+    const bool merges = !_tokens.empty() && _tokens.back().kind == Kind::Operand;
+    pushOperand(_tokens, operandToken(value));
+    if (merges)
+        _holdsVpt = _holdsVpt || _tokens.back().text == kVpt;
+}
+
+void SideValueText::addNumber(double rounded, int decimals)
+{
+    const bool merges = !_tokens.empty() && _tokens.back().kind == Kind::Operand;
+    pushOperand(_tokens, numberToken(rounded, decimals));
+    if (merges)
+        _holdsVpt = _holdsVpt || _tokens.back().text == kVpt;
+}
+
+std::optional<QString> SideValueText::compute() const
+{
+    if (_holdsVpt)
+        return std::nullopt;
+    auto result = computeTokens(_tokens);
+    if (!result)
+        return std::nullopt;
+    return textOf(*result);
+}
+
+std::optional<double> SideValueText::evaluate() const
+{
+    if (_holdsVpt)
+        return std::nullopt;
+    if (_tokens.size() == 1 && _tokens.front().kind == Kind::Operand && _tokens.front().read)
+        return _tokens.front().number;
+    auto result = computeTokens(_tokens);
+    if (!result)
+        return std::nullopt;
+    if (result->read)
+        return result->number;
+    return readNumber(result->text);
 }
 
 } // namespace formula_arithmetic

@@ -37,20 +37,29 @@ public:
         enum class Kind { Operand, Op, Open, Close } kind;
         QString text; // operand text
         QChar symbol; // operator or parenthesis
-        bool plain = false;
+        // The operand's reading as a number, once known.
+        bool read = false;
+        std::optional<double> number;
+        // When 0 or more, the text is still to be written from the number
+        // with that many decimals (most operands are never shown).
+        int lazyDecimals = -1;
     };
 
+    void reserve(size_t tokens) { _tokens.reserve(tokens); }
     // One of "+", "-", "*", "/", "(", ")".
     void addSymbol(QChar symbol);
     void addOperand(const QString &value);
+    // A number already rounded to the given decimals (a cell sum): one
+    // operand written with exactly that many decimals.
+    void addNumber(double rounded, int decimals);
     // The value text as written («12+3*(4-1)»).
-    const QString &text() const { return _text; }
+    QString text() const;
     std::optional<QString> compute() const;
     std::optional<double> evaluate() const;
 
 private:
-    QString _text;
     std::vector<Token> _tokens;
+    bool _holdsVpt = false;
 };
 
 } // namespace formula_arithmetic

@@ -49,6 +49,16 @@ std::vector<SideElement> cutSide(const QString &side)
         const bool beforeOpen = i + 1 < out.size() && out[i + 1].symbol == QLatin1Char('(');
         const bool afterClose = i > 0 && out[i - 1].symbol == QLatin1Char(')');
         out[i].emptyReadsNothing = beforeOpen || afterClose;
+        SideElement &e = out[i];
+        e.numberText = e.piece;
+        e.numberText.replace(QLatin1Char(','), QLatin1Char('.'));
+        e.isNumber = FormulaParserService::instance().isPlainNumeric(e.numberText);
+        const QString up = FormulaParserService::upperSameLength(e.piece);
+        e.holdsVpt = up.contains(kVpt);
+        e.namesRows = up.contains(QStringLiteral("СТР"));
+        e.namesCols = up.contains(QStringLiteral("ГР"));
+        e.namesAxis = e.namesRows || e.namesCols;
+        e.plainUpper = formula_piece::isPlainUpperText(e.piece);
     }
     return out;
 }
@@ -76,11 +86,14 @@ struct PreparedSide {
     QString normalized;
     bool holdsVpt = false;
     std::vector<SideElement> elements;
+    // Per element: its reading without a cycle item.
+    std::vector<formula_piece::PieceReading> base;
 };
 
 struct SideResult {
     bool substituted = false;
-    QString valueText;
+    // Written out only for a line that is shown.
+    formula_arithmetic::SideValueText valueText;
     std::optional<double> value;
 };
 
@@ -89,85 +102,108 @@ PreparedSide prepareSide(const QString &normalized)
     PreparedSide side;
     side.normalized = normalized;
     side.holdsVpt = normalized.toUpper().contains(kVpt);
-    if (!side.holdsVpt)
+    if (!side.holdsVpt) {
         side.elements = cutSide(normalized);
+        side.base.reserve(side.elements.size());
+        for (const SideElement &e : side.elements)
+            side.base.push_back(e.isSymbol || e.piece.isEmpty() ? formula_piece::PieceReading()
+                                                                : formula_piece::readPiece(e.piece, {}, true));
+    }
     return side;
 }
 
-QString formatSum(bool floatType, double sum)
-{
-    return numtext::fixedDecimals(sum, floatType ? 2 : 0);
-}
+// One line of a control: its cycle item and that item's list, read once.
+struct CycleLine {
+    QString item;
+    bool rowItem = false;
+    formula_piece::PieceReading::Items list;
+};
+
+struct PieceValue {
+    QString text;
+    std::optional<double> number; // a cell sum, rounded; its text is written on demand
+    bool vpt = false;
+};
 
 // The value text of one non-empty piece.
-QString pieceValue(const QString &piece, const QString &cycleItem, const EvalContext &ctx)
+PieceValue pieceValue(const SideElement &e, const formula_piece::PieceReading &base, const CycleLine &line,
+                      const EvalContext &ctx)
 {
-    QString numeric = piece;
-    numeric.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (FormulaParserService::instance().isPlainNumeric(numeric))
-        return numeric;
-    const QString upPiece = FormulaParserService::upperSameLength(piece);
-    if (upPiece.contains(kVpt))
-        return kVpt;
-    const QString marked = formula_piece::markBoundaries(piece, cycleItem, true);
-    if (marked.contains(QChar(u'Ф')) && formula_piece::formToken(marked) != ctx.formName)
-        return kVpt;
-    if (const auto table = formula_piece::tableText(marked); table && tableKey(*table) != ctx.tableKey)
-        return kVpt;
-    const QString rows = formula_piece::markerList(marked, u"СТР");
-    const QString cols = formula_piece::markerList(marked, u"ГР");
-    if (rows.isEmpty() && cols.isEmpty()) {
-        if (!upPiece.contains(QStringLiteral("СТР")) && !upPiece.contains(QStringLiteral("ГР")))
-            return piece;
-        return kVpt;
+    if (e.isNumber)
+        return {e.numberText, std::nullopt, false};
+    if (e.holdsVpt)
+        return {kVpt, std::nullopt, true};
+    // A cycle item of an axis the piece does not name only adds that list;
+    // anything else is read with the item glued on.
+    formula_piece::PieceReading glued;
+    const formula_piece::PieceReading *readingPtr = &base;
+    const formula_piece::PieceReading::Items *rowsPtr = &base.rows;
+    const formula_piece::PieceReading::Items *colsPtr = &base.cols;
+    if (!line.item.isEmpty()) {
+        if (e.plainUpper && line.rowItem && !e.namesRows) {
+            rowsPtr = &line.list;
+        } else if (e.plainUpper && !line.rowItem && !e.namesCols) {
+            colsPtr = &line.list;
+        } else {
+            glued = formula_piece::readPiece(e.piece, line.item, true);
+            readingPtr = &glued;
+            rowsPtr = &glued.rows;
+            colsPtr = &glued.cols;
+        }
+    }
+    const formula_piece::PieceReading &reading = *readingPtr;
+    const auto &rows = *rowsPtr;
+    const auto &cols = *colsPtr;
+    if (!reading.form.isEmpty() && reading.form != ctx.formName)
+        return {kVpt, std::nullopt, true};
+    if (reading.table && tableKey(*reading.table) != ctx.tableKey)
+        return {kVpt, std::nullopt, true};
+    if (rows.empty() && cols.empty()) {
+        if (!e.namesAxis)
+            return {e.piece, std::nullopt, e.piece.contains(kVpt, Qt::CaseInsensitive)};
+        return {kVpt, std::nullopt, true};
     }
     double sum = 0;
-    bool bad = false;
-    formula_piece::forEachChunk(cols, [&](QStringView colItem) {
-        const auto m = formula_piece::readInteger(colItem);
-        if (!m) {
-            bad = true;
-            return false;
-        }
-        return formula_piece::forEachChunk(rows, [&](QStringView rowItem) {
-            const auto n = formula_piece::readInteger(rowItem);
+    for (const auto &m : cols) {
+        if (!m)
+            return {kVpt, std::nullopt, true};
+        for (const auto &n : rows) {
             if (!n || *m <= ctx.fixedColumns || *n < 1 || ctx.fixedRows + *n > ctx.totalRows
-                || *m > ctx.totalColumns) {
-                bad = true;
-                return false;
-            }
+                || *m > ctx.totalColumns)
+                return {kVpt, std::nullopt, true};
             sum += ctx.cells.value(formula_piece::cellKey(*m + 1, ctx.fixedRows + *n + 1), 0.0);
-            return true;
-        });
-    });
-    if (bad)
-        return kVpt;
-    return formatSum(ctx.floatType, sum);
+        }
+    }
+    return {QString(), numtext::roundHalfAwayFromZero(sum, ctx.floatType ? 2 : 0), false};
 }
 
-SideResult evaluateSide(const PreparedSide &side, const QString &cycleItem, const EvalContext &ctx)
+SideResult evaluateSide(const PreparedSide &side, const CycleLine &line, const EvalContext &ctx)
 {
     SideResult out;
     if (side.holdsVpt)
         return out;
-    formula_arithmetic::SideValueText text;
-    for (const SideElement &e : side.elements) {
+    formula_arithmetic::SideValueText &text = out.valueText;
+    text.reserve(side.elements.size());
+    for (size_t i = 0; i < side.elements.size(); ++i) {
+        const SideElement &e = side.elements[i];
         if (e.isSymbol) {
             text.addSymbol(e.symbol);
             continue;
         }
         if (e.piece.isEmpty()) {
             if (!e.emptyReadsNothing)
-                text.addOperand(QStringLiteral("0"));
+                text.addNumber(0.0, 0);
             continue;
         }
-        const QString value = pieceValue(e.piece, cycleItem, ctx);
-        if (value.contains(kVpt))
+        const PieceValue value = pieceValue(e, side.base[i], line, ctx);
+        if (value.vpt)
             return out;
-        text.addOperand(value);
+        if (value.number)
+            text.addNumber(*value.number, ctx.floatType ? 2 : 0);
+        else
+            text.addOperand(value.text);
     }
     out.substituted = true;
-    out.valueText = text.text();
     out.value = text.evaluate();
     return out;
 }
@@ -187,45 +223,38 @@ void addHighlightKey(QSet<QString> &keys, const KeyLayout &l, qint64 m, qint64 n
 
 void lightCells(QSet<QString> &keys, const QString &piece, const QString &cycleItem, const KeyLayout &l)
 {
-    const QString marked = formula_piece::markBoundaries(piece, cycleItem, false);
-    const QString rows = formula_piece::markerList(marked, u"СТР");
-    const QString cols = formula_piece::markerList(marked, u"ГР");
-    if (rows.isEmpty() && cols.isEmpty())
+    const formula_piece::PieceReading reading = formula_piece::readPiece(piece, cycleItem, false);
+    const auto &rows = reading.rows;
+    const auto &cols = reading.cols;
+    if (rows.empty() && cols.empty())
         return;
-    if (rows.isEmpty()) {
-        formula_piece::forEachChunk(cols, [&](QStringView colItem) {
-            const auto m = formula_piece::readInteger(colItem);
+    if (rows.empty()) {
+        for (const auto &m : cols) {
             if (!m)
-                return false;
+                return;
             for (qint64 n = 1; n <= l.totalRows - l.fixedRows; ++n)
                 addHighlightKey(keys, l, *m, n);
-            return true;
-        });
+        }
         return;
     }
-    if (cols.isEmpty()) {
-        formula_piece::forEachChunk(rows, [&](QStringView rowItem) {
-            const auto n = formula_piece::readInteger(rowItem);
+    if (cols.empty()) {
+        for (const auto &n : rows) {
             if (!n)
-                return false;
+                return;
             for (qint64 m = l.fixedColumns + 1; m <= l.totalColumns; ++m)
                 addHighlightKey(keys, l, m, *n);
-            return true;
-        });
+        }
         return;
     }
-    formula_piece::forEachChunk(cols, [&](QStringView colItem) {
-        const auto m = formula_piece::readInteger(colItem);
+    for (const auto &m : cols) {
         if (!m)
-            return false;
-        return formula_piece::forEachChunk(rows, [&](QStringView rowItem) {
-            const auto n = formula_piece::readInteger(rowItem);
+            return;
+        for (const auto &n : rows) {
             if (!n)
-                return false;
+                return;
             addHighlightKey(keys, l, *m, *n);
-            return true;
-        });
-    });
+        }
+    }
 }
 
 QSet<QString> collectCellKeys(const PreparedSide &side, const QString &cycleItem, const KeyLayout &l)
@@ -308,10 +337,15 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
     for (const FormTableIntraControlRule &rule : rules) {
         const PreparedSide left = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.leftExpression));
         const PreparedSide right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
-        const QStringList lines = _expandCyclesPrepared(_prepareCycleField(rule.cycl));
-        for (const QString &item : lines) {
-            const SideResult l = evaluateSide(left, item, ctx);
-            const SideResult r = evaluateSide(right, item, ctx);
+        const QStringList items = _expandCyclesPrepared(_prepareCycleField(rule.cycl));
+        CycleLine line;
+        for (const QString &item : items) {
+            line.item = item;
+            line.rowItem = item.startsWith(QStringLiteral("СТР"));
+            line.list = item.isEmpty() ? formula_piece::PieceReading::Items()
+                                       : formula_piece::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
+            const SideResult l = evaluateSide(left, line, ctx);
+            const SideResult r = evaluateSide(right, line, ctx);
             const bool computed = l.value && r.value;
             if (computed && !controlRelationFails(rule.relation, *l.value, *r.value))
                 continue;
@@ -320,7 +354,7 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
                 summary = formatControlNumber(ctx.floatType, *l.value) + rule.relation
                     + formatControlNumber(ctx.floatType, *r.value);
             else if (l.substituted && r.substituted)
-                summary = l.valueText + rule.relation + r.valueText;
+                summary = l.valueText.text() + rule.relation + r.valueText.text();
             else
                 summary = left.normalized + rule.relation + right.normalized;
             FormTableControlViolation v;

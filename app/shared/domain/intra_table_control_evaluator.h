@@ -37,6 +37,14 @@ public:
         QChar symbol;
         QString piece; // trimmed
         bool emptyReadsNothing = false;
+        // What does not depend on the cycle item, read once per rule.
+        bool isNumber = false;
+        QString numberText;
+        bool holdsVpt = false;
+        bool namesAxis = false;
+        bool plainUpper = false;
+        bool namesRows = false;
+        bool namesCols = false;
     };
 
 private:

@@ -285,8 +285,10 @@ TEST_F(ApiClientTest, BlankRootKeepsTokenInMemoryAndStoresNoCookie)
     client->login("anna", "secret");
     EXPECT_TRUE(client->cookieJarFile().isEmpty());
     EXPECT_TRUE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    // Without a jar the cookie lives for this client only; a second client
-    // has nothing to refresh with.
+    // Without a jar no cookie is kept, so there is nothing to refresh with.
+    EXPECT_EQ(server.refreshCalls.load(), 0);
+    EXPECT_FALSE(client->refreshAccessToken());
+    EXPECT_EQ(server.lastCookieHeader(), "");
     auto other = makeClient(QString());
     EXPECT_FALSE(other->refreshAccessToken());
     EXPECT_FALSE(other->restoreAccessTokenFromStorage());

@@ -121,8 +121,9 @@ TEST(IntraTableControlEvaluatorTest, ComputesSidesAsTheLegacyProgramDid)
         EXPECT_EQ(v[0].digitsRaw(), c.digits) << c.left.toStdString();
         EXPECT_EQ(v[0].notComputed, c.notComputed) << c.left.toStdString();
         EXPECT_EQ(v[0].reason.has_value(), c.notComputed) << c.left.toStdString();
-        if (c.notComputed)
+        if (c.notComputed) {
             EXPECT_EQ(*v[0].reason, QStringLiteral("не удалось вычислить сторону контроля"));
+        }
     }
 }
 

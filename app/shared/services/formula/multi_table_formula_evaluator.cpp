@@ -70,37 +70,32 @@ QString MultiTableFormulaEvaluator::_getValue(const QString &piece, const QStrin
     const QString upPiece = FormulaParserService::upperSameLength(t);
     if (upPiece.contains(kVpt))
         return kVpt;
-    const QString marked = formula_piece::markBoundaries(t, cycleItem, true);
-    const QString form = formula_piece::formToken(marked);
-    const QString table = formula_piece::tableText(marked).value_or(QString());
-    const TableFormulaBundle *bundle = context.pickBundle(form, table);
+    const formula_piece::PieceReading reading = formula_piece::readPiece(t, cycleItem, true);
+    const TableFormulaBundle *bundle = context.pickBundle(reading.form, reading.table.value_or(QString()));
     if (!bundle)
         return kVpt;
-    const QString rows = formula_piece::markerList(marked, u"СТР");
-    const QString cols = formula_piece::markerList(marked, u"ГР");
     const bool namesAxis = upPiece.contains(QStringLiteral("СТР")) || upPiece.contains(QStringLiteral("ГР"));
-    if (rows.isEmpty() || cols.isEmpty())
+    if (reading.rows.empty() || reading.cols.empty())
         return namesAxis ? kVpt : QString();
     const TableFormulaLayout &layout = bundle->layout;
     double sum = 0;
     bool bad = false;
-    formula_piece::forEachChunk(cols, [&](QStringView colItem) {
-        const auto m = formula_piece::readInteger(colItem);
+    for (const auto &m : reading.cols) {
         if (!m) {
             bad = true;
-            return false;
+            break;
         }
-        return formula_piece::forEachChunk(rows, [&](QStringView rowItem) {
-            const auto n = formula_piece::readInteger(rowItem);
+        for (const auto &n : reading.rows) {
             if (!n || *m < 1 || *n < 1 || *m > layout.totalColumns || layout.fixedRows + *n > layout.totalRows) {
                 bad = true;
-                return false;
+                break;
             }
             const QString key = QString::number(*m + 1) + QLatin1Char('_') + QString::number(layout.fixedRows + *n + 1);
             sum += bundle->values.value(key, 0.0);
-            return true;
-        });
-    });
+        }
+        if (bad)
+            break;
+    }
     if (bad)
         return kVpt;
     return numtext::fixedDecimals(sum, layout.floatType ? 2 : 0);
