@@ -266,8 +266,10 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(h, CURLOPT_SHARE, _impl->share);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
+    if (!cookieJarFile().isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_SHARE, _impl->share);
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);

@@ -45,9 +45,10 @@ struct HttpResponse {
 };
 
 // A thread-safe synchronous HTTP client over libcurl, meant to be called from
-// worker threads. Connections are pooled and reused; cookies are shared by
-// every call of one client and, when a jar file is set, loaded from it and
-// written back (mode 0600) after every answer, failure statuses included.
+// worker threads. Connections are pooled and reused. Cookies are kept only
+// with a jar file: then they are shared by every call of the client, loaded
+// from the file and written back (mode 0600) after every answer, failure
+// statuses included; without one no cookie is sent or kept.
 class OrvantaHttpClient {
 public:
     OrvantaHttpClient();
