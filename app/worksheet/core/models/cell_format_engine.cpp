@@ -638,8 +638,10 @@ QString CellFormatEngine::formatTextSection(QStringView code, const QString &tex
     const int count = splitSections(code, sections, maxSections);
     if (count < 4)
         return text;
+    // Colour, condition and currency tags mean nothing for a text; they are
+    // dropped rather than shown.
     QStringList literals;
-    QString s = extractLiterals(sections[3], &literals);
+    QString s = extractLiterals(parseBracketMetadata(sections[3]).body, &literals);
     QChar fillChar;
     applyUnderscoreAndAsterisk(s, &fillChar);
     s.replace(u'@', text);

@@ -76,6 +76,9 @@ TEST(SpilloverCalculatorTest, NeighboursWithValuesOrMergesStopTheText)
     grid.put(3, 5);
     EXPECT_EQ(grid.spill(4, CellTextAlignment::left, 250), (SpilloverExtent{4, 4, 100, false}));
     EXPECT_EQ(grid.spill(4, CellTextAlignment::center, 152), (SpilloverExtent{3, 4, 200, false}));
+    Grid leftTaken;
+    leftTaken.put(3, 3);
+    EXPECT_EQ(leftTaken.spill(4, CellTextAlignment::center, 152), (SpilloverExtent{4, 5, 200, false}));
     grid.data.mergeCells(CellRange(2, 3, 3, 3));
     EXPECT_EQ(grid.spill(4, CellTextAlignment::right, 250), (SpilloverExtent{4, 4, 100, false}));
 }

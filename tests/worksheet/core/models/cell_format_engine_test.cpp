@@ -127,7 +127,9 @@ TEST(CellFormatEngineTest, TextSectionOfTextValues)
     EXPECT_EQ(render(CellFormatType::currency, "0;-0;0;\"<\"@\">\"", abc).text, QStringLiteral("<abc>"));
     EXPECT_EQ(render(CellFormatType::number, "0;-0;0;@*.", abc, 50.0).text, QStringLiteral("abc.."));
     EXPECT_EQ(render(CellFormatType::percentage, "0;-0;0;\\(@\\)", abc).text, QStringLiteral("abc"));
-    EXPECT_FALSE(render(CellFormatType::number, "[Red]0;-0;0;@", abc).color.has_value());
+    const CellFormatResult tagged = render(CellFormatType::number, "0;-0;0;[Red]@!", abc);
+    EXPECT_EQ(tagged.text, QStringLiteral("abc!"));
+    EXPECT_FALSE(tagged.color.has_value());
 }
 
 TEST(CellFormatEngineTest, PercentageScientificAndFraction)
