@@ -101,7 +101,9 @@ QString layoutShortest(double value, bool keepPointZero)
 
 QString NumberText::shortest(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e21) {
+    // Whole numbers below 2^53 are written exactly; above it the shortest
+    // digits padded with zeros read better than the binary value's digits.
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
         if (value == 0)
             return QStringLiteral("0");
         char buffer[40];
