@@ -190,6 +190,8 @@ TEST(LenientDateParserTest, AcceptedPatterns)
         {"5-Mar-99", QDate(1999, 3, 5), QTime(0, 0)},
         {"5-Mar-2024", QDate(2024, 3, 5), QTime(0, 0)},
         {"5/Mar/2024", QDate(2024, 3, 5), QTime(0, 0)},
+        {"5/mar/24", QDate(2024, 3, 5), QTime(0, 0)},
+        {"05-March-2024", QDate(2024, 3, 5), QTime(0, 0)},
         {"5 March 2024", QDate(2024, 3, 5), QTime(0, 0)},
         {"5 mar 2024", QDate(2024, 3, 5), QTime(0, 0)},
         {"March 5, 2024", QDate(2024, 3, 5), QTime(0, 0)},
@@ -208,7 +210,7 @@ TEST(LenientDateParserTest, AcceptedPatterns)
     }
     EXPECT_EQ(LenientDateParser::tryParse(u"2024-03-05 10:00Z")->timeSpec(), Qt::UTC);
 
-    const char *refused[] = {"2024-02-30", "13/13/2024", "2024-03-05 25:00", "5-Foo-2024", "March 2024",
+    const char *refused[] = {"5-Mar/2024", "2024-02-30", "13/13/2024", "2024-03-05 25:00", "5-Foo-2024", "March 2024",
                              "12.5", "1/2", "2024", "abc", "2024-03-05 14:07:09.1234567"};
     for (const char *text : refused)
         EXPECT_FALSE(LenientDateParser::tryParse(QString::fromUtf8(text)).has_value()) << text;
