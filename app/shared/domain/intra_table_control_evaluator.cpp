@@ -287,15 +287,17 @@ QStringList IntraTableControlEvaluator::_expandCyclesPrepared(const QString &cyc
 {
     if (cycle.isEmpty())
         return {QString()};
-    const ParsedCycleSpec spec = _parser.parseCycleText(cycle);
-    if (spec.axis == FormulaCycleAxis::unknown)
-        return {QString()};
-    // The list inside the cycle, marker and brackets removed.
+    // The axis as parseCycleText reads it, by the marker at the start.
     QString inner = cycle.trimmed();
     const QString up = FormulaParserService::upperSameLength(inner);
-    const QString marker = spec.axis == FormulaCycleAxis::rows ? QStringLiteral("СТР") : QStringLiteral("ГР");
-    if (up.startsWith(marker))
-        inner = inner.mid(marker.size());
+    QString marker;
+    if (up.startsWith(QStringLiteral("СТР")))
+        marker = QStringLiteral("СТР");
+    else if (up.startsWith(QStringLiteral("ГР")))
+        marker = QStringLiteral("ГР");
+    else
+        return {QString()};
+    inner = inner.mid(marker.size());
     inner = inner.trimmed();
     if (inner.size() >= 2 && inner.startsWith(QLatin1Char('[')) && inner.endsWith(QLatin1Char(']')))
         inner = inner.mid(1, inner.size() - 2).trimmed();
@@ -333,17 +335,27 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
             ctx.cells.insert(*key, it.value());
     }
     const KeyLayout keyLayout = keyLayoutOf(layout);
+    QHash<QString, std::vector<CycleLine>> cycleLines;
 
     for (const FormTableIntraControlRule &rule : rules) {
         const PreparedSide left = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.leftExpression));
         const PreparedSide right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
-        const QStringList items = _expandCyclesPrepared(_prepareCycleField(rule.cycl));
-        CycleLine line;
-        for (const QString &item : items) {
-            line.item = item;
-            line.rowItem = item.startsWith(QStringLiteral("СТР"));
-            line.list = item.isEmpty() ? formula_piece::PieceReading::Items()
-                                       : formula_piece::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
+        // Many controls of a table share one cycle; expand each once per call.
+        auto cached = cycleLines.constFind(rule.cycl);
+        if (cached == cycleLines.constEnd()) {
+            std::vector<CycleLine> lines;
+            for (const QString &item : _expandCyclesPrepared(_prepareCycleField(rule.cycl))) {
+                CycleLine line;
+                line.item = item;
+                line.rowItem = item.startsWith(QStringLiteral("СТР"));
+                if (!item.isEmpty())
+                    line.list = formula_piece::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
+                lines.push_back(std::move(line));
+            }
+            cached = cycleLines.insert(rule.cycl, std::move(lines));
+        }
+        for (const CycleLine &line : cached.value()) {
+            const QString &item = line.item;
             const SideResult l = evaluateSide(left, line, ctx);
             const SideResult r = evaluateSide(right, line, ctx);
             const bool computed = l.value && r.value;
