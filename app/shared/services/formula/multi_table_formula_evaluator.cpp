@@ -21,6 +21,14 @@ struct MultiTableFormulaEvaluator::Substituted {
     formula_arithmetic::SideValueText text;
 };
 
+// A piece's value text, or a cell sum already rounded whose text is written
+// only when shown.
+struct MultiTableFormulaEvaluator::PieceValue {
+    QString text;
+    std::optional<double> sum;
+    int decimals = 0;
+};
+
 QString MultiTableFormulaEvaluator::normalizeTableKeyForBundle(const QString &tableName)
 {
     QString t = tableName.trimmed().toUpper();
@@ -57,8 +65,9 @@ const TableFormulaBundle *MultiTableEvalContext::pickBundle(const QString &formT
     return it != bundles->constEnd() ? &it.value() : nullptr;
 }
 
-QString MultiTableFormulaEvaluator::_getValue(const QString &piece, const QString &cycleItem,
-                                              const MultiTableEvalContext &context) const
+MultiTableFormulaEvaluator::PieceValue MultiTableFormulaEvaluator::_getValue(const QString &piece,
+                                                                          const QString &cycleItem,
+                                                                          const MultiTableEvalContext &context) const
 {
     const QString t = piece.trimmed();
     if (t.isEmpty())
@@ -66,17 +75,17 @@ QString MultiTableFormulaEvaluator::_getValue(const QString &piece, const QStrin
     QString numeric = t;
     numeric.replace(QLatin1Char(','), QLatin1Char('.'));
     if (_parser.isPlainNumeric(numeric))
-        return numeric;
+        return {numeric, std::nullopt, 0};
     const QString upPiece = FormulaParserService::upperSameLength(t);
     if (upPiece.contains(kVpt))
-        return kVpt;
+        return {kVpt, std::nullopt, 0};
     const formula_piece::PieceReading reading = formula_piece::readPiece(t, cycleItem, true);
     const TableFormulaBundle *bundle = context.pickBundle(reading.form, reading.table.value_or(QString()));
     if (!bundle)
-        return kVpt;
+        return {kVpt, std::nullopt, 0};
     const bool namesAxis = upPiece.contains(QStringLiteral("СТР")) || upPiece.contains(QStringLiteral("ГР"));
     if (reading.rows.empty() || reading.cols.empty())
-        return namesAxis ? kVpt : QString();
+        return {namesAxis ? kVpt : QString(), std::nullopt, 0};
     const TableFormulaLayout &layout = bundle->layout;
     double sum = 0;
     bool bad = false;
@@ -97,8 +106,9 @@ QString MultiTableFormulaEvaluator::_getValue(const QString &piece, const QStrin
             break;
     }
     if (bad)
-        return kVpt;
-    return numtext::fixedDecimals(sum, layout.floatType ? 2 : 0);
+        return {kVpt, std::nullopt, 0};
+    const int decimals = layout.floatType ? 2 : 0;
+    return {QString(), numtext::roundHalfAwayFromZero(sum, decimals), decimals};
 }
 
 std::optional<MultiTableFormulaEvaluator::Substituted>
@@ -110,11 +120,15 @@ MultiTableFormulaEvaluator::_substituteValues(const QString &side, const QString
     Substituted out;
     qsizetype start = 0;
     const auto piece = [&](qsizetype end) -> bool {
-        const QString value = _getValue(side.mid(start, end - start), cycleItem, context);
-        if (value.contains(kVpt))
+        const PieceValue value = _getValue(side.mid(start, end - start), cycleItem, context);
+        if (value.sum) {
+            out.text.addNumber(*value.sum, value.decimals);
+            return true;
+        }
+        if (value.text.contains(kVpt))
             return false;
-        if (!value.isEmpty())
-            out.text.addOperand(value);
+        if (!value.text.isEmpty())
+            out.text.addOperand(value.text);
         return true;
     };
     for (qsizetype i = 0; i < side.size(); ++i) {

@@ -49,7 +49,8 @@ private:
     struct Substituted;
     std::optional<Substituted> _substituteValues(const QString &side, const QString &cycleItem,
                                                  const MultiTableEvalContext &context) const;
-    QString _getValue(const QString &piece, const QString &cycleItem, const MultiTableEvalContext &context) const;
+    struct PieceValue;
+    PieceValue _getValue(const QString &piece, const QString &cycleItem, const MultiTableEvalContext &context) const;
 
     const FormulaParserService &_parser = FormulaParserService::instance();
     FormulaNormalizationService _normalizer;
