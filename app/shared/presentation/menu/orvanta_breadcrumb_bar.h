@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QHBoxLayout;
+
+// The bar at the top of a feature screen: back button, "Главная" › title,
+// and trailing views. It publishes its location for the window title while
+// it is shown and withdraws it when it goes.
+class OrvantaBreadcrumbBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrvantaBreadcrumbBar(QWidget *parent = nullptr);
+    ~OrvantaBreadcrumbBar() override;
+
+    void setTitle(const QString &title);
+    void setWindowLocation(const std::optional<QString> &location);
+    void setOnHome(std::function<void()> onHome);
+    void setOnBack(std::function<void()> onBack);
+    void addTrailing(QWidget *view);
+
+    // The location the bar publishes: the trimmed window location, else the
+    // title; none when both are blank.
+    std::optional<QString> publishedLocation() const;
+
+    QToolButton *backButton() const { return _back; }
+    QToolButton *homeCrumb() const { return _home; }
+    QLabel *titleCrumb() const { return _titleLabel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void publish();
+
+    QString _title;
+    std::optional<QString> _location;
+    std::function<void()> _onHome;
+    std::function<void()> _onBack;
+    bool _shownOnce = false;
+    std::optional<QString> _registered;
+    QToolButton *_back;
+    QToolButton *_home;
+    QLabel *_titleLabel;
+    QHBoxLayout *_trailing;
+};
