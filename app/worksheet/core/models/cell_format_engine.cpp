@@ -128,6 +128,8 @@ SectionMetadata parseBracketMetadata(QStringView section)
             break;
         const QStringView tag = rest.mid(1, close - 1);
         bool consumed = true;
+        bool isCondition = false;
+        const std::optional<Condition> condition = parseCondition(tag, &isCondition);
         if (const auto color = namedColor(tag)) {
             meta.color = color;
         } else if (tag.size() > 5 && (tag[0] == u'C' || tag[0] == u'c') && tag.mid(1, 4) == u"olor") {
@@ -140,8 +142,9 @@ SectionMetadata parseBracketMetadata(QStringView section)
             } else if (const auto color = CellFormatEngine::paletteColor(digits.size() > 3 ? 0 : digits.toInt())) {
                 meta.color = color;
             }
-        } else if (bool isCondition = false; parseCondition(tag, &isCondition), isCondition) {
-            if (const auto condition = parseCondition(tag, &isCondition))
+        } else if (isCondition) {
+            // A condition whose number does not read is dropped.
+            if (condition)
                 meta.condition = condition;
         } else if (tag.startsWith(u'$')) {
             const QStringView text = tag.mid(1);

@@ -58,40 +58,51 @@ bool isHour(DateToken kind)
     return kind == DateToken::hourH24Padded || kind == DateToken::hourH24 || kind == DateToken::hh || kind == DateToken::h;
 }
 
+// Case-sensitive prefix test, kept inline: it runs for every pattern at
+// every position of the code.
+inline bool hasPrefix(QStringView text, QStringView prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype k = 0; k < prefix.size(); ++k)
+        if (text[k] != prefix[k])
+            return false;
+    return true;
+}
+
 std::vector<FmtToken> tokenize(const QString &code)
 {
-    static const struct {
-        const char16_t *pattern;
+    struct Pattern {
+        QStringView pattern;
         DateToken kind;
-    } ampm[] = {{u"AM/PM", DateToken::ampmUpper}, {u"am/pm", DateToken::ampmLower}, {u"A/P", DateToken::apUpper}, {u"a/p", DateToken::apLower}};
-    static const struct {
-        const char16_t *pattern;
-        DateToken kind;
-    } patterns[] = {{u"yyyy", DateToken::yyyy}, {u"yy", DateToken::yy},         {u"mmmmm", DateToken::mmmmm},
+    };
+    static constexpr Pattern ampm[] = {{u"AM/PM", DateToken::ampmUpper}, {u"am/pm", DateToken::ampmLower}, {u"A/P", DateToken::apUpper}, {u"a/p", DateToken::apLower}};
+    static constexpr Pattern patterns[] = {{u"yyyy", DateToken::yyyy}, {u"yy", DateToken::yy},         {u"mmmmm", DateToken::mmmmm},
                     {u"mmmm", DateToken::mmmm}, {u"mmm", DateToken::mmm},       {u"MM", DateToken::monthPadded},
                     {u"mm", DateToken::mmAmbig}, {u"m", DateToken::mAmbig},     {u"dddd", DateToken::dddd},
                     {u"ddd", DateToken::ddd},   {u"dd", DateToken::dd},         {u"d", DateToken::d},
                     {u"HH", DateToken::hourH24Padded}, {u"H", DateToken::hourH24}, {u"hh", DateToken::hh},
                     {u"h", DateToken::h},       {u"ss", DateToken::ss},         {u"s", DateToken::s}};
     std::vector<FmtToken> tokens;
+    tokens.reserve(size_t(code.size()));
     const QStringView view(code);
     qsizetype i = 0;
     while (i < view.size()) {
         const QStringView rest = view.mid(i);
         bool matched = false;
         for (const auto &p : ampm) {
-            if (rest.startsWith(QStringView(p.pattern))) {
+            if (hasPrefix(rest, p.pattern)) {
                 tokens.push_back({p.kind, QChar()});
-                i += QStringView(p.pattern).size();
+                i += p.pattern.size();
                 matched = true;
                 break;
             }
         }
         if (!matched) {
             for (const auto &p : patterns) {
-                if (rest.startsWith(QStringView(p.pattern))) {
+                if (hasPrefix(rest, p.pattern)) {
                     tokens.push_back({p.kind, QChar()});
-                    i += QStringView(p.pattern).size();
+                    i += p.pattern.size();
                     matched = true;
                     break;
                 }
