@@ -8,6 +8,7 @@
 #include "core/theme/presentation/app_theme.h"
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
+#include "shared/platform/desktop_display.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -43,6 +44,11 @@ int runServerMode(int argc, char **argv)
 
 int runDesktopClientApp(int argc, char **argv)
 {
+    if (!desktopDisplayAvailable()) {
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("Нет дисплея для окна программы (DISPLAY, WAYLAND_DISPLAY).").toLocal8Bit().constData());
+        return 1;
+    }
     OrvantaApplication application(argc, argv);
     applyAppTheme(application);
     installQtMessageErrorHook();

@@ -1,0 +1,72 @@
+#include "client/presentation/desktop_main_window.h"
+#include "client/presentation/orvanta_window_title_controller.h"
+
+#include <gtest/gtest.h>
+
+TEST(DesktopMainWindow, SizesAndTitle)
+{
+    DesktopMainWindow window;
+    EXPECT_EQ(window.size(), QSize(1280, 720));
+    EXPECT_EQ(window.minimumSize(), QSize(800, 600));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("orvanta"));
+}
+
+TEST(DesktopMainWindow, CloseAsksOnceAndOnlyYesCloses)
+{
+    DesktopMainWindow window;
+    window.show();
+    // Not armed: a close request just closes.
+    EXPECT_TRUE(window.close());
+    window.show();
+
+    int asked = 0;
+    bool answer = false;
+    window.armExitConfirmation([&](QWidget *) {
+        ++asked;
+        // A second request while the question is up opens no second question.
+        window.close();
+        return answer;
+    });
+    window.armExitConfirmation([](QWidget *) { return true; }); // a second arm changes nothing
+
+    EXPECT_FALSE(window.close()) << "«Нет» keeps the program running";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isVisible());
+
+    answer = true;
+    EXPECT_TRUE(window.close()) << "a later request asks again";
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(OrvantaWindowTitleController, FormatsAndAppliesOnChange)
+{
+    EXPECT_EQ(OrvantaWindowTitleController::formatWindowTitle(QStringLiteral("Основная база"),
+                                                              QStringLiteral(" Отчётные формы "),
+                                                              QStringLiteral("Годовой"), 2024),
+              QStringLiteral("2024 - Основная база - Годовой: Отчётные формы"));
+    EXPECT_EQ(OrvantaWindowTitleController::formatWindowTitle(QStringLiteral("Б"), QStringLiteral("  "),
+                                                              QStringLiteral("Подотчёт 3"), 2025),
+              QStringLiteral("2025 - Б - Подотчёт 3:"));
+    EXPECT_EQ(OrvantaWindowTitleController::formatHomeWindowTitle(QStringLiteral("Основная база"), 2024),
+              QStringLiteral("Орванта - Основная база - 2024 г."));
+
+    auto &controller = OrvantaWindowTitleController::instance();
+    controller.reset();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("orvanta"));
+    controller.setWindow(&window);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("orvanta")) << "nothing before the session is known";
+
+    controller.updateSession(QStringLiteral("Основная база"), QStringLiteral("Годовой"), 2024);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Орванта - Основная база - 2024 г."));
+    controller.updateRouteFallbackLocation(QStringLiteral("Отчётные формы"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("2024 - Основная база - Годовой: Отчётные формы"));
+
+    // Only a changed text is set again.
+    window.setWindowTitle(QStringLiteral("changed elsewhere"));
+    controller.apply();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("changed elsewhere"));
+    controller.updateRouteFallbackLocation(std::nullopt);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Орванта - Основная база - 2024 г."));
+    controller.reset();
+}
