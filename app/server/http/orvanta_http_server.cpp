@@ -3,6 +3,7 @@
 #include "core/utils/app_error.h"
 
 #include <cstdio>
+#include <sys/socket.h>
 
 OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optional<QString> webDirectory,
                                      ServerHttpOptions options)
@@ -14,6 +15,13 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     // The toolkit's defaults (Nagle on, five requests per connection) cost
     // two orders of magnitude in throughput and latency.
     _server.set_tcp_nodelay(true);
+    // The toolkit's default SO_REUSEPORT lets a second server bind a port that
+    // one already serves, and requests then land on either; only reuse an
+    // address left in TIME_WAIT.
+    _server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     _server.set_keep_alive_max_count(options.keepAliveMaxCount);
     _server.set_keep_alive_timeout(options.keepAliveTimeoutSeconds);
     const size_t threads = size_t(options.workerThreads < 1 ? 1 : options.workerThreads);
