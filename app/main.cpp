@@ -6,6 +6,7 @@
 #include "client/presentation/orvanta_desktop_bootstrap.h"
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "core/theme/presentation/app_theme.h"
+#include "core/constants/app_version.h"
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
 #include "shared/platform/desktop_display.h"
@@ -50,6 +51,9 @@ int runDesktopClientApp(int argc, char **argv)
         return 1;
     }
     OrvantaApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral(ORVANTA_PRODUCT_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     applyAppTheme(application);
     installQtMessageErrorHook();
 

@@ -1,8 +1,17 @@
 #include "client/launch_arguments.h"
 
+#include "core/utils/legacy_text.h"
+
 #include <QFile>
 
 namespace {
+
+// An argument that is not UTF-8 keeps its place as an empty text, so that
+// the positions of the others do not shift.
+QString argumentText(const QByteArray &bytes)
+{
+    return isWellFormedUtf8(bytes.constData(), bytes.size()) ? QString::fromUtf8(bytes) : QString();
+}
 
 // The process's own command line, NUL-separated, program name first.
 QStringList processArgumentsFromSystem()
@@ -14,7 +23,7 @@ QStringList processArgumentsFromSystem()
     QStringList result;
     // The data ends in a NUL, which leaves one empty piece at the end.
     for (qsizetype i = 1; i + 1 < parts.size(); ++i)
-        result.append(QString::fromLocal8Bit(parts[i]));
+        result.append(argumentText(parts[i]));
     return result;
 }
 
@@ -24,7 +33,7 @@ QStringList resolveLaunchArguments(int argc, char **argv)
 {
     QStringList result;
     for (int i = 1; i < argc; ++i)
-        result.append(QString::fromLocal8Bit(argv[i]));
+        result.append(argumentText(QByteArray(argv[i])));
     if (result.isEmpty())
         result = processArgumentsFromSystem();
     return result;

@@ -4,6 +4,7 @@
 
 // The command line after the program name. When the runner passes none, the
 // arguments the system reports for the running process are taken instead.
+// Arguments are UTF-8; one that is not becomes an empty text in its place.
 QStringList resolveLaunchArguments(int argc, char **argv);
 
 // Server mode: an argument equal to "-serv" or "--serv" exactly; another

@@ -28,8 +28,10 @@ TEST(LaunchArguments, ProgramNameIsNotAnArgument)
     char program[] = "orvanta";
     char serv[] = "-serv";
     char other[] = "Отчёт";
-    char *argv[] = {program, serv, other, nullptr};
-    EXPECT_EQ(resolveLaunchArguments(3, argv), (QStringList{QStringLiteral("-serv"), QStringLiteral("Отчёт")}));
+    char broken[] = "a\xC0" "b";
+    char *argv[] = {program, serv, broken, other, nullptr};
+    EXPECT_EQ(resolveLaunchArguments(4, argv),
+              (QStringList{QStringLiteral("-serv"), QString(), QStringLiteral("Отчёт")}));
 }
 
 TEST(DesktopPreparationTexts, StartLineAndTitles)
