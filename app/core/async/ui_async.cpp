@@ -1,6 +1,7 @@
 #include "core/async/ui_async.h"
 
 #include <QTimer>
+#include <QUnhandledException>
 
 namespace orvanta::async {
 
@@ -21,6 +22,12 @@ QString errorText(const std::exception_ptr &error)
         return QString();
     try {
         std::rethrow_exception(error);
+    } catch (const QUnhandledException &wrapped) {
+        // QtConcurrent wraps exceptions that are not QExceptions; the
+        // message is the original's.
+        if (wrapped.exception())
+            return errorText(wrapped.exception());
+        return QStringLiteral("неизвестная ошибка");
     } catch (const std::exception &e) {
         return exceptionText(e);
     } catch (...) {
