@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -265,4 +268,47 @@ TEST_F(LocalStartupTest, BootstrapShowsPreparationFailure)
     EXPECT_EQ(bootstrap.desktopRoot(), nullptr);
     EXPECT_TRUE(_world.calls.isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("Ошибка подготовки при старте")));
+}
+
+TEST_F(LocalStartupTest, RealDialogsFirstStorageThenMissingStorageRepair)
+{
+    std::optional<int> exitCode;
+    LocalStartupEnvironment environment;
+    environment.exitProcess = [&](int code) { exitCode = code; };
+
+    // The real first-storage dialog: accepted as proposed.
+    QString firstTitle;
+    QTimer opener;
+    opener.setInterval(10);
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            firstTitle = modal->windowTitle();
+            modal->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        }
+    });
+    opener.start();
+    {
+        OrvantaLocalStartup startup(_root, loadOrCreateAppRuntimeConfig(_root), std::nullopt, environment);
+        ASSERT_TRUE(waitUntil([&] { return startup.phase() != OrvantaLocalStartup::Phase::Opening; }));
+        EXPECT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
+    }
+    opener.stop();
+    EXPECT_EQ(firstTitle, QStringLiteral("Создание нового хранилища баз данных"));
+    QThreadPool::globalInstance()->waitForDone();
+
+    // The storage folder disappears: the real repair dialog, left with "Выход".
+    ASSERT_TRUE(QDir(_root + QStringLiteral("/database")).removeRecursively());
+    QString repairTitle;
+    QObject::disconnect(&opener, nullptr, nullptr, nullptr);
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            repairTitle = modal->windowTitle();
+            modal->findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
+        }
+    });
+    opener.start();
+    OrvantaLocalStartup startup(_root, loadOrCreateAppRuntimeConfig(_root), std::nullopt, environment);
+    ASSERT_TRUE(waitUntil([&] { return exitCode.has_value(); }));
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(repairTitle, QStringLiteral("Хранилище недоступно"));
 }
