@@ -196,7 +196,22 @@ void OrvantaLocalStartup::openActiveStorage()
     runInBackground<LocalYearOpening>(
         this, [root, settings] { return openActiveStorageYear(root, settings); },
         [this](BackgroundOutcome<LocalYearOpening> outcome) {
-            LocalYearOpening &opening = outcome.get(); // never throws: failures are statuses
+            if (!outcome.ok()) {
+                // Only something like memory exhaustion gets here; the
+                // opening sorts its own failures into statuses.
+                QString text;
+                try {
+                    outcome.get();
+                } catch (const std::exception &e) {
+                    text = exceptionText(e);
+                } catch (...) {
+                    text = QStringLiteral("unknown exception");
+                }
+                AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
+                showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
+                return;
+            }
+            LocalYearOpening &opening = *outcome.value;
             switch (opening.status) {
             case LocalYearOpening::Status::Opened:
                 _databases = std::move(opening.databases);
