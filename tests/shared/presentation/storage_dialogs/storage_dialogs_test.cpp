@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -225,4 +226,23 @@ TEST_F(RepairDialogTest, PointingToFolderKeepsTitleAndPlace)
     EXPECT_FALSE(showUnavailableStorageRepairDialog(nullptr, _root, _settings,
                                                     [](QWidget *, const QString &, const QString &) { return QString(); })
                      .has_value());
+}
+
+TEST(DatabaseStorageDialog, HelpButtonOpensHelp)
+{
+    DatabaseStorageDialog dialog(kRoot, QStringLiteral("/data"), {}, {});
+    auto *help = dialog.findChild<QToolButton *>(QStringLiteral("helpButton"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->toolTip(), QStringLiteral("Справка"));
+    QString title;
+    QString text;
+    whenModalOpens([&](QWidget *helpDialog) {
+        title = helpDialog->windowTitle();
+        text = helpDialog->findChild<QLabel *>(QStringLiteral("helpText"))->text();
+        click(helpDialog, "closeButton");
+    });
+    help->click();
+    EXPECT_EQ(title, QStringLiteral("О хранилище баз данных"));
+    EXPECT_TRUE(text.contains(QStringLiteral("orvanta.config.json"))) << text.toStdString();
+    EXPECT_FALSE(dialog.choice().has_value());
 }
