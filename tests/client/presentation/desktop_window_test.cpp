@@ -1,7 +1,13 @@
 #include "client/presentation/desktop_main_window.h"
 #include "client/presentation/orvanta_window_title_controller.h"
+#include "client/presentation/program_apply_notice_dialog.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 TEST(DesktopMainWindow, SizesAndTitle)
 {
@@ -69,4 +75,25 @@ TEST(OrvantaWindowTitleController, FormatsAndAppliesOnChange)
     controller.updateRouteFallbackLocation(std::nullopt);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Орванта - Основная база - 2024 г."));
     controller.reset();
+}
+
+TEST(ProgramApplyNoticeDialog, ShowsMessageUntilOk)
+{
+    QString title;
+    QString text;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            text = modal->findChild<QLabel *>(QStringLiteral("noticeText"))->text();
+            for (QPushButton *b : modal->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
+        }
+    });
+    timer.start();
+    showProgramApplyNoticeDialog(nullptr, QStringLiteral("Обновление до 2.0 не применилось"));
+    EXPECT_EQ(title, QStringLiteral("Обновление не установлено"));
+    EXPECT_EQ(text, QStringLiteral("Обновление до 2.0 не применилось"));
 }
