@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Everything the server shares between requests, built once at start and
 // kept until the process ends. Its own year pair holds the users, refresh
@@ -29,6 +30,11 @@ public:
     // The server section as it stood at start.
     const ServerConfig &serverConfig() const { return _serverConfig; }
     const YearSqliteDatabases &databases() const { return _databases; }
+    // A connection for reads of the server's own main database. Each worker
+    // thread keeps to one of a few extra connections, so that the reads of
+    // every request (user look-ups above all) do not queue on the one
+    // connection that takes the writes. Writes go to databases().main.
+    const std::shared_ptr<LocalDatabase> &mainReader() const;
     const JwtService &jwt() const { return _jwt; }
     const RefreshTokenService &refreshTokens() const { return _refreshTokens; }
     const UserSessionRepository &userSessions() const { return _userSessions; }
@@ -50,6 +56,7 @@ private:
     RefreshTokenService _refreshTokens;
     UserSessionRepository _userSessions;
     UserDatabasePool _databasePool;
+    std::vector<std::shared_ptr<LocalDatabase>> _readers;
     std::atomic<bool> _restartPending{false};
     std::mutex _persistMutex;
 };

@@ -67,7 +67,7 @@ AppUserSession sessionFromClaims(const ServerContext &context, const JwtClaims &
     if (claims.isServiceManager)
         return AppUserSession::serviceManager();
     if (claims.sub) {
-        if (const auto user = UsersRepository(context.databases().main).findById(*claims.sub))
+        if (const auto user = UsersRepository(context.mainReader()).findById(*claims.sub))
             return AppUserSession::fromRecord(*user);
         *userGone = true;
     }

@@ -113,7 +113,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             if (!claims.sub)
                 return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
-            const auto user = UsersRepository(context.databases().main).findById(*claims.sub);
+            const auto user = UsersRepository(context.mainReader()).findById(*claims.sub);
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
             Json userJson = appUserRecordToJson(*user);

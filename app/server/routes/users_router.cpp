@@ -37,7 +37,7 @@ ApiRouter createUsersRouter(ServerContext &context)
 
     router.get("/app-users/any", RouteGuard::publicRoute, [&context](ApiRequest &) {
         Json body = Json::object();
-        body["hasAny"] = usersOf(context).hasAnyUsers();
+        body["hasAny"] = UsersRepository(context.mainReader()).hasAnyUsers();
         return jsonResponse(body);
     });
 
