@@ -1,9 +1,17 @@
 #include "client/presentation/orvanta_window_title_controller.h"
 
+#include "shared/app/orvanta_window_title_locations.h"
+
 OrvantaWindowTitleController &OrvantaWindowTitleController::instance()
 {
-    static OrvantaWindowTitleController controller;
-    return controller;
+    static OrvantaWindowTitleController *controller = [] {
+        auto *c = new OrvantaWindowTitleController;
+        // The location a screen publishes wins over the route's name.
+        OrvantaWindowTitleLocations &locations = OrvantaWindowTitleLocations::instance();
+        QObject::connect(&locations, &OrvantaWindowTitleLocations::currentChanged, &locations, [c] { c->apply(); });
+        return c;
+    }();
+    return *controller;
 }
 
 void OrvantaWindowTitleController::setWindow(QWidget *window)
@@ -32,7 +40,9 @@ void OrvantaWindowTitleController::apply()
 {
     if (!_year || !_storageTitle || !_reportLevelTitle)
         return;
-    const QString location = _routeFallbackLocation.value_or(QString()).trimmed();
+    QString location = OrvantaWindowTitleLocations::instance().current().value_or(QString()).trimmed();
+    if (location.isEmpty())
+        location = _routeFallbackLocation.value_or(QString()).trimmed();
     const QString title = location.isEmpty()
                               ? formatHomeWindowTitle(*_storageTitle, *_year)
                               : formatWindowTitle(*_storageTitle, location, *_reportLevelTitle, *_year);

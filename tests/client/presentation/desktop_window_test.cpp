@@ -1,6 +1,7 @@
 #include "client/presentation/desktop_main_window.h"
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "client/presentation/program_apply_notice_dialog.h"
+#include "shared/app/orvanta_window_title_locations.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,15 @@ TEST(OrvantaWindowTitleController, FormatsAndAppliesOnChange)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("changed elsewhere"));
     controller.updateRouteFallbackLocation(std::nullopt);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Орванта - Основная база - 2024 г."));
+
+    // A location published by a screen wins over the route's name and is
+    // followed as it changes.
+    int owner = 0;
+    controller.updateRouteFallbackLocation(QStringLiteral("Контроли"));
+    upsertOrvantaWindowTitleLocation(&owner, QStringLiteral("Отчётные формы"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("2024 - Основная база - Годовой: Отчётные формы"));
+    removeOrvantaWindowTitleLocation(&owner);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("2024 - Основная база - Годовой: Контроли"));
     controller.reset();
 }
 
