@@ -22,7 +22,7 @@ FormulaDecodePanel::FormulaDecodePanel(QWidget *parent)
     _body->setReadOnly(true);
     _body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _body->setFont(orvantaFont(OrvantaTextStyle::bodySmall));
-    _body->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    _body->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; padding: 0px; }"));
     _body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_body, 1);
     setPanelHeight(132);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class OrvantaToolWindow;
+#include "shared/presentation/tool_window/orvanta_tool_window.h"
 
 // Shows a read-only table in a floating panel over the current screen: the
 // panel waits for the computation, shows its table (or its error), can be

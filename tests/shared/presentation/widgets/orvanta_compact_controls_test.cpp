@@ -1,0 +1,63 @@
+#include "shared/presentation/widgets/orvanta_compact_checkbox.h"
+#include "shared/presentation/widgets/orvanta_compact_radio_column.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CompactCheckbox, ProposalsFollowTheToolkitOrder)
+{
+    using V = OrvantaCompactCheckbox::Value;
+    struct Case {
+        V current;
+        bool tristate;
+        V proposed;
+    };
+    const QList<Case> cases = {
+        {false, false, true}, {true, false, false}, {false, true, true}, {true, true, std::nullopt}, {std::nullopt, true, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(OrvantaCompactCheckbox::nextValue(c.current, c.tristate), c.proposed);
+
+    OrvantaCompactCheckbox box;
+    EXPECT_EQ(box.size(), QSize(22, 22));
+    QList<V> proposals;
+    // Without onChanged the box is disabled and a click proposes nothing.
+    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(11, 11), QPointF(11, 11), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &press);
+    EXPECT_FALSE(box.isEnabled());
+    box.setTristate(true);
+    box.setValue(std::nullopt);
+    box.setOnChanged([&](V v) { proposals.append(v); });
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(11, 11), QPointF(11, 11), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &click);
+    EXPECT_EQ(proposals, QList<V>{V(false)});
+    EXPECT_FALSE(box.value().has_value()); // the owner decides
+}
+
+TEST(CompactRadioColumn, ChosenRowClicksAndTooltips)
+{
+    OrvantaCompactRadioColumn<QString> column;
+    QStringList clicked;
+    OrvantaCompactRadioColumn<QString>::Config cfg;
+    cfg.options = {"=", "<>", ">"};
+    cfg.groupValue = QStringLiteral("<=");
+    cfg.labelOf = [](const QString &s) { return s; };
+    cfg.tooltipOf = [](const QString &s) { return s == QStringLiteral("<>") ? QStringLiteral("   ") : QStringLiteral("больше"); };
+    cfg.labelWidth = 24;
+    cfg.onChanged = [&](const QString &v) { clicked.append(v); };
+    column.setConfig(cfg);
+    EXPECT_EQ(column.rowCount(), 3);
+    EXPECT_FALSE(column.chosen().has_value()); // not among the options
+    EXPECT_TRUE(column.rowWidget(1)->toolTip().isEmpty());
+    EXPECT_EQ(column.rowWidget(2)->toolTip(), QStringLiteral("больше"));
+    column.clickRow(2);
+    EXPECT_EQ(clicked, QStringList{">"});
+    cfg.groupValue = QStringLiteral(">");
+    column.setConfig(cfg);
+    EXPECT_EQ(column.chosen(), 2);
+}
+
+} // namespace
