@@ -76,6 +76,17 @@ TEST(IntraTableControlEvaluatorTest, ExpandsTheCycleIntoLines)
     EXPECT_EQ(all[2].cycleLabel, QStringLiteral("СТР3"));
     EXPECT_FALSE(all[0].notComputed);
 
+    // Controls sharing one cycle each get their lines.
+    const auto shared = run({rule("ГР3", "=", "ГР4", "СТР[1..3]", 1), rule("ГР4", "=", "ГР3", "СТР[1..3]", 2)}, values);
+    ASSERT_EQ(shared.size(), 2);
+    EXPECT_EQ(shared[1].controlId, 2);
+    EXPECT_EQ(shared[1].digitsRaw(), QStringLiteral("6=5"));
+
+    // A float table shows two decimals, a trailing ".00" dropped.
+    const auto floats = run({rule("СТР1ГР3", ">=", "12")}, {{key(3, 1), 10.5}}, true);
+    ASSERT_EQ(floats.size(), 1);
+    EXPECT_EQ(floats[0].digitsRaw(), QStringLiteral("10.50>=12"));
+
     // A cycle without its marker is one line without a cycle item.
     const auto bare = run({rule("ГР3", "==", "ГР4", "1..5")}, values);
     ASSERT_EQ(bare.size(), 1);
