@@ -1,6 +1,8 @@
 #include "shared/services/app_user/users_repository.h"
 
 #include "core/utils/app_error.h"
+#include "shared/api/catalog_wire_mappers.h"
+#include "shared/api/orvanta_api_client.h"
 #include "shared/services/app_user/app_user_password_codec.h"
 #include "shared/services/app_user/app_user_session.h"
 
@@ -68,11 +70,21 @@ AppUserRecord UsersRepository::loadAssignments(const SqlRow &row) const
 
 bool UsersRepository::hasAnyUsers() const
 {
+    if (_apiClient) {
+        const Json answer = _apiClient->getJson(QStringLiteral("/app-users/any"));
+        const auto it = answer.find("hasAny");
+        return it != answer.end() && it->is_boolean() && it->get<bool>();
+    }
     return !_database->rawQuery(QStringLiteral("SELECT 1 FROM users WHERE deleted = 0 LIMIT 1")).isEmpty();
 }
 
 QList<AppUserRecord> UsersRepository::listUsers() const
 {
+    if (_apiClient) {
+        const Json answer = _apiClient->getJson(QStringLiteral("/app-users"));
+        const auto it = answer.find("users");
+        return it == answer.end() || it->is_null() ? QList<AppUserRecord>() : appUserRecordsFromJsonList(*it);
+    }
     const SqlRows users = _database->rawQuery(
         QStringLiteral("SELECT %1 FROM users WHERE deleted = 0 ORDER BY login COLLATE NOCASE").arg(kUserColumns));
     QHash<qint64, QList<qint64>> admins;
@@ -94,6 +106,13 @@ QList<AppUserRecord> UsersRepository::listUsers() const
 
 std::optional<AppUserRecord> UsersRepository::findById(qint64 id) const
 {
+    if (_apiClient) {
+        for (const AppUserRecord &u : listUsers()) {
+            if (u.id == id)
+                return u;
+        }
+        return std::nullopt;
+    }
     const SqlRows rows = _database->rawQuery(
         QStringLiteral("SELECT %1 FROM users WHERE id = ? AND deleted = 0 LIMIT 1").arg(kUserColumns), {id});
     if (rows.isEmpty())
@@ -106,6 +125,14 @@ std::optional<AppUserRecord> UsersRepository::findByLogin(const QString &login) 
     const QString trimmed = login.trimmed();
     if (trimmed.isEmpty() || isReservedServiceLogin(trimmed))
         return std::nullopt;
+    if (_apiClient) {
+        const QString folded = trimmed.toLower();
+        for (const AppUserRecord &u : listUsers()) {
+            if (u.login.toLower() == folded)
+                return u;
+        }
+        return std::nullopt;
+    }
     const SqlRows rows = _database->rawQuery(
         QStringLiteral("SELECT %1 FROM users WHERE deleted = 0 AND login = ? COLLATE NOCASE LIMIT 1").arg(kUserColumns),
         {trimmed});
@@ -116,6 +143,23 @@ std::optional<AppUserRecord> UsersRepository::findByLogin(const QString &login) 
 
 std::optional<AppUserRecord> UsersRepository::authenticate(const QString &login, const QString &password) const
 {
+    if (_apiClient) {
+        Json answer;
+        try {
+            answer = _apiClient->login(login, password);
+        } catch (const HttpClientError &e) {
+            if (e.statusCode() == 401)
+                return std::nullopt;
+            throw;
+        }
+        const auto user = answer.find("user");
+        if (user == answer.end() || !user->is_object())
+            return std::nullopt;
+        const auto manager = user->find("isServiceManager");
+        if (manager != user->end() && manager->is_boolean() && manager->get<bool>())
+            return std::nullopt;
+        return appUserRecordFromJson(*user);
+    }
     const auto record = findByLogin(login);
     if (!record)
         return std::nullopt;
@@ -150,6 +194,16 @@ AppUserRecord UsersRepository::save(const AppUserDraft &draft, const std::option
         throw loginFailure(QStringLiteral("login is required"));
     if (isReservedServiceLogin(login))
         throw loginFailure(QStringLiteral("login is reserved"));
+
+    if (_apiClient) {
+        const Json body = appUserDraftToJson(draft);
+        const Json answer = draft.id ? _apiClient->patchJson(QStringLiteral("/app-users/%1").arg(*draft.id), body)
+                                     : _apiClient->postJson(QStringLiteral("/app-users"), body);
+        const auto user = answer.find("user");
+        if (user == answer.end())
+            throw AppError::state(QStringLiteral("User not found after save"));
+        return appUserRecordFromJson(*user);
+    }
 
     const SqlRows existing = _database->rawQuery(
         QStringLiteral("SELECT id FROM users WHERE deleted = 0 AND login = ? COLLATE NOCASE LIMIT 1"), {login});
@@ -210,6 +264,10 @@ AppUserRecord UsersRepository::save(const AppUserDraft &draft, const std::option
 
 void UsersRepository::softDelete(qint64 id) const
 {
+    if (_apiClient) {
+        _apiClient->deleteJson(QStringLiteral("/app-users/%1").arg(id));
+        return;
+    }
     _database->transaction([&](LocalDatabase &tx) {
         tx.rawUpdate(QStringLiteral("UPDATE users SET deleted = 1 WHERE id = ?"), {id});
         tx.rawDelete(QStringLiteral("DELETE FROM user_administration WHERE user_id = ?"), {id});
