@@ -5,6 +5,7 @@
 #include "server/routes/server_wire.h"
 #include "shared/api/catalog_wire_mappers.h"
 #include "server/server_context.h"
+#include "server/server_repository_factory.h"
 #include "shared/services/app_user/app_user_session.h"
 #include "shared/services/app_user/users_repository.h"
 
@@ -56,7 +57,7 @@ ApiRouter createAuthRouter(ServerContext &context)
                     return invalidCredentials();
                 return serviceManagerTokens(context);
             }
-            const auto user = UsersRepository(context.databases().main).authenticate(login, password);
+            const auto user = ServerRepositoryFactory::users(context).authenticate(login, password);
             // A user without a password logs in locally only: over the network
             // an empty password would be no credential at all.
             if (!user || !user->hasPassword)
@@ -79,7 +80,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             if (!holder->userId)
                 return jsonError(QStringLiteral("Invalid refresh token"), 401);
-            const auto user = UsersRepository(context.databases().main).findById(*holder->userId);
+            const auto user = ServerRepositoryFactory::users(context).findById(*holder->userId);
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
             context.refreshTokens().revoke(*token);

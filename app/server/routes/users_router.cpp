@@ -3,13 +3,14 @@
 #include "server/http/json_http.h"
 #include "shared/api/catalog_wire_mappers.h"
 #include "server/server_context.h"
+#include "server/server_repository_factory.h"
 #include "shared/services/app_user/users_repository.h"
 
 namespace {
 
 UsersRepository usersOf(const ServerContext &context)
 {
-    return UsersRepository(context.databases().main);
+    return ServerRepositoryFactory::users(context);
 }
 
 ApiResponse userAnswer(const AppUserRecord &user, int status)

@@ -157,3 +157,18 @@ TEST(UserSettingsRouterTest, PreferencesOfUsersAndManager)
     EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).json(),
               Json::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
 }
+
+TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+    const auto boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+    ASSERT_EQ(server.request("PATCH", "/api/v1/session", boss, R"({"year":2031})").status, 200);
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"late","newPassword":"pw"})").status, 201);
+
+    const Json users = server.request("GET", "/api/v1/app-users", boss).json()["users"];
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1]["login"], "late");
+    EXPECT_FALSE(server.login(QStringLiteral("late"), QStringLiteral("pw")).empty());
+}
