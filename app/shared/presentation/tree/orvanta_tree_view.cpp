@@ -131,7 +131,7 @@ public:
         int titleRight = r.right();
         if (row.box != OrvantaTreeRow::Box::none) {
             const QRect box(r.right() - kCheckboxSize + 1, r.top() + (r.height() - kCheckboxSize) / 2, kCheckboxSize, kCheckboxSize);
-            OrvantaCompactCheckbox::paintBox(*p, box, row.boxValue, row.boxEnabled, _owner);
+            OrvantaCompactCheckbox::paintBox(*p, box, row.boxValue, row.boxEnabled, _owner, row.selected);
             titleRight = box.left() - 1;
         }
         const QRect titleRect(expander.right() + 1, r.top() + 1, std::max(0, titleRight - expander.right()), r.height() - 2);

@@ -49,7 +49,7 @@ OrvantaCompactCheckbox::Value OrvantaCompactCheckbox::nextValue(Value current, b
     return tristate ? Value() : Value(false);
 }
 
-void OrvantaCompactCheckbox::paintBox(QPainter &p, const QRect &cell, Value value, bool enabled, const QWidget *)
+void OrvantaCompactCheckbox::paintBox(QPainter &p, const QRect &cell, Value value, bool enabled, const QWidget *, bool onPrimary)
 {
     // A compact box: 14 px square centred in the cell, as the dense check box
     // of the theme draws it.
@@ -58,13 +58,17 @@ void OrvantaCompactCheckbox::paintBox(QPainter &p, const QRect &cell, Value valu
                      side - 1);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QColor accent = enabled ? OrvantaColors::primary : withOpacity(OrvantaColors::onSurface, 0.38);
+    // On a selected (primary) row the box is drawn in the on-primary colour.
+    const QColor base = onPrimary ? OrvantaColors::onPrimary : OrvantaColors::onSurface;
+    const QColor accent = onPrimary ? OrvantaColors::onPrimary
+        : enabled                   ? OrvantaColors::primary
+                                    : withOpacity(OrvantaColors::onSurface, 0.38);
     const bool filled = !value || *value;
     if (filled) {
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
         p.drawRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), 2, 2);
-        QPen mark(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen mark(onPrimary ? OrvantaColors::primary : OrvantaColors::onPrimary, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(mark);
         if (!value) {
             p.drawLine(QPointF(box.left() + 3, box.center().y()), QPointF(box.right() - 3, box.center().y()));
@@ -76,7 +80,7 @@ void OrvantaCompactCheckbox::paintBox(QPainter &p, const QRect &cell, Value valu
             p.drawPath(tick);
         }
     } else {
-        p.setPen(QPen(enabled ? OrvantaColors::onSurface : withOpacity(OrvantaColors::onSurface, 0.38), 1.5));
+        p.setPen(QPen(enabled ? base : withOpacity(base, 0.38), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box, 2, 2);
     }

@@ -32,7 +32,8 @@ public:
     // tristate); mixed → unticked.
     static Value nextValue(Value current, bool tristate);
     // Draws a box state into rect (the 22-pixel cell); used by the tree rows.
-    static void paintBox(QPainter &painter, const QRect &cell, Value value, bool enabled, const QWidget *styleSource);
+    static void paintBox(QPainter &painter, const QRect &cell, Value value, bool enabled, const QWidget *styleSource,
+                         bool onPrimary = false);
 
     QSize sizeHint() const override { return {kBoxSize, kBoxSize}; }
 

@@ -143,4 +143,17 @@ TEST_F(DropdownTest, SingleItemChoosingTheSameValueAgainAndEscape)
     EXPECT_EQ(chosen.size(), 2);
 }
 
+TEST_F(DropdownTest, ReopenedMenuStaysOpen)
+{
+    picker->setup(1, numbers(3), [this](const int &v) { chosen.append(v); });
+    auto menu = picker->openMenu();
+    processFrames();
+    menu->choose(1);
+    processFrames();
+    menu = picker->openMenu();
+    processFrames();
+    EXPECT_FALSE(menu.isNull());
+    EXPECT_EQ(chosen, QList<int>{2});
+}
+
 } // namespace
