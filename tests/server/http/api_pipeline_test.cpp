@@ -1,6 +1,11 @@
 #include "support/http_test_harness.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -97,4 +102,71 @@ TEST(ApiPipelineTest, CorsWithoutAllowedOrigins)
 
     const auto plain = server.request("GET", "/api/v1/health");
     EXPECT_TRUE(plain.headers.find("Access-Control-Allow-Origin") == plain.headers.end());
+}
+
+namespace {
+
+QString readLog(const HttpTestServer &server)
+{
+    QFile f(server.appRoot() + QStringLiteral("/orvanta.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(ApiPipelineTest, RequestLogAndFailuresOutsideHandlers)
+{
+    HttpTestServer server;
+    const std::string token = server.loginAsManager();
+    server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
+
+    ASSERT_EQ(server.request("GET", "/api/v1/health?probe=1").status, 200);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\[DEBUG\] \[HttpServer\] \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6} )"
+                                                  R"( *\d+:\d\d:\d\d\.\d{6} GET     \[200\] /api/v1/health\?probe=1)"))
+                    .match(readLog(server))
+                    .hasMatch())
+        << readLog(server).toStdString();
+
+    // A stored session that does not read fails the request context: plain 500.
+    ASSERT_EQ(server.request("GET", "/api/v1/session", user).status, 200);
+    server.context().databases().main->rawUpdate(QStringLiteral("UPDATE user_sessions SET year = 'x'"));
+    const auto broken = server.request("GET", "/api/v1/session", user);
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_EQ(broken.body, "Internal Server Error");
+
+    // A failure the handler does not catch: plain 500 and a WARNING line.
+    server.context().databases().main->execute(QStringLiteral("DROP TABLE user_summary_reports"));
+    const auto uncaught = server.request("GET", "/api/v1/app-users", HttpTestServer::bearer(token));
+    EXPECT_EQ(uncaught.status, 500);
+    EXPECT_EQ(uncaught.body, "Internal Server Error");
+    EXPECT_TRUE(readLog(server).contains(QStringLiteral("[WARNING] [HttpServer] ")));
+}
+
+TEST(ApiPipelineTest, ConcurrentCallersWhileThePoolEvicts)
+{
+    HttpTestServer::Options options;
+    options.poolSize = 3;
+    HttpTestServer server(options);
+    std::vector<httplib::Headers> callers;
+    for (int i = 0; i < 6; ++i) {
+        const QString login = QStringLiteral("c%1").arg(i);
+        server.addUser(login, QStringLiteral("pw"));
+        callers.push_back(HttpTestServer::bearer(server.login(login, QStringLiteral("pw"))));
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                const auto r = server.request("GET", "/api/v1/session", callers[(t + i) % callers.size()]);
+                if (r.status != 200)
+                    ++failures;
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_LE(server.context().databasePool().keys().size(), 3u);
 }
