@@ -138,6 +138,11 @@ TEST(AuthRouterTest, RefreshRotationAndLogout)
     EXPECT_EQ(logout.header("Set-Cookie"), refreshClearCookieHeader().toStdString());
     EXPECT_EQ(logout.header("Content-Type"), "application/json; charset=utf-8");
 
+    const auto spoiled = server.request("POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pw"));
+    server.context().databases().main->rawUpdate(
+        QStringLiteral("UPDATE refresh_tokens SET expires_at = 'soon' WHERE revoked = 0"));
+    EXPECT_EQ(server.request("POST", "/api/v1/auth/refresh", cookie(refreshCookieOf(spoiled))).status, 400);
+
     const auto manager = server.request("POST", "/api/v1/auth/login", {}, loginBody("manager", "manager-secret"));
     const auto managerRefresh = server.request("POST", "/api/v1/auth/refresh", cookie(refreshCookieOf(manager)));
     EXPECT_EQ(managerRefresh.status, 200);
