@@ -43,6 +43,27 @@ public:
     YearPairLease() = default;
     explicit YearPairLease(std::shared_ptr<PooledYearPair> pair)
         : _pair(std::move(pair)), _lock(_pair->mutex()) {}
+    YearPairLease(YearPairLease &&other) noexcept = default;
+    // The lock goes before the pair: the pair may close (and its mutex end)
+    // as soon as this lease lets it go.
+    YearPairLease &operator=(YearPairLease &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            _pair = std::move(other._pair);
+            _lock = std::move(other._lock);
+        }
+        return *this;
+    }
+    ~YearPairLease() { release(); }
+
+    void release()
+    {
+        if (_lock.owns_lock())
+            _lock.unlock();
+        _lock.release();
+        _pair.reset();
+    }
 
     bool isValid() const { return _pair != nullptr; }
     const YearSqliteDatabases &databases() const { return _pair->databases(); }
