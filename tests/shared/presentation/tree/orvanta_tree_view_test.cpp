@@ -305,6 +305,36 @@ TEST_F(TreeViewTest, LazyLoadingSuccessEmptyAndFailure)
     EXPECT_TRUE(view.rowFor("other")->expandable);
 }
 
+TEST_F(TreeViewTest, PointerRegionsOfARow)
+{
+    OrvantaTreeViewConfig c = base();
+    c.showCheckboxes = true;
+    c.cascadeCheckboxes = true;
+    view.setConfig(c);
+    view.resize(320, 300);
+    view.show();
+    processFrames();
+    QWidget *vp = view.rowsViewport();
+    const QRect r = view.rowRect("r2");
+    auto click = [&](const QPoint &p) {
+        const QPointF global = vp->mapToGlobal(p);
+        QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &press);
+        QApplication::sendEvent(vp, &release);
+    };
+    // The expander of a depth-0 row starts at the 4-pixel base indent.
+    EXPECT_EQ(view.regionAt("r2", QPoint(r.left() + 5, r.center().y())), OrvantaTreeView::Region::expander);
+    EXPECT_EQ(view.regionAt("r2", QPoint(r.left() + 2, r.center().y())), OrvantaTreeView::Region::title);
+    EXPECT_EQ(view.regionAt("r2", QPoint(r.right() - 5, r.center().y())), OrvantaTreeView::Region::checkbox);
+    click(QPoint(r.left() + 10, r.center().y()));
+    EXPECT_TRUE(view.expandedKeys().contains("r2"));
+    EXPECT_TRUE(selected.isEmpty());
+    click(QPoint(r.right() - 5, r.center().y()));
+    EXPECT_EQ(checks, (QList<std::pair<QString, bool>>{{"r2", true}}));
+    EXPECT_GE(r.height(), 28);
+}
+
 TEST_F(TreeViewTest, ExpandedKeysOfRemovedNodesArePruned)
 {
     OrvantaTreeViewConfig c = base();
