@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QListView>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -101,7 +102,13 @@ OrvantaCompactValueMenu *OrvantaCompactValueMenu::open(QWidget *field, const QSt
     const QRect fieldInWindow(field->mapTo(window, QPoint(0, 0)), field->size());
     const QRect place = placement(fieldInWindow, window->size(), int(labels.size()), menu->_rowHeight);
     menu->setGeometry(QRect(window->mapToGlobal(place.topLeft()), place.size()));
+    menu->setWindowOpacity(0.0);
     menu->show();
+    auto *fade = new QPropertyAnimation(menu, "windowOpacity", menu);
+    fade->setDuration(100);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
     // First the row at the top, after the first frame centred, then focused.
     menu->_list->verticalScrollBar()->setValue(menu->_highlighted * menu->_rowHeight);
     QPointer<OrvantaCompactValueMenu> guard(menu);

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QCursor>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,9 +53,30 @@ public:
     RadioRow(std::function<void()> onClick, QWidget *parent) : QWidget(parent), _onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
+        // The row's tooltip comes after the pointer has rested 400 ms, not
+        // after the style's own delay.
+        _tipTimer.setSingleShot(true);
+        _tipTimer.setInterval(400);
+        QObject::connect(&_tipTimer, &QTimer::timeout, this, [this]() {
+            if (!toolTip().isEmpty() && underMouse())
+                QToolTip::showText(QCursor::pos(), toolTip(), this);
+        });
     }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip)
+            return true;
+        if (e->type() == QEvent::Enter && !toolTip().isEmpty())
+            _tipTimer.start();
+        if (e->type() == QEvent::Leave) {
+            _tipTimer.stop();
+            QToolTip::hideText();
+        }
+        return QWidget::event(e);
+    }
+
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick)
@@ -61,6 +85,7 @@ protected:
 
 private:
     std::function<void()> _onClick;
+    QTimer _tipTimer;
 };
 
 } // namespace
