@@ -172,3 +172,19 @@ TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)
     EXPECT_EQ(users[1]["login"], "late");
     EXPECT_FALSE(server.login(QStringLiteral("late"), QStringLiteral("pw")).empty());
 }
+
+TEST(UsersRouterTest, GuardJudgesTheStoredType)
+{
+    HttpTestServer server;
+    const AppUserRecord boss = server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+    const auto token = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+    ASSERT_EQ(server.request("GET", "/api/v1/app-users", token).status, 200);
+
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    ASSERT_EQ(server.request("PATCH", "/api/v1/app-users/" + std::to_string(boss.id), mgr,
+                             R"({"login":"boss","userType":"user"})")
+                  .status,
+              200);
+    // The token still says supervisor; the stored type says otherwise.
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users", token).status, 403);
+}
