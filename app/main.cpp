@@ -5,12 +5,14 @@
 #include "client/presentation/orvanta_application.h"
 #include "client/presentation/orvanta_desktop_bootstrap.h"
 #include "client/presentation/orvanta_window_title_controller.h"
+#include "core/router/presentation/orvanta_navigation_shortcuts_filter.h"
 #include "core/theme/presentation/app_theme.h"
 #include "core/constants/app_version.h"
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
 #include "shared/platform/desktop_display.h"
 #include "shared/services/config/app_runtime_config.h"
+#include "shared/services/export/presentation/desktop_file_opener.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
 
@@ -56,6 +58,8 @@ int runDesktopClientApp(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     applyAppTheme(application);
     installQtMessageErrorHook();
+    OrvantaNavigationShortcutsFilter::install();
+    ensureDesktopFileOpener();
 
     DesktopMainWindow window;
     window.armExitConfirmation();
