@@ -34,6 +34,11 @@ AppRuntimeConfig ServerContext::persistRuntimeConfig(const AppRuntimeConfig &con
     // Serialised so that the file and the current value end as the same one.
     std::lock_guard lock(_persistMutex);
     saveAppRuntimeConfig(_appRoot, config);
-    _configHolder.setCurrent(config);
-    return config;
+    // A value without UI preferences leaves the file's preferences as they
+    // were; the current value keeps them too, so file and memory agree.
+    AppRuntimeConfig stored = config;
+    if (!stored.userUi.hasAnyPreference())
+        stored.userUi = _configHolder.currentPtr()->userUi;
+    _configHolder.setCurrent(stored);
+    return stored;
 }

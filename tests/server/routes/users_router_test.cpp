@@ -156,6 +156,12 @@ TEST(UserSettingsRouterTest, PreferencesOfUsersAndManager)
     const auto fresh = HttpTestServer::bearer(server.login(QStringLiteral("new"), QStringLiteral("pw")));
     EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).json(),
               Json::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
+
+    // Empty preferences of the manager leave the file's as they were, and
+    // new users still start with those.
+    EXPECT_EQ(server.request("PATCH", "/api/v1/user-settings", mgr, "{}").json(), Json::parse(R"({"userUi":{}})"));
+    EXPECT_EQ(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.worksheetZoom, 2.0);
+    EXPECT_EQ(server.context().configHolder().current().userUi.worksheetZoom, 2.0);
 }
 
 TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)
