@@ -1,10 +1,15 @@
 #include "shared/services/logging/app_logger.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 AppLogger &AppLogger::instance()
 {
@@ -63,35 +68,82 @@ void AppLogger::error(const QString &message, const QString &tag, const std::opt
 
 void AppLogger::rotateIfNeeded()
 {
-    QFileInfo info(_file);
-    if (!info.exists())
+    const QByteArray path = QFile::encodeName(_file);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
         return;
-    if (info.size() / 1024 < _config.maxFileSizeKb)
+    if (qint64(st.st_size) / 1024 < _config.maxFileSizeKb)
         return;
-    const QString old = _file + QStringLiteral(".old");
-    if (QFile::exists(old))
-        QFile::remove(old);
-    QFile::rename(_file, old);
+    const QByteArray old = path + ".old";
+    ::unlink(old.constData());
+    ::rename(path.constData(), old.constData());
 }
 
+namespace {
+
+QByteArray timestampPrefix()
+{
+    struct timeval tv;
+    ::gettimeofday(&tv, nullptr);
+    struct tm local;
+    ::localtime_r(&tv.tv_sec, &local);
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QByteArray(buf, n);
+}
+
+} // namespace
+
+// The server logs every request from many threads. The line is built and
+// appended outside the lock with plain system calls (open, one O_APPEND
+// write, close: the file is never held open, and one write keeps a line
+// whole); only a rotation takes the lock.
 void AppLogger::write(LogLevel level, const QString &message, const QString &tag)
 {
     try {
-        std::lock_guard lock(_mutex);
-        if (!_config.enabled || _file.isEmpty())
-            return;
-        const QString prefix = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString line = prefix + QStringLiteral(" [") + levelName(level) + QStringLiteral("] [") + tag
-                             + QStringLiteral("] ") + message + QLatin1Char('\n');
-        rotateIfNeeded();
-        QFile f(_file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            std::fprintf(stderr, "AppLogger write failed: %s\n", qPrintable(f.errorString()));
+        QByteArray line = timestampPrefix();
+        line += " [";
+        line += levelName(level).toLatin1();
+        line += "] [";
+        line += tag.toUtf8();
+        line += "] ";
+        line += message.toUtf8();
+        line += '\n';
+
+        QByteArray path;
+        qint64 maxKb = 0;
+        {
+            std::lock_guard lock(_mutex);
+            if (!_config.enabled || _file.isEmpty())
+                return;
+            path = QFile::encodeName(_file);
+            maxKb = _config.maxFileSizeKb;
+        }
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && qint64(st.st_size) / 1024 >= maxKb) {
+            std::lock_guard lock(_mutex);
+            rotateIfNeeded();
+        }
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "AppLogger write failed: %s\n", std::strerror(errno));
             return;
         }
-        const QByteArray bytes = line.toUtf8();
-        if (f.write(bytes) != bytes.size())
-            std::fprintf(stderr, "AppLogger write failed: %s\n", qPrintable(f.errorString()));
+        const char *p = line.constData();
+        qsizetype left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                std::fprintf(stderr, "AppLogger write failed: %s\n", std::strerror(errno));
+                break;
+            }
+            p += n;
+            left -= n;
+        }
+        ::close(fd);
     } catch (...) {
         std::fprintf(stderr, "AppLogger write failed\n");
     }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +86,25 @@ TEST(LogConfig, IllTypedValueFailsTheRead)
     EXPECT_EQ(c.filePath, QStringLiteral("a/b.log"));
     EXPECT_EQ(json::dumpCompact(LogConfig{}.toJson()),
               QByteArray(R"({"enabled":true,"filePath":"orvanta.log","maxFileSizeKb":1024,"remoteUrl":""})"));
+}
+
+TEST(AppLogger, LinesFromManyThreadsStayWhole)
+{
+    QTemporaryDir dir;
+    AppLogger::instance().init(LogConfig{}, dir.path());
+    const int threads = 8, perThread = 400;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                AppLogger::instance().debug(QStringLiteral("поток %1 строка %2 ").arg(t).arg(i) + QString(80, QLatin1Char('x')),
+                                            QStringLiteral("HttpServer"));
+        });
+    for (auto &w : workers)
+        w.join();
+    const QStringList lines = QString::fromUtf8(readAll(dir.filePath(QStringLiteral("orvanta.log")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), threads * perThread);
+    const QRegularExpression whole(QStringLiteral("^\\S+ \\S+ \\[DEBUG\\] \\[HttpServer\\] поток \\d+ строка \\d+ x{80}$"));
+    for (const QString &line : lines)
+        ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
 }
