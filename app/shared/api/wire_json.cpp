@@ -29,12 +29,7 @@ std::optional<qint64> readJsonInt(const Json &value)
 
 const Json *member(const Json &obj, const char *key)
 {
-    if (!obj.is_object())
-        return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
+    return json::member(obj, key);
 }
 
 qint64 requiredInt(const Json &obj, const char *key)

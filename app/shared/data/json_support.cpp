@@ -6,8 +6,6 @@
 
 namespace json {
 
-namespace {
-
 const Json *member(const Json &obj, const char *key)
 {
     if (!obj.is_object())
@@ -17,6 +15,8 @@ const Json *member(const Json &obj, const char *key)
         return nullptr;
     return &*it;
 }
+
+namespace {
 
 bool integralReal(const Json &v)
 {

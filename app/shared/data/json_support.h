@@ -31,6 +31,10 @@ QByteArray dumpCompact(const Json &value);
 // Indented text with two blanks, no final newline.
 QByteArray dumpIndented(const Json &value);
 
+// The member of an object, or nullptr when the value is not an object, the
+// key is missing or its value is null.
+const Json *member(const Json &obj, const char *key);
+
 // Tolerant readers: a missing key, a null or a value of another type gives
 // the default. Integers accept a real with no fraction.
 QString readString(const Json &obj, const char *key, const QString &def = {});

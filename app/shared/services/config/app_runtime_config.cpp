@@ -15,15 +15,7 @@
 
 namespace {
 
-const Json *member(const Json &obj, const char *key)
-{
-    if (!obj.is_object())
-        return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+using json::member;
 
 // An integer, or a real truncated towards zero; nothing for other values.
 std::optional<qint64> truncatedInt(const Json *v)

@@ -1,5 +1,7 @@
 #include "shared/services/formula/formula_normalization_service.h"
 
+#include "shared/domain/formula_piece_reading.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -9,23 +11,7 @@
 
 namespace {
 
-std::optional<qint64> readInteger(QStringView text)
-{
-    text = text.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    // toLongLong accepts blanks and a sign; only digits with an optional sign count.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!(c.isDigit() && c.unicode() < 128) && !(i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
-            return std::nullopt;
-    }
-    return v;
-}
+using formula_piece::readInteger;
 
 QStringList itemsOf(const QString &expanded)
 {

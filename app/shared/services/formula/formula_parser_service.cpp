@@ -1,5 +1,7 @@
 #include "shared/services/formula/formula_parser_service.h"
 
+#include "shared/domain/formula_piece_reading.h"
+
 #include <limits>
 
 namespace {
@@ -19,32 +21,7 @@ bool isOperatorChar(QChar c)
         || c == QLatin1Char('X') || c == QLatin1Char('x');
 }
 
-// An optional sign and decimal digits, nothing else; none on overflow.
-std::optional<qint64> readInteger(QStringView text)
-{
-    text = text.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool negative = false;
-    qsizetype i = 0;
-    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')) {
-        negative = text[0] == QLatin1Char('-');
-        i = 1;
-    }
-    if (i >= text.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!isAsciiDigit(c))
-            return std::nullopt;
-        const int d = c.unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - d) / 10)
-            return std::nullopt;
-        value = value * 10 + d;
-    }
-    return negative ? -value : value;
-}
+using formula_piece::readInteger;
 
 bool isPlainRowColInner(const QString &inner)
 {

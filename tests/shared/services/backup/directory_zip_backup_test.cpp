@@ -1,4 +1,5 @@
 #include "shared/services/backup/directory_zip_backup.h"
+#include "support/test_files.h"
 
 #include "core/utils/app_error.h"
 #include "shared/services/storage/year_directory_backup.h"
@@ -16,14 +17,6 @@
 #include <zip.h>
 
 namespace {
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
 
 struct ZipEntry {
     QByteArray content;

@@ -1,4 +1,5 @@
 #include "shared/services/database/year_database_session_service.h"
+#include "support/test_files.h"
 
 #include "core/database/sqlite_local_database.h"
 #include "core/database/sqlite_local_database_factory.h"
@@ -15,20 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-QByteArray readText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int userVersion(LocalDatabase &db)
 {
