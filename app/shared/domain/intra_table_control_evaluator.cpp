@@ -2,7 +2,7 @@
 
 #include "shared/domain/cell_index_mapping.h"
 #include "shared/domain/control_relation.h"
-#include "shared/domain/formula_piece_reading.h"
+#include "shared/domain/formula_term_reading.h"
 #include "shared/domain/formula_side_arithmetic.h"
 #include "core/utils/number_text.h"
 
@@ -58,7 +58,7 @@ std::vector<SideElement> cutSide(const QString &side)
         e.namesRows = up.contains(QStringLiteral("СТР"));
         e.namesCols = up.contains(QStringLiteral("ГР"));
         e.namesAxis = e.namesRows || e.namesCols;
-        e.plainUpper = formula_piece::isPlainUpperText(e.piece);
+        e.plainUpper = formula_term::isPlainUpperText(e.piece);
     }
     return out;
 }
@@ -87,7 +87,7 @@ struct PreparedSide {
     bool holdsVpt = false;
     std::vector<SideElement> elements;
     // Per element: its reading without a cycle item.
-    std::vector<formula_piece::PieceReading> base;
+    std::vector<formula_term::PieceReading> base;
 };
 
 struct SideResult {
@@ -106,8 +106,8 @@ PreparedSide prepareSide(const QString &normalized)
         side.elements = cutSide(normalized);
         side.base.reserve(side.elements.size());
         for (const SideElement &e : side.elements)
-            side.base.push_back(e.isSymbol || e.piece.isEmpty() ? formula_piece::PieceReading()
-                                                                : formula_piece::readPiece(e.piece, {}, true));
+            side.base.push_back(e.isSymbol || e.piece.isEmpty() ? formula_term::PieceReading()
+                                                                : formula_term::readPiece(e.piece, {}, true));
     }
     return side;
 }
@@ -116,7 +116,7 @@ PreparedSide prepareSide(const QString &normalized)
 struct CycleLine {
     QString item;
     bool rowItem = false;
-    formula_piece::PieceReading::Items list;
+    formula_term::PieceReading::Items list;
 };
 
 struct PieceValue {
@@ -126,7 +126,7 @@ struct PieceValue {
 };
 
 // The value text of one non-empty piece.
-PieceValue pieceValue(const SideElement &e, const formula_piece::PieceReading &base, const CycleLine &line,
+PieceValue pieceValue(const SideElement &e, const formula_term::PieceReading &base, const CycleLine &line,
                       const EvalContext &ctx)
 {
     if (e.isNumber)
@@ -135,23 +135,23 @@ PieceValue pieceValue(const SideElement &e, const formula_piece::PieceReading &b
         return {kVpt, std::nullopt, true};
     // A cycle item of an axis the piece does not name only adds that list;
     // anything else is read with the item glued on.
-    formula_piece::PieceReading glued;
-    const formula_piece::PieceReading *readingPtr = &base;
-    const formula_piece::PieceReading::Items *rowsPtr = &base.rows;
-    const formula_piece::PieceReading::Items *colsPtr = &base.cols;
+    formula_term::PieceReading glued;
+    const formula_term::PieceReading *readingPtr = &base;
+    const formula_term::PieceReading::Items *rowsPtr = &base.rows;
+    const formula_term::PieceReading::Items *colsPtr = &base.cols;
     if (!line.item.isEmpty()) {
         if (e.plainUpper && line.rowItem && !e.namesRows) {
             rowsPtr = &line.list;
         } else if (e.plainUpper && !line.rowItem && !e.namesCols) {
             colsPtr = &line.list;
         } else {
-            glued = formula_piece::readPiece(e.piece, line.item, true);
+            glued = formula_term::readPiece(e.piece, line.item, true);
             readingPtr = &glued;
             rowsPtr = &glued.rows;
             colsPtr = &glued.cols;
         }
     }
-    const formula_piece::PieceReading &reading = *readingPtr;
+    const formula_term::PieceReading &reading = *readingPtr;
     const auto &rows = *rowsPtr;
     const auto &cols = *colsPtr;
     if (!reading.form.isEmpty() && reading.form != ctx.formName)
@@ -171,7 +171,7 @@ PieceValue pieceValue(const SideElement &e, const formula_piece::PieceReading &b
             if (!n || *m <= ctx.fixedColumns || *n < 1 || ctx.fixedRows + *n > ctx.totalRows
                 || *m > ctx.totalColumns)
                 return {kVpt, std::nullopt, true};
-            sum += ctx.cells.value(formula_piece::cellKey(*m + 1, ctx.fixedRows + *n + 1), 0.0);
+            sum += ctx.cells.value(formula_term::cellKey(*m + 1, ctx.fixedRows + *n + 1), 0.0);
         }
     }
     return {QString(), numtext::roundHalfAwayFromZero(sum, ctx.floatType ? 2 : 0), false};
@@ -223,7 +223,7 @@ void addHighlightKey(QSet<QString> &keys, const KeyLayout &l, qint64 m, qint64 n
 
 void lightCells(QSet<QString> &keys, const QString &piece, const QString &cycleItem, const KeyLayout &l)
 {
-    const formula_piece::PieceReading reading = formula_piece::readPiece(piece, cycleItem, false);
+    const formula_term::PieceReading reading = formula_term::readPiece(piece, cycleItem, false);
     const auto &rows = reading.rows;
     const auto &cols = reading.cols;
     if (rows.empty() && cols.empty())
@@ -331,7 +331,7 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
     ctx.floatType = layout.floatType;
     ctx.cells.reserve(values.size());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (const auto key = formula_piece::parseStoredCellKey(it.key()))
+        if (const auto key = formula_term::parseStoredCellKey(it.key()))
             ctx.cells.insert(*key, it.value());
     }
     const KeyLayout keyLayout = keyLayoutOf(layout);
@@ -349,7 +349,7 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
                 line.item = item;
                 line.rowItem = item.startsWith(QStringLiteral("СТР"));
                 if (!item.isEmpty())
-                    line.list = formula_piece::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
+                    line.list = formula_term::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
                 lines.push_back(std::move(line));
             }
             cached = cycleLines.insert(rule.cycl, std::move(lines));

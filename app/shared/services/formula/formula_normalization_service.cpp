@@ -1,6 +1,6 @@
 #include "shared/services/formula/formula_normalization_service.h"
 
-#include "shared/domain/formula_piece_reading.h"
+#include "shared/domain/formula_term_reading.h"
 
 #include <QSet>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using formula_piece::readInteger;
+using formula_term::readInteger;
 
 QStringList itemsOf(const QString &expanded)
 {

@@ -1,6 +1,6 @@
 #include "shared/services/formula/formula_parser_service.h"
 
-#include "shared/domain/formula_piece_reading.h"
+#include "shared/domain/formula_term_reading.h"
 
 #include <limits>
 
@@ -21,7 +21,7 @@ bool isOperatorChar(QChar c)
         || c == QLatin1Char('X') || c == QLatin1Char('x');
 }
 
-using formula_piece::readInteger;
+using formula_term::readInteger;
 
 bool isPlainRowColInner(const QString &inner)
 {

@@ -1,7 +1,7 @@
 #include "shared/services/formula/multi_table_formula_evaluator.h"
 
 #include "core/utils/number_text.h"
-#include "shared/domain/formula_piece_reading.h"
+#include "shared/domain/formula_term_reading.h"
 #include "shared/domain/formula_side_arithmetic.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 
@@ -79,7 +79,7 @@ MultiTableFormulaEvaluator::PieceValue MultiTableFormulaEvaluator::_getValue(con
     const QString upPiece = FormulaParserService::upperSameLength(t);
     if (upPiece.contains(kVpt))
         return {kVpt, std::nullopt, 0};
-    const formula_piece::PieceReading reading = formula_piece::readPiece(t, cycleItem, true);
+    const formula_term::PieceReading reading = formula_term::readPiece(t, cycleItem, true);
     const TableFormulaBundle *bundle = context.pickBundle(reading.form, reading.table.value_or(QString()));
     if (!bundle)
         return {kVpt, std::nullopt, 0};

@@ -10,7 +10,7 @@
 // How the evaluators read one piece of a side (the text between two
 // arithmetic characters) once the cycle item is glued onto it: the marker
 // boundaries, the lists behind the markers and the comma chunks of a list.
-namespace formula_piece {
+namespace formula_term {
 
 // The piece with the cycle item appended, «Т(…)» written «Т[…]» and upper
 // case, with a boundary "!" put before the first "Ф" and "Т[" (when
@@ -82,4 +82,4 @@ PieceReading::Items listItemsOf(QStringView segment);
 // "<column>_<row>" with both parts plain non-negative decimals.
 std::optional<quint64> parseStoredCellKey(const QString &key);
 
-} // namespace formula_piece
+} // namespace formula_term

@@ -1,10 +1,10 @@
-#include "shared/domain/formula_piece_reading.h"
+#include "shared/domain/formula_term_reading.h"
 
 #include "shared/services/formula/formula_parser_service.h"
 
 #include <limits>
 
-namespace formula_piece {
+namespace formula_term {
 
 QString markBoundaries(const QString &piece, const QString &cycleItem, bool withFormAndTable)
 {
@@ -263,4 +263,4 @@ std::optional<quint64> parseStoredCellKey(const QString &key)
     return cellKey(*column, *row);
 }
 
-} // namespace formula_piece
+} // namespace formula_term
