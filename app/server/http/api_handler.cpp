@@ -213,6 +213,10 @@ ApiResponse ApiHandler::route(ApiRequest &request) const
     if (!match.route)
         return ApiResponse::routeNotFound();
     request.setPathParams(std::move(match.params));
+    // The token stage lets public paths through whatever the method, so a
+    // guarded route sharing such a path arrives here without a caller.
+    if (match.route->guard != RouteGuard::publicRoute && !request.hasJwtClaims())
+        return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
     if (match.route->guard == RouteGuard::supervisor && !request.api().userSession.isSupervisor())
         return jsonError(QStringLiteral("Нет доступа: действие доступно только управляющему"), 403);
     return match.route->handler(request);

@@ -31,6 +31,11 @@ TEST(UsersRouterTest, RightsOnEveryRoute)
 
     runHttpCases(server, {
         {"any without token", "GET", "/api/v1/app-users/any", {}, "", 200, R"({"hasAny":true})"},
+        // "any" is a public path for GET only; the guarded routes it also matches still want a caller.
+        {"change \"any\" without token", "PATCH", "/api/v1/app-users/any", {}, R"({"login":"x"})", 401,
+         R"({"error":"Требуется Authorization: Bearer"})"},
+        {"delete \"any\" without token", "DELETE", "/api/v1/app-users/any", {}, "", 401,
+         R"({"error":"Требуется Authorization: Bearer"})"},
         {"list without token", "GET", "/api/v1/app-users", {}, "", 401, ""},
         {"list by a user", "GET", "/api/v1/app-users", plain, "", 403, forbidden},
         {"create by a user", "POST", "/api/v1/app-users", plain, R"({"login":"x"})", 403, forbidden},
