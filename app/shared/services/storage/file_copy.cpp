@@ -6,18 +6,45 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 QString copyFileReplacing(const QString &sourceFile, const QString &targetPath)
 {
     const QFileInfo target(targetPath);
-    if (target.exists() || target.isSymLink()) {
-        deleteFileRetryingIfLocked(targetPath, 1);
-    } else if (!QDir().mkpath(target.absolutePath())) {
+    if (!target.exists() && !target.isSymLink() && !QDir().mkpath(target.absolutePath()))
         throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(target.absolutePath()));
-    }
+    const auto copyFailed = [&](const QString &reason) {
+        return AppError::io(QStringLiteral("Не удалось скопировать %1 в %2: %3").arg(sourceFile, targetPath, reason));
+    };
+    // The copy is made beside the target first, so that a copy that fails
+    // halfway does not cost the file it was to replace.
     QFile source(sourceFile);
-    if (!source.copy(targetPath))
-        throw AppError::io(QStringLiteral("Не удалось скопировать %1 в %2: %3").arg(sourceFile, targetPath, source.errorString()));
+    if (!source.open(QIODevice::ReadOnly))
+        throw copyFailed(source.errorString());
+    QTemporaryFile staged(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX.tmp"));
+    if (!staged.open())
+        throw copyFailed(staged.errorString());
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            throw copyFailed(source.errorString());
+        if (staged.write(chunk) != chunk.size())
+            throw copyFailed(staged.errorString());
+    }
+    if (!staged.flush())
+        throw copyFailed(staged.errorString());
+    staged.setPermissions(source.permissions());
+    if (target.exists() || target.isSymLink())
+        deleteFileRetryingIfLocked(targetPath, 1);
+    const QByteArray from = QFile::encodeName(staged.fileName());
+    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw copyFailed(QString::fromLocal8Bit(std::strerror(errno)));
+    staged.setAutoRemove(false);
     return targetPath;
 }
 

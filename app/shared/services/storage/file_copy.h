@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Copies a file, replacing an existing target (deleted first, one attempt);
-// creates the target's parent folders. Returns the target path. Throws
+// Copies a file, replacing an existing target (deleted, one attempt, only
+// once the copy is complete beside it; a failed copy leaves the target as it
+// was); creates the target's parent folders. Returns the target path. Throws
 // AppError (Io).
 QString copyFileReplacing(const QString &sourceFile, const QString &targetPath);
 

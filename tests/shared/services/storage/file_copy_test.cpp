@@ -1,6 +1,7 @@
 #include "shared/services/storage/file_copy.h"
 #include "support/test_files.h"
 
+#include "core/utils/app_error.h"
 #include "shared/services/storage/legacy_year_files.h"
 
 #include <QDir>
@@ -23,6 +24,16 @@ TEST(FileCopy, ReplacesTargetAndCreatesParents)
     writeText(dir.path() + "/a.txt", "newer");
     copyFileReplacing(dir.path() + "/a.txt", dir.path() + "/x/y/b.txt");
     EXPECT_EQ(readText(dir.path() + "/x/y/b.txt"), "newer");
+}
+
+TEST(FileCopy, AFailedCopyKeepsTheTarget)
+{
+    QTemporaryDir dir;
+    writeText(dir.path() + "/b.txt", "old");
+    EXPECT_THROW(copyFileReplacing(dir.path() + "/missing.txt", dir.path() + "/b.txt"), AppError);
+    EXPECT_EQ(readText(dir.path() + "/b.txt"), "old");
+    // Nothing half-written is left beside it either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.txt"});
 }
 
 TEST(FileCopy, DirectoryTreeWithoutLinks)
