@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +74,22 @@ void removeIfExists(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (::unlink(native.constData()) != 0 && errno != ENOENT)
         ioFail(QStringLiteral("Не удалось удалить %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Neither libzip nor QFile puts the data on the disk. A backup is often the
+// only copy left once the caller removes what it holds (a deleted year's
+// folder), so its content, and then its name, must be on disk first.
+void syncToDisk(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ioFail(QStringLiteral("Не удалось записать на диск %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    ::close(fd);
 }
 
 // libzip removes an archive that ends up with no entries; an empty folder
@@ -227,10 +245,12 @@ void DirectoryZipBackup::zipDirectoryToPath(const QString &directory, const QStr
         QList<TreeEntry> entries;
         listTree(canonicalRoot, QString(), canonicalRoot, filter, entries);
         writeArchive(entries, partial);
+        syncToDisk(partial);
         const QByteArray from = QFile::encodeName(partial);
         const QByteArray to = QFile::encodeName(target);
         if (std::rename(from.constData(), to.constData()) != 0)
             ioFail(QStringLiteral("Не удалось переименовать %1: %2").arg(partial, QString::fromLocal8Bit(std::strerror(errno))));
+        syncToDisk(parent);
     } catch (...) {
         QFile::remove(partial);
         throw;

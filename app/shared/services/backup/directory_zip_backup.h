@@ -9,8 +9,8 @@
 #include <optional>
 
 // Writes folder trees into zip files (Deflate, UTF-8 names, modification
-// times and modes kept) under a ".partial" name first, so an interrupted
-// backup never looks complete. Entry names are relative to the zipped folder;
+// times and modes kept) under a ".partial" name first, flushed to disk and
+// only then renamed, so an interrupted backup never looks complete. Entry names are relative to the zipped folder;
 // folder entries end with "/". Links to files inside the folder are followed;
 // links out of it and links to folders are left out, so a backup never
 // reaches beyond its folder and never loops.
