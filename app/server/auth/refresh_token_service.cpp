@@ -52,10 +52,12 @@ std::optional<RefreshTokenService::Holder> RefreshTokenService::validateAt(const
     return h;
 }
 
-void RefreshTokenService::revoke(const QString &token) const
+bool RefreshTokenService::revoke(const QString &token) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?"),
-                         {hashOpaqueToken(token)});
+    return _database->rawUpdate(
+               QStringLiteral("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ? AND revoked = 0"),
+               {hashOpaqueToken(token)})
+           > 0;
 }
 
 void RefreshTokenService::revokeAllForServiceManager() const

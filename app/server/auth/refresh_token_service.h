@@ -26,7 +26,9 @@ public:
     // format failure.
     std::optional<Holder> validate(const QString &token) const;
     std::optional<Holder> validateAt(const QString &token, const QDateTime &now) const;
-    void revoke(const QString &token) const;
+    // True when this call revoked it: of requests sending one token at once,
+    // only one sees true, so a rotation hands out one successor.
+    bool revoke(const QString &token) const;
     // Every refresh token of the service manager.
     void revokeAllForServiceManager() const;
     // Every refresh token of one user: after a password or type change and

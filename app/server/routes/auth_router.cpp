@@ -74,8 +74,11 @@ ApiRouter createAuthRouter(ServerContext &context)
             const auto holder = context.refreshTokens().validate(*token);
             if (!holder)
                 return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            // Validation and revocation are two steps: the token is spent by
+            // whichever request revokes it, and only that one gets successors.
             if (holder->isServiceManager) {
-                context.refreshTokens().revoke(*token);
+                if (!context.refreshTokens().revoke(*token))
+                    return jsonError(QStringLiteral("Invalid refresh token"), 401);
                 return serviceManagerTokens(context);
             }
             if (!holder->userId)
@@ -83,7 +86,8 @@ ApiRouter createAuthRouter(ServerContext &context)
             const auto user = ServerRepositoryFactory::users(context).findById(*holder->userId);
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
-            context.refreshTokens().revoke(*token);
+            if (!context.refreshTokens().revoke(*token))
+                return jsonError(QStringLiteral("Invalid refresh token"), 401);
             return userTokens(context, *user);
         });
     });

@@ -8,6 +8,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 std::string loginBody(const std::string &login, const std::string &password)
@@ -147,6 +151,33 @@ TEST(AuthRouterTest, RefreshRotationAndLogout)
     const auto managerRefresh = server.request("POST", "/api/v1/auth/refresh", cookie(refreshCookieOf(manager)));
     EXPECT_EQ(managerRefresh.status, 200);
     EXPECT_EQ(managerRefresh.json()["user"]["isServiceManager"], true);
+}
+
+TEST(AuthRouterTest, OneRefreshCookieRotatesOnceEvenWhenSentTogether)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("ivanov"), QStringLiteral("pw"));
+    // A stolen cookie replayed alongside the owner's own refresh must not fork into two live sessions.
+    for (int round = 0; round < 3; ++round) {
+        const auto login = server.request("POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pw"));
+        const std::string token = refreshCookieOf(login);
+        ASSERT_FALSE(token.empty());
+        std::atomic<bool> go{false};
+        std::atomic<int> accepted{0};
+        std::vector<std::thread> callers;
+        for (int i = 0; i < 12; ++i) {
+            callers.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (server.request("POST", "/api/v1/auth/refresh", cookie(token)).status == 200)
+                    accepted.fetch_add(1);
+            });
+        }
+        go = true;
+        for (std::thread &t : callers)
+            t.join();
+        EXPECT_EQ(accepted.load(), 1) << "round " << round;
+    }
 }
 
 TEST(AuthRouterTest, RefreshTokenStoreKeepsHashesAndExpiry)
