@@ -121,6 +121,11 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString &path, co
             const int stored = int(root.rawQuery(QStringLiteral("PRAGMA user_version")).value(0).value(0).toLongLong());
             if (stored != wanted) {
                 root.runTransactionWith("BEGIN EXCLUSIVE", [&](LocalDatabase &tx) {
+                    // Another process may have built or upgraded the file
+                    // between the first read and the exclusive lock.
+                    const int stored = int(tx.rawQuery(QStringLiteral("PRAGMA user_version")).value(0).value(0).toLongLong());
+                    if (stored == wanted)
+                        return;
                     if (stored == 0) {
                         if (options.onCreate)
                             options.onCreate(tx, wanted);
