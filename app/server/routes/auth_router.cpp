@@ -59,8 +59,9 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             const auto user = ServerRepositoryFactory::users(context).authenticate(login, password);
             // A user without a password logs in locally only: over the network
-            // an empty password would be no credential at all.
-            if (!user || !user->hasPassword)
+            // an empty password would be no credential at all, whatever the
+            // stored row says (a hash kept without its salt verifies as none).
+            if (!user || !user->hasPassword || password.isEmpty())
                 return invalidCredentials();
             return userTokens(context, *user);
         });

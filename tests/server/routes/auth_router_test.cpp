@@ -43,6 +43,10 @@ TEST(AuthRouterTest, LoginCases)
     HttpTestServer server;
     server.addUser(QStringLiteral("Ivanov"), QStringLiteral("pass word"));
     server.addUser(QStringLiteral("nopass"), QString());
+    // A row whose salt was lost keeps its hash: it still has a password, which is never the empty one.
+    const AppUserRecord halfStored = server.addUser(QStringLiteral("halfstored"), QStringLiteral("pw"));
+    server.context().databases().main->rawUpdate(QStringLiteral("UPDATE users SET password_salt = NULL WHERE id = ?"),
+                                                 {halfStored.id});
 
     const std::string invalid = R"({"error":"Invalid credentials"})";
     runHttpCases(server, {
@@ -55,6 +59,8 @@ TEST(AuthRouterTest, LoginCases)
          invalid},
         {"unknown user", "POST", "/api/v1/auth/login", {}, loginBody("petrov", "x"), 401, invalid},
         {"user without password, empty password", "POST", "/api/v1/auth/login", {}, loginBody("nopass", ""), 401,
+         invalid},
+        {"hash without salt, empty password", "POST", "/api/v1/auth/login", {}, loginBody("halfstored", ""), 401,
          invalid},
         {"manager, wrong password", "POST", "/api/v1/auth/login", {}, loginBody("MANAGER", "nope"), 401, invalid},
         {"not JSON", "POST", "/api/v1/auth/login", {}, "{", 400, ""},
