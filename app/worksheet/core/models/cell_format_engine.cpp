@@ -1,6 +1,7 @@
 #include "worksheet/core/models/cell_format_engine.h"
 
 #include "worksheet/core/models/date_time_formatter.h"
+#include "worksheet/core/models/format_literals.h"
 #include "worksheet/core/models/number_text.h"
 
 #include <QStringList>
@@ -11,7 +12,7 @@ namespace worksheet {
 
 namespace {
 
-constexpr char16_t kLiteralBase = 0xE000;
+constexpr char16_t kLiteralBase = kFormatLiteralBase;
 constexpr char16_t kFillMarker = 0xE100;
 constexpr double kFillCharWidth = 8.4;
 
@@ -170,35 +171,6 @@ SectionMetadata parseBracketMetadata(QStringView section)
     return meta;
 }
 
-// Replaces quoted texts and backslash-escaped characters by placeholders.
-QString extractLiterals(QStringView in, QStringList *literals)
-{
-    if (!in.contains(u'"') && !in.contains(u'\\'))
-        return in.toString();
-    QString out;
-    out.reserve(in.size());
-    const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = in[i];
-        if (c == u'"') {
-            const qsizetype close = in.indexOf(u'"', i + 1);
-            if (close < 0 || literals->size() >= 255) {
-                out += c;
-                continue;
-            }
-            literals->append(in.mid(i + 1, close - i - 1).toString());
-            out += QChar(char16_t(kLiteralBase + literals->size() - 1));
-            i = close;
-        } else if (c == u'\\' && i + 1 < n && literals->size() < 255) {
-            literals->append(QString(in[i + 1]));
-            out += QChar(char16_t(kLiteralBase + literals->size() - 1));
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 void restoreLiterals(QString &text, const QStringList &literals)
 {
@@ -335,7 +307,7 @@ QString applyFormatSection(QStringView sectionBody, std::optional<double> width,
     }
 
     QStringList literals;
-    QString s = extractLiterals(sectionBody, &literals);
+    QString s = extractFormatLiterals(sectionBody, &literals);
     QChar fillChar;
     applyUnderscoreAndAsterisk(s, &fillChar);
     if (s.contains(u'?') && !hasFractionPattern(s))
@@ -644,7 +616,7 @@ QString CellFormatEngine::formatTextSection(QStringView code, const QString &tex
     // Colour, condition and currency tags mean nothing for a text; they are
     // dropped rather than shown.
     QStringList literals;
-    QString s = extractLiterals(parseBracketMetadata(sections[3]).body, &literals);
+    QString s = extractFormatLiterals(parseBracketMetadata(sections[3]).body, &literals);
     QChar fillChar;
     applyUnderscoreAndAsterisk(s, &fillChar);
     s.replace(u'@', text);

@@ -1,5 +1,7 @@
 #include "worksheet/core/models/date_time_formatter.h"
 
+#include "worksheet/core/models/format_literals.h"
+
 #include <QStringList>
 #include <vector>
 
@@ -19,38 +21,12 @@ struct FmtToken {
     QChar ch; // the character of a literal
 };
 
-constexpr char16_t kLiteralBase = 0xE000;
+constexpr char16_t kLiteralBase = kFormatLiteralBase;
 
 const char *const monthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
 const char *const dayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-QString extractLiterals(const QString &in, QStringList *literals)
-{
-    QString out;
-    out.reserve(in.size());
-    const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = in[i];
-        if (c == u'"') {
-            const qsizetype close = in.indexOf(u'"', i + 1);
-            if (close < 0 || literals->size() >= 255) {
-                out += c;
-                continue;
-            }
-            literals->append(in.mid(i + 1, close - i - 1));
-            out += QChar(char16_t(kLiteralBase + literals->size() - 1));
-            i = close;
-        } else if (c == u'\\' && i + 1 < n && literals->size() < 255) {
-            literals->append(QString(in[i + 1]));
-            out += QChar(char16_t(kLiteralBase + literals->size() - 1));
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool isSeconds(DateToken kind) { return kind == DateToken::ss || kind == DateToken::s; }
 bool isHour(DateToken kind)
@@ -184,7 +160,7 @@ QString two(int value)
 QString DateTimeFormatter::formatDateTime(const QDateTime &value, const CellFormat &format)
 {
     QStringList literals;
-    const QString code = extractLiterals(format.formatCode, &literals);
+    const QString code = extractFormatLiterals(format.formatCode, &literals);
     std::vector<FmtToken> tokens = tokenize(code);
     resolveAmbiguousM(tokens, format.type == CellFormatType::time);
     bool twelveHour = false;
