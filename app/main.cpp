@@ -16,10 +16,7 @@
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
 
-#if __has_include("server/server_bootstrap.h")
-#include "server/server_bootstrap.h"
-#define ORVANTA_HAS_SERVER 1
-#endif
+#include "server/root/server_bootstrap.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -30,7 +27,6 @@ int runServerMode(int argc, char **argv)
 {
     // No window in server mode: the Core application object is enough.
     QCoreApplication application(argc, argv);
-#ifdef ORVANTA_HAS_SERVER
     try {
         const QString root = resolveApplicationRootDirectory();
         const AppRuntimeConfig settings = loadOrCreateAppRuntimeConfig(root);
@@ -39,10 +35,6 @@ int runServerMode(int argc, char **argv)
         std::fprintf(stderr, "%s\n", exceptionText(e).toLocal8Bit().constData());
         return 1;
     }
-#else
-    std::fprintf(stderr, "%s\n", QStringLiteral("Сервер не собран в этой версии программы.").toLocal8Bit().constData());
-    return 1;
-#endif
 }
 
 int runDesktopClientApp(int argc, char **argv)

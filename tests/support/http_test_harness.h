@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/server_bootstrap.h"
+#include "server/root/server_bootstrap.h"
 #include "shared/services/app_user/app_user_record.h"
 
 #include <httplib.h>

@@ -2,11 +2,6 @@
 
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
-#include "server/routes/auth_router.h"
-#include "server/routes/health_router.h"
-#include "server/routes/session_router.h"
-#include "server/routes/user_settings_router.h"
-#include "server/routes/users_router.h"
 #include "server/server_context.h"
 #include "shared/services/app_user/users_repository.h"
 #include "shared/services/logging/app_logger.h"
@@ -220,15 +215,4 @@ ApiResponse ApiHandler::route(ApiRequest &request) const
     if (match.route->guard == RouteGuard::supervisor && !request.api().userSession.isSupervisor())
         return jsonError(QStringLiteral("Нет доступа: действие доступно только управляющему"), 403);
     return match.route->handler(request);
-}
-
-std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
-{
-    ApiRouteTable routes("/api/v1");
-    routes.mount(createHealthRouter());
-    routes.mount(createAuthRouter(context));
-    routes.mount(createSessionRouter(context));
-    routes.mount(createUsersRouter(context));
-    routes.mount(createUserSettingsRouter(context));
-    return std::make_unique<ApiHandler>(context, std::move(routes));
 }

@@ -26,9 +26,6 @@ private:
     ApiRouteTable _routes;
 };
 
-// The route groups of this build mounted under /api/v1.
-std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context);
-
 // Path without leading "/" and without trailing "/" (while longer than one
 // character), as the token stage compares it.
 std::string normalizeApiPath(const std::string &path);

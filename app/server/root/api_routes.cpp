@@ -1,0 +1,19 @@
+#include "server/root/api_routes.h"
+
+#include "server/routes/auth_router.h"
+#include "server/routes/health_router.h"
+#include "server/routes/session_router.h"
+#include "server/routes/user_settings_router.h"
+#include "server/routes/users_router.h"
+#include "server/server_context.h"
+
+std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
+{
+    ApiRouteTable routes("/api/v1");
+    routes.mount(createHealthRouter());
+    routes.mount(createAuthRouter(context));
+    routes.mount(createSessionRouter(context));
+    routes.mount(createUsersRouter(context));
+    routes.mount(createUserSettingsRouter(context));
+    return std::make_unique<ApiHandler>(context, std::move(routes));
+}

@@ -1,0 +1,96 @@
+# Declared modules. Every folder that holds application code says in its own
+# CMakeLists.txt which libraries it builds from which files and what they
+# link; nothing is sorted by path patterns.
+#
+#   orvanta_library(<name> [UI] SOURCES <files…> [LINKS <targets…>])
+#     Sources compile once into <name>_obj; <name> is the static library that
+#     tests and benchmarks link; the objects also go into the application's
+#     shared library (libapp.so), so each singleton exists once there.
+#     Without UI the library is Qt-Core-only: linking Qt Gui/Widgets or any
+#     UI library fails the configuration.
+#
+#   orvanta_test(<name> [UI] SOURCES <files…> [LINKS <targets…>])
+#     One GoogleTest program per module; CTest sees every case on its own.
+#     UI tests run with the offscreen platform.
+
+define_property(GLOBAL PROPERTY ORVANTA_APP_OBJECT_LIBS
+  BRIEF_DOCS "object libraries of libapp.so" FULL_DOCS "object libraries of libapp.so")
+define_property(GLOBAL PROPERTY ORVANTA_UI_LIBS
+  BRIEF_DOCS "UI libraries" FULL_DOCS "libraries that may use widgets")
+define_property(TARGET PROPERTY ORVANTA_UI
+  BRIEF_DOCS "library uses widgets" FULL_DOCS "library uses widgets")
+
+function(orvanta_check_core_links name)
+  foreach(dep ${ARGN})
+    if(dep MATCHES "^Qt6?::(Gui|Widgets|OpenGL|Test)$")
+      message(FATAL_ERROR "${name} is a Qt-Core-only library and may not link ${dep}")
+    endif()
+    if(TARGET ${dep})
+      get_target_property(ui ${dep} ORVANTA_UI)
+      if(ui)
+        message(FATAL_ERROR "${name} is a Qt-Core-only library and may not link the UI library ${dep}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+function(orvanta_library name)
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "orvanta_library(${name}): no SOURCES")
+  endif()
+  add_library(${name}_obj OBJECT ${ARG_SOURCES})
+  target_include_directories(${name}_obj PUBLIC ${ORVANTA_APP_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name}_obj PUBLIC ${ARG_LINKS} Qt6::Core Qt6::Concurrent nlohmann_json::nlohmann_json)
+  add_library(${name} STATIC)
+  target_link_libraries(${name} PUBLIC ${name}_obj)
+  if(ARG_UI)
+    target_link_libraries(${name}_obj PUBLIC Qt6::Gui Qt6::Widgets)
+    set_target_properties(${name} ${name}_obj PROPERTIES ORVANTA_UI ON)
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_UI_LIBS ${name})
+  else()
+    set_target_properties(${name} ${name}_obj PROPERTIES ORVANTA_UI OFF)
+    # Checked once every module is declared (a link may name a later one).
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_CORE_CHECKS "${name}|${ARG_LINKS}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_APP_OBJECT_LIBS ${name}_obj)
+endfunction()
+
+# Run after every module is declared.
+function(orvanta_check_all_core_libraries)
+  get_property(checks GLOBAL PROPERTY ORVANTA_CORE_CHECKS)
+  foreach(entry ${checks})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(REMOVE_AT parts 0)
+    string(REPLACE " " ";" links "${parts}")
+    orvanta_check_core_links(${name} ${links})
+  endforeach()
+endfunction()
+
+function(orvanta_test name)
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;LINKS" ${ARGN})
+  if(ARG_UI)
+    add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/ui_test_main.cpp)
+    target_link_libraries(${name} PRIVATE orv_test_support ${ARG_LINKS} Qt6::Widgets Qt6::Gui)
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/core_test_main.cpp)
+    target_link_libraries(${name} PRIVATE orv_test_support ${ARG_LINKS})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt,
+# so a new feature needs no line in a shared list.
+function(orvanta_add_module_folders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
