@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/year_sqlite_databases.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/users_repository.h"
 
 class ApiRequest;
 class ServerContext;

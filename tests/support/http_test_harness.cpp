@@ -1,8 +1,8 @@
 #include "http_test_harness.h"
 
 #include "core/utils/crypto_utils.h"
-#include "shared/services/app_user/app_user_password_codec.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/app_user_password_codec.h"
+#include "features/users/data/users_repository.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 #include "server/server_context.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/users_repository.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <chrono>

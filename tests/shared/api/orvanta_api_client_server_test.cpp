@@ -2,9 +2,9 @@
 
 #include "shared/api/orvanta_api_client.h"
 
-#include "shared/api/catalog_wire_mappers.h"
-#include "shared/api/session_wire_mapper.h"
-#include "shared/services/user_settings/user_settings_repository.h"
+#include "features/users/data/users_wire.h"
+#include "features/session/data/session_wire.h"
+#include "features/user_settings/data/user_settings_repository.h"
 #include "support/http_test_harness.h"
 
 #include <QDir>
