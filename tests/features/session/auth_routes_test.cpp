@@ -3,7 +3,7 @@
 #include "core/utils/crypto_utils.h"
 #include "server/auth/refresh_cookie.h"
 #include "features/users/data/app_user_password_codec.h"
-#include "features/users/data/users_repository.h"
+#include "features/users/data/local_users_repository.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -222,7 +222,7 @@ TEST(AuthRouterTest, MeAndDeletedUsers)
     EXPECT_EQ(me.json()["user"]["isServiceManager"], false);
     EXPECT_EQ(me.json()["user"]["id"], user.id);
 
-    UsersRepository(server.context().databases().main).softDelete(user.id);
+    LocalUsersRepository(server.context().databases().main).softDelete(user.id);
     runHttpCases(server, {
         {"me of a deleted user", "GET", "/api/v1/auth/me", HttpTestServer::bearer(token), "", 401,
          R"({"error":"User not found"})"},

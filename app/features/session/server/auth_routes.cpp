@@ -5,9 +5,8 @@
 #include "features/session/data/session_wire.h"
 #include "features/users/data/users_wire.h"
 #include "server/server_context.h"
-#include "server/server_repository_factory.h"
 #include "features/users/data/app_user_session.h"
-#include "features/users/data/users_repository.h"
+#include "features/users/data/local_users_repository.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ ApiRouter createAuthRouter(ServerContext &context)
                     return invalidCredentials();
                 return serviceManagerTokens(context);
             }
-            const auto user = ServerRepositoryFactory::users(context).authenticate(login, password);
+            const auto user = LocalUsersRepository(context.databases().main).authenticate(login, password);
             // A user without a password logs in locally only: over the network
             // an empty password would be no credential at all, whatever the
             // stored row says (a hash kept without its salt verifies as none).
@@ -84,7 +83,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             if (!holder->userId)
                 return jsonError(QStringLiteral("Invalid refresh token"), 401);
-            const auto user = ServerRepositoryFactory::users(context).findById(*holder->userId);
+            const auto user = LocalUsersRepository(context.databases().main).findById(*holder->userId);
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
             if (!context.refreshTokens().revoke(*token))
@@ -119,7 +118,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             if (!claims.sub)
                 return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
-            const auto user = UsersRepository(context.mainReader()).findById(*claims.sub);
+            const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub);
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
             Json userJson = appUserRecordToJson(*user);

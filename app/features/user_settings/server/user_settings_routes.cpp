@@ -2,7 +2,8 @@
 
 #include "server/http/json_http.h"
 #include "server/server_context.h"
-#include "features/user_settings/data/user_settings_repository.h"
+#include "features/user_settings/data/local_user_settings_repository.h"
+#include "features/user_settings/data/user_settings_wire.h"
 
 #include <memory>
 #include <mutex>
@@ -11,9 +12,7 @@ namespace {
 
 ApiResponse uiAnswer(const UserUiConfig &ui)
 {
-    Json body = Json::object();
-    body["userUi"] = ui.toJson();
-    return jsonResponse(body);
+    return jsonResponse(userSettingsToJson(ui));
 }
 
 } // namespace
@@ -25,12 +24,12 @@ ApiRouter createUserSettingsRouter(ServerContext &context)
     // serialises its statements, the lock keeps a load's read-then-insert whole.
     struct Store {
         Store(LocalDatabase &database, const QString &appRoot) : repository(database, appRoot) {}
-        UserSettingsRepository repository;
+        LocalUserSettingsRepository repository;
         std::mutex mutex;
     };
     auto store = std::make_shared<Store>(*context.databases().main, context.appRoot());
 
-    router.get("/user-settings", RouteGuard::token, [store](ApiRequest &request) {
+    router.get(user_settings_wire::path().toStdString(), RouteGuard::token, [store](ApiRequest &request) {
         return withFailureMapping([&] {
             const JwtClaims &claims = request.jwtClaims();
             const std::optional<qint64> userId =
@@ -40,12 +39,9 @@ ApiRouter createUserSettingsRouter(ServerContext &context)
         });
     });
 
-    router.patch("/user-settings", RouteGuard::token, [&context, store](ApiRequest &request) {
+    router.patch(user_settings_wire::path().toStdString(), RouteGuard::token, [&context, store](ApiRequest &request) {
         return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const auto it = body.find("userUi");
-            const Json &value = it != body.end() ? *it : body;
-            const UserUiConfig ui = value.is_object() ? UserUiConfig::fromJson(value) : UserUiConfig{};
+            const UserUiConfig ui = userSettingsFromRequestBody(readJsonBody(request));
             const JwtClaims &claims = request.jwtClaims();
             if (claims.isServiceManager) {
                 AppRuntimeConfigChanges changes;

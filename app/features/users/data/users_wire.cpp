@@ -57,3 +57,74 @@ AppUserDraft appUserDraftFromJson(const Json &json, std::optional<qint64> id)
     d.clearPassword = strictBool(json, "clearPassword", false);
     return d;
 }
+
+Json usersAnyAnswerJson(bool hasAny)
+{
+    Json body = Json::object();
+    body["hasAny"] = hasAny;
+    return body;
+}
+
+bool usersAnyAnswerFromJson(const Json &answer)
+{
+    const Json *v = member(answer, "hasAny");
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+Json usersListAnswerJson(const QList<AppUserRecord> &users)
+{
+    Json list = Json::array();
+    for (const AppUserRecord &u : users)
+        list.push_back(appUserRecordToJson(u));
+    Json body = Json::object();
+    body["users"] = list;
+    return body;
+}
+
+QList<AppUserRecord> usersListAnswerFromJson(const Json &answer)
+{
+    const Json *list = member(answer, "users");
+    return list ? appUserRecordsFromJsonList(*list) : QList<AppUserRecord>();
+}
+
+Json userAnswerJson(const AppUserRecord &user)
+{
+    Json body = Json::object();
+    body["user"] = appUserRecordToJson(user);
+    return body;
+}
+
+std::optional<AppUserRecord> storedUserOfLoginAnswer(const Json &answer)
+{
+    const Json *user = member(answer, "user");
+    if (!user || !user->is_object())
+        return std::nullopt;
+    const Json *manager = member(*user, "isServiceManager");
+    if (manager && manager->is_boolean() && manager->get<bool>())
+        return std::nullopt;
+    return appUserRecordFromJson(*user);
+}
+
+namespace users_wire {
+
+QString anyPath()
+{
+    return QStringLiteral("/app-users/any");
+}
+
+QString listPath()
+{
+    return QStringLiteral("/app-users");
+}
+
+QString userPath(qint64 id)
+{
+    return QStringLiteral("/app-users/%1").arg(id);
+}
+
+QString userRoutePattern()
+{
+    return QStringLiteral("/app-users/<id>");
+}
+
+} // namespace users_wire

@@ -1,23 +1,22 @@
 #include "features/users/server/users_routes.h"
 
-#include "server/http/json_http.h"
+#include "features/users/data/local_users_repository.h"
 #include "features/users/data/users_wire.h"
+#include "server/http/json_http.h"
 #include "server/server_context.h"
-#include "server/server_repository_factory.h"
-#include "features/users/data/users_repository.h"
 
 namespace {
 
-UsersRepository usersOf(const ServerContext &context)
+// The users live in the server's own main database, whatever year the
+// caller works on.
+LocalUsersRepository usersOf(const ServerContext &context)
 {
-    return ServerRepositoryFactory::users(context);
+    return LocalUsersRepository(context.databases().main);
 }
 
 ApiResponse userAnswer(const AppUserRecord &user, int status)
 {
-    Json body = Json::object();
-    body["user"] = appUserRecordToJson(user);
-    return jsonResponse(body, status);
+    return jsonResponse(userAnswerJson(user), status);
 }
 
 // Sessions of a user that lost its password or its type must log in again,
@@ -36,22 +35,19 @@ ApiRouter createUsersRouter(ServerContext &context)
 {
     ApiRouter router;
 
-    router.get("/app-users/any", RouteGuard::publicRoute, [&context](ApiRequest &) {
-        Json body = Json::object();
-        body["hasAny"] = UsersRepository(context.mainReader()).hasAnyUsers();
-        return jsonResponse(body);
+    const std::string any = users_wire::anyPath().toStdString();
+    const std::string list = users_wire::listPath().toStdString();
+    const std::string one = users_wire::userRoutePattern().toStdString();
+
+    router.get(any, RouteGuard::publicRoute, [&context](ApiRequest &) {
+        return jsonResponse(usersAnyAnswerJson(LocalUsersRepository(context.mainReader()).hasAnyUsers()));
     });
 
-    router.get("/app-users", RouteGuard::supervisor, [&context](ApiRequest &) {
-        Json users = Json::array();
-        for (const AppUserRecord &u : usersOf(context).listUsers())
-            users.push_back(appUserRecordToJson(u));
-        Json body = Json::object();
-        body["users"] = users;
-        return jsonResponse(body);
+    router.get(list, RouteGuard::supervisor, [&context](ApiRequest &) {
+        return jsonResponse(usersListAnswerJson(usersOf(context).listUsers()));
     });
 
-    router.post("/app-users", RouteGuard::supervisor, [&context](ApiRequest &request) {
+    router.post(list, RouteGuard::supervisor, [&context](ApiRequest &request) {
         return withFailureMapping([&] {
             const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
             const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
@@ -60,12 +56,12 @@ ApiRouter createUsersRouter(ServerContext &context)
         });
     });
 
-    router.patch("/app-users/<id>", RouteGuard::supervisor, [&context](ApiRequest &request) {
+    router.patch(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
         return withFailureMapping([&] {
             const auto id = parseRouteInt(request.pathParam("id"));
             if (!id)
                 return jsonError(QStringLiteral("Invalid id"), 400);
-            const UsersRepository users = usersOf(context);
+            const LocalUsersRepository users = usersOf(context);
             const auto before = users.findById(*id);
             if (!before)
                 return jsonError(QStringLiteral("Not found"), 404);
@@ -78,12 +74,12 @@ ApiRouter createUsersRouter(ServerContext &context)
         });
     });
 
-    router.del("/app-users/<id>", RouteGuard::supervisor, [&context](ApiRequest &request) {
+    router.del(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
         return withFailureMapping([&] {
             const auto id = parseRouteInt(request.pathParam("id"));
             if (!id)
                 return jsonError(QStringLiteral("Invalid id"), 400);
-            const UsersRepository users = usersOf(context);
+            const LocalUsersRepository users = usersOf(context);
             if (!users.findById(*id))
                 return jsonError(QStringLiteral("Not found"), 404);
             users.softDelete(*id);

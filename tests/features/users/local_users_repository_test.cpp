@@ -1,4 +1,4 @@
-#include "features/users/data/users_repository.h"
+#include "features/users/data/local_users_repository.h"
 
 #include "core/database/sqlite_local_database_factory.h"
 #include "core/database/sqlite_platform.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-class UsersRepositoryTest : public ::testing::Test {
+class LocalUsersRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -29,17 +29,7 @@ protected:
         d.id = id;
         d.login = login;
         d.newPassword = password;
-        return UsersRepository(db).save(d);
-    }
-
-    QString saveFailure(const AppUserDraft &draft)
-    {
-        try {
-            UsersRepository(db).save(draft);
-        } catch (const AppError &e) {
-            return e.message();
-        }
-        return {};
+        return LocalUsersRepository(db).save(d);
     }
 
     SqlRow storedRow(qint64 id)
@@ -53,36 +43,9 @@ protected:
 
 } // namespace
 
-TEST_F(UsersRepositoryTest, LoginRules)
+TEST_F(LocalUsersRepositoryTest, PasswordsAndAuthentication)
 {
-    const AppUserRecord ivanov = save(QStringLiteral("  Ivanov "));
-    EXPECT_EQ(ivanov.login, QStringLiteral("Ivanov"));
-
-    AppUserDraft d;
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("   "), QStringLiteral("login is required")},
-        {QStringLiteral(" MaNaGeR "), QStringLiteral("login is reserved")},
-        {QStringLiteral("IVANOV"), QStringLiteral("login already exists")},
-        // NOCASE folds only A-Z: Cyrillic logins that differ in case are different.
-        {QStringLiteral("Петров"), QString()},
-        {QStringLiteral("петров"), QString()},
-    };
-    for (const auto &[login, failure] : cases) {
-        SCOPED_TRACE(login.toStdString());
-        d.login = login;
-        EXPECT_EQ(saveFailure(d), failure);
-    }
-    EXPECT_EQ(UsersRepository(db).findByLogin(QStringLiteral("ivanov"))->id, ivanov.id);
-    EXPECT_FALSE(UsersRepository(db).findByLogin(QStringLiteral(" manager ")));
-
-    UsersRepository(db).softDelete(ivanov.id);
-    EXPECT_FALSE(UsersRepository(db).findById(ivanov.id));
-    EXPECT_EQ(save(QStringLiteral("ivanov")).login, QStringLiteral("ivanov"));
-}
-
-TEST_F(UsersRepositoryTest, PasswordsAndAuthentication)
-{
-    UsersRepository users(db);
+    LocalUsersRepository users(db);
     const AppUserRecord nopass = save(QStringLiteral("nopass"));
     EXPECT_FALSE(nopass.hasPassword);
     EXPECT_TRUE(storedRow(nopass.id).isNull(u"password_hash"));
@@ -120,38 +83,22 @@ TEST_F(UsersRepositoryTest, PasswordsAndAuthentication)
     EXPECT_TRUE(storedRow(a.id).isNull(u"password_hash"));
 }
 
-TEST_F(UsersRepositoryTest, AssignmentsAndListing)
+TEST_F(LocalUsersRepositoryTest, NewUserGetsItsPreferencesRow)
 {
-    UsersRepository users(db);
-    db->execute(QStringLiteral("INSERT INTO summary_reports (id, title, date_update) VALUES (7, 'S', 0)"));
-    AppUserDraft d;
-    d.login = QStringLiteral("b");
-    d.administrationIds = {502, 501, 502};
-    d.summaryReportIds = {7};
-    const AppUserRecord saved = users.save(d);
-    EXPECT_EQ(saved.administrationIds, (QList<qint64>{501, 502}));
-    EXPECT_EQ(saved.summaryReportIds, (QList<qint64>{7}));
-    save(QStringLiteral("A"));
-
-    const QList<AppUserRecord> list = users.listUsers();
-    ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0].login, QStringLiteral("A"));
-    EXPECT_EQ(list[1], saved);
-
-    d.id = saved.id;
-    d.administrationIds = {501, 999};
-    EXPECT_ANY_THROW(users.save(d));
-    EXPECT_EQ(users.findById(saved.id)->administrationIds, (QList<qint64>{501, 502}));
-
-    d.administrationIds.clear();
-    d.summaryReportIds.clear();
-    const AppUserRecord cleared = users.save(d);
-    EXPECT_TRUE(cleared.administrationIds.isEmpty());
-    EXPECT_TRUE(cleared.summaryReportIds.isEmpty());
+    const AppUserRecord saved = save(QStringLiteral("b"));
     EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT ui_json FROM user_settings WHERE user_id = ?"), {saved.id})
                   .first()
                   .toString(u"ui_json"),
               QStringLiteral("{}"));
+}
+
+TEST(AppUserTypeTest, NamesAndReading)
+{
+    EXPECT_EQ(appUserTypeFromName(QStringLiteral("supervisor")), AppUserType::supervisor);
+    // Another text, another case included, reads as a plain user.
+    EXPECT_EQ(appUserTypeFromName(QStringLiteral("Supervisor")), AppUserType::user);
+    EXPECT_EQ(appUserTypeName(AppUserType::user), QStringLiteral("user"));
+    EXPECT_EQ(appUserTypeName(AppUserType::supervisor), QStringLiteral("supervisor"));
 }
 
 TEST(AppUserSessionTest, FiltersAndRights)

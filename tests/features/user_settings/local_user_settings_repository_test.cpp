@@ -1,9 +1,7 @@
-#include "features/user_settings/data/user_settings_repository.h"
+#include "features/user_settings/data/local_user_settings_repository.h"
 
-#include "shared/api/fake_orvanta_server.h"
 #include "core/database/local_database.h"
 #include "support/fixture_year.h"
-#include "shared/api/orvanta_api_client.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +54,7 @@ protected:
 
 TEST_F(UserSettingsLocalTest, FirstLoadOfAUserCopiesTheFilePreferencesIntoItsRow)
 {
-    UserSettingsRepository repo(year->main(), appRoot);
+    LocalUserSettingsRepository repo(year->main(), appRoot);
     EXPECT_FALSE(storedRow());
     EXPECT_EQ(repo.load(userId), prefs(1.5, false));
     EXPECT_EQ(storedRow(), QStringLiteral(R"({"worksheetZoom":1.5,"worksheetFreezeHeaders":false})"));
@@ -70,7 +68,7 @@ TEST_F(UserSettingsLocalTest, FirstLoadOfAUserCopiesTheFilePreferencesIntoItsRow
 
 TEST_F(UserSettingsLocalTest, UnreadableRowsReadAsNoPreferenceAndStay)
 {
-    UserSettingsRepository repo(year->main(), appRoot);
+    LocalUserSettingsRepository repo(year->main(), appRoot);
     for (const QString &stored : {QStringLiteral("not json"), QStringLiteral("   "), QStringLiteral("[1]")}) {
         year->main().execute("INSERT OR REPLACE INTO user_settings (user_id, ui_json, updated_at) VALUES (?, ?, ?)",
                              {userId, stored, "2026-01-01T00:00:00.000Z"});
@@ -84,7 +82,7 @@ TEST_F(UserSettingsLocalTest, UnreadableRowsReadAsNoPreferenceAndStay)
 
 TEST_F(UserSettingsLocalTest, SavingForAUserWritesItsRow)
 {
-    UserSettingsRepository repo(year->main(), appRoot);
+    LocalUserSettingsRepository repo(year->main(), appRoot);
     repo.save(prefs(0.75, true), userId);
     EXPECT_EQ(storedRow(), QStringLiteral(R"({"worksheetZoom":0.75,"worksheetFreezeHeaders":true})"));
     repo.save(UserUiConfig(), userId);
@@ -100,7 +98,7 @@ TEST_F(UserSettingsLocalTest, SavingForAUserWritesItsRow)
 
 TEST_F(UserSettingsLocalTest, ServiceManagerUsesTheSettingsFile)
 {
-    UserSettingsRepository repo(year->main(), appRoot);
+    LocalUserSettingsRepository repo(year->main(), appRoot);
     EXPECT_EQ(repo.load(), prefs(1.5, false));
     repo.save(prefs(2.0, true));
     const AppRuntimeConfig after = loadOrCreateAppRuntimeConfig(appRoot);
@@ -115,23 +113,9 @@ TEST_F(UserSettingsLocalTest, ServiceManagerUsesTheSettingsFile)
 
 TEST_F(UserSettingsLocalTest, WithoutApplicationRootTheManagerHasNoPreferences)
 {
-    UserSettingsRepository repo(year->main(), QString());
+    LocalUserSettingsRepository repo(year->main(), QString());
     EXPECT_EQ(repo.load(), UserUiConfig());
     EXPECT_NO_THROW(repo.save(prefs(2.0, true)));
     EXPECT_EQ(repo.load(userId), UserUiConfig());
     EXPECT_EQ(storedRow(), QStringLiteral("{}"));
-}
-
-TEST(UserSettingsRemote, LoadsAndSavesThroughTheServer)
-{
-    FakeOrvantaServer server;
-    QTemporaryDir root;
-    OrvantaApiClient client(QString::fromStdString(server.url()), root.path());
-    client.login("anna", "secret");
-    UserSettingsRepository repo(client);
-
-    EXPECT_EQ(repo.load(42), UserUiConfig());
-    repo.save(prefs(7.0, std::nullopt), 42);
-    EXPECT_EQ(server.lastBody(), FakeOrvantaServer::json::parse(R"({"userUi":{"worksheetZoom":7.0}})"));
-    EXPECT_EQ(repo.load(), prefs(4.0, std::nullopt));
 }

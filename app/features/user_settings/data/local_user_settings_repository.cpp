@@ -1,25 +1,22 @@
-#include "features/user_settings/data/user_settings_repository.h"
+#include "features/user_settings/data/local_user_settings_repository.h"
 
 #include "core/database/local_database.h"
-#include "shared/api/orvanta_api_client.h"
 
 #include <QDateTime>
 
-UserSettingsRepository::UserSettingsRepository(LocalDatabase &mainDatabase, const QString &applicationRoot)
-    : _mainDatabase(&mainDatabase), _applicationRoot(applicationRoot.trimmed())
+LocalUserSettingsRepository::LocalUserSettingsRepository(LocalDatabase &mainDatabase, const QString &applicationRoot)
+    : _mainDatabase(mainDatabase), _applicationRoot(applicationRoot.trimmed())
 {
 }
 
-UserSettingsRepository::UserSettingsRepository(OrvantaApiClient &apiClient) : _apiClient(&apiClient) {}
-
-UserUiConfig UserSettingsRepository::filePreferences() const
+UserUiConfig LocalUserSettingsRepository::filePreferences() const
 {
     if (_applicationRoot.isEmpty())
         return {};
     return loadOrCreateAppRuntimeConfig(_applicationRoot).userUi;
 }
 
-void UserSettingsRepository::upsertRow(LocalDatabase &db, qint64 userId, const UserUiConfig &config)
+void LocalUserSettingsRepository::upsertRow(LocalDatabase &db, qint64 userId, const UserUiConfig &config)
 {
     const QString uiJson = QString::fromUtf8(json::dumpCompact(config.toJson()));
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -33,21 +30,16 @@ void UserSettingsRepository::upsertRow(LocalDatabase &db, qint64 userId, const U
     });
 }
 
-UserUiConfig UserSettingsRepository::load(std::optional<qint64> userId)
+UserUiConfig LocalUserSettingsRepository::load(std::optional<qint64> userId)
 {
-    if (_apiClient) {
-        const Json answer = _apiClient->getJson(QStringLiteral("/user-settings"));
-        auto it = answer.find("userUi");
-        return it == answer.end() ? UserUiConfig() : UserUiConfig::fromJson(*it);
-    }
     if (!userId)
         return filePreferences();
 
-    const SqlRows rows = _mainDatabase->rawQuery(
+    const SqlRows rows = _mainDatabase.rawQuery(
         QStringLiteral("SELECT ui_json FROM user_settings WHERE user_id = ?"), {*userId});
     if (rows.isEmpty()) {
         const UserUiConfig seeded = filePreferences();
-        upsertRow(*_mainDatabase, *userId, seeded);
+        upsertRow(_mainDatabase, *userId, seeded);
         return seeded;
     }
     const QVariant value = rows.first().value("ui_json");
@@ -63,14 +55,8 @@ UserUiConfig UserSettingsRepository::load(std::optional<qint64> userId)
     return UserUiConfig::fromJson(parsed);
 }
 
-void UserSettingsRepository::save(const UserUiConfig &config, std::optional<qint64> userId)
+void LocalUserSettingsRepository::save(const UserUiConfig &config, std::optional<qint64> userId)
 {
-    if (_apiClient) {
-        Json body = Json::object();
-        body["userUi"] = config.toJson();
-        _apiClient->patchJson(QStringLiteral("/user-settings"), body);
-        return;
-    }
     if (!userId) {
         if (_applicationRoot.isEmpty())
             return;
@@ -80,5 +66,5 @@ void UserSettingsRepository::save(const UserUiConfig &config, std::optional<qint
         saveAppRuntimeConfig(_applicationRoot, current.copyWith(changes));
         return;
     }
-    upsertRow(*_mainDatabase, *userId, config);
+    upsertRow(_mainDatabase, *userId, config);
 }
