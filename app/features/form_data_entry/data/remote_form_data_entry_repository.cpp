@@ -5,8 +5,6 @@
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/api/structure_wire_mappers.h"
-#include "shared/api/wire_json.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
 
@@ -41,13 +39,13 @@ const Json &emptyList()
 
 const Json &listOf(const Json &answer, const char *key)
 {
-    const Json *list = wire::member(answer, key);
+    const Json *list = json::member(answer, key);
     return list && list->is_array() ? *list : emptyList();
 }
 
 CellValueMap cellValuesOf(const Json &answer)
 {
-    const Json *list = wire::member(answer, "cellValues");
+    const Json *list = json::member(answer, "cellValues");
     return list ? cellValuesFromJsonList(*list) : CellValueMap();
 }
 
@@ -177,7 +175,7 @@ std::optional<FormTableLayoutForEntry> RemoteFormDataEntryRepository::loadTableL
             return std::nullopt;
         throw;
     }
-    const Json *layout = wire::member(answer, "layout");
+    const Json *layout = json::member(answer, "layout");
     if (!layout || !layout->is_object())
         return std::nullopt;
     return formTableLayoutForEntryFromJson(*layout);
@@ -214,13 +212,13 @@ std::optional<RemoteFormDataEntryRepository::TableLookup> RemoteFormDataEntryRep
     for (const Json &form : listOf(forms, "forms")) {
         if (!form.is_object())
             continue;
-        const qint64 formId = wire::lenientInt(form, "id", 0);
+        const qint64 formId = json::lenientInt(form, "id", 0);
         const Json tables = _client.getJson(paths::reportFormTables(formId));
         for (const Json &table : listOf(tables, "tables")) {
-            if (!table.is_object() || wire::lenientInt(table, "id", 0) != tableId)
+            if (!table.is_object() || json::lenientInt(table, "id", 0) != tableId)
                 continue;
-            return TableLookup{formId, wire::optionalString(form, "formName"), wire::optionalString(table, "tableName"),
-                               wire::optionalString(table, "title")};
+            return TableLookup{formId, json::strictString(form, "formName"), json::strictString(table, "tableName"),
+                               json::strictString(table, "title")};
         }
     }
     return std::nullopt;
@@ -254,7 +252,7 @@ std::optional<QString> RemoteFormDataEntryRepository::loadAdministrationTitle(qi
 {
     try {
         const Json answer = _client.getJson(paths::administration(administrationId));
-        return wire::optionalStringOrNone(answer, "title");
+        return json::strictOptString(answer, "title");
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -264,7 +262,7 @@ std::optional<Json> RemoteFormDataEntryRepository::summaryReportObject(qint64 su
 {
     const Json answer = _client.getJson(paths::summaryReports());
     for (const Json &report : listOf(answer, "reports"))
-        if (report.is_object() && wire::lenientInt(report, "id", 0) == summaryReportId)
+        if (report.is_object() && json::lenientInt(report, "id", 0) == summaryReportId)
             return report;
     return std::nullopt;
 }
@@ -274,7 +272,7 @@ std::optional<QString> RemoteFormDataEntryRepository::loadSummaryReportTitle(qin
     const auto report = summaryReportObject(summaryReportId);
     if (!report)
         return std::nullopt;
-    const QString title = wire::optionalString(*report, "title").trimmed();
+    const QString title = json::strictString(*report, "title").trimmed();
     if (title.isEmpty())
         return std::nullopt;
     return title;
@@ -334,10 +332,10 @@ void RemoteFormDataEntryRepository::mergeTableTitleCells(qint64 tableId, qint64 
     for (const Json &t : listOf(structure, "titles")) {
         if (!t.is_object())
             continue;
-        const qint64 r = wire::lenientInt(t, "rowIndex", 0);
-        const qint64 c = wire::lenientInt(t, "colIndex", 0);
-        const qint64 mr = wire::lenientInt(t, "mergeToRow", r);
-        const qint64 mc = wire::lenientInt(t, "mergeToCol", c);
+        const qint64 r = json::lenientInt(t, "rowIndex", 0);
+        const qint64 c = json::lenientInt(t, "colIndex", 0);
+        const qint64 mr = json::lenientInt(t, "mergeToRow", r);
+        const qint64 mc = json::lenientInt(t, "mergeToCol", c);
         if (std::min(r, mr) <= bottom && top <= std::max(r, mr) && std::min(c, mc) <= right && left <= std::max(c, mc))
             _client.deleteJson(paths::reportFormTableTitles(tableId), std::nullopt,
                                {{QStringLiteral("rowIndex"), QString::number(r)},
@@ -353,11 +351,11 @@ void RemoteFormDataEntryRepository::upsertTableTitleCell(qint64 tableId, qint64 
     qint64 mergeCol = colIndex;
     const Json structure = _client.getJson(paths::reportFormTableStructure(tableId));
     for (const Json &t : listOf(structure, "titles")) {
-        if (!t.is_object() || wire::lenientInt(t, "rowIndex", 0) != rowIndex
-            || wire::lenientInt(t, "colIndex", 0) != colIndex)
+        if (!t.is_object() || json::lenientInt(t, "rowIndex", 0) != rowIndex
+            || json::lenientInt(t, "colIndex", 0) != colIndex)
             continue;
-        mergeRow = wire::lenientInt(t, "mergeToRow", rowIndex);
-        mergeCol = wire::lenientInt(t, "mergeToCol", colIndex);
+        mergeRow = json::lenientInt(t, "mergeToRow", rowIndex);
+        mergeCol = json::lenientInt(t, "mergeToCol", colIndex);
         break;
     }
     _client.putJson(paths::reportFormTableTitles(tableId),
@@ -403,7 +401,7 @@ std::optional<qint64> RemoteFormDataEntryRepository::resolveTableIdForOvtImport(
         try {
             const Json answer = _client.getJson(paths::tableLookup(), {{QStringLiteral("formName"), form.trimmed()},
                                                                        {QStringLiteral("tableName"), table}});
-            result = wire::lenientInt(answer, "tableId", 0);
+            result = json::lenientInt(answer, "tableId", 0);
         } catch (const std::exception &) {
             result = std::nullopt;
         }
@@ -530,13 +528,13 @@ QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospital
     for (const Json &form : listOf(forms, "forms")) {
         if (!form.is_object())
             continue;
-        const QString formName = wire::optionalString(form, "formName").trimmed();
-        const Json tables = _client.getJson(paths::reportFormTables(wire::lenientInt(form, "id", 0)));
+        const QString formName = json::strictString(form, "formName").trimmed();
+        const Json tables = _client.getJson(paths::reportFormTables(json::lenientInt(form, "id", 0)));
         for (const Json &table : listOf(tables, "tables")) {
             if (!table.is_object())
                 continue;
-            const qint64 tableId = wire::lenientInt(table, "id", 0);
-            const QString tableName = wire::optionalString(table, "tableName").trimmed();
+            const qint64 tableId = json::lenientInt(table, "id", 0);
+            const QString tableName = json::strictString(table, "tableName").trimmed();
             const CellValueMap values = loadCellValues(hospitalId, tableId, year);
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 if (const auto key = parseCellValueKey(it.key()))
@@ -576,7 +574,7 @@ QList<FormDataFormSummary> RemoteFormDataEntryRepository::loadFormsForMedicalTyp
     const Json answer = _client.getJson(paths::medicalTypeForms(medicalTypeId));
     QSet<qint64> effective;
     for (const Json &id : listOf(answer, "effectiveFormIds"))
-        if (const auto v = wire::readJsonInt(id))
+        if (const auto v = json::truncatedInt(id))
             effective.insert(*v);
     QList<FormDataFormSummary> out;
     for (const FormDataFormSummary &f : reportFormsList())
@@ -614,7 +612,7 @@ QList<qint64> RemoteFormDataEntryRepository::loadAllFormTableIds()
     const Json answer = _client.getJson(paths::reportForms());
     for (const Json &f : listOf(answer, "forms"))
         if (f.is_object())
-            out.append(loadTableIdsForForm(wire::lenientInt(f, "id", 0)));
+            out.append(loadTableIdsForForm(json::lenientInt(f, "id", 0)));
     return out;
 }
 
@@ -683,7 +681,7 @@ FilledCellCountsByHospital RemoteFormDataEntryRepository::loadFilledCellCountsBy
 {
     const Json answer =
         _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}});
-    const Json *counts = wire::member(answer, "filledByHospital");
+    const Json *counts = json::member(answer, "filledByHospital");
     return counts ? filledCellCountsByHospitalFromJson(*counts) : FilledCellCountsByHospital();
 }
 

@@ -5,8 +5,6 @@
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
-#include "shared/api/structure_wire_mappers.h"
-#include "shared/api/wire_json.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 
 #include <QSet>
@@ -125,7 +123,7 @@ bool roundResultsOf(const ApiRequest &request)
     } catch (const std::exception &e) {
         throw AppError::state(failureMessage(e));
     }
-    const Json *value = wire::member(body, "roundResults");
+    const Json *value = json::member(body, "roundResults");
     if (!value)
         return false;
     if (!value->is_boolean())
@@ -305,7 +303,7 @@ ApiRouter createFormDataEntryRouter()
                 return *r;
             const TableRoute t = std::get<TableRoute>(route);
             const Json body = readJsonBody(request);
-            const Json *list = wire::member(body, "cellValues");
+            const Json *list = json::member(body, "cellValues");
             formDataEntryRepositoryFor(request)->replaceCellValuesForTable(
                 list ? cellValuesFromJsonList(*list) : CellValueMap(), t.hospitalId, t.tableId, sessionYear(request));
             return jsonResponse(okAnswer());
@@ -365,7 +363,7 @@ ApiRouter createFormDataEntryRouter()
                          const SummaryRoute s = std::get<SummaryRoute>(route);
                          const Json body = readJsonBody(request);
                          const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
-                         const Json *replace = wire::member(body, "replace");
+                         const Json *replace = json::member(body, "replace");
                          auto repo = formDataEntryRepositoryFor(request);
                          if (replace && replace->is_boolean() && replace->get<bool>()) {
                              CellValueMap values;
