@@ -19,10 +19,12 @@ std::optional<qint64> readJsonInt(const Json &value)
     if (value.is_number_integer())
         return value.get<qint64>();
     if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d))
+        // Beyond the range of qint64 the conversion is undefined: such a
+        // number reads as no integer at all.
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
             return std::nullopt;
-        return qint64(std::trunc(d));
+        return qint64(d);
     }
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "core/utils/app_error.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace json {
 
@@ -37,7 +39,9 @@ Json parse(const QByteArray &utf8)
 {
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) {
+        // A number beyond the range of a double (1e999) is the decoder's
+        // out-of-range failure, not a parse error, but just as malformed.
         throw AppError(QStringLiteral("Некорректный JSON: %1").arg(QString::fromUtf8(e.what())), AppError::Kind::InvalidArgument);
     }
 }
@@ -146,6 +150,8 @@ qint64 strictInt(const Json &obj, const char *key, qint64 def)
     auto v = member(obj, key);
     if (!v)
         return def;
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        typeError(key, "целое число");
     if (v->is_number_integer())
         return v->get<qint64>();
     typeError(key, "целое число");
