@@ -58,6 +58,8 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
             return 100;
         GuardedHttpServer::closeAfterAnswer();
         refusal->setHeader("Connection", "close");
+        // The toolkit writes this answer without measuring its body.
+        refusal->setHeader("Content-Length", std::to_string(refusal->body.size()));
         const int status = refusal->status;
         write(std::move(*refusal), res);
         return status;

@@ -109,7 +109,7 @@ private:
             return false;
         const auto lengthAt = _received.find("Content-Length: ");
         if (lengthAt == std::string::npos || lengthAt > end)
-            return true;
+            return _closed;
         const size_t length = std::stoul(_received.substr(lengthAt + 16));
         return _received.size() >= end + 4 + length;
     }
