@@ -1,8 +1,40 @@
 #include "features/form_controls/data/form_controls_wire.h"
 
 #include "core/utils/app_error.h"
-#include "shared/api/catalog_wire_mappers.h"
-#include "shared/api/wire_json.h"
+
+
+ControlRecord controlRecordFromJson(const Json &json, std::optional<qint64> id)
+{
+    ControlRecord r;
+    r.id = id ? id : json::lenientOptInt(json, "id");
+    r.formName = json::strictOptString(json, "formName");
+    r.tableName = json::strictOptString(json, "tableName");
+    r.leftExpression = json::strictString(json, "leftExpression");
+    r.rightExpression = json::strictString(json, "rightExpression");
+    r.relation = json::strictString(json, "relation", QStringLiteral("="));
+    r.cycl = json::strictString(json, "cycl");
+    r.comment = json::strictString(json, "comment");
+    r.origin = form_control_origin::fromDbValue(json::strictOptString(json, "origin"));
+    r.userName = json::strictOptString(json, "userName");
+    return r;
+}
+
+Json controlRecordToJson(const ControlRecord &record)
+{
+    Json j = Json::object();
+    if (record.id)
+        j["id"] = *record.id;
+    j["formName"] = json::optionalJson(record.formName);
+    j["tableName"] = json::optionalJson(record.tableName);
+    j["leftExpression"] = record.leftExpression;
+    j["rightExpression"] = record.rightExpression;
+    j["relation"] = record.relation;
+    j["cycl"] = record.cycl;
+    j["comment"] = record.comment;
+    j["origin"] = form_control_origin::dbValue(record.origin);
+    j["userName"] = json::optionalJson(record.userName);
+    return j;
+}
 
 namespace form_controls_wire {
 
@@ -53,7 +85,7 @@ qint64 readInt(const Json &json, const char *key)
     const Json *v = json::member(json, key);
     if (!v)
         return 0;
-    return wire::readJsonInt(*v).value_or(0);
+    return json::truncatedInt(*v).value_or(0);
 }
 
 Json formRowToJson(const FormControlsFormRow &row)
@@ -71,8 +103,8 @@ FormControlsFormRow formRowFromJson(const Json &json)
 {
     FormControlsFormRow row;
     row.id = readInt(json, "id");
-    row.formName = wire::requiredString(json, "formName");
-    row.title = wire::requiredString(json, "title");
+    row.formName = json::requiredString(json, "formName");
+    row.title = json::requiredString(json, "title");
     row.sort = readInt(json, "sort");
     const Json *calculated = json::member(json, "calculated");
     row.calculated = calculated && ((calculated->is_boolean() && calculated->get<bool>())
@@ -95,8 +127,8 @@ FormControlsTableRow tableRowFromJson(const Json &json, qint64 formId)
     FormControlsTableRow row;
     row.formId = formId;
     row.id = readInt(json, "id");
-    row.tableName = wire::requiredString(json, "tableName");
-    row.title = wire::requiredString(json, "title");
+    row.tableName = json::requiredString(json, "tableName");
+    row.title = json::requiredString(json, "title");
     return row;
 }
 
@@ -126,7 +158,7 @@ ControlValidationContext validationContextFromJson(const Json &json)
     ControlValidationContext ctx;
     if (const Json *forms = json::member(json, "formIdByUpperName"); forms && forms->is_object()) {
         for (auto it = forms->begin(); it != forms->end(); ++it) {
-            const auto id = it.value().is_number() ? wire::readJsonInt(it.value()) : std::nullopt;
+            const auto id = it.value().is_number() ? json::truncatedInt(it.value()) : std::nullopt;
             if (!id)
                 throw AppError::invalidArgument(QStringLiteral("formIdByUpperName"),
                                                 QStringLiteral("form id is not a number"),

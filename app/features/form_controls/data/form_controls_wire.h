@@ -11,8 +11,14 @@
 #include <QString>
 #include <optional>
 
-// The JSON of the "/form-controls" routes, shared by the remote store and
-// the server's routes, and the route paths.
+// JSON shapes of the control rules as they cross the wire, read by the
+// remote store and written by the server's routes (reading rules:
+// shared/data/json_support.h). An id given by the caller wins over the
+// object's "id".
+ControlRecord controlRecordFromJson(const Json &json, std::optional<qint64> id = std::nullopt);
+Json controlRecordToJson(const ControlRecord &record);
+
+// The rest of the "/form-controls" routes' JSON, and their paths.
 namespace form_controls_wire {
 
 inline const QString kBase = QStringLiteral("/form-controls");
