@@ -1,5 +1,6 @@
 #include "server/root/api_routes.h"
 
+#include "features/form_controls/server/form_controls_routes.h"
 #include "features/form_data_entry/server/form_data_entry_routes.h"
 
 #include "features/session/server/auth_routes.h"
@@ -17,6 +18,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSessionRouter(context));
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
+    routes.mount(createFormControlsRouter(context));
     routes.mount(createFormDataEntryRouter());
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }
