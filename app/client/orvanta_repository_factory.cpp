@@ -5,9 +5,11 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/user_settings/data/local_user_settings_repository.h"
+#include "features/user_settings/data/remote_user_settings_repository.h"
+#include "features/users/data/local_users_repository.h"
+#include "features/users/data/remote_users_repository.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
-#include "shared/services/user_settings/user_settings_repository.h"
 
 #include <functional>
 
@@ -54,18 +56,23 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
     context.provide<OrvantaDataSourceMode>(std::make_shared<OrvantaDataSourceMode>(sources.mode));
 
     provide<UsersRepository>(
-        context, remote, [pair] { return std::make_shared<UsersRepository>(pair->current().main); },
-        [api] { return bound<UsersRepository, OrvantaApiClient>(api, [](OrvantaApiClient &c) { return new UsersRepository(c); }); });
+        context, remote, [pair]() -> std::shared_ptr<UsersRepository> {
+            return std::make_shared<LocalUsersRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<UsersRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteUsersRepository(c); });
+        });
 
     provide<UserSettingsRepository>(
         context, remote,
         [pair, root] {
             return bound<UserSettingsRepository, LocalDatabase>(
-                pair->current().main, [root](LocalDatabase &db) { return new UserSettingsRepository(db, root); });
+                pair->current().main, [root](LocalDatabase &db) { return new LocalUserSettingsRepository(db, root); });
         },
         [api] {
             return bound<UserSettingsRepository, OrvantaApiClient>(
-                api, [](OrvantaApiClient &c) { return new UserSettingsRepository(c); });
+                api, [](OrvantaApiClient &c) { return new RemoteUserSettingsRepository(c); });
         });
 
     provide<FormulaDecoder>(

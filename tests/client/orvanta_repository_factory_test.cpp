@@ -5,9 +5,9 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/users_repository.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
-#include "shared/services/user_settings/user_settings_repository.h"
+#include "features/user_settings/data/user_settings_repository.h"
 #include "support/fixture_year.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/presentation/notice/orvanta_notice.h"
-#include "shared/services/app_user/app_user_password_codec.h"
+#include "features/users/data/app_user_password_codec.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/database/year_database_session_service.h"
 #include "support/fixture_year.h"

@@ -2,7 +2,7 @@
 
 #include "features/app_user_session/data/app_user_auth_backend.h"
 #include "shared/app/repository_builder.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/users_repository.h"
 
 #include <memory>
 
