@@ -61,7 +61,7 @@ void ReportLevelDropdown::load()
     const quint64 number = ++_loadNumber;
     const auto source = _context->find<ReportLevelsSource>();
     const auto executor = _context->find<SerialExecutor>();
-    auto finish = [this, number](QList<ReportLevelsSource::Level> levels) {
+    auto finish = [this, number](QList<ReportLevelsSource::Level> levels, bool fromStore) {
         if (number != _loadNumber)
             return;
         _levels = std::move(levels);
@@ -71,7 +71,8 @@ void ReportLevelDropdown::load()
         bool listed = !active;
         for (const auto &level : _levels)
             listed = listed || level.id == *active;
-        if (!listed && !_resetDone && _data.switchActiveSubReport) {
+        // Only the store can tell that a level is gone.
+        if (fromStore && !listed && !_resetDone && _data.switchActiveSubReport) {
             _resetDone = true;
             _data.switchActiveSubReport(std::nullopt, [](const std::optional<QString> &error) {
                 if (error)
@@ -81,12 +82,17 @@ void ReportLevelDropdown::load()
         emit loaded();
     };
     if (!source || !source->listActiveOrderedBySort || !executor) {
-        // No report levels store in this build: the annual level alone.
-        finish({});
+        // No report levels store in this build: the annual level, and the
+        // active level by its id.
+        QList<ReportLevelsSource::Level> known;
+        if (const auto active = _data.config.activeSubReportId)
+            known.append({*active, QStringLiteral("Подотчёт %1").arg(*active)});
+        finish(known, false);
         return;
     }
     const auto list = source->listActiveOrderedBySort;
-    orvanta::async::whenDone(executor->submit([list] { return list(); }), this, finish,
+    orvanta::async::whenDone(executor->submit([list] { return list(); }), this,
+                             [finish](QList<ReportLevelsSource::Level> levels) { finish(std::move(levels), true); },
                              [this, number](const QString &error) {
                                  if (number != _loadNumber)
                                      return;

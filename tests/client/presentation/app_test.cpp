@@ -240,6 +240,6 @@ TEST_F(AppTest, WindowTitleFollowsTheSessionAndTheRoute)
     // No report levels store here: the level is named by its id.
     ASSERT_TRUE(waitFor([&] {
         return window.windowTitle() == QStringLiteral("2025 - Основная база - Подотчёт %1: Отчётные формы").arg(levelId);
-    }));
+    })) << window.windowTitle().toStdString() << " at " << app->router()->currentLocation().toStdString();
     OrvantaWindowTitleController::instance().reset();
 }
