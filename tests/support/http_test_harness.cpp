@@ -1,8 +1,8 @@
 #include "http_test_harness.h"
 
 #include "core/utils/crypto_utils.h"
-#include "shared/services/app_user/app_user_password_codec.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/app_user_password_codec.h"
+#include "features/users/data/local_users_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,8 @@ HttpTestServer::HttpTestServer(Options options) : _options(std::move(options))
     start.poolSize = _options.poolSize;
     start.http.workerThreads = _options.workerThreads;
     start.http.keepAliveTimeoutSeconds = 1;
+    if (_options.adjustStart)
+        _options.adjustStart(start);
     _server = prepareServer(_appRoot, config, start);
     _thread = std::thread([this] { _server->listen(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -109,7 +111,7 @@ AppUserRecord HttpTestServer::addUser(const QString &login, const QString &passw
     draft.userType = type;
     if (!password.isEmpty())
         draft.newPassword = password;
-    return UsersRepository(_server->context().databases().main).save(draft);
+    return LocalUsersRepository(_server->context().databases().main).save(draft);
 }
 
 httplib::Headers HttpTestServer::bearer(const std::string &token)

@@ -1,10 +1,12 @@
 #include "server/root/api_routes.h"
 
-#include "server/routes/auth_router.h"
+#include "features/form_controls/server/form_controls_routes.h"
+
+#include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
-#include "server/routes/session_router.h"
-#include "server/routes/user_settings_router.h"
-#include "server/routes/users_router.h"
+#include "features/session/server/session_routes.h"
+#include "features/user_settings/server/user_settings_routes.h"
+#include "features/users/server/users_routes.h"
 #include "server/server_context.h"
 
 std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
@@ -15,5 +17,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSessionRouter(context));
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
+    routes.mount(createFormControlsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

@@ -880,6 +880,7 @@ bool Worksheet::dispatchAction(const WorksheetIntent &intent)
     if (!_actions->isEnabled(intent))
         return false;
     _actions->invoke(intent);
+    emit actionInvoked(intent);
     return true;
 }
 

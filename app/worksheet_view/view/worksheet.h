@@ -179,6 +179,8 @@ signals:
     void cellSecondaryTapped(worksheet::CellCoordinate cell, QPoint globalPosition);
     // An in-cell edit was written to the store as one "Edit cell" step.
     void cellEditCommitted(worksheet::CellCoordinate cell);
+    // An enabled action ran for the intent (a key, the controller or a host).
+    void actionInvoked(const worksheet::WorksheetIntent &intent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

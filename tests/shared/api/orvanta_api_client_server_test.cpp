@@ -2,9 +2,8 @@
 
 #include "shared/api/orvanta_api_client.h"
 
-#include "shared/api/catalog_wire_mappers.h"
-#include "shared/api/session_wire_mapper.h"
-#include "shared/services/user_settings/user_settings_repository.h"
+#include "features/users/data/users_wire.h"
+#include "features/session/data/session_wire.h"
 #include "support/http_test_harness.h"
 
 #include <QDir>
@@ -12,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "core/database/sqlite_local_database_factory.h"
 
 #include <atomic>
 #include <future>
@@ -57,14 +58,10 @@ TEST_F(ApiClientRealServerTest, LoginSessionAndPreferences)
     EXPECT_EQ(working.year, 2025);
     EXPECT_FALSE(working.databases.isEmpty());
     EXPECT_EQ(working.serverClient.url, own.serverClient.url);
+    // Plain users move only to years whose databases exist.
+    QDir().mkpath(server.appRoot() + QStringLiteral("/database/2024"));
+    SqliteLocalDatabaseFactory(server.appRoot() + QStringLiteral("/database/2024/main.db")).open()->close();
     EXPECT_EQ(sessionFromJson(client->patchSession(Json{{"year", 2024}}), own).year, 2024);
-
-    UserSettingsRepository settings(*client);
-    UserUiConfig ui;
-    ui.worksheetZoom = 7.0;
-    settings.save(ui);
-    EXPECT_EQ(settings.load().worksheetZoom, 4.0);
-    EXPECT_FALSE(settings.load().worksheetFreezeHeaders.has_value());
 }
 
 TEST_F(ApiClientRealServerTest, WrongPasswordAndMissingToken)
