@@ -1,5 +1,7 @@
 #include "server/root/api_routes.h"
 
+#include "features/report_forms/server/report_forms_routes.h"
+
 #include "server/routes/auth_router.h"
 #include "server/routes/health_router.h"
 #include "server/routes/session_router.h"
@@ -15,5 +17,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSessionRouter(context));
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
+    routes.mount(createReportFormsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "shared/api/structure_wire_mappers.h"
