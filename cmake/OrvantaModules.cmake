@@ -94,3 +94,31 @@ function(orvanta_add_module_folders)
     endif()
   endforeach()
 endfunction()
+
+# The sources (*.cpp, *.h) directly inside each named folder, relative to the
+# current folder; subfolders are named on their own.
+#   orvanta_sources(<out> <folder…>)      "." is the current folder itself
+function(orvanta_sources out)
+  set(files "")
+  foreach(folder ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# A name that gathers finer libraries, for the modules that link a whole
+# layer at once (UI when any of them is a UI library).
+#   orvanta_group(<name> [UI] LINKS <targets…>)
+function(orvanta_group name)
+  cmake_parse_arguments(ARG "UI" "" "LINKS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  if(ARG_UI)
+    set_target_properties(${name} PROPERTIES ORVANTA_UI ON)
+  else()
+    set_target_properties(${name} PROPERTIES ORVANTA_UI OFF)
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_CORE_CHECKS "${name}|${ARG_LINKS}")
+  endif()
+endfunction()

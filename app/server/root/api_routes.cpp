@@ -1,12 +1,11 @@
 #include "server/root/api_routes.h"
 
 #include "features/report_forms/server/report_forms_routes.h"
-
-#include "server/routes/auth_router.h"
+#include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
-#include "server/routes/session_router.h"
-#include "server/routes/user_settings_router.h"
-#include "server/routes/users_router.h"
+#include "features/session/server/session_routes.h"
+#include "features/user_settings/server/user_settings_routes.h"
+#include "features/users/server/users_routes.h"
 #include "server/server_context.h"
 
 std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
