@@ -1,5 +1,6 @@
 #include "server/root/api_routes.h"
 
+#include "features/form_controls/server/form_controls_routes.h"
 #include "features/report_forms/server/report_forms_routes.h"
 #include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
@@ -16,6 +17,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSessionRouter(context));
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
+    routes.mount(createFormControlsRouter(context));
     routes.mount(createReportFormsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }
