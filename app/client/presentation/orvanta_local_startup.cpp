@@ -6,8 +6,8 @@
 #include "client/presentation/program_apply_notice_dialog.h"
 #include "client/presentation/startup_message_view.h"
 #include "client/presentation/startup_progress_view.h"
+#include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
-#include "shared/platform/background_task.h"
 #include "shared/presentation/storage_dialogs/database_storage_dialog.h"
 #include "shared/presentation/storage_dialogs/unavailable_storage_repair_dialog.h"
 #include "shared/services/logging/app_logger.h"
@@ -22,16 +22,13 @@ namespace {
 
 const QString kTag = QStringLiteral("LocalStartup");
 
-// Closes a pair nobody will use any more, off the UI thread.
-void closeInBackground(YearSqliteDatabases databases)
+// The pair of an opening, with its worker; the close of a pair that fails
+// is logged (the pair is gone either way).
+std::shared_ptr<OpenYearPair> adoptPair(YearSqliteDatabases databases)
 {
-    runInBackground<bool>(
-        nullptr,
-        [databases]() mutable {
-            databases.closeBoth();
-            return true;
-        },
-        [](BackgroundOutcome<bool>) {}, [](BackgroundOutcome<bool>) {});
+    return std::make_shared<OpenYearPair>(std::move(databases), [](const QString &text) {
+        AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, text);
+    });
 }
 
 } // namespace
@@ -72,16 +69,8 @@ OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConf
     QTimer::singleShot(0, this, &OrvantaLocalStartup::start);
 }
 
-OrvantaLocalStartup::~OrvantaLocalStartup()
-{
-    if (_databases) {
-        try {
-            _databases->closeBoth();
-        } catch (const std::exception &e) {
-            AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
-        }
-    }
-}
+// The pair closes on its own worker when the last owner lets it go.
+OrvantaLocalStartup::~OrvantaLocalStartup() = default;
 
 void OrvantaLocalStartup::setContent(QWidget *content)
 {
@@ -129,23 +118,7 @@ void OrvantaLocalStartup::start()
 void OrvantaLocalStartup::runFirstStorageFlow()
 {
     const QString defaultRoot = defaultDatabaseStoragePath(_applicationRoot);
-    runInBackground<bool>(
-        this,
-        [defaultRoot] {
-            if (!QDir().mkpath(defaultRoot))
-                throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(defaultRoot));
-            return true;
-        },
-        [this, defaultRoot](BackgroundOutcome<bool> created) {
-            if (!created.ok()) {
-                try {
-                    created.get();
-                } catch (const std::exception &e) {
-                    AppLogger::instance().error(QStringLiteral("Не удалось создать каталог хранилища"), kTag,
-                                                exceptionText(e));
-                    // The user may still point the storage elsewhere.
-                }
-            }
+    const auto askStorage = [this, defaultRoot] {
             QPointer<OrvantaLocalStartup> self(this);
             const auto choice = _environment.askFirstStorage(this, _applicationRoot, defaultRoot);
             if (!self)
@@ -164,28 +137,33 @@ void OrvantaLocalStartup::runFirstStorageFlow()
                 _importLegacyYearOnStart = importLegacy;
                 openActiveStorage();
             });
+    };
+    orvanta::async::runThen(
+        this,
+        [defaultRoot] {
+            if (!QDir().mkpath(defaultRoot))
+                throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(defaultRoot));
+        },
+        askStorage,
+        [askStorage](const QString &error) {
+            AppLogger::instance().error(QStringLiteral("Не удалось создать каталог хранилища"), kTag, error);
+            // The user may still point the storage elsewhere.
+            askStorage();
         });
 }
 
 void OrvantaLocalStartup::saveThen(AppRuntimeConfig settings, std::function<void()> next)
 {
     const QString root = _applicationRoot;
-    runInBackground<bool>(
-        this,
-        [root, settings] {
-            saveAppRuntimeConfig(root, settings);
-            return true;
-        },
-        [this, settings, next = std::move(next)](BackgroundOutcome<bool> saved) {
-            try {
-                saved.get();
-            } catch (const std::exception &e) {
-                AppLogger::instance().error(QStringLiteral("Не удалось сохранить настройки"), kTag, exceptionText(e));
-                showFailure(QStringLiteral("Не удалось сохранить настройки.") + QLatin1Char('\n') + exceptionText(e));
-                return;
-            }
+    orvanta::async::runThen(
+        this, [root, settings] { saveAppRuntimeConfig(root, settings); },
+        [this, settings, next = std::move(next)] {
             _settings = settings;
             next();
+        },
+        [this](const QString &error) {
+            AppLogger::instance().error(QStringLiteral("Не удалось сохранить настройки"), kTag, error);
+            showFailure(QStringLiteral("Не удалось сохранить настройки.") + QLatin1Char('\n') + error);
         });
 }
 
@@ -193,28 +171,23 @@ void OrvantaLocalStartup::openActiveStorage()
 {
     const QString root = _applicationRoot;
     const AppRuntimeConfig settings = _settings;
-    runInBackground<LocalYearOpening>(
-        this, [root, settings] { return openActiveStorageYear(root, settings); },
-        [this](BackgroundOutcome<LocalYearOpening> outcome) {
-            if (!outcome.ok()) {
-                // Only something like memory exhaustion gets here; the
-                // opening sorts its own failures into statuses.
-                QString text;
-                try {
-                    outcome.get();
-                } catch (const std::exception &e) {
-                    text = exceptionText(e);
-                } catch (...) {
-                    text = QStringLiteral("unknown exception");
-                }
-                AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
-                showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
-                return;
-            }
-            LocalYearOpening &opening = *outcome.value;
+    // The opening hands its pair to a worker-owned holder at once, so that a
+    // pair whose view went away meanwhile is closed off the UI thread too.
+    orvanta::async::whenDone(
+        orvanta::async::submit([root, settings] {
+            LocalYearOpening opening = openActiveStorageYear(root, settings);
+            std::shared_ptr<OpenYearPair> pair;
+            if (opening.databases)
+                pair = adoptPair(std::move(*opening.databases));
+            opening.databases.reset();
+            return std::make_pair(std::move(opening), std::move(pair));
+        }),
+        this,
+        [this](std::pair<LocalYearOpening, std::shared_ptr<OpenYearPair>> outcome) {
+            LocalYearOpening &opening = outcome.first;
             switch (opening.status) {
             case LocalYearOpening::Status::Opened:
-                _databases = std::move(opening.databases);
+                _pair = std::move(outcome.second);
                 showOpen();
                 return;
             case LocalYearOpening::Status::RootMissing:
@@ -235,10 +208,11 @@ void OrvantaLocalStartup::openActiveStorage()
                 return;
             }
         },
-        [](BackgroundOutcome<LocalYearOpening> outcome) {
-            // The view went away while the pair was opening.
-            if (outcome.ok() && outcome.value->databases)
-                closeInBackground(*outcome.value->databases);
+        [this](const QString &text) {
+            // Only something like memory exhaustion gets here; the opening
+            // sorts its own failures into statuses.
+            AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
+            showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
         });
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "core/database/year_sqlite_databases.h"
+#include "core/database/open_year_pair.h"
 #include "shared/presentation/storage_dialogs/storage_dialog_results.h"
 #include "shared/services/config/app_runtime_config.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -42,7 +43,8 @@ public:
     Phase phase() const { return _phase; }
     // The settings in force after the storage dialogs.
     const AppRuntimeConfig &settings() const { return _settings; }
-    const std::optional<YearSqliteDatabases> &databases() const { return _databases; }
+    // The opened year pair with its serial worker, once the phase is Open.
+    const std::shared_ptr<OpenYearPair> &openPair() const { return _pair; }
     bool importLegacyYearOnStart() const { return _importLegacyYearOnStart; }
 
 signals:
@@ -68,7 +70,7 @@ private:
     bool _started = false;
     bool _noticeShown = false;
     bool _importLegacyYearOnStart = false;
-    std::optional<YearSqliteDatabases> _databases;
+    std::shared_ptr<OpenYearPair> _pair;
     Phase _phase = Phase::Opening;
 
     QVBoxLayout *_layout;

@@ -6,6 +6,8 @@
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/logging/app_logger.h"
 
+#include "core/async/ui_async.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -124,7 +126,7 @@ TEST_F(LocalStartupTest, FirstStorageIsSavedAndItsYearOpened)
     ASSERT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
     EXPECT_EQ(_world.calls, QStringList{QStringLiteral("first")}) << "a blank notice is not shown";
     EXPECT_TRUE(startup.importLegacyYearOnStart());
-    ASSERT_TRUE(startup.databases().has_value());
+    ASSERT_TRUE(startup.openPair());
     EXPECT_TRUE(QFile::exists(_root + QStringLiteral("/database/2026/main.db")));
     EXPECT_TRUE(QFile::exists(_root + QStringLiteral("/database/2026/data0.db")));
 
@@ -217,10 +219,12 @@ TEST_F(LocalStartupTest, ViewRemovedWhileOpeningShowsNothingAndKeepsGoing)
         // Let the opening start, then drop the view before it ends.
         QCoreApplication::processEvents();
     }
-    // The opening ends, then the orphaned pair is closed in the background.
-    QThreadPool::globalInstance()->waitForDone();
+    // The opening ends, its orphaned answer is let go, and the pair closes
+    // on its own worker, which the background pool then lets go.
+    orvanta::async::workerPool()->waitForDone();
     QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    orvanta::async::workerPool()->waitForDone();
     EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
     OrvantaLocalStartup again(_root, settings, std::nullopt, _world.environment());
     ASSERT_TRUE(waitUntil([&] { return again.phase() != OrvantaLocalStartup::Phase::Opening; }));
@@ -294,7 +298,7 @@ TEST_F(LocalStartupTest, RealDialogsFirstStorageThenMissingStorageRepair)
     }
     opener.stop();
     EXPECT_EQ(firstTitle, QStringLiteral("Создание нового хранилища баз данных"));
-    QThreadPool::globalInstance()->waitForDone();
+    orvanta::async::workerPool()->waitForDone();
 
     // The storage folder disappears: the real repair dialog, left with "Выход".
     ASSERT_TRUE(QDir(_root + QStringLiteral("/database")).removeRecursively());
