@@ -2,6 +2,7 @@
 
 #include "client/desktop_preparation.h"
 #include "client/local_year_opening.h"
+#include "client/presentation/app.h"
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "client/presentation/program_apply_notice_dialog.h"
 #include "client/presentation/startup_message_view.h"
@@ -22,12 +23,16 @@ namespace {
 
 const QString kTag = QStringLiteral("LocalStartup");
 
-// The pair of an opening, with its worker; the close of a pair that fails
-// is logged (the pair is gone either way).
-std::shared_ptr<OpenYearPair> adoptPair(YearSqliteDatabases databases)
+// Closes a pair nobody will use any more, off the UI thread (the background
+// pool finishes it before the program ends).
+void closeInBackground(YearSqliteDatabases databases)
 {
-    return std::make_shared<OpenYearPair>(std::move(databases), [](const QString &text) {
-        AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, text);
+    orvanta::async::submit([databases]() mutable {
+        try {
+            databases.closeBoth();
+        } catch (const std::exception &e) {
+            AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
+        }
     });
 }
 
@@ -69,8 +74,19 @@ OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConf
     QTimer::singleShot(0, this, &OrvantaLocalStartup::start);
 }
 
-// The pair closes on its own worker when the last owner lets it go.
-OrvantaLocalStartup::~OrvantaLocalStartup() = default;
+OrvantaLocalStartup::~OrvantaLocalStartup()
+{
+    // A pair not yet handed to the root view closes off the UI thread.
+    if (_databases)
+        closeInBackground(*_databases);
+}
+
+std::optional<YearSqliteDatabases> OrvantaLocalStartup::databases() const
+{
+    if (_app)
+        return _app->currentPair();
+    return _databases;
+}
 
 void OrvantaLocalStartup::setContent(QWidget *content)
 {
@@ -171,23 +187,12 @@ void OrvantaLocalStartup::openActiveStorage()
 {
     const QString root = _applicationRoot;
     const AppRuntimeConfig settings = _settings;
-    // The opening hands its pair to a worker-owned holder at once, so that a
-    // pair whose view went away meanwhile is closed off the UI thread too.
     orvanta::async::whenDone(
-        orvanta::async::submit([root, settings] {
-            LocalYearOpening opening = openActiveStorageYear(root, settings);
-            std::shared_ptr<OpenYearPair> pair;
-            if (opening.databases)
-                pair = adoptPair(std::move(*opening.databases));
-            opening.databases.reset();
-            return std::make_pair(std::move(opening), std::move(pair));
-        }),
-        this,
-        [this](std::pair<LocalYearOpening, std::shared_ptr<OpenYearPair>> outcome) {
-            LocalYearOpening &opening = outcome.first;
+        orvanta::async::submit([root, settings] { return openActiveStorageYear(root, settings); }), this,
+        [this](LocalYearOpening opening) {
             switch (opening.status) {
             case LocalYearOpening::Status::Opened:
-                _pair = std::move(outcome.second);
+                _databases = std::move(opening.databases);
                 showOpen();
                 return;
             case LocalYearOpening::Status::RootMissing:
@@ -213,6 +218,11 @@ void OrvantaLocalStartup::openActiveStorage()
             // sorts its own failures into statuses.
             AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
             showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
+        },
+        [](LocalYearOpening opening) {
+            // The view went away while the pair was opening.
+            if (opening.databases)
+                closeInBackground(*opening.databases);
         });
 }
 
@@ -240,18 +250,14 @@ void OrvantaLocalStartup::repairStorage(bool logRepair)
 void OrvantaLocalStartup::showOpen()
 {
     const DatabaseStorageEntry entry = _settings.resolvedActiveEntry(_applicationRoot);
-    const QString storageTitle = storageTitleForWindow(entry);
-    const QString level = reportLevelTitleForId(_settings.activeSubReportId);
-    OrvantaWindowTitleController::instance().updateSession(storageTitle, level, _settings.year);
-
-    // Until the application's screens exist, the open session in plain text.
-    const QString text = QStringLiteral("Хранилище: ") + storageTitle + QLatin1Char('\n')
-                         + normalizeDatabaseStorageRoot(entry.path, _applicationRoot) + QLatin1Char('\n')
-                         + QStringLiteral("Год: ") + QString::number(_settings.year) + QLatin1Char('\n')
-                         + QStringLiteral("Уровень отчёта: ") + level;
-    auto *view = new StartupMessageView(text, {}, {}, this);
-    view->setObjectName(QStringLiteral("openSessionView"));
-    setContent(view);
+    OrvantaWindowTitleController::instance().updateSession(storageTitleForWindow(entry),
+                                                           reportLevelTitleForId(_settings.activeSubReportId),
+                                                           _settings.year);
+    // The root view owns the pair from here on.
+    YearSqliteDatabases databases = *_databases;
+    _databases.reset();
+    _app = new App(_applicationRoot, _settings, databases, _importLegacyYearOnStart, _environment.app, this);
+    setContent(_app);
     setPhase(Phase::Open);
 }
 

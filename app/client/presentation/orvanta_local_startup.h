@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/database/open_year_pair.h"
+#include "client/presentation/app.h"
+#include "core/database/year_sqlite_databases.h"
 #include "shared/presentation/storage_dialogs/storage_dialog_results.h"
 #include "shared/services/config/app_runtime_config.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -23,6 +23,9 @@ struct LocalStartupEnvironment {
     std::function<std::optional<UnavailableStorageRepairResult>(QWidget *parent, const QString &applicationRoot,
                                                                 const AppRuntimeConfig &settings)>
         askRepair;
+
+    // What the root view asks of the user once the pair is open.
+    App::Environment app;
 
     // The same with every empty member filled with the real behaviour.
     LocalStartupEnvironment withDefaults() const;
@@ -43,9 +46,11 @@ public:
     Phase phase() const { return _phase; }
     // The settings in force after the storage dialogs.
     const AppRuntimeConfig &settings() const { return _settings; }
-    // The opened year pair with its serial worker, once the phase is Open.
-    const std::shared_ptr<OpenYearPair> &openPair() const { return _pair; }
+    // The year pair open now (the root view's, once it is shown).
+    std::optional<YearSqliteDatabases> databases() const;
     bool importLegacyYearOnStart() const { return _importLegacyYearOnStart; }
+    // The root view, once the pair is open.
+    App *app() const { return _app; }
 
 signals:
     void phaseChanged(OrvantaLocalStartup::Phase phase);
@@ -70,7 +75,8 @@ private:
     bool _started = false;
     bool _noticeShown = false;
     bool _importLegacyYearOnStart = false;
-    std::shared_ptr<OpenYearPair> _pair;
+    std::optional<YearSqliteDatabases> _databases;
+    QPointer<App> _app;
     Phase _phase = Phase::Opening;
 
     QVBoxLayout *_layout;

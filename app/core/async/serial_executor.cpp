@@ -26,7 +26,12 @@ void SerialExecutor::release(std::shared_ptr<SerialExecutor> executor)
     if (!executor)
         return;
     executor->stop();
-    orvanta::async::submit([executor = std::move(executor)]() mutable { executor.reset(); });
+    // The pool's reference lasts until the queue ran, so that whichever
+    // owner goes last finds the worker idle and joins at once.
+    orvanta::async::submit([executor = std::move(executor)]() mutable {
+        executor->drain();
+        executor.reset();
+    });
 }
 
 std::exception_ptr SerialExecutor::stoppedError()

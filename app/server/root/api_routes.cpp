@@ -1,5 +1,7 @@
 #include "server/root/api_routes.h"
 
+#include "features/form_controls/server/form_controls_routes.h"
+
 #include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
 #include "features/session/server/session_routes.h"
@@ -15,5 +17,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSessionRouter(context));
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
+    routes.mount(createFormControlsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

@@ -1,5 +1,6 @@
 #include "client/presentation/orvanta_desktop_bootstrap.h"
 #include "client/presentation/orvanta_desktop_root.h"
+#include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_local_startup.h"
 #include "client/presentation/startup_message_view.h"
 #include "client/presentation/startup_progress_view.h"
@@ -126,7 +127,7 @@ TEST_F(LocalStartupTest, FirstStorageIsSavedAndItsYearOpened)
     ASSERT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
     EXPECT_EQ(_world.calls, QStringList{QStringLiteral("first")}) << "a blank notice is not shown";
     EXPECT_TRUE(startup.importLegacyYearOnStart());
-    ASSERT_TRUE(startup.openPair());
+    ASSERT_TRUE(startup.databases().has_value());
     EXPECT_TRUE(QFile::exists(_root + QStringLiteral("/database/2026/main.db")));
     EXPECT_TRUE(QFile::exists(_root + QStringLiteral("/database/2026/data0.db")));
 
@@ -136,11 +137,11 @@ TEST_F(LocalStartupTest, FirstStorageIsSavedAndItsYearOpened)
     EXPECT_EQ(saved.databases[0].path, _root + QStringLiteral("/database"));
     EXPECT_EQ(saved.activeDatabasePath, _root + QStringLiteral("/database"));
 
-    auto *open = startup.findChild<StartupMessageView *>(QStringLiteral("openSessionView"));
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Основная база")));
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Год: 2026")));
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Уровень отчёта: Годовой")));
+    // The root view takes over the pair and shows the home screen.
+    ASSERT_NE(startup.app(), nullptr);
+    EXPECT_EQ(startup.app()->settings().year, 2026);
+    EXPECT_EQ(startup.app()->routerIdentity(), _root + QStringLiteral("/database|2026|annual"));
+    ASSERT_TRUE(waitUntil([&] { return startup.findChild<HomeScreen *>() != nullptr; }));
 }
 
 TEST_F(LocalStartupTest, MissingStorageIsRepairedWithAnotherOne)
@@ -219,11 +220,10 @@ TEST_F(LocalStartupTest, ViewRemovedWhileOpeningShowsNothingAndKeepsGoing)
         // Let the opening start, then drop the view before it ends.
         QCoreApplication::processEvents();
     }
-    // The opening ends, its orphaned answer is let go, and the pair closes
-    // on its own worker, which the background pool then lets go.
+    // The opening ends, its orphaned pair goes to a close on the background
+    // pool, which then finishes.
     orvanta::async::workerPool()->waitForDone();
     QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     orvanta::async::workerPool()->waitForDone();
     EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
     OrvantaLocalStartup again(_root, settings, std::nullopt, _world.environment());

@@ -1,12 +1,8 @@
 #include "core/async/serial_executor.h"
 
 #include "core/async/ui_async.h"
-#include "core/database/open_year_pair.h"
-#include "core/database/sqlite_local_database_factory.h"
-#include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,34 +104,20 @@ TEST(SerialExecutorTest, DestructionRunsTheQueueFirst)
     EXPECT_EQ(ran.load(), 50);
 }
 
-TEST(OpenYearPairTest, ClosesThePairOnItsWorkerAfterTheQueuedWork)
+TEST(SerialExecutorTest, ReleaseNeitherWaitsNorDropsQueuedWork)
 {
-    initSqliteForPlatform();
-    QTemporaryDir dir;
-    YearSqliteDatabases databases{SqliteLocalDatabaseFactory(dir.path() + QStringLiteral("/main.db")).open(),
-                                  SqliteLocalDatabaseFactory(dir.path() + QStringLiteral("/data0.db")).open()};
-    std::weak_ptr<LocalDatabase> main = databases.main;
+    auto executor = std::make_shared<SerialExecutor>();
+    std::weak_ptr<SerialExecutor> watch = executor;
     std::promise<void> gate;
     std::shared_future<void> open = gate.get_future().share();
-    QFuture<qint64> lastRead;
-    std::weak_ptr<SerialExecutor> worker;
-    {
-        auto pair = std::make_unique<OpenYearPair>(databases, [](const QString &text) { ADD_FAILURE() << text.toStdString(); });
-        databases = {};
-        worker = pair->executor();
-        pair->executor()->submit([open] { open.wait(); });
-        lastRead = pair->executor()->submit([db = pair->databases().main] {
-            return db->rawQuery(QStringLiteral("SELECT 7 AS n")).first().toInt(u"n");
-        });
-        // Letting go neither waits for the blocked worker nor closes here.
-        pair.reset();
-        EXPECT_FALSE(lastRead.isFinished());
-    }
+    executor->submit([open] { open.wait(); });
+    QFuture<int> last = executor->submit([] { return 7; });
+    // The worker is blocked: letting go of the executor must return anyway.
+    SerialExecutor::release(std::move(executor));
+    EXPECT_FALSE(last.isFinished());
     gate.set_value();
-    EXPECT_EQ(lastRead.result(), 7);
-    // The worker is let go on the background pool once the close ran; the
-    // pair's connections go with it.
+    EXPECT_EQ(last.result(), 7);
+    // The background pool frees the executor once its queue ran.
     orvanta::async::workerPool()->waitForDone();
-    EXPECT_TRUE(worker.expired());
-    EXPECT_TRUE(main.expired());
+    EXPECT_TRUE(watch.expired());
 }
