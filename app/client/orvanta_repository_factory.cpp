@@ -5,6 +5,8 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
+#include "features/form_controls/data/local_form_controls_repository.h"
+#include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/users/data/local_users_repository.h"
@@ -84,5 +86,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<FormulaDecoder, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormulaDecoder(c); });
+        });
+
+    provide<FormControlsRepository>(
+        context, remote,
+        [pair] {
+            return bound<FormControlsRepository, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalFormControlsRepository(db); });
+        },
+        [api] {
+            return bound<FormControlsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormControlsRepository(c); });
         });
 }
