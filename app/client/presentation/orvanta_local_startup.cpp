@@ -2,6 +2,7 @@
 
 #include "client/desktop_preparation.h"
 #include "client/local_year_opening.h"
+#include "client/presentation/app.h"
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "client/presentation/program_apply_notice_dialog.h"
 #include "client/presentation/startup_message_view.h"
@@ -81,6 +82,13 @@ OrvantaLocalStartup::~OrvantaLocalStartup()
             AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
         }
     }
+}
+
+std::optional<YearSqliteDatabases> OrvantaLocalStartup::databases() const
+{
+    if (_app)
+        return _app->currentPair();
+    return _databases;
 }
 
 void OrvantaLocalStartup::setContent(QWidget *content)
@@ -266,18 +274,14 @@ void OrvantaLocalStartup::repairStorage(bool logRepair)
 void OrvantaLocalStartup::showOpen()
 {
     const DatabaseStorageEntry entry = _settings.resolvedActiveEntry(_applicationRoot);
-    const QString storageTitle = storageTitleForWindow(entry);
-    const QString level = reportLevelTitleForId(_settings.activeSubReportId);
-    OrvantaWindowTitleController::instance().updateSession(storageTitle, level, _settings.year);
-
-    // Until the application's screens exist, the open session in plain text.
-    const QString text = QStringLiteral("Хранилище: ") + storageTitle + QLatin1Char('\n')
-                         + normalizeDatabaseStorageRoot(entry.path, _applicationRoot) + QLatin1Char('\n')
-                         + QStringLiteral("Год: ") + QString::number(_settings.year) + QLatin1Char('\n')
-                         + QStringLiteral("Уровень отчёта: ") + level;
-    auto *view = new StartupMessageView(text, {}, {}, this);
-    view->setObjectName(QStringLiteral("openSessionView"));
-    setContent(view);
+    OrvantaWindowTitleController::instance().updateSession(storageTitleForWindow(entry),
+                                                           reportLevelTitleForId(_settings.activeSubReportId),
+                                                           _settings.year);
+    // The root view owns the pair from here on.
+    YearSqliteDatabases databases = *_databases;
+    _databases.reset();
+    _app = new App(_applicationRoot, _settings, databases, _importLegacyYearOnStart, _environment.app, this);
+    setContent(_app);
     setPhase(Phase::Open);
 }
 

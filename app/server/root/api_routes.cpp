@@ -1,6 +1,7 @@
 #include "server/root/api_routes.h"
 
 #include "features/form_controls/server/form_controls_routes.h"
+#include "features/formula_decode/server/formula_routes.h"
 
 #include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
@@ -18,5 +19,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
     routes.mount(createFormControlsRouter(context));
+    routes.mount(createFormulaRouter());
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

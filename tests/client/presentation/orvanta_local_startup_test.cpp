@@ -1,5 +1,6 @@
 #include "client/presentation/orvanta_desktop_bootstrap.h"
 #include "client/presentation/orvanta_desktop_root.h"
+#include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_local_startup.h"
 #include "client/presentation/startup_message_view.h"
 #include "client/presentation/startup_progress_view.h"
@@ -134,11 +135,11 @@ TEST_F(LocalStartupTest, FirstStorageIsSavedAndItsYearOpened)
     EXPECT_EQ(saved.databases[0].path, _root + QStringLiteral("/database"));
     EXPECT_EQ(saved.activeDatabasePath, _root + QStringLiteral("/database"));
 
-    auto *open = startup.findChild<StartupMessageView *>(QStringLiteral("openSessionView"));
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Основная база")));
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Год: 2026")));
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Уровень отчёта: Годовой")));
+    // The root view takes over the pair and shows the home screen.
+    ASSERT_NE(startup.app(), nullptr);
+    EXPECT_EQ(startup.app()->settings().year, 2026);
+    EXPECT_EQ(startup.app()->routerIdentity(), _root + QStringLiteral("/database|2026|annual"));
+    ASSERT_TRUE(waitUntil([&] { return startup.findChild<HomeScreen *>() != nullptr; }));
 }
 
 TEST_F(LocalStartupTest, MissingStorageIsRepairedWithAnotherOne)
