@@ -53,6 +53,12 @@ std::pair<std::optional<QString>, std::optional<QString>> bindingStrings(const F
 
 FormControlsViewModel::FormControlsViewModel(std::shared_ptr<FormControlsRepository> store,
                                              std::shared_ptr<SerialExecutor> executor, QObject *parent)
+    : FormControlsViewModel(StoreFactory([store] { return store; }), std::move(executor), parent)
+{
+}
+
+FormControlsViewModel::FormControlsViewModel(StoreFactory store, std::shared_ptr<SerialExecutor> executor,
+                                             QObject *parent)
     : QObject(parent), _store(std::move(store)), _executor(std::move(executor)), _commentTimer(new QTimer(this))
 {
     _commentTimer->setSingleShot(true);
@@ -65,9 +71,13 @@ FormControlsViewModel::~FormControlsViewModel() = default;
 template <typename T, typename Work, typename OnValue>
 void FormControlsViewModel::run(Work work, OnValue onValue, std::function<void(const QString &)> onError)
 {
-    auto store = _store;
+    auto storeOf = _store;
     orvanta::async::whenDone(
-        _executor->submit([store, work]() -> T { return work(*store); }), this,
+        _executor->submit([storeOf, work]() -> T {
+            const std::shared_ptr<FormControlsRepository> store = storeOf();
+            return work(*store);
+        }),
+        this,
         [this, onValue](auto value) {
             if (!_closed)
                 onValue(std::move(value));

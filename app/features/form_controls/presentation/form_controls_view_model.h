@@ -31,8 +31,13 @@ public:
 
     static constexpr int kCommentDebounceMs = 280;
 
+    using StoreFactory = std::function<std::shared_ptr<FormControlsRepository>()>;
+
     FormControlsViewModel(std::shared_ptr<FormControlsRepository> store, std::shared_ptr<SerialExecutor> executor,
                           QObject *parent = nullptr);
+    // The store is built inside every piece of work on the executor, so it
+    // always works on the year pair open at that moment.
+    FormControlsViewModel(StoreFactory store, std::shared_ptr<SerialExecutor> executor, QObject *parent = nullptr);
     ~FormControlsViewModel() override;
 
     const FormControlsState &state() const { return _state; }
@@ -99,7 +104,7 @@ private:
                        const QString &logMessage, std::function<void(const ControlsExportContent &)> done);
     void focusStep(qint64 id, const ControlRecord &control, MessageCallback done);
 
-    std::shared_ptr<FormControlsRepository> _store;
+    StoreFactory _store;
     std::shared_ptr<SerialExecutor> _executor;
     FormControlsState _state;
     QTimer *_commentTimer;
