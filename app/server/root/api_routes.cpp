@@ -1,6 +1,7 @@
 #include "server/root/api_routes.h"
 
 #include "features/form_controls/server/form_controls_routes.h"
+#include "features/form_data_entry/server/form_data_entry_routes.h"
 #include "features/formula_decode/server/formula_routes.h"
 
 #include "features/session/server/auth_routes.h"
@@ -19,6 +20,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
     routes.mount(createFormControlsRouter(context));
+    routes.mount(createFormDataEntryRouter());
     routes.mount(createFormulaRouter());
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }
