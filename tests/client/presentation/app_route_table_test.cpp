@@ -76,13 +76,13 @@ TEST_F(RouteTableTest, GateCases)
     const std::optional<QString> none;
     const QList<Case> cases = {
         {"login required carries path and query", std::nullopt, true, false, false,
-         QStringLiteral("/report-forms?x=1"), QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1")},
+         QStringLiteral("/report-forms?x=1"), QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1")},
         {"login required at root", std::nullopt, true, false, false, QStringLiteral("/"),
          QStringLiteral("/app-user-login?from=%2F")},
         {"the login screen itself stays", std::nullopt, true, false, false, QStringLiteral("/app-user-login?from=%2Fx"),
          none},
         {"logged in leaves the login screen for from", plainUser(), true, false, false,
-         QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1"), QStringLiteral("/report-forms?x=1")},
+         QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1"), QStringLiteral("/report-forms?x=1")},
         {"logged in, empty from goes home", plainUser(), true, false, false, QStringLiteral("/app-user-login?from="),
          QStringLiteral("/")},
         {"ordinary user to users goes home", plainUser(), true, false, false, QStringLiteral("/users"),
@@ -123,18 +123,18 @@ TEST_F(RouteTableTest, RouterFollowsLoginAndLogout)
 
     start(std::nullopt, true);
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2F"));
-    router->go(QStringLiteral("/report-forms?x=1"));
-    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1"));
+    router->go(QStringLiteral("/no-such-screen?x=1"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1"));
 
     std::optional<AppUserSessionService::LoginAnswer> answer;
     session->login(QStringLiteral("ivanov"), QStringLiteral("pw"), [&](auto a) { answer = a; });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->accepted);
-    EXPECT_EQ(router->currentLocation(), QStringLiteral("/report-forms?x=1"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/no-such-screen?x=1"));
     EXPECT_FALSE(router->topPage()->match.found()) << "no feature has registered it here: the not-found page";
 
     session->logout();
-    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1"));
     ASSERT_TRUE(waitFor([&] { return backend->logouts.load() == 1; })) << "the backend forgets the login";
 
     // Admin mode switched off while a review is open returns home.
