@@ -76,13 +76,13 @@ TEST_F(RouteTableTest, GateCases)
     const std::optional<QString> none;
     const QList<Case> cases = {
         {"login required carries path and query", std::nullopt, true, false, false,
-         QStringLiteral("/report-forms?x=1"), QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1")},
+         QStringLiteral("/report-forms?x=1"), QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1")},
         {"login required at root", std::nullopt, true, false, false, QStringLiteral("/"),
          QStringLiteral("/app-user-login?from=%2F")},
         {"the login screen itself stays", std::nullopt, true, false, false, QStringLiteral("/app-user-login?from=%2Fx"),
          none},
         {"logged in leaves the login screen for from", plainUser(), true, false, false,
-         QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1"), QStringLiteral("/report-forms?x=1")},
+         QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1"), QStringLiteral("/report-forms?x=1")},
         {"logged in, empty from goes home", plainUser(), true, false, false, QStringLiteral("/app-user-login?from="),
          QStringLiteral("/")},
         {"ordinary user to users goes home", plainUser(), true, false, false, QStringLiteral("/users"),
@@ -140,7 +140,7 @@ TEST_F(RouteTableTest, RouterFollowsLoginAndLogout)
     // Admin mode switched off while a review is open returns home.
     session->login(QStringLiteral("boss"), QStringLiteral("pw"), [&](auto a) { answer = a; });
     answer.reset();
-    ASSERT_TRUE(waitFor([&] { return router->currentLocation() == QStringLiteral("/report-forms?x=1"); }));
+    ASSERT_TRUE(waitFor([&] { return router->currentLocation() == QStringLiteral("/no-such-screen?x=1"); }));
     admin->enable();
     router->go(QStringLiteral("/control-comment-review"));
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/control-comment-review"));
