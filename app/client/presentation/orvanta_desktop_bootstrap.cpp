@@ -49,8 +49,11 @@ void OrvantaDesktopBootstrap::prepare()
                 _prepared = result;
             } catch (const std::exception &e) {
                 const QString text = exceptionText(e);
+                const auto *error = dynamic_cast<const AppError *>(&e);
                 AppLogger::instance().error(QStringLiteral("Ошибка подготовки при старте"), QStringLiteral("main"),
-                                            text);
+                                            error && !error->detail().isEmpty()
+                                                ? text + QLatin1Char('\n') + error->detail()
+                                                : text);
                 _failureText = text;
                 auto *view = new StartupMessageView(
                     QStringLiteral("Не удалось запустить программу.") + QLatin1Char('\n') + text, {}, {}, this);
