@@ -111,7 +111,9 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
 App::~App()
 {
     // Screens first (they may still queue work), then the pair, closed on
-    // its own worker behind whatever is queued; the executor joins after.
+    // its own worker behind whatever is queued. The UI thread does not wait
+    // for it: the executor is let go on the background pool, which the
+    // program finishes before it ends.
     delete _shell;
     const std::shared_ptr<YearPairHolder> pair = _pair;
     _executor->submit([pair] {
@@ -123,7 +125,7 @@ App::~App()
             }
         }
     });
-    _executor->drain();
+    SerialExecutor::release(_executor);
 }
 
 std::optional<YearSqliteDatabases> App::currentPair() const

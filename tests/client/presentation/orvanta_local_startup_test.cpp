@@ -7,6 +7,8 @@
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/logging/app_logger.h"
 
+#include "core/async/ui_async.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -218,10 +220,11 @@ TEST_F(LocalStartupTest, ViewRemovedWhileOpeningShowsNothingAndKeepsGoing)
         // Let the opening start, then drop the view before it ends.
         QCoreApplication::processEvents();
     }
-    // The opening ends, then the orphaned pair is closed in the background.
-    QThreadPool::globalInstance()->waitForDone();
+    // The opening ends, its orphaned pair goes to a close on the background
+    // pool, which then finishes.
+    orvanta::async::workerPool()->waitForDone();
     QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    orvanta::async::workerPool()->waitForDone();
     EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
     OrvantaLocalStartup again(_root, settings, std::nullopt, _world.environment());
     ASSERT_TRUE(waitUntil([&] { return again.phase() != OrvantaLocalStartup::Phase::Opening; }));
@@ -295,7 +298,7 @@ TEST_F(LocalStartupTest, RealDialogsFirstStorageThenMissingStorageRepair)
     }
     opener.stop();
     EXPECT_EQ(firstTitle, QStringLiteral("Создание нового хранилища баз данных"));
-    QThreadPool::globalInstance()->waitForDone();
+    orvanta::async::workerPool()->waitForDone();
 
     // The storage folder disappears: the real repair dialog, left with "Выход".
     ASSERT_TRUE(QDir(_root + QStringLiteral("/database")).removeRecursively());
