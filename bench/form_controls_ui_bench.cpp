@@ -1,6 +1,7 @@
 // The controls list at 30,000 stored controls: a reload with a comment text
 // from the moment the typing pause ends to the painted dense list, beside
-// the bare store read of the same list (target: under 50 ms). Data is
+// the bare store read of the same list (target: under 50 ms). The texts
+// alternate between two that a quarter of the controls carry. Data is
 // generated at start-up; ORV_BENCH_SCALE (0 < s <= 1) shrinks it.
 
 #include "core/async/serial_executor.h"
@@ -77,7 +78,7 @@ void BM_ReloadToPaintedList(benchmark::State &state)
         // The typing and its pause, outside the measure; then the reload
         // the timer starts, with the text in force.
         const int typed = vm.ready()->contentEpoch;
-        vm.setCommentSubstring(round++ % 2 ? QStringLiteral("кроме") : QStringLiteral("Контроль"));
+        vm.setCommentSubstring(round++ % 2 ? QStringLiteral("кроме") : QStringLiteral("ФАП"));
         while (vm.ready()->contentEpoch == typed)
             waitForState(vm);
         state.ResumeTiming();
@@ -104,7 +105,7 @@ void BM_ReloadBareStoreRead(benchmark::State &state)
         benchmark::DoNotOptimize(store.loadControls(FormControlListFilter::all, FormControlKind::intraTable,
                                                     QStringLiteral("Ф11"), QStringLiteral("(1000)"),
                                                     FormControlsReady::allOrigins(),
-                                                    round++ % 2 ? QStringLiteral("кроме") : QStringLiteral("Контроль")));
+                                                    round++ % 2 ? QStringLiteral("кроме") : QStringLiteral("ФАП")));
 }
 
 } // namespace
