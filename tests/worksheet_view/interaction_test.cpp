@@ -511,3 +511,36 @@ TEST(ReadOnlyTest, NoEditsAndNoChangingActions)
 
 } // namespace
 } // namespace worksheet
+
+namespace worksheet {
+namespace {
+
+TEST(TouchModeTest, ATapSelectsOnReleaseAndTwoFingersZoom)
+{
+    WorksheetOptions options;
+    options.touchMode = true;
+    test::GridFixture f(40, 10, options);
+    f.view->show();
+    QPointingDevice *device = QTest::createTouchDevice();
+    QTest::touchEvent(f.view.get(), device).press(0, QPoint(50 + 150, 24 + 36));
+    EXPECT_FALSE(f.controller.hasSelection()) << "a finger on a cell selects on release";
+    QTest::touchEvent(f.view.get(), device).release(0, QPoint(50 + 150, 24 + 36));
+    EXPECT_EQ(f.controller.focusCell(), CellCoordinate(1, 1));
+
+    QTest::touchEvent(f.view.get(), device).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
+    QTest::touchEvent(f.view.get(), device).move(0, QPoint(100, 150)).move(1, QPoint(300, 150));
+    EXPECT_NEAR(f.controller.zoom(), 2.0, 0.01);
+    QTest::touchEvent(f.view.get(), device).release(0, QPoint(100, 150)).release(1, QPoint(300, 150));
+    EXPECT_FALSE(f.view->gestureHandler()->isDragging());
+
+    // Touch mode draws the round handles instead of the fill handle.
+    f.controller.setZoom(1.0);
+    f.controller.horizontalScrollController()->jumpTo(0);
+    f.controller.verticalScrollController()->jumpTo(0);
+    f.controller.selection()->selectRange(CellRange(2, 2, 3, 3));
+    const QImage image = f.render();
+    EXPECT_TRUE(test::hasColor(image, QRect(250 - 9, 24 + 48 - 1, 3, 3), 0xFF0078D4, 30)) << "the top-left handle's ring";
+}
+
+} // namespace
+} // namespace worksheet
