@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QTextCursor>
 #include <QTimer>
@@ -169,10 +170,12 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     EXPECT_EQ(screen->relation(), q("<"));
 
     // The decode panel follows the cursor of the left field.
-    screen->leftField()->setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(screen->leftField(), &focusIn);
+    EXPECT_EQ(screen->binder()->activeField(), q("left"));
     screen->leftField()->moveCursor(QTextCursor::End);
     waitFor(screen->binder(), &FormulaDecodeBinder::stateChanged);
-    EXPECT_EQ(screen->binder()->activeField(), q("left"));
+    EXPECT_FALSE(screen->binder()->state().referenceText.isEmpty());
 }
 
 TEST_F(FormControlsScreenTest, ExchangeFileExportAndImport)
