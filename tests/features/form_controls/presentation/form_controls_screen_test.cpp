@@ -389,3 +389,28 @@ TEST(FormControlsDenseListTest, RowsAndAnchor)
     empty.setInputs({});
     EXPECT_EQ(empty.anchorIndex(), 0);
 }
+
+TEST_F(FormControlsScreenTest, ReviewRowsSurviveTheirOwnClicks)
+{
+    review = std::make_unique<ControlCommentReviewScreen>(services);
+    review->resize(1280, 720);
+    review->show();
+    review->searchField()->setText(q("строк"));
+    review->runCheck();
+    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_EQ(review->pageRows().size(), 2);
+    // A real click on a row frame rebuilds the list from inside the frame's
+    // own handler.
+    QWidget *frame = nullptr;
+    for (QWidget *w : review->findChildren<QFrame *>())
+        if (w->height() == 64 && w->isVisible()) {
+            frame = w;
+            break;
+        }
+    ASSERT_TRUE(frame);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), frame->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(review->selection().size(), 1);
+}
