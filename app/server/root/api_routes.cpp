@@ -4,6 +4,7 @@
 #include "features/form_data_entry/server/form_data_entry_routes.h"
 #include "features/formula_decode/server/formula_routes.h"
 #include "features/report_forms/server/report_forms_routes.h"
+#include "features/report_levels/server/report_levels_routes.h"
 #include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
 #include "features/session/server/session_routes.h"
@@ -23,5 +24,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createFormDataEntryRouter());
     routes.mount(createFormulaRouter());
     routes.mount(createReportFormsRouter(context));
+    routes.mount(createSubReportsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }
