@@ -8,6 +8,10 @@
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/report_forms/data/local_report_forms_repository.h"
+#include "features/report_forms/data/remote_report_forms_repository.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/users/data/local_users_repository.h"
@@ -89,6 +93,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
                 api, [](OrvantaApiClient &c) { return new RemoteFormulaDecoder(c); });
         });
 
+    provide<ReportFormsRepository>(
+        context, remote,
+        [pair, root]() -> std::shared_ptr<ReportFormsRepository> {
+            return std::make_shared<LocalReportFormsRepository>(pair->current().main, root);
+        },
+        [api] {
+            return bound<ReportFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteReportFormsRepository(c); });
+        });
+
     provide<FormControlsRepository>(
         context, remote,
         [pair] {
@@ -98,6 +112,19 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<FormControlsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormControlsRepository(c); });
+        });
+
+    provide<FormDataEntryRepository>(
+        context, remote,
+        [pair] {
+            return bound<FormDataEntryRepository, YearSqliteDatabases>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalFormDataEntryRepository(*year.main, *year.userFormData);
+                });
+        },
+        [api] {
+            return bound<FormDataEntryRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
         });
 
     // Comments are generated from the year's main database; working through
