@@ -39,7 +39,9 @@ public:
         });
         _port = _server->bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server->listen_after_bind(); });
-        _server->wait_until_ready();
+        // Bound above, so the listen loop starts at once.
+        while (!_server->is_running())
+            std::this_thread::yield();
     }
     ~FakeUpdateServer()
     {
