@@ -1,8 +1,12 @@
 #include "dumptool/mdb_access_engine.h"
 
+#include "dumptool/libmdb_output.h"
+
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -43,6 +47,16 @@ bool looksLikeJetFile(const QString &path)
     return magic == QByteArray("Standard Jet DB") || magic == QByteArray("Standard ACE DB");
 }
 
+// A page that libmdb could not read leaves a table or the catalogue short
+// without any error of its own; it only says so on its console.
+void failWhenReadPastEnd(const QString &path)
+{
+    LibmdbOutputGuard *guard = LibmdbOutputGuard::active();
+    if (guard && guard->takePagesPastEnd() > 0)
+        throw DumpError(kEngineError,
+                        QStringLiteral("Файл базы %1 обрезан: страницы за концом файла не прочитаны").arg(path));
+}
+
 QString takeGString(char *s)
 {
     if (!s)
@@ -77,7 +91,7 @@ LegacyDateTime splitOleDate(double value)
 
 class MdbRows : public LegacyAccessRows {
 public:
-    MdbRows(MdbHandle *mdb, MdbTableDef *table) : _mdb(mdb), _table(table)
+    MdbRows(MdbHandle *mdb, MdbTableDef *table, QString path) : _mdb(mdb), _table(table), _path(std::move(path))
     {
         mdb_read_columns(_table);
         mdb_rewind_table(_table);
@@ -89,6 +103,7 @@ public:
             _kinds.push_back(fieldKindOfMdbType(col->col_type, col->is_long_auto));
         }
         _byColumn.assign(_columns.size(), -1);
+        failWhenReadPastEnd(_path);
     }
 
     ~MdbRows() override { mdb_free_tabledef(_table); }
@@ -100,6 +115,7 @@ public:
     bool next() override
     {
         if (!mdb_fetch_row(_table)) {
+            failWhenReadPastEnd(_path);
             if (_rowsRead != qint64(_table->num_rows))
                 throw DumpError(kEngineError, QStringLiteral("Таблица %1: прочитано строк %2 из %3")
                                                   .arg(QString::fromUtf8(_table->name))
@@ -114,13 +130,24 @@ public:
         size_t size = 0;
         if (mdb_find_row(_mdb, int(_table->cur_row) - 1, &start, &size) != 0)
             throw rowError();
-        const int count = mdb_crack_row(_table, start & 0x1fff, size, _fields.data());
-        if (count < int(_columns.size()))
+        // libmdb fills an entry for every column of the table, whatever the
+        // count it returns: a row written before a column was added has
+        // fewer stored columns (the missing ones read as null), one written
+        // before a column was dropped has more.
+        if (mdb_crack_row(_table, start & 0x1fff, size, _fields.data()) < 0)
             throw rowError();
         std::fill(_byColumn.begin(), _byColumn.end(), -1);
-        for (int i = 0; i < count; ++i)
-            if (_fields[size_t(i)].colnum >= 0 && size_t(_fields[size_t(i)].colnum) < _byColumn.size())
-                _byColumn[size_t(_fields[size_t(i)].colnum)] = i;
+        const int pageSize = int(_mdb->fmt->pg_size);
+        for (size_t i = 0; i < _columns.size(); ++i) {
+            const MdbField &f = _fields[i];
+            if (f.colnum < 0 || size_t(f.colnum) >= _byColumn.size())
+                throw rowError();
+            // A damaged row can give any start and size: nothing is read
+            // outside the page.
+            if (!f.is_null && (f.start < 0 || f.siz < 0 || f.start > pageSize || f.siz > pageSize - f.start))
+                throw rowError();
+            _byColumn[size_t(f.colnum)] = int(i);
+        }
         for (int v : _byColumn)
             if (v < 0)
                 throw rowError();
@@ -137,11 +164,10 @@ public:
 
     qint32 asInt32(int field) const override
     {
-        const MdbField &f = fieldOf(field);
         switch (_columns[size_t(field)]->col_type) {
-        case MDB_BYTE: return mdb_get_byte(_mdb->pg_buf, f.start);
-        case MDB_INT: return qint16(mdb_get_int16(_mdb->pg_buf, f.start));
-        case MDB_LONGINT: return qint32(mdb_get_int32(_mdb->pg_buf, f.start));
+        case MDB_BYTE: return mdb_get_byte(_mdb->pg_buf, sized(field, 1).start);
+        case MDB_INT: return qint16(mdb_get_int16(_mdb->pg_buf, sized(field, 2).start));
+        case MDB_LONGINT: return qint32(mdb_get_int32(_mdb->pg_buf, sized(field, 4).start));
         case MDB_BOOL: return asBool(field) ? 1 : 0;
         default: return qint32(std::lround(asDouble(field)));
         }
@@ -151,15 +177,15 @@ public:
 
     double asDouble(int field) const override
     {
-        const MdbField &f = fieldOf(field);
         MdbColumn *col = _columns[size_t(field)];
         switch (col->col_type) {
-        case MDB_FLOAT: return double(mdb_get_single(_mdb->pg_buf, f.start));
+        case MDB_FLOAT: return double(mdb_get_single(_mdb->pg_buf, sized(field, 4).start));
         case MDB_DOUBLE:
-        case MDB_DATETIME: return mdb_get_double(_mdb->pg_buf, f.start);
-        case MDB_MONEY: return parseNumber(takeGString(mdb_money_to_string(_mdb, f.start)), field);
+        case MDB_DATETIME: return mdb_get_double(_mdb->pg_buf, sized(field, 8).start);
+        case MDB_MONEY: return parseNumber(takeGString(mdb_money_to_string(_mdb, sized(field, 8).start)), field);
         case MDB_NUMERIC:
-            return parseNumber(takeGString(mdb_numeric_to_string(_mdb, f.start, col->col_scale, col->col_prec)), field);
+            return parseNumber(
+                takeGString(mdb_numeric_to_string(_mdb, sized(field, 17).start, col->col_scale, col->col_prec)), field);
         case MDB_BYTE:
         case MDB_INT:
         case MDB_LONGINT:
@@ -179,18 +205,17 @@ public:
         case MDB_BYTE:
         case MDB_INT:
         case MDB_LONGINT: return QString::number(asInt32(field));
-        case MDB_MONEY: return takeGString(mdb_money_to_string(_mdb, f.start));
-        case MDB_NUMERIC: return takeGString(mdb_numeric_to_string(_mdb, f.start, col->col_scale, col->col_prec));
+        case MDB_MONEY: return takeGString(mdb_money_to_string(_mdb, sized(field, 8).start));
+        case MDB_NUMERIC:
+            return takeGString(mdb_numeric_to_string(_mdb, sized(field, 17).start, col->col_scale, col->col_prec));
         default: break;
         }
-        // libmdb converts into a buffer of its bind size; size it from the
-        // stored length so that no text or memo is cut short.
-        size_t stored = size_t(f.siz);
-        if (col->col_type == MDB_MEMO && f.siz >= 4)
-            stored = size_t(mdb_get_int32(_mdb->pg_buf, f.start)) & 0x3fffffffu;
-        const size_t needed = stored * 4 + 64;
-        if (needed > _mdb->bind_size)
-            mdb_set_bind_size(_mdb, needed);
+        if (col->col_type == MDB_TEXT)
+            return decodeText(reinterpret_cast<const char *>(_mdb->pg_buf) + f.start, size_t(f.siz));
+        if (col->col_type == MDB_MEMO)
+            return memoText(f);
+        if (col->col_type == MDB_REPID && f.siz < 16)
+            throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать поле %1").arg(_names.at(field)));
         char *s = mdb_col_to_string(_mdb, _mdb->pg_buf, f.start, col->col_type, f.siz);
         if (!s)
             throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать поле %1").arg(_names.at(field)));
@@ -199,6 +224,81 @@ public:
 
 private:
     const MdbField &fieldOf(int field) const { return _fields[size_t(_byColumn[size_t(field)])]; }
+
+    // The field, when it holds at least the bytes its type is read from.
+    const MdbField &sized(int field, int bytes) const
+    {
+        const MdbField &f = fieldOf(field);
+        if (f.siz < bytes)
+            throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать поле %1").arg(_names.at(field)));
+        return f;
+    }
+
+    // Converts the stored bytes themselves, from their start and length, so
+    // that a U+0000 inside a value does not end it (libmdb hands back
+    // C strings). The code page is libmdb's, chosen from the file header.
+    QString decodeText(const char *bytes, size_t length) const
+    {
+        if (length == 0)
+            return {};
+        // At most three UTF-8 bytes for each stored byte, and the end mark.
+        std::vector<char> out(length * 3 + 8);
+        const int n = mdb_unicode2ascii(_mdb, bytes, length, out.data(), out.size() - 1);
+        if (n < 0)
+            throw DumpError(kEngineError, QStringLiteral("Не удалось преобразовать текст"));
+        return QString::fromUtf8(out.data(), std::min<qsizetype>(n, qsizetype(out.size() - 1)));
+    }
+
+    // A memo keeps its text in the row (inline), in one long-value row, or
+    // in a chain of them. The chain is followed only as far as the length
+    // the memo declares, and never round in a circle.
+    QString memoText(const MdbField &f) const
+    {
+        constexpr int kOverhead = 12;
+        if (f.siz < kOverhead)
+            return {};
+        const quint32 header = quint32(mdb_get_int32(_mdb->pg_buf, f.start));
+        const quint32 declared = header & 0x3fffffffu;
+        const char *page = reinterpret_cast<const char *>(_mdb->pg_buf);
+        if (header & 0x80000000u)
+            return decodeText(page + f.start + kOverhead, size_t(f.siz - kOverhead));
+        qint32 pgRow = qint32(mdb_get_int32(_mdb->pg_buf, f.start + 4));
+        if (header & 0x40000000u) {
+            void *buf = nullptr;
+            int off = 0;
+            size_t len = 0;
+            if (mdb_find_pg_row(_mdb, pgRow, &buf, &off, &len) != 0)
+                throw memoError();
+            len = std::min<size_t>(len, declared);
+            return decodeText(static_cast<const char *>(buf) + off, len);
+        }
+        if ((header & 0xff000000u) != 0)
+            throw memoError();
+        QByteArray bytes;
+        std::vector<qint32> visited;
+        while (pgRow != 0 && quint32(bytes.size()) < declared) {
+            if (std::find(visited.begin(), visited.end(), pgRow) != visited.end())
+                throw memoError();
+            visited.push_back(pgRow);
+            void *buf = nullptr;
+            int off = 0;
+            size_t len = 0;
+            if (mdb_find_pg_row(_mdb, pgRow, &buf, &off, &len) != 0 || len < 4)
+                throw memoError();
+            const char *row = static_cast<const char *>(buf) + off;
+            const size_t take = std::min<size_t>(len - 4, size_t(declared) - size_t(bytes.size()));
+            bytes.append(row + 4, qsizetype(take));
+            pgRow = qint32(mdb_get_int32(const_cast<char *>(row), 0));
+        }
+        return decodeText(bytes.constData(), size_t(bytes.size()));
+    }
+
+    DumpError memoError() const
+    {
+        return DumpError(kEngineError, QStringLiteral("Таблица %1: поле-примечание строки %2 повреждено")
+                                           .arg(QString::fromUtf8(_table->name))
+                                           .arg(_rowsRead));
+    }
 
     double parseNumber(const QString &text, int field) const
     {
@@ -219,6 +319,7 @@ private:
 
     MdbHandle *_mdb;
     MdbTableDef *_table;
+    QString _path;
     std::vector<MdbColumn *> _columns;
     QStringList _names;
     std::vector<int> _kinds;
@@ -227,9 +328,58 @@ private:
     qint64 _rowsRead = 0;
 };
 
+// The catalogue is read here rather than by libmdb: its reader also decodes
+// every object's property blob, and on a damaged blob it spends minutes
+// printing warnings. The names, kinds and pages are all the dump needs.
+// The rows of MSysObjects are read like any table's, so a catalogue that
+// ends early (its pages cut off) fails the open instead of hiding tables.
+void readCatalogue(MdbHandle *mdb, const QString &path)
+{
+    MdbCatalogEntry *objects = g_new0(MdbCatalogEntry, 1);
+    objects->mdb = mdb;
+    objects->object_type = MDB_TABLE;
+    objects->table_pg = 2;
+    qstrncpy(objects->object_name, "MSysObjects", sizeof objects->object_name);
+    const auto freeObjects = qScopeGuard([objects] { g_free(objects); });
+    MdbTableDef *table = mdb_read_table(objects);
+    if (!table) {
+        failWhenReadPastEnd(path);
+        throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать каталог базы '%1'.").arg(path));
+    }
+    if (table->num_cols > MDB_MAX_COLS) {
+        mdb_free_tabledef(table);
+        throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать каталог базы '%1'.").arg(path));
+    }
+    MdbRows rows(mdb, table, path);
+    auto field = [&rows, &path](const char *name) {
+        for (int i = 0; i < rows.fieldCount(); ++i)
+            if (rows.fieldName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return i;
+        throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать каталог базы '%1'.").arg(path));
+    };
+    const int id = field("Id");
+    const int name = field("Name");
+    const int type = field("Type");
+    const int flags = field("Flags");
+    mdb_free_catalog(mdb);
+    mdb->catalog = g_ptr_array_new();
+    mdb->num_catalog = 0;
+    while (rows.next()) {
+        MdbCatalogEntry *entry = g_new0(MdbCatalogEntry, 1);
+        entry->mdb = mdb;
+        const QByteArray utf8 = rows.isNull(name) ? QByteArray() : rows.asText(name).toUtf8();
+        qstrncpy(entry->object_name, utf8.constData(), sizeof entry->object_name);
+        entry->object_type = rows.isNull(type) ? -1 : (rows.asInt32(type) & 0x7f);
+        entry->table_pg = rows.isNull(id) ? 0 : (quint32(rows.asInt32(id)) & 0x00ffffffu);
+        entry->flags = rows.isNull(flags) ? 0 : rows.asInt32(flags);
+        g_ptr_array_add(mdb->catalog, entry);
+        ++mdb->num_catalog;
+    }
+}
+
 class MdbDatabase : public LegacyAccessDatabase {
 public:
-    explicit MdbDatabase(MdbHandle *mdb) : _mdb(mdb) {}
+    MdbDatabase(MdbHandle *mdb, QString path) : _mdb(mdb), _path(std::move(path)) {}
     ~MdbDatabase() override { mdb_close(_mdb); }
 
     QStringList tableNames() override
@@ -248,9 +398,18 @@ public:
         if (!entry)
             throw DumpError(kEngineError, QStringLiteral("Таблица не найдена: %1").arg(tableName));
         MdbTableDef *table = mdb_read_table(entry);
-        if (!table)
+        if (!table) {
+            failWhenReadPastEnd(_path);
             throw DumpError(kEngineError, QStringLiteral("Не удалось открыть таблицу %1").arg(tableName));
-        return std::make_unique<MdbRows>(_mdb, table);
+        }
+        // libmdb cracks a row into an array of this many entries.
+        if (table->num_cols > MDB_MAX_COLS) {
+            const unsigned cols = table->num_cols;
+            mdb_free_tabledef(table);
+            throw DumpError(kEngineError, QStringLiteral("Таблица %1: столбцов %2, больше %3 не бывает")
+                                              .arg(tableName).arg(cols).arg(MDB_MAX_COLS));
+        }
+        return std::make_unique<MdbRows>(_mdb, table, _path);
     }
 
 private:
@@ -274,6 +433,7 @@ private:
     }
 
     MdbHandle *_mdb;
+    QString _path;
 };
 
 } // namespace
@@ -300,27 +460,27 @@ std::unique_ptr<LegacyAccessDatabase> MdbAccessEngine::open(const QString &path)
     if (!looksLikeJetFile(path))
         throw DumpError(kEngineError, QStringLiteral("Unrecognized database format '%1'.").arg(path));
 
+    // libmdb takes the Jet 3 code page from the file header unless this
+    // names one; glibc has no "CP" name for some of them (28595, 20866).
+    qunsetenv("MDB_JET3_CHARSET");
     const QByteArray native = QFile::encodeName(path);
     MdbHandle *mdb = mdb_open(native.constData(), MDB_NOFLAGS);
     if (!mdb)
         throw DumpError(kEngineError, QStringLiteral("Unrecognized database format '%1'.").arg(path));
-    // Jet 3 text is in the code page the file's header names; libmdb takes
-    // that charset from its environment when the handle is opened.
-    if (mdb->f->jet_version == MDB_VER_JET3) {
-        const QByteArray charset = "CP" + QByteArray::number(mdb->f->code_page ? mdb->f->code_page : 1252);
-        if (qgetenv("MDB_JET3_CHARSET") != charset) {
-            mdb_close(mdb);
-            qputenv("MDB_JET3_CHARSET", charset);
-            mdb = mdb_open(native.constData(), MDB_NOFLAGS);
-            if (!mdb)
-                throw DumpError(kEngineError, QStringLiteral("Unrecognized database format '%1'.").arg(path));
-        }
-    }
-    if (!mdb_read_catalog(mdb, MDB_ANY)) {
+    // A database is made of whole pages; a shorter last page means the
+    // file was cut, and libmdb reads such a page as if it were not there.
+    if (info.size() % qint64(mdb->fmt->pg_size) != 0) {
         mdb_close(mdb);
-        throw DumpError(kEngineError, QStringLiteral("Не удалось прочитать каталог базы '%1'.").arg(path));
+        throw DumpError(kEngineError,
+                        QStringLiteral("Файл базы %1 обрезан: размер %2 байт не кратен странице").arg(path).arg(info.size()));
     }
-    return std::make_unique<MdbDatabase>(mdb);
+    try {
+        readCatalogue(mdb, path);
+    } catch (...) {
+        mdb_close(mdb);
+        throw;
+    }
+    return std::make_unique<MdbDatabase>(mdb, path);
 }
 
 } // namespace dumptool

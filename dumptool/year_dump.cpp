@@ -215,6 +215,12 @@ void YearDump::dumpYearDirectory(const QString &inputDir, const QString &outputD
     if (mainPath.isEmpty())
         throw DumpError(QStringLiteral("Exception"), QStringLiteral("ovtmain.mdb not found in input directory"));
 
+    // A manifest says the staging folder is complete: an earlier run's must
+    // not survive a dump that fails.
+    const QString manifestPath = QDir(output).filePath(QStringLiteral("manifest.json"));
+    if (QFileInfo::exists(manifestPath) && !QFile::remove(manifestPath))
+        throw DumpError(kFileError, QStringLiteral("Cannot delete file \"%1\".").arg(manifestPath));
+
     const QString mainTarget = QDir(output).filePath(QStringLiteral("ovtmain"));
     ensureDirectoryTree(mainTarget);
     dumpMainDatabase(mainPath, mainTarget);
@@ -253,7 +259,7 @@ void YearDump::dumpYearDirectory(const QString &inputDir, const QString &outputD
     }
     manifest += "\r\n  ]\r\n}";
 
-    JsonFile file(QDir(output).filePath(QStringLiteral("manifest.json")));
+    JsonFile file(manifestPath);
     file.buffer() = manifest;
     file.commit();
     _log(QStringLiteral("dump OK: %1 -> %2").arg(input, output));

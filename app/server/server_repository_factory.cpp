@@ -8,8 +8,3 @@ const YearSqliteDatabases &ServerRepositoryFactory::callerDatabases(const ApiReq
 {
     return request.api().databases();
 }
-
-UsersRepository ServerRepositoryFactory::users(const ServerContext &context)
-{
-    return UsersRepository(context.databases().main);
-}

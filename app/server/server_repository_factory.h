@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/database/year_sqlite_databases.h"
-#include "shared/services/app_user/users_repository.h"
 
 class ApiRequest;
 class ServerContext;
@@ -16,8 +15,4 @@ public:
     // The caller's year pair; fails (a type failure) on a request without a
     // request context (public routes, GET /auth/me).
     static const YearSqliteDatabases &callerDatabases(const ApiRequest &request);
-
-    // The users live in the server's own main database, whatever year the
-    // caller works on; usable on every request, public ones included.
-    static UsersRepository users(const ServerContext &context);
 };

@@ -1,8 +1,8 @@
 #include "http_test_harness.h"
 
 #include "core/utils/crypto_utils.h"
-#include "shared/services/app_user/app_user_password_codec.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/app_user_password_codec.h"
+#include "features/users/data/local_users_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ AppUserRecord HttpTestServer::addUser(const QString &login, const QString &passw
     draft.userType = type;
     if (!password.isEmpty())
         draft.newPassword = password;
-    return UsersRepository(_server->context().databases().main).save(draft);
+    return LocalUsersRepository(_server->context().databases().main).save(draft);
 }
 
 httplib::Headers HttpTestServer::bearer(const std::string &token)

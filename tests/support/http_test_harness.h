@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/root/server_bootstrap.h"
-#include "shared/services/app_user/app_user_record.h"
+#include "features/users/data/app_user_record.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/services/app_user/app_user_type.h"
+#include "features/users/data/app_user_type.h"
 
 #include <QString>
 #include <optional>

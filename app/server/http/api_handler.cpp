@@ -3,7 +3,7 @@
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 #include "server/server_context.h"
-#include "shared/services/app_user/users_repository.h"
+#include "features/users/data/local_users_repository.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <chrono>
@@ -62,7 +62,7 @@ AppUserSession sessionFromClaims(const ServerContext &context, const JwtClaims &
     if (claims.isServiceManager)
         return AppUserSession::serviceManager();
     if (claims.sub) {
-        if (const auto user = UsersRepository(context.mainReader()).findById(*claims.sub))
+        if (const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub))
             return AppUserSession::fromRecord(*user);
         *userGone = true;
     }

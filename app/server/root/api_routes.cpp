@@ -1,10 +1,13 @@
 #include "server/root/api_routes.h"
 
-#include "server/routes/auth_router.h"
+#include "features/administration/server/administration_routes.h"
+#include "features/medical_types/server/medical_types_routes.h"
+#include "features/session/server/auth_routes.h"
+#include "features/summary_reports/server/summary_reports_routes.h"
 #include "server/routes/health_router.h"
-#include "server/routes/session_router.h"
-#include "server/routes/user_settings_router.h"
-#include "server/routes/users_router.h"
+#include "features/session/server/session_routes.h"
+#include "features/user_settings/server/user_settings_routes.h"
+#include "features/users/server/users_routes.h"
 #include "server/server_context.h"
 
 std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
@@ -15,5 +18,8 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSessionRouter(context));
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
+    routes.mount(createMedicalTypesRouter());
+    routes.mount(createAdministrationRouter(context));
+    routes.mount(createSummaryReportsRouter());
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

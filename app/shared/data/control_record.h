@@ -31,11 +31,6 @@ struct ControlRecord {
     };
     // id, form, table and author always stay.
     ControlRecord copyWith(const Changes &changes) const;
-
-    // Wire form. Reading: missing or null texts give "" ("=" for relation),
-    // an ill-typed value throws AppError.
-    static ControlRecord fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const ControlRecord &) const = default;
 };
 

@@ -2,6 +2,9 @@
 
 #include "core/utils/app_error.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 namespace json {
@@ -26,12 +29,12 @@ bool integralReal(const Json &v)
     return std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18;
 }
 
-[[noreturn]] void typeError(const char *key, const char *expected)
-{
-    throw AppError::invalidArgument(QString::fromUtf8(key), QStringLiteral("ожидается %1").arg(QString::fromUtf8(expected)));
-}
-
 } // namespace
+
+void typeError(const char *key, const QString &expected)
+{
+    throw AppError::invalidArgument(QString::fromUtf8(key), QStringLiteral("ожидается ") + expected);
+}
 
 Json parse(const QByteArray &utf8)
 {
@@ -137,7 +140,7 @@ QString strictString(const Json &obj, const char *key, const QString &def)
     if (!v)
         return def;
     if (!v->is_string())
-        typeError(key, "строка");
+        typeError(key, QStringLiteral("строка"));
     return v->get<QString>();
 }
 
@@ -148,7 +151,7 @@ qint64 strictInt(const Json &obj, const char *key, qint64 def)
         return def;
     if (v->is_number_integer())
         return v->get<qint64>();
-    typeError(key, "целое число");
+    typeError(key, QStringLiteral("целое число"));
 }
 
 double strictDouble(const Json &obj, const char *key, double def)
@@ -157,7 +160,7 @@ double strictDouble(const Json &obj, const char *key, double def)
     if (!v)
         return def;
     if (!v->is_number())
-        typeError(key, "число");
+        typeError(key, QStringLiteral("число"));
     return v->get<double>();
 }
 
@@ -167,7 +170,7 @@ bool strictBool(const Json &obj, const char *key, bool def)
     if (!v)
         return def;
     if (!v->is_boolean())
-        typeError(key, "логическое значение");
+        typeError(key, QStringLiteral("логическое значение"));
     return v->get<bool>();
 }
 
@@ -177,7 +180,7 @@ std::optional<qint64> strictOptInt(const Json &obj, const char *key)
     if (!v)
         return std::nullopt;
     if (!v->is_number_integer())
-        typeError(key, "целое число");
+        typeError(key, QStringLiteral("целое число"));
     return v->get<qint64>();
 }
 
@@ -187,8 +190,136 @@ std::optional<QString> strictOptString(const Json &obj, const char *key)
     if (!v)
         return std::nullopt;
     if (!v->is_string())
-        typeError(key, "строка");
+        typeError(key, QStringLiteral("строка"));
     return v->get<QString>();
+}
+
+std::optional<qint64> truncatedInt(const Json &value)
+{
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return qint64(std::trunc(d));
+    }
+    return std::nullopt;
+}
+
+qint64 requiredInt(const Json &obj, const char *key)
+{
+    const Json *v = member(obj, key);
+    if (!v || !v->is_number_integer())
+        typeError(key, QStringLiteral("целое число"));
+    return v->get<qint64>();
+}
+
+QString requiredString(const Json &obj, const char *key)
+{
+    const Json *v = member(obj, key);
+    if (!v || !v->is_string())
+        typeError(key, QStringLiteral("строка"));
+    return v->get<QString>();
+}
+
+const Json *strictObject(const Json &obj, const char *key)
+{
+    const Json *v = member(obj, key);
+    if (v && !v->is_object())
+        typeError(key, QStringLiteral("объект"));
+    return v;
+}
+
+const Json *strictList(const Json &obj, const char *key)
+{
+    const Json *v = member(obj, key);
+    if (v && !v->is_array())
+        typeError(key, QStringLiteral("список"));
+    return v;
+}
+
+qint64 lenientInt(const Json &obj, const char *key, qint64 def)
+{
+    return lenientOptInt(obj, key).value_or(def);
+}
+
+std::optional<qint64> lenientOptInt(const Json &obj, const char *key)
+{
+    const Json *v = member(obj, key);
+    return v ? truncatedInt(*v) : std::nullopt;
+}
+
+QString textForm(const Json &obj, const char *key)
+{
+    const Json *v = member(obj, key);
+    if (!v)
+        return {};
+    if (v->is_string())
+        return v->get<QString>().trimmed();
+    return QString::fromUtf8(v->dump()).trimmed();
+}
+
+QList<qint64> strictIntList(const Json &obj, const char *key)
+{
+    QList<qint64> out;
+    if (const Json *list = strictList(obj, key)) {
+        for (const Json &e : *list) {
+            if (!e.is_number_integer())
+                typeError(key, QStringLiteral("список целых чисел"));
+            out.append(e.get<qint64>());
+        }
+    }
+    return out;
+}
+
+QList<qint64> numericIntList(const Json &obj, const char *key)
+{
+    QList<qint64> out;
+    if (const Json *list = strictList(obj, key)) {
+        for (const Json &e : *list) {
+            const std::optional<qint64> n = e.is_number() ? truncatedInt(e) : std::nullopt;
+            if (!n)
+                typeError(key, QStringLiteral("список чисел"));
+            out.append(*n);
+        }
+    }
+    return out;
+}
+
+std::optional<qint64> parseIndexText(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QList<qint64> sortedSet(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+Json intListJson(const QList<qint64> &ids)
+{
+    Json out = Json::array();
+    for (qint64 id : ids)
+        out.push_back(id);
+    return out;
+}
+
+Json optionalJson(const std::optional<qint64> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json optionalJson(const std::optional<QString> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
 }
 
 } // namespace json

@@ -5,6 +5,7 @@
 // from reals. QString converts to and from JSON strings directly.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -54,5 +55,80 @@ double strictDouble(const Json &obj, const char *key, double def = 0.0);
 bool strictBool(const Json &obj, const char *key, bool def = false);
 std::optional<qint64> strictOptInt(const Json &obj, const char *key);
 std::optional<QString> strictOptString(const Json &obj, const char *key);
+
+// Wire reading rules, shared by every record that crosses the wire. A JSON
+// null and an absent key read alike; "required" keys must hold the stated
+// type; "strict" keys (above) give their default when absent and fail on
+// another type; "lenient" integers never fail. Every failure throws AppError
+// (kind InvalidArgument, naming the key), which ends the whole mapping.
+[[noreturn]] void typeError(const char *key, const QString &expected);
+
+// null: none; an integer: itself; another number: its integral part (toward
+// zero); anything else (texts of digits, truth values): none.
+std::optional<qint64> truncatedInt(const Json &value);
+
+qint64 requiredInt(const Json &obj, const char *key);
+QString requiredString(const Json &obj, const char *key);
+// nullptr when absent; throws when present and not an object / not a list.
+const Json *strictObject(const Json &obj, const char *key);
+const Json *strictList(const Json &obj, const char *key);
+
+qint64 lenientInt(const Json &obj, const char *key, qint64 def);
+std::optional<qint64> lenientOptInt(const Json &obj, const char *key);
+
+// Any value as its text, trimmed (a number as its decimal text); "" when absent.
+QString textForm(const Json &obj, const char *key);
+
+// Only JSON integers; any other element fails.
+QList<qint64> strictIntList(const Json &obj, const char *key);
+// Any JSON number cut to its integral part; any other element fails.
+QList<qint64> numericIntList(const Json &obj, const char *key);
+
+// A decimal integer text (optional sign); none otherwise.
+std::optional<qint64> parseIndexText(const QString &text);
+
+// Sorted ascending without repeats.
+QList<qint64> sortedSet(QList<qint64> ids);
+Json intListJson(const QList<qint64> &ids);
+Json optionalJson(const std::optional<qint64> &value);
+Json optionalJson(const std::optional<QString> &value);
+
+// A list of records read by `read`; elements that are not objects are
+// skipped. Not a list at all fails.
+template <typename T, typename Read>
+QList<T> objectList(const Json &list, const char *what, Read read)
+{
+    if (list.is_null())
+        return {};
+    if (!list.is_array())
+        typeError(what, QStringLiteral("список"));
+    QList<T> out;
+    for (const Json &e : list)
+        if (e.is_object())
+            out.append(read(e));
+    return out;
+}
+
+// The object elements of "children", read by `read`.
+template <typename T, typename Read>
+QList<T> childList(const Json &obj, Read read)
+{
+    QList<T> out;
+    if (const Json *children = strictList(obj, "children")) {
+        for (const Json &e : *children)
+            if (e.is_object())
+                out.append(read(e));
+    }
+    return out;
+}
+
+template <typename Node, typename Write>
+Json childrenJson(const QList<Node> &children, Write write)
+{
+    Json out = Json::array();
+    for (const Node &n : children)
+        out.push_back(write(n));
+    return out;
+}
 
 } // namespace json

@@ -2,9 +2,8 @@
 
 #include "shared/api/orvanta_api_client.h"
 
-#include "shared/api/catalog_wire_mappers.h"
-#include "shared/api/session_wire_mapper.h"
-#include "shared/services/user_settings/user_settings_repository.h"
+#include "features/users/data/users_wire.h"
+#include "features/session/data/session_wire.h"
 #include "support/http_test_harness.h"
 
 #include <QDir>
@@ -58,13 +57,6 @@ TEST_F(ApiClientRealServerTest, LoginSessionAndPreferences)
     EXPECT_FALSE(working.databases.isEmpty());
     EXPECT_EQ(working.serverClient.url, own.serverClient.url);
     EXPECT_EQ(sessionFromJson(client->patchSession(Json{{"year", 2024}}), own).year, 2024);
-
-    UserSettingsRepository settings(*client);
-    UserUiConfig ui;
-    ui.worksheetZoom = 7.0;
-    settings.save(ui);
-    EXPECT_EQ(settings.load().worksheetZoom, 4.0);
-    EXPECT_FALSE(settings.load().worksheetFreezeHeaders.has_value());
 }
 
 TEST_F(ApiClientRealServerTest, WrongPasswordAndMissingToken)

@@ -1,5 +1,4 @@
 #include "shared/data/administration_record.h"
-#include "shared/data/app_user_type.h"
 #include "shared/data/control_record.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
@@ -65,21 +64,14 @@ TEST(ControlRecords, OriginAndKind)
     EXPECT_FALSE(form_control_list_filter::fromName("ByTable").has_value());
 }
 
-TEST(ControlRecords, WireFormAndCopy)
+TEST(ControlRecords, CopyKeepsIdentity)
 {
-    const ControlRecord r = ControlRecord::fromJson(
-        Json::parse(R"({"formName": "Ф11", "tableName": null, "leftExpression": "a", "origin": " USER ", "userName": "ivanov"})"));
-    EXPECT_FALSE(r.id.has_value());
-    EXPECT_EQ(r.relation, "=");
-    EXPECT_EQ(r.rightExpression, "");
-    EXPECT_FALSE(r.tableName.has_value());
-    EXPECT_EQ(r.origin, FormControlOrigin::user);
-    EXPECT_EQ(json::dumpCompact(r.toJson()),
-              R"({"formName":"Ф11","tableName":null,"leftExpression":"a","rightExpression":"","relation":"=","cycl":"","comment":"","origin":"user","userName":"ivanov"})");
-
-    ControlRecord stored = r;
+    ControlRecord stored;
     stored.id = 4;
-    EXPECT_EQ(ControlRecord::fromJson(stored.toJson()), stored);
+    stored.formName = "Ф11";
+    stored.leftExpression = "a";
+    stored.origin = FormControlOrigin::user;
+    stored.userName = "ivanov";
     ControlRecord::Changes changes;
     changes.relation = ">=";
     changes.origin = FormControlOrigin::ai;
@@ -89,9 +81,6 @@ TEST(ControlRecords, WireFormAndCopy)
     EXPECT_EQ(changed.id, 4);
     EXPECT_EQ(changed.userName, "ivanov");
     EXPECT_EQ(changed.leftExpression, "a");
-
-    for (const char *bad : {R"({"id": "4"})", R"({"formName": 5})", R"({"relation": true})", R"({"origin": 1})"})
-        EXPECT_THROW(ControlRecord::fromJson(Json::parse(bad)), AppError) << bad;
 }
 
 TEST(ControlViolations, DigitsAndHeaders)
@@ -174,10 +163,6 @@ TEST(TreeRecords, WireFormsAndConversion)
     EXPECT_TRUE(MedicalTypeDropdownRow::fromJson(Json::parse(R"({"id": 1, "displayLabel": "a"})")).selectable);
     EXPECT_EQ(MedicalTypeDropdownRow::labelFor("Детские", 2), "-- Детские");
     EXPECT_EQ(MedicalTypeDropdownRow::labelFor("Больницы", 0), "Больницы");
-
-    EXPECT_EQ(app_user_type::fromName("supervisor"), AppUserType::supervisor);
-    EXPECT_FALSE(app_user_type::fromName("Supervisor").has_value());
-    EXPECT_EQ(app_user_type::name(AppUserType::user), "user");
 }
 
 TEST(ServiceLogin, ReservedLoginAndManagerPassword)

@@ -1,0 +1,328 @@
+#include "features/form_data_entry/data/form_data_entry_wire.h"
+
+#include <algorithm>
+
+using namespace json;
+
+namespace {
+
+// Title maps: every value a text or null (null gives nullText); another value fails.
+QMap<QString, QString> textMap(const Json &obj, const char *key, const QString &nullText)
+{
+    QMap<QString, QString> out;
+    if (const Json *map = strictObject(obj, key)) {
+        for (auto it = map->begin(); it != map->end(); ++it) {
+            if (it->is_null())
+                out.insert(QString::fromStdString(it.key()), nullText);
+            else if (it->is_string())
+                out.insert(QString::fromStdString(it.key()), it->get<QString>());
+            else
+                typeError(key, QStringLiteral("объект текстов"));
+        }
+    }
+    return out;
+}
+
+QMap<int, double> sizeMap(const Json &obj, const char *key)
+{
+    QMap<int, double> out;
+    if (const Json *map = strictObject(obj, key)) {
+        for (auto it = map->begin(); it != map->end(); ++it) {
+            const std::optional<qint64> index = parseIndexText(QString::fromStdString(it.key()));
+            if (!index || !it->is_number())
+                continue;
+            out.insert(int(*index), it->get<double>());
+        }
+    }
+    return out;
+}
+
+template <typename Map>
+Json textMapJson(const Map &map)
+{
+    Json out = Json::object();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out[it.key().toStdString()] = it.value();
+    return out;
+}
+
+Json sizeMapJson(const QMap<int, double> &map)
+{
+    Json out = Json::object();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out[std::to_string(it.key())] = it.value();
+    return out;
+}
+
+std::optional<CellValueChange> readCellElement(const Json &e)
+{
+    if (!e.is_object())
+        return std::nullopt;
+    const Json *column = member(e, "column");
+    const Json *row = member(e, "row");
+    const Json *value = member(e, "value");
+    const std::optional<qint64> c = column ? truncatedInt(*column) : std::nullopt;
+    const std::optional<qint64> r = row ? truncatedInt(*row) : std::nullopt;
+    if (!c || !r || !value || !value->is_number())
+        return std::nullopt;
+    return CellValueChange{*c, *r, value->get<double>()};
+}
+
+} // namespace
+
+FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json)
+{
+    FormTableTitleCellStyle s;
+    s.fontName = strictString(json, "fontName");
+    s.fontSize = int(lenientInt(json, "fontSize", 10));
+    s.fontBold = strictBool(json, "fontBold", false);
+    s.fontItalic = strictBool(json, "fontItalic", false);
+    s.orientation = int(lenientInt(json, "orientation", 0));
+    s.indent = int(lenientInt(json, "indent", 0));
+    return s;
+}
+
+Json formTableTitleCellStyleToJson(const FormTableTitleCellStyle &style)
+{
+    Json j = Json::object();
+    j["fontName"] = style.fontName;
+    j["fontSize"] = style.fontSize;
+    j["fontBold"] = style.fontBold;
+    j["fontItalic"] = style.fontItalic;
+    j["orientation"] = style.orientation;
+    j["indent"] = style.indent;
+    return j;
+}
+
+FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
+{
+    FormTableLayoutForEntry l;
+    l.tableId = lenientInt(json, "tableId", 0);
+    l.fixedColumns = int(lenientInt(json, "fixedColumns", 0));
+    l.fixedRows = int(lenientInt(json, "fixedRows", 0));
+    l.floatType = strictBool(json, "floatType", false);
+    l.scan = int(lenientInt(json, "scan", 0));
+    l.isCalculatedForm = strictBool(json, "isCalculatedForm", false);
+    l.totalColumns = int(lenientInt(json, "totalColumns", 0));
+    l.totalRows = int(lenientInt(json, "totalRows", 0));
+    l.columnWidthsByIndex = sizeMap(json, "columnWidthsByIndex");
+    l.rowHeightsByIndex = sizeMap(json, "rowHeightsByIndex");
+    l.titleTextByRowCol = textMap(json, "titleTextByRowCol", QString());
+    if (const Json *keys = strictList(json, "mergedTitleCoverKeys")) {
+        for (const Json &k : *keys)
+            if (k.is_string())
+                l.mergedTitleCoverKeys.insert(k.get<QString>());
+    }
+    l.titleAnchorByKey = textMap(json, "titleAnchorByKey", QString());
+    l.titleHorizontalAlignByAnchor = textMap(json, "titleHorizontalAlignByAnchor", QStringLiteral("L"));
+    l.titleVerticalAlignByAnchor = textMap(json, "titleVerticalAlignByAnchor", QStringLiteral("T"));
+    if (const Json *styles = strictObject(json, "titleStyleByAnchor")) {
+        for (auto it = styles->begin(); it != styles->end(); ++it)
+            if (it->is_object())
+                l.titleStyleByAnchor.insert(QString::fromStdString(it.key()), formTableTitleCellStyleFromJson(*it));
+    }
+    return l;
+}
+
+Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
+{
+    Json j = Json::object();
+    j["tableId"] = layout.tableId;
+    j["fixedColumns"] = layout.fixedColumns;
+    j["fixedRows"] = layout.fixedRows;
+    j["floatType"] = layout.floatType;
+    j["scan"] = layout.scan;
+    j["isCalculatedForm"] = layout.isCalculatedForm;
+    j["totalColumns"] = layout.totalColumns;
+    j["totalRows"] = layout.totalRows;
+    j["columnWidthsByIndex"] = sizeMapJson(layout.columnWidthsByIndex);
+    j["rowHeightsByIndex"] = sizeMapJson(layout.rowHeightsByIndex);
+    j["titleTextByRowCol"] = textMapJson(layout.titleTextByRowCol);
+    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
+    cover.sort();
+    Json coverJson = Json::array();
+    for (const QString &k : cover)
+        coverJson.push_back(k);
+    j["mergedTitleCoverKeys"] = coverJson;
+    j["titleAnchorByKey"] = textMapJson(layout.titleAnchorByKey);
+    j["titleHorizontalAlignByAnchor"] = textMapJson(layout.titleHorizontalAlignByAnchor);
+    j["titleVerticalAlignByAnchor"] = textMapJson(layout.titleVerticalAlignByAnchor);
+    Json styles = Json::object();
+    for (auto it = layout.titleStyleByAnchor.cbegin(); it != layout.titleStyleByAnchor.cend(); ++it)
+        styles[it.key().toStdString()] = formTableTitleCellStyleToJson(it.value());
+    j["titleStyleByAnchor"] = styles;
+    return j;
+}
+
+FormDataTableNavItem formDataTableNavItemFromJson(const Json &json)
+{
+    FormDataTableNavItem n;
+    n.tableId = lenientInt(json, "tableId", 0);
+    n.formName = strictString(json, "formName");
+    n.tableName = strictString(json, "tableName");
+    n.tableTitle = strictString(json, "tableTitle");
+    return n;
+}
+
+Json formDataTableNavItemToJson(const FormDataTableNavItem &item)
+{
+    Json j = Json::object();
+    j["tableId"] = item.tableId;
+    j["formName"] = item.formName;
+    j["tableName"] = item.tableName;
+    j["tableTitle"] = item.tableTitle;
+    return j;
+}
+
+FormTableFillContext formTableFillContextFromJson(const Json &json)
+{
+    FormTableFillContext c;
+    if (const Json *layout = strictObject(json, "layout"))
+        c.layout = formTableLayoutForEntryFromJson(*layout);
+    if (const Json *values = strictList(json, "cellValues"))
+        c.cellValues = cellValuesFromJsonList(*values);
+    if (const Json *items = strictList(json, "navItems")) {
+        for (const Json &e : *items)
+            if (e.is_object())
+                c.navItems.append(formDataTableNavItemFromJson(e));
+    }
+    c.screenTitle = strictString(json, "screenTitle", QStringLiteral("Таблица"));
+    c.formId = lenientOptInt(json, "formId");
+    c.formName = strictOptString(json, "formName");
+    c.tableName = strictOptString(json, "tableName");
+    c.hospitalTitle = strictOptString(json, "hospitalTitle");
+    return c;
+}
+
+Json formTableFillContextToJson(const FormTableFillContext &context)
+{
+    Json j = Json::object();
+    j["layout"] = formTableLayoutForEntryToJson(context.layout);
+    j["cellValues"] = cellValuesMapToJsonList(context.cellValues);
+    Json items = Json::array();
+    for (const FormDataTableNavItem &n : context.navItems)
+        items.push_back(formDataTableNavItemToJson(n));
+    j["navItems"] = items;
+    j["screenTitle"] = context.screenTitle;
+    if (context.formId)
+        j["formId"] = *context.formId;
+    if (context.formName)
+        j["formName"] = *context.formName;
+    if (context.tableName)
+        j["tableName"] = *context.tableName;
+    if (context.hospitalTitle)
+        j["hospitalTitle"] = *context.hospitalTitle;
+    return j;
+}
+
+CellValueMap cellValuesFromJsonList(const Json &list)
+{
+    CellValueMap out;
+    if (!list.is_array())
+        return out;
+    for (const Json &e : list)
+        if (const auto cell = readCellElement(e))
+            out.insert(QString::number(cell->column) + QLatin1Char('_') + QString::number(cell->row), cell->value);
+    return out;
+}
+
+Json cellValuesMapToJsonList(const CellValueMap &values)
+{
+    Json out = Json::array();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString &key = it.key();
+        const qsizetype cut = key.indexOf(QLatin1Char('_'));
+        if (cut <= 0)
+            continue;
+        const std::optional<qint64> column = parseIndexText(key.left(cut));
+        const std::optional<qint64> row = parseIndexText(key.mid(cut + 1));
+        if (!column || !row)
+            continue;
+        Json e = Json::object();
+        e["column"] = *column;
+        e["row"] = *row;
+        e["value"] = it.value();
+        out.push_back(e);
+    }
+    return out;
+}
+
+QList<CellValueChange> cellChangesFromJsonBody(const Json &body)
+{
+    QList<CellValueChange> out;
+    if (const Json *changes = strictList(body, "changes")) {
+        for (const Json &e : *changes)
+            if (const auto cell = readCellElement(e))
+                out.append(*cell);
+    }
+    return out;
+}
+
+Json cellChangesToJsonBody(const QList<CellValueChange> &changes)
+{
+    Json list = Json::array();
+    for (const CellValueChange &c : changes) {
+        Json e = Json::object();
+        e["column"] = c.column;
+        e["row"] = c.row;
+        e["value"] = c.value;
+        list.push_back(e);
+    }
+    Json j = Json::object();
+    j["changes"] = list;
+    return j;
+}
+
+FillPresenceTableMeta fillPresenceTableMetaFromJson(const Json &json)
+{
+    FillPresenceTableMeta m;
+    m.tableId = lenientInt(json, "tableId", 0);
+    m.formId = lenientInt(json, "formId", 0);
+    m.formName = strictString(json, "formName");
+    m.tableName = strictString(json, "tableName");
+    m.dataCellCapacity = lenientInt(json, "dataCellCapacity", 0);
+    return m;
+}
+
+Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta)
+{
+    Json j = Json::object();
+    j["tableId"] = meta.tableId;
+    j["formId"] = meta.formId;
+    j["formName"] = meta.formName;
+    j["tableName"] = meta.tableName;
+    j["dataCellCapacity"] = meta.dataCellCapacity;
+    return j;
+}
+
+FilledCellCountsByHospital filledCellCountsByHospitalFromJson(const Json &json)
+{
+    FilledCellCountsByHospital out;
+    if (!json.is_object())
+        return out;
+    for (auto org = json.begin(); org != json.end(); ++org) {
+        const std::optional<qint64> orgId = parseIndexText(QString::fromStdString(org.key()));
+        if (!orgId || !org->is_object())
+            continue;
+        QMap<qint64, qint64> &tables = out[*orgId];
+        for (auto t = org->begin(); t != org->end(); ++t) {
+            const std::optional<qint64> tableId = parseIndexText(QString::fromStdString(t.key()));
+            const std::optional<qint64> count = t->is_number() ? truncatedInt(*t) : std::nullopt;
+            if (tableId && count)
+                tables.insert(*tableId, *count);
+        }
+    }
+    return out;
+}
+
+Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts)
+{
+    Json out = Json::object();
+    for (auto org = counts.cbegin(); org != counts.cend(); ++org) {
+        Json tables = Json::object();
+        for (auto t = org.value().cbegin(); t != org.value().cend(); ++t)
+            tables[std::to_string(t.key())] = t.value();
+        out[std::to_string(org.key())] = tables;
+    }
+    return out;
+}

@@ -1,0 +1,61 @@
+#include "features/session/data/session_wire.h"
+
+#include <QList>
+
+using namespace json;
+
+Json sessionToJson(const AppRuntimeConfig &config)
+{
+    Json j = Json::object();
+    j["year"] = config.year;
+    j["activeDatabasePath"] = optionalJson(config.activeDatabasePath);
+    j["activeSubReportId"] = optionalJson(config.activeSubReportId);
+    Json storages = Json::array();
+    for (const DatabaseStorageEntry &e : config.databases) {
+        Json s = Json::object();
+        s["title"] = e.title;
+        s["path"] = e.path;
+        storages.push_back(s);
+    }
+    j["databases"] = storages;
+    j["serverClient"] = config.serverClient.toJson();
+    return j;
+}
+
+AppRuntimeConfig sessionFromJson(const Json &answer, const AppRuntimeConfig &base)
+{
+    QList<DatabaseStorageEntry> storages;
+    if (const Json *list = strictList(answer, "databases")) {
+        for (const Json &e : *list) {
+            if (!e.is_object())
+                continue;
+            const DatabaseStorageEntry entry = DatabaseStorageEntry::fromJson(e);
+            if (entry.isValid())
+                storages.append(entry);
+        }
+    }
+
+    AppRuntimeConfig c;
+    c.databases = storages.isEmpty() ? base.databases : storages;
+    c.year = int(strictInt(answer, "year", base.year));
+    c.activeDatabasePath = member(answer, "activeDatabasePath") ? strictOptString(answer, "activeDatabasePath")
+                                                                : base.activeDatabasePath;
+    c.activeSubReportId = member(answer, "activeSubReportId") ? strictOptInt(answer, "activeSubReportId")
+                                                              : base.activeSubReportId;
+    c.logs = base.logs;
+    c.controlAi = base.controlAi;
+    c.server = base.server;
+    c.serverClient = base.serverClient;
+    c.updateKey = base.updateKey;
+    c.adminModePassword = base.adminModePassword;
+    return c;
+}
+
+Json serviceManagerUserJson()
+{
+    Json j = Json::object();
+    j["login"] = "manager";
+    j["userType"] = "supervisor";
+    j["isServiceManager"] = true;
+    return j;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+#include "shared/services/config/app_runtime_config.h"
+
+// The caller's working session as the server sends it: year, storage root,
+// report level, the storages and the client section the server holds.
+Json sessionToJson(const AppRuntimeConfig &config);
+
+// The desktop program's runtime settings from a session answer and its own
+// settings: the answer gives year, storage root, report level and storages
+// (its own storages stay when the answer has none usable); logs, AI review,
+// server and client sections, the update key and the admin-mode password are
+// the program's own; the reference-data key, recent logins, UI preferences
+// and the manager password are blank, since they belong to the server side.
+AppRuntimeConfig sessionFromJson(const Json &answer, const AppRuntimeConfig &base);
+
+// What the authentication routes show of the service manager, who is no
+// stored user; stored users travel as appUserRecordToJson writes them.
+Json serviceManagerUserJson();

@@ -1,0 +1,135 @@
+#include "features/session/server/auth_routes.h"
+
+#include "server/auth/refresh_cookie.h"
+#include "server/http/json_http.h"
+#include "features/session/data/session_wire.h"
+#include "features/users/data/users_wire.h"
+#include "server/server_context.h"
+#include "features/users/data/app_user_session.h"
+#include "features/users/data/local_users_repository.h"
+
+namespace {
+
+ApiResponse tokenAnswer(ServerContext &context, std::optional<qint64> userId, const QString &login,
+                        AppUserType type, bool isServiceManager, const Json &user)
+{
+    const QString access = context.jwt().issueAccessToken(userId, login, type, isServiceManager);
+    const QString refresh = context.refreshTokens().issue(isServiceManager, userId);
+    Json body = Json::object();
+    body["accessToken"] = access;
+    body["expiresIn"] = JwtService::kAccessTokenLifetimeSeconds;
+    body["user"] = user;
+    return jsonResponse(body, 200, {{"Set-Cookie", refreshSetCookieHeader(refresh).toStdString()}});
+}
+
+ApiResponse serviceManagerTokens(ServerContext &context)
+{
+    return tokenAnswer(context, std::nullopt, QStringLiteral("manager"), AppUserType::supervisor, true,
+                       serviceManagerUserJson());
+}
+
+ApiResponse userTokens(ServerContext &context, const AppUserRecord &user)
+{
+    return tokenAnswer(context, user.id, user.login, user.userType, false, appUserRecordToJson(user));
+}
+
+ApiResponse invalidCredentials()
+{
+    return jsonError(QStringLiteral("Invalid credentials"), 401);
+}
+
+} // namespace
+
+ApiRouter createAuthRouter(ServerContext &context)
+{
+    ApiRouter router;
+
+    router.post("/auth/login", RouteGuard::publicRoute, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const Json body = readJsonBody(request);
+            const QString login = json::strictString(body, "login").trimmed();
+            const QString password = json::strictString(body, "password");
+            if (login.isEmpty())
+                return jsonError(QStringLiteral("login is required"), 400);
+            if (isReservedServiceLogin(login)) {
+                if (!managerPasswordMatches(password, context.configHolder().currentPtr()->managerPassword))
+                    return invalidCredentials();
+                return serviceManagerTokens(context);
+            }
+            const auto user = LocalUsersRepository(context.databases().main).authenticate(login, password);
+            // A user without a password logs in locally only: over the network
+            // an empty password would be no credential at all, whatever the
+            // stored row says (a hash kept without its salt verifies as none).
+            if (!user || !user->hasPassword || password.isEmpty())
+                return invalidCredentials();
+            return userTokens(context, *user);
+        });
+    });
+
+    router.post("/auth/refresh", RouteGuard::publicRoute, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const auto token = readRefreshCookie(request.header("Cookie"));
+            if (!token || token->isEmpty())
+                return jsonError(QStringLiteral("Refresh cookie required"), 401);
+            const auto holder = context.refreshTokens().validate(*token);
+            if (!holder)
+                return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            // Validation and revocation are two steps: the token is spent by
+            // whichever request revokes it, and only that one gets successors.
+            if (holder->isServiceManager) {
+                if (!context.refreshTokens().revoke(*token))
+                    return jsonError(QStringLiteral("Invalid refresh token"), 401);
+                return serviceManagerTokens(context);
+            }
+            if (!holder->userId)
+                return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            const auto user = LocalUsersRepository(context.databases().main).findById(*holder->userId);
+            if (!user)
+                return jsonError(QStringLiteral("User not found"), 401);
+            if (!context.refreshTokens().revoke(*token))
+                return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            return userTokens(context, *user);
+        });
+    });
+
+    router.post("/auth/logout", RouteGuard::publicRoute, [&context](ApiRequest &request) {
+        try {
+            const auto token = readRefreshCookie(request.header("Cookie"));
+            if (token && !token->isEmpty())
+                context.refreshTokens().revoke(*token);
+            ApiResponse r;
+            r.status = 200;
+            r.body = "{\"ok\":true}";
+            r.contentType = "application/json; charset=utf-8";
+            r.setHeader("Set-Cookie", refreshClearCookieHeader().toStdString());
+            return r;
+        } catch (const std::exception &e) {
+            return jsonError(failureFullText(e), 500);
+        }
+    });
+
+    router.get("/auth/me", RouteGuard::token, [&context](ApiRequest &request) {
+        try {
+            const JwtClaims &claims = request.jwtClaims();
+            if (claims.isServiceManager) {
+                Json body = Json::object();
+                body["user"] = serviceManagerUserJson();
+                return jsonResponse(body);
+            }
+            if (!claims.sub)
+                return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
+            const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub);
+            if (!user)
+                return jsonError(QStringLiteral("User not found"), 401);
+            Json userJson = appUserRecordToJson(*user);
+            userJson["isServiceManager"] = false;
+            Json body = Json::object();
+            body["user"] = userJson;
+            return jsonResponse(body);
+        } catch (const std::exception &) {
+            return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
+        }
+    });
+
+    return router;
+}

@@ -1,0 +1,36 @@
+#include "features/session/server/session_routes.h"
+
+#include "server/http/api_request_context.h"
+#include "server/http/json_http.h"
+#include "features/session/data/session_wire.h"
+#include "server/server_context.h"
+#include "server/session/session_patch.h"
+
+ApiRouter createSessionRouter(ServerContext &context)
+{
+    ApiRouter router;
+
+    router.get("/session", RouteGuard::token, [](ApiRequest &request) {
+        return withFailureMapping([&] { return jsonResponse(sessionToJson(request.api().config)); });
+    });
+
+    router.patch("/session", RouteGuard::token, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const SessionPatchFields fields = parseSessionPatchBody(request, context.appRoot());
+            const JwtClaims &claims = request.jwtClaims();
+            if (claims.isServiceManager) {
+                const AppRuntimeConfig global = context.configHolder().current();
+                const AppRuntimeConfig next =
+                    context.persistRuntimeConfig(applySessionPatch(context.appRoot(), global, fields, global));
+                context.databasePool().invalidateForClaims(claims);
+                return jsonResponse(sessionToJson(next));
+            }
+            const qint64 userId = request.api().userSession.id().value_or(claims.sub.value_or(0));
+            const UserSessionRecord record = context.userSessions().updateForUser(userId, fields);
+            context.databasePool().invalidateForClaims(claims);
+            return jsonResponse(sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
+        });
+    });
+
+    return router;
+}

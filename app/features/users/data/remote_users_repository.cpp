@@ -1,0 +1,68 @@
+#include "features/users/data/remote_users_repository.h"
+
+#include "core/utils/app_error.h"
+#include "features/users/data/users_wire.h"
+#include "shared/api/http_client_error.h"
+#include "shared/api/orvanta_api_client.h"
+
+bool RemoteUsersRepository::hasAnyUsers() const
+{
+    return usersAnyAnswerFromJson(_apiClient.getJson(users_wire::anyPath()));
+}
+
+QList<AppUserRecord> RemoteUsersRepository::listUsers() const
+{
+    return usersListAnswerFromJson(_apiClient.getJson(users_wire::listPath()));
+}
+
+std::optional<AppUserRecord> RemoteUsersRepository::findById(qint64 id) const
+{
+    for (const AppUserRecord &u : listUsers()) {
+        if (u.id == id)
+            return u;
+    }
+    return std::nullopt;
+}
+
+std::optional<AppUserRecord> RemoteUsersRepository::findByLogin(const QString &login) const
+{
+    const QString trimmed = login.trimmed();
+    if (namesNoStoredUser(trimmed))
+        return std::nullopt;
+    const QString folded = trimmed.toLower();
+    for (const AppUserRecord &u : listUsers()) {
+        if (u.login.toLower() == folded)
+            return u;
+    }
+    return std::nullopt;
+}
+
+std::optional<AppUserRecord> RemoteUsersRepository::authenticate(const QString &login, const QString &password) const
+{
+    Json answer;
+    try {
+        answer = _apiClient.login(login, password);
+    } catch (const HttpClientError &e) {
+        if (e.statusCode() == 401)
+            return std::nullopt;
+        throw;
+    }
+    return storedUserOfLoginAnswer(answer);
+}
+
+AppUserRecord RemoteUsersRepository::save(const AppUserDraft &draft, const std::optional<UserUiConfig> &) const
+{
+    saveableLogin(draft);
+    const Json body = appUserDraftToJson(draft);
+    const Json answer = draft.id ? _apiClient.patchJson(users_wire::userPath(*draft.id), body)
+                                 : _apiClient.postJson(users_wire::listPath(), body);
+    const auto user = answer.find("user");
+    if (user == answer.end())
+        throw AppError::state(QStringLiteral("User not found after save"));
+    return appUserRecordFromJson(*user);
+}
+
+void RemoteUsersRepository::softDelete(qint64 id) const
+{
+    _apiClient.deleteJson(users_wire::userPath(id));
+}

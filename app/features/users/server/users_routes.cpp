@@ -1,0 +1,94 @@
+#include "features/users/server/users_routes.h"
+
+#include "features/users/data/local_users_repository.h"
+#include "features/users/data/users_wire.h"
+#include "server/http/json_http.h"
+#include "server/server_context.h"
+
+namespace {
+
+// The users live in the server's own main database, whatever year the
+// caller works on.
+LocalUsersRepository usersOf(const ServerContext &context)
+{
+    return LocalUsersRepository(context.databases().main);
+}
+
+ApiResponse userAnswer(const AppUserRecord &user, int status)
+{
+    return jsonResponse(userAnswerJson(user), status);
+}
+
+// Sessions of a user that lost its password or its type must log in again,
+// and so must a deleted user's; its pairs in the pool go as well.
+void dropSessionsOfUser(ServerContext &context, qint64 userId)
+{
+    context.refreshTokens().revokeAllForUserId(userId);
+    JwtClaims claims;
+    claims.sub = userId;
+    context.databasePool().invalidateForClaims(claims);
+}
+
+} // namespace
+
+ApiRouter createUsersRouter(ServerContext &context)
+{
+    ApiRouter router;
+
+    const std::string any = users_wire::anyPath().toStdString();
+    const std::string list = users_wire::listPath().toStdString();
+    const std::string one = users_wire::userRoutePattern().toStdString();
+
+    router.get(any, RouteGuard::publicRoute, [&context](ApiRequest &) {
+        return jsonResponse(usersAnyAnswerJson(LocalUsersRepository(context.mainReader()).hasAnyUsers()));
+    });
+
+    router.get(list, RouteGuard::supervisor, [&context](ApiRequest &) {
+        return jsonResponse(usersListAnswerJson(usersOf(context).listUsers()));
+    });
+
+    router.post(list, RouteGuard::supervisor, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
+            const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
+            context.refreshTokens().revokeAllForServiceManager();
+            return userAnswer(saved, 201);
+        });
+    });
+
+    router.patch(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const auto id = parseRouteInt(request.pathParam("id"));
+            if (!id)
+                return jsonError(QStringLiteral("Invalid id"), 400);
+            const LocalUsersRepository users = usersOf(context);
+            const auto before = users.findById(*id);
+            if (!before)
+                return jsonError(QStringLiteral("Not found"), 404);
+            const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
+            const AppUserRecord saved = users.save(draft);
+            const bool passwordChanged = draft.clearPassword || (draft.newPassword && !draft.newPassword->isEmpty());
+            if (passwordChanged || saved.userType != before->userType)
+                dropSessionsOfUser(context, *id);
+            return userAnswer(saved, 200);
+        });
+    });
+
+    router.del(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const auto id = parseRouteInt(request.pathParam("id"));
+            if (!id)
+                return jsonError(QStringLiteral("Invalid id"), 400);
+            const LocalUsersRepository users = usersOf(context);
+            if (!users.findById(*id))
+                return jsonError(QStringLiteral("Not found"), 404);
+            users.softDelete(*id);
+            dropSessionsOfUser(context, *id);
+            ApiResponse r;
+            r.status = 204;
+            return r;
+        });
+    });
+
+    return router;
+}

@@ -1,0 +1,154 @@
+#include "features/form_data_entry/data/form_data_entry_wire.h"
+
+#include "core/utils/app_error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Json j(const char *text)
+{
+    return Json::parse(text);
+}
+
+} // namespace
+
+TEST(FormDataEntryWire, LayoutReadsLenientlyWhereAllowed)
+{
+    const FormTableLayoutForEntry l = formTableLayoutForEntryFromJson(j(R"({
+        "tableId": 3.7, "fixedRows": "12", "fixedColumns": 2,
+        "columnWidthsByIndex": {"1": 40, "x": 5, "2": "wide", "3": 12.5},
+        "titleTextByRowCol": {"1_1": "Итого", "1_2": null},
+        "mergedTitleCoverKeys": ["1_2", 5, "1_3"],
+        "titleVerticalAlignByAnchor": {"1_1": null},
+        "titleStyleByAnchor": {"1_1": {"fontSize": 12.9, "fontBold": true}, "1_2": "bold"}
+    })"));
+    EXPECT_EQ(l.tableId, 3);
+    EXPECT_EQ(l.fixedRows, 0);
+    EXPECT_EQ(l.fixedColumns, 2);
+    EXPECT_EQ(l.columnWidthsByIndex, (QMap<int, double>{{1, 40.0}, {3, 12.5}}));
+    EXPECT_EQ(l.titleTextByRowCol, (QMap<QString, QString>{{"1_1", "Итого"}, {"1_2", ""}}));
+    EXPECT_EQ(l.mergedTitleCoverKeys, (QSet<QString>{"1_2", "1_3"}));
+    EXPECT_TRUE(l.titleHorizontalAlignByAnchor.isEmpty());
+    EXPECT_EQ(l.titleVerticalAlignByAnchor.value("1_1"), "T");
+    ASSERT_EQ(l.titleStyleByAnchor.size(), 1);
+    EXPECT_EQ(l.titleStyleByAnchor.value("1_1").fontSize, 12);
+    EXPECT_TRUE(l.titleStyleByAnchor.value("1_1").fontBold);
+
+    EXPECT_EQ(formTableLayoutForEntryFromJson(j(R"({"titleHorizontalAlignByAnchor":{"1_1":null}})"))
+                  .titleHorizontalAlignByAnchor.value("1_1"),
+              "L");
+    for (const char *bad : {R"({"titleHorizontalAlignByAnchor":{"1_1":3}})", R"({"titleTextByRowCol":[]})",
+                            R"({"floatType":"yes"})", R"({"mergedTitleCoverKeys":"1_1"})"})
+        EXPECT_THROW(formTableLayoutForEntryFromJson(j(bad)), AppError) << bad;
+}
+
+TEST(FormDataEntryWire, LayoutRoundTrip)
+{
+    FormTableLayoutForEntry l;
+    l.tableId = 9;
+    l.fixedColumns = 1;
+    l.fixedRows = 2;
+    l.floatType = true;
+    l.scan = 4;
+    l.isCalculatedForm = true;
+    l.totalColumns = 5;
+    l.totalRows = 7;
+    l.columnWidthsByIndex = {{1, 30.0}, {2, 12.0}};
+    l.rowHeightsByIndex = {{3, 18.0}};
+    l.titleTextByRowCol = {{"1_1", "Наименование"}};
+    l.mergedTitleCoverKeys = {"2_1"};
+    l.titleAnchorByKey = {{"1_1", "1_1"}, {"2_1", "1_1"}};
+    l.titleHorizontalAlignByAnchor = {{"1_1", "C"}};
+    l.titleVerticalAlignByAnchor = {{"1_1", "B"}};
+    FormTableTitleCellStyle style;
+    style.fontName = "Times";
+    style.fontItalic = true;
+    style.indent = 2;
+    l.titleStyleByAnchor = {{"1_1", style}};
+    const Json written = formTableLayoutForEntryToJson(l);
+    QStringList keys;
+    for (auto it = written.begin(); it != written.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    EXPECT_EQ(keys, (QStringList{"tableId", "fixedColumns", "fixedRows", "floatType", "scan", "isCalculatedForm",
+                                 "totalColumns", "totalRows", "columnWidthsByIndex", "rowHeightsByIndex",
+                                 "titleTextByRowCol", "mergedTitleCoverKeys", "titleAnchorByKey",
+                                 "titleHorizontalAlignByAnchor", "titleVerticalAlignByAnchor", "titleStyleByAnchor"}));
+    EXPECT_EQ(written["columnWidthsByIndex"].dump(), R"({"1":30.0,"2":12.0})");
+    EXPECT_EQ(formTableLayoutForEntryFromJson(written), l);
+}
+
+TEST(FormDataEntryWire, CellValueLists)
+{
+    const CellValueMap read = cellValuesFromJsonList(j(R"([
+        {"column": 4.9, "row": 6, "value": 2},
+        {"column": "4", "row": 7, "value": 1},
+        {"column": 5, "row": 7, "value": "1"},
+        {"column": 5, "row": null, "value": 1},
+        7,
+        {"column": 8, "row": 1, "value": 1.5},
+        {"column": 8, "row": 1, "value": 2.5}
+    ])"));
+    EXPECT_EQ(read, (CellValueMap{{"4_6", 2.0}, {"8_1", 2.5}}));
+    EXPECT_TRUE(cellValuesFromJsonList(j(R"({"column":1})")).isEmpty());
+
+    const CellValueMap map{{"4_6", 2.0}, {"x_6", 1.0}, {"_6", 1.0}, {"3_4_5", 1.0}};
+    EXPECT_EQ(cellValuesMapToJsonList(map).dump(), R"([{"column":4,"row":6,"value":2.0}])");
+}
+
+TEST(FormDataEntryWire, ChangesBody)
+{
+    EXPECT_TRUE(cellChangesFromJsonBody(j("{}")).isEmpty());
+    EXPECT_THROW(cellChangesFromJsonBody(j(R"({"changes":{}})")), AppError);
+    const QList<CellValueChange> changes{{3, 4, 1.5}, {3, 4, 0.0}, {2, 9, -7.0}};
+    const Json body = cellChangesToJsonBody(changes);
+    EXPECT_EQ(body.dump(),
+              R"({"changes":[{"column":3,"row":4,"value":1.5},{"column":3,"row":4,"value":0.0},{"column":2,"row":9,"value":-7.0}]})");
+    EXPECT_EQ(cellChangesFromJsonBody(body), changes);
+    EXPECT_EQ(cellChangesFromJsonBody(j(R"({"changes":[1,{"column":1,"row":2,"value":true},{"column":1,"row":2,"value":3}]})")),
+              (QList<CellValueChange>{{1, 2, 3.0}}));
+}
+
+TEST(FormDataEntryWire, FillContextAndNavigation)
+{
+    const FormTableFillContext bare = formTableFillContextFromJson(j("{}"));
+    EXPECT_EQ(bare.screenTitle, "Таблица");
+    EXPECT_EQ(bare.layout, FormTableLayoutForEntry());
+    const Json written = formTableFillContextToJson(bare);
+    EXPECT_EQ(written["screenTitle"], "Таблица");
+    EXPECT_FALSE(written.contains("formId"));
+    EXPECT_FALSE(written.contains("hospitalTitle"));
+
+    FormTableFillContext full;
+    full.layout.tableId = 3;
+    full.cellValues = {{"3_4", 12.0}};
+    full.navItems = {{3, "Ф30", "(1000)", "Штаты"}, {4, "Ф30", "(2000)", ""}};
+    full.screenTitle = "Ф30 (1000)";
+    full.formId = 2;
+    full.formName = "Ф30";
+    full.tableName = "(1000)";
+    full.hospitalTitle = "ЦРБ";
+    EXPECT_EQ(formTableFillContextFromJson(formTableFillContextToJson(full)), full);
+    EXPECT_EQ(formTableFillContextFromJson(j(R"({"formId":2.6,"navItems":[1,{"tableId":"3"}]})")).formId, 2);
+    EXPECT_EQ(formTableFillContextFromJson(j(R"({"navItems":[1,{"tableId":"3"}]})")).navItems,
+              (QList<FormDataTableNavItem>{{0, "", "", ""}}));
+    EXPECT_THROW(formTableFillContextFromJson(j(R"({"layout":[]})")), AppError);
+    EXPECT_THROW(formTableFillContextFromJson(j(R"({"screenTitle":5})")), AppError);
+
+    EXPECT_EQ(formDataTableNavItemToJson({3, "Ф30", "(1000)", "Штаты"}).dump(),
+              R"~({"tableId":3,"formName":"Ф30","tableName":"(1000)","tableTitle":"Штаты"})~");
+}
+
+TEST(FormDataEntryWire, FillPresence)
+{
+    const FillPresenceTableMeta meta{3, 2, "Ф30", "(1000)", 24};
+    const Json written = fillPresenceTableMetaToJson(meta);
+    EXPECT_EQ(written.dump(), R"~({"tableId":3,"formId":2,"formName":"Ф30","tableName":"(1000)","dataCellCapacity":24})~");
+    EXPECT_EQ(fillPresenceTableMetaFromJson(written), meta);
+    EXPECT_EQ(fillPresenceTableMetaFromJson(j(R"({"dataCellCapacity":"9"})")).dataCellCapacity, 0);
+
+    const FilledCellCountsByHospital counts =
+        filledCellCountsByHospitalFromJson(j(R"({"5":{"3":4,"x":1,"7":2.8,"8":"1"},"6":{"z":1},"y":{"1":1},"9":3})"));
+    EXPECT_EQ(counts, (FilledCellCountsByHospital{{5, {{3, 4}, {7, 2}}}, {6, {}}}));
+    EXPECT_EQ(filledCellCountsByHospitalToJson(counts).dump(), R"({"5":{"3":4,"7":2},"6":{}})");
+}

@@ -1,0 +1,47 @@
+#include "features/summary_reports/data/summary_reports_wire.h"
+
+#include "core/utils/app_error.h"
+#include "features/report_levels/data/report_levels_wire.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Json j(const char *text)
+{
+    return Json::parse(text);
+}
+
+} // namespace
+
+TEST(SummaryReportsWire, SummaryReportsAndLevels)
+{
+    const SummaryReport bare = summaryReportFromJson(j(R"({"id":"x","includeAdministration":[3.0, 4]})"));
+    EXPECT_EQ(bare.id, 0);
+    EXPECT_EQ(bare.includeAdministration, (QList<qint64>{3, 4}));
+    EXPECT_TRUE(bare.needRecalc);
+    EXPECT_EQ(bare.dateUpdate.toMSecsSinceEpoch(), 0);
+    EXPECT_FALSE(bare.dateRecalc);
+    EXPECT_FALSE(summaryReportToJson(bare).contains("dateRecalc"));
+    EXPECT_THROW(summaryReportFromJson(j(R"({"includeAdministration":["3"]})")), AppError);
+
+    SummaryReport full;
+    full.id = 4;
+    full.title = "Свод";
+    full.orvanta1Id = "S1";
+    full.includeAdministration = {9, 2};
+    full.sort = 1;
+    full.needRecalc = false;
+    full.dateRecalc = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    full.dateUpdate = QDateTime::fromMSecsSinceEpoch(1700000000456);
+    full.useForCalculatedForms = true;
+    const Json written = summaryReportToJson(full);
+    EXPECT_EQ(written.dump(),
+              R"({"id":4,"title":"Свод","orvanta1Id":"S1","includeAdministration":[9,2],"sort":1,"needRecalc":false,"dateRecalc":1700000000123,"dateUpdate":1700000000456,"useForCalculatedForms":true})");
+    EXPECT_EQ(summaryReportFromJson(written), full);
+
+    const SubReport level{2, "Городской", 5};
+    EXPECT_EQ(subReportToJson(level).dump(), R"({"id":2,"title":"Городской","sort":5})");
+    EXPECT_EQ(subReportFromJson(subReportToJson(level)), level);
+    EXPECT_THROW(subReportFromJson(j(R"({"id":2,"title":"x"})")), AppError);
+}
