@@ -21,7 +21,7 @@ struct AdministrationReady {
     QList<MedicalTypeDropdownRow> medicalTypeOptions;
     std::optional<qint64> selectedId;
 
-    bool operator==(const AdministrationReady &) const = default;
+    bool operator==(const AdministrationReady &other) const;
 };
 
 struct AdministrationError {

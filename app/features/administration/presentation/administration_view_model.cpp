@@ -17,12 +17,31 @@ const AdministrationTreeNode *findAdministrationNode(const QList<AdministrationT
 
 namespace {
 
+// Qt cannot see through the recursive node type, so trees compare by hand.
+bool sameTree(const QList<AdministrationTreeNode> &a, const QList<AdministrationTreeNode> &b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a[i].record == b[i].record) || !sameTree(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
 struct Loaded {
     QList<AdministrationTreeNode> tree;
     QList<MedicalTypeDropdownRow> options;
 };
 
 } // namespace
+
+bool AdministrationReady::operator==(const AdministrationReady &other) const
+{
+    return selectedId == other.selectedId && medicalTypeOptions == other.medicalTypeOptions
+        && sameTree(tree, other.tree);
+}
 
 AdministrationViewModel::AdministrationViewModel(std::shared_ptr<AdministrationRepository> repository,
                                                  std::shared_ptr<SerialExecutor> executor, QObject *parent)

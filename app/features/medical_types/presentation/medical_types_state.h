@@ -26,7 +26,7 @@ struct MedicalTypesReady {
     // The selected type takes its parent's forms (never a top-level type).
     bool selectedInheritsForms = false;
 
-    bool operator==(const MedicalTypesReady &) const = default;
+    bool operator==(const MedicalTypesReady &other) const;
 };
 
 struct MedicalTypesError {

@@ -25,6 +25,19 @@ bool medicalTypeInheritsForms(const QList<MedicalTypeTreeNode> &tree, std::optio
 
 namespace {
 
+// Qt cannot see through the recursive node type, so trees compare by hand.
+bool sameTree(const QList<MedicalTypeTreeNode> &a, const QList<MedicalTypeTreeNode> &b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a[i].record == b[i].record) || !sameTree(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
 struct Loaded {
     QList<MedicalTypeTreeNode> tree;
     QList<MedicalTypeFormListItem> forms;
@@ -33,6 +46,12 @@ struct Loaded {
 };
 
 } // namespace
+
+bool MedicalTypesReady::operator==(const MedicalTypesReady &other) const
+{
+    return selectedTypeId == other.selectedTypeId && selectedInheritsForms == other.selectedInheritsForms
+        && effectiveFormIds == other.effectiveFormIds && forms == other.forms && sameTree(tree, other.tree);
+}
 
 MedicalTypesViewModel::MedicalTypesViewModel(std::shared_ptr<MedicalTypesRepository> repository,
                                              std::shared_ptr<SerialExecutor> executor, QObject *parent)

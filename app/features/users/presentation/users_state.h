@@ -27,7 +27,7 @@ struct UsersReady {
 
     // The listed user whose id is selectedId.
     const AppUserRecord *selectedUser() const;
-    bool operator==(const UsersReady &) const = default;
+    bool operator==(const UsersReady &other) const;
 };
 
 struct UsersError {

@@ -22,6 +22,17 @@ const AppUserRecord *UsersReady::selectedUser() const
 
 namespace {
 
+// Qt cannot see through the recursive node type, so trees compare by hand.
+bool sameTree(const QList<SummaryAdminNode> &a, const QList<SummaryAdminNode> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].title != b[i].title || !sameTree(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
 struct Loaded {
     QList<AppUserRecord> users;
     QList<SummaryAdminNode> tree;
@@ -29,6 +40,12 @@ struct Loaded {
 };
 
 } // namespace
+
+bool UsersReady::operator==(const UsersReady &other) const
+{
+    return selectedId == other.selectedId && isNewDraft == other.isNewDraft && users == other.users
+        && summaryReports == other.summaryReports && sameTree(administrationTree, other.administrationTree);
+}
 
 UsersViewModel::UsersViewModel(Sources sources, QObject *parent) : QObject(parent), _sources(std::move(sources)) {}
 
