@@ -76,6 +76,76 @@ void BM_IntraTableEvaluate(benchmark::State &state)
 }
 BENCHMARK(BM_IntraTableEvaluate)->Unit(benchmark::kMillisecond);
 
+// Cost per checked line on tables of 200, 2,000 and 20,000 rows, with the
+// controls prepared once and the values in the table the fill screen keeps: one-line controls
+// (one line each, «СТР<r>ГР30 = СТР<r>ГР2+СТР<r>ГР3») against controls that
+// cycle over 200 rows. The cost per line should not grow with the table.
+void BM_IntraTablePerLine(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const bool oneLine = state.range(1) == 1;
+    FormTableLayoutForEntry layout;
+    layout.fixedRows = kFixedRows;
+    layout.fixedColumns = kFixedColumns;
+    layout.totalRows = kFixedRows + rows;
+    layout.totalColumns = kColumns;
+    FormulaCellValues values;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = kFixedColumns + 1; c < kColumns; ++c)
+            values.insert(cellKey(c, r), double(r * c));
+        values.insert(cellKey(kColumns, r), double(r * 2 + r * 3));
+    }
+    QList<FormTableIntraControlRule> rules;
+    const int controls = oneLine ? 20000 : 100;
+    for (int i = 0; i < controls; ++i) {
+        FormTableIntraControlRule rule;
+        rule.id = i + 1;
+        rule.relation = QStringLiteral("=");
+        if (oneLine) {
+            const int r = i % rows + 1;
+            rule.leftExpression = QStringLiteral("СТР%1ГР30").arg(r);
+            rule.rightExpression = QStringLiteral("СТР%1ГР2+СТР%1ГР3").arg(r);
+        } else {
+            const int from = (i * 37) % std::max(1, rows - 200) + 1;
+            rule.leftExpression = QStringLiteral("ГР30");
+            rule.rightExpression = QStringLiteral("ГР2+ГР3");
+            rule.cycl = QStringLiteral("СТР[%1..%2]").arg(from).arg(from + 199);
+        }
+        rules.append(rule);
+    }
+    const IntraTableControlEvaluator evaluator;
+    const PreparedIntraControls prepared = evaluator.prepare(rules);
+    const FormulaCellTable cells(values, layout.totalColumns, layout.totalRows);
+    for (auto _ : state) {
+        auto violations = evaluator.evaluate(QStringLiteral("Ф11"), layout, prepared, QStringLiteral("(1000)"), cells);
+        if (!violations.isEmpty())
+            state.SkipWithError("unexpected violations");
+        benchmark::DoNotOptimize(violations);
+    }
+    const qint64 lines = oneLine ? controls : qint64(controls) * 200;
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.counters["ns_per_line"] = benchmark::Counter(double(lines) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IntraTablePerLine)
+    ->ArgsProduct({{200, 2000, 20000}, {1, 0}})
+    ->ArgNames({"rows", "oneLine"})
+    ->Unit(benchmark::kMillisecond);
+
+// Building that table from the stored values, once per opened table.
+void BM_CellTableFromValues(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    FormulaCellValues values;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = kFixedColumns + 1; c <= kColumns; ++c)
+            values.insert(cellKey(c, r), double(r * c));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormulaCellTable(values, kColumns, kFixedRows + rows));
+    state.SetItemsProcessed(state.iterations() * values.size());
+}
+BENCHMARK(BM_CellTableFromValues)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeWideReference(benchmark::State &state)
 {
     QTemporaryDir dir;

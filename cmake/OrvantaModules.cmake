@@ -20,6 +20,35 @@ define_property(GLOBAL PROPERTY ORVANTA_UI_LIBS
 define_property(TARGET PROPERTY ORVANTA_UI
   BRIEF_DOCS "library uses widgets" FULL_DOCS "library uses widgets")
 
+# Every source handed to a module, so that a file no module names is caught
+# (orvanta_check_every_source_declared) instead of silently left unbuilt.
+function(orvanta_note_sources)
+  foreach(src ${ARGN})
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_DECLARED_SOURCES ${abs})
+  endforeach()
+endfunction()
+
+# Fails the configuration for a source file under the given folders that
+# no module declares. Files named in `EXCEPT` (absolute) are left alone.
+function(orvanta_check_every_source_declared)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;EXCEPT" ${ARGN})
+  get_property(declared GLOBAL PROPERTY ORVANTA_DECLARED_SOURCES)
+  set(missing "")
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+    foreach(f ${found})
+      if(NOT f IN_LIST declared AND NOT f IN_LIST ARG_EXCEPT)
+        list(APPEND missing ${f})
+      endif()
+    endforeach()
+  endforeach()
+  if(missing)
+    string(REPLACE ";" "\n  " text "${missing}")
+    message(FATAL_ERROR "These files belong to no module; name their folder in a CMakeLists.txt:\n  ${text}")
+  endif()
+endfunction()
+
 function(orvanta_check_core_links name)
   foreach(dep ${ARGN})
     if(dep MATCHES "^Qt6?::(Gui|Widgets|OpenGL|Test)$")
@@ -39,6 +68,7 @@ function(orvanta_library name)
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "orvanta_library(${name}): no SOURCES")
   endif()
+  orvanta_note_sources(${ARG_SOURCES})
   add_library(${name}_obj OBJECT ${ARG_SOURCES})
   target_include_directories(${name}_obj PUBLIC ${ORVANTA_APP_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name}_obj PUBLIC ${ARG_LINKS} Qt6::Core Qt6::Concurrent nlohmann_json::nlohmann_json)
@@ -70,6 +100,7 @@ endfunction()
 
 function(orvanta_test name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;LINKS" ${ARGN})
+  orvanta_note_sources(${ARG_SOURCES})
   if(ARG_UI)
     add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/ui_test_main.cpp)
     target_link_libraries(${name} PRIVATE orv_test_support ${ARG_LINKS} Qt6::Widgets Qt6::Gui)
@@ -93,4 +124,32 @@ function(orvanta_add_module_folders)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# The sources (*.cpp, *.h) directly inside each named folder, relative to the
+# current folder; subfolders are named on their own.
+#   orvanta_sources(<out> <folder…>)      "." is the current folder itself
+function(orvanta_sources out)
+  set(files "")
+  foreach(folder ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# A name that gathers finer libraries, for the modules that link a whole
+# layer at once (UI when any of them is a UI library).
+#   orvanta_group(<name> [UI] LINKS <targets…>)
+function(orvanta_group name)
+  cmake_parse_arguments(ARG "UI" "" "LINKS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  if(ARG_UI)
+    set_target_properties(${name} PROPERTIES ORVANTA_UI ON)
+  else()
+    set_target_properties(${name} PROPERTIES ORVANTA_UI OFF)
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_CORE_CHECKS "${name}|${ARG_LINKS}")
+  endif()
 endfunction()

@@ -47,6 +47,8 @@ HttpTestServer::HttpTestServer(Options options) : _options(std::move(options))
     start.poolSize = _options.poolSize;
     start.http.workerThreads = _options.workerThreads;
     start.http.keepAliveTimeoutSeconds = 1;
+    if (_options.adjustStart)
+        _options.adjustStart(start);
     _server = prepareServer(_appRoot, config, start);
     _thread = std::thread([this] { _server->listen(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -29,6 +29,8 @@ public:
         std::function<void(AppRuntimeConfig &)> adjustSettings;
         // Runs on the temporary application root before the start.
         std::function<void(const QString &appRoot)> prepareRoot;
+        // Last changes to the start options (connection limits and the like).
+        std::function<void(ServerStartOptions &)> adjustStart;
     };
 
     struct Result {

@@ -1,6 +1,5 @@
 #include "core/router/orvanta_router.h"
 
-#include "shared/services/logging/app_logger.h"
 
 #include <QSet>
 
@@ -79,6 +78,11 @@ void OrvantaRouter::addShell(ShellRouteDefinition shell)
     _shells.append(std::move(shell));
 }
 
+void OrvantaRouter::setWarningSink(WarningSink sink)
+{
+    _warningSink = std::move(sink);
+}
+
 void OrvantaRouter::setGlobalRedirect(GlobalRedirect redirect)
 {
     _globalRedirect = std::move(redirect);
@@ -152,7 +156,11 @@ RouteMatch OrvantaRouter::resolve(const QString &location) const
         }
         return m;
     }
-    AppLogger::instance().warning(QStringLiteral("Цикл перенаправлений: ") + location, QStringLiteral("Router"));
+    const QString warning = QStringLiteral("Цикл перенаправлений: ") + location;
+    if (_warningSink)
+        _warningSink(warning);
+    else
+        qWarning("%s", qUtf8Printable(warning));
     RouteMatch loop;
     loop.location = RouteLocation::parse(location);
     loop.pageKey = QStringLiteral("not-found|") + loop.location.toString();

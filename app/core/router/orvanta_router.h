@@ -88,6 +88,10 @@ public:
     void addRoute(RouteDefinition route);
     void addShell(ShellRouteDefinition shell);
     void setGlobalRedirect(GlobalRedirect redirect);
+    // Where the router's warnings go (a redirect loop); the program's logger
+    // once the context holds the router, Qt's warning output before.
+    using WarningSink = std::function<void(const QString &)>;
+    void setWarningSink(WarningSink sink);
     const ShellRouteDefinition *shell(const QString &key) const;
 
     // Resolves a location through the redirects without navigating.
@@ -133,6 +137,7 @@ private:
     void finishPop(RouterPage page, const QVariant &result);
 
     std::vector<std::unique_ptr<RouteDefinition>> _owned;
+    WarningSink _warningSink;
     std::vector<std::unique_ptr<Compiled>> _compiled;
     QList<ShellRouteDefinition> _shells;
     GlobalRedirect _globalRedirect;

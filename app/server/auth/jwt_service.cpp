@@ -91,10 +91,12 @@ std::optional<JwtClaims> JwtService::verifyAccessToken(const QByteArray &token, 
         return std::nullopt;
     qint64 expSeconds = 0;
     if (exp->is_number_float()) {
-        const double v = exp->get<double>();
+        const double v = std::trunc(exp->get<double>());
         if (!std::isfinite(v))
             return std::nullopt;
-        expSeconds = qint64(std::trunc(v));
+        // Converting a real beyond the range of qint64 is undefined; an
+        // expiry that far away is clamped, one that far back has passed.
+        expSeconds = v >= 9.2e18 ? INT64_MAX : v <= -9.2e18 ? INT64_MIN : qint64(v);
     } else if (exp->is_number_unsigned()) {
         const auto v = exp->get<std::uint64_t>();
         expSeconds = v > std::uint64_t(INT64_MAX) ? INT64_MAX : qint64(v);

@@ -128,7 +128,28 @@ ApiResponse ApiHandler::handle(const httplib::Request &request) const
     return response;
 }
 
-ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
+std::optional<ApiResponse> ApiHandler::answerBeforeBody(const httplib::Request &request) const
+{
+    const ServerConfig &config = _context.serverConfig();
+    const std::string origin = request.get_header_value("Origin");
+    if (request.method == "OPTIONS" && corsAllowsOrigin(config, origin))
+        return std::nullopt;
+    std::optional<JwtClaims> claims;
+    auto refusal = gate(request, &claims);
+    if (!refusal)
+        return std::nullopt;
+    bool allowed = false;
+    applyCors(config, origin, *refusal, &allowed);
+    return refusal;
+}
+
+size_t ApiHandler::bodyLimitFor(const httplib::Request &request, size_t defaultLimit) const
+{
+    const ApiRouteTable::Match match = _routes.match(request.method, request.path);
+    return match.route && match.route->maxBodyBytes ? match.route->maxBodyBytes : defaultLimit;
+}
+
+std::optional<ApiResponse> ApiHandler::gate(const httplib::Request &request, std::optional<JwtClaims> *claims) const
 {
     const std::string &path = request.path;
     if (_context.programUpdateRestartPending()
@@ -138,20 +159,29 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
         body["code"] = "program_update_restart";
         return jsonResponse(body, 503, {{"Retry-After", "30"}});
     }
+    const std::string normal = normalizeApiPath(path);
+    if (!isApiV1Path(normal) || isPublicApiPath(normal))
+        return std::nullopt;
+    const std::string authorization = request.get_header_value("Authorization");
+    if (authorization.compare(0, 7, "Bearer ") != 0)
+        return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
+    const QByteArray token = QByteArray::fromStdString(authorization.substr(7)).trimmed();
+    *claims = _context.jwt().verifyAccessToken(token, QDateTime::currentSecsSinceEpoch());
+    if (!*claims)
+        return jsonError(QStringLiteral("Недействительный или просроченный токен"), 401);
+    return std::nullopt;
+}
+
+ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
+{
+    std::optional<JwtClaims> claims;
+    if (auto refusal = gate(request, &claims))
+        return std::move(*refusal);
 
     ApiRequest api(request);
-    const std::string normal = normalizeApiPath(path);
-    if (isApiV1Path(normal) && !isPublicApiPath(normal)) {
-        const std::string authorization = request.get_header_value("Authorization");
-        if (authorization.compare(0, 7, "Bearer ") != 0)
-            return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
-        const QByteArray token = QByteArray::fromStdString(authorization.substr(7)).trimmed();
-        const auto claims = _context.jwt().verifyAccessToken(token, QDateTime::currentSecsSinceEpoch());
-        if (!claims)
-            return jsonError(QStringLiteral("Недействительный или просроченный токен"), 401);
+    if (claims) {
         api.setJwtClaims(*claims);
-
-        if (normal != "api/v1/auth/me") {
+        if (normalizeApiPath(request.path) != "api/v1/auth/me") {
             try {
                 bool userGone = false;
                 auto ctx = std::make_shared<ApiRequestContext>();

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <memory>
+#include <optional>
 
 class ServerContext;
 
@@ -17,7 +18,17 @@ public:
 
     ApiResponse handle(const httplib::Request &request) const;
 
+    // For a request whose body has not been read yet: the answer of the
+    // stages that need no body (maintenance gate, access token), or none
+    // when the request goes on. A protected path is refused before a byte of
+    // an anonymous body is read.
+    std::optional<ApiResponse> answerBeforeBody(const httplib::Request &request) const;
+    // The largest body the request's route accepts.
+    size_t bodyLimitFor(const httplib::Request &request, size_t defaultLimit) const;
+
 private:
+    // Maintenance gate and access token; the claims of a protected path.
+    std::optional<ApiResponse> gate(const httplib::Request &request, std::optional<JwtClaims> *claims) const;
     ApiResponse afterCors(const httplib::Request &request) const;
     ApiResponse afterToken(ApiRequest &request) const;
     ApiResponse route(ApiRequest &request) const;

@@ -27,6 +27,8 @@ public:
         std::vector<std::string> segments;
         RouteGuard guard = RouteGuard::token;
         ApiRouteHandler handler;
+        // The largest request body the route reads; 0: the server's default.
+        size_t maxBodyBytes = 0;
     };
 
     ApiRouter &get(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
@@ -35,6 +37,15 @@ public:
     ApiRouter &patch(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
     ApiRouter &del(const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
     ApiRouter &add(const std::string &method, const std::string &pattern, RouteGuard guard, ApiRouteHandler handler);
+
+    // Raises (or lowers) the body limit of the route added last. Bodies
+    // above the server's default reach it only after the token stage.
+    ApiRouter &withBodyLimit(size_t bytes)
+    {
+        if (!_routes.empty())
+            _routes.back().maxBodyBytes = bytes;
+        return *this;
+    }
 
     const std::vector<Route> &routes() const { return _routes; }
 

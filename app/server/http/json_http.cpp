@@ -89,6 +89,8 @@ ApiResponse withFailureMapping(const std::function<ApiResponse()> &work)
     } catch (const std::exception &e) {
         if (isFormatFailure(e))
             return jsonError(failureMessage(e), 400);
+        if (const auto *app = dynamic_cast<const AppError *>(&e); app && app->kind() == AppError::Kind::Forbidden)
+            return jsonError(app->message(), 403);
         return jsonError(failureFullText(e), 500);
     }
 }

@@ -1,13 +1,15 @@
 #include "server/http/orvanta_http_server.h"
 
 #include "core/utils/app_error.h"
+#include "server/http/json_http.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/socket.h>
 
 OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optional<QString> webDirectory,
                                      ServerHttpOptions options)
-    : _api(std::move(api)), _fallback(webDirectory)
+    : _api(std::move(api)), _fallback(webDirectory), _maxBodyBytes(options.maxBodyBytes), _server(options.limits)
 {
     if (webDirectory)
         _static.emplace(*webDirectory);
@@ -28,16 +30,42 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     _server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
     // The toolkit reads a request body only after its pre-routing hook, so
-    // that hook answers bodiless requests (most of them) and the catch-all
-    // routes below take the rest once their body is in.
+    // that hook answers bodiless requests (most of them) and refuses what
+    // must not be read; the catch-all routes below take the rest once their
+    // body is in (never more than its limit: see refuseBeforeBody).
     _server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         const std::string length = req.get_header_value("Content-Length");
         const bool bodyFollows = (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
-        if (bodyFollows)
+        if (bodyFollows) {
+            if (auto refusal = refuseBeforeBody(req)) {
+                GuardedHttpServer::closeAfterAnswer();
+                refusal->setHeader("Connection", "close");
+                write(std::move(*refusal), res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            GuardedHttpServer::headersComplete(size_t(std::stoull(length)));
             return httplib::Server::HandlerResponse::Unhandled;
+        }
+        GuardedHttpServer::headersComplete(0);
         answer(req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
+    // A client that waits for "100 Continue" hears the refusal instead and
+    // never sends the body.
+    _server.set_expect_100_continue_handler([this](const httplib::Request &req, httplib::Response &res) {
+        auto refusal = refuseBeforeBody(req);
+        if (!refusal)
+            return 100;
+        GuardedHttpServer::closeAfterAnswer();
+        refusal->setHeader("Connection", "close");
+        // The toolkit writes this answer without measuring its body.
+        refusal->setHeader("Content-Length", std::to_string(refusal->body.size()));
+        const int status = refusal->status;
+        write(std::move(*refusal), res);
+        return status;
+    });
+    // The toolkit's own check of the length, should anything pass ours.
+    _server.set_payload_max_length(std::max(_maxBodyBytes, size_t(1)) * 16);
     const auto handler = [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); };
     _server.Get(".*", handler);
     _server.Post(".*", handler);
@@ -45,6 +73,48 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     _server.Patch(".*", handler);
     _server.Delete(".*", handler);
     _server.Options(".*", handler);
+}
+
+std::optional<ApiResponse> OrvantaHttpServer::refuseBeforeBody(const httplib::Request &req) const
+{
+    // The toolkit inflates compressed bodies without a bound; no client of
+    // ours compresses what it sends.
+    const std::string encoding = req.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity")
+        return jsonError(QStringLiteral("Сжатое тело запроса не принимается"), 415);
+    // A chunked body has no length to check before it is read.
+    if (req.has_header("Transfer-Encoding"))
+        return jsonError(QStringLiteral("Требуется заголовок Content-Length"), 411);
+    const std::string lengthText = req.get_header_value("Content-Length");
+    unsigned long long length = 0;
+    try {
+        size_t used = 0;
+        length = std::stoull(lengthText, &used);
+        if (used != lengthText.size())
+            throw std::invalid_argument("length");
+    } catch (const std::exception &) {
+        return jsonError(QStringLiteral("Некорректный заголовок Content-Length"), 400);
+    }
+    const std::string &path = req.path;
+    const size_t start = !path.empty() && path.front() == '/' ? 1 : 0;
+    const bool api = path.compare(start, 4, "api/") == 0;
+    if (api) {
+        if (auto refusal = _api->answerBeforeBody(req))
+            return refusal;
+    }
+    const size_t limit = api ? _api->bodyLimitFor(req, _maxBodyBytes) : _maxBodyBytes;
+    if (length > limit)
+        return jsonError(QStringLiteral("Тело запроса больше допустимого (%1 байт)").arg(limit), 413);
+    return std::nullopt;
+}
+
+void OrvantaHttpServer::write(ApiResponse answer, httplib::Response &res)
+{
+    res.status = answer.status;
+    for (const auto &h : answer.headers)
+        res.set_header(h.first, h.second);
+    if (!answer.body.empty() || !answer.contentType.empty())
+        res.set_content(std::move(answer.body), answer.contentType.empty() ? "text/plain" : answer.contentType);
 }
 
 void OrvantaHttpServer::answer(const httplib::Request &req, httplib::Response &res) const
@@ -59,11 +129,7 @@ void OrvantaHttpServer::answer(const httplib::Request &req, httplib::Response &r
         std::fprintf(stderr, "%s %s: unknown failure\n", req.method.c_str(), req.target.c_str());
         answer = ApiResponse::internalServerError();
     }
-    res.status = answer.status;
-    for (const auto &h : answer.headers)
-        res.set_header(h.first, h.second);
-    if (!answer.body.empty() || !answer.contentType.empty())
-        res.set_content(std::move(answer.body), answer.contentType.empty() ? "text/plain" : answer.contentType);
+    write(std::move(answer), res);
 }
 
 OrvantaHttpServer::~OrvantaHttpServer()
@@ -97,6 +163,9 @@ int OrvantaHttpServer::bind(const QString &host, int port)
     }
     if (bound <= 0)
         throw AppError::io(QStringLiteral("Не удалось занять адрес %1:%2").arg(host).arg(port));
+    // The toolkit listens with a backlog of 5: clients connecting together
+    // would wait for retransmissions.
+    _server.raiseListenBacklog();
     return bound;
 }
 

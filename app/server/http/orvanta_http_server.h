@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/http/api_handler.h"
+#include "server/http/guarded_http_server.h"
 #include "server/http/server_web_root.h"
 
 #include <httplib.h>
@@ -15,6 +16,10 @@ struct ServerHttpOptions {
     int workerThreads = 128;
     size_t keepAliveMaxCount = 1000000;
     time_t keepAliveTimeoutSeconds = 5;
+    // Request bodies above this are refused (413) unless their route raises
+    // the limit; a route's own limit applies after the token stage.
+    size_t maxBodyBytes = 16 * 1024 * 1024;
+    ConnectionLimits limits;
 };
 
 // The HTTP server: paths under "api/" go to the API handler, the rest to the
@@ -38,9 +43,13 @@ public:
 
 private:
     void answer(const httplib::Request &req, httplib::Response &res) const;
+    // What must be answered before a request's body is read, or none.
+    std::optional<ApiResponse> refuseBeforeBody(const httplib::Request &req) const;
+    static void write(ApiResponse answer, httplib::Response &res);
 
     std::unique_ptr<ApiHandler> _api;
     std::optional<StaticFileHandler> _static;
     ServerFallbackHandler _fallback;
-    httplib::Server _server;
+    size_t _maxBodyBytes;
+    GuardedHttpServer _server;
 };

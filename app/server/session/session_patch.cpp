@@ -32,9 +32,13 @@ SessionPatchFields parseSessionPatchJson(const Json &body, const QString &appRoo
 {
     SessionPatchFields f;
     if (const auto it = body.find("year"); it != body.end()) {
-        const auto v = it->is_number() ? numberToInt(*it) : std::nullopt;
-        if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        if (!it->is_number())
             throw formatFailure(QStringLiteral("year must be integer"));
+        const auto v = numberToInt(*it);
+        // A number far out of the storage's years is as wrong as 2201.
+        if (!v || *v < kMinStorageYear || *v > kMaxStorageYear)
+            throw formatFailure(
+                QStringLiteral("year must be between %1 and %2").arg(kMinStorageYear).arg(kMaxStorageYear));
         f.year = int(*v);
     }
     if (const auto it = body.find("activeDatabasePath"); it != body.end()) {

@@ -53,11 +53,14 @@ UserSessionRecord UserSessionRepository::resolveForUser(qint64 userId) const
     return r;
 }
 
-UserSessionRecord UserSessionRepository::updateForUser(qint64 userId, const SessionPatchFields &fields) const
+UserSessionRecord UserSessionRepository::updateForUser(qint64 userId, const SessionPatchFields &fields,
+                                                       const std::function<void(const AppRuntimeConfig &)> &check) const
 {
     const auto global = _configHolder.currentPtr();
     const AppRuntimeConfig current = resolveForUser(userId).toRuntimeConfig(*global);
     const AppRuntimeConfig next = applySessionPatch(_appRoot, current, fields, *global);
+    if (check)
+        check(next);
 
     UserSessionRecord r;
     r.year = next.year;

@@ -6,6 +6,7 @@
 #include "server/session/user_session_record.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The working sessions of users: table user_sessions of the server's own main
@@ -19,7 +20,10 @@ public:
     // The user's session; a first call stores the defaults of the current
     // global settings.
     UserSessionRecord resolveForUser(qint64 userId) const;
-    UserSessionRecord updateForUser(qint64 userId, const SessionPatchFields &fields) const;
+    // `check` sees the working settings the patch leads to and throws to
+    // refuse them; nothing is written then.
+    UserSessionRecord updateForUser(qint64 userId, const SessionPatchFields &fields,
+                                    const std::function<void(const AppRuntimeConfig &)> &check = {}) const;
 
 private:
     std::shared_ptr<LocalDatabase> _database;

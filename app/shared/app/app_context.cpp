@@ -7,6 +7,8 @@
 void AppContext::setRouter(OrvantaRouter *router)
 {
     _router = router;
+    if (router)
+        router->setWarningSink([](const QString &warning) { AppLogger::instance().warning(warning, QStringLiteral("Router")); });
 }
 
 OrvantaRouter *AppContext::router() const

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace json {
 
@@ -40,7 +42,9 @@ Json parse(const QByteArray &utf8)
 {
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) {
+        // A number beyond the range of a double (1e999) is the decoder's
+        // out-of-range failure, not a parse error, but just as malformed.
         throw AppError(QStringLiteral("Некорректный JSON: %1").arg(QString::fromUtf8(e.what())), AppError::Kind::InvalidArgument);
     }
 }
@@ -149,6 +153,8 @@ qint64 strictInt(const Json &obj, const char *key, qint64 def)
     auto v = member(obj, key);
     if (!v)
         return def;
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        typeError(key, "целое число");
     if (v->is_number_integer())
         return v->get<qint64>();
     typeError(key, QStringLiteral("целое число"));
@@ -199,10 +205,12 @@ std::optional<qint64> truncatedInt(const Json &value)
     if (value.is_number_integer())
         return value.get<qint64>();
     if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d))
+        // Beyond the range of qint64 the conversion is undefined: such a
+        // number reads as no integer at all.
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
             return std::nullopt;
-        return qint64(std::trunc(d));
+        return qint64(d);
     }
     return std::nullopt;
 }

@@ -15,6 +15,7 @@ using Kind = Token::Kind;
 const QString kVpt = QStringLiteral("ВПТ");
 
 bool holdsVpt(QStringView text);
+Token symbolToken(QChar c);
 
 bool isOp(QChar c)
 {
@@ -168,43 +169,40 @@ std::optional<Token> computeFlat(const Token *first, const Token *last)
     return out;
 }
 
+// Groups are computed innermost first, left to right, in one pass over the
+// tokens: an open parenthesis starts a run of its own, a closing one computes
+// that run and hands its value to the run outside as one operand. A
+// parenthesis that never closes stays a plain character of the final run.
 std::optional<Token> computeTokens(const std::vector<Token> &input)
 {
-    bool hasClose = false;
+    std::vector<std::vector<Token>> runs(1);
     for (const Token &t : input) {
+        if (t.kind == Kind::Open) {
+            if (runs.size() > kMaxNesting)
+                return std::nullopt; // read as a malformed formula
+            runs.emplace_back();
+            continue;
+        }
         if (t.kind == Kind::Close) {
-            hasClose = true;
-            break;
+            if (runs.size() < 2)
+                return std::nullopt;
+            auto value = computeFlat(runs.back().data(), runs.back().data() + runs.back().size());
+            if (!value)
+                return std::nullopt;
+            runs.pop_back();
+            pushOperand(runs.back(), std::move(*value));
+            continue;
         }
+        if (t.kind == Kind::Operand)
+            pushOperand(runs.back(), t);
+        else
+            runs.back().push_back(t);
     }
-    if (!hasClose)
-        return computeFlat(input.data(), input.data() + input.size());
-
-    std::vector<Token> tokens = input;
-    while (true) {
-        size_t close = 0;
-        while (close < tokens.size() && tokens[close].kind != Kind::Close)
-            ++close;
-        if (close >= tokens.size())
-            break;
-        std::ptrdiff_t open = static_cast<std::ptrdiff_t>(close) - 1;
-        while (open >= 0 && tokens[static_cast<size_t>(open)].kind != Kind::Open)
-            --open;
-        if (open < 0)
-            return std::nullopt;
-        auto value = computeFlat(tokens.data() + open + 1, tokens.data() + close);
-        if (!value)
-            return std::nullopt;
-        std::vector<Token> rebuilt(tokens.begin(), tokens.begin() + open);
-        // The group's value is one operand, its sign included.
-        pushOperand(rebuilt, std::move(*value));
-        for (size_t k = close + 1; k < tokens.size(); ++k) {
-            if (tokens[k].kind == Kind::Operand)
-                pushOperand(rebuilt, tokens[k]);
-            else
-                rebuilt.push_back(tokens[k]);
-        }
-        tokens = std::move(rebuilt);
+    std::vector<Token> tokens = std::move(runs.front());
+    for (size_t i = 1; i < runs.size(); ++i) {
+        tokens.push_back(symbolToken(QLatin1Char('(')));
+        for (Token &t : runs[i])
+            tokens.push_back(std::move(t));
     }
     return computeFlat(tokens.data(), tokens.data() + tokens.size());
 }

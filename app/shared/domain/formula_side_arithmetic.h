@@ -14,6 +14,10 @@
 // zero gives 0, and an empty left operand counts as 0.
 namespace formula_arithmetic {
 
+// Deeper nesting of parentheses than this reads as a malformed formula (no
+// stored control comes near it; hostile texts would only cost time).
+inline constexpr size_t kMaxNesting = 1000;
+
 // The computed text of a value text: a number written with two decimals, the
 // text itself when it has no operator, or some other text when an operand did
 // not read as a number (which then reads as no number either). None when the

@@ -242,25 +242,32 @@ PieceReading readPiece(const QString &piece, const QString &cycleItem, bool with
 
 std::optional<quint64> parseStoredCellKey(const QString &key)
 {
-    const qsizetype us = key.indexOf(QLatin1Char('_'));
-    if (us <= 0 || us == key.size() - 1)
-        return std::nullopt;
-    const auto plain = [](QStringView t) -> std::optional<qint64> {
-        if (t.isEmpty() || t.size() > 9 || (t.size() > 1 && t[0] == QLatin1Char('0')))
-            return std::nullopt;
-        qint64 v = 0;
-        for (const QChar c : t) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    // Read in one pass over the characters: tables of hundreds of thousands
+    // of values are read this way whenever a check starts.
+    const QChar *p = key.constData();
+    const qsizetype n = key.size();
+    qint64 parts[2] = {0, 0};
+    int part = 0;
+    qsizetype digits = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'_' && part == 0) {
+            if (digits == 0)
                 return std::nullopt;
-            v = v * 10 + (c.unicode() - u'0');
+            part = 1;
+            digits = 0;
+            continue;
         }
-        return v;
-    };
-    const auto column = plain(QStringView(key).left(us));
-    const auto row = plain(QStringView(key).mid(us + 1));
-    if (!column || !row)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        // No leading zero and at most nine digits, as the store writes them.
+        if ((digits == 1 && parts[part] == 0) || ++digits > 9)
+            return std::nullopt;
+        parts[part] = parts[part] * 10 + (c - u'0');
+    }
+    if (part != 1 || digits == 0)
         return std::nullopt;
-    return cellKey(*column, *row);
+    return cellKey(parts[0], parts[1]);
 }
 
 } // namespace formula_term

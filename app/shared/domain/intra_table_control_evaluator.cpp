@@ -6,11 +6,14 @@
 #include "shared/domain/formula_side_arithmetic.h"
 #include "core/utils/number_text.h"
 
+#include <map>
+#include <memory>
 #include <vector>
 
 const QString IntraTableControlEvaluator::kNotComputedReason = QStringLiteral("не удалось вычислить сторону контроля");
 
-namespace {
+// Named rather than anonymous: the prepared controls hold these types.
+namespace intra_control {
 
 using SideElement = IntraTableControlEvaluator::SideElement;
 
@@ -79,7 +82,7 @@ struct EvalContext {
     int totalColumns = 0;
     int totalRows = 0;
     bool floatType = false;
-    QHash<quint64, double> cells;
+    const FormulaCellTable *cells = nullptr;
 };
 
 struct PreparedSide {
@@ -171,7 +174,7 @@ PieceValue pieceValue(const SideElement &e, const formula_term::PieceReading &ba
             if (!n || *m <= ctx.fixedColumns || *n < 1 || ctx.fixedRows + *n > ctx.totalRows
                 || *m > ctx.totalColumns)
                 return {kVpt, std::nullopt, true};
-            sum += ctx.cells.value(formula_term::cellKey(*m + 1, ctx.fixedRows + *n + 1), 0.0);
+            sum += ctx.cells->at(*m + 1, ctx.fixedRows + *n + 1);
         }
     }
     return {QString(), numtext::roundHalfAwayFromZero(sum, ctx.floatType ? 2 : 0), false};
@@ -246,14 +249,33 @@ void lightCells(QSet<QString> &keys, const QString &piece, const QString &cycleI
         }
         return;
     }
+    // Only numbers inside the table can give a key: keep those of each list
+    // before pairing them, so two long lists cost their lengths, not their
+    // product. A missing number ends the reading where it stands: a missing
+    // row number after the first column's earlier rows, a missing column
+    // number after the earlier columns' rows.
+    if (cols.front() == std::nullopt)
+        return;
+    std::vector<qint64> inRows;
+    for (const auto &n : rows) {
+        if (!n) {
+            for (const auto &earlier : rows) {
+                if (!earlier)
+                    break;
+                addHighlightKey(keys, l, *cols.front(), *earlier);
+            }
+            return;
+        }
+        if (*n >= 1 && l.fixedRows + *n <= l.totalRows)
+            inRows.push_back(*n);
+    }
     for (const auto &m : cols) {
         if (!m)
             return;
-        for (const auto &n : rows) {
-            if (!n)
-                return;
-            addHighlightKey(keys, l, *m, *n);
-        }
+        if (*m <= l.fixedColumns || *m > l.totalColumns)
+            continue;
+        for (const qint64 n : inRows)
+            addHighlightKey(keys, l, *m, n);
     }
 }
 
@@ -273,7 +295,33 @@ KeyLayout keyLayoutOf(const FormTableLayoutForEntry &layout)
     return {layout.fixedColumns, layout.fixedRows, layout.totalColumns, layout.totalRows};
 }
 
-} // namespace
+struct PreparedRule {
+    FormTableIntraControlRule rule;
+    PreparedSide left;
+    PreparedSide right;
+    const std::vector<CycleLine> *lines = nullptr;
+};
+
+} // namespace intra_control
+
+using namespace intra_control;
+
+struct PreparedIntraControls::Data {
+    std::vector<PreparedRule> rules;
+    // Many controls of a table share one cycle; each is expanded once. The
+    // rules point into this map, whose nodes never move.
+    std::map<QString, std::vector<CycleLine>> cycles;
+};
+
+PreparedIntraControls::PreparedIntraControls() = default;
+PreparedIntraControls::~PreparedIntraControls() = default;
+PreparedIntraControls::PreparedIntraControls(const PreparedIntraControls &) = default;
+PreparedIntraControls &PreparedIntraControls::operator=(const PreparedIntraControls &) = default;
+
+qsizetype PreparedIntraControls::size() const
+{
+    return _data ? qsizetype(_data->rules.size()) : 0;
+}
 
 QString IntraTableControlEvaluator::_prepareCycleField(const QString &cycl) const
 {
@@ -312,37 +360,17 @@ QStringList IntraTableControlEvaluator::_expandCyclesPrepared(const QString &cyc
     return lines;
 }
 
-QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QString &formName,
-                                                                      const FormTableLayoutForEntry &layout,
-                                                                      const QList<FormTableIntraControlRule> &rules,
-                                                                      const QString &tableName,
-                                                                      const FormulaCellValues &values) const
+PreparedIntraControls IntraTableControlEvaluator::prepare(const QList<FormTableIntraControlRule> &rules) const
 {
-    QList<FormTableControlViolation> out;
-    if (rules.isEmpty())
-        return out;
-    EvalContext ctx;
-    ctx.formName = formName.trimmed().toUpper();
-    ctx.tableKey = tableKey(tableName);
-    ctx.fixedColumns = layout.fixedColumns;
-    ctx.fixedRows = layout.fixedRows;
-    ctx.totalColumns = layout.totalColumns;
-    ctx.totalRows = layout.totalRows;
-    ctx.floatType = layout.floatType;
-    ctx.cells.reserve(values.size());
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (const auto key = formula_term::parseStoredCellKey(it.key()))
-            ctx.cells.insert(*key, it.value());
-    }
-    const KeyLayout keyLayout = keyLayoutOf(layout);
-    QHash<QString, std::vector<CycleLine>> cycleLines;
-
+    auto data = std::make_shared<PreparedIntraControls::Data>();
+    data->rules.reserve(size_t(rules.size()));
     for (const FormTableIntraControlRule &rule : rules) {
-        const PreparedSide left = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.leftExpression));
-        const PreparedSide right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
-        // Many controls of a table share one cycle; expand each once per call.
-        auto cached = cycleLines.constFind(rule.cycl);
-        if (cached == cycleLines.constEnd()) {
+        PreparedRule prepared;
+        prepared.rule = rule;
+        prepared.left = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.leftExpression));
+        prepared.right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
+        auto cached = data->cycles.find(rule.cycl);
+        if (cached == data->cycles.end()) {
             std::vector<CycleLine> lines;
             for (const QString &item : _expandCyclesPrepared(_prepareCycleField(rule.cycl))) {
                 CycleLine line;
@@ -352,9 +380,64 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
                     line.list = formula_term::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
                 lines.push_back(std::move(line));
             }
-            cached = cycleLines.insert(rule.cycl, std::move(lines));
+            cached = data->cycles.emplace(rule.cycl, std::move(lines)).first;
         }
-        for (const CycleLine &line : cached.value()) {
+        prepared.lines = &cached->second;
+        data->rules.push_back(std::move(prepared));
+    }
+    PreparedIntraControls out;
+    out._data = std::move(data);
+    return out;
+}
+
+QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QString &formName,
+                                                                      const FormTableLayoutForEntry &layout,
+                                                                      const QList<FormTableIntraControlRule> &rules,
+                                                                      const QString &tableName,
+                                                                      const FormulaCellValues &values) const
+{
+    if (rules.isEmpty())
+        return {};
+    return evaluate(formName, layout, prepare(rules), tableName, values);
+}
+
+QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QString &formName,
+                                                                      const FormTableLayoutForEntry &layout,
+                                                                      const PreparedIntraControls &controls,
+                                                                      const QString &tableName,
+                                                                      const FormulaCellValues &values) const
+{
+    if (controls.size() == 0)
+        return {};
+    return evaluate(formName, layout, controls, tableName,
+                    FormulaCellTable(values, layout.totalColumns, layout.totalRows));
+}
+
+QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QString &formName,
+                                                                      const FormTableLayoutForEntry &layout,
+                                                                      const PreparedIntraControls &controls,
+                                                                      const QString &tableName,
+                                                                      const FormulaCellTable &cells) const
+{
+    QList<FormTableControlViolation> out;
+    if (controls.size() == 0)
+        return out;
+    EvalContext ctx;
+    ctx.formName = formName.trimmed().toUpper();
+    ctx.tableKey = tableKey(tableName);
+    ctx.fixedColumns = layout.fixedColumns;
+    ctx.fixedRows = layout.fixedRows;
+    ctx.totalColumns = layout.totalColumns;
+    ctx.totalRows = layout.totalRows;
+    ctx.floatType = layout.floatType;
+    ctx.cells = &cells;
+    const KeyLayout keyLayout = keyLayoutOf(layout);
+
+    for (const PreparedRule &prepared : controls._data->rules) {
+        const FormTableIntraControlRule &rule = prepared.rule;
+        const PreparedSide &left = prepared.left;
+        const PreparedSide &right = prepared.right;
+        for (const CycleLine &line : *prepared.lines) {
             const QString &item = line.item;
             const SideResult l = evaluateSide(left, line, ctx);
             const SideResult r = evaluateSide(right, line, ctx);

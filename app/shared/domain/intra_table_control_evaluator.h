@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/data/control_record.h"
+#include "shared/domain/formula_cell_table.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/services/formula/formula_normalization_service.h"
@@ -11,6 +12,26 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
+// The controls of one table read once: sides cut and read, cycles expanded.
+// A screen that checks the same table after every save keeps them and pays
+// only for the lines.
+class PreparedIntraControls {
+public:
+    PreparedIntraControls();
+    ~PreparedIntraControls();
+    PreparedIntraControls(const PreparedIntraControls &);
+    PreparedIntraControls &operator=(const PreparedIntraControls &);
+
+    qsizetype size() const;
+
+private:
+    friend class IntraTableControlEvaluator;
+    struct Data;
+    std::shared_ptr<const Data> _data;
+};
+
 // Checks the intra-table controls of one table against its cell values, as
 // the table fill screen shows them while a user types: every control once
 // per cycle item, each failed or uncomputable line a violation with its
@@ -20,6 +41,16 @@ class IntraTableControlEvaluator {
 public:
     IntraTableControlEvaluator() = default;
 
+    PreparedIntraControls prepare(const QList<FormTableIntraControlRule> &rules) const;
+
+    QList<FormTableControlViolation> evaluate(const QString &formName, const FormTableLayoutForEntry &layout,
+                                              const PreparedIntraControls &controls, const QString &tableName,
+                                              const FormulaCellValues &values) const;
+    // The same over a table of values the caller keeps.
+    QList<FormTableControlViolation> evaluate(const QString &formName, const FormTableLayoutForEntry &layout,
+                                              const PreparedIntraControls &controls, const QString &tableName,
+                                              const FormulaCellTable &cells) const;
+    // prepare() and evaluate() in one call.
     QList<FormTableControlViolation> evaluate(const QString &formName, const FormTableLayoutForEntry &layout,
                                               const QList<FormTableIntraControlRule> &rules,
                                               const QString &tableName, const FormulaCellValues &values) const;

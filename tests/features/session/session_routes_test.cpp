@@ -1,5 +1,6 @@
 #include "support/http_test_harness.h"
 
+#include "core/database/sqlite_local_database_factory.h"
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QDir>
@@ -29,14 +30,32 @@ QString storageJson(const QString &root)
 
 } // namespace
 
+// A report level of an existing year, as the report levels' store leaves it.
+static void addReportLevel(const QString &root, int year, qint64 id)
+{
+    auto db = SqliteLocalDatabaseFactory(root + QStringLiteral("/%1/main.db").arg(year)).open();
+    db->rawInsert(QStringLiteral("INSERT INTO sub_reports (id, title) VALUES (?, ?)"), {id, QStringLiteral("Уровень")});
+    db->close();
+}
+
 TEST(SessionRouterTest, UserSessionDefaultsPatchesAndValidation)
 {
     HttpTestServer server;
     server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
     const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
+    const auto boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
     const QString root = defaultRoot(server);
     const QString storages = storageJson(root);
     const QString other = QDir::cleanPath(server.appRoot() + QStringLiteral("/elsewhere"));
+
+    // A supervisor opens 2024 first; its databases then exist for everyone.
+    runHttpCases(server, {
+        {"a supervisor opens a new year", "PATCH", "/api/v1/session", boss, R"({"year":2024})", 200,
+         sessionJson(2024, root, "null", storages)},
+        {"its databases are made by the next request", "GET", "/api/v1/session", boss, "", 200, ""},
+    });
+    addReportLevel(root, 2024, 3);
 
     runHttpCases(server, {
         {"first read: the global settings", "GET", "/api/v1/session", user, "", 200,
@@ -62,11 +81,60 @@ TEST(SessionRouterTest, UserSessionDefaultsPatchesAndValidation)
     });
 
     const SqlRows rows = server.context().databases().main->rawQuery(
-        QStringLiteral("SELECT year, active_database_path FROM user_sessions"));
+        QStringLiteral("SELECT year, active_database_path FROM user_sessions WHERE user_id = (SELECT id FROM users "
+                       "WHERE login = 'u')"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().toInt(u"year"), 2024);
-    // Requests on year 2024 created its directory and databases.
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/2024/main.db")).isFile());
+}
+
+// A caller's word alone never makes new files: years out of range, years
+// without databases for plain users and report levels that do not exist are
+// refused before anything is stored, whoever asks.
+TEST(SessionRouterTest, SessionTargetsAreBounded)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
+    const auto boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    const QString root = defaultRoot(server);
+    addReportLevel(root, 2025, 7);
+
+    const std::string outOfRange = R"({"error":"year must be between 1900 and 2200"})";
+    const std::string noLevel = R"({"error":"activeSubReportId must name an existing report level"})";
+    const std::string notForUsers = R"({"error":"Нет доступа: базы нового года может создать только управляющий"})";
+    std::vector<HttpCase> cases;
+    for (const auto &caller : {user, boss, mgr}) {
+        for (const char *year : {"0", "-5", "1899", "2201", "2147483647", "1e300"})
+            cases.push_back({std::string("year ") + year, "PATCH", "/api/v1/session", caller,
+                             std::string(R"({"year":)") + year + "}", 400, outOfRange});
+        cases.push_back({"a level that does not exist", "PATCH", "/api/v1/session", caller,
+                         R"({"activeSubReportId":99})", 400, noLevel});
+        cases.push_back({"a level in a year without databases", "PATCH", "/api/v1/session", caller,
+                         R"({"year":2031,"activeSubReportId":7})", caller == user ? 403 : 400,
+                         caller == user ? notForUsers : noLevel});
+        cases.push_back({"an existing level", "PATCH", "/api/v1/session", caller, R"({"activeSubReportId":7})", 200,
+                         ""});
+        cases.push_back({"back to the annual report", "PATCH", "/api/v1/session", caller,
+                         R"({"activeSubReportId":null})", 200, ""});
+    }
+    cases.push_back({"a plain user and a year without databases", "PATCH", "/api/v1/session", user,
+                     R"({"year":2030})", 403, notForUsers});
+    runHttpCases(server, cases);
+
+    // Nothing was made for the refused targets: no year directories, no
+    // user-data file of a level that does not exist.
+    for (const char *year : {"0", "-5", "1899", "2201", "2147483647", "2030", "2031"})
+        EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(year))) << year;
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/2025/data99.db")));
+    EXPECT_EQ(loadOrCreateAppRuntimeConfig(server.appRoot()).year, 2025);
+
+    // A supervisor may open a new year, and its next request creates it.
+    runHttpCases(server, {{"a supervisor opens a new year", "PATCH", "/api/v1/session", boss, R"({"year":2030})",
+                           200, ""},
+                          {"its databases follow", "GET", "/api/v1/session", boss, "", 200, ""}});
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/2030/main.db")).isFile());
 }
 
 TEST(SessionRouterTest, PatchClosesTheCallersPairs)
@@ -85,7 +153,10 @@ TEST(SessionRouterTest, ManagerSessionIsTheSettingsFile)
 {
     HttpTestServer server;
     const auto mgr = HttpTestServer::bearer(server.loginAsManager());
-    const auto r = server.request("PATCH", "/api/v1/session", mgr, R"({"year":2030,"activeSubReportId":4})");
+    ASSERT_EQ(server.request("PATCH", "/api/v1/session", mgr, R"({"year":2030})").status, 200);
+    ASSERT_EQ(server.request("GET", "/api/v1/session", mgr).status, 200);
+    addReportLevel(defaultRoot(server), 2030, 4);
+    const auto r = server.request("PATCH", "/api/v1/session", mgr, R"({"activeSubReportId":4})");
     ASSERT_EQ(r.status, 200) << r.body;
     const AppRuntimeConfig file = loadOrCreateAppRuntimeConfig(server.appRoot());
     EXPECT_EQ(file.year, 2030);

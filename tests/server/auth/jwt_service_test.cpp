@@ -96,6 +96,11 @@ TEST(JwtServiceTest, VerificationCases)
          AppUserType::supervisor},
         {"sub a text", signedToken(R"({"sub":"5","login":"a","exp":6000})"), true, {}, AppUserType::user},
         {"sub a real", signedToken(R"({"sub":7.8,"login":"a","exp":6000})"), true, 7, AppUserType::user},
+        // Reals beyond the range of an integer are no integers, not undefined ones.
+        {"exp far in the future", signedToken(R"({"login":"a","exp":1e300})"), true, {}, AppUserType::user},
+        {"exp far in the past", signedToken(R"({"login":"a","exp":-1e300})"), false, {}, AppUserType::user},
+        {"exp beyond a double", signedToken(R"({"login":"a","exp":1e999})"), false, {}, AppUserType::user},
+        {"sub far out of range", signedToken(R"({"sub":1e300,"login":"a","exp":6000})"), true, {}, AppUserType::user},
         {"other secret", signedToken(R"({"login":"a","exp":6000})", QStringLiteral("x")), false, {},
          AppUserType::user},
     };

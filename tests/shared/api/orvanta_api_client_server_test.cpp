@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database/sqlite_local_database_factory.h"
+
 #include <atomic>
 #include <future>
 #include <vector>
@@ -56,6 +58,9 @@ TEST_F(ApiClientRealServerTest, LoginSessionAndPreferences)
     EXPECT_EQ(working.year, 2025);
     EXPECT_FALSE(working.databases.isEmpty());
     EXPECT_EQ(working.serverClient.url, own.serverClient.url);
+    // Plain users move only to years whose databases exist.
+    QDir().mkpath(server.appRoot() + QStringLiteral("/database/2024"));
+    SqliteLocalDatabaseFactory(server.appRoot() + QStringLiteral("/database/2024/main.db")).open()->close();
     EXPECT_EQ(sessionFromJson(client->patchSession(Json{{"year", 2024}}), own).year, 2024);
 }
 

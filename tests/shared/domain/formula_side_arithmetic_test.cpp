@@ -1,3 +1,4 @@
+#include "shared/domain/formula_cell_table.h"
 #include "shared/domain/formula_side_arithmetic.h"
 
 #include "shared/domain/cell_index_mapping.h"
@@ -102,3 +103,41 @@ TEST(CellIndexMappingTest, ReadsHighlightKeysBack)
 }
 
 } // namespace
+
+TEST(FormulaSideArithmeticTest, NestingBeyondTheBoundIsMalformed)
+{
+    const auto nested = [](int levels, const QString &inner) {
+        return QString(levels, QLatin1Char('(')) + inner + QString(levels, QLatin1Char(')'));
+    };
+    EXPECT_EQ(formula_arithmetic::compute(nested(1000, QStringLiteral("2+3"))), QStringLiteral("5.00"));
+    EXPECT_EQ(formula_arithmetic::compute(nested(1001, QStringLiteral("2+3"))), std::nullopt);
+    EXPECT_EQ(formula_arithmetic::compute(nested(40000, QStringLiteral("2+3"))), std::nullopt);
+    // Many groups side by side are no nesting: «(1)+(1)+…» of 20,000 groups.
+    QString wide;
+    for (int i = 0; i < 20000; ++i)
+        wide += i ? QStringLiteral("+(1)") : QStringLiteral("(1)");
+    EXPECT_EQ(formula_arithmetic::compute(wide), QStringLiteral("20000.00"));
+    // Groups keep their place among the four passes, and an unclosed one
+    // stays a plain character.
+    EXPECT_EQ(formula_arithmetic::compute(QStringLiteral("2*(3+4)-(1)")), QStringLiteral("13.00"));
+    EXPECT_EQ(formula_arithmetic::evaluate(QStringLiteral("2+(3")), std::nullopt);
+}
+
+
+TEST(FormulaCellTableTest, ReadsStoredKeysAndIgnoresOthers)
+{
+    const FormulaCellValues values{{"4_5", 1.5}, {"0_1", 2}, {"04_5", 9}, {"4_", 9}, {"_5", 9}, {"4_5_6", 9},
+                                   {"1234567890_1", 9}, {"x_1", 9}, {"99_99", 9}};
+    const FormulaCellTable table(values, 10, 10);
+    EXPECT_EQ(table.at(4, 5), 1.5);
+    EXPECT_EQ(table.at(0, 1), 2);
+    EXPECT_EQ(table.at(99, 99), 0); // outside the table
+    FormulaCellTable edited = table;
+    edited.set(4, 5, 7);
+    EXPECT_EQ(edited.at(4, 5), 7);
+    EXPECT_EQ(table.at(4, 5), 1.5);
+    // A table too large for an array keeps its values all the same.
+    const FormulaCellTable huge(values, 100000, 100000);
+    EXPECT_EQ(huge.at(4, 5), 1.5);
+    EXPECT_EQ(huge.at(99, 99), 9);
+}

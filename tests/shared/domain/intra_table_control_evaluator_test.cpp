@@ -176,4 +176,63 @@ TEST(IntraTableControlEvaluatorTest, CollectsReferencedCells)
     EXPECT_EQ(e.collectReferencedCellKeys("", l, "5", "ВПТ"), QSet<QString>{});
 }
 
+// Lists far longer than the table (each under the bound of 100,000 items)
+// give the keys of the cells inside it, without pairing every number.
+TEST(IntraTableControlEvaluatorTest, LongListsLightOnlyTheCellsInsideTheTable)
+{
+    FormTableLayoutForEntry l;
+    l.fixedColumns = 1;
+    l.fixedRows = 0;
+    l.totalColumns = 4;
+    l.totalRows = 3;
+    const IntraTableControlEvaluator e;
+    const QSet<QString> all{"0_c0", "0_c1", "0_c2", "1_c0", "1_c1", "1_c2", "2_c0", "2_c1", "2_c2"};
+    EXPECT_EQ(e.collectReferencedCellKeys("", l, QStringLiteral("СТР[1..99999]ГР[1..99999]"), "0"), all);
+    EXPECT_EQ(e.collectReferencedCellKeys("", l, QStringLiteral("СТР[2,99999]ГР[99999,3]"), "0"), (QSet<QString>{"1_c1"}));
+    // A missing row number ends the reading after the first column's rows.
+    EXPECT_EQ(e.collectReferencedCellKeys("", l, QStringLiteral("СТР[1,x,2]ГР[3,2]"), "0"), (QSet<QString>{"0_c1"}));
+    // A missing column number ends it after the earlier columns.
+    EXPECT_EQ(e.collectReferencedCellKeys("", l, QStringLiteral("СТР[1,2]ГР[2,x,3]"), "0"), (QSet<QString>{"0_c0", "1_c0"}));
+}
+
+// The prepared controls give what a single call gives, again and again, over
+// changing values.
+TEST(IntraTableControlEvaluatorTest, PreparedControlsCheckLikeASingleCall)
+{
+    const QList<FormTableIntraControlRule> rules{rule("ГР3", "=", "ГР4+ГР5", "СТР[1..3]", 1),
+                                                 rule("СТР2ГР3", ">=", "СТР1ГР3", {}, 2)};
+    const IntraTableControlEvaluator e;
+    const PreparedIntraControls prepared = e.prepare(rules);
+    EXPECT_EQ(prepared.size(), 2);
+    const QList<FormulaCellValues> states{
+        {{key(3, 1), 5}, {key(4, 1), 2}, {key(5, 1), 3}},
+        {{key(3, 1), 5}, {key(4, 1), 2}, {key(5, 1), 2}, {key(3, 2), 1}},
+        {},
+    };
+    for (const FormulaCellValues &values : states) {
+        const auto once = e.evaluate("Ф11", layout(), rules, "(1000)", values);
+        const auto reused = e.evaluate("Ф11", layout(), prepared, "(1000)", values);
+        ASSERT_EQ(once.size(), reused.size());
+        for (qsizetype i = 0; i < once.size(); ++i) {
+            EXPECT_EQ(once[i].digits, reused[i].digits);
+            EXPECT_EQ(once[i].leftCellKeys, reused[i].leftCellKeys);
+        }
+    }
+}
+
+// A hostile text of tens of thousands of nested parentheses reads as not
+// computed, in little time and without exhausting the stack.
+TEST(IntraTableControlEvaluatorTest, DeepNestingReadsAsNotComputed)
+{
+    const auto nested = [](int levels) {
+        return QString(levels, QLatin1Char('(')) + QStringLiteral("ГР3") + QString(levels, QLatin1Char(')'));
+    };
+    const FormulaCellValues values{{key(3, 1), 5}};
+    const auto deep = run({rule(nested(30000), "=", "5", "СТР1")}, values);
+    ASSERT_EQ(deep.size(), 1);
+    EXPECT_TRUE(deep[0].notComputed);
+    EXPECT_TRUE(run({rule(nested(1000), "=", "5", "СТР1")}, values).isEmpty());
+}
+
 } // namespace
+

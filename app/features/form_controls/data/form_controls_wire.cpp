@@ -1,20 +1,21 @@
 #include "features/form_controls/data/form_controls_wire.h"
 
-using namespace json;
+#include "core/utils/app_error.h"
+
 
 ControlRecord controlRecordFromJson(const Json &json, std::optional<qint64> id)
 {
     ControlRecord r;
-    r.id = id ? id : lenientOptInt(json, "id");
-    r.formName = strictOptString(json, "formName");
-    r.tableName = strictOptString(json, "tableName");
-    r.leftExpression = strictString(json, "leftExpression");
-    r.rightExpression = strictString(json, "rightExpression");
-    r.relation = strictString(json, "relation", QStringLiteral("="));
-    r.cycl = strictString(json, "cycl");
-    r.comment = strictString(json, "comment");
-    r.origin = form_control_origin::fromDbValue(strictOptString(json, "origin"));
-    r.userName = strictOptString(json, "userName");
+    r.id = id ? id : json::lenientOptInt(json, "id");
+    r.formName = json::strictOptString(json, "formName");
+    r.tableName = json::strictOptString(json, "tableName");
+    r.leftExpression = json::strictString(json, "leftExpression");
+    r.rightExpression = json::strictString(json, "rightExpression");
+    r.relation = json::strictString(json, "relation", QStringLiteral("="));
+    r.cycl = json::strictString(json, "cycl");
+    r.comment = json::strictString(json, "comment");
+    r.origin = form_control_origin::fromDbValue(json::strictOptString(json, "origin"));
+    r.userName = json::strictOptString(json, "userName");
     return r;
 }
 
@@ -23,14 +24,201 @@ Json controlRecordToJson(const ControlRecord &record)
     Json j = Json::object();
     if (record.id)
         j["id"] = *record.id;
-    j["formName"] = optionalJson(record.formName);
-    j["tableName"] = optionalJson(record.tableName);
+    j["formName"] = json::optionalJson(record.formName);
+    j["tableName"] = json::optionalJson(record.tableName);
     j["leftExpression"] = record.leftExpression;
     j["rightExpression"] = record.rightExpression;
     j["relation"] = record.relation;
     j["cycl"] = record.cycl;
     j["comment"] = record.comment;
     j["origin"] = form_control_origin::dbValue(record.origin);
-    j["userName"] = optionalJson(record.userName);
+    j["userName"] = json::optionalJson(record.userName);
     return j;
 }
+
+namespace form_controls_wire {
+
+QString tablesPath(qint64 formId)
+{
+    return QStringLiteral("/form-controls/forms/%1/tables").arg(formId);
+}
+
+QString controlPath(qint64 id)
+{
+    return QStringLiteral("/form-controls/%1").arg(id);
+}
+
+Json controlToJson(const ControlRecord &record)
+{
+    return controlRecordToJson(record);
+}
+
+ControlRecord controlFromJson(const Json &json, std::optional<qint64> id)
+{
+    return controlRecordFromJson(json, id);
+}
+
+QList<ControlRecord> controlsFromAnswer(const Json &answer, const char *key)
+{
+    QList<ControlRecord> out;
+    const Json *list = json::member(answer, key);
+    if (!list || !list->is_array())
+        return out;
+    for (const Json &item : *list)
+        if (item.is_object())
+            out.append(controlFromJson(item));
+    return out;
+}
+
+Json controlsToAnswer(const QList<ControlRecord> &controls)
+{
+    Json list = Json::array();
+    for (const ControlRecord &c : controls)
+        list.push_back(controlToJson(c));
+    Json body = Json::object();
+    body["controls"] = std::move(list);
+    return body;
+}
+
+qint64 readInt(const Json &json, const char *key)
+{
+    const Json *v = json::member(json, key);
+    if (!v)
+        return 0;
+    return json::truncatedInt(*v).value_or(0);
+}
+
+Json formRowToJson(const FormControlsFormRow &row)
+{
+    Json j = Json::object();
+    j["id"] = row.id;
+    j["formName"] = row.formName;
+    j["title"] = row.title;
+    j["sort"] = row.sort;
+    j["calculated"] = row.calculated;
+    return j;
+}
+
+FormControlsFormRow formRowFromJson(const Json &json)
+{
+    FormControlsFormRow row;
+    row.id = readInt(json, "id");
+    row.formName = json::requiredString(json, "formName");
+    row.title = json::requiredString(json, "title");
+    row.sort = readInt(json, "sort");
+    const Json *calculated = json::member(json, "calculated");
+    row.calculated = calculated && ((calculated->is_boolean() && calculated->get<bool>())
+                                    || (calculated->is_number() && calculated->get<double>() != 0));
+    return row;
+}
+
+Json tableRowToJson(const FormControlsTableRow &row)
+{
+    Json j = Json::object();
+    j["id"] = row.id;
+    j["formId"] = row.formId;
+    j["tableName"] = row.tableName;
+    j["title"] = row.title;
+    return j;
+}
+
+FormControlsTableRow tableRowFromJson(const Json &json, qint64 formId)
+{
+    FormControlsTableRow row;
+    row.formId = formId;
+    row.id = readInt(json, "id");
+    row.tableName = json::requiredString(json, "tableName");
+    row.title = json::requiredString(json, "title");
+    return row;
+}
+
+Json validationContextToJson(const ControlValidationContext &context)
+{
+    Json forms = Json::object();
+    for (auto it = context.formIdByUpperName.constBegin(); it != context.formIdByUpperName.constEnd(); ++it)
+        forms[it.key().toStdString()] = it.value();
+    Json tables = Json::object();
+    for (auto it = context.tableLayoutByFormIdAndTableName.constBegin();
+         it != context.tableLayoutByFormIdAndTableName.constEnd(); ++it) {
+        Json layout = Json::object();
+        layout["fixedCols"] = it->fixedCols;
+        layout["fixedRows"] = it->fixedRows;
+        layout["columnCount"] = it->columnCount;
+        layout["rowCount"] = it->rowCount;
+        tables[it.key().toStdString()] = std::move(layout);
+    }
+    Json j = Json::object();
+    j["formIdByUpperName"] = std::move(forms);
+    j["tableLayoutByFormIdAndTableName"] = std::move(tables);
+    return j;
+}
+
+ControlValidationContext validationContextFromJson(const Json &json)
+{
+    ControlValidationContext ctx;
+    if (const Json *forms = json::member(json, "formIdByUpperName"); forms && forms->is_object()) {
+        for (auto it = forms->begin(); it != forms->end(); ++it) {
+            const auto id = it.value().is_number() ? json::truncatedInt(it.value()) : std::nullopt;
+            if (!id)
+                throw AppError::invalidArgument(QStringLiteral("formIdByUpperName"),
+                                                QStringLiteral("form id is not a number"),
+                                                QString::fromStdString(it.key()));
+            ctx.formIdByUpperName.insert(QString::fromStdString(it.key()), *id);
+        }
+    }
+    if (const Json *tables = json::member(json, "tableLayoutByFormIdAndTableName"); tables && tables->is_object()) {
+        for (auto it = tables->begin(); it != tables->end(); ++it) {
+            if (!it.value().is_object())
+                continue;
+            const auto figure = [&](const char *key) -> qint64 {
+                const Json *v = json::member(it.value(), key);
+                return v && v->is_number_integer() ? v->get<qint64>() : 0;
+            };
+            ctx.tableLayoutByFormIdAndTableName.insert(
+                QString::fromStdString(it.key()),
+                {figure("fixedCols"), figure("fixedRows"), figure("columnCount"), figure("rowCount")});
+        }
+    }
+    return ctx;
+}
+
+FormControlKind kindFromWire(const std::optional<QString> &text)
+{
+    if (text == QStringLiteral("interTable"))
+        return FormControlKind::interTable;
+    if (text == QStringLiteral("interForm"))
+        return FormControlKind::interForm;
+    return FormControlKind::intraTable;
+}
+
+FormControlListFilter listFilterFromWire(const std::optional<QString> &text)
+{
+    if (text == QStringLiteral("byForm"))
+        return FormControlListFilter::byForm;
+    if (text == QStringLiteral("byTable"))
+        return FormControlListFilter::byTable;
+    return FormControlListFilter::all;
+}
+
+FormControlOriginFilter originFilterFromWire(const std::optional<QString> &text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    QList<FormControlOrigin> out;
+    for (const QString &item : text->split(QLatin1Char(','))) {
+        const FormControlOrigin o = form_control_origin::fromDbValue(item.trimmed());
+        if (!out.contains(o))
+            out.append(o);
+    }
+    return out;
+}
+
+QString originFilterToWire(const QList<FormControlOrigin> &origins)
+{
+    QStringList words;
+    for (FormControlOrigin o : origins)
+        words.append(form_control_origin::dbValue(o));
+    return words.join(QLatin1Char(','));
+}
+
+} // namespace form_controls_wire

@@ -1,15 +1,64 @@
 #pragma once
 
-// JSON shapes of the control rules as they cross the wire,
-// read by the remote store and written by the server's routes (reading rules:
-// shared/data/json_support.h).
-
+#include "features/form_controls/data/control_validation_context.h"
+#include "features/form_controls/data/form_controls_form_row.h"
+#include "features/form_controls/data/form_controls_table_row.h"
 #include "shared/data/control_record.h"
+#include "features/form_controls/data/form_controls_repository.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
+#include <QString>
 #include <optional>
 
-// An id given by the caller wins over the object's "id".
+// JSON shapes of the control rules as they cross the wire, read by the
+// remote store and written by the server's routes (reading rules:
+// shared/data/json_support.h). An id given by the caller wins over the
+// object's "id".
 ControlRecord controlRecordFromJson(const Json &json, std::optional<qint64> id = std::nullopt);
 Json controlRecordToJson(const ControlRecord &record);
+
+// The rest of the "/form-controls" routes' JSON, and their paths.
+namespace form_controls_wire {
+
+inline const QString kBase = QStringLiteral("/form-controls");
+inline const QString kForms = QStringLiteral("/form-controls/forms");
+inline const QString kAllRecords = QStringLiteral("/form-controls/all-records");
+inline const QString kValidationContext = QStringLiteral("/form-controls/validation-context");
+inline const QString kBulkImport = QStringLiteral("/form-controls/bulk-import");
+inline const QString kOvtImport = QStringLiteral("/form-controls/ovt-import");
+QString tablesPath(qint64 formId);
+QString controlPath(qint64 id);
+
+// {"id" (when set), "formName", "tableName", "leftExpression",
+// "rightExpression", "relation", "cycl", "comment", "origin", "userName"}.
+Json controlToJson(const ControlRecord &record);
+// An id given here wins over the object's.
+ControlRecord controlFromJson(const Json &json, std::optional<qint64> id = std::nullopt);
+// Object elements of the list under key; a missing list is empty.
+QList<ControlRecord> controlsFromAnswer(const Json &answer, const char *key = "controls");
+Json controlsToAnswer(const QList<ControlRecord> &controls);
+
+Json formRowToJson(const FormControlsFormRow &row);
+// "formName" and "title" must be texts; numbers are read leniently.
+FormControlsFormRow formRowFromJson(const Json &json);
+Json tableRowToJson(const FormControlsTableRow &row);
+FormControlsTableRow tableRowFromJson(const Json &json, qint64 formId);
+
+Json validationContextToJson(const ControlValidationContext &context);
+// A form id that is not a number fails; a layout entry that is not an
+// object is skipped, a missing or non-integer figure reads 0.
+ControlValidationContext validationContextFromJson(const Json &json);
+
+// "interTable" and "interForm" name those kinds; anything else is intraTable.
+FormControlKind kindFromWire(const std::optional<QString> &text);
+// "byForm" and "byTable"; anything else is all.
+FormControlListFilter listFilterFromWire(const std::optional<QString> &text);
+// Items split at ",", trimmed, read as origin words; blank gives none.
+FormControlOriginFilter originFilterFromWire(const std::optional<QString> &text);
+QString originFilterToWire(const QList<FormControlOrigin> &origins);
+
+// A number truncated toward zero; anything else 0.
+qint64 readInt(const Json &json, const char *key);
+
+} // namespace form_controls_wire

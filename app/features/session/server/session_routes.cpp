@@ -5,6 +5,7 @@
 #include "features/session/data/session_wire.h"
 #include "server/server_context.h"
 #include "server/session/session_patch.h"
+#include "server/session/session_target_check.h"
 
 ApiRouter createSessionRouter(ServerContext &context)
 {
@@ -20,13 +21,18 @@ ApiRouter createSessionRouter(ServerContext &context)
             const JwtClaims &claims = request.jwtClaims();
             if (claims.isServiceManager) {
                 const AppRuntimeConfig global = context.configHolder().current();
-                const AppRuntimeConfig next =
-                    context.persistRuntimeConfig(applySessionPatch(context.appRoot(), global, fields, global));
+                const AppRuntimeConfig patched = applySessionPatch(context.appRoot(), global, fields, global);
+                checkSessionTarget(context.appRoot(), patched, true);
+                const AppRuntimeConfig next = context.persistRuntimeConfig(patched);
                 context.databasePool().invalidateForClaims(claims);
                 return jsonResponse(sessionToJson(next));
             }
             const qint64 userId = request.api().userSession.id().value_or(claims.sub.value_or(0));
-            const UserSessionRecord record = context.userSessions().updateForUser(userId, fields);
+            const bool supervisor = request.api().userSession.isSupervisor();
+            const UserSessionRecord record =
+                context.userSessions().updateForUser(userId, fields, [&](const AppRuntimeConfig &next) {
+                    checkSessionTarget(context.appRoot(), next, supervisor);
+                });
             context.databasePool().invalidateForClaims(claims);
             return jsonResponse(sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
         });

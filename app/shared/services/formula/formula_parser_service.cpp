@@ -1,5 +1,6 @@
 #include "shared/services/formula/formula_parser_service.h"
 
+#include "shared/domain/formula_side_arithmetic.h"
 #include "shared/domain/formula_term_reading.h"
 
 #include <limits>
@@ -391,7 +392,7 @@ QString FormulaParserService::_processSinglePartWithParams(const QString &operan
     if (t.isEmpty() || isPlainNumeric(t))
         return t;
     if (t.startsWith(QLatin1Char('(')) && matchingClosingParen(t, 0) == t.size() - 1) {
-        return QLatin1Char('(') + prepareFormulaForCheck(t.mid(1, t.size() - 2), type, formDefault, tableDefault)
+        return QLatin1Char('(') + _prepareNested(t.mid(1, t.size() - 2), type, formDefault, tableDefault)
             + QLatin1Char(')');
     }
     switch (type) {
@@ -421,6 +422,31 @@ QString FormulaParserService::_processSinglePartWithParams(const QString &operan
 
 QString FormulaParserService::prepareFormulaForCheck(const QString &expression, FormulaControlType type,
                                                      const QString &formName, const QString &tablePart) const
+{
+    // Each level of parentheses is prepared on its own: a hostile text of
+    // tens of thousands of levels would exhaust the stack. Such a text is
+    // malformed; it is returned as it stands and reads as no value later.
+    if (size_t(nestingDepth(expression)) > formula_arithmetic::kMaxNesting)
+        return expression.trimmed();
+    return _prepareNested(expression, type, formName, tablePart);
+}
+
+qsizetype FormulaParserService::nestingDepth(QStringView text)
+{
+    qsizetype depth = 0;
+    qsizetype deepest = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(')) {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == QLatin1Char(')') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+QString FormulaParserService::_prepareNested(const QString &expression, FormulaControlType type,
+                                             const QString &formName, const QString &tablePart) const
 {
     const QString t = expression.trimmed();
     if (t.isEmpty() || isPlainNumeric(t))

@@ -75,6 +75,8 @@ public:
     ParsedCycleSpec parseCycleText(const QString &cycleText) const;
     QString prepareFormulaForCheck(const QString &expression, FormulaControlType type, const QString &formName,
                                    const QString &tablePart) const;
+    // The deepest nesting of parentheses in a text.
+    static qsizetype nestingDepth(QStringView text);
     QString applyCycleToFormula(const QString &formula, const QString &cycleText) const;
     std::optional<ParsedCycleSpec> extractCommonCycleFromExpressions(const QString &left,
                                                                      const QString &right) const;
@@ -91,6 +93,8 @@ public:
     static qsizetype closingSquareIndex(QStringView text, qsizetype openIndex);
 
 private:
+    QString _prepareNested(const QString &expression, FormulaControlType type, const QString &formName,
+                           const QString &tablePart) const;
     QString _rowsOrCols(const QString &operand, QStringView marker) const;
     QString _processSinglePartWithParams(const QString &operand, FormulaControlType type, const QString &formDefault,
                                          const QString &tableDefault) const;

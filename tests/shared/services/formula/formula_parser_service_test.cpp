@@ -180,6 +180,21 @@ TEST(FormulaParserServiceTest, GivesOperandsTheirInheritedContext)
             << c.expression.toStdString();
 }
 
+// Formula text comes from controls, exchange files and the decode route: a
+// hostile nesting must not exhaust the stack. Beyond 1,000 levels the text
+// is malformed and stays as it is.
+TEST(FormulaParserServiceTest, DeepNestingIsLeftAsWritten)
+{
+    const auto nested = [](int levels) {
+        return QString(levels, QLatin1Char('(')) + QStringLiteral("СТР1ГР3") + QString(levels, QLatin1Char(')'));
+    };
+    const QString deep = nested(30000);
+    EXPECT_EQ(P().prepareFormulaForCheck(deep, FormulaControlType::intraTable, "Ф11", "(1000)"), deep);
+    EXPECT_EQ(P().prepareFormulaForCheck(nested(3), FormulaControlType::intraTable, "Ф11", "(1000)"),
+              QStringLiteral("(((Ф11Т(1000)СТР1ГР3)))"));
+    EXPECT_EQ(FormulaParserService::nestingDepth(QStringLiteral("(a)((b))")), 2);
+}
+
 TEST(FormulaParserServiceTest, PutsACycleIntoTheFirstOperandOnly)
 {
     struct Case {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shared/services/formula/table_formula_bundle.h"
+
+#include <QHash>
+
+#include <vector>
+
+// A table's stored values by 1-based grid column and row, as the checks read
+// them. Dense for any table of a sane size: a check reads cells millions of
+// times, and look-ups by text key slow down as the table grows. A screen that
+// checks after every save keeps one and sets the cells it writes, so a check
+// costs its lines, not the size of the table.
+class FormulaCellTable {
+public:
+    FormulaCellTable() = default;
+    // Values keyed "<column>_<row>" as the store keeps them; keys that are
+    // not such a pair are ignored.
+    FormulaCellTable(const FormulaCellValues &values, int totalColumns, int totalRows);
+
+    void set(qint64 column, qint64 row, double value);
+    // The stored value, 0 when none.
+    double at(qint64 column, qint64 row) const
+    {
+        if (!_dense)
+            return _sparse.value(key(column, row), 0.0);
+        if (column < 0 || column >= _columns || row < 0 || row >= _rows)
+            return 0.0;
+        return _values[size_t(row) * size_t(_columns) + size_t(column)];
+    }
+
+private:
+    static quint64 key(qint64 column, qint64 row)
+    {
+        return (quint64(quint32(column)) << 32) | quint32(row);
+    }
+    static constexpr qint64 kMaxDense = 8 * 1024 * 1024;
+    qint64 _columns = 0;
+    qint64 _rows = 0;
+    bool _dense = true;
+    std::vector<double> _values;
+    QHash<quint64, double> _sparse;
+};

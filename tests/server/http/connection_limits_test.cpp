@@ -1,0 +1,274 @@
+// What a client can hold of the server before its request is routed: bodies
+// it sends, headers it sends slowly, connections it keeps open. Requests go
+// over raw sockets, as an attacker's would, so that the server's answer can
+// be read before the body is sent.
+#include "support/http_test_harness.h"
+
+#include <QProcess>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RawClient {
+public:
+    // `source`: the local address to connect from (any 127.x.y.z is the
+    // loopback interface), so that tests can play several client addresses.
+    RawClient(int port, const char *source = "127.0.0.1")
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &local.sin_addr);
+        ::bind(_fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        _connected = ::connect(_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { ::close(_fd); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool connected() const { return _connected; }
+    bool send(const std::string &data) const
+    {
+        return ::send(_fd, data.data(), data.size(), MSG_NOSIGNAL) == ssize_t(data.size());
+    }
+
+    // Everything the server sends until it closes the connection or has sent
+    // one whole answer (headers and a Content-Length body); empty when
+    // nothing comes within the wait.
+    std::string readAnswer(std::chrono::milliseconds wait = std::chrono::seconds(10))
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!answerComplete()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+                break;
+            char buf[4096];
+            const ssize_t n = ::recv(_fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                _closed = true;
+                break;
+            }
+            _received.append(buf, size_t(n));
+        }
+        return _received;
+    }
+
+    // True once the server has closed the connection (within the wait).
+    bool waitClosed(std::chrono::milliseconds wait = std::chrono::seconds(10))
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!_closed) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+                return false;
+            char buf[4096];
+            const ssize_t n = ::recv(_fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                _closed = true;
+            else
+                _received.append(buf, size_t(n));
+        }
+        return true;
+    }
+
+    static int status(const std::string &answer)
+    {
+        if (answer.compare(0, 9, "HTTP/1.1 ") != 0 || answer.size() < 12)
+            return 0;
+        return std::stoi(answer.substr(9, 3));
+    }
+    static std::string body(const std::string &answer)
+    {
+        const auto end = answer.find("\r\n\r\n");
+        return end == std::string::npos ? std::string() : answer.substr(end + 4);
+    }
+
+private:
+    bool answerComplete() const
+    {
+        const auto end = _received.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return false;
+        const auto lengthAt = _received.find("Content-Length: ");
+        if (lengthAt == std::string::npos || lengthAt > end)
+            return _closed;
+        const size_t length = std::stoul(_received.substr(lengthAt + 16));
+        return _received.size() >= end + 4 + length;
+    }
+
+    int _fd = -1;
+    bool _connected = false;
+    bool _closed = false;
+    std::string _received;
+};
+
+std::string requestHead(const std::string &method, const std::string &path, const std::vector<std::string> &headers)
+{
+    std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const std::string &h : headers)
+        head += h + "\r\n";
+    return head + "\r\n";
+}
+
+} // namespace
+
+// Bodies that must not be read are refused on their headers alone: the
+// answer arrives while not one byte of the body has been sent, and the
+// connection ends after it (the unread body is never parsed as a request).
+TEST(ConnectionLimitsTest, BodiesAreRefusedBeforeTheyAreRead)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    const std::string token = server.login(QStringLiteral("u"), QStringLiteral("pw"));
+    const std::string bearer = "Authorization: Bearer " + token;
+    const std::string huge = "Content-Length: 300000000";
+    const std::string overCap = "Content-Length: " + std::to_string(16 * 1024 * 1024 + 1);
+
+    struct Case {
+        const char *name;
+        std::string method, path;
+        std::vector<std::string> headers;
+        int status;
+        std::string error;
+    };
+    const std::string noToken = "Требуется Authorization: Bearer";
+    const std::vector<Case> cases = {
+        {"anonymous 300 MB to a protected path", "PATCH", "/api/v1/session", {huge}, 401, noToken},
+        {"anonymous body waiting for 100 Continue", "PATCH", "/api/v1/session", {huge, "Expect: 100-continue"}, 401,
+         noToken},
+        {"forged token", "POST", "/api/v1/app-users", {huge, "Authorization: Bearer a.b.c"}, 401,
+         "Недействительный или просроченный токен"},
+        {"gzip body to the login", "POST", "/api/v1/auth/login", {"Content-Length: 509000", "Content-Encoding: gzip"},
+         415, "Сжатое тело запроса не принимается"},
+        {"brotli body with a token", "PATCH", "/api/v1/session", {"Content-Length: 10", "Content-Encoding: br", bearer},
+         415, "Сжатое тело запроса не принимается"},
+        {"chunked body", "POST", "/api/v1/auth/login", {"Transfer-Encoding: chunked"}, 411,
+         "Требуется заголовок Content-Length"},
+        {"public path over the cap", "POST", "/api/v1/auth/login", {overCap}, 413, ""},
+        {"protected path over the cap with a token", "PATCH", "/api/v1/session", {overCap, bearer}, 413, ""},
+        {"length that is no number", "POST", "/api/v1/auth/login", {"Content-Length: 12x"}, 400,
+         "Некорректный заголовок Content-Length"},
+        {"outside the API", "POST", "/upload", {huge}, 413, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(requestHead(c.method, c.path, c.headers)));
+        const std::string answer = client.readAnswer();
+        EXPECT_EQ(RawClient::status(answer), c.status) << answer;
+        if (!c.error.empty())
+            EXPECT_EQ(RawClient::body(answer), "{\"error\":\"" + c.error + "\"}") << answer;
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+        EXPECT_TRUE(client.waitClosed());
+    }
+
+    // A body within the cap still arrives whole.
+    const auto r = server.request("PATCH", "/api/v1/session", HttpTestServer::bearer(token),
+                                  R"({"activeSubReportId":null})");
+    EXPECT_EQ(r.status, 200) << r.body;
+}
+
+// The header phase of a request has one deadline and one size limit, however
+// slowly or quickly the client sends.
+TEST(ConnectionLimitsTest, HeaderPhaseHasADeadlineAndASizeLimit)
+{
+    HttpTestServer::Options options;
+    options.adjustStart = [](ServerStartOptions &start) {
+        start.http.limits.headerDeadline = std::chrono::milliseconds(600);
+    };
+    HttpTestServer server(options);
+
+    {
+        // One header line every 100 ms: each read comes well within the
+        // per-read time-out, yet the request never completes.
+        RawClient slow(server.port());
+        ASSERT_TRUE(slow.send("GET /api/v1/health HTTP/1.1\r\n"));
+        bool closed = false;
+        for (int i = 0; i < 100 && !closed; ++i) {
+            slow.send("X-Slow-" + std::to_string(i) + ": 1\r\n");
+            closed = slow.waitClosed(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(closed) << "the slow client still holds its connection";
+        EXPECT_EQ(slow.readAnswer(std::chrono::milliseconds(0)).find("200 OK"), std::string::npos);
+    }
+    {
+        // Headers beyond 64 KiB end the connection before they are stored.
+        RawClient flood(server.port());
+        std::string head = "GET /api/v1/health HTTP/1.1\r\n";
+        for (int i = 0; i < 2000; ++i)
+            head += "X-Flood-" + std::to_string(i) + ": " + std::string(60, 'x') + "\r\n";
+        flood.send(head);
+        EXPECT_TRUE(flood.waitClosed());
+        EXPECT_EQ(flood.readAnswer(std::chrono::milliseconds(0)).find("200 OK"), std::string::npos);
+    }
+    // A prompt client is unaffected.
+    RawClient prompt(server.port());
+    prompt.send(requestHead("GET", "/api/v1/health", {}));
+    EXPECT_EQ(RawClient::status(prompt.readAnswer()), 200);
+}
+
+// 200 clients of one address that send their headers slowly hold at most
+// their address's share of the worker threads; the others answer 503 at
+// once, and a client of another address is served.
+TEST(ConnectionLimitsTest, SlowClientsOfOneAddressLeaveOthersServed)
+{
+    HttpTestServer::Options options;
+    options.workerThreads = 128; // as the server runs by default
+    HttpTestServer server(options);
+
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<RawClient>(server.port(), "127.0.0.2"));
+        ASSERT_TRUE(slow.back()->connected());
+        slow.back()->send("GET /api/v1/health HTTP/1.1\r\nX-Slow: 1\r\n");
+    }
+    int refused = 0;
+    for (auto &c : slow) {
+        const std::string answer = c->readAnswer(std::chrono::milliseconds(200));
+        if (RawClient::status(answer) == 503)
+            ++refused;
+    }
+    EXPECT_EQ(refused, 200 - ConnectionLimits{}.maxConnectionsPerAddress);
+
+    const auto started = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+    const auto health = client.Get("/api/v1/health");
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    std::printf("GET /health beside 200 slow clients: %.2f ms\n", ms);
+}
+
+TEST(ConnectionLimitsTest, ListenBacklogIsRaised)
+{
+    HttpTestServer server;
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), {QStringLiteral("-ltnH"), QStringLiteral("sport = :%1").arg(server.port())});
+    if (!ss.waitForStarted() || !ss.waitForFinished())
+        GTEST_SKIP() << "ss is not available";
+    // "LISTEN 0 <backlog> 127.0.0.1:<port> …"
+    const QStringList fields = QString::fromUtf8(ss.readAllStandardOutput()).simplified().split(u' ');
+    ASSERT_GE(fields.size(), 3) << fields.join(u' ').toStdString();
+    EXPECT_EQ(fields[2].toInt(), ConnectionLimits{}.listenBacklog);
+}
