@@ -43,9 +43,9 @@ bool AdministrationReady::operator==(const AdministrationReady &other) const
         && sameTree(tree, other.tree);
 }
 
-AdministrationViewModel::AdministrationViewModel(std::shared_ptr<AdministrationRepository> repository,
+AdministrationViewModel::AdministrationViewModel(RepositoryBuilder<AdministrationRepository> repositories,
                                                  std::shared_ptr<SerialExecutor> executor, QObject *parent)
-    : QObject(parent), _repository(std::move(repository)), _executor(std::move(executor))
+    : QObject(parent), _repositories(std::move(repositories)), _executor(std::move(executor))
 {
 }
 
@@ -67,9 +67,10 @@ void AdministrationViewModel::load(std::optional<qint64> keepSelectedId)
             keep = r->selectedId;
     const quint64 serial = ++_loadSerial;
     publish(AdministrationLoading{});
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository]() { return Loaded{repository->loadTree(), repository->loadMedicalTypeOptions()}; }),
+        _executor->submit([repositories]() {
+            const auto repository = repositories.build(); return Loaded{repository->loadTree(), repository->loadMedicalTypeOptions()}; }),
         this,
         [this, keep, serial](Loaded loaded) {
             if (serial != _loadSerial)
@@ -103,9 +104,10 @@ void AdministrationViewModel::insertThenLoad(std::optional<qint64> parentId, con
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
         return;
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, parentId, trimmed]() { return repository->insert(parentId, trimmed); }), this,
+        _executor->submit([repositories, parentId, trimmed]() {
+            const auto repository = repositories.build(); return repository->insert(parentId, trimmed); }), this,
         [this, keep](qint64) { load(keep); },
         [this](const QString &message) { emit operationFailed(message); });
 }
@@ -134,9 +136,10 @@ void AdministrationViewModel::save(const AdministrationRecord &record, SaveDone 
         return;
     }
     const std::optional<qint64> keep = r->selectedId;
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, record]() { repository->update(record); }), this,
+        _executor->submit([repositories, record]() {
+            const auto repository = repositories.build(); repository->update(record); }), this,
         [this, keep, done]() {
             if (done)
                 done(std::nullopt);
@@ -150,9 +153,10 @@ void AdministrationViewModel::save(const AdministrationRecord &record, SaveDone 
 
 void AdministrationViewModel::deleteNode(qint64 id)
 {
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, id]() { repository->deleteById(id); }), this,
+        _executor->submit([repositories, id]() {
+            const auto repository = repositories.build(); repository->deleteById(id); }), this,
         [this, id]() {
             // A selection inside the deleted subtree is not in the new tree
             // and falls away there.

@@ -2,6 +2,8 @@
 
 #include "features/administration/presentation/administration_state.h"
 
+#include "shared/app/repository_builder.h"
+
 #include <QObject>
 
 #include <functional>
@@ -18,7 +20,8 @@ class AdministrationViewModel : public QObject {
 public:
     using SaveDone = std::function<void(const std::optional<QString> &error)>;
 
-    AdministrationViewModel(std::shared_ptr<AdministrationRepository> repository,
+    // Stores are built inside each piece of work, on the pair open then.
+    AdministrationViewModel(RepositoryBuilder<AdministrationRepository> repositories,
                             std::shared_ptr<SerialExecutor> executor, QObject *parent = nullptr);
     ~AdministrationViewModel() override;
 
@@ -46,7 +49,7 @@ private:
     void publish(AdministrationState state);
     void insertThenLoad(std::optional<qint64> parentId, const QString &title, std::optional<qint64> keep);
 
-    std::shared_ptr<AdministrationRepository> _repository;
+    RepositoryBuilder<AdministrationRepository> _repositories;
     std::shared_ptr<SerialExecutor> _executor;
     AdministrationState _state;
     // Each load gets a number: only the newest one may publish.

@@ -53,9 +53,9 @@ bool MedicalTypesReady::operator==(const MedicalTypesReady &other) const
         && effectiveFormIds == other.effectiveFormIds && forms == other.forms && sameTree(tree, other.tree);
 }
 
-MedicalTypesViewModel::MedicalTypesViewModel(std::shared_ptr<MedicalTypesRepository> repository,
+MedicalTypesViewModel::MedicalTypesViewModel(RepositoryBuilder<MedicalTypesRepository> repositories,
                                              std::shared_ptr<SerialExecutor> executor, QObject *parent)
-    : QObject(parent), _repository(std::move(repository)), _executor(std::move(executor))
+    : QObject(parent), _repositories(std::move(repositories)), _executor(std::move(executor))
 {
 }
 
@@ -76,9 +76,10 @@ void MedicalTypesViewModel::load()
         keep = r->selectedTypeId;
     const quint64 serial = ++_serial;
     publish(MedicalTypesLoading{});
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, keep]() {
+        _executor->submit([repositories, keep]() {
+            const auto repository = repositories.build();
             Loaded loaded;
             loaded.tree = repository->loadTree();
             loaded.forms = repository->loadAllFormsForPicker();
@@ -112,9 +113,10 @@ void MedicalTypesViewModel::selectType(qint64 typeId)
     if (!r || r->selectedTypeId == typeId)
         return;
     const quint64 serial = ++_serial;
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, typeId]() { return repository->getEffectiveFormIdsForType(typeId); }), this,
+        _executor->submit([repositories, typeId]() {
+            const auto repository = repositories.build(); return repository->getEffectiveFormIdsForType(typeId); }), this,
         [this, serial, typeId](QSet<qint64> effective) {
             const MedicalTypesReady *current = ready();
             if (serial != _serial || !current)
@@ -134,9 +136,10 @@ void MedicalTypesViewModel::toggleFormLinkForSelectedType(qint64 formId, bool li
     if (!r || !r->selectedTypeId || r->selectedInheritsForms)
         return;
     const qint64 typeId = *r->selectedTypeId;
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, typeId, formId, linked]() { repository->setTypeFormLink(typeId, formId, linked); }),
+        _executor->submit([repositories, typeId, formId, linked]() {
+            const auto repository = repositories.build(); repository->setTypeFormLink(typeId, formId, linked); }),
         this,
         [this, typeId, formId, linked]() {
             const MedicalTypesReady *current = ready();
@@ -154,9 +157,10 @@ void MedicalTypesViewModel::toggleFormLinkForSelectedType(qint64 formId, bool li
 
 void MedicalTypesViewModel::changeThenLoad(std::function<void(MedicalTypesRepository &)> change)
 {
-    auto repository = _repository;
+    auto repositories = _repositories;
     orvanta::async::whenDone(
-        _executor->submit([repository, change]() { change(*repository); }), this, [this]() { load(); },
+        _executor->submit([repositories, change]() {
+            const auto repository = repositories.build(); change(*repository); }), this, [this]() { load(); },
         [this](const QString &message) { emit operationFailed(message); });
 }
 

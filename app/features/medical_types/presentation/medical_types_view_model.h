@@ -2,6 +2,8 @@
 
 #include "features/medical_types/presentation/medical_types_state.h"
 
+#include "shared/app/repository_builder.h"
+
 #include <QObject>
 
 #include <memory>
@@ -15,7 +17,8 @@ class SerialExecutor;
 class MedicalTypesViewModel : public QObject {
     Q_OBJECT
 public:
-    MedicalTypesViewModel(std::shared_ptr<MedicalTypesRepository> repository, std::shared_ptr<SerialExecutor> executor,
+    // Stores are built inside each piece of work, on the pair open then.
+    MedicalTypesViewModel(RepositoryBuilder<MedicalTypesRepository> repositories, std::shared_ptr<SerialExecutor> executor,
                           QObject *parent = nullptr);
     ~MedicalTypesViewModel() override;
 
@@ -42,7 +45,7 @@ private:
     // Runs one change on the executor, then reloads; a failure is reported.
     void changeThenLoad(std::function<void(MedicalTypesRepository &)> change);
 
-    std::shared_ptr<MedicalTypesRepository> _repository;
+    RepositoryBuilder<MedicalTypesRepository> _repositories;
     std::shared_ptr<SerialExecutor> _executor;
     MedicalTypesState _state;
     quint64 _serial = 0;

@@ -74,8 +74,8 @@ void UsersViewModel::load(std::optional<qint64> keepSelectedId, bool keepNewDraf
     orvanta::async::whenDone(
         _sources.executor->submit([users, administration, reports]() {
             Loaded loaded;
-            loaded.users = users->listUsers();
-            for (const AdministrationTreeNode &node : administration->loadTree())
+            loaded.users = users.build()->listUsers();
+            for (const AdministrationTreeNode &node : administration.build()->loadTree())
                 loaded.tree.append(SummaryAdminNode::fromTreeNode(node));
             if (reports)
                 loaded.reports = reports();
@@ -146,7 +146,7 @@ void UsersViewModel::save(const AppUserDraft &draft, Done done)
     auto users = _sources.users;
     const UserUiConfig initialUi = _sources.initialUi;
     orvanta::async::whenDone(
-        _sources.executor->submit([users, draft, initialUi]() { return users->save(draft, initialUi); }), this,
+        _sources.executor->submit([users, draft, initialUi]() { return users.build()->save(draft, initialUi); }), this,
         [this, done](AppUserRecord saved) {
             if (done)
                 done(std::nullopt);
@@ -174,7 +174,7 @@ void UsersViewModel::deleteSelected(Done done)
     }
     auto users = _sources.users;
     orvanta::async::whenDone(
-        _sources.executor->submit([users, id]() { users->softDelete(id); }), this,
+        _sources.executor->submit([users, id]() { users.build()->softDelete(id); }), this,
         [this, done]() {
             if (done)
                 done(std::nullopt);

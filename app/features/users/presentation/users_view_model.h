@@ -3,6 +3,7 @@
 #include "features/users/data/app_user_draft.h"
 #include "features/users/data/app_user_session.h"
 #include "features/users/presentation/users_state.h"
+#include "shared/app/repository_builder.h"
 #include "shared/services/config/app_runtime_config.h"
 
 #include <QObject>
@@ -29,8 +30,10 @@ public:
     using Done = std::function<void(const std::optional<QString> &error)>;
 
     struct Sources {
-        std::shared_ptr<UsersRepository> users;
-        std::shared_ptr<AdministrationRepository> administration;
+        // Built inside each piece of work, on the pair open then.
+        RepositoryBuilder<UsersRepository> users;
+        RepositoryBuilder<AdministrationRepository> administration;
+        // Runs on the executor too.
         SummaryReportLoader summaryReports;
         // The preferences every user created here starts with.
         UserUiConfig initialUi;
