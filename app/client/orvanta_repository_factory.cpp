@@ -5,8 +5,11 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
+#include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/users/data/local_users_repository.h"
@@ -97,5 +100,31 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<FormControlsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormControlsRepository(c); });
+        });
+
+    provide<FormDataEntryRepository>(
+        context, remote,
+        [pair] {
+            return bound<FormDataEntryRepository, YearSqliteDatabases>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalFormDataEntryRepository(*year.main, *year.userFormData);
+                });
+        },
+        [api] {
+            return bound<FormDataEntryRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
+        });
+
+    // Comments are generated from the year's main database; working through
+    // the server there is none on this machine, and generation says so.
+    provide<ControlCommentLookup>(
+        context, remote,
+        [pair] {
+            return bound<ControlCommentLookup, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalControlCommentLookup(db); });
+        },
+        []() -> std::shared_ptr<ControlCommentLookup> {
+            throw AppError::state(
+                QStringLiteral("Комментарии генерируются только по базе данных года на этом компьютере"));
         });
 }

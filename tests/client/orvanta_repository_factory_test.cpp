@@ -9,6 +9,8 @@
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "support/fixture_year.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,29 @@ TEST(OrvantaRepositoryFactory, RemoteBuildersHoldOnlyTheClient)
         EXPECT_GT(api.use_count(), uses) << "the store keeps the client alive";
     }
     EXPECT_EQ(api.use_count(), uses);
+}
+
+TEST(OrvantaRepositoryFactory, FormDataEntryStoreOfEitherMode)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
+    AppContext local;
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    const auto store = local.get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+    ASSERT_NE(dynamic_cast<LocalFormDataEntryRepository *>(store.get()), nullptr);
+    EXPECT_EQ(store->loadCellValues(year.ids().orgNorthHospital, year.ids().tableF11_1000, year.year()).size(), 6);
+
+    AppContext remote;
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    EXPECT_NE(dynamic_cast<RemoteFormDataEntryRepository *>(
+                  remote.get<RepositoryBuilder<FormDataEntryRepository>>()->build().get()),
+              nullptr);
 }
 
 TEST(OrvantaRepositoryFactory, ModeWithoutItsSourceIsRefused)

@@ -20,6 +20,7 @@
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
+#include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "shared/app/app_context.h"
 
 namespace {
@@ -34,6 +35,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     // methodology conversion; updates; the form data entry shell.
     registerHomeRoutes(router, context);
     registerAppUserSessionRoutes(router, context);
+    registerFormControlsRoutes(router, context);
 }
 
 } // namespace

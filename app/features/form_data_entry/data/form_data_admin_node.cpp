@@ -28,6 +28,17 @@ void walkSelection(const QList<FormDataAdminNode> &nodes, const QSet<qint64> &se
 
 } // namespace
 
+bool FormDataAdminNode::operator==(const FormDataAdminNode &other) const
+{
+    if (id != other.id || title != other.title || medicalType != other.medicalType
+        || children.size() != other.children.size())
+        return false;
+    for (qsizetype i = 0; i < children.size(); ++i)
+        if (!(children[i] == other.children[i]))
+            return false;
+    return true;
+}
+
 QList<FormDataAdminNode> filterFormDataAdminTreeByAllowedIds(const QList<FormDataAdminNode> &roots,
                                                              const QSet<qint64> &allowedIds)
 {

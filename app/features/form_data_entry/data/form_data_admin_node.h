@@ -13,7 +13,8 @@ struct FormDataAdminNode {
     QList<FormDataAdminNode> children;
 
     bool isLeaf() const { return children.isEmpty(); }
-    bool operator==(const FormDataAdminNode &) const = default;
+    // Written out: a defaulted comparison cannot see through the list of its own type.
+    bool operator==(const FormDataAdminNode &other) const;
 };
 
 // The tree cut down to the allowed ids: a disallowed node gives way to its

@@ -30,7 +30,15 @@ struct MedicalTypeNodeForEntry {
     QString type;
     QList<MedicalTypeNodeForEntry> children;
 
-    bool operator==(const MedicalTypeNodeForEntry &) const = default;
+    bool operator==(const MedicalTypeNodeForEntry &other) const
+    {
+        if (id != other.id || type != other.type || children.size() != other.children.size())
+            return false;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            if (!(children[i] == other.children[i]))
+                return false;
+        return true;
+    }
 };
 
 // A table's form and table names, both trimmed.
