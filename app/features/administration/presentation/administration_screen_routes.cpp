@@ -14,8 +14,8 @@ void registerAdministrationRoutes(OrvantaRouter &router, const std::shared_ptr<c
     route.path = QStringLiteral("/administration");
     route.name = QStringLiteral("administration");
     route.builder = [context](const RouteMatch &) -> QWidget * {
-        auto repository = context->get<RepositoryBuilder<AdministrationRepository>>()->build();
-        auto *viewModel = new AdministrationViewModel(std::move(repository), context->get<SerialExecutor>());
+        auto *viewModel = new AdministrationViewModel(*context->get<RepositoryBuilder<AdministrationRepository>>(),
+                                                      context->get<SerialExecutor>());
         auto *screen = new AdministrationScreen(context, viewModel);
         viewModel->load();
         return screen;

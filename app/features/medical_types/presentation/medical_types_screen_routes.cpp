@@ -14,8 +14,8 @@ void registerMedicalTypesRoutes(OrvantaRouter &router, const std::shared_ptr<con
     route.path = QStringLiteral("/medical-types");
     route.name = QStringLiteral("medicalTypes");
     route.builder = [context](const RouteMatch &) -> QWidget * {
-        auto repository = context->get<RepositoryBuilder<MedicalTypesRepository>>()->build();
-        auto *viewModel = new MedicalTypesViewModel(std::move(repository), context->get<SerialExecutor>());
+        auto *viewModel = new MedicalTypesViewModel(*context->get<RepositoryBuilder<MedicalTypesRepository>>(),
+                                                    context->get<SerialExecutor>());
         auto *screen = new MedicalTypesScreen(context, viewModel);
         viewModel->load();
         return screen;
