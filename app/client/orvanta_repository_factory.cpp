@@ -16,6 +16,8 @@
 #include "features/medical_types/data/remote_medical_types_repository.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
+#include "features/report_forms/data/local_report_forms_repository.h"
+#include "features/report_forms/data/remote_report_forms_repository.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/users/data/local_users_repository.h"
@@ -95,6 +97,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<FormulaDecoder, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormulaDecoder(c); });
+        });
+
+    provide<ReportFormsRepository>(
+        context, remote,
+        [pair, root]() -> std::shared_ptr<ReportFormsRepository> {
+            return std::make_shared<LocalReportFormsRepository>(pair->current().main, root);
+        },
+        [api] {
+            return bound<ReportFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteReportFormsRepository(c); });
         });
 
     provide<FormControlsRepository>(

@@ -66,7 +66,9 @@ int main(int argc, char **argv)
                                                        : range->topLeft().toNotation() + u':' + range->bottomRight().toNotation());
     });
 
-    // --zoom=0.25 and --select=R,C for screenshots.
+    // --zoom=0.25, --select=R,C and --type=TEXT (typed into the selected
+    // cell, the edit left open) for screenshots.
+    QString typed;
     for (const QString &argument : app.arguments()) {
         if (argument.startsWith(QLatin1String("--zoom=")))
             controller.setZoom(argument.mid(7).toDouble());
@@ -75,9 +77,15 @@ int main(int argc, char **argv)
             if (parts.size() == 2)
                 controller.selectCell(CellCoordinate(parts[0].toInt(), parts[1].toInt()));
         }
+        if (argument.startsWith(QLatin1String("--type=")))
+            typed = argument.mid(7);
     }
     window.resize(1280, 720);
     window.show();
     grid->setFocus();
+    if (!typed.isEmpty() && controller.focusCell()) {
+        grid->startIntegratedEdit(*controller.focusCell(), EditTrigger::typing, typed);
+        edit.requestEditorFocus();
+    }
     return app.exec();
 }

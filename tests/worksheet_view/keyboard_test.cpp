@@ -1,5 +1,6 @@
 #include "grid_fixture.h"
 
+#include "worksheet_view/interaction/rich_text_editing_controller.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
 
 #include <QApplication>
@@ -402,6 +403,47 @@ TEST(FormulaEditTest, APressOnACellInsertsItsReferenceAndADragMakesARange)
     EXPECT_TRUE(f.edit.isEditing());
     EXPECT_EQ(f.controller.focusCell(), CellCoordinate(0, 0)) << "the selection stays on the edited cell";
     f.edit.cancelEdit();
+}
+
+} // namespace
+} // namespace worksheet
+
+namespace worksheet {
+namespace {
+
+// Where the caret lands when the editor first takes the focus.
+TEST(EditorCaretTest, TypingEndsF2SelectsAllADoubleClickLandsUnderThePointer)
+{
+    for (const EditTrigger trigger : {EditTrigger::typing, EditTrigger::f2Key, EditTrigger::doubleTap}) {
+        test::GridFixture f(5, 5);
+        f.view->show();
+        f.data->setCellAt(CellCoordinate(1, 1), Cell{CellValue::text(QStringLiteral("abcdefgh")), {}, {}, {}});
+        f.controller.selectCell(CellCoordinate(1, 1));
+        // A double click 4 pixels right of the text's start (inset 4, left
+        // aligned) lands between its first characters.
+        const QPointF tap(100 + 4 + 13, 12);
+        ASSERT_TRUE(f.view->startIntegratedEdit(CellCoordinate(1, 1), trigger,
+                                                trigger == EditTrigger::typing ? std::optional<QString>(QStringLiteral("x")) : std::nullopt,
+                                                trigger == EditTrigger::doubleTap ? std::optional<QPointF>(tap) : std::nullopt));
+        f.settle();
+        CellEditorOverlay *editor = f.view->editorOverlay();
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        f.settle();
+        RichTextEditingController *text = editor->textController();
+        if (trigger == EditTrigger::typing) {
+            EXPECT_EQ(text->selectionStart(), 1);
+            EXPECT_TRUE(text->selectionCollapsed());
+        } else if (trigger == EditTrigger::f2Key) {
+            EXPECT_EQ(text->selectionStart(), 0);
+            EXPECT_EQ(text->selectionEnd(), 8);
+        } else {
+            EXPECT_TRUE(text->selectionCollapsed());
+            EXPECT_GT(text->selectionStart(), 0);
+            EXPECT_LT(text->selectionStart(), 4);
+        }
+        f.edit.cancelEdit();
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
+#include "features/report_forms/presentation/report_forms_screen_routes.h"
 #include "shared/app/app_context.h"
 
 namespace {
@@ -42,6 +43,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerMedicalTypesRoutes(router, context);
     registerAdministrationRoutes(router, context);
     registerFormControlsRoutes(router, context);
+    registerReportFormsRoutes(router, context);
 }
 
 } // namespace

@@ -208,7 +208,9 @@ void OrvantaLocalStartup::openActiveStorage()
                 return;
             case LocalYearOpening::Status::OpenFailed:
                 AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag,
-                                            opening.errorText);
+                                            opening.errorDetail.isEmpty()
+                                                ? opening.errorText
+                                                : opening.errorText + QLatin1Char('\n') + opening.errorDetail);
                 showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + opening.errorText);
                 return;
             }

@@ -28,8 +28,37 @@ Qt::Alignment qtAlignment(CellTextAlignment alignment)
 
 CellContentPainter::CellContentPainter(const SparseWorksheetData *data, const LayoutSolver *layout, double fontSize, bool showOverflowHashes)
     : _data(data), _layout(layout), _fontSize(fontSize), _showOverflowHashes(showOverflowHashes),
-      _font(WorksheetThemeData::gridFont(QStringLiteral("Roboto"), fontSize))
+      _font(WorksheetThemeData::gridFont(QStringLiteral("Roboto"), fontSize)), _metrics(_font)
 {
+}
+
+const QStaticText &CellContentPainter::staticText(const QString &text) const
+{
+    auto it = _staticTexts.find(text);
+    if (it != _staticTexts.end())
+        return *it;
+    if (_staticTexts.size() > 20000)
+        _staticTexts.clear();
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared.prepare(QTransform(), _font);
+    return *_staticTexts.insert(text, prepared);
+}
+
+bool CellContentPainter::maySpill(CellCoordinate cell, const CellValue &value, bool towardsRight) const
+{
+    const CellValueType type = value.type();
+    const bool hashable = type == CellValueType::number || type == CellValueType::boolean || type == CellValueType::date
+                          || type == CellValueType::duration;
+    if (_showOverflowHashes && hashable)
+        return false;
+    const CellCoordinate neighbour(cell.row, cell.column + (towardsRight ? 1 : -1));
+    if (neighbour.column < 0 || neighbour.column >= _layout->columnCount())
+        return false;
+    if (_data->hasValue(neighbour))
+        return false;
+    return !(_mergedCells && _mergedCells->isMerged(neighbour));
 }
 
 QFont CellContentPainter::baseFont() const { return _font; }
@@ -141,7 +170,7 @@ std::unique_ptr<QTextLayout> CellContentPainter::makeLayout(const Content &conte
 double CellContentPainter::naturalWidth(const Content &content) const
 {
     if (content.runs.isEmpty() && !content.text.contains(u'\n'))
-        return QFontMetricsF(content.font).horizontalAdvance(content.text);
+        return content.font == _font ? staticText(content.text).size().width() : QFontMetricsF(content.font).horizontalAdvance(content.text);
     const auto layout = makeLayout(content, std::nullopt, Qt::AlignLeft);
     double width = 0;
     for (int i = 0; i < layout->lineCount(); ++i)
@@ -194,8 +223,16 @@ void CellContentPainter::drawLine(QPainter &painter, const Content &content, QPo
     else if (alignment == CellTextAlignment::right)
         x += boxWidth - textWidth;
     if (content.runs.isEmpty() && !content.text.contains(u'\n')) {
-        painter.setFont(content.font);
-        painter.setPen(QColor::fromRgba(content.color));
+        // Recorded pictures keep every state change: set only what differs.
+        if (painter.font() != content.font)
+            painter.setFont(content.font);
+        const QColor color = QColor::fromRgba(content.color);
+        if (painter.pen().color() != color || painter.pen().style() != Qt::SolidLine)
+            painter.setPen(color);
+        if (content.font == _font) {
+            painter.drawStaticText(QPointF(x, topLeft.y()), staticText(content.text));
+            return;
+        }
         painter.drawText(QPointF(x, topLeft.y() + QFontMetricsF(content.font).ascent()), content.text);
         return;
     }
@@ -214,7 +251,7 @@ void CellContentPainter::paint(QPainter &painter, const QRectF &rect, CellCoordi
         return;
     const CellTextAlignment alignment = effective.textAlignment.value_or(defaultAlignment(value.type()));
     const bool wrap = effective.wrapText.value_or(false);
-    const double lineHeight = QFontMetricsF(content.font).height();
+    const double lineHeight = content.font == _font ? _metrics.height() : QFontMetricsF(content.font).height();
 
     auto drawGeneral = [&]() {
         const double width = std::isfinite(available) && available > 0 ? available : 0;
@@ -246,11 +283,17 @@ void CellContentPainter::paint(QPainter &painter, const QRectF &rect, CellCoordi
     }
     const double textWidth = naturalWidth(content);
     if (textWidth <= available || available <= 0) {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
+        // A text that fits needs no clip (most cells); saving the painter for
+        // one would be recorded into the tile's picture too.
+        const bool fits = available > 0 && lineHeight <= rect.height();
+        if (!fits) {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+        }
         drawLine(painter, content, textOffset(rect, textWidth, lineHeight, effective, value.type(), indent), textWidth,
                  CellTextAlignment::left, textWidth);
-        painter.restore();
+        if (!fits)
+            painter.restore();
         return;
     }
     SpilloverCalculator::Input input;

@@ -4,7 +4,10 @@
 #include "worksheet/core/geometry/layout_solver.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextLayout>
 #include <memory>
 #include <optional>
@@ -37,6 +40,10 @@ public:
     static CellTextAlignment defaultAlignment(CellValueType type);
     static QTextCharFormat charFormat(const QFont &base, Argb baseColor, const std::optional<TextRunStyle> &run);
     static QFont applyRunStyle(QFont font, const TextRunStyle &style);
+    // Whether a cell's text could reach beyond its own cell in that direction:
+    // a filled or merged neighbour stops a spill, and numbers that show
+    // "######" never spill. Lets tiles skip neighbours that cannot reach them.
+    bool maySpill(CellCoordinate cell, const CellValue &value, bool towardsRight) const;
 
 private:
     struct Content {
@@ -60,7 +67,13 @@ private:
     const MergedCellRegistry *_mergedCells = nullptr;
     double _fontSize;
     bool _showOverflowHashes;
+    // Laid-out texts in the base font: a cell's text is shaped once, for its
+    // width and for drawing, and again only when the cache is emptied.
+    const QStaticText &staticText(const QString &text) const;
+
     QFont _font;
+    QFontMetricsF _metrics;
+    mutable QHash<QString, QStaticText> _staticTexts;
 };
 
 } // namespace worksheet

@@ -38,7 +38,7 @@ CellRange TileManager::getCellRangeForTile(TileCoordinate coordinate) const
     return CellRange(firstRow, firstColumn, std::max(lastRow, firstRow), std::max(lastColumn, firstColumn));
 }
 
-QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBucket bucket)
+QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale)
 {
     const double ring = double(_config.tileSize) * _config.prefetch;
     const QList<TileCoordinate> coordinates = getTileCoordinatesForViewport(viewport.adjusted(-ring, -ring, ring, ring));
@@ -46,6 +46,7 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
     // the cache grows to hold them so none is recorded and evicted within
     // one frame.
     _cache.ensureCapacity(int(coordinates.size()));
+    const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
     QList<TilePtr> tiles;
     tiles.reserve(coordinates.size());
     QSet<TileCoordinate> recorded;
@@ -54,13 +55,20 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
     for (const TileCoordinate &coordinate : coordinates) {
         const TileKey key{coordinate, bucket};
         TilePtr tile = _cache.touch(key);
-        if (!tile || !tile->isValid) {
+        const bool stale = !tile || !tile->isValid || !tile->hasContent() || (raster ? tile->raster.isNull() || tile->rasterScale != deviceScale
+                                                                                      : !tile->picture);
+        if (stale) {
             const QRectF bounds = coordinate.pixelBounds(_config.tileSize, _config.tileSize);
             const CellRange range = getCellRangeForTile(coordinate);
             auto fresh = std::make_shared<Tile>();
             fresh->coordinate = coordinate;
             fresh->cellRange = range;
-            fresh->picture = _painter->renderTile(bounds, range, bucket);
+            if (raster) {
+                fresh->raster = _painter->rasterizeTile(bounds, range, bucket, deviceScale);
+                fresh->rasterScale = deviceScale;
+            } else {
+                fresh->picture = _painter->renderTile(bounds, range, bucket);
+            }
             tile = fresh;
             _cache.put(key, tile);
             ++_lastRecorded;
@@ -70,7 +78,27 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
         }
         tiles.append(tile);
     }
-    _peakBytes = std::max(_peakBytes, _cache.pictureBytes());
+    // Rasters of tiles this frame does not show go first when the budget is
+    // exceeded; they are drawn again when they come back.
+    qint64 bytes = _cache.pictureBytes();
+    if (bytes > kRasterBudget) {
+        QSet<const Tile *> shown;
+        for (const TilePtr &tile : tiles)
+            shown.insert(tile.get());
+        for (const TileKey &key : _cache.keys()) {
+            if (bytes <= kRasterBudget)
+                break;
+            TilePtr tile = _cache.peek(key);
+            if (!tile || shown.contains(tile.get()) || tile->raster.isNull())
+                continue;
+            // Not drawn in this frame, so it can go at once.
+            bytes -= tile->raster.sizeInBytes();
+            tile->raster = QImage();
+            tile->isValid = false;
+        }
+        bytes = _cache.pictureBytes();
+    }
+    _peakBytes = std::max(_peakBytes, bytes);
     return tiles;
 }
 

@@ -12,7 +12,14 @@ class TileManager {
 public:
     TileManager(const LayoutSolver *layout, TileConfig config, const TilePainter *painter);
 
-    QList<TilePtr> getTilesForViewport(const QRectF &viewport, ZoomBucket bucket);
+    // Longest side, in device pixels, of a tile kept as a raster; beyond it
+    // tiles are display lists. And the raster memory kept for tiles that the
+    // current frame does not show.
+    static constexpr int kMaxRasterSide = 1100;
+    static constexpr qint64 kRasterBudget = qint64(96) * 1024 * 1024;
+
+    // deviceScale: zoom × the screen's pixel ratio; 0 records display lists.
+    QList<TilePtr> getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale = 0);
     QList<TileCoordinate> getTileCoordinatesForViewport(const QRectF &rect) const;
     CellRange getCellRangeForTile(TileCoordinate coordinate) const;
 

@@ -39,6 +39,18 @@ std::unique_ptr<QPicture> TilePainter::renderTile(const QRectF &tileBounds, cons
     return picture;
 }
 
+QImage TilePainter::rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale) const
+{
+    const int width = int(std::ceil((tileBounds.width() + 1) * scale));
+    const int height = int(std::ceil((tileBounds.height() + 1) * scale));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    paintTile(painter, tileBounds, cellRange, bucket);
+    painter.end();
+    return image;
+}
+
 void TilePainter::paintTile(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const
 {
     painter.save();
@@ -187,6 +199,9 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
             if (_editingRange && _editingRange->contains(anchor))
                 continue;
             if (!value)
+                continue;
+            // A neighbour outside the tile shows here only by spilling towards it.
+            if (outside && !region && !_content.maySpill(anchor, *value, column < firstColumn))
                 continue;
             const QRectF r = localBounds(anchor);
             if (region) {

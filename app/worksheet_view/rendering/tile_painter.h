@@ -28,6 +28,9 @@ public:
     bool showOverflowHashes() const { return _content.showOverflowHashes(); }
 
     std::unique_ptr<QPicture> renderTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const;
+    // The tile drawn straight into an image at a device scale (zoom times
+    // the screen's pixel ratio), one content pixel wider and taller.
+    QImage rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale) const;
     // The same drawing on any painter, in tile-local content pixels.
     void paintTile(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const;
 

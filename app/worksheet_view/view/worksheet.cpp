@@ -549,7 +549,8 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size)
 
     // The cells: replayed tile pictures under the scroll and the zoom.
     const QRectF visible(unzoomed.x(), unzoomed.y(), area.width() / z, area.height() / z);
-    const QList<TilePtr> tiles = _tileManager->getTilesForViewport(visible, zoomBucketFor(z));
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QList<TilePtr> tiles = _tileManager->getTilesForViewport(visible, zoomBucketFor(z), z * dpr);
     p.save();
     p.translate(header);
     p.setClipRect(QRectF(QPointF(0, 0), area));
@@ -557,12 +558,15 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size)
     p.translate(-unzoomed);
     const int tileSize = _tileManager->config().tileSize;
     for (const TilePtr &tile : tiles) {
-        if (tile->isDisposed || !tile->picture)
+        if (!tile->hasContent())
             continue;
         const QRectF bounds = tile->coordinate.pixelBounds(tileSize, tileSize);
         if (!bounds.intersects(visible))
             continue;
-        p.drawPicture(bounds.topLeft(), *tile->picture);
+        if (!tile->raster.isNull())
+            p.drawImage(QRectF(bounds.topLeft(), QSizeF(tile->raster.width(), tile->raster.height()) / tile->rasterScale), tile->raster);
+        else
+            p.drawPicture(bounds.topLeft(), *tile->picture);
     }
     p.restore();
     _tileManager->cleanup();

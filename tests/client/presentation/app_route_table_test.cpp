@@ -123,24 +123,24 @@ TEST_F(RouteTableTest, RouterFollowsLoginAndLogout)
 
     start(std::nullopt, true);
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2F"));
-    router->go(QStringLiteral("/report-forms?x=1"));
-    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1"));
+    router->go(QStringLiteral("/no-such-screen?x=1"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1"));
 
     std::optional<AppUserSessionService::LoginAnswer> answer;
     session->login(QStringLiteral("ivanov"), QStringLiteral("pw"), [&](auto a) { answer = a; });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->accepted);
-    EXPECT_EQ(router->currentLocation(), QStringLiteral("/report-forms?x=1"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/no-such-screen?x=1"));
     EXPECT_FALSE(router->topPage()->match.found()) << "no feature has registered it here: the not-found page";
 
     session->logout();
-    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Freport-forms%3Fx%3D1"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/app-user-login?from=%2Fno-such-screen%3Fx%3D1"));
     ASSERT_TRUE(waitFor([&] { return backend->logouts.load() == 1; })) << "the backend forgets the login";
 
     // Admin mode switched off while a review is open returns home.
     session->login(QStringLiteral("boss"), QStringLiteral("pw"), [&](auto a) { answer = a; });
     answer.reset();
-    ASSERT_TRUE(waitFor([&] { return router->currentLocation() == QStringLiteral("/report-forms?x=1"); }));
+    ASSERT_TRUE(waitFor([&] { return router->currentLocation() == QStringLiteral("/no-such-screen?x=1"); }));
     admin->enable();
     router->go(QStringLiteral("/control-comment-review"));
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/control-comment-review"));
