@@ -34,8 +34,8 @@ FakeNsiService &service()
             if (i < kDistricts)
                 return FakeNsiService::okatoRow("d" + std::to_string(i), "99" + std::to_string(10 + i) + "0000000",
                                                 "Район " + std::to_string(i));
-            return FakeNsiService::okatoRow(std::to_string(i), std::to_string(10000000000LL + i), "Населённый пункт " + std::to_string(i),
-                                            i % 3 ? "2" : "1");
+            return FakeNsiService::okatoRow(std::to_string(i), std::to_string(10000000000LL + i),
+                                            "Населённый пункт " + std::to_string(i), i % 3 ? "2" : "1");
         };
         fake->setDictionary(AdministrationFrmoImportService::kOkatoDictionary.toStdString(), okato);
         FakeNsiService::Dictionary frmo;
@@ -44,7 +44,8 @@ FakeNsiService &service()
             const bool ours = i % (kFrmoRows / kRegionOrganisations) == 0;
             const std::string territory = ours ? "99" + std::to_string(10 + i % kDistricts) + "123" : "77100000000";
             return FakeNsiService::frmoRow(std::to_string(i), "1.2.643.5.1.13.13.12.2." + std::to_string(i),
-                                           "Медицинская организация №" + std::to_string(i), ours ? "99" : "77", territory);
+                                           "Медицинская организация №" + std::to_string(i), ours ? "99" : "77",
+                                           territory);
         };
         fake->setDictionary(AdministrationFrmoImportService::kFrmoDictionary.toStdString(), frmo);
         return fake;
@@ -73,7 +74,8 @@ void BM_DownloadOnly(benchmark::State &state)
     NsiRestClient nsi = client();
     for (auto _ : state) {
         qint64 rows = 0;
-        for (const QString &id : {AdministrationFrmoImportService::kOkatoDictionary, AdministrationFrmoImportService::kFrmoDictionary})
+        for (const QString &id :
+             {AdministrationFrmoImportService::kOkatoDictionary, AdministrationFrmoImportService::kFrmoDictionary})
             nsi.forEachPage(id, 1000, [&rows](QList<NsiDictionaryRow> &&page) { rows += page.size(); });
         benchmark::DoNotOptimize(rows);
     }

@@ -27,12 +27,14 @@ QList<AdministrationTreeNode> records()
     for (int r = 0; r < 5; ++r) {
         AdministrationTreeNode region = node(QStringLiteral("Район %1").arg(r + 1), std::nullopt, r);
         for (int d = 0; d < 10; ++d) {
-            AdministrationTreeNode district = node(QStringLiteral("Округ %1.%2").arg(r + 1).arg(d + 1), region.record.id, d);
+            AdministrationTreeNode district =
+                node(QStringLiteral("Округ %1.%2").arg(r + 1).arg(d + 1), region.record.id, d);
             for (int s = 0; s < 10; ++s) {
                 AdministrationTreeNode area = node(QStringLiteral("Участок %1").arg(s + 1), district.record.id, s);
                 for (int o = 0; o < 9; ++o)
-                    area.children.append(node(QStringLiteral("%1 №%2 посёлка Заречный-%3").arg(kinds[o % kinds.size()]).arg(id + 1).arg(s),
-                                              area.record.id, o));
+                    area.children.append(node(
+                        QStringLiteral("%1 №%2 посёлка Заречный-%3").arg(kinds[o % kinds.size()]).arg(id + 1).arg(s),
+                        area.record.id, o));
                 district.children.append(area);
             }
             region.children.append(district);
@@ -74,8 +76,8 @@ void BM_AdministrationPanelSearchKeystroke(benchmark::State &state)
     panel.setTree(records(), std::nullopt);
     panel.show();
     QApplication::processEvents();
-    const QStringList queries{QStringLiteral("З"), QStringLiteral("За"), QStringLiteral("Зар"), QStringLiteral("Заре"),
-                              QStringLiteral("Зар"), QStringLiteral("За")};
+    const QStringList queries{QStringLiteral("З"),    QStringLiteral("За"),  QStringLiteral("Зар"),
+                              QStringLiteral("Заре"), QStringLiteral("Зар"), QStringLiteral("За")};
     int i = 0;
     for (auto _ : state) {
         panel.treeView()->setSearchText(queries[i++ % queries.size()]);

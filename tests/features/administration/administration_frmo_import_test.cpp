@@ -18,7 +18,8 @@ std::vector<Row> okatoRows()
 {
     std::vector<Row> rows;
     for (int i = 0; i < 1200; ++i)
-        rows.push_back(FakeNsiService::okatoRow("f" + std::to_string(i), "98" + std::to_string(100000000 + i), "Чужой " + std::to_string(i)));
+        rows.push_back(FakeNsiService::okatoRow("f" + std::to_string(i), "98" + std::to_string(100000000 + i),
+                                                "Чужой " + std::to_string(i)));
     rows.push_back(FakeNsiService::okatoRow("r", "99000000000", "Тестовая область"));
     rows.push_back(FakeNsiService::okatoRow("d1", "99400000000", "Вязовский район"));
     rows.push_back(FakeNsiService::okatoRow("d2", "99200000000", "Алексеевский район"));
@@ -27,7 +28,8 @@ std::vector<Row> okatoRows()
     rows.push_back(FakeNsiService::okatoRow("d5", "99200000000", "Двойник Алексеевского"));
     rows.push_back(FakeNsiService::okatoRow("d6", "99210000000", "Борисовский район"));
     while (rows.size() < 2300)
-        rows.push_back(FakeNsiService::okatoRow("g" + std::to_string(rows.size()), "97" + std::to_string(100000000 + rows.size()), "Ещё чужой"));
+        rows.push_back(FakeNsiService::okatoRow("g" + std::to_string(rows.size()),
+                                                "97" + std::to_string(100000000 + rows.size()), "Ещё чужой"));
     return rows;
 }
 
@@ -46,7 +48,8 @@ std::vector<Row> frmoRows()
     rows.push_back(FakeNsiService::frmoRow("7", "1.2.7", "  ", "99", "99400000000", "1", "  ", "Вязовский ФАП"));
     rows.push_back(FakeNsiService::frmoRow("8", "1.2.8", "  ", "99", "99400000000", "1", nullptr, " "));
     while (rows.size() < 1500)
-        rows.push_back(FakeNsiService::frmoRow("y" + std::to_string(rows.size()), "", "Ещё чужая", "97", "97100000000"));
+        rows.push_back(
+            FakeNsiService::frmoRow("y" + std::to_string(rows.size()), "", "Ещё чужая", "97", "97100000000"));
     return rows;
 }
 
@@ -70,25 +73,33 @@ struct ImportServer {
         manager = HttpTestServer::bearer(server->loginAsManager());
     }
     LocalDatabase &main() { return *server->context().databases().main; }
-    qint64 count() { return main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n"); }
+    qint64 count()
+    {
+        return main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n");
+    }
     HttpTestServer::Result import()
     {
-        return server->request("POST", "/api/v1/administration/import-from-frmo", manager,
-                               R"({"subjectId":1,"subjectName":"Тестовая область","codeOkato":"99","okato5":"99000","codeFns":"99"})");
+        return server->request(
+            "POST", "/api/v1/administration/import-from-frmo", manager,
+            R"({"subjectId":1,"subjectName":"Тестовая область","codeOkato":"99","okato5":"99000","codeFns":"99"})");
     }
     // "title|type|external id" of every node under a parent, in display order.
     QStringList childrenOf(qint64 parent)
     {
         QStringList out;
-        for (const SqlRow &row : main().rawQuery(
-                 QStringLiteral("SELECT title, medical_type, orvanta_1_id FROM administration WHERE parent_id = ? ORDER BY sort, id"),
-                 {parent}))
-            out << QStringLiteral("%1|%2|%3").arg(row.toString("title")).arg(row.toInt("medical_type")).arg(row.toString("orvanta_1_id"));
+        for (const SqlRow &row : main().rawQuery(QStringLiteral("SELECT title, medical_type, orvanta_1_id FROM "
+                                                                "administration WHERE parent_id = ? ORDER BY sort, id"),
+                                                 {parent}))
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(row.toString("title"))
+                       .arg(row.toInt("medical_type"))
+                       .arg(row.toString("orvanta_1_id"));
         return out;
     }
     qint64 idOf(const QString &title)
     {
-        return main().rawQuery(QStringLiteral("SELECT id FROM administration WHERE title = ? ORDER BY id DESC"), {title})
+        return main()
+            .rawQuery(QStringLiteral("SELECT id FROM administration WHERE title = ? ORDER BY id DESC"), {title})
             .first()
             .toInt("id");
     }
@@ -105,9 +116,11 @@ TEST(AdministrationFrmoImportTest, ListsTheRegionsByName)
     ImportServer s;
     const auto r = s.server->request("GET", "/api/v1/administration/frmo-import/subjects", s.manager);
     ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(r.json(), Json::parse(R"({"subjects":[)"
-                                    R"({"id":"1","name":"Тестовая область","codeOkato":"99","okato5":"99000","codeFns":"99"},)"
-                                    R"({"id":"2","name":"Яблоневая область","codeOkato":"96","okato5":"96000","codeFns":"96"}]})"));
+    EXPECT_EQ(
+        r.json(),
+        Json::parse(R"({"subjects":[)"
+                    R"({"id":"1","name":"Тестовая область","codeOkato":"99","okato5":"99000","codeFns":"99"},)"
+                    R"({"id":"2","name":"Яблоневая область","codeOkato":"96","okato5":"96000","codeFns":"96"}]})"));
     EXPECT_EQ(s.nsi.requests().front().size, 200);
 }
 
@@ -117,10 +130,12 @@ TEST(AdministrationFrmoImportTest, ARegionLandsAsOneNewSubtree)
     const auto r = s.import();
     ASSERT_EQ(r.status, 200) << r.body;
     const qint64 root = r.json()["rootAdministrationId"];
-    EXPECT_EQ(r.json(), Json::parse(QStringLiteral(R"({"regionName":"Тестовая область","districtCount":3,)"
-                                                   R"("organizationCount":4,"unassignedOrganizationCount":1,"rootAdministrationId":%1})")
-                                        .arg(root)
-                                        .toStdString()));
+    EXPECT_EQ(r.json(),
+              Json::parse(
+                  QStringLiteral(R"({"regionName":"Тестовая область","districtCount":3,)"
+                                 R"("organizationCount":4,"unassignedOrganizationCount":1,"rootAdministrationId":%1})")
+                      .arg(root)
+                      .toStdString()));
     // Three pages of the classifier and two of the register, in pages of 1000.
     const auto requests = s.nsi.requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -130,22 +145,29 @@ TEST(AdministrationFrmoImportTest, ARegionLandsAsOneNewSubtree)
     for (const auto &request : requests)
         EXPECT_EQ(request.size, 1000);
 
-    EXPECT_TRUE(s.main().rawQuery(QStringLiteral("SELECT parent_id FROM administration WHERE id = ?"), {root}).first().isNull("parent_id"));
+    EXPECT_TRUE(s.main()
+                    .rawQuery(QStringLiteral("SELECT parent_id FROM administration WHERE id = ?"), {root})
+                    .first()
+                    .isNull("parent_id"));
     EXPECT_EQ(s.childrenOf(root), (QStringList{QStringLiteral("Алексеевский район|259|99200000000"),
                                                QStringLiteral("Борисовский район|259|99210000000"),
                                                QStringLiteral("Вязовский район|259|99400000000"),
                                                QStringLiteral("Областная больница|15|1.2.6")}));
     EXPECT_EQ(s.childrenOf(s.idOf(QStringLiteral("Вязовский район"))),
               (QStringList{QStringLiteral("ЦРБ Вязовская|15|1.2.1"), QStringLiteral("Вязовский ФАП|15|1.2.7")}));
-    EXPECT_EQ(s.childrenOf(s.idOf(QStringLiteral("Борисовский район"))), QStringList{QStringLiteral("Борисовская больница|15|3")});
-    EXPECT_EQ(s.childrenOf(s.idOf(QStringLiteral("Алексеевский район"))), QStringList{QStringLiteral("ЦРБ Алексеевская|15|1.2.2")});
+    EXPECT_EQ(s.childrenOf(s.idOf(QStringLiteral("Борисовский район"))),
+              QStringList{QStringLiteral("Борисовская больница|15|3")});
+    EXPECT_EQ(s.childrenOf(s.idOf(QStringLiteral("Алексеевский район"))),
+              QStringList{QStringLiteral("ЦРБ Алексеевская|15|1.2.2")});
     EXPECT_EQ(s.count(), 1 + 3 + 5);
 
     // A second import adds a second subtree after the first.
     const auto again = s.import();
     ASSERT_EQ(again.status, 200) << again.body;
     EXPECT_EQ(s.count(), 2 * 9);
-    EXPECT_EQ(s.main().rawQuery(QStringLiteral("SELECT sort FROM administration WHERE id = ?"), {qint64(again.json()["rootAdministrationId"])})
+    EXPECT_EQ(s.main()
+                  .rawQuery(QStringLiteral("SELECT sort FROM administration WHERE id = ?"),
+                            {qint64(again.json()["rootAdministrationId"])})
                   .first()
                   .toInt("sort"),
               1);
@@ -156,7 +178,8 @@ TEST(AdministrationFrmoImportTest, AFailedDownloadWritesNothing)
     ImportServer s;
     s.nsi.setOverride([](const FakeNsiService::Request &r) -> std::optional<FakeNsiService::Answer> {
         if (r.identifier == kFrmo && r.page == 2)
-            return FakeNsiService::Answer{200, R"({"result":"ERROR","resultText":"Превышен лимит запросов","resultCode":"429"})"};
+            return FakeNsiService::Answer{
+                200, R"({"result":"ERROR","resultText":"Превышен лимит запросов","resultCode":"429"})"};
         return std::nullopt;
     });
     const auto refused = s.import();

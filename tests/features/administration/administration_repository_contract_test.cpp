@@ -139,7 +139,8 @@ TEST_P(AdministrationRepositoryContract, InsertPlacesNodesAfterTheirSiblings)
     EXPECT_EQ(sortOf(clinic), 1);
 
     const AdministrationRecord stored = *repo().getById(hospital);
-    EXPECT_EQ(stored, (AdministrationRecord{hospital, QStringLiteral("ЦРБ"), north, 15, true, 0, QStringLiteral("1.2.3")}));
+    EXPECT_EQ(stored,
+              (AdministrationRecord{hospital, QStringLiteral("ЦРБ"), north, 15, true, 0, QStringLiteral("1.2.3")}));
     const qint64 padded = repo().insert(south, QStringLiteral("  с пробелами "));
     const QString storedTitle =
         store->differences().insertTrimsTitle ? QStringLiteral("с пробелами") : QStringLiteral("  с пробелами ");
@@ -161,7 +162,8 @@ TEST_P(AdministrationRepositoryContract, TreeOrderIsSortThenIdAndOrphansAreUnrea
     db().rawUpdate(QStringLiteral("UPDATE administration SET sort = 1 WHERE id = ?"), {c});
     // A row whose parent is missing (foreign keys off for the damage).
     db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    db().rawInsert(QStringLiteral("INSERT INTO administration (title, parent_id, medical_type, sort) VALUES ('Потерянный', 777777, 0, 0)"));
+    db().rawInsert(QStringLiteral(
+        "INSERT INTO administration (title, parent_id, medical_type, sort) VALUES ('Потерянный', 777777, 0, 0)"));
     db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     EXPECT_EQ(titles(repo().loadTree()), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
 }
@@ -180,7 +182,10 @@ TEST_P(AdministrationRepositoryContract, UpdateWritesEverythingButTheParent)
     AdministrationRecord r = *repo().getById(org);
     EXPECT_TRUE(r.country);
     repo().update(r);
-    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT country FROM administration WHERE id = ?"), {org}).first().toInt("country"), 1);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT country FROM administration WHERE id = ?"), {org})
+                  .first()
+                  .toInt("country"),
+              1);
 
     AdministrationRecord unknown = r;
     unknown.id = 999999;
@@ -207,7 +212,8 @@ TEST_P(AdministrationRepositoryContract, DeleteRemovesTheSubtreeAndItsAssignment
     EXPECT_FALSE(repo().getById(district));
     EXPECT_FALSE(repo().getById(org));
     EXPECT_EQ(titles(repo().loadTree()), QStringList{QStringLiteral("Другая")});
-    const SqlRows left = db().rawQuery(QStringLiteral("SELECT administration_id FROM user_administration WHERE user_id = ?"), {user});
+    const SqlRows left =
+        db().rawQuery(QStringLiteral("SELECT administration_id FROM user_administration WHERE user_id = ?"), {user});
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().toInt("administration_id"), other);
 
@@ -236,7 +242,7 @@ TEST_P(AdministrationRepositoryContract, MedicalTypeOptionsWalkTheTypeTree)
     const qint64 d = addType(QStringLiteral("D"), 0, std::nullopt);
     const qint64 e = addType(QStringLiteral("E"), 0, c);
     const QList<MedicalTypeDropdownRow> expected = {
-        {d, QStringLiteral("D"), true},     {a, QStringLiteral("A"), false},  {c, QStringLiteral("- C"), false},
+        {d, QStringLiteral("D"), true},    {a, QStringLiteral("A"), false},  {c, QStringLiteral("- C"), false},
         {e, QStringLiteral("-- E"), true}, {b, QStringLiteral("- B"), true},
     };
     EXPECT_EQ(repo().loadMedicalTypeOptions(), expected);
@@ -273,13 +279,15 @@ TEST_P(AdministrationRepositoryContract, ImportedBatchesLandWholeOrNotAtAll)
 
     // A parent index that names no earlier node undoes the whole batch.
     const qint64 before = db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n");
-    EXPECT_FALSE(importFailure({importNode(QStringLiteral("Корень"), std::nullopt), importNode(QStringLiteral("Ребёнок"), 5)})
-                     .isEmpty());
+    EXPECT_FALSE(
+        importFailure({importNode(QStringLiteral("Корень"), std::nullopt), importNode(QStringLiteral("Ребёнок"), 5)})
+            .isEmpty());
     EXPECT_FALSE(importFailure({importNode(QStringLiteral("Сам себе"), 0)}).isEmpty());
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, AdministrationRepositoryContract,
-                         ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<AdministrationStore>(new LocalStore); }},
-                                           Implementation{"Remote", [] { return std::unique_ptr<AdministrationStore>(new RemoteStore); }}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, AdministrationRepositoryContract,
+    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<AdministrationStore>(new LocalStore); }},
+                      Implementation{"Remote", [] { return std::unique_ptr<AdministrationStore>(new RemoteStore); }}),
+    [](const auto &info) { return std::string(info.param.name); });

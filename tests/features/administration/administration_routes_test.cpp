@@ -31,13 +31,17 @@ struct AdministrationServer {
             QStringLiteral("INSERT INTO administration (title, parent_id, medical_type, sort) VALUES (?, ?, 0, 0)"),
             {title, parent ? QVariant(*parent) : QVariant()});
     }
-    qint64 count() { return main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n"); }
+    qint64 count()
+    {
+        return main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n");
+    }
 
     HttpTestServer server;
     httplib::Headers plain, boss, manager;
 };
 
-HttpTestServer::Options withRegister(const FakeNsiService &service, const QString &key = QString::fromLatin1(FakeNsiService::kUserKey))
+HttpTestServer::Options withRegister(const FakeNsiService &service,
+                                     const QString &key = QString::fromLatin1(FakeNsiService::kUserKey))
 {
     HttpTestServer::Options options;
     const QString base = service.baseUrl();
@@ -102,34 +106,40 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
 {
     AdministrationServer s;
     const auto &m = s.manager;
-    runHttpCases(s.server, {
-        {"empty tree", "GET", "/api/v1/administration/tree", m, "", 200, R"({"tree":[]})"},
-        {"unknown id", "GET", "/api/v1/administration/424242", m, "", 404, R"({"error":"Not found"})"},
-        {"word id", "GET", "/api/v1/administration/x", m, "", 400, R"({"error":"Invalid id"})"},
-        {"blank title", "POST", "/api/v1/administration", m, R"({"title":"   "})", 400, R"({"error":"title is required"})"},
-        {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
-        {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 500, ""},
-        {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
-         R"({"error":"JSON body must be an object"})"},
-        {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 500, ""},
-        {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404, R"({"error":"Not found"})"},
-        {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 204, ""},
-        {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
-         R"({"error":"nodes must be array"})"},
-    });
+    runHttpCases(
+        s.server,
+        {
+            {"empty tree", "GET", "/api/v1/administration/tree", m, "", 200, R"({"tree":[]})"},
+            {"unknown id", "GET", "/api/v1/administration/424242", m, "", 404, R"({"error":"Not found"})"},
+            {"word id", "GET", "/api/v1/administration/x", m, "", 400, R"({"error":"Invalid id"})"},
+            {"blank title", "POST", "/api/v1/administration", m, R"({"title":"   "})", 400,
+             R"({"error":"title is required"})"},
+            {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
+            {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 500, ""},
+            {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
+             R"({"error":"JSON body must be an object"})"},
+            {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 500, ""},
+            {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
+             R"({"error":"Not found"})"},
+            {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 204, ""},
+            {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
+             R"({"error":"nodes must be array"})"},
+        });
 
     const auto created = s.server.request("POST", "/api/v1/administration", m, R"({"title":"  Область  "})");
     ASSERT_EQ(created.status, 201) << created.body;
     const qint64 region = created.json()["id"];
-    EXPECT_EQ(created.json(), Json::parse(QStringLiteral(R"({"id":%1,"title":"Область","parentId":null,"medicalType":0,)"
-                                                         R"("country":false,"sort":0,"orvanta1Id":""})")
-                                              .arg(region)
-                                              .toStdString()));
+    EXPECT_EQ(created.json(),
+              Json::parse(QStringLiteral(R"({"id":%1,"title":"Область","parentId":null,"medicalType":0,)"
+                                         R"("country":false,"sort":0,"orvanta1Id":""})")
+                              .arg(region)
+                              .toStdString()));
     const qint64 other = s.addNode(QStringLiteral("Другой"));
     const std::string path = "/api/v1/administration/" + str(region);
 
     // The parent never moves; an empty body answers the stored node.
-    const auto moved = s.server.request("PATCH", path, m, R"({"parentId":)" + str(other) + R"(,"country":true,"sort":4})");
+    const auto moved =
+        s.server.request("PATCH", path, m, R"({"parentId":)" + str(other) + R"(,"country":true,"sort":4})");
     ASSERT_EQ(moved.status, 200) << moved.body;
     EXPECT_TRUE(moved.json()["parentId"].is_null());
     EXPECT_EQ(moved.json()["sort"], 4);
@@ -145,27 +155,31 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
     ASSERT_EQ(tree.status, 200) << tree.body;
     const qint64 root = tree.json()["rootId"];
     const SqlRows children = s.main().rawQuery(
-        QStringLiteral("SELECT title, sort, medical_type FROM administration WHERE parent_id = ? ORDER BY sort"), {root});
+        QStringLiteral("SELECT title, sort, medical_type FROM administration WHERE parent_id = ? ORDER BY sort"),
+        {root});
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(children[0].toString("title"), QStringLiteral("А"));
     EXPECT_EQ(children[0].toInt("medical_type"), 15);
     EXPECT_EQ(children[1].toInt("sort"), 1);
-    EXPECT_EQ(s.main().rawQuery(QStringLiteral("SELECT orvanta_1_id FROM administration WHERE id = ?"), {root})
+    EXPECT_EQ(s.main()
+                  .rawQuery(QStringLiteral("SELECT orvanta_1_id FROM administration WHERE id = ?"), {root})
                   .first()
                   .toString("orvanta_1_id"),
               QStringLiteral("7"));
 
     const qint64 before = s.count();
     EXPECT_EQ(s.server.request("POST", "/api/v1/administration/import-tree", m, R"({"nodes":[]})").status, 500);
-    EXPECT_EQ(s.server.request("POST", "/api/v1/administration/import-tree", m,
-                               R"({"nodes":[{"title":"К"},{"title":"Р","parentIndex":5}]})")
+    EXPECT_EQ(s.server
+                  .request("POST", "/api/v1/administration/import-tree", m,
+                           R"({"nodes":[{"title":"К"},{"title":"Р","parentIndex":5}]})")
                   .status,
               500);
     EXPECT_EQ(s.count(), before);
 
     // Deleting a territory takes everything below it.
     EXPECT_EQ(s.server.request("DELETE", "/api/v1/administration/" + str(root), m).status, 204);
-    EXPECT_EQ(s.main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration WHERE parent_id = ?"), {root})
+    EXPECT_EQ(s.main()
+                  .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration WHERE parent_id = ?"), {root})
                   .first()
                   .toInt("n"),
               0);
@@ -174,15 +188,17 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
 TEST(AdministrationRoutesTest, RegisterImportChecksItsInputAndKey)
 {
     AdministrationServer withoutKey;
-    runHttpCases(withoutKey.server, {
-        {"no region name", "POST", "/api/v1/administration/import-from-frmo", withoutKey.manager, R"({"codeFns":"77"})",
-         400, R"({"error":"subjectName и codeFns обязательны"})"},
-        {"no FNS code", "POST", "/api/v1/administration/import-from-frmo", withoutKey.manager,
-         R"({"subjectName":"Москва","codeFns":""})", 400, R"({"error":"subjectName и codeFns обязательны"})"},
-        {"no key", "POST", "/api/v1/administration/import-from-frmo", withoutKey.manager,
-         R"({"subjectName":"Москва","codeFns":77})", 500,
-         R"x({"error":"Не задан userKey для НСИ (секция nsi в orvanta.config.json)"})x"},
-        {"no key for the regions", "GET", "/api/v1/administration/frmo-import/subjects", withoutKey.manager, "", 500,
-         R"x({"error":"Не задан userKey для НСИ (секция nsi в orvanta.config.json)"})x"},
-    });
+    runHttpCases(
+        withoutKey.server,
+        {
+            {"no region name", "POST", "/api/v1/administration/import-from-frmo", withoutKey.manager,
+             R"({"codeFns":"77"})", 400, R"({"error":"subjectName и codeFns обязательны"})"},
+            {"no FNS code", "POST", "/api/v1/administration/import-from-frmo", withoutKey.manager,
+             R"({"subjectName":"Москва","codeFns":""})", 400, R"({"error":"subjectName и codeFns обязательны"})"},
+            {"no key", "POST", "/api/v1/administration/import-from-frmo", withoutKey.manager,
+             R"({"subjectName":"Москва","codeFns":77})", 500,
+             R"x({"error":"Не задан userKey для НСИ (секция nsi в orvanta.config.json)"})x"},
+            {"no key for the regions", "GET", "/api/v1/administration/frmo-import/subjects", withoutKey.manager, "",
+             500, R"x({"error":"Не задан userKey для НСИ (секция nsi в orvanta.config.json)"})x"},
+        });
 }

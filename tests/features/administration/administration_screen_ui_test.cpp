@@ -31,7 +31,8 @@ class AdministrationScreenTest : public ::testing::Test {
 protected:
     void open(bool standard)
     {
-        year = std::make_unique<FixtureYear>(standard ? FixtureYear::create(dir.path()) : FixtureYear::createEmpty(dir.path()));
+        year = std::make_unique<FixtureYear>(standard ? FixtureYear::create(dir.path())
+                                                      : FixtureYear::createEmpty(dir.path()));
         if (!standard)
             year->main().execute(QStringLiteral("DELETE FROM administration"));
         auto db = year->databases().main;
@@ -76,23 +77,28 @@ protected:
 
     const AdministrationRecord *shown(qint64 id)
     {
-        const AdministrationTreeNode *node = viewModel->ready() ? findAdministrationNode(viewModel->ready()->tree, id) : nullptr;
+        const AdministrationTreeNode *node =
+            viewModel->ready() ? findAdministrationNode(viewModel->ready()->tree, id) : nullptr;
         return node ? &node->record : nullptr;
     }
     bool shownTitle(const QString &title)
     {
-        const std::function<bool(const QList<AdministrationTreeNode> &)> has = [&](const QList<AdministrationTreeNode> &nodes) {
-            for (const auto &n : nodes)
-                if (n.record.title == title || has(n.children))
-                    return true;
-            return false;
-        };
+        const std::function<bool(const QList<AdministrationTreeNode> &)> has =
+            [&](const QList<AdministrationTreeNode> &nodes) {
+                for (const auto &n : nodes)
+                    if (n.record.title == title || has(n.children))
+                        return true;
+                return false;
+            };
         return viewModel->ready() && has(viewModel->ready()->tree);
     }
 
     qint64 count(const QString &where = QStringLiteral("1"))
     {
-        return year->main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration WHERE ") + where).first().toInt("n");
+        return year->main()
+            .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration WHERE ") + where)
+            .first()
+            .toInt("n");
     }
 
     // A click on the row when it is drawn, else the selection the click would make.
@@ -172,12 +178,16 @@ TEST_F(AdministrationScreenTest, ATerritoryEditsItsTitleAndAnOrganisationItsDeta
     form()->ruralBox()->setChecked(true);
     form()->externalIdField()->setText(QStringLiteral(" 1.2.643 "));
     form()->saveButton()->click();
-    ASSERT_TRUE(reloaded([&] { return shown(ids.orgNorthHospital) && shown(ids.orgNorthHospital)->orvanta1Id == QStringLiteral("1.2.643"); }));
+    ASSERT_TRUE(reloaded([&] {
+        return shown(ids.orgNorthHospital) && shown(ids.orgNorthHospital)->orvanta1Id == QStringLiteral("1.2.643");
+    }));
     EXPECT_TRUE(shown(ids.orgNorthHospital)->country);
-    EXPECT_EQ(year->main().rawQuery(QStringLiteral("SELECT medical_type FROM administration WHERE id = ?"), {ids.orgNorthHospital})
-                  .first()
-                  .toInt("medical_type"),
-              ids.typeClinics);
+    EXPECT_EQ(
+        year->main()
+            .rawQuery(QStringLiteral("SELECT medical_type FROM administration WHERE id = ?"), {ids.orgNorthHospital})
+            .first()
+            .toInt("medical_type"),
+        ids.typeClinics);
 
     // Blank titles are refused before anything is sent.
     form()->titleField()->setText(QStringLiteral("   "));
@@ -186,7 +196,8 @@ TEST_F(AdministrationScreenTest, ATerritoryEditsItsTitleAndAnOrganisationItsDeta
     EXPECT_EQ(count(QStringLiteral("title = ''")), 0);
 
     // A type the options do not know.
-    year->main().rawUpdate(QStringLiteral("UPDATE administration SET medical_type = 0 WHERE id = ?"), {ids.orgNorthHospital});
+    year->main().rawUpdate(QStringLiteral("UPDATE administration SET medical_type = 0 WHERE id = ?"),
+                           {ids.orgNorthHospital});
     screen->refreshButton()->click();
     ASSERT_TRUE(reloaded([&] { return form()->typeField()->typeId() == 0; }));
     EXPECT_EQ(form()->typeField()->shownText(), QStringLiteral("0 (нет в справочнике типов)"));

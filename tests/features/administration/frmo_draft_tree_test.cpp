@@ -48,9 +48,9 @@ TEST(FrmoDraftTree, TellsTheDistrictsOfARegion)
     } cases[] = {
         {"99200000000", "Алексеевский район", "1", true},
         {"99200000000", "  Алексеевский район  ", "1", true},
-        {"99000000000", "Тестовая область", "1", false},          // the region itself
-        {"99200000000", "Алексеевский район", "2", false},        // not of type 1
-        {"9920000000", "Короткий код", "1", false},               // 10 characters
+        {"99000000000", "Тестовая область", "1", false},   // the region itself
+        {"99200000000", "Алексеевский район", "2", false}, // not of type 1
+        {"9920000000", "Короткий код", "1", false},        // 10 characters
         {"99201000000", "Не кончается семью нулями", "1", false},
         {"98200000000", "Район чужого региона", "1", false},
         {"99200000000", "   ", "1", false},
@@ -60,17 +60,18 @@ TEST(FrmoDraftTree, TellsTheDistrictsOfARegion)
         {"99200000000", "Города районного подчинения района", "1", false},
     };
     for (const auto &c : cases) {
-        const NsiOkatoNode node = okato(QString::fromUtf8(c.code), QString::fromUtf8(c.name), QString::fromUtf8(c.type));
+        const NsiOkatoNode node =
+            okato(QString::fromUtf8(c.code), QString::fromUtf8(c.name), QString::fromUtf8(c.type));
         EXPECT_EQ(FrmoDraftTree::isDistrictOf(node, QStringLiteral("99")), c.district) << c.code << " " << c.name;
     }
     EXPECT_FALSE(FrmoDraftTree::isDistrictOf(okato(QStringLiteral("99200000000"), QStringLiteral("Район")), QString()));
 
     // The first entry of a code counts; the districts come in name order.
-    const QList<NsiOkatoNode> districts = FrmoDraftTree::selectOkatoDistricts(
-        {okato(QStringLiteral("99300000000"), QStringLiteral("Вязовский")),
-         okato(QStringLiteral("99200000000"), QStringLiteral("Борисовский")),
-         okato(QStringLiteral("99300000000"), QStringLiteral("Двойник"))},
-        QStringLiteral("99"));
+    const QList<NsiOkatoNode> districts =
+        FrmoDraftTree::selectOkatoDistricts({okato(QStringLiteral("99300000000"), QStringLiteral("Вязовский")),
+                                             okato(QStringLiteral("99200000000"), QStringLiteral("Борисовский")),
+                                             okato(QStringLiteral("99300000000"), QStringLiteral("Двойник"))},
+                                            QStringLiteral("99"));
     ASSERT_EQ(districts.size(), 2);
     EXPECT_EQ(districts[0].sName, QStringLiteral("Борисовский"));
     EXPECT_EQ(districts[1].sName, QStringLiteral("Вязовский"));
@@ -81,12 +82,14 @@ TEST(FrmoDraftTree, TheLongestDistrictPrefixWins)
     // Stripped codes "992" and "9921": both start "99215…".
     const QList<NsiOkatoNode> districts = {okato(QStringLiteral("99200000000"), QStringLiteral("А")),
                                            okato(QStringLiteral("99210000000"), QStringLiteral("Б"))};
-    EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral("99215000000"), districts), QStringLiteral("99210000000"));
+    EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral("99215000000"), districts),
+              QStringLiteral("99210000000"));
     EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral("99-23 5"), districts), QStringLiteral("99200000000"));
     EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral("98100000000"), districts), std::nullopt);
     EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral(""), districts), std::nullopt);
     // A district whose code is all zeros matches nothing.
-    EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral("99215000000"), {okato(QStringLiteral("00000000000"), QStringLiteral("Ноль"))}),
+    EXPECT_EQ(FrmoDraftTree::matchDistrictCode(QStringLiteral("99215000000"),
+                                               {okato(QStringLiteral("00000000000"), QStringLiteral("Ноль"))}),
               std::nullopt);
 }
 
@@ -149,7 +152,8 @@ TEST(FrmoDraftTree, BuildsRegionDistrictsAndOrganisationsInOrder)
     EXPECT_EQ(tree.unassignedOrganizationCount, 1);
 
     // Without an OKATO code nothing is a district: all under the region.
-    const FrmoDraftTree flat = FrmoDraftTree::build(subject, {}, {organization(QStringLiteral("1"), QStringLiteral("99400000000"))});
+    const FrmoDraftTree flat =
+        FrmoDraftTree::build(subject, {}, {organization(QStringLiteral("1"), QStringLiteral("99400000000"))});
     EXPECT_EQ(flat.nodes.size(), 2);
     EXPECT_EQ(flat.unassignedOrganizationCount, 1);
     EXPECT_EQ(FrmoDraftTree::build(subject, districts, {}).nodes.size(), 1);

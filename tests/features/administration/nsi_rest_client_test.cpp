@@ -23,7 +23,8 @@ NsiRestClientOptions optionsFor(const FakeNsiService &service)
     return o;
 }
 
-NsiRestClient clientFor(const FakeNsiService &service, const QString &key = QString::fromLatin1(FakeNsiService::kUserKey))
+NsiRestClient clientFor(const FakeNsiService &service,
+                        const QString &key = QString::fromLatin1(FakeNsiService::kUserKey))
 {
     return NsiRestClient(key, optionsFor(service));
 }
@@ -44,7 +45,9 @@ FakeNsiService::Dictionary numbered(qint64 total)
 {
     FakeNsiService::Dictionary d;
     d.total = total;
-    d.rowAt = [](qint64 i) { return FakeNsiService::Row{{"ID", std::to_string(i)}, {"NAME", "строка " + std::to_string(i)}}; };
+    d.rowAt = [](qint64 i) {
+        return FakeNsiService::Row{{"ID", std::to_string(i)}, {"NAME", "строка " + std::to_string(i)}};
+    };
     return d;
 }
 
@@ -80,7 +83,9 @@ TEST(NsiRestClientTest, DownloadsEveryPageInOrder)
     NsiRestClient client = clientFor(service);
     std::vector<std::pair<int, int>> progress;
     const QList<NsiDictionaryRow> rows =
-        client.fetchDictionary(QString::fromStdString(kDictionary), [&](int page, int count) { progress.push_back({page, count}); });
+        client.fetchDictionary(QString::fromStdString(kDictionary), [&](int page, int count) {
+            progress.push_back({page, count});
+        });
     ASSERT_EQ(rows.size(), 2500);
     EXPECT_EQ(rows[0].getColumn(QStringLiteral("ID")), QStringLiteral("0"));
     EXPECT_EQ(rows[2499].getColumn(QStringLiteral("NAME")), QStringLiteral("строка 2499"));
@@ -116,7 +121,12 @@ TEST(NsiRestClientTest, StopsOnAMissingTotalOrAnEmptyPage)
     overPromise.reportedTotal = 5000.7; // a real number is truncated
     promising.setDictionary(kDictionary, overPromise);
     std::vector<std::pair<int, int>> progress;
-    EXPECT_EQ(clientFor(promising).fetchDictionary(QString::fromStdString(kDictionary), [&](int p, int c) { progress.push_back({p, c}); }).size(),
+    EXPECT_EQ(clientFor(promising)
+                  .fetchDictionary(QString::fromStdString(kDictionary),
+                                   [&](int p, int c) {
+                                       progress.push_back({p, c});
+                                   })
+                  .size(),
               1000);
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
 }
@@ -142,7 +152,8 @@ TEST(NsiRestClientTest, DecodesUtf8UnlessTheAnswerNamesACharacterSet)
     const std::string utf8Body = R"({"total":1,"list":[[{"column":"N","value":")" + text.toStdString() + R"("}]]})";
     QStringEncoder cp1251("windows-1251");
     const QByteArray cp1251Body = cp1251.encode(QString::fromStdString(utf8Body));
-    const QByteArray latin1Body = QByteArray(R"({"total":1,"list":[[{"column":"N","value":"caf)") + char(0xE9) + "\"}]]}";
+    const QByteArray latin1Body =
+        QByteArray(R"({"total":1,"list":[[{"column":"N","value":"caf)") + char(0xE9) + "\"}]]}";
     const struct {
         std::string body;
         std::string contentType;
@@ -169,16 +180,19 @@ TEST(NsiRestClientTest, RefusalsAndFailuresNeverShowTheKey)
         FakeNsiService::Answer answer;
         QString expected;
     } cases[] = {
-        {{200, R"({"result":"ERROR","resultText":"Справочник закрыт","resultCode":42})"}, QStringLiteral("Справочник закрыт (42)")},
+        {{200, R"({"result":"ERROR","resultText":"Справочник закрыт","resultCode":42})"},
+         QStringLiteral("Справочник закрыт (42)")},
         {{200, R"({"result":"ERROR"})"}, QStringLiteral("Ошибка НСИ")},
-        {{503, longBody, "text/plain"}, QStringLiteral("HTTP 503: ") + QString(400, QLatin1Char('x')) + QStringLiteral("…")},
+        {{503, longBody, "text/plain"},
+         QStringLiteral("HTTP 503: ") + QString(400, QLatin1Char('x')) + QStringLiteral("…")},
         {{404, "нет такого", "text/plain; charset=utf-8"}, QStringLiteral("HTTP 404: нет такого")},
         {{200, "[1,2]"}, QStringLiteral("Некорректный JSON ответа НСИ")},
     };
     for (const auto &c : cases) {
         FakeNsiService service;
         service.setOverride(answerOnce(c.answer));
-        EXPECT_EQ(failureOf([&] { clientFor(service).fetchDictionary(QString::fromStdString(kDictionary)); }), c.expected)
+        EXPECT_EQ(failureOf([&] { clientFor(service).fetchDictionary(QString::fromStdString(kDictionary)); }),
+                  c.expected)
             << c.answer.body;
     }
 
@@ -190,7 +204,9 @@ TEST(NsiRestClientTest, RefusalsAndFailuresNeverShowTheKey)
     // A wrong key is the service's own refusal.
     service.setOverride({});
     service.setDictionary(kDictionary, numbered(1));
-    EXPECT_EQ(failureOf([&] { clientFor(service, QStringLiteral("wrong")).fetchDictionary(QString::fromStdString(kDictionary)); }),
+    EXPECT_EQ(failureOf([&] {
+                  clientFor(service, QStringLiteral("wrong")).fetchDictionary(QString::fromStdString(kDictionary));
+              }),
               QStringLiteral("Неверный ключ пользователя (03)"));
 }
 
@@ -198,21 +214,27 @@ TEST(NsiRestClientTest, RefusesWithoutKeyWithoutHttpsAndWithoutTrust)
 {
     FakeNsiService service;
     service.setDictionary(kDictionary, numbered(1));
-    EXPECT_EQ(failureOf([&] { clientFor(service, QStringLiteral("   ")).fetchDictionary(QString::fromStdString(kDictionary)); }),
+    EXPECT_EQ(failureOf([&] {
+                  clientFor(service, QStringLiteral("   ")).fetchDictionary(QString::fromStdString(kDictionary));
+              }),
               QStringLiteral("Не задан userKey для НСИ (секция nsi в orvanta.config.json)"));
 
     NsiRestClientOptions plain = optionsFor(service);
     plain.baseUrl.replace(QStringLiteral("https://"), QStringLiteral("http://"));
-    const QString http = failureOf(
-        [&] { NsiRestClient(QString::fromLatin1(FakeNsiService::kUserKey), plain).fetchDictionary(QString::fromStdString(kDictionary)); });
+    const QString http = failureOf([&] {
+        NsiRestClient(QString::fromLatin1(FakeNsiService::kUserKey), plain)
+            .fetchDictionary(QString::fromStdString(kDictionary));
+    });
     EXPECT_TRUE(http.startsWith(QStringLiteral("Адрес НСИ должен начинаться с https://"))) << http.toStdString();
     EXPECT_TRUE(service.requests().empty());
 
     // The test authority is not in the system's store: the certificate is refused.
     NsiRestClientOptions untrusted = optionsFor(service);
     untrusted.caBundleFile.clear();
-    const QString refused = failureOf(
-        [&] { NsiRestClient(QString::fromLatin1(FakeNsiService::kUserKey), untrusted).fetchDictionary(QString::fromStdString(kDictionary)); });
+    const QString refused = failureOf([&] {
+        NsiRestClient(QString::fromLatin1(FakeNsiService::kUserKey), untrusted)
+            .fetchDictionary(QString::fromStdString(kDictionary));
+    });
     EXPECT_FALSE(refused.isEmpty());
     EXPECT_FALSE(refused.contains(QString::fromLatin1(FakeNsiService::kUserKey))) << refused.toStdString();
     EXPECT_FALSE(refused.contains(QStringLiteral("userKey="))) << refused.toStdString();
@@ -237,8 +259,10 @@ TEST(NsiRestClientTest, ASlowPageWaitsAndAPageOverTheLimitFails)
     service.holdPage(kDictionary, 1);
     NsiRestClientOptions impatient = optionsFor(service);
     impatient.pageTimeout = std::chrono::milliseconds(300);
-    const QString timedOut = failureOf(
-        [&] { NsiRestClient(QString::fromLatin1(FakeNsiService::kUserKey), impatient).fetchDictionary(QString::fromStdString(kDictionary)); });
+    const QString timedOut = failureOf([&] {
+        NsiRestClient(QString::fromLatin1(FakeNsiService::kUserKey), impatient)
+            .fetchDictionary(QString::fromStdString(kDictionary));
+    });
     service.release();
     EXPECT_TRUE(timedOut.startsWith(QStringLiteral("НСИ не ответил за 0.3 с"))) << timedOut.toStdString();
     EXPECT_FALSE(timedOut.contains(QString::fromLatin1(FakeNsiService::kUserKey)));

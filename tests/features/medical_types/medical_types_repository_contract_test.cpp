@@ -101,7 +101,8 @@ protected:
         QStringList out;
         for (const auto &n : nodes)
             out << (n.children.isEmpty() ? n.record.type
-                                         : n.record.type + QStringLiteral("(") + names(n.children).join(QLatin1Char(',')) + QStringLiteral(")"));
+                                         : n.record.type + QStringLiteral("(")
+                                               + names(n.children).join(QLatin1Char(',')) + QStringLiteral(")"));
         return out;
     }
 
@@ -133,13 +134,14 @@ TEST_P(MedicalTypesRepositoryContract, TreeAndSortOfNewTypes)
     repo().updateType(c3, QStringLiteral("Переименованные"));
     EXPECT_EQ(record(c3).type, QStringLiteral("Переименованные"));
     const qint64 padded = repo().insert(b, QStringLiteral("  С пробелами "));
-    EXPECT_EQ(record(padded).type, store->differences().namesAreTrimmed ? QStringLiteral("С пробелами")
-                                                                        : QStringLiteral("  С пробелами "));
+    EXPECT_EQ(record(padded).type,
+              store->differences().namesAreTrimmed ? QStringLiteral("С пробелами") : QStringLiteral("  С пробелами "));
     EXPECT_ANY_THROW(repo().insert(999999, QStringLiteral("Сирота")));
 
     // An orphan (its parent gone behind the foreign keys' back) is unreachable.
     db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    db().rawInsert(QStringLiteral("INSERT INTO medical_types (type, sort, parent_id) VALUES ('Потерянный', 0, 888888)"));
+    db().rawInsert(
+        QStringLiteral("INSERT INTO medical_types (type, sort, parent_id) VALUES ('Потерянный', 0, 888888)"));
     db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     EXPECT_FALSE(names(repo().loadTree()).join(QLatin1Char(' ')).contains(QStringLiteral("Потерянный")));
 }
@@ -161,7 +163,10 @@ TEST_P(MedicalTypesRepositoryContract, FormsAndTheirLinks)
     repo().setTypeFormLink(t, f2, true);
     repo().setTypeFormLink(t, f3, false);
     EXPECT_EQ(repo().getFormIdsLinkedToType(t), (QSet<qint64>{f1, f2}));
-    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms WHERE type_id = ?"), {t}).first().toInt("n"), 2);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms WHERE type_id = ?"), {t})
+                  .first()
+                  .toInt("n"),
+              2);
     repo().setTypeFormLink(t, f2, false);
     EXPECT_EQ(repo().getFormIdsLinkedToType(t), QSet<qint64>{f1});
     EXPECT_TRUE(repo().getFormIdsLinkedToType(999999).isEmpty());
@@ -198,7 +203,8 @@ TEST_P(MedicalTypesRepositoryContract, EffectiveFormsFollowTheInheritanceChain)
     const qint64 x = repo().insert(std::nullopt, QStringLiteral("X"));
     const qint64 y = repo().insert(x, QStringLiteral("Y"));
     repo().updateInheritFormsFromParent(y, true);
-    db().rawUpdate(QStringLiteral("UPDATE medical_types SET parent_id = ?, inherit_forms_from_parent = 1 WHERE id = ?"), {y, x});
+    db().rawUpdate(QStringLiteral("UPDATE medical_types SET parent_id = ?, inherit_forms_from_parent = 1 WHERE id = ?"),
+                   {y, x});
     repo().setTypeFormLink(x, f3, true);
     repo().setTypeFormLink(y, f1, true);
     EXPECT_EQ(repo().getEffectiveFormIdsForType(x), QSet<qint64>{f3});
@@ -225,7 +231,8 @@ TEST_P(MedicalTypesRepositoryContract, DeleteTakesSubtypesAndLinksButNotForms)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, MedicalTypesRepositoryContract,
-                         ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<MedicalTypesStore>(new LocalStore); }},
-                                           Implementation{"Remote", [] { return std::unique_ptr<MedicalTypesStore>(new RemoteStore); }}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, MedicalTypesRepositoryContract,
+    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<MedicalTypesStore>(new LocalStore); }},
+                      Implementation{"Remote", [] { return std::unique_ptr<MedicalTypesStore>(new RemoteStore); }}),
+    [](const auto &info) { return std::string(info.param.name); });

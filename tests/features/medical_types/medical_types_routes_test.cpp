@@ -22,12 +22,14 @@ struct TypesServer {
     qint64 addType(const QString &name, std::optional<qint64> parent = std::nullopt, bool inherit = false)
     {
         return main().rawInsert(
-            QStringLiteral("INSERT INTO medical_types (type, sort, parent_id, inherit_forms_from_parent) VALUES (?, 0, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO medical_types (type, sort, parent_id, inherit_forms_from_parent) VALUES (?, 0, ?, ?)"),
             {name, parent ? QVariant(*parent) : QVariant(), inherit ? 1 : 0});
     }
     qint64 addForm(const QString &name)
     {
-        return main().rawInsert(QStringLiteral("INSERT INTO forms (form_name, title, sort) VALUES (?, 'Т', 0)"), {name});
+        return main().rawInsert(QStringLiteral("INSERT INTO forms (form_name, title, sort) VALUES (?, 'Т', 0)"),
+                                {name});
     }
 
     HttpTestServer server;
@@ -63,16 +65,18 @@ TEST(MedicalTypesRoutesTest, RightsOnEveryRoute)
     std::vector<HttpCase> cases;
     for (const Route &r : routes) {
         cases.push_back({"no token " + r.method + " " + r.path, r.method, r.path, {}, r.body, 401, ""});
-        cases.push_back({"user " + r.method + " " + r.path, r.method, r.path, s.plain, r.body, r.changes ? 403 : r.okStatus,
-                         r.changes ? kForbidden : ""});
+        cases.push_back({"user " + r.method + " " + r.path, r.method, r.path, s.plain, r.body,
+                         r.changes ? 403 : r.okStatus, r.changes ? kForbidden : ""});
     }
     for (const Route &r : routes)
         cases.push_back({"supervisor " + r.method + " " + r.path, r.method, r.path, s.boss, r.body, r.okStatus, ""});
     const std::string second = str(s.addType(QStringLiteral("Второй")));
     for (Route r : routes) {
         for (const std::string &from : {"/medical-types/" + type + "/", "/medical-types/" + type}) {
-            if (const auto at = r.path.find(from); at != std::string::npos && (at + from.size() == r.path.size() || from.back() == '/')) {
-                r.path.replace(at, from.size(), from.back() == '/' ? "/medical-types/" + second + "/" : "/medical-types/" + second);
+            if (const auto at = r.path.find(from);
+                at != std::string::npos && (at + from.size() == r.path.size() || from.back() == '/')) {
+                r.path.replace(at, from.size(),
+                               from.back() == '/' ? "/medical-types/" + second + "/" : "/medical-types/" + second);
                 break;
             }
         }
@@ -92,28 +96,41 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
     s.main().rawInsert(QStringLiteral("INSERT INTO medical_type_forms (type_id, form_id) VALUES (?, ?)"), {root, form});
     const std::string deepPath = "/api/v1/medical-types/" + str(deep);
 
-    runHttpCases(s.server, {
-        {"blank type", "POST", "/api/v1/medical-types", m, R"({"type":"   "})", 400, R"({"error":"type is required"})"},
-        {"type of another kind", "POST", "/api/v1/medical-types", m, R"({"type":5})", 500, ""},
-        {"unknown parent", "POST", "/api/v1/medical-types", m, R"({"type":"x","parentId":987654})", 500, ""},
-        {"word id", "GET", "/api/v1/medical-types/x/forms", m, "", 400, R"({"error":"Invalid id"})"},
-        {"word form id", "PUT", "/api/v1/medical-types/1/forms/y", m, "", 400, R"({"error":"Invalid id"})"},
-        {"empty new name", "PATCH", deepPath, m, R"({"type":"  "})", 400, R"({"error":"type must be non-empty string"})"},
-        {"null new name", "PATCH", deepPath, m, R"({"type":null})", 400, R"({"error":"type must be non-empty string"})"},
-        {"unknown type", "PATCH", "/api/v1/medical-types/424242", m, R"({"type":"x"})", 404, R"({"error":"Not found"})"},
-        {"link twice", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, "", 200, R"({"linked":true})"},
-        {"link twice again", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, "", 200, R"({"linked":true})"},
-        {"unlink", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, R"({"linked":false})", 200, R"({"linked":false})"},
-        {"unlink again", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, R"({"linked":false})", 200, R"({"linked":false})"},
-        {"link to no form", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/987654", m, "", 500, ""},
-        {"forms of an unknown type", "GET", "/api/v1/medical-types/424242/forms", m, "", 200,
-         R"({"linkedFormIds":[],"effectiveFormIds":[]})"},
-    });
-    EXPECT_EQ(s.main().rawQuery(QStringLiteral("SELECT type FROM medical_types WHERE id = ?"), {deep}).first().toString("type"),
+    runHttpCases(
+        s.server,
+        {
+            {"blank type", "POST", "/api/v1/medical-types", m, R"({"type":"   "})", 400,
+             R"({"error":"type is required"})"},
+            {"type of another kind", "POST", "/api/v1/medical-types", m, R"({"type":5})", 500, ""},
+            {"unknown parent", "POST", "/api/v1/medical-types", m, R"({"type":"x","parentId":987654})", 500, ""},
+            {"word id", "GET", "/api/v1/medical-types/x/forms", m, "", 400, R"({"error":"Invalid id"})"},
+            {"word form id", "PUT", "/api/v1/medical-types/1/forms/y", m, "", 400, R"({"error":"Invalid id"})"},
+            {"empty new name", "PATCH", deepPath, m, R"({"type":"  "})", 400,
+             R"({"error":"type must be non-empty string"})"},
+            {"null new name", "PATCH", deepPath, m, R"({"type":null})", 400,
+             R"({"error":"type must be non-empty string"})"},
+            {"unknown type", "PATCH", "/api/v1/medical-types/424242", m, R"({"type":"x"})", 404,
+             R"({"error":"Not found"})"},
+            {"link twice", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, "", 200,
+             R"({"linked":true})"},
+            {"link twice again", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, "", 200,
+             R"({"linked":true})"},
+            {"unlink", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, R"({"linked":false})",
+             200, R"({"linked":false})"},
+            {"unlink again", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m,
+             R"({"linked":false})", 200, R"({"linked":false})"},
+            {"link to no form", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/987654", m, "", 500, ""},
+            {"forms of an unknown type", "GET", "/api/v1/medical-types/424242/forms", m, "", 200,
+             R"({"linkedFormIds":[],"effectiveFormIds":[]})"},
+        });
+    EXPECT_EQ(s.main()
+                  .rawQuery(QStringLiteral("SELECT type FROM medical_types WHERE id = ?"), {deep})
+                  .first()
+                  .toString("type"),
               QStringLiteral("Глубокий"));
 
-    const auto created = s.server.request("POST", "/api/v1/medical-types", m,
-                                          R"({"type":"  Новый  ","parentId":)" + str(three) + "}");
+    const auto created =
+        s.server.request("POST", "/api/v1/medical-types", m, R"({"type":"  Новый  ","parentId":)" + str(three) + "}");
     ASSERT_EQ(created.status, 201) << created.body;
     EXPECT_EQ(created.json()["type"], "Новый");
     EXPECT_EQ(created.json()["parentId"], three);
@@ -126,7 +143,9 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
     EXPECT_EQ(renamed.json()["type"], "Переименован");
     EXPECT_EQ(s.server.request("GET", deepPath + "/forms", m).json(),
               Json::parse("{\"linkedFormIds\":[],\"effectiveFormIds\":[" + str(form) + "]}"));
-    EXPECT_EQ(s.server.request("PATCH", deepPath, m, R"({"inheritFormsFromParent":null})").json()["inheritFormsFromParent"], false);
+    EXPECT_EQ(
+        s.server.request("PATCH", deepPath, m, R"({"inheritFormsFromParent":null})").json()["inheritFormsFromParent"],
+        false);
     EXPECT_EQ(s.server.request("PATCH", deepPath, m, "").json()["type"], "Переименован");
 
     EXPECT_EQ(s.server.request("DELETE", "/api/v1/medical-types/" + str(root), m).status, 204);

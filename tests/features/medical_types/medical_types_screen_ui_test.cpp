@@ -32,7 +32,8 @@ class MedicalTypesScreenTest : public ::testing::Test {
 protected:
     void open(bool standard)
     {
-        year = std::make_unique<FixtureYear>(standard ? FixtureYear::create(dir.path()) : FixtureYear::createEmpty(dir.path()));
+        year = std::make_unique<FixtureYear>(standard ? FixtureYear::create(dir.path())
+                                                      : FixtureYear::createEmpty(dir.path()));
         if (!standard)
             year->main().execute(QStringLiteral("DELETE FROM medical_types"));
         auto db = year->databases().main;
@@ -120,8 +121,13 @@ TEST_F(MedicalTypesScreenTest, FormsAreLinkedOrInheritedFromTheParent)
     formBox(QStringLiteral("Ф99"))->setChecked(false);
     ASSERT_TRUE(waitUntil([&] { return !viewModel->ready()->effectiveFormIds.contains(ids.formF99); }));
     EXPECT_TRUE(waitUntil([&] {
-        return year->main().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms WHERE type_id = ? AND form_id = ?"),
-                                     {ids.typeHospitals, ids.formF99}).first().toInt("n") == 0;
+        return year->main()
+                   .rawQuery(
+                       QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms WHERE type_id = ? AND form_id = ?"),
+                       {ids.typeHospitals, ids.formF99})
+                   .first()
+                   .toInt("n")
+               == 0;
     }));
 
     // The inheriting subtype shows its parent's forms, greyed and inert.
@@ -139,13 +145,17 @@ TEST_F(MedicalTypesScreenTest, FormsAreLinkedOrInheritedFromTheParent)
 
     // Switched off: the type's own links (none) show, and can be ticked.
     forms()->inheritBox()->setChecked(false);
-    ASSERT_TRUE(reloaded([&] { return !viewModel->ready()->selectedInheritsForms && forms()->inheritBox() && !forms()->inheritBox()->isChecked(); }));
+    ASSERT_TRUE(reloaded([&] {
+        return !viewModel->ready()->selectedInheritsForms && forms()->inheritBox()
+               && !forms()->inheritBox()->isChecked();
+    }));
     EXPECT_FALSE(formBox(QStringLiteral("Ф11"))->isChecked());
     EXPECT_FALSE(forms()->formsList()->testAttribute(Qt::WA_TransparentForMouseEvents));
     formBox(QStringLiteral("Ф11"))->setChecked(true);
     ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->effectiveFormIds.contains(ids.formF11); }));
     screen->refreshButton()->click();
-    ASSERT_TRUE(reloaded([&] { return formBox(QStringLiteral("Ф11")) && formBox(QStringLiteral("Ф11"))->isChecked(); }));
+    ASSERT_TRUE(
+        reloaded([&] { return formBox(QStringLiteral("Ф11")) && formBox(QStringLiteral("Ф11"))->isChecked(); }));
     EXPECT_EQ(viewModel->ready()->selectedTypeId, ids.typeChildHospitals);
 }
 
@@ -164,7 +174,8 @@ TEST_F(MedicalTypesScreenTest, RenameAddDeleteThroughTheMenus)
     // Adding a subtype keeps the parent selected.
     entry(QStringLiteral("medical_types_add_into"))->trigger();
     answerPrompt(QStringLiteral("Новый подчинённый тип"), QStringLiteral("Новый тип"), QStringLiteral("Хосписы"));
-    ASSERT_TRUE(reloaded([&] { return findMedicalTypeNode(viewModel->ready()->tree, ids.typeHospitals)->children.size() == 2; }));
+    ASSERT_TRUE(reloaded(
+        [&] { return findMedicalTypeNode(viewModel->ready()->tree, ids.typeHospitals)->children.size() == 2; }));
     EXPECT_EQ(viewModel->ready()->selectedTypeId, ids.typeHospitals);
 
     QMenu *menu = tree()->openNodeMenu(ids.typeClinics, QPoint(5, 5));
@@ -172,8 +183,9 @@ TEST_F(MedicalTypesScreenTest, RenameAddDeleteThroughTheMenus)
     QStringList labels;
     for (QAction *a : menu->actions())
         labels << a->text();
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Корректировать"), QStringLiteral("Удалить"), QStringLiteral("Добавить на этом уровне"),
-                                   QStringLiteral("Добавить внутрь (подуровень)")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Корректировать"), QStringLiteral("Удалить"),
+                           QStringLiteral("Добавить на этом уровне"), QStringLiteral("Добавить внутрь (подуровень)")}));
     menu->close();
     ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->selectedTypeId == ids.typeClinics; }));
 
@@ -200,5 +212,6 @@ TEST_F(MedicalTypesScreenTest, AFailedAddShowsItsErrorForFourSeconds)
         OrvantaNotice *n = OrvantaNotice::of(screen->window());
         return n && n->isShowing();
     }));
-    EXPECT_TRUE(OrvantaNotice::of(screen->window())->text().contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive));
+    EXPECT_TRUE(
+        OrvantaNotice::of(screen->window())->text().contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive));
 }

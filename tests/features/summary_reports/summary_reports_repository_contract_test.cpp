@@ -21,7 +21,8 @@ public:
 class LocalStore final : public SummaryReportsStore {
 public:
     LocalStore()
-        : _year(FixtureYear::createEmpty(_dir.path())), _repository(_year.databases().main, _year.databases().userFormData)
+        : _year(FixtureYear::createEmpty(_dir.path())),
+          _repository(_year.databases().main, _year.databases().userFormData)
     {
     }
     SummaryReportsRepository &repository() override { return _repository; }
@@ -70,13 +71,16 @@ TEST_P(SummaryReportsRepositoryContract, LoadAllReadsEveryReportBySortThenId)
 {
     LocalDatabase &db = store->mainDatabase();
     EXPECT_TRUE(store->repository().loadAll().isEmpty());
-    const qint64 b = db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, need_recalc, "
-                                                 "date_recalc, date_update, orvanta_1_id, use_for_calculated_forms) "
-                                                 "VALUES ('Б', '[3, 1.9]', 2, 0, 1700000000000, 1700000001000, 'EXT', 1)"));
-    const qint64 a = db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, date_update) "
-                                                 "VALUES ('А', 'не JSON', 2, 5)"));
-    const qint64 c = db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, date_update) "
-                                                 "VALUES ('В', '[1, \"x\"]', 1, 0)"));
+    const qint64 b =
+        db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, need_recalc, "
+                                    "date_recalc, date_update, orvanta_1_id, use_for_calculated_forms) "
+                                    "VALUES ('Б', '[3, 1.9]', 2, 0, 1700000000000, 1700000001000, 'EXT', 1)"));
+    const qint64 a =
+        db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, date_update) "
+                                    "VALUES ('А', 'не JSON', 2, 5)"));
+    const qint64 c =
+        db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, date_update) "
+                                    "VALUES ('В', '[1, \"x\"]', 1, 0)"));
     for (bool forUserAdmin : {false, true}) {
         const QList<SummaryReport> reports = store->repository().loadAll(forUserAdmin);
         ASSERT_EQ(reports.size(), 3);
@@ -97,7 +101,8 @@ TEST_P(SummaryReportsRepositoryContract, LoadAllReadsEveryReportBySortThenId)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SummaryReportsRepositoryContract,
-                         ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<SummaryReportsStore>(new LocalStore); }},
-                                           Implementation{"Remote", [] { return std::unique_ptr<SummaryReportsStore>(new RemoteStore); }}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SummaryReportsRepositoryContract,
+    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<SummaryReportsStore>(new LocalStore); }},
+                      Implementation{"Remote", [] { return std::unique_ptr<SummaryReportsStore>(new RemoteStore); }}),
+    [](const auto &info) { return std::string(info.param.name); });

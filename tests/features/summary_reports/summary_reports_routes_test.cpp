@@ -22,9 +22,10 @@ TEST(SummaryReportsRoutesTest, TheListFollowsTheSummaryReportRight)
     LocalDatabase &db = *server.context().databases().main;
     db.execute(QStringLiteral("DELETE FROM summary_reports"));
     const auto add = [&db](const QString &title, int sort, bool calculated) {
-        return db.rawInsert(QStringLiteral("INSERT INTO summary_reports (title, sort, date_update, use_for_calculated_forms) "
-                                           "VALUES (?, ?, 0, ?)"),
-                            {title, sort, calculated ? 1 : 0});
+        return db.rawInsert(
+            QStringLiteral("INSERT INTO summary_reports (title, sort, date_update, use_for_calculated_forms) "
+                           "VALUES (?, ?, 0, ?)"),
+            {title, sort, calculated ? 1 : 0});
     };
     const qint64 first = add(QStringLiteral("Первый"), 0, true);
     const qint64 second = add(QStringLiteral("Второй"), 1, false);
@@ -33,8 +34,10 @@ TEST(SummaryReportsRoutesTest, TheListFollowsTheSummaryReportRight)
     const AppUserRecord plain = server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
     const AppUserRecord boss = server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
     server.addUser(QStringLiteral("nobody"), QStringLiteral("pw"));
-    for (const auto &[user, report] : {std::pair{plain.id, second}, std::pair{plain.id, third}, std::pair{boss.id, first}})
-        db.rawInsert(QStringLiteral("INSERT INTO user_summary_reports (user_id, summary_report_id) VALUES (?, ?)"), {user, report});
+    for (const auto &[user, report] :
+         {std::pair{plain.id, second}, std::pair{plain.id, third}, std::pair{boss.id, first}})
+        db.rawInsert(QStringLiteral("INSERT INTO user_summary_reports (user_id, summary_report_id) VALUES (?, ?)"),
+                     {user, report});
     const auto asPlain = HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw")));
     const auto asBoss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
     const auto asNobody = HttpTestServer::bearer(server.login(QStringLiteral("nobody"), QStringLiteral("pw")));

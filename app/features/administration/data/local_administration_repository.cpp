@@ -24,9 +24,8 @@ AdministrationRecord recordFromRow(const SqlRow &row)
 template <typename Record>
 void sortGroup(QList<Record> &group)
 {
-    std::sort(group.begin(), group.end(), [](const Record &a, const Record &b) {
-        return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
-    });
+    std::sort(group.begin(), group.end(),
+              [](const Record &a, const Record &b) { return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0; });
 }
 
 QList<AdministrationTreeNode> buildNodes(const QList<AdministrationRecord> &group,
@@ -47,9 +46,10 @@ QList<AdministrationTreeNode> buildNodes(const QList<AdministrationRecord> &grou
 qint64 nextSort(LocalDatabase &db, std::optional<qint64> parentId)
 {
     const SqlRows rows =
-        parentId ? db.rawQuery(QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM administration WHERE parent_id = ?"),
-                               {*parentId})
-                 : db.rawQuery(QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM administration WHERE parent_id IS NULL"));
+        parentId ? db.rawQuery(
+            QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM administration WHERE parent_id = ?"), {*parentId})
+                 : db.rawQuery(
+                     QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM administration WHERE parent_id IS NULL"));
     return (rows.isEmpty() ? -1 : rows.first().toInt("m", -1)) + 1;
 }
 
@@ -80,8 +80,8 @@ void walkTypes(const QList<TypeRow> &group, int depth, const QHash<qint64, QList
 
 QList<AdministrationTreeNode> LocalAdministrationRepository::loadTree() const
 {
-    const SqlRows rows = _database->rawQuery(QStringLiteral(
-        "SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id FROM administration"));
+    const SqlRows rows = _database->rawQuery(
+        QStringLiteral("SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id FROM administration"));
     QList<AdministrationRecord> roots;
     QHash<qint64, QList<AdministrationRecord>> byParent;
     for (const SqlRow &row : rows) {
@@ -108,8 +108,8 @@ std::optional<AdministrationRecord> LocalAdministrationRepository::getById(qint6
     return recordFromRow(rows.first());
 }
 
-qint64 LocalAdministrationRepository::insert(std::optional<qint64> parentId, const QString &title,
-                                             qint64 medicalType, bool country, const QString &orvanta1Id) const
+qint64 LocalAdministrationRepository::insert(std::optional<qint64> parentId, const QString &title, qint64 medicalType,
+                                             bool country, const QString &orvanta1Id) const
 {
     const qint64 sort = nextSort(*_database, parentId);
     return _database->rawInsert(
@@ -120,10 +120,10 @@ qint64 LocalAdministrationRepository::insert(std::optional<qint64> parentId, con
 
 void LocalAdministrationRepository::update(const AdministrationRecord &record) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE administration SET title = ?, medical_type = ?, country = ?, "
-                                        "sort = ?, orvanta_1_id = ? WHERE id = ?"),
-                         {record.title, record.medicalType, record.country ? 1 : 0, record.sort, record.orvanta1Id,
-                          record.id});
+    _database->rawUpdate(
+        QStringLiteral("UPDATE administration SET title = ?, medical_type = ?, country = ?, "
+                       "sort = ?, orvanta_1_id = ? WHERE id = ?"),
+        {record.title, record.medicalType, record.country ? 1 : 0, record.sort, record.orvanta1Id, record.id});
 }
 
 void LocalAdministrationRepository::deleteById(qint64 id) const

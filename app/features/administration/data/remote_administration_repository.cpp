@@ -20,8 +20,8 @@ std::optional<AdministrationRecord> RemoteAdministrationRepository::getById(qint
     }
 }
 
-qint64 RemoteAdministrationRepository::insert(std::optional<qint64> parentId, const QString &title,
-                                              qint64 medicalType, bool country, const QString &orvanta1Id) const
+qint64 RemoteAdministrationRepository::insert(std::optional<qint64> parentId, const QString &title, qint64 medicalType,
+                                              bool country, const QString &orvanta1Id) const
 {
     return wire::idFromAnswer(
         _client.postJson(wire::collectionPath(), wire::insertBody(parentId, title, medicalType, country, orvanta1Id)),

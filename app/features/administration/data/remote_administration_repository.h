@@ -12,8 +12,8 @@ public:
 
     QList<AdministrationTreeNode> loadTree() const override;
     std::optional<AdministrationRecord> getById(qint64 id) const override;
-    qint64 insert(std::optional<qint64> parentId, const QString &title, qint64 medicalType = 0,
-                  bool country = false, const QString &orvanta1Id = {}) const override;
+    qint64 insert(std::optional<qint64> parentId, const QString &title, qint64 medicalType = 0, bool country = false,
+                  const QString &orvanta1Id = {}) const override;
     void update(const AdministrationRecord &record) const override;
     void deleteById(qint64 id) const override;
     QList<MedicalTypeDropdownRow> loadMedicalTypeOptions() const override;

@@ -39,8 +39,8 @@ bool FrmoDraftTree::isDistrictOf(const NsiOkatoNode &node, const QString &region
         return false;
     const QString name = node.sName.trimmed();
     return !name.isEmpty() && !name.endsWith(QLatin1Char('/')) && !name.contains(QStringLiteral("Сельсоветы"))
-        && !name.contains(QStringLiteral("Поселки городского типа"))
-        && !name.startsWith(QStringLiteral("Города районного подчинения"));
+           && !name.contains(QStringLiteral("Поселки городского типа"))
+           && !name.startsWith(QStringLiteral("Города районного подчинения"));
 }
 
 QList<NsiOkatoNode> FrmoDraftTree::selectOkatoDistricts(const QList<NsiOkatoNode> &nodes, const QString &regionCode)
@@ -101,8 +101,8 @@ std::optional<QString> FrmoDraftTree::matchDistrictCode(const QString &territory
 bool FrmoDraftTree::keepsOrganization(const NsiFrmoOrganization &organization, const QString &codeFns)
 {
     return organization.regionId == codeFns && organization.isPublicLegalEntity()
-        && (!organization.deleteDate || organization.deleteDate->trimmed().isEmpty())
-        && !organization.displayName().isEmpty();
+           && (!organization.deleteDate || organization.deleteDate->trimmed().isEmpty())
+           && !organization.displayName().isEmpty();
 }
 
 FrmoDraftTree FrmoDraftTree::build(const NsiRfSubject &subject, const QList<NsiOkatoNode> &districtsByName,

@@ -2,5 +2,6 @@
 
 NsiOkatoNode NsiOkatoNode::fromRow(const NsiDictionaryRow &row)
 {
-    return {row.textOf(QStringLiteral("ID")), row.textOf(QStringLiteral("S_CODE")), row.textOf(QStringLiteral("S_NAME")), row.textOf(QStringLiteral("N_TYPE"))};
+    return {row.textOf(QStringLiteral("ID")), row.textOf(QStringLiteral("S_CODE")),
+            row.textOf(QStringLiteral("S_NAME")), row.textOf(QStringLiteral("N_TYPE"))};
 }

@@ -14,8 +14,9 @@
 #include <QVBoxLayout>
 
 AdministrationEditForm::AdministrationEditForm(QWidget *parent)
-    : QWidget(parent), _stack(new QStackedWidget(this)), _hint(new QLabel(QStringLiteral("Выберите запись в дереве слева"))),
-      _title(new QLineEdit), _leafFields(new QWidget), _type(new AdministrationMedicalTypeField),
+    : QWidget(parent), _stack(new QStackedWidget(this)),
+      _hint(new QLabel(QStringLiteral("Выберите запись в дереве слева"))), _title(new QLineEdit),
+      _leafFields(new QWidget), _type(new AdministrationMedicalTypeField),
       _rural(new QCheckBox(QStringLiteral("Сельская местность"))), _externalId(new QLineEdit),
       _saveButton(new QPushButton(QStringLiteral("Сохранить"))), _savingIndicator(new QProgressBar)
 {
@@ -74,7 +75,7 @@ void AdministrationEditForm::setInputs(const std::optional<AdministrationRecord>
                                        const QList<MedicalTypeDropdownRow> &options, bool refill)
 {
     const bool changed = refill || record.has_value() != _record.has_value()
-        || (record && _record && record->id != _record->id) || isLeaf != _isLeaf;
+                         || (record && _record && record->id != _record->id) || isLeaf != _isLeaf;
     _record = record;
     _isLeaf = isLeaf;
     _type->setOptions(options);

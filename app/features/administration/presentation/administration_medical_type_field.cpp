@@ -6,7 +6,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-AdministrationMedicalTypeField::AdministrationMedicalTypeField(QWidget *parent) : QFrame(parent), _label(new QLabel(this))
+AdministrationMedicalTypeField::AdministrationMedicalTypeField(QWidget *parent)
+    : QFrame(parent), _label(new QLabel(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setCursor(Qt::PointingHandCursor);

@@ -94,7 +94,8 @@ AdministrationScreen::AdministrationScreen(std::shared_ptr<const AppContext> con
     _body->addWidget(panes);
     layout->addWidget(_body, 1);
 
-    _editForm->setSaveCallback([this](const AdministrationRecord &record, auto done) { _viewModel->save(record, done); });
+    _editForm->setSaveCallback(
+        [this](const AdministrationRecord &record, auto done) { _viewModel->save(record, done); });
     connect(_viewModel, &AdministrationViewModel::stateChanged, this, &AdministrationScreen::render);
     connect(_viewModel, &AdministrationViewModel::operationFailed, this,
             [this](const QString &message) { OrvantaNotice::show(this, message); });

@@ -32,7 +32,8 @@ AdministrationTreePanel::AdministrationTreePanel(AdministrationViewModel *viewMo
     rebuildMenu();
 }
 
-QList<OrvantaTreeNodeData> AdministrationTreePanel::administrationNodesToOrvanta(const QList<AdministrationTreeNode> &nodes)
+QList<OrvantaTreeNodeData>
+AdministrationTreePanel::administrationNodesToOrvanta(const QList<AdministrationTreeNode> &nodes)
 {
     QList<OrvantaTreeNodeData> out;
     out.reserve(nodes.size());
@@ -77,16 +78,17 @@ const AdministrationRecord *AdministrationTreePanel::selectedRecord() const
 void AdministrationTreePanel::rebuildMenu()
 {
     const bool hasSelection = selectedRecord() != nullptr;
-    OrvantaMenuEntry same = OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("administration_add_same"), [this]() {
-        if (const AdministrationRecord *record = selectedRecord()) {
-            askAddSibling(*record);
-            return;
-        }
-        if (_selectedId)
-            return; // selected, but no longer in the tree
-        OrvantaNamePromptDialog::ask(this, QStringLiteral("Новая корневая запись"), kNewRecord,
-                                     [this](const QString &title) { _viewModel->addRoot(title); });
-    });
+    OrvantaMenuEntry same =
+        OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("administration_add_same"), [this]() {
+            if (const AdministrationRecord *record = selectedRecord()) {
+                askAddSibling(*record);
+                return;
+            }
+            if (_selectedId)
+                return; // selected, but no longer in the tree
+            OrvantaNamePromptDialog::ask(this, QStringLiteral("Новая корневая запись"), kNewRecord,
+                                         [this](const QString &title) { _viewModel->addRoot(title); });
+        });
     OrvantaMenuEntry into = OrvantaMenuEntry::item(
         QStringLiteral("Внутрь (подуровень)"), QStringLiteral("administration_add_into"),
         [this]() {
@@ -94,8 +96,8 @@ void AdministrationTreePanel::rebuildMenu()
                 askAddChild(*record);
         },
         hasSelection);
-    OrvantaMenuEntry add = OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("administration_add"),
-                                                     {same, into});
+    OrvantaMenuEntry add =
+        OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("administration_add"), {same, into});
     add.icon = QIcon::fromTheme(QStringLiteral("list-add"));
     _delete->setEnabledState(hasSelection);
     _menu->setContent({}, {add}, {_delete});

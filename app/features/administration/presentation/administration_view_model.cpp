@@ -40,7 +40,7 @@ struct Loaded {
 bool AdministrationReady::operator==(const AdministrationReady &other) const
 {
     return selectedId == other.selectedId && medicalTypeOptions == other.medicalTypeOptions
-        && sameTree(tree, other.tree);
+           && sameTree(tree, other.tree);
 }
 
 AdministrationViewModel::AdministrationViewModel(RepositoryBuilder<AdministrationRepository> repositories,
@@ -70,7 +70,9 @@ void AdministrationViewModel::load(std::optional<qint64> keepSelectedId)
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories]() {
-            const auto repository = repositories.build(); return Loaded{repository->loadTree(), repository->loadMedicalTypeOptions()}; }),
+            const auto repository = repositories.build();
+            return Loaded{repository->loadTree(), repository->loadMedicalTypeOptions()};
+        }),
         this,
         [this, keep, serial](Loaded loaded) {
             if (serial != _loadSerial)
@@ -107,9 +109,10 @@ void AdministrationViewModel::insertThenLoad(std::optional<qint64> parentId, con
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories, parentId, trimmed]() {
-            const auto repository = repositories.build(); return repository->insert(parentId, trimmed); }), this,
-        [this, keep](qint64) { load(keep); },
-        [this](const QString &message) { emit operationFailed(message); });
+            const auto repository = repositories.build();
+            return repository->insert(parentId, trimmed);
+        }),
+        this, [this, keep](qint64) { load(keep); }, [this](const QString &message) { emit operationFailed(message); });
 }
 
 void AdministrationViewModel::addRoot(const QString &title)
@@ -139,7 +142,10 @@ void AdministrationViewModel::save(const AdministrationRecord &record, SaveDone 
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories, record]() {
-            const auto repository = repositories.build(); repository->update(record); }), this,
+            const auto repository = repositories.build();
+            repository->update(record);
+        }),
+        this,
         [this, keep, done]() {
             if (done)
                 done(std::nullopt);
@@ -156,7 +162,10 @@ void AdministrationViewModel::deleteNode(qint64 id)
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories, id]() {
-            const auto repository = repositories.build(); repository->deleteById(id); }), this,
+            const auto repository = repositories.build();
+            repository->deleteById(id);
+        }),
+        this,
         [this, id]() {
             // A selection inside the deleted subtree is not in the new tree
             // and falls away there.

@@ -71,8 +71,8 @@ ApiRouter createAdministrationRouter(ServerContext &context)
             if (insert.title.trimmed().isEmpty())
                 return jsonError(QStringLiteral("title is required"), 400);
             const LocalAdministrationRepository store = repo(request);
-            const qint64 id =
-                store.insert(insert.parentId, insert.title.trimmed(), insert.medicalType, insert.country, insert.orvanta1Id);
+            const qint64 id = store.insert(insert.parentId, insert.title.trimmed(), insert.medicalType, insert.country,
+                                           insert.orvanta1Id);
             const auto stored = store.getById(id);
             if (!stored)
                 return jsonError(QStringLiteral("Created record not found"), 500);

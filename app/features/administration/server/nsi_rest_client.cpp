@@ -102,7 +102,7 @@ QString NsiRestClient::safeAddress() const
 }
 
 QList<NsiDictionaryRow> NsiRestClient::fetchDictionary(const QString &identifier, const PageCallback &onPage,
-                                                        int pageSize)
+                                                       int pageSize)
 {
     QList<NsiDictionaryRow> all;
     forEachPage(
@@ -152,10 +152,10 @@ NsiRestClient::Page NsiRestClient::requestPage(const QString &identifier, int pa
 {
     HttpRequest request;
     request.method = "GET";
-    request.url = safeAddress() + QStringLiteral("?userKey=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(_userKey)) + QStringLiteral("&identifier=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(identifier)) + QStringLiteral("&page=")
-        + QString::number(page) + QStringLiteral("&size=") + QString::number(pageSize);
+    request.url = safeAddress() + QStringLiteral("?userKey=") + QString::fromLatin1(QUrl::toPercentEncoding(_userKey))
+                  + QStringLiteral("&identifier=") + QString::fromLatin1(QUrl::toPercentEncoding(identifier))
+                  + QStringLiteral("&page=") + QString::number(page) + QStringLiteral("&size=")
+                  + QString::number(pageSize);
     request.connectTimeout = _options.pageTimeout;
     request.receiveTimeout = _options.pageTimeout;
     request.totalTimeout = _options.pageTimeout;
@@ -198,9 +198,11 @@ NsiRestClient::Page NsiRestClient::requestPage(const QString &identifier, int pa
         result != answer.end() && result->is_string() && result->get_ref<const std::string &>() == "ERROR") {
         const auto text = answer.find("resultText");
         const auto code = answer.find("resultCode");
-        throw NsiRestException(text == answer.end() || text->is_null() ? QStringLiteral("Ошибка НСИ") : administration_wire::valueText(*text),
-                               code == answer.end() || code->is_null() ? std::nullopt
-                                                                       : std::optional<QString>(administration_wire::valueText(*code)));
+        throw NsiRestException(text == answer.end() || text->is_null() ? QStringLiteral("Ошибка НСИ")
+                                                                       : administration_wire::valueText(*text),
+                               code == answer.end() || code->is_null()
+                                   ? std::nullopt
+                                   : std::optional<QString>(administration_wire::valueText(*code)));
     }
 
     Page out;
@@ -219,15 +221,17 @@ NsiRestClient::Page NsiRestClient::requestPage(const QString &identifier, int pa
             const auto column = cell.find("column");
             if (column == cell.end() || column->is_null())
                 continue;
-            const std::string name = column->is_string() ? column->get<std::string>() : administration_wire::valueText(*column).toStdString();
+            const std::string name = column->is_string() ? column->get<std::string>()
+                                                         : administration_wire::valueText(*column).toStdString();
             if (name.empty())
                 continue;
             auto interned = columns.find(name);
             if (interned == columns.end())
                 interned = columns.insert(name, QString::fromStdString(name));
             const auto value = cell.find("value");
-            row.set(*interned, value == cell.end() || value->is_null() ? std::nullopt
-                                                                        : std::optional<QString>(administration_wire::valueText(*value)));
+            row.set(*interned, value == cell.end() || value->is_null()
+                                   ? std::nullopt
+                                   : std::optional<QString>(administration_wire::valueText(*value)));
         }
         out.rows.append(std::move(row));
     }

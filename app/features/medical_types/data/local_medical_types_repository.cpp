@@ -104,9 +104,8 @@ QSet<qint64> LocalMedicalTypesRepository::effectiveFormIds(qint64 typeId, QSet<q
 void LocalMedicalTypesRepository::setTypeFormLink(qint64 typeId, qint64 formId, bool linked) const
 {
     if (linked)
-        _database->execute(
-            QStringLiteral("INSERT OR IGNORE INTO medical_type_forms (type_id, form_id) VALUES (?, ?)"),
-            {typeId, formId});
+        _database->execute(QStringLiteral("INSERT OR IGNORE INTO medical_type_forms (type_id, form_id) VALUES (?, ?)"),
+                           {typeId, formId});
     else
         _database->rawDelete(QStringLiteral("DELETE FROM medical_type_forms WHERE type_id = ? AND form_id = ?"),
                              {typeId, formId});
@@ -122,13 +121,13 @@ qint64 LocalMedicalTypesRepository::insert(std::optional<qint64> parentId, const
 {
     const SqlRows rows =
         parentId ? _database->rawQuery(
-                       QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM medical_types WHERE parent_id = ?"),
-                       {*parentId})
+            QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM medical_types WHERE parent_id = ?"), {*parentId})
                  : _database->rawQuery(
-                       QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM medical_types WHERE parent_id IS NULL"));
+                     QStringLiteral("SELECT COALESCE(MAX(sort), -1) AS m FROM medical_types WHERE parent_id IS NULL"));
     const qint64 sort = (rows.isEmpty() ? -1 : rows.first().toInt("m", -1)) + 1;
     return _database->rawInsert(
-        QStringLiteral("INSERT INTO medical_types (type, sort, parent_id, inherit_forms_from_parent) VALUES (?, ?, ?, 0)"),
+        QStringLiteral(
+            "INSERT INTO medical_types (type, sort, parent_id, inherit_forms_from_parent) VALUES (?, ?, ?, 0)"),
         {type, sort, parentId ? QVariant(*parentId) : QVariant()});
 }
 

@@ -36,7 +36,7 @@ bool MedicalTypeFormsPanel::showsHint() const
 }
 
 QString MedicalTypeFormsPanel::effectiveInheritFormSourceTitle(const QList<MedicalTypeTreeNode> &tree,
-                                                              const MedicalTypeRecord &record)
+                                                               const MedicalTypeRecord &record)
 {
     if (!record.parentId)
         return QStringLiteral("—");
@@ -103,9 +103,10 @@ void MedicalTypeFormsPanel::setState(const MedicalTypesReady &state)
         layout->addWidget(_noForms, 1);
     } else {
         QList<MedicalTypeFormListItem> forms = state.forms;
-        std::stable_sort(forms.begin(), forms.end(), [](const MedicalTypeFormListItem &a, const MedicalTypeFormListItem &b) {
-            return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
-        });
+        std::stable_sort(forms.begin(), forms.end(),
+                         [](const MedicalTypeFormListItem &a, const MedicalTypeFormListItem &b) {
+                             return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
+                         });
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -125,9 +126,12 @@ void MedicalTypeFormsPanel::setState(const MedicalTypesReady &state)
         v->addStretch(1);
         scroll->setWidget(_list);
         if (state.selectedInheritsForms) {
-            auto *effect = new QGraphicsOpacityEffect(scroll);
+            // The list paints its own background, so the effect's picture of it
+            // holds nothing of what was drawn there before.
+            _list->setAutoFillBackground(true);
+            auto *effect = new QGraphicsOpacityEffect(_list);
             effect->setOpacity(0.45);
-            scroll->setGraphicsEffect(effect);
+            _list->setGraphicsEffect(effect);
             _list->setAttribute(Qt::WA_TransparentForMouseEvents);
             _list->setFocusPolicy(Qt::NoFocus);
             for (QCheckBox *box : _formBoxes)

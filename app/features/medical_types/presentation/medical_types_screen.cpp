@@ -45,8 +45,8 @@ QFrame *framed(QWidget *content)
 
 } // namespace
 
-MedicalTypesScreen::MedicalTypesScreen(std::shared_ptr<const AppContext> context,
-                                           MedicalTypesViewModel *viewModel, QWidget *parent)
+MedicalTypesScreen::MedicalTypesScreen(std::shared_ptr<const AppContext> context, MedicalTypesViewModel *viewModel,
+                                       QWidget *parent)
     : QWidget(parent), _context(std::move(context)), _viewModel(viewModel), _breadcrumb(new OrvantaBreadcrumbBar(this)),
       _refresh(new QToolButton), _body(new QStackedWidget(this)), _error(new QLabel),
       _treePanel(new MedicalTypesTreePanel(viewModel)), _formsPanel(new MedicalTypeFormsPanel(viewModel))
@@ -73,9 +73,7 @@ MedicalTypesScreen::MedicalTypesScreen(std::shared_ptr<const AppContext> context
     _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     _refresh->setToolTip(QStringLiteral("Обновить"));
     _refresh->setAutoRaise(true);
-    connect(_refresh, &QToolButton::clicked, this, [this]() {
-        _viewModel->load();
-    });
+    connect(_refresh, &QToolButton::clicked, this, [this]() { _viewModel->load(); });
     _breadcrumb->addTrailing(_refresh);
     layout->addWidget(_breadcrumb);
 

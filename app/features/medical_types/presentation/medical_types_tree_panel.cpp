@@ -56,8 +56,7 @@ void MedicalTypesTreePanel::setTree(const QList<MedicalTypeTreeNode> &tree, std:
     if (selectedTypeId)
         config.selectedKey = QString::number(*selectedTypeId);
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
-    config.emptyMessage =
-        QStringLiteral("Справочник пуст. Меню «Добавить» → «На том же уровне» — новый корневой тип.");
+    config.emptyMessage = QStringLiteral("Справочник пуст. Меню «Добавить» → «На том же уровне» — новый корневой тип.");
     config.onSelected = [this](const OrvantaTreeNodeData &node) { _viewModel->selectType(node.key.toLongLong()); };
     const auto rename = [this](const OrvantaTreeNodeData &node) {
         if (const MedicalTypeTreeNode *found = findMedicalTypeNode(_nodes, node.key.toLongLong()))
@@ -83,16 +82,17 @@ const MedicalTypeRecord *MedicalTypesTreePanel::selectedRecord() const
 void MedicalTypesTreePanel::rebuildMenu()
 {
     const bool hasSelection = selectedRecord() != nullptr;
-    OrvantaMenuEntry same = OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("medical_types_add_same"), [this]() {
-        if (const MedicalTypeRecord *record = selectedRecord()) {
-            askAddSibling(*record);
-            return;
-        }
-        if (_selectedId)
-            return;
-        OrvantaNamePromptDialog::ask(this, QStringLiteral("Новый корневой тип"), kNewType,
-                                     [this](const QString &name) { _viewModel->addRoot(name); });
-    });
+    OrvantaMenuEntry same =
+        OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("medical_types_add_same"), [this]() {
+            if (const MedicalTypeRecord *record = selectedRecord()) {
+                askAddSibling(*record);
+                return;
+            }
+            if (_selectedId)
+                return;
+            OrvantaNamePromptDialog::ask(this, QStringLiteral("Новый корневой тип"), kNewType,
+                                         [this](const QString &name) { _viewModel->addRoot(name); });
+        });
     OrvantaMenuEntry into = OrvantaMenuEntry::item(
         QStringLiteral("Внутрь (подуровень)"), QStringLiteral("medical_types_add_into"),
         [this]() {

@@ -50,7 +50,7 @@ struct Loaded {
 bool MedicalTypesReady::operator==(const MedicalTypesReady &other) const
 {
     return selectedTypeId == other.selectedTypeId && selectedInheritsForms == other.selectedInheritsForms
-        && effectiveFormIds == other.effectiveFormIds && forms == other.forms && sameTree(tree, other.tree);
+           && effectiveFormIds == other.effectiveFormIds && forms == other.forms && sameTree(tree, other.tree);
 }
 
 MedicalTypesViewModel::MedicalTypesViewModel(RepositoryBuilder<MedicalTypesRepository> repositories,
@@ -116,7 +116,10 @@ void MedicalTypesViewModel::selectType(qint64 typeId)
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories, typeId]() {
-            const auto repository = repositories.build(); return repository->getEffectiveFormIdsForType(typeId); }), this,
+            const auto repository = repositories.build();
+            return repository->getEffectiveFormIdsForType(typeId);
+        }),
+        this,
         [this, serial, typeId](QSet<qint64> effective) {
             const MedicalTypesReady *current = ready();
             if (serial != _serial || !current)
@@ -139,7 +142,9 @@ void MedicalTypesViewModel::toggleFormLinkForSelectedType(qint64 formId, bool li
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories, typeId, formId, linked]() {
-            const auto repository = repositories.build(); repository->setTypeFormLink(typeId, formId, linked); }),
+            const auto repository = repositories.build();
+            repository->setTypeFormLink(typeId, formId, linked);
+        }),
         this,
         [this, typeId, formId, linked]() {
             const MedicalTypesReady *current = ready();
@@ -160,8 +165,10 @@ void MedicalTypesViewModel::changeThenLoad(std::function<void(MedicalTypesReposi
     auto repositories = _repositories;
     orvanta::async::whenDone(
         _executor->submit([repositories, change]() {
-            const auto repository = repositories.build(); change(*repository); }), this, [this]() { load(); },
-        [this](const QString &message) { emit operationFailed(message); });
+            const auto repository = repositories.build();
+            change(*repository);
+        }),
+        this, [this]() { load(); }, [this](const QString &message) { emit operationFailed(message); });
 }
 
 void MedicalTypesViewModel::setInheritFormsFromParent(qint64 typeId, bool inherit)

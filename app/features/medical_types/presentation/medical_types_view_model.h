@@ -18,8 +18,8 @@ class MedicalTypesViewModel : public QObject {
     Q_OBJECT
 public:
     // Stores are built inside each piece of work, on the pair open then.
-    MedicalTypesViewModel(RepositoryBuilder<MedicalTypesRepository> repositories, std::shared_ptr<SerialExecutor> executor,
-                          QObject *parent = nullptr);
+    MedicalTypesViewModel(RepositoryBuilder<MedicalTypesRepository> repositories,
+                          std::shared_ptr<SerialExecutor> executor, QObject *parent = nullptr);
     ~MedicalTypesViewModel() override;
 
     const MedicalTypesState &state() const { return _state; }

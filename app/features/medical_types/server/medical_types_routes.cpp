@@ -49,8 +49,8 @@ ApiRouter createMedicalTypesRouter()
         if (!id)
             return invalidId();
         const LocalMedicalTypesRepository store = repo(request);
-        return jsonResponse(
-            medical_types_wire::formIdsAnswer(store.getFormIdsLinkedToType(*id), store.getEffectiveFormIdsForType(*id)));
+        return jsonResponse(medical_types_wire::formIdsAnswer(store.getFormIdsLinkedToType(*id),
+                                                              store.getEffectiveFormIdsForType(*id)));
     });
 
     router.post("/medical-types", RouteGuard::supervisor, [](ApiRequest &request) {

@@ -29,7 +29,8 @@ ApiRouter createSummaryReportsRouter()
         const AppUserSession &session = request.api().userSession;
         const bool forAdmin = request.queryParam("forAdmin") == "1" && session.isSupervisor();
         if (!forAdmin)
-            reports = session.filterVisibleSummaryReports<SummaryReport>(reports, [](const SummaryReport &r) { return r.id; });
+            reports = session.filterVisibleSummaryReports<SummaryReport>(reports,
+                                                                         [](const SummaryReport &r) { return r.id; });
         return jsonResponse(summary_reports_wire::reportsAnswer(reports));
     });
 

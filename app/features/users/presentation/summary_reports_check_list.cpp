@@ -23,8 +23,9 @@ QFrame *line()
 } // namespace
 
 SummaryReportsCheckList::SummaryReportsCheckList(QWidget *parent)
-    : QWidget(parent), _header(new QLabel(QStringLiteral("Сводные отчёты"))), _empty(new QLabel(QStringLiteral("Нет сводных отчётов."))),
-      _rows(new QWidget), _rowsLayout(new QVBoxLayout(_rows))
+    : QWidget(parent), _header(new QLabel(QStringLiteral("Сводные отчёты"))),
+      _empty(new QLabel(QStringLiteral("Нет сводных отчётов."))), _rows(new QWidget),
+      _rowsLayout(new QVBoxLayout(_rows))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,8 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-const QString UserEditForm::kServerLoginNote =
-    QStringLiteral("Через сервер учётная запись без пароля войти не может.");
+const QString UserEditForm::kServerLoginNote = QStringLiteral("Через сервер учётная запись без пароля войти не может.");
 
 namespace {
 
@@ -37,9 +36,11 @@ QList<qint64> sortedList(const QSet<qint64> &ids)
 
 UserEditForm::UserEditForm(QWidget *parent)
     : QWidget(parent), _stack(new QStackedWidget(this)), _login(new QLineEdit), _passwordLabel(new QLabel),
-      _password(new QLineEdit), _passwordHint(new QLabel), _clearPassword(new QCheckBox(QStringLiteral("Снять пароль (вход без пароля)"))),
-      _type(new OrvantaDropdownFormField<AppUserType>), _tree(new SummaryAdminCheckTree), _reports(new SummaryReportsCheckList),
-      _saveButton(new QPushButton(QStringLiteral("Сохранить"))), _savingIndicator(new QProgressBar)
+      _password(new QLineEdit), _passwordHint(new QLabel),
+      _clearPassword(new QCheckBox(QStringLiteral("Снять пароль (вход без пароля)"))),
+      _type(new OrvantaDropdownFormField<AppUserType>), _tree(new SummaryAdminCheckTree),
+      _reports(new SummaryReportsCheckList), _saveButton(new QPushButton(QStringLiteral("Сохранить"))),
+      _savingIndicator(new QProgressBar)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +144,8 @@ void UserEditForm::fill()
     _clearPassword->setChecked(false);
     if (_isNewDraft) {
         _passwordLabel->setText(QStringLiteral("Пароль (необязательно)"));
-        _passwordHint->setText(QStringLiteral("Пустой пароль — вход без пароля") + QStringLiteral("\n") + kServerLoginNote);
+        _passwordHint->setText(QStringLiteral("Пустой пароль — вход без пароля") + QStringLiteral("\n")
+                               + kServerLoginNote);
     } else {
         _passwordLabel->setText(QStringLiteral("Новый пароль"));
         _passwordHint->setText(QStringLiteral("Оставьте пустым, чтобы не менять"));
@@ -158,13 +160,13 @@ void UserEditForm::fill()
 
 void UserEditForm::refreshType()
 {
-    _type->setup(_userType,
-                 {{AppUserType::user, QStringLiteral("Пользователь")},
-                  {AppUserType::supervisor, QStringLiteral("Управляющий")}},
-                 [this](const AppUserType &type) {
-                     _userType = type;
-                     refreshType();
-                 });
+    _type->setup(
+        _userType,
+        {{AppUserType::user, QStringLiteral("Пользователь")}, {AppUserType::supervisor, QStringLiteral("Управляющий")}},
+        [this](const AppUserType &type) {
+            _userType = type;
+            refreshType();
+        });
 }
 
 void UserEditForm::setSaving(bool saving)

@@ -33,7 +33,8 @@ public:
     explicit UserEditForm(QWidget *parent = nullptr);
     ~UserEditForm() override;
 
-    void setInputs(const AppUserRecord *selectedUser, bool isNewDraft, const QList<SummaryAdminNode> &administrationTree,
+    void setInputs(const AppUserRecord *selectedUser, bool isNewDraft,
+                   const QList<SummaryAdminNode> &administrationTree,
                    const QList<SummaryReportPickerItem> &summaryReports);
     void setSaveOperation(SaveOperation save) { _save = std::move(save); }
 

@@ -45,8 +45,7 @@ QFrame *framed(QWidget *content)
 
 } // namespace
 
-UsersScreen::UsersScreen(std::shared_ptr<const AppContext> context,
-                                           UsersViewModel *viewModel, QWidget *parent)
+UsersScreen::UsersScreen(std::shared_ptr<const AppContext> context, UsersViewModel *viewModel, QWidget *parent)
     : QWidget(parent), _context(std::move(context)), _viewModel(viewModel), _breadcrumb(new OrvantaBreadcrumbBar(this)),
       _refresh(new QToolButton), _body(new QStackedWidget(this)), _error(new QLabel),
       _listPanel(new UsersListPanel(viewModel)), _editForm(new UserEditForm)
@@ -94,7 +93,8 @@ UsersScreen::UsersScreen(std::shared_ptr<const AppContext> context,
     _body->addWidget(panes);
     layout->addWidget(_body, 1);
 
-    _editForm->setSaveOperation([this](const AppUserDraft &draft, UserEditForm::Done done) { _viewModel->save(draft, done); });
+    _editForm->setSaveOperation(
+        [this](const AppUserDraft &draft, UserEditForm::Done done) { _viewModel->save(draft, done); });
     connect(_viewModel, &UsersViewModel::stateChanged, this, &UsersScreen::render);
     render();
 }

@@ -7,8 +7,8 @@
 
 const QString UsersViewModel::kLastSupervisorDelete =
     QStringLiteral("Нельзя удалить последнего управляющего: без него некому будет управлять пользователями");
-const QString UsersViewModel::kLastSupervisorDemote =
-    QStringLiteral("Нельзя сделать последнего управляющего пользователем: без него некому будет управлять пользователями");
+const QString UsersViewModel::kLastSupervisorDemote = QStringLiteral(
+    "Нельзя сделать последнего управляющего пользователем: без него некому будет управлять пользователями");
 
 const AppUserRecord *UsersReady::selectedUser() const
 {
@@ -44,7 +44,7 @@ struct Loaded {
 bool UsersReady::operator==(const UsersReady &other) const
 {
     return selectedId == other.selectedId && isNewDraft == other.isNewDraft && users == other.users
-        && summaryReports == other.summaryReports && sameTree(administrationTree, other.administrationTree);
+           && summaryReports == other.summaryReports && sameTree(administrationTree, other.administrationTree);
 }
 
 UsersViewModel::UsersViewModel(Sources sources, QObject *parent) : QObject(parent), _sources(std::move(sources)) {}

@@ -31,7 +31,8 @@ OrvantaDeleteConfirmationDialog::OrvantaDeleteConfirmationDialog(QWidget *parent
     _cancel->setFocus();
 }
 
-OrvantaDeleteConfirmationDialog *OrvantaDeleteConfirmationDialog::ask(QWidget *parent, std::function<void()> onConfirmed)
+OrvantaDeleteConfirmationDialog *OrvantaDeleteConfirmationDialog::ask(QWidget *parent,
+                                                                      std::function<void()> onConfirmed)
 {
     auto *dialog = new OrvantaDeleteConfirmationDialog(parent);
     QPointer<QWidget> guard(parent);

@@ -41,8 +41,7 @@ OrvantaNamePromptDialog::OrvantaNamePromptDialog(QWidget *parent, const QString 
     _field->setFocus();
 }
 
-OrvantaNamePromptDialog *OrvantaNamePromptDialog::ask(QWidget *parent, const QString &title,
-                                                      const QString &initialText,
+OrvantaNamePromptDialog *OrvantaNamePromptDialog::ask(QWidget *parent, const QString &title, const QString &initialText,
                                                       std::function<void(const QString &)> onResult)
 {
     auto *dialog = new OrvantaNamePromptDialog(parent, title, initialText);
