@@ -544,3 +544,43 @@ TEST(TouchModeTest, ATapSelectsOnReleaseAndTwoFingersZoom)
 
 } // namespace
 } // namespace worksheet
+
+namespace worksheet {
+namespace {
+
+TEST(OptionChangeTest, NewStoresThemesAndControllers)
+{
+    test::GridFixture f(20, 8);
+    f.view->layoutSolver()->setColumnWidth(2, 150);
+    SparseWorksheetData same(20, 8);
+    same.setCellAt(CellCoordinate(0, 0), Cell{CellValue::number(1), {}, {}, {}});
+    f.view->setData(&same, 20, 8);
+    EXPECT_DOUBLE_EQ(f.view->layoutSolver()->getColumnWidth(2), 150) << "a store of the same size keeps the sizes";
+    SparseWorksheetData other(30, 8);
+    f.view->setData(&other, 30, 8);
+    EXPECT_DOUBLE_EQ(f.view->layoutSolver()->getColumnWidth(2), 100);
+    EXPECT_EQ(f.view->maxRow(), 30);
+    f.view->setData(f.data.get(), 20, 8);
+
+    f.controller.selectCell(CellCoordinate(1, 1));
+    f.view->setPendingCutRange(CellRange(1, 1, 1, 1));
+    f.view->setTheme(WorksheetThemeData::dataEntry());
+    EXPECT_EQ(f.view->pendingCutRange(), CellRange(1, 1, 1, 1)) << "a theme change keeps the pending cut";
+    EXPECT_EQ(f.controller.focusCell(), CellCoordinate(1, 1));
+    EXPECT_EQ(f.controller.getCellScreenBounds(CellCoordinate(0, 0)), QRectF(0, 0, 100, 24)) << "no header bands in that theme";
+    f.render();
+
+    UndoManager otherUndo;
+    WorksheetController replacement(&otherUndo);
+    f.view->setController(&replacement);
+    EXPECT_FALSE(f.controller.getCellScreenBounds(CellCoordinate(0, 0))) << "the old controller lost its layout";
+    EXPECT_FALSE(f.controller.undo());
+    replacement.selectCell(CellCoordinate(2, 2));
+    EXPECT_TRUE(f.view->isActionEnabled(MoveSelectionIntent{1, 0, false}));
+    f.view.reset();
+    f.controller.selectCell(CellCoordinate(3, 3));
+    EXPECT_EQ(f.controller.focusCell(), CellCoordinate(3, 3)) << "the controller outlives the view";
+}
+
+} // namespace
+} // namespace worksheet

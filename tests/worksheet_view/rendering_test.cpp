@@ -304,3 +304,42 @@ TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
 
 } // namespace
 } // namespace worksheet
+
+namespace worksheet {
+namespace {
+
+TEST(MarkPaintingTest, CutAntsAndFormulaFramesAroundTheirRanges)
+{
+    test::GridFixture f(20, 8);
+    f.controller.selection()->selectRange(CellRange(1, 1, 2, 2));
+    f.view->setPendingCutRange(CellRange(1, 1, 2, 2));
+    QImage image = f.render();
+    // Dashes of 6 with gaps of 4, 2 pixels wide, along the top edge (screen
+    // y 48, its upper pixel row above the selection's own border).
+    int black = 0;
+    for (int x = 150; x < 350; ++x)
+        if (qGray(image.pixel(x, 47)) < 60)
+            ++black;
+    EXPECT_GT(black, 100);
+    EXPECT_LT(black, 140);
+    f.view->setPendingCutRange(std::nullopt);
+    image = f.render();
+    black = 0;
+    for (int x = 150; x < 350; ++x)
+        if (qGray(image.pixel(x, 47)) < 60)
+            ++black;
+    EXPECT_EQ(black, 0);
+
+    f.view->show();
+    f.controller.selectCell(CellCoordinate(6, 6));
+    ASSERT_TRUE(f.view->startIntegratedEdit(CellCoordinate(6, 6), EditTrigger::typing, QStringLiteral("=A1+B2:C3+Z99")));
+    image = f.render();
+    ASSERT_EQ(f.view->formulaReferenceLayer()->tokens.size(), 3);
+    const Argb first = f.view->formulaReferenceLayer()->tokens[0].color;
+    EXPECT_TRUE(test::hasColor(image, QRect(50 + 40, 48 - 2, 20, 3), first, 40)) << "A1 framed in its colour";
+    EXPECT_TRUE(test::hasColor(image, QRect(50 + 140, 96 - 2, 20, 3), f.view->formulaReferenceLayer()->tokens[1].color, 40));
+    f.edit.cancelEdit();
+}
+
+} // namespace
+} // namespace worksheet

@@ -26,3 +26,21 @@ const ControlRecord *FormControlsReady::editingRecord() const
         return nullptr;
     return &controls[*editingIndex];
 }
+
+namespace {
+template <typename T>
+bool sameList(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+} // namespace
+
+bool FormControlsReady::operator==(const FormControlsReady &o) const
+{
+    return sameList(forms, o.forms) && sameList(tables, o.tables) && kind == o.kind && listFilter == o.listFilter
+        && selectedFormId == o.selectedFormId && selectedTableId == o.selectedTableId && sameList(controls, o.controls)
+        && editingIndex == o.editingIndex && markedForDeleteIds == o.markedForDeleteIds
+        && selectedOrigins == o.selectedOrigins && commentSubstring == o.commentSubstring
+        && commentSearchEverywhere == o.commentSearchEverywhere && clipboard == o.clipboard && loadHint == o.loadHint
+        && contentEpoch == o.contentEpoch;
+}

@@ -61,7 +61,11 @@ struct FormControlsReady {
     {
         return {FormControlOrigin::main, FormControlOrigin::msk, FormControlOrigin::ai, FormControlOrigin::user};
     }
-    bool operator==(const FormControlsReady &) const = default;
+    // Lists of records and picker rows are equal only when they are the same
+    // list (a reload always brings a new one); everything else by value.
+    // A state copied to change one field keeps its lists, so publishing it
+    // compares cheaply even over tens of thousands of controls.
+    bool operator==(const FormControlsReady &other) const;
 };
 
 using FormControlsState = std::variant<FormControlsInitial, FormControlsLoading, FormControlsError, FormControlsReady>;
