@@ -4,6 +4,7 @@
 #include "worksheet_view/view/worksheet_theme.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QTextOption>
 #include <cmath>
 
@@ -282,9 +283,14 @@ void CellContentPainter::drawLine(QPainter &painter, const Content &content, QPo
         if (painter.pen().color() != color || painter.pen().style() != Qt::SolidLine)
             painter.setPen(color);
         if (content.font == _font) {
+            // A display list would keep placed glyphs as outlines; it records
+            // the text itself.
             double width = 0;
-            if (fastWidth(content.text, &width))
+            const bool picture = painter.device() && painter.device()->devType() == QInternal::Picture;
+            if (!picture && fastWidth(content.text, &width))
                 drawFast(painter, content.text, QPointF(x, topLeft.y() + _metrics.ascent()));
+            else if (picture)
+                painter.drawText(QPointF(x, topLeft.y() + _metrics.ascent()), content.text);
             else
                 painter.drawStaticText(QPointF(x, topLeft.y()), staticText(content.text));
             return;
