@@ -115,10 +115,10 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
             {"blank title", "POST", "/api/v1/administration", m, R"({"title":"   "})", 400,
              R"({"error":"title is required"})"},
             {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
-            {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 500, ""},
+            {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 400, ""},
             {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
              R"({"error":"JSON body must be an object"})"},
-            {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 500, ""},
+            {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
              R"({"error":"Not found"})"},
             {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 204, ""},
@@ -145,7 +145,7 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
     EXPECT_EQ(moved.json()["sort"], 4);
     EXPECT_EQ(s.server.request("PATCH", path, m, "").json(), moved.json());
     // A text as sort fails and changes nothing.
-    EXPECT_EQ(s.server.request("PATCH", path, m, R"({"sort":"пять","title":"Другое"})").status, 500);
+    EXPECT_EQ(s.server.request("PATCH", path, m, R"({"sort":"пять","title":"Другое"})").status, 400);
     EXPECT_EQ(s.server.request("GET", path, m).json(), moved.json());
 
     // A ready-made tree: the children get the sorts 0 and 1.
@@ -168,12 +168,12 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
               QStringLiteral("7"));
 
     const qint64 before = s.count();
-    EXPECT_EQ(s.server.request("POST", "/api/v1/administration/import-tree", m, R"({"nodes":[]})").status, 500);
+    EXPECT_EQ(s.server.request("POST", "/api/v1/administration/import-tree", m, R"({"nodes":[]})").status, 400);
     EXPECT_EQ(s.server
                   .request("POST", "/api/v1/administration/import-tree", m,
                            R"({"nodes":[{"title":"К"},{"title":"Р","parentIndex":5}]})")
                   .status,
-              500);
+              400);
     EXPECT_EQ(s.count(), before);
 
     // Deleting a territory takes everything below it.

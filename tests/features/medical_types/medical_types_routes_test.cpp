@@ -101,8 +101,8 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
         {
             {"blank type", "POST", "/api/v1/medical-types", m, R"({"type":"   "})", 400,
              R"({"error":"type is required"})"},
-            {"type of another kind", "POST", "/api/v1/medical-types", m, R"({"type":5})", 500, ""},
-            {"unknown parent", "POST", "/api/v1/medical-types", m, R"({"type":"x","parentId":987654})", 500, ""},
+            {"type of another kind", "POST", "/api/v1/medical-types", m, R"({"type":5})", 400, ""},
+            {"unknown parent", "POST", "/api/v1/medical-types", m, R"({"type":"x","parentId":987654})", 409, ""},
             {"word id", "GET", "/api/v1/medical-types/x/forms", m, "", 400, R"({"error":"Invalid id"})"},
             {"word form id", "PUT", "/api/v1/medical-types/1/forms/y", m, "", 400, R"({"error":"Invalid id"})"},
             {"empty new name", "PATCH", deepPath, m, R"({"type":"  "})", 400,
@@ -119,7 +119,7 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
              200, R"({"linked":false})"},
             {"unlink again", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m,
              R"({"linked":false})", 200, R"({"linked":false})"},
-            {"link to no form", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/987654", m, "", 500, ""},
+            {"link to no form", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/987654", m, "", 409, ""},
             {"forms of an unknown type", "GET", "/api/v1/medical-types/424242/forms", m, "", 200,
              R"({"linkedFormIds":[],"effectiveFormIds":[]})"},
         });
