@@ -21,6 +21,7 @@
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
+#include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
 #include "shared/app/app_context.h"
 
@@ -38,6 +39,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerAppUserSessionRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
+    registerFormDataEntryRoutes(router, context);
 }
 
 } // namespace
