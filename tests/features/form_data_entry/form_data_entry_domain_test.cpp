@@ -439,3 +439,21 @@ TEST(LocalFormDataEntryRepositoryTest, AFailedOrganisationOrFormImportKeepsTheYe
     EXPECT_EQ(store.loadCellValues(north, year.ids().tableF11_1000, 2025).size(), 6);
     EXPECT_EQ(store.loadCellValues(north, year.ids().tableF11_2000, 2025).size(), 2);
 }
+
+TEST_F(CalculatorConditionsTest, RowByColumnPairsSumOverOneGroupedRead)
+{
+    const qint64 form = year->addForm(QStringLiteral("Ф97"), QStringLiteral("Расчёт"), 4, true);
+    const qint64 t = year->addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), 1, 1, 3, 5);
+    for (int r = 0; r < 4; ++r)
+        year->addCalculationCondition(t, r, -1, QStringLiteral("sum"), QString());
+    year->addCalculationCondition(t, -1, 0, QStringLiteral("sum"), QStringLiteral("Ф11Т(1000)ГР[3]+Ф11Т(1000)ГР[4]"));
+    year->addCalculationCondition(t, -1, 1, QStringLiteral("sum"), QStringLiteral("Ф11Т(1000)ГР[3..4]-Ф11Т(1000)ГР[4]"));
+    GetNetTableCalculator calculator(year->main(), year->userData());
+    const CellValueMap values = calculator.calculateTable({}, false, t, participants, 2025);
+    // The leading row goes into the template's first reference only, so the
+    // second reference of each template names no row and sums to 0.
+    EXPECT_EQ(values, (CellValueMap{{QStringLiteral("3_3"), 18}, {QStringLiteral("3_4"), 14}, {QStringLiteral("3_5"), 4},
+                                    {QStringLiteral("4_3"), 26}, {QStringLiteral("4_4"), 17}, {QStringLiteral("4_5"), 6}}));
+    // Eight cells, sixteen sums, read by a few statements.
+    EXPECT_LT(calculator.statementsRun(), 16);
+}
