@@ -18,6 +18,12 @@
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "features/report_forms/data/remote_report_forms_repository.h"
+#include "features/report_levels/data/local_sub_report_data_files.h"
+#include "features/report_levels/data/local_sub_reports_repository.h"
+#include "features/report_levels/data/local_sub_reports_summing.h"
+#include "features/report_levels/data/remote_sub_reports_repository.h"
+#include "features/report_levels/data/remote_sub_reports_summing.h"
+#include "client/report_levels_source.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/users/data/local_users_repository.h"
@@ -163,6 +169,42 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
             return bound<SummaryReportsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSummaryReportsRepository(c); });
         });
+
+    provide<SubReportsRepository>(
+        context, remote,
+        [pair] {
+            return bound<SubReportsRepository, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalSubReportsRepository(db); });
+        },
+        [api] {
+            return bound<SubReportsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteSubReportsRepository(c); });
+        });
+    provide<SubReportDataFiles>(
+        context, remote,
+        [root]() -> std::shared_ptr<SubReportDataFiles> { return std::make_shared<LocalSubReportDataFiles>(root); },
+        []() -> std::shared_ptr<SubReportDataFiles> { return std::make_shared<ServerMadeSubReportDataFiles>(); });
+    provide<SubReportsSumming>(
+        context, remote,
+        [root]() -> std::shared_ptr<SubReportsSumming> { return std::make_shared<LocalSubReportsSumming>(root); },
+        [api] {
+            return bound<SubReportsSumming, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteSubReportsSumming(c); });
+        });
+    // What the shell reads of the levels (chooser, window title), over the
+    // same store.
+    {
+        auto levels = std::make_shared<ReportLevelsSource>();
+        const auto stores = context.get<RepositoryBuilder<SubReportsRepository>>();
+        levels->listActiveOrderedBySort = [stores] {
+            QList<ReportLevelsSource::Level> out;
+            for (const SubReport &r : stores->build()->listActiveOrderedBySort())
+                out.append({r.id, r.title});
+            return out;
+        };
+        levels->loadActiveTitleById = [stores](qint64 id) { return stores->build()->loadActiveTitleById(id); };
+        context.provide<ReportLevelsSource>(std::move(levels));
+    }
 
     // Comments are generated from the year's main database; working through
     // the server there is none on this machine, and generation says so.

@@ -26,6 +26,7 @@
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
+#include "features/report_levels/presentation/report_levels_screen_routes.h"
 #include "shared/app/app_context.h"
 
 namespace {
@@ -39,6 +40,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     // (with the redirects of /indicators/by-*); report forms; controls;
     // methodology conversion; updates; the form data entry shell.
     registerHomeRoutes(router, context);
+    registerReportLevelsRoutes(router, context);
     registerAppUserSessionRoutes(router, context);
     registerUsersRoutes(router, context);
     registerMedicalTypesRoutes(router, context);
