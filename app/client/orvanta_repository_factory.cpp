@@ -23,7 +23,6 @@
 #include "features/report_levels/data/local_sub_reports_summing.h"
 #include "features/report_levels/data/remote_sub_reports_repository.h"
 #include "features/report_levels/data/remote_sub_reports_summing.h"
-#include "client/report_levels_source.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/users/data/local_users_repository.h"
@@ -191,21 +190,6 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
             return bound<SubReportsSumming, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSubReportsSumming(c); });
         });
-    // What the shell reads of the levels (chooser, window title), over the
-    // same store.
-    {
-        auto levels = std::make_shared<ReportLevelsSource>();
-        const auto stores = context.get<RepositoryBuilder<SubReportsRepository>>();
-        levels->listActiveOrderedBySort = [stores] {
-            QList<ReportLevelsSource::Level> out;
-            for (const SubReport &r : stores->build()->listActiveOrderedBySort())
-                out.append({r.id, r.title});
-            return out;
-        };
-        levels->loadActiveTitleById = [stores](qint64 id) { return stores->build()->loadActiveTitleById(id); };
-        context.provide<ReportLevelsSource>(std::move(levels));
-    }
-
     // Comments are generated from the year's main database; working through
     // the server there is none on this machine, and generation says so.
     provide<ControlCommentLookup>(
