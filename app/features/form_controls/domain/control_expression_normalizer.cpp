@@ -1,5 +1,6 @@
 #include "features/form_controls/domain/control_expression_normalizer.h"
 
+#include "features/form_controls/domain/control_validator.h"
 #include <QSet>
 
 namespace {
@@ -12,16 +13,6 @@ FormulaControlType formulaType(FormControlKind kind)
     case FormControlKind::interForm: return FormulaControlType::interForm;
     }
     return FormulaControlType::intraTable;
-}
-
-QString peel(QString text)
-{
-    text = text.trimmed();
-    while (text.size() >= 2
-           && ((text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
-               || (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))))
-        text = text.mid(1, text.size() - 2).trimmed();
-    return text;
 }
 
 QSet<QString> itemSet(const QString &list)
@@ -113,7 +104,7 @@ QStringList ControlExpressionNormalizer::formTablePrefixes(const QString &formNa
     if (form.isEmpty() || table.isEmpty())
         return {};
     QStringList out{form + QStringLiteral("Т") + table};
-    const QString peeled = peel(table);
+    const QString peeled = ControlValidator::stripWrappingBracketsOrParens(table);
     if (!peeled.isEmpty()) {
         const QString square = form + QStringLiteral("Т[") + peeled + QStringLiteral("]");
         if (!out.contains(square))
