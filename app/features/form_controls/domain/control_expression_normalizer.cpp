@@ -142,6 +142,22 @@ QString ControlExpressionNormalizer::stripFormTablePrefix(const QString &side, c
 QString ControlExpressionNormalizer::stripAxisBlocksMatchingExpanded(const QString &side, bool rows,
                                                                      const QString &expanded) const
 {
+    return stripAxisBlocksWhere(side, rows, [&](const QString &list) {
+        const QString indices = _parser.expandListSpec(list.trimmed());
+        return !indices.isEmpty() && sameExpandedIndices(indices, expanded);
+    });
+}
+
+QString ControlExpressionNormalizer::stripAxisFromExpression(const QString &side, bool rows) const
+{
+    return stripAxisBlocksWhere(side, rows, [](const QString &) { return true; });
+}
+
+// Removes the row (or column) blocks of every operand one by one, stopping at
+// the first block whose list `strips` refuses; operators pass through as is.
+QString ControlExpressionNormalizer::stripAxisBlocksWhere(const QString &side, bool rows,
+                                                          const std::function<bool(const QString &list)> &strips) const
+{
     QString out;
     for (const QString &raw : _parser.splitExpressionByOperators(side)) {
         if (FormulaParserService::isOperatorToken(raw.trimmed())) {
@@ -156,34 +172,7 @@ QString ControlExpressionNormalizer::stripAxisBlocksMatchingExpanded(const QStri
                 break;
             const qsizetype open = at + marker(rows).size() - 1;
             const qsizetype close = FormulaParserService::closingSquareIndex(token, open);
-            if (close < 0)
-                break;
-            const QString list = _parser.expandListSpec(token.mid(open + 1, close - open - 1).trimmed());
-            if (list.isEmpty() || !sameExpandedIndices(list, expanded))
-                break;
-            token = (token.left(at) + token.mid(close + 1)).trimmed();
-        }
-        out += token;
-    }
-    return out;
-}
-
-QString ControlExpressionNormalizer::stripAxisFromExpression(const QString &side, bool rows) const
-{
-    QString out;
-    for (const QString &raw : _parser.splitExpressionByOperators(side)) {
-        if (FormulaParserService::isOperatorToken(raw.trimmed())) {
-            out += raw;
-            continue;
-        }
-        QString token = raw.trimmed();
-        while (true) {
-            const QString up = FormulaParserService::upperSameLength(token);
-            const qsizetype at = up.indexOf(marker(rows));
-            if (at < 0)
-                break;
-            const qsizetype close = FormulaParserService::closingSquareIndex(token, at + marker(rows).size() - 1);
-            if (close < 0)
+            if (close < 0 || !strips(token.mid(open + 1, close - open - 1)))
                 break;
             token = (token.left(at) + token.mid(close + 1)).trimmed();
         }
