@@ -211,7 +211,7 @@ ApiResponse ApiHandler::afterToken(ApiRequest &request) const
     try {
         ApiResponse response = route(request);
         AppLogger &log = AppLogger::instance();
-        if (log.config().enabled) {
+        if (log.isEnabled()) {
             log.debug(localTimestamp(started, 'T') + QLatin1Char(' ')
                           + elapsedText(std::chrono::steady_clock::now() - steady).rightJustified(15)
                           + QLatin1Char(' ') + QString::fromStdString(http.method).leftJustified(7)

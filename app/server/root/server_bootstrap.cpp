@@ -66,6 +66,8 @@ std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, co
 {
     initSqliteForPlatform();
     AppLogger::instance().init(settings.logs, applicationRoot);
+    // Every request logs a line; its threads must not wait for the disk.
+    AppLogger::instance().startWriterThread();
 
     const AppRuntimeConfig config = ensureServerStorageAndSecret(applicationRoot, settings);
 
@@ -104,6 +106,7 @@ int runServerApp(const QString &applicationRoot, const AppRuntimeConfig &setting
         const QString text = exceptionText(e);
         AppLogger::instance().error(QStringLiteral("Не удалось запустить сервер"), kTag, text);
         std::fprintf(stderr, "Не удалось запустить сервер: %s\n", text.toUtf8().constData());
+        AppLogger::instance().flush();
         return 1;
     }
     AppLogger::instance().info(QStringLiteral("Сервер запущен: http://%1:%2 (JWT access 30 мин, refresh 180 дн.)")
@@ -112,7 +115,9 @@ int runServerApp(const QString &applicationRoot, const AppRuntimeConfig &setting
                                kTag);
     if (!server->listen()) {
         AppLogger::instance().error(QStringLiteral("Сервер перестал принимать соединения"), kTag);
+        AppLogger::instance().flush();
         return 1;
     }
+    AppLogger::instance().flush();
     return 0;
 }
