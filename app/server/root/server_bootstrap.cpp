@@ -9,6 +9,7 @@
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QDir>
+#include <sys/stat.h>
 #include <cstdio>
 
 namespace {
@@ -43,6 +44,19 @@ AppRuntimeConfig ensureServerStorageAndSecret(const QString &applicationRoot, co
                     kTag);
     }
 
+    // The server's own pair stays where its users are: a later change of the
+    // working year by the service manager moves the global year only. An
+    // installation from before this key takes the year active now, once.
+    if (!config.server.usersYear) {
+        AppRuntimeConfigChanges changes;
+        changes.server = config.server.withUsersYear(config.year);
+        config = config.copyWith(changes);
+        saveAppRuntimeConfig(applicationRoot, config);
+        log.info(QStringLiteral("server.usersYear = %1: пользователи сервера хранятся в базе этого года")
+                     .arg(config.year),
+                 kTag);
+    }
+
     if (config.server.jwtSecret.trimmed().size() < 16)
         log.warning(QStringLiteral("server.jwtSecret короче 16 символов — рекомендуется более длинный секрет."), kTag);
     return config;
@@ -64,6 +78,9 @@ ServerInstance::~ServerInstance()
 std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, const AppRuntimeConfig &settings,
                                               const ServerStartOptions &options)
 {
+    // Databases, the log and everything else the server creates hold the
+    // users' password hashes and the figures: private to the account.
+    ::umask(077);
     initSqliteForPlatform();
     AppLogger::instance().init(settings.logs, applicationRoot);
     // Every request logs a line; its threads must not wait for the disk.
@@ -72,7 +89,13 @@ std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, co
     const AppRuntimeConfig config = ensureServerStorageAndSecret(applicationRoot, settings);
 
     auto sessions = std::make_shared<YearDatabaseSessionService>(applicationRoot);
-    YearSqliteDatabases own = sessions->openYearDatabasesForConfig(config);
+    AppRuntimeConfigChanges ownPair;
+    ownPair.year = *config.server.usersYear;
+    ownPair.clearActiveSubReportId = true;
+    YearSqliteDatabases own = sessions->openYearDatabasesForConfig(config.copyWith(ownPair));
+    if (RefreshTokenService(own.main).revokeServiceManagerIfSecretChanged(config.managerPassword))
+        AppLogger::instance().info(
+            QStringLiteral("Пароль manager изменился: refresh-токены manager отозваны"), kTag);
     auto context = std::make_unique<ServerContext>(
         applicationRoot, config, std::move(own),
         [sessions](const AppRuntimeConfig &working) { return sessions->openYearDatabasesForConfig(working); },

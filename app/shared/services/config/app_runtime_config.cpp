@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 
@@ -120,6 +121,16 @@ Json readSettingsObject(const QString &path)
     if (!root.is_object())
         throw AppError(QStringLiteral("Invalid orvanta.config.json: root must be object"), AppError::Kind::InvalidArgument);
     return root;
+}
+
+// The file holds the token signing secret and keys: a copy restored with
+// the usual 0644 is made private again as soon as it is read.
+void keepPrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 0700);
 }
 
 // Replaces a password given in clear with its tagged hash. True when it did.
@@ -254,6 +265,8 @@ ServerConfig ServerConfig::fromJson(const Json &j)
     if (const QString web = trimmedString(j, "webRoot"); !web.isEmpty())
         c.webRoot = web;
     c.corsAllowedOrigins = trimmedStringList(j, "corsAllowedOrigins");
+    if (auto year = truncatedInt(j, "usersYear"); year && *year >= 1900 && *year <= 2200)
+        c.usersYear = int(*year);
     return c;
 }
 
@@ -268,6 +281,8 @@ Json ServerConfig::toJson() const
         j["webRoot"] = webRoot;
     if (!corsAllowedOrigins.isEmpty())
         j["corsAllowedOrigins"] = corsAllowedOrigins;
+    if (usersYear)
+        j["usersYear"] = *usersYear;
     return j;
 }
 
@@ -476,6 +491,7 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot)
         saveAppRuntimeConfig(applicationRoot, c);
         return c;
     }
+    keepPrivate(path);
     const Json root = readSettingsObject(path);
     AppRuntimeConfig c = AppRuntimeConfig::fromJson(root, applicationRoot);
     const bool olderLayout = !root.contains("logs")

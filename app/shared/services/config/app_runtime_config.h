@@ -67,11 +67,21 @@ struct ServerConfig {
     QString jwtSecret;
     QString webRoot = QStringLiteral("web");
     QStringList corsAllowedOrigins;
+    // The year whose main database holds the server's users, tokens and
+    // sessions. Written at the server's first start; the service manager's
+    // change of the working year must not move the users with it.
+    std::optional<int> usersYear;
 
     ServerConfig withJwtSecret(const QString &secret) const
     {
         ServerConfig c = *this;
         c.jwtSecret = secret;
+        return c;
+    }
+    ServerConfig withUsersYear(int year) const
+    {
+        ServerConfig c = *this;
+        c.usersYear = year;
         return c;
     }
 
