@@ -42,3 +42,11 @@ AppRuntimeConfig ServerContext::persistRuntimeConfig(const AppRuntimeConfig &con
     _configHolder.setCurrent(stored);
     return stored;
 }
+
+AppRuntimeConfig ServerContext::persistRuntimeConfigWithUserUi(const AppRuntimeConfig &config)
+{
+    std::lock_guard lock(_persistMutex);
+    saveAppRuntimeConfigReplacingUserUi(_appRoot, config);
+    _configHolder.setCurrent(config);
+    return config;
+}

@@ -46,6 +46,9 @@ public:
     // Saves the settings file, then makes the value current; a failed save
     // leaves the current value as it was and reaches the caller.
     AppRuntimeConfig persistRuntimeConfig(const AppRuntimeConfig &config);
+    // The same where the value's UI preferences replace the stored ones even
+    // when empty (the service manager's PATCH /user-settings).
+    AppRuntimeConfig persistRuntimeConfigWithUserUi(const AppRuntimeConfig &config);
 
 private:
     QString _appRoot;

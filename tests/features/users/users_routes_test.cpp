@@ -162,11 +162,15 @@ TEST(UserSettingsRouterTest, PreferencesOfUsersAndManager)
     EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).json(),
               Json::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
 
-    // Empty preferences of the manager leave the file's as they were, and
-    // new users still start with those.
+    // The write replaces the whole preferences: what the answer says is what
+    // the file, the next read and the next new user get.
     EXPECT_EQ(server.request("PATCH", "/api/v1/user-settings", mgr, "{}").json(), Json::parse(R"({"userUi":{}})"));
-    EXPECT_EQ(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.worksheetZoom, 2.0);
-    EXPECT_EQ(server.context().configHolder().current().userUi.worksheetZoom, 2.0);
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", mgr).json(), Json::parse(R"({"userUi":{}})"));
+    EXPECT_FALSE(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.hasAnyPreference());
+    EXPECT_FALSE(server.context().configHolder().current().userUi.hasAnyPreference());
+    ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"later","newPassword":"pw"})").status, 201);
+    const auto later = HttpTestServer::bearer(server.login(QStringLiteral("later"), QStringLiteral("pw")));
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", later).json(), Json::parse(R"({"userUi":{}})"));
 }
 
 TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)

@@ -512,6 +512,12 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot)
     return c;
 }
 
+void saveAppRuntimeConfigReplacingUserUi(const QString &applicationRoot, const AppRuntimeConfig &config)
+{
+    std::lock_guard lock(saveMutex());
+    writeFileAtomically(appRuntimeConfigFilePath(applicationRoot), json::dumpIndented(config.toJson()));
+}
+
 void saveAppRuntimeConfig(const QString &applicationRoot, const AppRuntimeConfig &config)
 {
     std::lock_guard lock(saveMutex());

@@ -184,3 +184,6 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot);
 // 0600). Saves are serialised within the process. A value without UI
 // preferences keeps the preferences the file already holds.
 void saveAppRuntimeConfig(const QString &applicationRoot, const AppRuntimeConfig &config);
+// The same, but the value's userUi replaces the file's even when it holds no
+// preference: for a caller that means to clear them.
+void saveAppRuntimeConfigReplacingUserUi(const QString &applicationRoot, const AppRuntimeConfig &config);
