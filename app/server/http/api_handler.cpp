@@ -62,7 +62,10 @@ AppUserSession sessionFromClaims(const ServerContext &context, const JwtClaims &
     if (claims.isServiceManager)
         return AppUserSession::serviceManager();
     if (claims.sub) {
-        if (const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub))
+        const qint64 id = *claims.sub;
+        const auto user = context.userCache().find(
+            id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
+        if (user)
             return AppUserSession::fromRecord(*user);
         *userGone = true;
     }
@@ -192,7 +195,19 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
                 if (userGone)
                     return jsonError(QStringLiteral("User not found"), 401);
                 ctx->config = _context.databasePool().resolveSessionConfig(*claims);
-                ctx->lease = _context.databasePool().acquire(*claims, ctx->config);
+                try {
+                    ctx->lease = _context.databasePool().acquire(*claims, ctx->config);
+                } catch (const std::exception &e) {
+                    // The caller's year cannot be opened now (a file held by
+                    // another program, a full disk): worth retrying, and
+                    // the client hears it in JSON. The reason names files,
+                    // so it goes to the log only.
+                    AppLogger::instance().warning(
+                        QStringLiteral("Не удалось открыть базы года %1: %2").arg(ctx->config.year).arg(failureFullText(e)),
+                        kLogTag);
+                    return jsonResponse(Json{{"error", "Базы года сейчас недоступны, повторите запрос позже"}}, 503,
+                                        {{"Retry-After", "2"}});
+                }
                 api.setApiContext(std::move(ctx));
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s %s: %s\n", request.method.c_str(), request.target.c_str(), e.what());
@@ -210,6 +225,10 @@ ApiResponse ApiHandler::afterToken(ApiRequest &request) const
     const httplib::Request &http = request.http();
     try {
         ApiResponse response = route(request);
+        // The answer is built: the pair is free for the next request while
+        // this one is logged and written.
+        if (request.hasApiContext())
+            request.api().releaseDatabases();
         AppLogger &log = AppLogger::instance();
         if (log.isEnabled()) {
             log.debug(localTimestamp(started, 'T') + QLatin1Char(' ')

@@ -203,3 +203,24 @@ TEST(UsersRouterTest, GuardJudgesTheStoredType)
     // The token still says supervisor; the stored type says otherwise.
     EXPECT_EQ(server.request("GET", "/api/v1/app-users", token).status, 403);
 }
+
+// The guards remember stored users between requests; every change through
+// these routes reaches the caller's very next request.
+TEST(UsersRouterTest, ChangesReachTheGuardsAtOnce)
+{
+    HttpTestServer server;
+    const AppUserRecord anna = server.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("anna"), QStringLiteral("pw")));
+    const std::string path = "/api/v1/app-users/" + std::to_string(anna.id);
+    runHttpCases(server, {
+        {"a plain user", "GET", "/api/v1/app-users", user, "", 403, ""},
+        {"made a supervisor", "PATCH", path, mgr, R"({"login":"anna","userType":"supervisor"})", 200, ""},
+        {"rights follow at once", "GET", "/api/v1/app-users", user, "", 200, ""},
+        {"an assignment", "PATCH", path, mgr, R"({"login":"anna.k","userType":"supervisor"})", 200, ""},
+        {"who am I", "GET", "/api/v1/auth/me", user, "", 200, ""},
+        {"deleted", "DELETE", path, mgr, "", 204, ""},
+        {"its token is refused", "GET", "/api/v1/session", user, "", 401, R"({"error":"User not found"})"},
+        {"and who am I", "GET", "/api/v1/auth/me", user, "", 401, R"({"error":"User not found"})"},
+    });
+}

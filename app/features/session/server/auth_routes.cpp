@@ -118,7 +118,9 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             if (!claims.sub)
                 return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
-            const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub);
+            const qint64 id = *claims.sub;
+            const auto user = context.userCache().find(
+                id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
             Json userJson = appUserRecordToJson(*user);
