@@ -2,6 +2,7 @@
 
 #include "core/database/year_sqlite_databases.h"
 #include "server/auth/jwt_service.h"
+#include "server/auth/login_throttle.h"
 #include "server/auth/refresh_token_service.h"
 #include "server/server_runtime_config_holder.h"
 #include "server/session/stored_user_cache.h"
@@ -39,6 +40,12 @@ public:
     const std::shared_ptr<LocalDatabase> &mainReader() const;
     // The stored users behind tokens; the users routes drop what they change.
     StoredUserCache &userCache() const { return _userCache; }
+    LoginThrottle &loginThrottle() { return *_loginThrottle; }
+    // Before serving only.
+    void configureLoginThrottle(const LoginThrottle::Limits &limits)
+    {
+        _loginThrottle = std::make_unique<LoginThrottle>(limits);
+    }
     const JwtService &jwt() const { return _jwt; }
     const RefreshTokenService &refreshTokens() const { return _refreshTokens; }
     const UserSessionRepository &userSessions() const { return _userSessions; }
@@ -67,6 +74,7 @@ private:
     mutable std::mutex _readersMutex;
     mutable std::vector<std::shared_ptr<LocalDatabase>> _readers;
     mutable StoredUserCache _userCache;
+    std::unique_ptr<LoginThrottle> _loginThrottle = std::make_unique<LoginThrottle>();
     std::atomic<bool> _restartPending{false};
     std::mutex _persistMutex;
 };

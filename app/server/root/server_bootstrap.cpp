@@ -101,6 +101,7 @@ std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, co
         [sessions](const AppRuntimeConfig &working) { return sessions->openYearDatabasesForConfig(working); },
         options.poolSize);
 
+    context->configureLoginThrottle(options.loginLimits);
     auto api = createApiHandler(*context);
 
     const auto webDirectory = resolveServerWebRootDirectory(applicationRoot, config.server.webRoot);

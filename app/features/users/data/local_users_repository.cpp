@@ -1,6 +1,7 @@
 #include "features/users/data/local_users_repository.h"
 
 #include "core/utils/app_error.h"
+#include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
 #include "shared/data/service_login.h"
 
@@ -147,6 +148,41 @@ std::optional<AppUserRecord> LocalUsersRepository::authenticate(const QString &l
         const auto encoded = AppUserPasswordCodec::encode(password);
         // Only while the old hash is still the stored one: a password changed
         // meanwhile is not overwritten.
+        _database->rawUpdate(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ? "
+                                            "WHERE id = ? AND password_hash = ? AND password_salt = ?"),
+                             {encoded.hash, encoded.salt, record->id, *hash, *salt});
+        break;
+    }
+    case AppUserPasswordCodec::Verdict::accepted:
+        break;
+    }
+    return record;
+}
+
+std::optional<AppUserRecord> LocalUsersRepository::authenticateWithPassword(const QString &login,
+                                                                           const QString &password) const
+{
+    const auto record = findByLogin(login);
+    std::optional<QString> hash, salt;
+    if (record) {
+        const SqlRows rows = _database->rawQuery(
+            QStringLiteral("SELECT password_hash, password_salt FROM users WHERE id = ?"), {record->id});
+        if (!rows.isEmpty()) {
+            hash = rows.first().toOptString(u"password_hash");
+            salt = rows.first().toOptString(u"password_salt");
+        }
+    }
+    if (!record || !hash || !salt || password.isEmpty()) {
+        AppUserPasswordCodec::spendVerification(password);
+        return std::nullopt;
+    }
+    if (!crypto::isHashedSecret(*hash))
+        AppUserPasswordCodec::spendVerification(password);
+    switch (AppUserPasswordCodec::verify(password, hash, salt)) {
+    case AppUserPasswordCodec::Verdict::rejected:
+        return std::nullopt;
+    case AppUserPasswordCodec::Verdict::acceptedLegacy: {
+        const auto encoded = AppUserPasswordCodec::encode(password);
         _database->rawUpdate(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ? "
                                             "WHERE id = ? AND password_hash = ? AND password_salt = ?"),
                              {encoded.hash, encoded.salt, record->id, *hash, *salt});
