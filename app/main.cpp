@@ -11,6 +11,7 @@
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
 #include "shared/platform/desktop_display.h"
+#include "shared/platform/qt_translations.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/export/presentation/desktop_file_opener.h"
 #include "shared/services/logging/app_logger.h"
@@ -45,6 +46,7 @@ int runDesktopClientApp(int argc, char **argv)
         return 1;
     }
     OrvantaApplication application(argc, argv);
+    installRussianQtTranslations(application);
     QCoreApplication::setApplicationName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));

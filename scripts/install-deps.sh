@@ -11,7 +11,8 @@ PACKAGES=(
   libzip-dev libpugixml-dev libxlsxwriter-dev
   mdbtools mdbtools-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip xvfb xauth fonts-dejavu-core
+  zip unzip xvfb xauth fonts-dejavu-core fonts-roboto-unhinted
+  qt6-translations-l10n
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "client/desktop_preparation.h"
 
 #include "core/constants/app_version.h"
+#include "core/utils/app_error.h"
+#include "shared/services/logging/log_config.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
 
@@ -29,7 +31,16 @@ DesktopPreparationResult prepareDesktopProcess(const std::optional<QString> &app
 {
     DesktopPreparationResult result;
     result.applicationRoot = applicationRoot ? *applicationRoot : resolveApplicationRootDirectory();
-    result.settings = loadOrCreateAppRuntimeConfig(result.applicationRoot);
+    try {
+        result.settings = loadOrCreateAppRuntimeConfig(result.applicationRoot);
+    } catch (const AppError &e) {
+        // The settings could not say how to log: the default log keeps
+        // what the JSON library said, the user reads the message.
+        AppLogger::instance().init(LogConfig::fromJson(Json()), result.applicationRoot);
+        AppLogger::instance().error(QStringLiteral("Не удалось прочитать настройки"), QStringLiteral("main"),
+                                    e.detail().isEmpty() ? e.fullText() : e.fullText() + QLatin1Char('\n') + e.detail());
+        throw;
+    }
     AppLogger::instance().init(result.settings.logs, result.applicationRoot);
     AppLogger::instance().info(desktopStartLogLine(result.settings, result.applicationRoot), QStringLiteral("main"));
     return result;

@@ -68,6 +68,8 @@ LocalYearOpening openActiveStorageYear(const QString &applicationRoot, const App
         }
         result.status = LocalYearOpening::Status::OpenFailed;
         result.errorText = exceptionText(e);
+        if (const auto *error = dynamic_cast<const AppError *>(&e))
+            result.errorDetail = error->detail();
     }
     return result;
 }

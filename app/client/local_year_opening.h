@@ -25,6 +25,8 @@ struct LocalYearOpening {
     QString root;               // its normalised root
     std::optional<YearSqliteDatabases> databases;
     QString errorText;
+    // What the database library said, for the log only.
+    QString errorDetail;
 };
 
 // Opens <active storage>/<year>/main.db (schema brought to the current

@@ -4,8 +4,8 @@
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "client/presentation/startup_message_view.h"
 #include "client/presentation/startup_progress_view.h"
+#include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
-#include "shared/platform/background_task.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QTimer>
@@ -35,33 +35,28 @@ void OrvantaDesktopBootstrap::prepare()
         return;
     _started = true;
     const std::optional<QString> root = _options.applicationRoot;
-    runInBackground<DesktopPreparationResult>(
+    orvanta::async::runThen(
         this, [root] { return prepareDesktopProcess(root); },
-        [this](BackgroundOutcome<DesktopPreparationResult> outcome) {
-            try {
-                DesktopPreparationResult &result = outcome.get();
-                if (!result.settings.databases.isEmpty()) {
-                    const DatabaseStorageEntry active = result.settings.resolvedActiveEntry(result.applicationRoot);
-                    OrvantaWindowTitleController::instance().updateSession(
-                        storageTitleForWindow(active), reportLevelTitleForId(result.settings.activeSubReportId),
-                        result.settings.year);
-                }
-                _prepared = result;
-            } catch (const std::exception &e) {
-                const QString text = exceptionText(e);
-                AppLogger::instance().error(QStringLiteral("Ошибка подготовки при старте"), QStringLiteral("main"),
-                                            text);
-                _failureText = text;
-                auto *view = new StartupMessageView(
-                    QStringLiteral("Не удалось запустить программу.") + QLatin1Char('\n') + text, {}, {}, this);
-                view->setObjectName(QStringLiteral("preparationFailureView"));
-                setContent(view);
-                emit preparationFinished();
-                return;
+        [this](DesktopPreparationResult result) {
+            if (!result.settings.databases.isEmpty()) {
+                const DatabaseStorageEntry active = result.settings.resolvedActiveEntry(result.applicationRoot);
+                OrvantaWindowTitleController::instance().updateSession(
+                    storageTitleForWindow(active), reportLevelTitleForId(result.settings.activeSubReportId),
+                    result.settings.year);
             }
+            _prepared = result;
             _root = new OrvantaDesktopRoot(_prepared->applicationRoot, _prepared->settings,
                                            _prepared->programApplyNotice, _options.localEnvironment, this);
             setContent(_root);
+            emit preparationFinished();
+        },
+        [this](const QString &text) {
+            AppLogger::instance().error(QStringLiteral("Ошибка подготовки при старте"), QStringLiteral("main"), text);
+            _failureText = text;
+            auto *view = new StartupMessageView(
+                QStringLiteral("Не удалось запустить программу.") + QLatin1Char('\n') + text, {}, {}, this);
+            view->setObjectName(QStringLiteral("preparationFailureView"));
+            setContent(view);
             emit preparationFinished();
         });
 }

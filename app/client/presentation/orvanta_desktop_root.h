@@ -4,6 +4,8 @@
 #include "shared/services/config/app_runtime_config.h"
 
 #include <QWidget>
+
+class OrvantaDesktopRemoteApp;
 #include <optional>
 
 // Chooses the mode for the life of the process: through the configured
@@ -17,8 +19,11 @@ public:
     bool isRemoteMode() const { return _remote; }
     // The local start-up, in local mode.
     OrvantaLocalStartup *localStartup() const { return _localStartup; }
+    // The remote client root, in remote mode.
+    OrvantaDesktopRemoteApp *remoteApp() const { return _remoteApp; }
 
 private:
     bool _remote = false;
     OrvantaLocalStartup *_localStartup = nullptr;
+    OrvantaDesktopRemoteApp *_remoteApp = nullptr;
 };

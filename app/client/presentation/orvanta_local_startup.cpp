@@ -2,12 +2,13 @@
 
 #include "client/desktop_preparation.h"
 #include "client/local_year_opening.h"
+#include "client/presentation/app.h"
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "client/presentation/program_apply_notice_dialog.h"
 #include "client/presentation/startup_message_view.h"
 #include "client/presentation/startup_progress_view.h"
+#include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
-#include "shared/platform/background_task.h"
 #include "shared/presentation/storage_dialogs/database_storage_dialog.h"
 #include "shared/presentation/storage_dialogs/unavailable_storage_repair_dialog.h"
 #include "shared/services/logging/app_logger.h"
@@ -22,16 +23,17 @@ namespace {
 
 const QString kTag = QStringLiteral("LocalStartup");
 
-// Closes a pair nobody will use any more, off the UI thread.
+// Closes a pair nobody will use any more, off the UI thread (the background
+// pool finishes it before the program ends).
 void closeInBackground(YearSqliteDatabases databases)
 {
-    runInBackground<bool>(
-        nullptr,
-        [databases]() mutable {
+    orvanta::async::submit([databases]() mutable {
+        try {
             databases.closeBoth();
-            return true;
-        },
-        [](BackgroundOutcome<bool>) {}, [](BackgroundOutcome<bool>) {});
+        } catch (const std::exception &e) {
+            AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
+        }
+    });
 }
 
 } // namespace
@@ -74,13 +76,16 @@ OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConf
 
 OrvantaLocalStartup::~OrvantaLocalStartup()
 {
-    if (_databases) {
-        try {
-            _databases->closeBoth();
-        } catch (const std::exception &e) {
-            AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
-        }
-    }
+    // A pair not yet handed to the root view closes off the UI thread.
+    if (_databases)
+        closeInBackground(*_databases);
+}
+
+std::optional<YearSqliteDatabases> OrvantaLocalStartup::databases() const
+{
+    if (_app)
+        return _app->currentPair();
+    return _databases;
 }
 
 void OrvantaLocalStartup::setContent(QWidget *content)
@@ -129,23 +134,7 @@ void OrvantaLocalStartup::start()
 void OrvantaLocalStartup::runFirstStorageFlow()
 {
     const QString defaultRoot = defaultDatabaseStoragePath(_applicationRoot);
-    runInBackground<bool>(
-        this,
-        [defaultRoot] {
-            if (!QDir().mkpath(defaultRoot))
-                throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(defaultRoot));
-            return true;
-        },
-        [this, defaultRoot](BackgroundOutcome<bool> created) {
-            if (!created.ok()) {
-                try {
-                    created.get();
-                } catch (const std::exception &e) {
-                    AppLogger::instance().error(QStringLiteral("Не удалось создать каталог хранилища"), kTag,
-                                                exceptionText(e));
-                    // The user may still point the storage elsewhere.
-                }
-            }
+    const auto askStorage = [this, defaultRoot] {
             QPointer<OrvantaLocalStartup> self(this);
             const auto choice = _environment.askFirstStorage(this, _applicationRoot, defaultRoot);
             if (!self)
@@ -164,28 +153,33 @@ void OrvantaLocalStartup::runFirstStorageFlow()
                 _importLegacyYearOnStart = importLegacy;
                 openActiveStorage();
             });
+    };
+    orvanta::async::runThen(
+        this,
+        [defaultRoot] {
+            if (!QDir().mkpath(defaultRoot))
+                throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(defaultRoot));
+        },
+        askStorage,
+        [askStorage](const QString &error) {
+            AppLogger::instance().error(QStringLiteral("Не удалось создать каталог хранилища"), kTag, error);
+            // The user may still point the storage elsewhere.
+            askStorage();
         });
 }
 
 void OrvantaLocalStartup::saveThen(AppRuntimeConfig settings, std::function<void()> next)
 {
     const QString root = _applicationRoot;
-    runInBackground<bool>(
-        this,
-        [root, settings] {
-            saveAppRuntimeConfig(root, settings);
-            return true;
-        },
-        [this, settings, next = std::move(next)](BackgroundOutcome<bool> saved) {
-            try {
-                saved.get();
-            } catch (const std::exception &e) {
-                AppLogger::instance().error(QStringLiteral("Не удалось сохранить настройки"), kTag, exceptionText(e));
-                showFailure(QStringLiteral("Не удалось сохранить настройки.") + QLatin1Char('\n') + exceptionText(e));
-                return;
-            }
+    orvanta::async::runThen(
+        this, [root, settings] { saveAppRuntimeConfig(root, settings); },
+        [this, settings, next = std::move(next)] {
             _settings = settings;
             next();
+        },
+        [this](const QString &error) {
+            AppLogger::instance().error(QStringLiteral("Не удалось сохранить настройки"), kTag, error);
+            showFailure(QStringLiteral("Не удалось сохранить настройки.") + QLatin1Char('\n') + error);
         });
 }
 
@@ -193,25 +187,9 @@ void OrvantaLocalStartup::openActiveStorage()
 {
     const QString root = _applicationRoot;
     const AppRuntimeConfig settings = _settings;
-    runInBackground<LocalYearOpening>(
-        this, [root, settings] { return openActiveStorageYear(root, settings); },
-        [this](BackgroundOutcome<LocalYearOpening> outcome) {
-            if (!outcome.ok()) {
-                // Only something like memory exhaustion gets here; the
-                // opening sorts its own failures into statuses.
-                QString text;
-                try {
-                    outcome.get();
-                } catch (const std::exception &e) {
-                    text = exceptionText(e);
-                } catch (...) {
-                    text = QStringLiteral("unknown exception");
-                }
-                AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
-                showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
-                return;
-            }
-            LocalYearOpening &opening = *outcome.value;
+    orvanta::async::whenDone(
+        orvanta::async::submit([root, settings] { return openActiveStorageYear(root, settings); }), this,
+        [this](LocalYearOpening opening) {
             switch (opening.status) {
             case LocalYearOpening::Status::Opened:
                 _databases = std::move(opening.databases);
@@ -230,15 +208,23 @@ void OrvantaLocalStartup::openActiveStorage()
                 return;
             case LocalYearOpening::Status::OpenFailed:
                 AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag,
-                                            opening.errorText);
+                                            opening.errorDetail.isEmpty()
+                                                ? opening.errorText
+                                                : opening.errorText + QLatin1Char('\n') + opening.errorDetail);
                 showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + opening.errorText);
                 return;
             }
         },
-        [](BackgroundOutcome<LocalYearOpening> outcome) {
+        [this](const QString &text) {
+            // Only something like memory exhaustion gets here; the opening
+            // sorts its own failures into statuses.
+            AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
+            showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
+        },
+        [](LocalYearOpening opening) {
             // The view went away while the pair was opening.
-            if (outcome.ok() && outcome.value->databases)
-                closeInBackground(*outcome.value->databases);
+            if (opening.databases)
+                closeInBackground(*opening.databases);
         });
 }
 
@@ -266,18 +252,14 @@ void OrvantaLocalStartup::repairStorage(bool logRepair)
 void OrvantaLocalStartup::showOpen()
 {
     const DatabaseStorageEntry entry = _settings.resolvedActiveEntry(_applicationRoot);
-    const QString storageTitle = storageTitleForWindow(entry);
-    const QString level = reportLevelTitleForId(_settings.activeSubReportId);
-    OrvantaWindowTitleController::instance().updateSession(storageTitle, level, _settings.year);
-
-    // Until the application's screens exist, the open session in plain text.
-    const QString text = QStringLiteral("Хранилище: ") + storageTitle + QLatin1Char('\n')
-                         + normalizeDatabaseStorageRoot(entry.path, _applicationRoot) + QLatin1Char('\n')
-                         + QStringLiteral("Год: ") + QString::number(_settings.year) + QLatin1Char('\n')
-                         + QStringLiteral("Уровень отчёта: ") + level;
-    auto *view = new StartupMessageView(text, {}, {}, this);
-    view->setObjectName(QStringLiteral("openSessionView"));
-    setContent(view);
+    OrvantaWindowTitleController::instance().updateSession(storageTitleForWindow(entry),
+                                                           reportLevelTitleForId(_settings.activeSubReportId),
+                                                           _settings.year);
+    // The root view owns the pair from here on.
+    YearSqliteDatabases databases = *_databases;
+    _databases.reset();
+    _app = new App(_applicationRoot, _settings, databases, _importLegacyYearOnStart, _environment.app, this);
+    setContent(_app);
     setPhase(Phase::Open);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/presentation/app.h"
 #include "core/database/year_sqlite_databases.h"
 #include "shared/presentation/storage_dialogs/storage_dialog_results.h"
 #include "shared/services/config/app_runtime_config.h"
@@ -23,6 +24,9 @@ struct LocalStartupEnvironment {
                                                                 const AppRuntimeConfig &settings)>
         askRepair;
 
+    // What the root view asks of the user once the pair is open.
+    App::Environment app;
+
     // The same with every empty member filled with the real behaviour.
     LocalStartupEnvironment withDefaults() const;
 };
@@ -42,8 +46,11 @@ public:
     Phase phase() const { return _phase; }
     // The settings in force after the storage dialogs.
     const AppRuntimeConfig &settings() const { return _settings; }
-    const std::optional<YearSqliteDatabases> &databases() const { return _databases; }
+    // The year pair open now (the root view's, once it is shown).
+    std::optional<YearSqliteDatabases> databases() const;
     bool importLegacyYearOnStart() const { return _importLegacyYearOnStart; }
+    // The root view, once the pair is open.
+    App *app() const { return _app; }
 
 signals:
     void phaseChanged(OrvantaLocalStartup::Phase phase);
@@ -69,6 +76,7 @@ private:
     bool _noticeShown = false;
     bool _importLegacyYearOnStart = false;
     std::optional<YearSqliteDatabases> _databases;
+    QPointer<App> _app;
     Phase _phase = Phase::Opening;
 
     QVBoxLayout *_layout;

@@ -1,23 +1,42 @@
 #include "core/async/serial_executor.h"
 
-
+#include "core/async/ui_async.h"
+#include "core/utils/app_error.h"
 
 SerialExecutor::SerialExecutor() : _worker([this] { run(); }) {}
 
 SerialExecutor::~SerialExecutor()
+{
+    stop();
+    if (_worker.joinable())
+        _worker.join();
+}
+
+void SerialExecutor::stop()
 {
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
     }
     _wake.notify_all();
-    if (_worker.joinable())
-        _worker.join();
 }
 
-std::runtime_error SerialExecutor::stoppedError()
+void SerialExecutor::release(std::shared_ptr<SerialExecutor> executor)
 {
-    return std::runtime_error("Очередь работы с базой данных остановлена");
+    if (!executor)
+        return;
+    executor->stop();
+    // The pool's reference lasts until the queue ran, so that whichever
+    // owner goes last finds the worker idle and joins at once.
+    orvanta::async::submit([executor = std::move(executor)]() mutable {
+        executor->drain();
+        executor.reset();
+    });
+}
+
+std::exception_ptr SerialExecutor::stoppedError()
+{
+    return std::make_exception_ptr(AppError::state(QStringLiteral("Очередь работы с базой данных остановлена")));
 }
 
 void SerialExecutor::enqueue(std::function<void()> task, std::function<void()> refuse)

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -23,8 +22,9 @@
 class SerialExecutor {
 public:
     SerialExecutor();
-    // Runs what is queued, then joins the worker. Work submitted after this
-    // started is refused (its future carries an AppError).
+    // Runs what is queued, then joins the worker (waits for it). Work
+    // submitted after this started is refused (its future carries an
+    // AppError). A task must never hold the last owner of its executor.
     ~SerialExecutor();
 
     SerialExecutor(const SerialExecutor &) = delete;
@@ -50,7 +50,7 @@ public:
             }
             promise->finish();
         }, [promise]() {
-            promise->setException(std::make_exception_ptr(stoppedError()));
+            promise->setException(stoppedError());
             promise->finish();
         });
         return future;
@@ -63,8 +63,16 @@ public:
     // True on the executor's own thread.
     bool isWorkerThread() const;
 
+    // Refuses further work; what is queued still runs. Does not wait.
+    void stop();
+
+    // Lets go of an executor without waiting on the calling thread: what it
+    // has queued runs, then its worker ends and the executor is freed on the
+    // background pool (a UI thread must not wait for a pair's close).
+    static void release(std::shared_ptr<SerialExecutor> executor);
+
 private:
-    static std::runtime_error stoppedError();
+    static std::exception_ptr stoppedError();
     void enqueue(std::function<void()> task, std::function<void()> refuse);
     void run();
 

@@ -1,9 +1,22 @@
 #include "core/async/ui_async.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QUnhandledException>
 
 namespace orvanta::async {
+
+namespace {
+
+// Background work still running when the program ends (a pair closing on
+// its worker, say) finishes before the application object goes, so that it
+// never meets half-destroyed statics.
+void finishBackgroundWork()
+{
+    workerPool()->waitForDone();
+}
+
+} // namespace
 
 QThreadPool *workerPool()
 {
@@ -11,6 +24,7 @@ QThreadPool *workerPool()
         auto *p = new QThreadPool();
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         p->setObjectName(QStringLiteral("orvanta-ui-workers"));
+        qAddPostRoutine(finishBackgroundWork);
         return p;
     }();
     return pool;

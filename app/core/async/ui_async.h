@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -61,6 +62,39 @@ void whenDone(const QFuture<T> &future, QObject *context, OnValue onValue, OnErr
     });
     // The watcher must not outlive a context destroyed before the future ends.
     QObject::connect(context, &QObject::destroyed, watcher, [watcher]() { watcher->deleteLater(); });
+    watcher->setFuture(future);
+}
+
+// As whenDone; when context is gone by then, a value the work produced goes
+// to orphaned instead (on the thread that called this), so that what the
+// work opened can still be released. A failure without a context is dropped.
+template <typename T, typename OnValue, typename OnError, typename OnOrphaned>
+void whenDone(const QFuture<T> &future, QObject *context, OnValue onValue, OnError onError, OnOrphaned orphaned)
+{
+    static_assert(!std::is_void_v<T>, "only a value can be orphaned");
+    QPointer<QObject> guard(context);
+    auto *watcher = new QFutureWatcher<T>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, guard, onValue, onError, orphaned]() mutable {
+                         watcher->deleteLater();
+                         QFuture<T> f = watcher->future();
+                         std::optional<T> value;
+                         QString error;
+                         try {
+                             value.emplace(f.result()); // rethrows a stored exception
+                         } catch (...) {
+                             error = errorText(std::current_exception());
+                         }
+                         if (!guard) {
+                             if (value)
+                                 orphaned(std::move(*value));
+                             return;
+                         }
+                         if (value)
+                             onValue(std::move(*value));
+                         else
+                             onError(error);
+                     });
     watcher->setFuture(future);
 }
 

@@ -55,6 +55,41 @@ void ensureEngine()
     std::call_once(once, [] { sqlite3_initialize(); });
 }
 
+AppError::Kind kindOf(int rc);
+
+// What the user reads when a database file cannot be opened: the file first,
+// then the reason in words; SQLite's own text goes to the log.
+AppError openFailure(const QString &path, int rc, const AppError &cause)
+{
+    QString message;
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        message = QStringLiteral("Файл %1 повреждён или не является базой данных программы").arg(path);
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        message = QStringLiteral("База данных %1 занята: её держит другая копия программы или другой процесс. "
+                                 "Закройте её и повторите")
+                      .arg(path);
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        message = QStringLiteral("Файл %1 не открывается: нет доступа к файлу или к его папке").arg(path);
+        break;
+    case SQLITE_FULL:
+        message = QStringLiteral("База данных %1 не записывается: на диске нет места").arg(path);
+        break;
+    default:
+        message = QStringLiteral("Не удалось открыть базу данных %1").arg(path);
+        break;
+    }
+    AppError error(message, cause.kind());
+    error.setDetail(cause.detail().isEmpty() ? cause.fullText() : cause.detail());
+    return error;
+}
+
 AppError::Kind kindOf(int rc)
 {
     switch (rc & 0xff) {
@@ -148,7 +183,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openOnce(const QString &path
         if (connection->_db)
             sqlite3_close_v2(connection->_db);
         connection->_db = nullptr;
-        throw AppError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, reason), kindOf(rc));
+        throw openFailure(path, rc, AppError(reason, kindOf(rc)));
     }
     sqlite3_extended_result_codes(connection->_db, 1);
 
@@ -183,6 +218,13 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openOnce(const QString &path
         }
         if (options.onOpen)
             options.onOpen(root);
+    } catch (const AppError &e) {
+        const int rc = connection->_db ? sqlite3_extended_errcode(connection->_db) : SQLITE_ERROR;
+        connection->close();
+        // A failure of our own (a migration's message) speaks for itself.
+        if ((rc & 0xff) == SQLITE_OK || (rc & 0xff) == SQLITE_ROW || (rc & 0xff) == SQLITE_DONE)
+            throw;
+        throw openFailure(path, rc, e);
     } catch (...) {
         connection->close();
         throw;

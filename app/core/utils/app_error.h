@@ -36,6 +36,14 @@ public:
     // The full text form: "Bad state: …" and "Invalid argument (…): …: …"
     // for those kinds, the bare message otherwise.
     QString fullText() const;
+    // Technical detail for the log (a library's own text), never shown to
+    // the user; empty when the message says all.
+    const QString &detail() const { return _detail; }
+    AppError &setDetail(QString detail)
+    {
+        _detail = std::move(detail);
+        return *this;
+    }
 
     const char *what() const noexcept override { return _utf8.constData(); }
 
@@ -44,6 +52,7 @@ private:
     Kind _kind;
     QString _argumentName;
     QString _argumentValue;
+    QString _detail;
     QByteArray _utf8;
 };
 

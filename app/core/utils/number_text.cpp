@@ -1,11 +1,15 @@
 #include "core/utils/number_text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
+#include <limits>
+#include <string>
 
 namespace numtext {
 namespace {
@@ -18,41 +22,34 @@ QString fromAscii(const char *first, const char *last)
 constexpr std::array<double, 16> kPow10 = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The exact decimal expansion of |value| decides the rounding: digits after the
-// kept position decide up (>= 5…) or down; a tie is exactly "5" followed by
-// zeros, which goes away from zero.
+// True when the exact binary value lies exactly half way between two
+// numbers of the given decimals. With x = m * 2^e and m odd, x * 10^d * 2 is
+// an odd integer exactly when e == -(d + 1).
+bool isDecimalTie(double magnitude, int decimals)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = int((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
+    int exponent;
+    if (biased == 0) {
+        exponent = -1074;
+    } else {
+        mantissa |= std::uint64_t(1) << 52;
+        exponent = biased - 1075;
+    }
+    if (mantissa == 0)
+        return false;
+    exponent += std::countr_zero(mantissa);
+    return exponent == -(decimals + 1);
+}
+
+// The value rounded through its exact digits.
 double roundExact(double value, int decimals)
 {
-    // Every finite double has at most 1074 fractional binary digits, hence at
-    // most 1074 fractional decimal digits: this precision is exact.
-    std::vector<char> buf(1500);
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                                   std::chars_format::fixed, 1074);
-    std::string text(buf.data(), res.ptr);
-    const auto dot = text.find('.');
-    std::string intPart = text.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-    if (static_cast<int>(frac.size()) < decimals + 1)
-        frac.append(static_cast<size_t>(decimals + 1) - frac.size(), '0');
-    std::string kept = intPart + frac.substr(0, static_cast<size_t>(decimals));
-    const bool up = frac[static_cast<size_t>(decimals)] >= '5';
-    if (up) {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0) {
-            if (kept[static_cast<size_t>(i)] == '9') {
-                kept[static_cast<size_t>(i)] = '0';
-                --i;
-            } else {
-                ++kept[static_cast<size_t>(i)];
-                break;
-            }
-        }
-        if (i < 0)
-            kept.insert(kept.begin(), '1');
-    }
-    if (decimals > 0)
-        kept.insert(kept.size() - static_cast<size_t>(decimals), ".");
-    double out = std::strtod(kept.c_str(), nullptr);
+    char buf[400];
+    const int n = fixedMagnitude(std::fabs(value), decimals, buf, int(sizeof buf));
+    double out = 0;
+    std::from_chars(buf, buf + n, out);
     return std::signbit(value) ? -out : out;
 }
 
@@ -119,31 +116,62 @@ double roundHalfAwayFromZero(double value, int decimals)
     return roundExact(value, decimals);
 }
 
+int fixedMagnitude(double magnitude, int decimals, char *buffer, int capacity)
+{
+    decimals = std::clamp(decimals, 0, 30);
+    if (!std::isfinite(magnitude)) {
+        const char *text = std::isnan(magnitude) ? "NaN" : "Infinity";
+        const int length = int(std::strlen(text));
+        std::memcpy(buffer, text, size_t(length));
+        return length;
+    }
+    // to_chars rounds the exact value correctly, ties to even; only an exact
+    // tie needs deciding here. Its exact expansion has one more decimal, a
+    // "5": drop it and count the last kept digit up.
+    if (!isDecimalTie(magnitude, decimals))
+        return int(std::to_chars(buffer, buffer + capacity, magnitude, std::chars_format::fixed, decimals).ptr - buffer);
+    char exact[400];
+    const int n = int(std::to_chars(exact, exact + sizeof exact, magnitude, std::chars_format::fixed, decimals + 1).ptr - exact);
+    int length = n - 1; // without the final "5"
+    if (decimals == 0)
+        --length; // and without the point
+    int i = length - 1;
+    for (; i >= 0; --i) {
+        if (exact[i] == '.')
+            continue;
+        if (exact[i] == '9') {
+            exact[i] = '0';
+            continue;
+        }
+        ++exact[i];
+        break;
+    }
+    int at = 0;
+    if (i < 0)
+        buffer[at++] = '1';
+    std::memcpy(buffer + at, exact, size_t(length));
+    return at + length;
+}
+
 QString fixedDecimals(double value, int decimals)
 {
     if (!std::isfinite(value))
         return std::isnan(value) ? QStringLiteral("nan") : (value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals > 15)
-        decimals = 15;
-    const double rounded = roundHalfAwayFromZero(value, decimals);
+    decimals = std::clamp(decimals, 0, 15);
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
-    QString text = fromAscii(buf, res.ptr);
-    if (text.startsWith(QLatin1Char('-'))) {
-        bool allZero = true;
-        for (qsizetype i = 1; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c != QLatin1Char('0') && c != QLatin1Char('.')) {
-                allZero = false;
-                break;
-            }
+    int length = 0;
+    buf[length++] = '-';
+    length += fixedMagnitude(std::fabs(value), decimals, buf + 1, int(sizeof buf) - 1);
+    // A negative value that rounds to zero is written without its sign.
+    bool allZero = true;
+    for (int i = 1; i < length; ++i) {
+        if (buf[i] != '0' && buf[i] != '.') {
+            allZero = false;
+            break;
         }
-        if (allZero)
-            text.remove(0, 1);
     }
-    return text;
+    const bool sign = std::signbit(value) && !allZero;
+    return sign ? fromAscii(buf, buf + length) : fromAscii(buf + 1, buf + length);
 }
 
 std::optional<double> parseDecimal(QStringView text)
@@ -202,6 +230,165 @@ std::optional<double> parseDecimal(QStringView text)
     if (res.ec != std::errc() || res.ptr != buf + len)
         return std::nullopt;
     return out;
+}
+
+// --- The grid's rules ---
+
+namespace {
+
+// Splits the shortest scientific text "d.ddde[+-]xx" into digits and the
+// decimal exponent of the first digit.
+void shortestDigits(double magnitude, char *digits, int *digitCount, int *exponent)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific);
+    *result.ptr = '\0';
+    int count = 0;
+    const char *p = buffer;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    *digitCount = count;
+    *exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+}
+
+QString layoutShortest(double value, bool keepPointZero)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    if (value == 0)
+        return keepPointZero ? QStringLiteral("0.0") : QStringLiteral("0");
+    const bool negative = value < 0;
+    const double magnitude = std::fabs(value);
+    char digits[32];
+    int count = 0;
+    int exponent = 0;
+    shortestDigits(magnitude, digits, &count, &exponent);
+    std::string out;
+    out.reserve(48);
+    if (negative)
+        out += '-';
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(size_t(-exponent - 1), '0');
+            out.append(digits, size_t(count));
+        } else if (count <= exponent + 1) {
+            out.append(digits, size_t(count));
+            out.append(size_t(exponent + 1 - count), '0');
+            if (keepPointZero)
+                out += ".0";
+        } else {
+            out.append(digits, size_t(exponent + 1));
+            out += '.';
+            out.append(digits + exponent + 1, size_t(count - exponent - 1));
+        }
+    } else {
+        out += digits[0];
+        if (count > 1) {
+            out += '.';
+            out.append(digits + 1, size_t(count - 1));
+        }
+        out += 'e';
+        out += exponent < 0 ? '-' : '+';
+        out += std::to_string(std::abs(exponent));
+    }
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+} // namespace
+
+QString gridShortest(double value)
+{
+    // Whole numbers that fit a 64-bit integer are written with their own
+    // digits; the shortest digits padded with zeros would name another value.
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9223372036854775808.0) {
+        if (value == 0)
+            return QStringLiteral("0");
+        char buffer[40];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+        return fromAscii(buffer, result.ptr);
+    }
+    return layoutShortest(value, false);
+}
+
+QString gridDefaultDoubleText(double value)
+{
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0.0");
+    return layoutShortest(value, true);
+}
+
+QString gridFixed(double value, int decimals)
+{
+    char buffer[400];
+    int length = 0;
+    if (std::signbit(value) && !std::isnan(value))
+        buffer[length++] = '-';
+    length += fixedMagnitude(std::fabs(value), decimals, buffer + length, int(sizeof buffer) - length);
+    return QString::fromLatin1(buffer, length);
+}
+
+bool gridParseDouble(QStringView text, double *out)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 400)
+        return false;
+    char buffer[408];
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    const QStringView rest = text.mid(i);
+    if (rest == u"NaN") {
+        *out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (rest == u"Infinity") {
+        *out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    int length = 0;
+    int intDigits = 0;
+    int fracDigits = 0;
+    for (; i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9'; ++i, ++intDigits)
+        buffer[length++] = char(text[i].unicode());
+    if (i < n && text[i] == u'.') {
+        buffer[length++] = '.';
+        ++i;
+        for (; i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9'; ++i, ++fracDigits)
+            buffer[length++] = char(text[i].unicode());
+    }
+    if (intDigits + fracDigits == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        buffer[length++] = 'e';
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            buffer[length++] = char(text[i++].unicode());
+        int expDigits = 0;
+        for (; i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9'; ++i, ++expDigits)
+            buffer[length++] = char(text[i].unicode());
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    double value = 0;
+    const auto result = std::from_chars(buffer, buffer + length, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars refuses overflow and underflow; the number still reads,
+        // as infinity or zero.
+        value = std::strtod(std::string(buffer, size_t(length)).c_str(), nullptr);
+    } else if (result.ec != std::errc() || result.ptr != buffer + length) {
+        return false;
+    }
+    *out = negative ? -value : value;
+    return true;
 }
 
 } // namespace numtext

@@ -1,7 +1,9 @@
 #include "server/root/api_routes.h"
 
 #include "features/form_controls/server/form_controls_routes.h"
-
+#include "features/form_data_entry/server/form_data_entry_routes.h"
+#include "features/formula_decode/server/formula_routes.h"
+#include "features/report_forms/server/report_forms_routes.h"
 #include "features/session/server/auth_routes.h"
 #include "server/routes/health_router.h"
 #include "features/session/server/session_routes.h"
@@ -18,5 +20,8 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createUsersRouter(context));
     routes.mount(createUserSettingsRouter(context));
     routes.mount(createFormControlsRouter(context));
+    routes.mount(createFormDataEntryRouter());
+    routes.mount(createFormulaRouter());
+    routes.mount(createReportFormsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

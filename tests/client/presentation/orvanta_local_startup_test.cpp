@@ -1,10 +1,13 @@
 #include "client/presentation/orvanta_desktop_bootstrap.h"
 #include "client/presentation/orvanta_desktop_root.h"
+#include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_local_startup.h"
 #include "client/presentation/startup_message_view.h"
 #include "client/presentation/startup_progress_view.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/logging/app_logger.h"
+
+#include "core/async/ui_async.h"
 
 #include <gtest/gtest.h>
 
@@ -134,11 +137,11 @@ TEST_F(LocalStartupTest, FirstStorageIsSavedAndItsYearOpened)
     EXPECT_EQ(saved.databases[0].path, _root + QStringLiteral("/database"));
     EXPECT_EQ(saved.activeDatabasePath, _root + QStringLiteral("/database"));
 
-    auto *open = startup.findChild<StartupMessageView *>(QStringLiteral("openSessionView"));
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Основная база")));
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Год: 2026")));
-    EXPECT_TRUE(open->text().contains(QStringLiteral("Уровень отчёта: Годовой")));
+    // The root view takes over the pair and shows the home screen.
+    ASSERT_NE(startup.app(), nullptr);
+    EXPECT_EQ(startup.app()->settings().year, 2026);
+    EXPECT_EQ(startup.app()->routerIdentity(), _root + QStringLiteral("/database|2026|annual"));
+    ASSERT_TRUE(waitUntil([&] { return startup.findChild<HomeScreen *>() != nullptr; }));
 }
 
 TEST_F(LocalStartupTest, MissingStorageIsRepairedWithAnotherOne)
@@ -217,10 +220,11 @@ TEST_F(LocalStartupTest, ViewRemovedWhileOpeningShowsNothingAndKeepsGoing)
         // Let the opening start, then drop the view before it ends.
         QCoreApplication::processEvents();
     }
-    // The opening ends, then the orphaned pair is closed in the background.
-    QThreadPool::globalInstance()->waitForDone();
+    // The opening ends, its orphaned pair goes to a close on the background
+    // pool, which then finishes.
+    orvanta::async::workerPool()->waitForDone();
     QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    orvanta::async::workerPool()->waitForDone();
     EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
     OrvantaLocalStartup again(_root, settings, std::nullopt, _world.environment());
     ASSERT_TRUE(waitUntil([&] { return again.phase() != OrvantaLocalStartup::Phase::Opening; }));
@@ -294,7 +298,7 @@ TEST_F(LocalStartupTest, RealDialogsFirstStorageThenMissingStorageRepair)
     }
     opener.stop();
     EXPECT_EQ(firstTitle, QStringLiteral("Создание нового хранилища баз данных"));
-    QThreadPool::globalInstance()->waitForDone();
+    orvanta::async::workerPool()->waitForDone();
 
     // The storage folder disappears: the real repair dialog, left with "Выход".
     ASSERT_TRUE(QDir(_root + QStringLiteral("/database")).removeRecursively());

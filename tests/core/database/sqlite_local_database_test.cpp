@@ -280,3 +280,35 @@ TEST_F(SqliteLocalDatabaseTest, OpenRunsCallbacksAndSetsTheVersion)
 }
 
 } // namespace
+
+// A start-up that cannot open a year's file says which file and why in
+// words; SQLite's own text is kept for the log.
+TEST(SqliteOpenFailureTest, NamesTheFileAndTheReason)
+{
+    initSqliteForPlatform();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("main.db");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    SqliteOpenOptions options;
+    options.version = 25;
+    try {
+        SqliteLocalDatabase::open(path, options);
+        FAIL() << "opened";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл %1 повреждён или не является базой данных программы").arg(path));
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("file is not a database"))) << e.detail().toStdString();
+    }
+    // A failure of the program's own (a migration refusing) keeps its words.
+    QFile::remove(path);
+    options.onCreate = [](LocalDatabase &, int) { throw AppError::state(QStringLiteral("Схема не создана")); };
+    try {
+        SqliteLocalDatabase::open(path, options);
+        FAIL() << "opened";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Схема не создана"));
+    }
+}

@@ -336,3 +336,14 @@ TEST(FormControlsKindTest, InferredKinds)
     EXPECT_EQ(FormControlsRepository::inferSaveKind(q(""), false, q("т(1000)СТР1ГР4"), q("1"), K::interForm), K::interForm);
     EXPECT_EQ(FormControlsRepository::inferSaveKind(q(""), true, q("ф11т[1000]СТР1"), q("1"), K::intraTable), K::interForm);
 }
+
+TEST(RemoteFormControlsFailureTest, ALostServerIsAFailureNotAnEmptyAnswer)
+{
+    QTemporaryDir root;
+    // Nothing listens on port 1.
+    OrvantaApiClient client(QStringLiteral("http://127.0.0.1:1"), root.path());
+    RemoteFormControlsRepository store(client);
+    EXPECT_THROW(store.searchControlsByCommentSubstring(q("строк")), std::exception);
+    EXPECT_THROW(store.loadSavedControlRecordById(1), std::exception);
+    EXPECT_TRUE(store.searchControlsByCommentSubstring(q("  ")).isEmpty());
+}

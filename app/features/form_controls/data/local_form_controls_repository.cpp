@@ -32,31 +32,69 @@ QString requiredText(const SqlRow &row, const char *column)
     return v.toString();
 }
 
-ControlRecord rowToRecord(const SqlRow &row)
+// The columns of a control row, found once per result: lists run to tens
+// of thousands of rows, and a look-up by name per value would dominate.
+struct ControlColumns {
+    int index[10];
+    static constexpr const char *names[10] = {"id",   "form_name", "table_name", "left_expression", "right_expression",
+                                              "relation", "cycl", "comment", "origin", "user_name"};
+    explicit ControlColumns(const SqlRow &row)
+    {
+        for (int i = 0; i < 10; ++i)
+            index[i] = row.indexOf(names[i]);
+    }
+};
+
+QString requiredAt(const SqlRow &row, const ControlColumns &c, int i)
+{
+    const QVariant v = row.value(c.index[i]);
+    if (v.isNull())
+        throw AppError(QStringLiteral("type 'Null' is not a subtype of type 'String' (%1)")
+                           .arg(QLatin1String(ControlColumns::names[i])),
+                       AppError::Kind::InvalidArgument);
+    return v.toString();
+}
+
+std::optional<QString> optionalAt(const SqlRow &row, const ControlColumns &c, int i)
+{
+    const QVariant v = row.value(c.index[i]);
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+ControlRecord rowToRecord(const SqlRow &row, const ControlColumns &c)
 {
     ControlRecord r;
-    if (row.isNull("id"))
+    const QVariant id = row.value(c.index[0]);
+    if (id.isNull())
         throw AppError(QStringLiteral("type 'Null' is not a subtype of type 'int' (id)"),
                        AppError::Kind::InvalidArgument);
-    r.id = row.toInt("id");
-    r.formName = row.toOptString("form_name");
-    r.tableName = row.toOptString("table_name");
-    r.leftExpression = requiredText(row, "left_expression");
-    r.rightExpression = requiredText(row, "right_expression");
-    r.relation = requiredText(row, "relation");
-    r.cycl = requiredText(row, "cycl");
-    r.comment = requiredText(row, "comment");
-    r.origin = form_control_origin::fromDbValue(row.toOptString("origin"));
-    r.userName = row.toOptString("user_name");
+    r.id = id.toLongLong();
+    r.formName = optionalAt(row, c, 1);
+    r.tableName = optionalAt(row, c, 2);
+    r.leftExpression = requiredAt(row, c, 3);
+    r.rightExpression = requiredAt(row, c, 4);
+    r.relation = requiredAt(row, c, 5);
+    r.cycl = requiredAt(row, c, 6);
+    r.comment = requiredAt(row, c, 7);
+    r.origin = form_control_origin::fromDbValue(optionalAt(row, c, 8));
+    r.userName = optionalAt(row, c, 9);
     return r;
+}
+
+ControlRecord rowToRecord(const SqlRow &row)
+{
+    return rowToRecord(row, ControlColumns(row));
 }
 
 QList<ControlRecord> rowsToRecords(const SqlRows &rows)
 {
     QList<ControlRecord> out;
+    if (rows.isEmpty())
+        return out;
     out.reserve(rows.size());
+    const ControlColumns columns(rows.first());
     for (const SqlRow &row : rows)
-        out.append(rowToRecord(row));
+        out.append(rowToRecord(row, columns));
     return out;
 }
 

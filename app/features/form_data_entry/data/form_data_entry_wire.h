@@ -1,10 +1,19 @@
 #pragma once
 
-// JSON shapes of the entry layout of a table, its navigation and fill context, and the cell values as they cross the wire,
-// read by the remote store and written by the server's routes (reading rules:
-// shared/data/json_support.h).
+// JSON shapes of the form data store's records as they cross the wire (the
+// entry layout of a table, its navigation and fill context, the cell values,
+// breakdowns and the catalogue items the remote store reads), read by the
+// remote store and written by the server's routes (reading rules:
+// shared/data/json_support.h), and the paths of the routes.
 
 #include "features/form_data_entry/data/cell_value_map.h"
+#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/form_data_entry/data/form_print_records.h"
+#include "features/form_data_entry/data/form_table_highlight_control.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/data/table_title_style.h"
+#include "shared/data/control_record.h"
 #include "features/form_data_entry/data/fill_presence_table_meta.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
@@ -12,6 +21,7 @@
 #include "shared/data/json_support.h"
 
 #include <QList>
+#include <QString>
 #include <optional>
 
 FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json);
@@ -41,3 +51,58 @@ Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta);
 
 FilledCellCountsByHospital filledCellCountsByHospitalFromJson(const Json &json);
 Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts);
+
+Json formTableSummaryBreakdownTableToJson(const FormTableSummaryBreakdownTable &table);
+// Missing or null members read empty; a line that is no list fails.
+FormTableSummaryBreakdownTable formTableSummaryBreakdownTableFromJson(const Json &json);
+
+// A control of "/form-controls": id lenient, missing texts "" ("=" for the
+// relation).
+FormTableHighlightControl formTableHighlightControlFromJson(const Json &json, FormTableHighlightControlKind kind);
+FormTableIntraControlRule formTableIntraControlRuleFromListJson(const Json &json);
+
+// A node of "/administration/tree": {"record": {"id", "title", "medicalType"}, "children": [...]}.
+FormDataAdminNode formDataAdminNodeFromJson(const Json &json);
+// A form of "/report-forms".
+FormDataFormSummary formDataFormSummaryFromJson(const Json &json);
+// A table of "/report-forms/<id>/tables".
+FormDataTableSummary formDataTableSummaryFromJson(const Json &json);
+FormPrintTableMeta formPrintTableMetaFromJson(const Json &json);
+// A title of "/report-forms/tables/<id>/structure".
+FormTableTitleForExcel formTableTitleForExcelFromJson(const Json &json);
+// The title object the report-forms routes store.
+Json tableTitleWireObject(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
+                          const TableTitleStyle &style);
+
+// The route paths (under the API base).
+namespace form_data_entry_paths {
+QString tableCells(qint64 tableId);
+QString tableLayout(qint64 tableId);
+QString tableFillContext(qint64 tableId);
+QString tableMeta(qint64 tableId);
+QString tableCellsSummed(qint64 tableId);
+QString tableLookup();
+QString tableNavigation(qint64 administrationId);
+QString fillPresenceCatalog();
+QString fillPresenceFilledCounts();
+QString summaryTableCells(qint64 summaryReportId, qint64 tableId);
+QString summaryTableFillContext(qint64 summaryReportId, qint64 tableId);
+QString summaryTableBreakdown(qint64 summaryReportId, qint64 tableId);
+QString summaryTableRecalculate(qint64 summaryReportId, qint64 tableId);
+QString summaryTableRecalculateCalculated(qint64 summaryReportId, qint64 tableId);
+QString summaryFormRecalculate(qint64 summaryReportId, qint64 formId);
+QString summaryFormRecalculateCalculated(qint64 summaryReportId, qint64 formId);
+
+// Routes of other groups the remote store reads.
+QString reportForms();
+QString reportFormTables(qint64 formId);
+QString reportFormTableStructure(qint64 tableId);
+QString reportFormTableTitles(qint64 tableId);
+QString reportFormTableRows(qint64 tableId);
+QString reportFormTableColumns(qint64 tableId);
+QString formControls();
+QString administrationTree();
+QString administration(qint64 id);
+QString medicalTypeForms(qint64 typeId);
+QString summaryReports();
+} // namespace form_data_entry_paths

@@ -1,6 +1,7 @@
 #include "shared/presentation/storage_dialogs/unavailable_storage_repair_dialog.h"
 
 #include "core/theme/presentation/app_theme.h"
+#include "shared/presentation/storage_dialogs/elided_push_button.h"
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QDialogButtonBox>
@@ -43,11 +44,9 @@ UnavailableStorageRepairDialog::UnavailableStorageRepairDialog(const DatabaseSto
         auto *listLabel = new QLabel(QStringLiteral("Доступные хранилища"), this);
         listLabel->setObjectName(QStringLiteral("availableLabel"));
         layout->addWidget(listLabel);
-        const int textWidth = kDialogWidth - 60;
         for (const DatabaseStorageEntry &entry : available) {
-            auto *button = new QPushButton(this);
+            auto *button = new ElidedPushButton(entry.title, this);
             button->setObjectName(QStringLiteral("storageButton"));
-            button->setText(button->fontMetrics().elidedText(entry.title, Qt::ElideRight, textWidth));
             button->setToolTip(entry.title + QLatin1Char('\n') + entry.path);
             button->setAutoDefault(false);
             button->setProperty("storagePath", entry.path);

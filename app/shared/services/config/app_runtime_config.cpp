@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,45 @@ void keepPrivate(const QString &path)
     struct stat st;
     if (::stat(name.constData(), &st) == 0 && (st.st_mode & 077) != 0)
         ::chmod(name.constData(), st.st_mode & 0700);
+}
+
+// "line 3, column 5" of the JSON library's parse error, in words.
+QString parsePosition(const QString &libraryText)
+{
+    static const QRegularExpression at(QStringLiteral("line (\\d+), column (\\d+)"));
+    const QRegularExpressionMatch m = at.match(libraryText);
+    if (!m.hasMatch())
+        return {};
+    return QStringLiteral(" (строка %1, позиция %2)").arg(m.captured(1), m.captured(2));
+}
+
+// Reads the settings file. A failure names the file and, for a value of
+// the wrong type, the key ("logs.enabled") before the reason; the JSON
+// library's own text stays in the error's detail for the log.
+std::pair<Json, AppRuntimeConfig> readSettingsFile(const QString &path, const QString &applicationRoot)
+{
+    Json root;
+    try {
+        root = readSettingsObject(path);
+    } catch (const AppError &e) {
+        if (!e.message().startsWith(QStringLiteral("Некорректный JSON")))
+            throw;
+        AppError error(QStringLiteral("Файл настроек %1: некорректный JSON%2").arg(path, parsePosition(e.message())),
+                       AppError::Kind::InvalidArgument);
+        error.setDetail(e.message());
+        throw error;
+    }
+    try {
+        return {root, AppRuntimeConfig::fromJson(root, applicationRoot)};
+    } catch (const AppError &e) {
+        if (e.kind() != AppError::Kind::InvalidArgument)
+            throw;
+        const QString key = e.argumentName().isEmpty() ? QString() : QStringLiteral(", ключ ") + e.argumentName();
+        AppError error(QStringLiteral("Файл настроек %1%2: %3").arg(path, key, e.message()),
+                       AppError::Kind::InvalidArgument);
+        error.setDetail(e.fullText());
+        throw error;
+    }
 }
 
 // Replaces a password given in clear with its tagged hash. True when it did.
@@ -345,6 +385,24 @@ AppRuntimeConfig AppRuntimeConfig::defaults()
     return c;
 }
 
+namespace {
+
+// A value of the wrong type inside a section names its whole key path.
+template <typename Read>
+auto inSection(const char *section, Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const AppError &e) {
+        if (e.kind() != AppError::Kind::InvalidArgument || e.argumentName().isEmpty())
+            throw;
+        throw AppError::invalidArgument(QString::fromUtf8(section) + QLatin1Char('.') + e.argumentName(), e.message(),
+                                        e.argumentValue());
+    }
+}
+
+} // namespace
+
 AppRuntimeConfig AppRuntimeConfig::fromJson(const Json &j, const QString &applicationRoot)
 {
     AppRuntimeConfig c = defaults();
@@ -382,11 +440,12 @@ AppRuntimeConfig AppRuntimeConfig::fromJson(const Json &j, const QString &applic
     if (auto level = truncatedInt(j, "activeSubReportId"))
         c.activeSubReportId = *level;
 
-    c.logs = LogConfig::fromJson(j.contains("logs") ? j.at("logs") : Json());
-    c.controlAi = ControlAiConfig::fromJson(j.value("controlAi", Json()));
-    c.nsi = NsiConfig::fromJson(j.value("nsi", Json()));
-    c.server = ServerConfig::fromJson(j.value("server", Json()));
-    c.serverClient = ClientServerConfig::fromJson(j.value("serverClient", Json()));
+    c.logs = inSection("logs", [&] { return LogConfig::fromJson(j.contains("logs") ? j.at("logs") : Json()); });
+    c.controlAi = inSection("controlAi", [&] { return ControlAiConfig::fromJson(j.value("controlAi", Json())); });
+    c.nsi = inSection("nsi", [&] { return NsiConfig::fromJson(j.value("nsi", Json())); });
+    c.server = inSection("server", [&] { return ServerConfig::fromJson(j.value("server", Json())); });
+    c.serverClient =
+        inSection("serverClient", [&] { return ClientServerConfig::fromJson(j.value("serverClient", Json())); });
 
     if (auto list = member(j, "recentAppUserLogins"); list && list->is_array()) {
         for (const auto &e : *list) {
@@ -492,8 +551,8 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot)
         return c;
     }
     keepPrivate(path);
-    const Json root = readSettingsObject(path);
-    AppRuntimeConfig c = AppRuntimeConfig::fromJson(root, applicationRoot);
+    const auto [root, c0] = readSettingsFile(path, applicationRoot);
+    AppRuntimeConfig c = c0;
     const bool olderLayout = !root.contains("logs")
         || (root.contains("databaseName") && (!root.contains("database") || root.at("database").is_null()));
     // Passwords written in clear by the installer are kept only as hashes.

@@ -130,6 +130,15 @@ ListRemap remapExpandedList(const QString &list, const FormulaAxisRemapRequest &
     }
     std::sort(mapped.begin(), mapped.end());
     mapped.erase(std::unique(mapped.begin(), mapped.end()), mapped.end());
+    // A move that only permutes numbers inside the list leaves the same set:
+    // the operand means what it meant, and nothing of it was touched.
+    if (!out.touchedDeleted) {
+        QList<int> before = numbers;
+        std::sort(before.begin(), before.end());
+        before.erase(std::unique(before.begin(), before.end()), before.end());
+        if (before == mapped)
+            return ListRemap();
+    }
     QStringList texts;
     for (const int n : mapped)
         texts.append(QString::number(n));

@@ -2,7 +2,7 @@
 
 #include "worksheet/core/models/date_time_formatter.h"
 #include "worksheet/core/models/format_literals.h"
-#include "worksheet/core/models/number_text.h"
+#include "core/utils/number_text.h"
 
 #include <QStringList>
 #include <cmath>
@@ -114,7 +114,7 @@ std::optional<Condition> parseCondition(QStringView tag, bool *isConditionTag)
         return std::nullopt;
     *isConditionTag = true;
     double number = 0;
-    if (!NumberText::parseDouble(tag.mid(length).trimmed(), &number))
+    if (!numtext::gridParseDouble(tag.mid(length).trimmed(), &number))
         return std::nullopt;
     return Condition{op, number};
 }
@@ -387,7 +387,7 @@ QString CellFormatEngine::formatNumericCode(QStringView codeView, const FormatLo
     }
     const int decimals = countAfterFirstDot(code, true);
     char digits[420];
-    const int length = NumberText::fixedMagnitude(magnitude, decimals, digits, int(sizeof digits));
+    const int length = numtext::fixedMagnitude(magnitude, decimals, digits, int(sizeof digits));
     int intDigits = 0;
     while (intDigits < length && digits[intDigits] != '.')
         ++intDigits;
@@ -480,7 +480,7 @@ QString CellFormatEngine::formatPercentage(QStringView code, double value)
     const double scaled = value * 100;
     if (!std::isfinite(scaled))
         return nonFiniteText(scaled) + u'%';
-    QString text = NumberText::fixed(std::fabs(scaled), decimals) + u'%';
+    QString text = numtext::gridFixed(std::fabs(scaled), decimals) + u'%';
     if (value < 0)
         text.prepend(u'-');
     return text;
@@ -503,7 +503,7 @@ QString CellFormatEngine::formatScientific(QStringView code, double value)
         return nonFiniteText(value);
     const double magnitude = std::fabs(value);
     if (magnitude == 0)
-        return NumberText::fixed(0, decimals) + letter + QStringLiteral("+00");
+        return numtext::gridFixed(0, decimals) + letter + QStringLiteral("+00");
     int exponent = int(std::floor(std::log10(magnitude)));
     // log10 may land one off near powers of ten; settle on the largest e
     // with 10^e not above the magnitude.
@@ -514,7 +514,7 @@ QString CellFormatEngine::formatScientific(QStringView code, double value)
         ++exponent;
     const double mantissa = exponent < -300 ? magnitude * 1e300 / std::pow(10.0, exponent + 300) : magnitude / power(exponent);
     QString text = value < 0 ? QStringLiteral("-") : QString();
-    text += NumberText::fixed(mantissa, decimals);
+    text += numtext::gridFixed(mantissa, decimals);
     text += letter;
     text += exponent < 0 ? u'-' : u'+';
     text += QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QChar(u'0'));
@@ -529,7 +529,7 @@ QString CellFormatEngine::formatFraction(QStringView code, double value)
     const double whole = std::floor(magnitude);
     const double rest = magnitude - whole;
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
-    const QString wholeText = NumberText::fixed(whole, 0);
+    const QString wholeText = numtext::gridFixed(whole, 0);
     auto wholeAlone = [&] { return whole != 0 ? sign + wholeText : wholeText; };
     if (rest < 0.0001)
         return wholeAlone();

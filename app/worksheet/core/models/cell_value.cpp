@@ -2,7 +2,7 @@
 
 #include "worksheet/core/models/duration_parser.h"
 #include "worksheet/core/models/lenient_date_parser.h"
-#include "worksheet/core/models/number_text.h"
+#include "core/utils/number_text.h"
 
 #include <QHash>
 #include <cmath>
@@ -66,7 +66,7 @@ std::optional<CellValue> CellValue::parse(const QString &input, bool allowFormul
             return boolean(false);
     }
     double number = 0;
-    if (NumberText::parseDouble(text, &number))
+    if (numtext::gridParseDouble(text, &number))
         return CellValue::number(number);
     if (const auto duration = DurationParser::tryParse(text))
         return CellValue::duration(*duration);
@@ -113,7 +113,7 @@ QString CellValue::displayValue() const
 {
     switch (_type) {
     case CellValueType::number:
-        return NumberText::shortest(_number);
+        return numtext::gridShortest(_number);
     case CellValueType::boolean:
         return _number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellValueType::date: {
@@ -139,7 +139,7 @@ QString CellValue::displayValue() const
 QString CellValue::rawText() const
 {
     switch (_type) {
-    case CellValueType::number: return NumberText::defaultDoubleText(_number);
+    case CellValueType::number: return numtext::gridDefaultDoubleText(_number);
     case CellValueType::boolean: return _number != 0 ? QStringLiteral("true") : QStringLiteral("false");
     case CellValueType::date: return dateTimeDefaultText(_date);
     case CellValueType::duration: return durationDefaultText(durationValue());

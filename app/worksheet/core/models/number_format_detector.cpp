@@ -1,6 +1,6 @@
 #include "worksheet/core/models/number_format_detector.h"
 
-#include "worksheet/core/models/number_text.h"
+#include "core/utils/number_text.h"
 
 namespace worksheet {
 
@@ -56,7 +56,7 @@ std::optional<double> NumberFormatDetector::parseFormattedNumber(QStringView tex
     if (!fractionPart.isEmpty())
         digits += u'.' + fractionPart.toString();
     double value = 0;
-    if (!NumberText::parseDouble(digits, &value))
+    if (!numtext::gridParseDouble(digits, &value))
         return std::nullopt;
     return negative ? -value : value;
 }
@@ -69,7 +69,7 @@ std::optional<std::pair<CellFormat, CellValue>> NumberFormatDetector::detect(con
     if (text.endsWith(u'%')) {
         const QString number = text.chopped(1).trimmed();
         double value = 0;
-        if (NumberText::parseDouble(number, &value)) {
+        if (numtext::gridParseDouble(number, &value)) {
             const QString code = number.contains(u'.') ? QStringLiteral("0.00%") : QStringLiteral("0%");
             return std::make_pair(CellFormat(CellFormatType::percentage, code), CellValue::number(value / 100));
         }

@@ -1,6 +1,8 @@
 #include "shared/presentation/storage_dialogs/database_storage_dialog.h"
 #include "shared/presentation/storage_dialogs/unavailable_storage_repair_dialog.h"
 
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -96,12 +98,16 @@ TEST(DatabaseStorageDialog, ShowsErrorUntilTitleChangesAndReturnsChoice)
     title->setText(QStringLiteral(" Б "));
     EXPECT_TRUE(dialog.errorText().isEmpty());
 
-    dialog.findChild<QRadioButton *>(QStringLiteral("legacyImportOption"))->click();
+    // The legacy import is not offered: the option says so and stays off.
+    auto *legacy = dialog.findChild<QRadioButton *>(QStringLiteral("legacyImportOption"));
+    EXPECT_FALSE(legacy->isEnabled());
+    EXPECT_TRUE(legacy->toolTip().contains(QStringLiteral("недоступен")));
+    legacy->click();
     dialog.accept();
     ASSERT_TRUE(dialog.choice().has_value());
     EXPECT_EQ(dialog.choice()->entry.title, QStringLiteral("Б"));
     EXPECT_EQ(dialog.choice()->entry.path, QStringLiteral("/opt/orvanta/database"));
-    EXPECT_TRUE(dialog.choice()->importLegacyYear);
+    EXPECT_FALSE(dialog.choice()->importLegacyYear);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
@@ -188,6 +194,36 @@ TEST_F(RepairDialogTest, ListsOtherExistingStoragesAndPicksOne)
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->databases, _settings.databases);
     EXPECT_EQ(result->activeDatabasePath, _root + QStringLiteral("/fourth"));
+}
+
+// Long titles are cut at the end only, for the width the button really has
+// once the theme's style sheet (font, padding) applies.
+TEST_F(RepairDialogTest, LongStorageTitlesAreCutAtTheEndForTheStyledButton)
+{
+    const QString longTitle = QStringLiteral("Хранилище областного медицинского информационно-аналитического центра, "
+                                             "отдел статистики, архив за несколько лет");
+    _settings.databases[1].title = longTitle;
+    qApp->setStyleSheet(QStringLiteral("QPushButton { font-size: 14px; padding: 0 12px; }"));
+    QString shown;
+    bool fits = false;
+    whenModalOpens([&](QWidget *dialog) {
+        const auto buttons = dialog->findChildren<QPushButton *>(QStringLiteral("storageButton"));
+        ASSERT_FALSE(buttons.isEmpty());
+        QPushButton *button = buttons[0];
+        shown = button->text();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        fits = button->fontMetrics().horizontalAdvance(shown) <= contents.width();
+        click(dialog, "exitButton");
+    });
+    showUnavailableStorageRepairDialog(nullptr, _root, _settings);
+    qApp->setStyleSheet(QString());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.left(shown.size() - 1);
+    EXPECT_TRUE(longTitle.startsWith(kept)) << shown.toStdString();
+    EXPECT_GT(kept.size(), 20);
+    EXPECT_TRUE(fits);
 }
 
 TEST_F(RepairDialogTest, NoListWithoutOtherExistingStorage)

@@ -220,15 +220,18 @@ TEST_F(SettingsFileTest, BadFilesFailWithoutBeingChanged)
 {
     struct Case {
         QByteArray content;
-        QString message; // empty: any message
+        QString message; // "%1" stands for the file; empty: any message
     };
+    // The message names the file (and the key) before the reason, in words;
+    // the JSON library's own text is left for the log.
     const Case cases[] = {
         {"[1, 2]", "Invalid orvanta.config.json: root must be object"},
-        {"{\"year\": ", {}},
+        {"{\"year\": ", "Файл настроек %1: некорректный JSON (строка 1, позиция 10)"},
         {"{\"logs\": {\"maxFileSizeKb\": \"10\"}}", {}},
-        {"{\"logs\": {\"enabled\": 1}}", {}},
+        {"{\"logs\": {\"enabled\": 1}}", "Файл настроек %1, ключ logs.enabled: ожидается логическое значение"},
         {"{\"title\": \"\xff\xfe\"}", {}},
     };
+    const QString file = appRuntimeConfigFilePath(root());
     for (const auto &c : cases) {
         writeFile(c.content);
         try {
@@ -236,8 +239,9 @@ TEST_F(SettingsFileTest, BadFilesFailWithoutBeingChanged)
             ADD_FAILURE() << c.content.constData();
         } catch (const AppError &e) {
             if (!c.message.isEmpty()) {
-                EXPECT_EQ(e.message(), c.message);
+                EXPECT_EQ(e.message(), c.message.contains(QLatin1String("%1")) ? c.message.arg(file) : c.message);
             }
+            EXPECT_FALSE(e.message().contains(QStringLiteral("json.exception"))) << e.message().toStdString();
         }
         EXPECT_EQ(readFile(), c.content);
     }

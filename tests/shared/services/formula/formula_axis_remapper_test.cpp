@@ -40,7 +40,12 @@ TEST(FormulaAxisRemapperTest, RenumbersOperandsOfTheEditedTable)
         {"Ф11Т[1000]СТР[4..6]ГР[3]", Axis::row, Op::remove, 5, 1, 0, {"Ф11Т[1000]СТР[4..5]ГР[3]", true, {5, 6}}},
         {"Ф11Т[1000]СТР[4,6,8]ГР[3]", Axis::row, Op::remove, 5, 3, 0, {"Ф11Т[1000]СТР[4..5]ГР[3]", true, {6, 8}}},
         {"Ф11Т[1000]СТР[5]ГР[3]", Axis::row, Op::remove, 5, 1, 0, {"Ф11Т[1000]ГР[3]", true, {5}}},
-        {"Ф11Т[1000]СТР[1..6]ГР[3]", Axis::row, Op::move, 2, 0, 3, {"Ф11Т[1000]СТР[1..6]ГР[3]", false, {2, 3, 4, 5}}},
+        // A move inside a list only permutes its numbers: the operand means
+        // what it meant and comes back exactly as stored, with nothing touched.
+        {"Ф11Т[1000]СТР[1..6]ГР[3]", Axis::row, Op::move, 2, 0, 3, {"Ф11Т[1000]СТР[1..6]ГР[3]", false, {}}},
+        {"Ф11Т[1000]СТР[2..6]ГР3", Axis::row, Op::move, 2, 0, 3, {"Ф11Т[1000]СТР[2..6]ГР3", false, {}}},
+        {"Ф11Т[1000]СТР[2..6]ГР3+Ф11Т[1000]СТР2ГР3", Axis::row, Op::move, 2, 0, 3,
+         {"Ф11Т[1000]СТР[2..6]ГР[3]+Ф11Т[1000]СТР[5]ГР[3]", false, {2}}},
         {"Ф11Т[1000]СТР[2]ГР[3]", Axis::row, Op::move, 2, 0, 3, {"Ф11Т[1000]СТР[5]ГР[3]", false, {2}}},
         {"Ф11Т[1000]СТР[3,4,5]ГР[3]", Axis::row, Op::move, 2, 0, 3, {"Ф11Т[1000]СТР[2..4]ГР[3]", false, {3, 4, 5}}},
         {"Ф11Т[1000]СТР[2,3,4]ГР[3]", Axis::row, Op::move, 5, 0, -3, {"Ф11Т[1000]СТР[3..5]ГР[3]", false, {2, 3, 4}}},

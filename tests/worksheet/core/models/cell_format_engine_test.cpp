@@ -1,7 +1,7 @@
 #include "worksheet/core/models/cell_format.h"
 #include "worksheet/core/models/cell_format_engine.h"
 #include "worksheet/core/models/format_locale.h"
-#include "worksheet/core/models/number_text.h"
+#include "core/utils/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +22,6 @@ QString number(const char *code, double value, std::optional<double> width = {})
 }
 
 } // namespace
-
-TEST(NumberTextTest, FixedRoundsTheExactBinaryValueHalfAwayFromZero)
-{
-    struct Case {
-        double value;
-        int decimals;
-        const char *expected;
-    } cases[] = {
-        {2.5, 0, "3"},     {3.5, 0, "4"},        {-2.5, 0, "-3"},     {0.125, 2, "0.13"},  {0.375, 2, "0.38"},
-        {1.005, 2, "1.00"}, {2.675, 2, "2.67"},  {1.25, 1, "1.3"},    {0.5, 0, "1"},       {1234.5, 0, "1235"},
-        {-0.001, 2, "-0.00"}, {0, 3, "0.000"},   {1e21, 0, "1000000000000000000000"},    {0.1, 20, "0.10000000000000000555"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(NumberText::fixed(c.value, c.decimals), QString::fromLatin1(c.expected)) << c.value << " " << c.decimals;
-}
 
 TEST(CellFormatEngineTest, GroupingScalingAndRounding)
 {

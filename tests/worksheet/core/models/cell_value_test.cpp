@@ -27,7 +27,8 @@ TEST(CellCoordinateTest, OffsetClampsAtZeroAndNotationUsesLetters)
     EXPECT_EQ(CellCoordinate(2, 1).toNotation(), QStringLiteral("B3"));
     EXPECT_EQ(CellCoordinate(0, 701).toNotation(), QStringLiteral("ZZ1"));
     EXPECT_EQ(CellCoordinate(0, 702).toString(), QStringLiteral("CellCoordinate(AAA1)"));
-    EXPECT_EQ(qHash(CellCoordinate(4, 7)), qHash(CellCoordinate(4, 7)));
+    // Equal values built apart hash alike.
+    EXPECT_EQ(qHash(CellCoordinate(4, 7)), qHash(CellCoordinate(2, 3).offset(2, 4)));
 }
 
 TEST(CellRangeTest, NormalisingBuildersAndCounts)
@@ -133,6 +134,7 @@ TEST(CellValueTest, DisplayValueByKind)
         {CellValue::number(1.2345678901234568e20), "123456789012345680000"},
         {CellValue::number(9007199254740993.0), "9007199254740992"},
         {CellValue::number(-4e18), "-4000000000000000000"},
+        {CellValue::number(1152921504606846976.0), "1152921504606846976"},
         {CellValue::number(1e21), "1e+21"},
         {CellValue::number(std::nan("")), "NaN"},
         {CellValue::number(std::numeric_limits<double>::infinity()), "Infinity"},
@@ -158,7 +160,19 @@ TEST(CellValueTest, TextFormsAndEquality)
     EXPECT_EQ(CellValue::duration(minutes(90)).rawText(), QStringLiteral("1:30:00.000000"));
     EXPECT_EQ(CellValue::boolean(true).toString(), QStringLiteral("CellValue.boolean(true)"));
     EXPECT_NE(CellValue::text(QStringLiteral("1")), CellValue::formula(QStringLiteral("1")));
-    EXPECT_EQ(qHash(CellValue::text(QStringLiteral("a"))), qHash(CellValue::text(QStringLiteral("a"))));
+    // Equal values built apart (a literal and a text assembled at run time,
+    // a number written and one computed) are equal and hash alike.
+    QString assembled;
+    assembled += QLatin1Char('a');
+    const std::pair<CellValue, CellValue> equalPairs[] = {
+        {CellValue::text(QStringLiteral("a")), CellValue::text(assembled)},
+        {CellValue::number(2.5), CellValue::number(5.0 / 2)},
+        {CellValue::formula(QStringLiteral("=A1")), CellValue::formula(QStringLiteral("=A") + QString::number(1))},
+    };
+    for (const auto &[first, second] : equalPairs) {
+        EXPECT_EQ(first, second) << first.toString().toStdString();
+        EXPECT_EQ(qHash(first), qHash(second)) << first.toString().toStdString();
+    }
     EXPECT_EQ(FreezeConfig({1, 2}).toString(), QStringLiteral("FreezeConfig(frozenRows: 1, frozenColumns: 2)"));
 }
 

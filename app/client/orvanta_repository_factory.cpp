@@ -1,0 +1,142 @@
+#include "client/orvanta_repository_factory.h"
+
+#include "client/year_pair_holder.h"
+#include "core/utils/app_error.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/api/remote_formula_decoder.h"
+#include "shared/app/repository_builder.h"
+#include "features/form_controls/data/local_control_comment_lookup.h"
+#include "features/form_controls/data/local_form_controls_repository.h"
+#include "features/form_controls/data/remote_form_controls_repository.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/report_forms/data/local_report_forms_repository.h"
+#include "features/report_forms/data/remote_report_forms_repository.h"
+#include "features/user_settings/data/local_user_settings_repository.h"
+#include "features/user_settings/data/remote_user_settings_repository.h"
+#include "features/users/data/local_users_repository.h"
+#include "features/users/data/remote_users_repository.h"
+#include "shared/services/formula/formula_reference_decode_service.h"
+
+#include <functional>
+
+namespace {
+
+// A store that borrows a connection by reference, kept together with what
+// keeps that connection alive.
+template <typename Store, typename Owner>
+std::shared_ptr<Store> bound(std::shared_ptr<Owner> owner, std::function<Store *(Owner &)> make)
+{
+    struct Holder {
+        std::shared_ptr<Owner> owner;
+        std::unique_ptr<Store> store;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->owner = std::move(owner);
+    holder->store.reset(make(*holder->owner));
+    Store *raw = holder->store.get();
+    return std::shared_ptr<Store>(std::move(holder), raw);
+}
+
+template <typename Store>
+void provide(AppContext &context, bool remote, std::function<std::shared_ptr<Store>()> local,
+             std::function<std::shared_ptr<Store>()> viaServer)
+{
+    auto builder = std::make_shared<RepositoryBuilder<Store>>();
+    builder->build = remote ? std::move(viaServer) : std::move(local);
+    context.provide<RepositoryBuilder<Store>>(std::move(builder));
+}
+
+} // namespace
+
+void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const OrvantaRepositorySources &sources)
+{
+    const bool remote = sources.mode.remote;
+    if (remote && !sources.apiClient)
+        throw AppError::state(QStringLiteral("Нет клиента сервера для удалённого режима"));
+    if (!remote && !sources.pair)
+        throw AppError::state(QStringLiteral("Нет баз данных года для локального режима"));
+    const std::shared_ptr<OrvantaApiClient> api = sources.apiClient;
+    const std::shared_ptr<YearPairHolder> pair = sources.pair;
+    const QString root = sources.applicationRoot;
+
+    context.provide<OrvantaDataSourceMode>(std::make_shared<OrvantaDataSourceMode>(sources.mode));
+
+    provide<UsersRepository>(
+        context, remote, [pair]() -> std::shared_ptr<UsersRepository> {
+            return std::make_shared<LocalUsersRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<UsersRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteUsersRepository(c); });
+        });
+
+    provide<UserSettingsRepository>(
+        context, remote,
+        [pair, root] {
+            return bound<UserSettingsRepository, LocalDatabase>(
+                pair->current().main, [root](LocalDatabase &db) { return new LocalUserSettingsRepository(db, root); });
+        },
+        [api] {
+            return bound<UserSettingsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteUserSettingsRepository(c); });
+        });
+
+    provide<FormulaDecoder>(
+        context, remote,
+        [pair] {
+            return bound<FormulaDecoder, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new FormulaReferenceDecodeService(db); });
+        },
+        [api] {
+            return bound<FormulaDecoder, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormulaDecoder(c); });
+        });
+
+    provide<ReportFormsRepository>(
+        context, remote,
+        [pair, root]() -> std::shared_ptr<ReportFormsRepository> {
+            return std::make_shared<LocalReportFormsRepository>(pair->current().main, root);
+        },
+        [api] {
+            return bound<ReportFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteReportFormsRepository(c); });
+        });
+
+    provide<FormControlsRepository>(
+        context, remote,
+        [pair] {
+            return bound<FormControlsRepository, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalFormControlsRepository(db); });
+        },
+        [api] {
+            return bound<FormControlsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormControlsRepository(c); });
+        });
+
+    provide<FormDataEntryRepository>(
+        context, remote,
+        [pair] {
+            return bound<FormDataEntryRepository, YearSqliteDatabases>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalFormDataEntryRepository(*year.main, *year.userFormData);
+                });
+        },
+        [api] {
+            return bound<FormDataEntryRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
+        });
+
+    // Comments are generated from the year's main database; working through
+    // the server there is none on this machine, and generation says so.
+    provide<ControlCommentLookup>(
+        context, remote,
+        [pair] {
+            return bound<ControlCommentLookup, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalControlCommentLookup(db); });
+        },
+        []() -> std::shared_ptr<ControlCommentLookup> {
+            throw AppError::state(
+                QStringLiteral("Комментарии генерируются только по базе данных года на этом компьютере"));
+        });
+}

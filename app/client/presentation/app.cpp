@@ -1,0 +1,525 @@
+#include "client/presentation/app.h"
+
+#include "client/orvanta_repository_factory.h"
+#include "client/presentation/app_route_table.h"
+#include "client/presentation/orvanta_app_shell.h"
+#include "client/presentation/report_year_dialogs.h"
+#include "client/year_pair_holder.h"
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "core/router/orvanta_router.h"
+#include "core/utils/app_error.h"
+#include "features/app_user_session/data/local_app_user_auth_backend.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
+#include "features/app_user_session/domain/app_user_session_service.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/services/database/year_database_session_service.h"
+#include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#include <QDate>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTag = QStringLiteral("App");
+const QString kSupervisorOnly = QStringLiteral("Нет доступа: действие доступно только управляющему");
+
+// Saves the new settings, closes the pair and opens the new one. When the
+// new pair cannot be opened, the year that was open is opened again and its
+// settings written back, so the program never goes on without databases.
+void reopenPair(const YearDatabaseSessionService &sessions, YearPairHolder &holder, const QString &root,
+                const AppRuntimeConfig &previous, const AppRuntimeConfig &next)
+{
+    saveAppRuntimeConfig(root, next);
+    std::optional<YearSqliteDatabases> old = holder.take();
+    try {
+        if (old)
+            old->closeBoth();
+        holder.set(sessions.openYearDatabasesForConfig(next));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            if (!holder.tryCurrent())
+                holder.set(sessions.openYearDatabasesForConfig(previous));
+            saveAppRuntimeConfig(root, previous);
+        } catch (const std::exception &e) {
+            AppLogger::instance().error(QStringLiteral("Не удалось вернуться к открытому году"), kTag, exceptionText(e));
+        }
+        std::rethrow_exception(failure);
+    }
+}
+
+YearSqliteDatabases takePair(YearPairHolder &holder)
+{
+    std::optional<YearSqliteDatabases> pair = holder.take();
+    if (!pair)
+        throw AppError::state(QStringLiteral("Базы данных года не открыты"));
+    return *pair;
+}
+
+} // namespace
+
+App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases databases,
+         bool importLegacyYearOnStart, Environment environment, QWidget *parent)
+    : QWidget(parent),
+      _applicationRoot(std::move(applicationRoot)),
+      _settings(std::move(settings)),
+      _environment(std::move(environment)),
+      _executor(std::make_shared<SerialExecutor>()),
+      _pair(std::make_shared<YearPairHolder>(std::move(databases))),
+      _yearSessions(std::make_shared<YearDatabaseSessionService>(_applicationRoot)),
+      _adminMode(std::make_shared<AdminModeService>(_settings.adminModePassword)),
+      _userSession(std::make_shared<AppUserSessionService>(_executor)),
+      _scope(std::make_shared<OrvantaSessionScope>()),
+      _context(std::make_shared<AppContext>()),
+      _layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("orvantaLocalApp"));
+    _layout->setContentsMargins(0, 0, 0, 0);
+    if (!_environment.askCreateNextYear)
+        _environment.askCreateNextYear = &showCreateNextYearDatabaseDialog;
+    if (!_environment.showDeleteResult)
+        _environment.showDeleteResult = &showDeleteReportYearResultDialog;
+    if (!_environment.currentCalendarYear)
+        _environment.currentCalendarYear = [] { return QDate::currentDate().year(); };
+
+    _context->provide<SerialExecutor>(_executor);
+    _context->provide<OrvantaSessionScope>(_scope);
+    _context->provide<AdminModeService>(_adminMode);
+    _context->provide<AppUserSessionService>(_userSession);
+    _context->provide<PlatformCapabilities>(std::make_shared<PlatformCapabilities>(PlatformCapabilities::local()));
+    OrvantaRepositorySources sources;
+    sources.mode.remote = false;
+    sources.pair = _pair;
+    sources.applicationRoot = _applicationRoot;
+    OrvantaRepositoryFactory::provideBuilders(*_context, sources);
+
+    // The legacy year import of a new storage belongs to the import dialog,
+    // which this build does not have; the storage opens as it is.
+    if (importLegacyYearOnStart)
+        AppLogger::instance().info(QStringLiteral("Импорт года из базы старого типа при запуске недоступен"), kTag);
+
+    publishSessionData();
+    initializeUserSession();
+    rebuild();
+}
+
+App::~App()
+{
+    // Screens first (they may still queue work), then the pair, closed on
+    // its own worker behind whatever is queued. The UI thread does not wait
+    // for it: the executor is let go on the background pool, which the
+    // program finishes before it ends.
+    delete _shell;
+    const std::shared_ptr<YearPairHolder> pair = _pair;
+    _executor->submit([pair] {
+        if (std::optional<YearSqliteDatabases> open = pair->take()) {
+            try {
+                open->closeBoth();
+            } catch (const std::exception &e) {
+                AppLogger::instance().error(QStringLiteral("Не удалось закрыть базы года"), kTag, exceptionText(e));
+            }
+        }
+    });
+    SerialExecutor::release(_executor);
+}
+
+std::optional<YearSqliteDatabases> App::currentPair() const
+{
+    return _pair->tryCurrent();
+}
+
+OrvantaAppShell *App::shell() const
+{
+    return _shell;
+}
+
+OrvantaRouter *App::router() const
+{
+    return _shell ? _shell->router() : nullptr;
+}
+
+QString App::routerIdentityFor(const QString &applicationRoot, const AppRuntimeConfig &settings)
+{
+    QString root;
+    try {
+        root = normalizeDatabaseStorageRoot(settings.resolvedActiveEntry(applicationRoot).path, applicationRoot);
+    } catch (const std::exception &) {
+        root.clear();
+    }
+    const QString level =
+        settings.activeSubReportId ? QString::number(*settings.activeSubReportId) : QStringLiteral("annual");
+    return root + QLatin1Char('|') + QString::number(settings.year) + QLatin1Char('|') + level;
+}
+
+OrvantaSessionData App::sessionData()
+{
+    OrvantaSessionData data;
+    data.applicationRoot = _applicationRoot;
+    data.config = _settings;
+    QPointer<App> self(this);
+    data.switchActive = [self](const QString &root, SessionOperationDone done) {
+        if (self)
+            self->switchActive(root, std::move(done));
+    };
+    data.attach = [self](const DatabaseStorageEntry &entry, bool importLegacyYear, std::function<void(bool)> done) {
+        if (self)
+            self->attach(entry, importLegacyYear, std::move(done));
+    };
+    data.switchReportYear = [self](QWidget *context, int year, SessionOperationDone done) {
+        if (self)
+            self->switchReportYear(context, year, std::move(done));
+    };
+    data.deleteCurrentReportYear = [self](QWidget *context, SessionOperationDone done) {
+        if (self)
+            self->deleteCurrentReportYear(context, std::move(done));
+    };
+    data.switchActiveSubReport = [self](std::optional<qint64> levelId, SessionOperationDone done) {
+        if (self)
+            self->switchActiveSubReport(levelId, std::move(done));
+    };
+    data.withUserFormDataSuspended = [self](std::function<void()> action, SessionOperationDone done) {
+        if (!self)
+            return;
+        const auto sessions = self->_yearSessions;
+        const auto pair = self->_pair;
+        const AppRuntimeConfig config = self->_settings;
+        self->runSuspended(
+            [sessions, pair, config, action]() -> std::optional<QString> {
+                SuspendedYearResult result = sessions->withUserFormDataSuspended(action, config, takePair(*pair));
+                pair->set(result.databases);
+                return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
+            },
+            std::move(done));
+    };
+    data.withSchemaSuspended = [self](std::function<void(const QString &)> action, SessionOperationDone done) {
+        if (!self)
+            return;
+        const auto sessions = self->_yearSessions;
+        const auto pair = self->_pair;
+        const AppRuntimeConfig config = self->_settings;
+        self->runSuspended(
+            [sessions, pair, config, action]() -> std::optional<QString> {
+                SuspendedYearResult result = sessions->withSchemaSuspended(action, config, takePair(*pair));
+                pair->set(result.databases);
+                return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
+            },
+            std::move(done));
+    };
+    data.withYearFilesSuspended = [self](std::function<void(const QString &)> action, SessionOperationDone done) {
+        if (!self)
+            return;
+        const auto sessions = self->_yearSessions;
+        const auto pair = self->_pair;
+        const AppRuntimeConfig config = self->_settings;
+        self->runSuspended(
+            [sessions, pair, config, action]() -> std::optional<QString> {
+                SuspendedYearResult result = sessions->withYearFilesSuspended(action, config, takePair(*pair));
+                pair->set(result.databases);
+                return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
+            },
+            std::move(done));
+    };
+    return data;
+}
+
+void App::publishSessionData()
+{
+    _scope->setData(sessionData());
+}
+
+void App::rebuild()
+{
+    const QString identity = routerIdentityFor(_applicationRoot, _settings);
+    if (_shell && identity == _identity)
+        return;
+    _identity = identity;
+    // A scope of its own per router: the router is set on it, and screens
+    // of the old router keep theirs until they are gone.
+    std::shared_ptr<AppContext> routed = AppContext::childOf(_context);
+    std::unique_ptr<OrvantaRouter> router =
+        createAppRouter(routed, *_context->get<PlatformCapabilities>());
+    if (_shell) {
+        _layout->removeWidget(_shell);
+        _shell->hide();
+        _shell->deleteLater();
+    }
+    _shell = new OrvantaAppShell(routed, std::move(router), this);
+    _layout->addWidget(_shell);
+    emit routerRebuilt();
+}
+
+void App::initializeUserSession(std::function<void()> then)
+{
+    const auto users = _context->get<RepositoryBuilder<UsersRepository>>();
+    auto backend = std::make_shared<LocalAppUserAuthBackend>(*users, _settings.managerPassword);
+    QPointer<App> self(this);
+    _userSession->initialize(backend, [self, then](const std::optional<QString> &error) {
+        if (!self)
+            return;
+        if (error)
+            // The users could not be read: ask for a login rather than wait
+            // for ever; the login form then shows what fails.
+            self->_userSession->markInitializationFailed();
+        emit self->userSessionReady();
+        if (then)
+            then();
+    });
+}
+
+bool App::callerIsSupervisor() const
+{
+    return _userSession->isSupervisor();
+}
+
+void App::refuse(QWidget *context, const SessionOperationDone &done)
+{
+    if (context)
+        OrvantaNotice::show(context, kSupervisorOnly);
+    if (done)
+        done(kSupervisorOnly);
+}
+
+void App::reopenWith(const AppRuntimeConfig &next, SessionOperationDone done)
+{
+    const AppRuntimeConfig previous = _settings;
+    const auto sessions = _yearSessions;
+    const auto pair = _pair;
+    const QString root = _applicationRoot;
+    orvanta::async::whenDone(
+        _executor->submit([sessions, pair, root, previous, next] { reopenPair(*sessions, *pair, root, previous, next); }),
+        this,
+        [this, next, done]() {
+            _settings = next;
+            publishSessionData();
+            rebuild();
+            initializeUserSession([done] {
+                if (done)
+                    done(std::nullopt);
+            });
+        },
+        [this, done](const QString &error) {
+            AppLogger::instance().error(QStringLiteral("Не удалось открыть базу данных"), kTag, error);
+            _scope->notifyPairReplaced();
+            if (_shell)
+                OrvantaNotice::show(_shell, QStringLiteral("Не удалось открыть базу данных: ") + error);
+            if (done)
+                done(error);
+        });
+}
+
+void App::switchActive(const QString &storageRoot, SessionOperationDone done)
+{
+    AppRuntimeConfigChanges changes;
+    changes.activeDatabasePath = storageRoot;
+    reopenWith(_settings.copyWith(changes), std::move(done));
+}
+
+void App::attach(const DatabaseStorageEntry &entry, bool importLegacyYear, std::function<void(bool)> done)
+{
+    const QString title = entry.title.trimmed();
+    const QString root = normalizeDatabaseStorageRoot(entry.path, _applicationRoot);
+    auto answer = [done](bool value) {
+        if (done)
+            done(value);
+    };
+    if (title.isEmpty() || entry.path.trimmed().isEmpty() || root.isEmpty()) {
+        answer(false);
+        return;
+    }
+    for (const DatabaseStorageEntry &existing : _settings.databases) {
+        if (databaseStorageRootsEqual(existing.path, root, _applicationRoot) || existing.title.trimmed() == title) {
+            answer(false);
+            return;
+        }
+    }
+    if (importLegacyYear)
+        AppLogger::instance().info(QStringLiteral("Импорт года из базы старого типа недоступен в этой сборке"), kTag);
+    QList<DatabaseStorageEntry> list = _settings.databases;
+    list.append(DatabaseStorageEntry{title, root});
+    AppRuntimeConfigChanges changes;
+    changes.databases = list;
+    changes.activeDatabasePath = root;
+    reopenWith(_settings.copyWith(changes), [answer](const std::optional<QString> &error) { answer(!error); });
+}
+
+void App::switchReportYear(QWidget *context, int year, SessionOperationDone done)
+{
+    if (year == _settings.year) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    QString storageRoot;
+    try {
+        storageRoot = normalizeDatabaseStorageRoot(_settings.resolvedActiveEntry(_applicationRoot).path, _applicationRoot);
+    } catch (const std::exception &e) {
+        if (done)
+            done(exceptionText(e));
+        return;
+    }
+    QPointer<QWidget> view(context);
+    orvanta::async::whenDone(
+        _executor->submit([storageRoot, year] { return yearDatabaseFileExists(storageRoot, year); }), this,
+        [this, view, year, done](bool exists) {
+            if (exists) {
+                AppRuntimeConfigChanges changes;
+                changes.year = year;
+                reopenWith(_settings.copyWith(changes), done);
+                return;
+            }
+            if (year < _settings.year) {
+                if (view)
+                    OrvantaNotice::show(view, QStringLiteral("База данных за %1 год не обнаружена").arg(year));
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            // Creating a year copies the catalogue: a supervisor's decision.
+            if (!callerIsSupervisor()) {
+                refuse(view, done);
+                return;
+            }
+            if (!view) {
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            const std::optional<bool> answer = _environment.askCreateNextYear(view, year);
+            if (answer != true) {
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            cloneToYear(view, year, done);
+        },
+        [done](const QString &error) {
+            if (done)
+                done(error);
+        });
+}
+
+void App::cloneToYear(QWidget *context, int year, SessionOperationDone done)
+{
+    if (!callerIsSupervisor()) {
+        refuse(context, done);
+        return;
+    }
+    QPointer<QWidget> view(context);
+    const auto sessions = _yearSessions;
+    const auto pair = _pair;
+    const AppRuntimeConfig config = _settings;
+    orvanta::async::whenDone(
+        _executor->submit([sessions, pair, config, year] {
+            YearSqliteDatabases open = takePair(*pair);
+            try {
+                pair->set(sessions->cloneCurrentYearToNewYear(config, open, year));
+            } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                try {
+                    pair->set(sessions->openYearDatabasesForConfig(config));
+                } catch (const std::exception &e) {
+                    AppLogger::instance().error(QStringLiteral("Не удалось открыть текущий год снова"), kTag,
+                                                exceptionText(e));
+                }
+                std::rethrow_exception(failure);
+            }
+        }),
+        this,
+        [this, year, done]() {
+            AppRuntimeConfigChanges changes;
+            changes.year = year;
+            _settings = _settings.copyWith(changes);
+            publishSessionData();
+            rebuild();
+            if (done)
+                done(std::nullopt);
+        },
+        [this, view, year, done](const QString &error) {
+            _scope->notifyPairReplaced();
+            if (view)
+                OrvantaNotice::show(view, QStringLiteral("Не удалось подготовить базу на %1 год: %2").arg(year).arg(error));
+            if (done)
+                done(std::nullopt);
+        });
+}
+
+void App::deleteCurrentReportYear(QWidget *context, SessionOperationDone done)
+{
+    if (!callerIsSupervisor()) {
+        refuse(context, done);
+        return;
+    }
+    QPointer<QWidget> view(context);
+    const auto sessions = _yearSessions;
+    const auto pair = _pair;
+    const AppRuntimeConfig config = _settings;
+    const int calendarYear = _environment.currentCalendarYear();
+    orvanta::async::whenDone(
+        _executor->submit([sessions, pair, config, calendarYear] {
+            DeleteCurrentYearResult result =
+                sessions->deleteCurrentYearAndReopen(config, takePair(*pair), calendarYear);
+            pair->set(result.databases);
+            return result;
+        }),
+        this,
+        [this, view, done](DeleteCurrentYearResult result) {
+            if (view) {
+                if (result.error)
+                    OrvantaNotice::show(view, QStringLiteral("Не удалось удалить базу %1 года: %2")
+                                                  .arg(result.deletedYear)
+                                                  .arg(result.error->message()));
+                else
+                    _environment.showDeleteResult(view, result.createdNewCalendarYear, result.deletedYear,
+                                                  result.config.year);
+            }
+            _settings = result.config;
+            publishSessionData();
+            rebuild();
+            _scope->notifyPairReplaced();
+            initializeUserSession([done] {
+                if (done)
+                    done(std::nullopt);
+            });
+        },
+        [this, done](const QString &error) {
+            AppLogger::instance().error(QStringLiteral("Не удалось удалить год"), kTag, error);
+            if (done)
+                done(error);
+        });
+}
+
+void App::switchActiveSubReport(std::optional<qint64> levelId, SessionOperationDone done)
+{
+    if (levelId == _settings.activeSubReportId) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    AppRuntimeConfigChanges changes;
+    if (levelId)
+        changes.activeSubReportId = *levelId;
+    else
+        changes.clearActiveSubReportId = true;
+    reopenWith(_settings.copyWith(changes), std::move(done));
+}
+
+void App::runSuspended(std::function<std::optional<QString>()> work, SessionOperationDone done)
+{
+    orvanta::async::whenDone(
+        _executor->submit(std::move(work)), this,
+        [this, done](std::optional<QString> error) {
+            _scope->notifyPairReplaced();
+            if (done)
+                done(error);
+        },
+        [this, done](const QString &error) {
+            _scope->notifyPairReplaced();
+            if (done)
+                done(error);
+        });
+}

@@ -1,0 +1,13 @@
+#include "client/presentation/home_screen_routes.h"
+
+#include "client/presentation/home_screen.h"
+#include "core/router/orvanta_router.h"
+
+void registerHomeRoutes(OrvantaRouter &router, const std::shared_ptr<const AppContext> &context)
+{
+    RouteDefinition home;
+    home.path = QStringLiteral("/");
+    home.name = QStringLiteral("home");
+    home.builder = [context](const RouteMatch &) -> QWidget * { return new HomeScreen(context); };
+    router.addRoute(std::move(home));
+}

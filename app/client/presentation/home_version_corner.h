@@ -1,0 +1,64 @@
+#pragma once
+
+#include "client/home_version_check.h"
+#include "shared/app/orvanta_session_data.h"
+
+#include <QWidget>
+#include <memory>
+
+class AppContext;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+// The version block of the home screen: the program's version and the
+// methodology pack installed for the year, and an icon leading to the
+// update screen when the update server publishes something newer. It
+// checks when first shown, when the program becomes active again, when the
+// year or the storage changes, after the update screen was left, and on a
+// click; there is no timer. The newest check always wins.
+class HomeVersionCorner : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeVersionCorner(std::shared_ptr<const AppContext> context, QWidget *parent = nullptr);
+
+    void setInputs(const OrvantaSessionData &data, int versionCheckVersion);
+    void check();
+
+    const HomeVersionCornerState &state() const { return _state; }
+    bool isBusy() const { return _busy; }
+    QString programLine() const;
+    QString packLine() const;
+    QString statusLine() const;
+    QString blockToolTip() const;
+    bool showsUpdateIcon() const;
+    QToolButton *updateIcon() const { return _icon; }
+
+    static QString fingerprintOf(const OrvantaSessionData &data);
+
+signals:
+    void checked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+    void openUpdateScreen();
+
+    std::shared_ptr<const AppContext> _context;
+    OrvantaSessionData _data;
+    QString _fingerprint;
+    int _versionCheckVersion = 0;
+    bool _inputsSet = false;
+    bool _firstShown = false;
+    bool _busy = false;
+    quint64 _checkNumber = 0;
+    HomeVersionCornerState _state;
+    QProgressBar *_progress;
+    QLabel *_program;
+    QLabel *_pack;
+    QLabel *_status;
+    QToolButton *_icon;
+};

@@ -1,0 +1,30 @@
+#include "features/app_user_session/data/local_app_user_auth_backend.h"
+
+#include "shared/data/service_login.h"
+
+LocalAppUserAuthBackend::LocalAppUserAuthBackend(RepositoryBuilder<UsersRepository> users, QString managerPassword)
+    : _users(std::move(users)), _managerPassword(std::move(managerPassword))
+{
+}
+
+AppUserAuthBackend::Start LocalAppUserAuthBackend::start()
+{
+    Start start;
+    start.hasUsers = _users.build()->hasAnyUsers();
+    if (!start.hasUsers)
+        start.session = AppUserSession::serviceManager();
+    return start;
+}
+
+AppUserAuthBackend::LoginOutcome LocalAppUserAuthBackend::login(const QString &login, const QString &password)
+{
+    LoginOutcome outcome;
+    if (isReservedServiceLogin(login)) {
+        if (managerPasswordMatches(password, _managerPassword))
+            outcome.session = AppUserSession::serviceManager();
+        return outcome;
+    }
+    if (const auto record = _users.build()->authenticate(login, password))
+        outcome.session = AppUserSession::fromRecord(*record);
+    return outcome;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "features/app_user_session/data/app_user_auth_backend.h"
+#include "shared/app/repository_builder.h"
+#include "features/users/data/users_repository.h"
+
+#include <memory>
+
+// Logins against the users of this machine's open main database. A
+// database without users is used without a login, as the service manager;
+// "manager" logs in with the installation's manager password.
+class LocalAppUserAuthBackend : public AppUserAuthBackend {
+public:
+    // managerPassword: the settings' value (a tagged hash after loading).
+    LocalAppUserAuthBackend(RepositoryBuilder<UsersRepository> users, QString managerPassword);
+
+    Start start() override;
+    LoginOutcome login(const QString &login, const QString &password) override;
+    void logout() override {}
+    bool loginRequiredWithoutUsers() const override { return false; }
+
+private:
+    RepositoryBuilder<UsersRepository> _users;
+    QString _managerPassword;
+};

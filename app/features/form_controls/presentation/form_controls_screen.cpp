@@ -1,0 +1,889 @@
+#include "features/form_controls/presentation/form_controls_screen.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "core/utils/legacy_text.h"
+#include "features/form_controls/domain/cached_control_comment_lookup.h"
+#include "features/form_controls/domain/control_comment_generator.h"
+#include "features/form_controls/domain/control_expression_normalizer.h"
+#include "features/form_controls/domain/control_validator.h"
+#include "features/form_controls/presentation/bulk_replace_in_marked_panel.h"
+#include "features/form_controls/presentation/comment_audit_panel.h"
+#include "features/form_controls/presentation/control_comment_job.h"
+#include "features/form_controls/presentation/control_record_edit_dialog.h"
+#include "features/form_controls/presentation/form_controls_dense_list.h"
+#include "features/form_controls/presentation/form_controls_filter_bar.h"
+#include "features/form_controls/presentation/form_controls_view_model.h"
+#include "shared/presentation/formula_decode/formula_decode_binder.h"
+#include "shared/presentation/formula_decode/formula_decode_panel.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/widgets/orvanta_compact_radio_column.h"
+#include "shared/services/export/export_file_service.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+QPlainTextEdit *formulaField(QWidget *parent, const QString &label)
+{
+    auto *field = new QPlainTextEdit(parent);
+    field->setPlaceholderText(label);
+    field->setFixedHeight(field->fontMetrics().lineSpacing() * 7 + 12);
+    return field;
+}
+
+QWidget *labelled(QWidget *parent, const QString &label, QWidget *field)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(label, box));
+    layout->addWidget(field);
+    return box;
+}
+
+void setPlainText(QPlainTextEdit *field, const QString &text)
+{
+    if (field->toPlainText() != text)
+        field->setPlainText(text);
+}
+
+} // namespace
+
+FormControlsScreen::FormControlsScreen(std::shared_ptr<FormControlsViewModel> viewModel,
+                                       FormControlsScreenServices services, QWidget *parent)
+    : QWidget(parent), _viewModel(std::move(viewModel)), _services(std::move(services))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto *bar = new OrvantaBreadcrumbBar(this);
+    bar->setTitle(QStringLiteral("Контроли"));
+    bar->setWindowLocation(QStringLiteral("Контроли"));
+    bar->setOnBack([this] {
+        if (_services.goBack)
+            _services.goBack();
+    });
+    bar->setOnHome([this] {
+        if (_services.goHome)
+            _services.goHome();
+    });
+    auto *refresh = new QToolButton(bar);
+    refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    refresh->setToolTip(QStringLiteral("Обновить"));
+    connect(refresh, &QToolButton::clicked, this, [this] { _viewModel->load(); });
+    auto *syntax = new QToolButton(bar);
+    syntax->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    syntax->setToolTip(QStringLiteral("Синтаксис выражений"));
+    connect(syntax, &QToolButton::clicked, this, &FormControlsScreen::showSyntaxDialog);
+    bar->addTrailing(refresh);
+    bar->addTrailing(syntax);
+    layout->addWidget(bar);
+
+    _stack = new QStackedWidget(this);
+    auto *loading = new QWidget(_stack);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *busy = new QProgressBar(loading);
+    busy->setRange(0, 0);
+    busy->setMaximumWidth(240);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+    _errorLabel = new QLabel(_stack);
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    _errorLabel->setWordWrap(true);
+    auto *readyPage = new QWidget(_stack);
+    buildReady(readyPage);
+    _stack->addWidget(loading);
+    _stack->addWidget(_errorLabel);
+    _stack->addWidget(readyPage);
+    layout->addWidget(_stack, 1);
+
+    if (_services.decoder) {
+        _binder = new FormulaDecodeBinder(_services.decoder, this);
+        connect(_binder, &FormulaDecodeBinder::stateChanged, this, [this] { _decodePanel->setState(_binder->state()); });
+        for (auto [name, field] : {std::pair{QStringLiteral("left"), _left}, std::pair{QStringLiteral("right"), _right},
+                                   std::pair{QStringLiteral("cycl"), _cycl}}) {
+            connect(field, &QPlainTextEdit::cursorPositionChanged, this, [this, name = name] {
+                if (_binder->activeField() != name)
+                    _binder->activateField(name);
+            });
+        }
+    }
+    connect(_viewModel.get(), &FormControlsViewModel::stateChanged, this, &FormControlsScreen::onStateChanged);
+    if (_services.watchAdminMode)
+        _services.watchAdminMode(this, [this] {
+            refreshAdminParts();
+            onStateChanged();
+        });
+    refreshAdminParts();
+    onStateChanged();
+}
+
+FormControlsScreen::~FormControlsScreen()
+{
+    if (_job)
+        _job->cancel();
+    if (_binder)
+        _binder->dispose();
+}
+
+void FormControlsScreen::buildReady(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _filterBar = new FormControlsFilterBar(_viewModel.get(), false, page);
+    layout->addWidget(_filterBar);
+    _hint = new QLabel(page);
+    QFont small = _hint->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    _hint->setFont(small);
+    layout->addWidget(_hint);
+
+    auto *split = new QSplitter(Qt::Vertical, page);
+    auto *listRegion = new QWidget(split);
+    auto *listRow = new QHBoxLayout(listRegion);
+    listRow->setContentsMargins(0, 0, 0, 0);
+    _list = new FormControlsDenseList(listRegion);
+    listRow->addWidget(_list, 2);
+    auto *side = new QScrollArea(listRegion);
+    side->setWidgetResizable(true);
+    auto *sideContent = new QWidget(side);
+    auto *sideLayout = new QVBoxLayout(sideContent);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    _bulk = new BulkReplaceInMarkedPanel([this](ControlReplaceScope s) { _scope = s; },
+                                         [this] { replaceInMarked(); }, sideContent);
+    sideLayout->addWidget(_bulk);
+    _audit = new CommentAuditPanel([this] { auditComments(); }, [this] { replaceAllMismatchedComments(); }, sideContent);
+    sideLayout->addWidget(_audit);
+    sideLayout->addStretch(1);
+    side->setWidget(sideContent);
+    listRow->addWidget(side, 1);
+
+    auto *editorScroll = new QScrollArea(split);
+    editorScroll->setWidgetResizable(true);
+    _editor = new QWidget(editorScroll);
+    auto *editor = new QVBoxLayout(_editor);
+    auto *fields = new QHBoxLayout;
+    _left = formulaField(_editor, QStringLiteral("Левое выражение"));
+    _right = formulaField(_editor, QStringLiteral("Правое выражение"));
+    _cycl = formulaField(_editor, QStringLiteral("Цикл"));
+    _relations = new OrvantaCompactRadioColumn<QString>(_editor);
+    fields->addWidget(labelled(_editor, QStringLiteral("Левое выражение"), _left), 2);
+    fields->addWidget(_relations);
+    fields->addWidget(labelled(_editor, QStringLiteral("Правое выражение"), _right), 2);
+    fields->addWidget(labelled(_editor, QStringLiteral("Цикл"), _cycl), 1);
+    editor->addLayout(fields);
+    auto *commentRow = new QHBoxLayout;
+    _comment = new QLineEdit(_editor);
+    commentRow->addWidget(labelled(_editor, QStringLiteral("Комментарий"), _comment), 1);
+    _generate = new QPushButton(QStringLiteral("Генерировать"), _editor);
+    _generate->installEventFilter(this);
+    connect(_generate, &QPushButton::clicked, this, &FormControlsScreen::generateComment);
+    commentRow->addWidget(_generate, 0, Qt::AlignBottom);
+    editor->addLayout(commentRow);
+
+    const auto makeButton = [this](QLayout *row, const QString &text, std::function<void()> action,
+                                   QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+        auto *b = new QPushButton(text, _editor);
+        if (icon != QStyle::SP_CustomBase)
+            b->setIcon(style()->standardIcon(icon));
+        connect(b, &QPushButton::clicked, this, [action] { action(); });
+        row->addWidget(b);
+        _buttons.append(b);
+        return b;
+    };
+    auto *commands = new QHBoxLayout;
+    makeButton(commands, QStringLiteral("Добавить"), [this] { _viewModel->addNewRow(); });
+    makeButton(commands, QStringLiteral("Удалить"), [this] { deleteConfirmed(); });
+    makeButton(commands, QStringLiteral("Сохранить"), [this] { save(); });
+    commands->addSpacing(24);
+    makeButton(commands, QStringLiteral("Нормализовать"), [this] { normalizeEditingInPlace(); });
+    makeButton(commands, QStringLiteral("Копировать"), [this] { copy(); });
+    makeButton(commands, QStringLiteral("Вставить"), [this] { paste(); });
+    commands->addStretch(1);
+    editor->addLayout(commands);
+    auto *exchange = new QHBoxLayout;
+    makeButton(exchange, QStringLiteral("Выгрузить"), [this] { exportEntireControlsTable(); }, QStyle::SP_ArrowDown);
+    makeButton(exchange, QStringLiteral("Выгрузить отфильтрованный список"), [this] { exportFilteredList(); },
+               QStyle::SP_FileDialogContentsView);
+    makeButton(exchange, QStringLiteral("Загрузить"), [this] { importControls(); }, QStyle::SP_ArrowUp);
+    exchange->addStretch(1);
+    editor->addLayout(exchange);
+    auto *formRow = new QHBoxLayout;
+    makeButton(formRow, QStringLiteral("Выгрузить ВСЕ контроли по форме"), [this] { exportAllControlsForForm(); },
+               QStyle::SP_DriveHDIcon);
+    makeButton(formRow, QStringLiteral("Удалить Все контроли по форме"), [this] { deleteAllControlsForFormConfirmed(); },
+               QStyle::SP_TrashIcon);
+    formRow->addStretch(1);
+    editor->addLayout(formRow);
+    _decodePanel = new FormulaDecodePanel(_editor);
+    _decodePanel->setPanelHeight(132);
+    editor->addWidget(_decodePanel);
+    editor->addStretch(1);
+    editorScroll->setWidget(_editor);
+    split->addWidget(listRegion);
+    split->addWidget(editorScroll);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    layout->addWidget(split, 1);
+    setRelation(QStringLiteral("="));
+}
+
+QPushButton *FormControlsScreen::button(const QString &text) const
+{
+    for (QPushButton *b : _buttons)
+        if (b->text() == text)
+            return b;
+    if (text == _generate->text())
+        return _generate;
+    return nullptr;
+}
+
+bool FormControlsScreen::adminMode() const
+{
+    return _services.isAdminMode && _services.isAdminMode();
+}
+
+bool FormControlsScreen::editorLocked() const
+{
+    const FormControlsReady *s = _viewModel->ready();
+    return !s || s->markedForDeleteIds.size() >= 2 || !s->editingRecord();
+}
+
+void FormControlsScreen::setRelation(const QString &relation)
+{
+    _relation = relation;
+    OrvantaCompactRadioColumn<QString>::Config config;
+    config.groupValue = relation;
+    config.options = ControlValidator::allowedRelations();
+    config.labelOf = [](const QString &s) { return s; };
+    config.onChanged = [this](const QString &s) { setRelation(s); };
+    _relations->setConfig(config);
+}
+
+void FormControlsScreen::refreshAdminParts()
+{
+    const bool admin = adminMode();
+    _audit->setVisible(admin);
+    _generate->setVisible(admin);
+    _audit->setState(_auditRunning, int(_mismatches.size()));
+}
+
+void FormControlsScreen::notice(const QString &text, int ms)
+{
+    // An operation that succeeded quietly still reports that it finished.
+    if (!text.isEmpty())
+        OrvantaNotice::show(this, text, ms);
+    emit commandFinished(text);
+}
+
+std::optional<QString> FormControlsScreen::contextFormName() const
+{
+    const FormControlsReady *s = _viewModel->ready();
+    return s && s->selectedForm() ? std::optional<QString>(s->selectedForm()->formName) : std::nullopt;
+}
+
+std::optional<QString> FormControlsScreen::contextTableName() const
+{
+    const FormControlsReady *s = _viewModel->ready();
+    return s && s->selectedTable() ? std::optional<QString>(s->selectedTable()->tableName) : std::nullopt;
+}
+
+void FormControlsScreen::onStateChanged()
+{
+    const FormControlsState &state = _viewModel->state();
+    if (const auto *error = std::get_if<FormControlsError>(&state)) {
+        _errorLabel->setText(error->message);
+        _stack->setCurrentIndex(1);
+        if (!_shownError)
+            OrvantaNotice::show(this, error->message);
+        _shownError = true;
+        return;
+    }
+    _shownError = false;
+    const FormControlsReady *s = _viewModel->ready();
+    if (!s) {
+        _stack->setCurrentIndex(0);
+        return;
+    }
+    _stack->setCurrentIndex(2);
+    _filterBar->setState(*s, true);
+    _hint->setVisible(s->loadHint.has_value());
+    _hint->setText(s->loadHint.value_or(QString()));
+
+    FormControlsDenseList::Inputs in;
+    in.contentEpoch = s->contentEpoch;
+    in.anchorSeed = s->editingIndex.value_or(0);
+    in.controls = s->controls;
+    in.editingIndex = s->editingIndex;
+    in.markedIds = s->markedForDeleteIds;
+    in.showAiOrigin = adminMode();
+    if (adminMode()) {
+        in.suggestedComments = _mismatches;
+        in.replaceComment = [this](qint64 id, const QString &c) { replaceOneComment(id, c); };
+    }
+    in.plainClick = [this](int i) { _viewModel->listRowPlainClick(i); };
+    in.toggleClick = [this](int i) { _viewModel->listRowToggleMarkClick(i); };
+    in.rangeClick = [this](int i, int a) { _viewModel->listRowRangeClick(i, a); };
+    _list->setInputs(std::move(in));
+
+    sync(*s);
+    const bool locked = editorLocked();
+    for (QWidget *w : {static_cast<QWidget *>(_left), static_cast<QWidget *>(_right), static_cast<QWidget *>(_cycl),
+                       static_cast<QWidget *>(_comment), static_cast<QWidget *>(_relations)})
+        w->setEnabled(!locked);
+    const bool marked = !s->markedForDeleteIds.isEmpty();
+    button(QStringLiteral("Удалить"))->setEnabled(marked);
+    button(QStringLiteral("Сохранить"))->setEnabled(!locked);
+    button(QStringLiteral("Нормализовать"))->setEnabled(!locked);
+    button(QStringLiteral("Копировать"))->setEnabled(!locked);
+    button(QStringLiteral("Вставить"))->setEnabled(s->clipboard.has_value());
+    button(QStringLiteral("Выгрузить ВСЕ контроли по форме"))->setEnabled(s->selectedForm() != nullptr);
+    button(QStringLiteral("Удалить Все контроли по форме"))->setEnabled(s->selectedForm() != nullptr);
+    _generate->setEnabled(!locked);
+    _bulk->setReplaceEnabled(marked);
+    _audit->setState(_auditRunning, int(_mismatches.size()));
+    registerDecodeFields(*s);
+}
+
+void FormControlsScreen::sync(const FormControlsReady &s)
+{
+    const ControlRecord *r = s.editingRecord();
+    QString key;
+    if (!r)
+        key = QStringLiteral("none:%1:%2").arg(s.contentEpoch).arg(s.editingIndex.value_or(-1));
+    else if (!r->id)
+        key = QStringLiteral("draft");
+    else
+        key = QStringLiteral("saved:%1:%2:%3").arg(s.contentEpoch).arg(s.editingIndex.value_or(-1)).arg(*r->id);
+    if (_syncKey == key)
+        return;
+    _syncKey = key;
+    if (!r) {
+        setPlainText(_left, {});
+        setPlainText(_right, {});
+        setPlainText(_cycl, {});
+        _comment->clear();
+        setRelation(QStringLiteral("="));
+        return;
+    }
+    setPlainText(_left, r->leftExpression);
+    setPlainText(_right, r->rightExpression);
+    setPlainText(_cycl, r->cycl);
+    if (_comment->text() != r->comment)
+        _comment->setText(r->comment);
+    setRelation(ControlValidator::allowedRelations().contains(r->relation) ? r->relation : QStringLiteral("="));
+}
+
+void FormControlsScreen::registerDecodeFields(const FormControlsReady &s)
+{
+    if (!_binder)
+        return;
+    FormulaDecodeControlKind kind = FormulaDecodeControlKind::intraTable;
+    if (s.kind == FormControlKind::interTable)
+        kind = FormulaDecodeControlKind::interTable;
+    else if (s.kind == FormControlKind::interForm)
+        kind = FormulaDecodeControlKind::direct;
+    const auto form = contextFormName();
+    const auto table = contextTableName();
+    const auto transform = [this](const QString &ref) -> std::optional<QString> {
+        return mergeReferenceWithCycle(ref, _cycl->toPlainText());
+    };
+    _binder->registerField(QStringLiteral("left"), {_left, kind, form, table, transform});
+    _binder->registerField(QStringLiteral("right"), {_right, kind, form, table, transform});
+    _binder->registerField(QStringLiteral("cycl"), {_cycl, kind, form, table, {}});
+}
+
+// ---- commands ------------------------------------------------------------
+
+void FormControlsScreen::save()
+{
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->saveCurrentDraft(_left->toPlainText(), _right->toPlainText(), _relation, _cycl->toPlainText(),
+                                 _comment->text(), [self](const FormControlsViewModel::Message &m) {
+                                     if (self)
+                                         self->notice(m.value_or(QString()));
+                                 });
+}
+
+void FormControlsScreen::deleteConfirmed()
+{
+    const auto answer = _services.ask(this, QStringLiteral("Удаление"), QStringLiteral("Удалить отмеченные записи?"),
+                                      {QStringLiteral("Отмена"), QStringLiteral("Удалить")});
+    if (answer != 1)
+        return;
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->deleteMarked([self](const FormControlsViewModel::Message &m) {
+        if (self)
+            self->notice(m.value_or(QString()));
+    });
+}
+
+void FormControlsScreen::normalizeEditingInPlace()
+{
+    const FormControlsReady *s = _viewModel->ready();
+    if (!s || !s->editingRecord())
+        return;
+    std::optional<QString> form, table;
+    if (s->kind != FormControlKind::interForm)
+        form = contextFormName();
+    if (s->kind == FormControlKind::intraTable)
+        table = contextTableName();
+    const NormalizedControlFields n = ControlExpressionNormalizer().normalizeEditingFields(
+        _cycl->toPlainText(), form, s->kind, _left->toPlainText(), _right->toPlainText(), table);
+    setPlainText(_left, n.left);
+    setPlainText(_right, n.right);
+    setPlainText(_cycl, n.cycl);
+}
+
+void FormControlsScreen::copy()
+{
+    _viewModel->copyFromEditing(_left->toPlainText(), _right->toPlainText(), _relation, _cycl->toPlainText(),
+                                _comment->text());
+}
+
+void FormControlsScreen::paste()
+{
+    const FormControlsReady *s = _viewModel->ready();
+    if (!s || !s->clipboard)
+        return;
+    const ControlClipboard c = *s->clipboard;
+    setPlainText(_left, c.leftExpression);
+    setPlainText(_right, c.rightExpression);
+    setPlainText(_cycl, c.cycl);
+    _comment->setText(c.comment);
+    if (ControlValidator::allowedRelations().contains(c.relation))
+        setRelation(c.relation);
+}
+
+void FormControlsScreen::replaceInMarked()
+{
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->replaceInMarked(_bulk->replacementField()->text(), _scope, _bulk->searchField()->text(),
+                                [self](const FormControlsViewModel::Message &m) {
+                                    if (self)
+                                        self->notice(m.value_or(QString()));
+                                });
+}
+
+QString FormControlsScreen::suggestedFileName(const QString &kind, const std::optional<QString> &formName)
+{
+    if (kind == QLatin1String("all"))
+        return QStringLiteral("controls_all.ovt");
+    if (kind == QLatin1String("filtered"))
+        return QStringLiteral("controls_filtered_") + (formName ? formName->toLower() : QStringLiteral("controls"))
+            + QStringLiteral(".ovt");
+    return QStringLiteral("controls_all_") + formName.value_or(QString()).toLower() + QStringLiteral(".ovt");
+}
+
+void FormControlsScreen::persistOvtExport(const std::optional<QString> &content, const std::optional<QString> &error,
+                                          const QString &suggestedName, const QString &successText)
+{
+    if (error || !content)
+        return notice(error.value_or(QString()));
+    const QByteArray bytes = encodeCp1251Bytes(*content);
+    const auto chosen = _services.pickSavePath(this, QStringLiteral("Сохранить файл контролей"), suggestedName);
+    if (!chosen)
+        return;
+    const QString path = withRequiredSuffix(*chosen, QStringLiteral(".ovt"));
+    if (const auto failure = writeExportBytesToPath(bytes, path))
+        return notice(*failure);
+    notice(successText + QStringLiteral(": ") + path);
+}
+
+void FormControlsScreen::exportEntireControlsTable()
+{
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->exportEntireControlsTableContent([self](const ControlsExportContent &c) {
+        if (self)
+            self->persistOvtExport(c.content, c.error, suggestedFileName(QStringLiteral("all"), std::nullopt),
+                                   QStringLiteral("Полная выгрузка выполнена"));
+    });
+}
+
+void FormControlsScreen::exportFilteredList()
+{
+    QPointer<FormControlsScreen> self(this);
+    const auto form = contextFormName();
+    _viewModel->exportCurrentListContent([self, form](const ControlsExportContent &c) {
+        if (self)
+            self->persistOvtExport(c.content, c.error, suggestedFileName(QStringLiteral("filtered"), form),
+                                   QStringLiteral("Выгрузка списка выполнена"));
+    });
+}
+
+void FormControlsScreen::exportAllControlsForForm()
+{
+    const auto form = contextFormName();
+    if (!form)
+        return notice(QStringLiteral("Выберите форму."));
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->exportAllControlsForSelectedFormContent([self, form](const ControlsExportContent &c) {
+        if (self)
+            self->persistOvtExport(c.content, c.error, suggestedFileName(QStringLiteral("form"), form),
+                                   QStringLiteral("Выгрузка по форме выполнена"));
+    });
+}
+
+void FormControlsScreen::importControls()
+{
+    const auto path = _services.pickOpenPath(this, QStringLiteral("Загрузить контроли"));
+    if (!path)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = readFileBytes(*path);
+    } catch (const std::exception &e) {
+        return notice(exceptionText(e));
+    }
+    if (bytes.isEmpty())
+        return;
+    std::optional<QString> directory;
+    const qsizetype cut = std::max(path->lastIndexOf(QLatin1Char('/')), path->lastIndexOf(QLatin1Char('\\')));
+    if (cut > 0)
+        directory = path->left(cut);
+    const auto answer = _services.ask(
+        this, QStringLiteral("Режим загрузки"),
+        QStringLiteral("Подгрузка — новые записи добавятся к уже существующим в базе.\n\nЗамещение — из таблицы "
+                       "контролей будут удалены все записи, затем загружены данные из выбранного файла."),
+        {QStringLiteral("Подгрузка"), QStringLiteral("Замещение"), QStringLiteral("Отмена")});
+    if (answer != 0 && answer != 1)
+        return;
+    const ControlsImportMode mode = answer == 0 ? ControlsImportMode::append : ControlsImportMode::replace;
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->importControlsFromBytes(bytes, directory, mode, [self](const ControlsImportResult &r) {
+        if (!self)
+            return;
+        if (r.error)
+            return self->notice(*r.error);
+        QString text = QStringLiteral("Импортировано записей: %1").arg(r.inserted);
+        if (r.rejected > 0) {
+            text += QStringLiteral(", отклонено: %1").arg(r.rejected);
+            if (r.mismatchedFilePath)
+                text += QStringLiteral(". Отчёт: ") + *r.mismatchedFilePath;
+        }
+        if (r.replaceSkipped)
+            text += QStringLiteral(". Контроли не заменены: ни одна строка файла не принята");
+        self->notice(text, r.rejected > 0 ? 8000 : 4000);
+    });
+}
+
+void FormControlsScreen::deleteAllControlsForFormConfirmed()
+{
+    const FormControlsReady *s = _viewModel->ready();
+    if (!s || !s->selectedForm())
+        return;
+    const FormControlsFormRow form = *s->selectedForm();
+    const auto answer = _services.ask(
+        this, QStringLiteral("Удаление контролей по форме"),
+        QStringLiteral("Удалить все контроли, отнесённые к форме «%1» (%2)? Внутритабличные, межтабличные и "
+                       "межформенные (со ссылкой на форму в выражении). Действие необратимо.")
+            .arg(form.title, form.formName),
+        {QStringLiteral("Отмена"), QStringLiteral("Удалить все")});
+    if (answer != 1)
+        return;
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->deleteAllControlsForSelectedForm([self](const FormControlsViewModel::Message &m) {
+        if (self)
+            self->notice(m.value_or(QStringLiteral("Контроли по форме удалены")));
+    });
+}
+
+void FormControlsScreen::showSyntaxDialog()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Выражения"),
+                    QStringLiteral("Нотация выражений (Т[…], СТР, ГР…). Подробнее: lib/legacy/Формат_формул.md. Знаки: "
+                                   "=, <>, >, >=, <, <=."),
+                    QMessageBox::NoButton, this);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+// ---- comment tools -------------------------------------------------------
+
+QString FormControlsScreen::controlsWord(int n)
+{
+    const int m10 = n % 10;
+    const int m100 = n % 100;
+    if ((m10 == 1 && m100 != 11) || (m10 >= 2 && m10 <= 4 && (m100 < 10 || m100 > 19)))
+        return QStringLiteral("контроля");
+    return QStringLiteral("контролей");
+}
+
+void FormControlsScreen::computeGeneratedComment(bool showErrors, std::function<void(std::optional<QString>)> done)
+{
+    const auto year = _services.reportYear ? _services.reportYear() : std::nullopt;
+    if (!year) {
+        if (showErrors)
+            notice(QStringLiteral("Не определён отчётный год сессии"));
+        return done(std::nullopt);
+    }
+    const FormControlsReady *s = _viewModel->ready();
+    if (!s)
+        return done(std::nullopt);
+    ControlCommentJobItem item;
+    item.control.leftExpression = _left->toPlainText();
+    item.control.rightExpression = _right->toPlainText();
+    item.control.relation = _relation;
+    item.control.cycl = _cycl->toPlainText();
+    item.control.comment = _comment->text();
+    item.formName = contextFormName();
+    item.tableName = contextTableName();
+    item.kind = s->kind;
+    auto lookup = _services.commentLookup;
+    const int y = *year;
+    QPointer<FormControlsScreen> self(this);
+    orvanta::async::whenDone(
+        _services.executor->submit([lookup, item, y] {
+            if (!lookup)
+                throw AppError::state(QStringLiteral("Нет базы данных года для генерации комментария"));
+            const std::shared_ptr<ControlCommentLookup> source = lookup();
+            return ControlCommentGenerator(*source).generate(item.formName, item.tableName, item.kind,
+                                                             item.control.leftExpression, item.control.relation,
+                                                             item.control.rightExpression, item.control.cycl,
+                                                             item.control.comment, y);
+        }),
+        this, [done](QString text) { done(text); },
+        [self, showErrors, done](const QString &error) {
+            if (self && showErrors) {
+                if (error.contains(ControlCommentGenerator::kBlankSidesMessage))
+                    self->notice(ControlCommentGenerator::kBlankSidesMessage);
+                else
+                    self->notice(QStringLiteral("Не удалось сгенерировать комментарий: ") + error);
+            }
+            done(std::nullopt);
+        });
+}
+
+void FormControlsScreen::generateComment()
+{
+    if (editorLocked())
+        return;
+    const bool hadFocus = _commentHadFocus;
+    QPointer<FormControlsScreen> self(this);
+    computeGeneratedComment(true, [self, hadFocus](std::optional<QString> text) {
+        if (!self || !text)
+            return;
+        self->_commentHadFocus = hadFocus;
+        self->applyGeneratedComment(*text);
+        emit self->commandFinished(*text);
+    });
+}
+
+void FormControlsScreen::applyGeneratedComment(const QString &text)
+{
+    if (_commentHadFocus) {
+        const int start = _comment->selectionStart() >= 0 ? _comment->selectionStart() : _comment->cursorPosition();
+        const int length = _comment->selectionStart() >= 0 ? int(_comment->selectedText().size()) : 0;
+        QString current = _comment->text();
+        const int at = std::clamp(start, 0, int(current.size()));
+        current.replace(at, length, text);
+        _comment->setText(current);
+        _comment->setCursorPosition(at + int(text.size()));
+        _comment->setFocus();
+    } else {
+        _comment->setText(text);
+        _comment->setCursorPosition(int(text.size()));
+    }
+}
+
+void FormControlsScreen::prefetchGenerateHoverPreview()
+{
+    if (editorLocked())
+        return;
+    const quint64 token = ++_hoverToken;
+    _hoverPreview.reset();
+    _generate->setToolTip(QStringLiteral("Генерация комментария…"));
+    QPointer<FormControlsScreen> self(this);
+    computeGeneratedComment(false, [self, token](std::optional<QString> text) {
+        if (!self || self->_hoverToken != token)
+            return;
+        self->_hoverPreview = text.value_or(QStringLiteral("Не удалось сгенерировать комментарий"));
+        self->_generate->setToolTip(*self->_hoverPreview);
+    });
+}
+
+void FormControlsScreen::clearGenerateHoverPreview()
+{
+    ++_hoverToken;
+    _hoverPreview.reset();
+    _generate->setToolTip(QString());
+}
+
+bool FormControlsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _generate) {
+        if (event->type() == QEvent::Enter)
+            prefetchGenerateHoverPreview();
+        else if (event->type() == QEvent::Leave)
+            clearGenerateHoverPreview();
+        else if (event->type() == QEvent::MouseButtonPress && !editorLocked())
+            _commentHadFocus = _comment->hasFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormControlsScreen::startJob(const QList<ControlCommentJobItem> &items, int year, const QString &title,
+                                  std::function<void(const QList<ControlCommentJobResult> &, bool)> done)
+{
+    if (!_job)
+        _job = new ControlCommentJob(_services.executor, _services.commentLookup, this);
+    _job->disconnect(this);
+    _progress = new QProgressDialog(title, QStringLiteral("Остановить"), 0, int(items.size()), this);
+    _progress->setWindowTitle(QStringLiteral("Комментарии"));
+    _progress->setMinimumDuration(300);
+    _progress->setAutoClose(false);
+    _progress->setAutoReset(false);
+    connect(_progress, &QProgressDialog::canceled, _job, &ControlCommentJob::cancel);
+    connect(_job, &ControlCommentJob::progress, this, [this, title](int n, int total, qint64) {
+        if (_progress) {
+            _progress->setValue(n);
+            _progress->setLabelText(QStringLiteral("%1 %2/%3…").arg(title).arg(n).arg(total));
+        }
+    });
+    const auto close = [this] {
+        if (_progress) {
+            _progress->deleteLater();
+            _progress = nullptr;
+        }
+    };
+    connect(_job, &ControlCommentJob::finished, this,
+            [close, done](const QList<ControlCommentJobResult> &r, bool cancelled) {
+                close();
+                done(r, cancelled);
+            });
+    connect(_job, &ControlCommentJob::failed, this, [this, close, done](const QString &error) {
+        close();
+        _lastJobError = error;
+        done({}, true);
+    });
+    _lastJobError.reset();
+    _job->start(items, year);
+}
+
+void FormControlsScreen::auditComments()
+{
+    if (_auditRunning)
+        return;
+    const FormControlsReady *s = _viewModel->ready();
+    if (!s)
+        return;
+    QList<ControlRecord> targets;
+    for (const ControlRecord &c : s->controls) {
+        if (!c.id)
+            continue;
+        if (s->markedForDeleteIds.size() >= 2 && !s->markedForDeleteIds.contains(*c.id))
+            continue;
+        targets.append(c);
+    }
+    if (targets.isEmpty())
+        return notice(QStringLiteral("Нет контролей для проверки"));
+    _auditRunning = true;
+    _mismatches.clear();
+    _mismatchOrder.clear();
+    refreshAdminParts();
+    const auto year = _services.reportYear ? _services.reportYear() : std::nullopt;
+    const auto finish = [this, targets](const QList<ControlCommentJobResult> &results, bool) {
+        for (int i = 0; i < results.size() && i < targets.size(); ++i) {
+            const auto &r = results[i];
+            if (!r.generated)
+                continue;
+            if (ControlCommentGenerator::commentCompareKey(targets[i].comment)
+                != ControlCommentGenerator::commentCompareKey(*r.generated)) {
+                _mismatches.insert(*targets[i].id, *r.generated);
+                _mismatchOrder.append(*targets[i].id);
+            }
+        }
+        _auditRunning = false;
+        refreshAdminParts();
+        onStateChanged();
+        if (_lastJobError)
+            notice(QStringLiteral("Не удалось сгенерировать комментарии: ") + *_lastJobError);
+        else if (_mismatches.isEmpty())
+            notice(QStringLiteral("Расхождений не найдено (%1 контр.)").arg(targets.size()));
+        else
+            notice(QStringLiteral("Расхождений: %1 из %2").arg(_mismatches.size()).arg(targets.size()));
+    };
+    if (!year) {
+        // Without a year every target is skipped.
+        finish({}, false);
+        return;
+    }
+    QList<ControlCommentJobItem> items;
+    for (const ControlRecord &c : targets) {
+        ControlCommentJobItem item;
+        item.control = c;
+        item.formName = c.formName && !c.formName->trimmed().isEmpty() ? c.formName : contextFormName();
+        item.tableName = c.tableName && !c.tableName->trimmed().isEmpty() ? c.tableName : contextTableName();
+        item.kind = s->kind;
+        items.append(item);
+    }
+    startJob(items, *year, QStringLiteral("Проверка комментариев"), finish);
+}
+
+void FormControlsScreen::replaceAllMismatchedComments()
+{
+    const int n = int(_mismatches.size());
+    if (n < 1)
+        return;
+    const auto answer =
+        _services.ask(this, QStringLiteral("Замена комментариев"),
+                      QStringLiteral("Комментарий будет заменён у %1 %2.").arg(n).arg(controlsWord(n)),
+                      {QStringLiteral("Отмена"), QStringLiteral("Заменить")});
+    if (answer != 1)
+        return;
+    const QHash<qint64, QString> copy = _mismatches;
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->replaceControlComments(copy, [self, copy, n](const FormControlsViewModel::Message &m) {
+        if (!self)
+            return;
+        if (m)
+            return self->notice(*m);
+        self->_mismatches.clear();
+        self->_mismatchOrder.clear();
+        if (const FormControlsReady *s = self->_viewModel->ready())
+            if (const ControlRecord *e = s->editingRecord(); e && e->id && copy.contains(*e->id))
+                self->_comment->setText(copy.value(*e->id));
+        self->refreshAdminParts();
+        self->onStateChanged();
+        self->notice(QStringLiteral("Заменено комментариев: %1").arg(n));
+    });
+}
+
+void FormControlsScreen::replaceOneComment(qint64 id, const QString &comment)
+{
+    QPointer<FormControlsScreen> self(this);
+    _viewModel->replaceControlComments({{id, comment}}, [self, id, comment](const FormControlsViewModel::Message &m) {
+        if (!self)
+            return;
+        if (m)
+            return self->notice(*m);
+        self->_mismatches.remove(id);
+        self->_mismatchOrder.removeAll(id);
+        if (const FormControlsReady *s = self->_viewModel->ready())
+            if (const ControlRecord *e = s->editingRecord(); e && e->id == id)
+                self->_comment->setText(comment);
+        self->refreshAdminParts();
+        self->onStateChanged();
+    });
+}

@@ -1,0 +1,1358 @@
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+
+#include "core/utils/app_error.h"
+#include "core/utils/legacy_text.h"
+#include "features/form_data_entry/data/local_get_net_table_calculator.h"
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
+#include "shared/data/form_data_file_codec.h"
+#include "shared/data/json_support.h"
+#include "shared/services/formula/multi_table_formula_evaluator.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("FormDataEntry");
+
+bool isStorable(double value)
+{
+    return !(std::fabs(value) < 1e-12);
+}
+
+// A list bound as one JSON text and read back through json_each, so a
+// statement over any number of organisations or tables binds one parameter.
+QString jsonIds(const QList<qint64> &ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString jsonTexts(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &t : texts)
+        list.push_back(t);
+    return QString::fromUtf8(json::dumpCompact(list));
+}
+
+const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
+
+qint64 strictInt(const SqlRow &row, const char *column)
+{
+    const QVariant v = row.value(column);
+    if (v.typeId() != QMetaType::LongLong)
+        throw AppError::state(QStringLiteral("Столбец %1: ожидалось целое число").arg(QLatin1String(column)));
+    return v.toLongLong();
+}
+
+double strictNumber(const SqlRow &row, const char *column)
+{
+    const QVariant v = row.value(column);
+    if (v.typeId() == QMetaType::LongLong)
+        return double(v.toLongLong());
+    if (v.typeId() != QMetaType::Double)
+        throw AppError::state(QStringLiteral("Столбец %1: ожидалось число").arg(QLatin1String(column)));
+    return v.toDouble();
+}
+
+QString strictText(const SqlRow &row, const char *column)
+{
+    const QVariant v = row.value(column);
+    if (v.isNull())
+        throw AppError::state(QStringLiteral("Столбец %1: нет текста").arg(QLatin1String(column)));
+    return v.toString();
+}
+
+CellValueMap cellRows(const SqlRows &rows)
+{
+    CellValueMap out;
+    for (const SqlRow &row : rows)
+        out.insert(cellValueKey(strictInt(row, "column"), strictInt(row, "row")), strictNumber(row, "data"));
+    return out;
+}
+
+QList<CellValueChange> changesFromMap(const CellValueMap &values)
+{
+    QList<CellValueChange> changes;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const auto key = parseCellValueKey(it.key());
+        if (key && isStorable(it.value()))
+            changes.append({key->first, key->second, it.value()});
+    }
+    return changes;
+}
+
+const QString kInsertData = QStringLiteral(
+    "INSERT OR REPLACE INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) VALUES (?, ?, ?, ?, ?, ?)");
+const QString kDeleteDataCell = QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND "
+                                               "table_id = ? AND \"column\" = ? AND \"row\" = ?");
+const QString kInsertSummary = QStringLiteral(
+    "INSERT OR REPLACE INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", \"row\", data ) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)");
+const QString kDeleteSummaryCell =
+    QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = ? AND year = ? AND "
+                   "table_id = ? AND \"column\" = ? AND \"row\" = ?");
+const QString kClearSummaryTable = QStringLiteral(
+    "DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = ? AND year = ? AND table_id = ?");
+const QString kClearDataTable =
+    QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?");
+const QString kInsertSummaryOwn = QStringLiteral(
+    "INSERT INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", \"row\", data ) "
+    "VALUES (?, 0, ?, ?, ?, ?, ?)");
+
+void applySummaryBatch(LocalDatabase &tx, const QList<CellValueChange> &changes, qint64 reportId,
+                       qint64 summaryReportId, qint64 tableId, int year)
+{
+    for (const CellValueChange &c : changes) {
+        if (isStorable(c.value))
+            tx.rawInsert(kInsertSummary, {summaryReportId, reportId, year, tableId, c.column, c.row, c.value});
+        else
+            tx.rawDelete(kDeleteSummaryCell, {summaryReportId, reportId, year, tableId, c.column, c.row});
+    }
+}
+
+// The forms an institution type fills: its own and, while a type inherits,
+// its parent's, up the tree (a cycle of parents ends).
+const QString kEffectiveFormsOfType = QStringLiteral(
+    "WITH RECURSIVE chain(id, parent_id, inherit) AS ("
+    " SELECT mt.id, mt.parent_id, IFNULL(mt.inherit_forms_from_parent, 0) FROM medical_types mt WHERE mt.id = ?1"
+    " UNION SELECT ?1, NULL, 0 WHERE NOT EXISTS (SELECT 1 FROM medical_types WHERE id = ?1)"
+    " UNION SELECT p.id, p.parent_id, IFNULL(p.inherit_forms_from_parent, 0) FROM medical_types p"
+    " INNER JOIN chain c ON p.id = c.parent_id WHERE c.inherit != 0)"
+    " SELECT DISTINCT form_id FROM medical_type_forms WHERE type_id IN (SELECT id FROM chain)");
+
+QList<FormDataTableNavItem> navItems(const SqlRows &rows)
+{
+    QList<FormDataTableNavItem> out;
+    for (const SqlRow &row : rows)
+        out.append(FormDataTableNavItem{strictInt(row, "table_id"), strictText(row, "form_name"),
+                                        strictText(row, "table_name"), strictText(row, "title")});
+    return out;
+}
+
+FormDataFormSummary formSummary(const SqlRow &row)
+{
+    return FormDataFormSummary{strictInt(row, "id"), strictText(row, "form_name"), strictText(row, "title"),
+                               strictInt(row, "sort"), row.toInt("calculated", 0) != 0};
+}
+
+std::optional<QList<qint64>> idListFromJsonText(const std::optional<QString> &text)
+{
+    const Json parsed = Json::parse(text.value_or(QStringLiteral("[]")).toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return std::nullopt;
+    QList<qint64> ids;
+    for (const Json &e : parsed) {
+        if (!e.is_number())
+            return std::nullopt;
+        ids.append(e.is_number_integer() ? e.get<qint64>() : qint64(std::trunc(e.get<double>())));
+    }
+    return ids;
+}
+
+struct TitleRect {
+    qint64 top = 0;
+    qint64 left = 0;
+    qint64 bottom = 0;
+    qint64 right = 0;
+
+    static TitleRect of(qint64 r1, qint64 c1, qint64 r2, qint64 c2)
+    {
+        return {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+    }
+    bool meets(const TitleRect &o) const
+    {
+        return top <= o.bottom && o.top <= bottom && left <= o.right && o.left <= right;
+    }
+};
+
+QVariantList titleArgs(qint64 tableId, qint64 row, qint64 col, qint64 mergeRow, qint64 mergeCol,
+                       const TableTitleStyle &s)
+{
+    return {tableId,          row,
+            col,              mergeRow,
+            mergeCol,         s.fontName,
+            s.fontSize,       s.fontBold ? 1 : 0,
+            s.fontItalic ? 1 : 0, s.alignVertical,
+            s.alignHorizontal, s.orientation,
+            s.indent,         s.text};
+}
+
+const QString kTitleColumns = QStringLiteral(
+    "( table_id, row_index, col_index, merge_to_row, merge_to_col, font_name, font_size, font_bold, font_italic, "
+    "align_vertical, align_horizontal, orientation, indent, text ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+} // namespace
+
+LocalFormDataEntryRepository::LocalFormDataEntryRepository(LocalDatabase &main, LocalDatabase &userData)
+    : _main(main), _userData(userData)
+{
+}
+
+// --- Cell values ---------------------------------------------------------------
+
+CellValueMap LocalFormDataEntryRepository::loadCellValues(qint64 hospitalId, qint64 tableId, int year)
+{
+    return cellRows(_userData.rawQuery(QStringLiteral("SELECT \"column\", \"row\", data FROM \"data\" WHERE "
+                                                      "hospital_id = ? AND year = ? AND table_id = ?"),
+                                       {hospitalId, year, tableId}));
+}
+
+CellValueMap LocalFormDataEntryRepository::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year)
+{
+    return cellRows(_userData.rawQuery(
+        QStringLiteral("SELECT \"column\", \"row\", data FROM summary_data WHERE summary_report_id = ? AND "
+                       "report_id = ? AND year = ? AND table_id = ?"),
+        {summaryReportId, 0, year, tableId}));
+}
+
+QMap<qint64, CellValueMap> LocalFormDataEntryRepository::loadDataCellValuesForHospitals(
+    const QList<qint64> &hospitalIds, qint64 tableId, int year)
+{
+    QMap<qint64, CellValueMap> out;
+    if (hospitalIds.isEmpty())
+        return out;
+    const SqlRows rows =
+        _userData.rawQuery(QStringLiteral("SELECT hospital_id, \"column\", \"row\", data FROM \"data\" WHERE "
+                                          "hospital_id IN ")
+                               + kInIds + QStringLiteral(" AND year = ? AND table_id = ?"),
+                           {jsonIds(hospitalIds), year, tableId});
+    for (const SqlRow &row : rows)
+        out[strictInt(row, "hospital_id")].insert(cellValueKey(strictInt(row, "column"), strictInt(row, "row")),
+                                                  strictNumber(row, "data"));
+    return out;
+}
+
+void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChange> &changes, qint64 hospitalId,
+                                                      qint64 tableId, int year)
+{
+    if (changes.isEmpty())
+        return;
+    _userData.transaction([&](LocalDatabase &tx) {
+        for (const CellValueChange &c : changes) {
+            if (isStorable(c.value))
+                tx.rawInsert(kInsertData, {hospitalId, year, tableId, c.column, c.row, c.value});
+            else
+                tx.rawDelete(kDeleteDataCell, {hospitalId, year, tableId, c.column, c.row});
+        }
+    });
+}
+
+void LocalFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellValueChange> &changes, qint64 reportId,
+                                                             qint64 summaryReportId, qint64 tableId, int year)
+{
+    if (changes.isEmpty())
+        return;
+    _userData.transaction(
+        [&](LocalDatabase &tx) { applySummaryBatch(tx, changes, reportId, summaryReportId, tableId, year); });
+}
+
+void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
+                                                             qint64 tableId, int year)
+{
+    const QList<CellValueChange> changes = changesFromMap(values);
+    _userData.transaction([&](LocalDatabase &tx) {
+        tx.rawDelete(kClearDataTable, {hospitalId, year, tableId});
+        QList<QVariantList> rows;
+        rows.reserve(changes.size());
+        for (const CellValueChange &c : changes)
+            rows.append({hospitalId, year, tableId, c.column, c.row, c.value});
+        if (!rows.isEmpty())
+            tx.executeBatch(QStringLiteral("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", "
+                                           "data) VALUES (?, ?, ?, ?, ?, ?)"),
+                            rows);
+    });
+}
+
+void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
+                                                                    qint64 summaryReportId, qint64 tableId, int year)
+{
+    const QList<CellValueChange> changes = changesFromMap(values);
+    _userData.transaction([&](LocalDatabase &tx) {
+        tx.rawDelete(kClearSummaryTable, {summaryReportId, 0, year, tableId});
+        applySummaryBatch(tx, changes, 0, summaryReportId, tableId, year);
+    });
+}
+
+void LocalFormDataEntryRepository::clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int year)
+{
+    _userData.rawDelete(kClearDataTable, {hospitalId, year, tableId});
+}
+
+void LocalFormDataEntryRepository::clearSummaryCellValuesForTable(qint64 reportId, qint64 summaryReportId,
+                                                                  qint64 tableId, int year)
+{
+    _userData.rawDelete(kClearSummaryTable, {summaryReportId, reportId, year, tableId});
+}
+
+// --- Layout ------------------------------------------------------------------------
+
+std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLayout(qint64 tableId)
+{
+    const SqlRows head = _main.rawQuery(
+        QStringLiteral("SELECT ft.id, ft.fixed_columns, ft.fixed_rows, ft.float_type, ft.scan, CASE WHEN "
+                       "IFNULL(f.calculated, 0) != 0 THEN 1 ELSE 0 END AS calc_form FROM form_tables ft INNER JOIN "
+                       "forms f ON f.id = ft.form_id WHERE ft.id = ?"),
+        {tableId});
+    if (head.isEmpty())
+        return std::nullopt;
+    FormTableLayoutForEntry layout;
+    layout.tableId = tableId;
+    layout.fixedColumns = int(strictInt(head[0], "fixed_columns"));
+    layout.fixedRows = int(strictInt(head[0], "fixed_rows"));
+    layout.floatType = strictInt(head[0], "float_type") != 0;
+    layout.scan = int(head[0].toInt("scan", 0));
+    layout.isCalculatedForm = head[0].toInt("calc_form") != 0;
+    layout.totalColumns = int(strictInt(
+        _main.rawQuery(QStringLiteral("SELECT COALESCE(MAX(col_index), 0) AS m FROM table_columns WHERE table_id = ?"),
+                       {tableId})[0],
+        "m"));
+    layout.totalRows = int(strictInt(
+        _main.rawQuery(QStringLiteral("SELECT COALESCE(MAX(row_index), 0) AS m FROM table_rows WHERE table_id = ?"),
+                       {tableId})[0],
+        "m"));
+    for (const SqlRow &row :
+         _main.rawQuery(QStringLiteral("SELECT col_index, width FROM table_columns WHERE table_id = ?"), {tableId}))
+        layout.columnWidthsByIndex.insert(int(strictInt(row, "col_index")), strictNumber(row, "width"));
+    for (const SqlRow &row :
+         _main.rawQuery(QStringLiteral("SELECT row_index, height FROM table_rows WHERE table_id = ?"), {tableId}))
+        layout.rowHeightsByIndex.insert(int(strictInt(row, "row_index")), strictNumber(row, "height"));
+    const SqlRows titles = _main.rawQuery(
+        QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text, "
+                       "IFNULL(NULLIF(TRIM(align_horizontal), ''), 'L') AS align_horizontal, "
+                       "IFNULL(NULLIF(TRIM(align_vertical), ''), 'T') AS align_vertical, "
+                       "IFNULL(NULLIF(TRIM(font_name), ''), '') AS font_name, IFNULL(font_size, 10) AS font_size, "
+                       "IFNULL(font_bold, 0) AS font_bold, IFNULL(font_italic, 0) AS font_italic, "
+                       "IFNULL(orientation, 0) AS orientation, IFNULL(indent, 0) AS indent FROM table_titles "
+                       "WHERE table_id = ?"),
+        {tableId});
+    for (const SqlRow &row : titles) {
+        const int r = int(strictInt(row, "row_index"));
+        const int c = int(strictInt(row, "col_index"));
+        const QString key = FormTableLayoutForEntry::titleKey(r, c);
+        layout.titleTextByRowCol.insert(key, strictText(row, "text"));
+        layout.titleHorizontalAlignByAnchor.insert(key, row.toString("align_horizontal").trimmed());
+        layout.titleVerticalAlignByAnchor.insert(key, row.toString("align_vertical").trimmed());
+        FormTableTitleCellStyle style;
+        style.fontName = row.toString("font_name").trimmed();
+        style.fontSize = int(strictNumber(row, "font_size"));
+        style.fontBold = strictInt(row, "font_bold") != 0;
+        style.fontItalic = strictInt(row, "font_italic") != 0;
+        style.orientation = int(strictInt(row, "orientation"));
+        style.indent = int(strictInt(row, "indent"));
+        layout.titleStyleByAnchor.insert(key, style);
+        layout.addTitleBlock(r, c, int(strictInt(row, "merge_to_row")), int(strictInt(row, "merge_to_col")));
+    }
+    return layout;
+}
+
+// --- Fill context and single reads ------------------------------------------------
+
+std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillContext(qint64 hospitalId,
+                                                                                       qint64 tableId, int year)
+{
+    auto layout = loadTableLayout(tableId);
+    if (!layout)
+        return std::nullopt;
+    FormTableFillContext context;
+    context.layout = std::move(*layout);
+    context.navItems = loadDataEntryTableNavigationOrder(hospitalId);
+    context.formId = loadFormIdForTable(tableId);
+    context.screenTitle = loadTableFillScreenTitle(tableId);
+    if (const auto names = loadFormAndTableNames(tableId)) {
+        context.formName = names->formName;
+        context.tableName = names->tableName;
+    }
+    context.hospitalTitle = loadAdministrationTitle(hospitalId);
+    context.cellValues = loadCellValues(hospitalId, tableId, year);
+    return context;
+}
+
+std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadSummaryTableFillContext(qint64 summaryReportId,
+                                                                                              qint64 tableId, int year)
+{
+    auto layout = loadTableLayout(tableId);
+    if (!layout)
+        return std::nullopt;
+    FormTableFillContext context;
+    context.layout = std::move(*layout);
+    context.navItems = loadSummaryTableNavigationOrder(summaryReportId);
+    context.screenTitle = loadTableFillScreenTitle(tableId);
+    if (const auto names = loadFormAndTableNames(tableId)) {
+        context.formName = names->formName;
+        context.tableName = names->tableName;
+    }
+    context.cellValues = loadSummaryCellValues(summaryReportId, tableId, year);
+    return context;
+}
+
+QString LocalFormDataEntryRepository::loadTableFillScreenTitle(qint64 tableId)
+{
+    const SqlRows rows = _main.rawQuery(
+        QStringLiteral("SELECT ft.title AS table_title, ft.table_name AS table_name, f.form_name AS form_name FROM "
+                       "form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE ft.id = ?"),
+        {tableId});
+    if (rows.isEmpty())
+        return QStringLiteral("Таблица");
+    return strictText(rows[0], "form_name") + QStringLiteral(" — ") + strictText(rows[0], "table_name")
+        + QLatin1Char(' ') + strictText(rows[0], "table_title");
+}
+
+std::optional<FormAndTableNames> LocalFormDataEntryRepository::loadFormAndTableNames(qint64 tableId)
+{
+    const SqlRows rows = _main.rawQuery(QStringLiteral("SELECT f.form_name AS form_name, ft.table_name AS table_name "
+                                                       "FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id "
+                                                       "WHERE ft.id = ?"),
+                                        {tableId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return FormAndTableNames{strictText(rows[0], "form_name").trimmed(), strictText(rows[0], "table_name").trimmed()};
+}
+
+std::optional<qint64> LocalFormDataEntryRepository::loadFormIdForTable(qint64 tableId)
+{
+    const SqlRows rows = _main.rawQuery(QStringLiteral("SELECT form_id FROM form_tables WHERE id = ?"), {tableId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return strictInt(rows[0], "form_id");
+}
+
+std::optional<QString> LocalFormDataEntryRepository::loadAdministrationTitle(qint64 administrationId)
+{
+    const SqlRows rows =
+        _main.rawQuery(QStringLiteral("SELECT title FROM administration WHERE id = ? LIMIT 1"), {administrationId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return strictText(rows[0], "title");
+}
+
+std::optional<QString> LocalFormDataEntryRepository::loadSummaryReportTitle(qint64 summaryReportId)
+{
+    const SqlRows rows =
+        _main.rawQuery(QStringLiteral("SELECT title FROM summary_reports WHERE id = ?"), {summaryReportId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QString title = rows[0].toString("title").trimmed();
+    if (title.isEmpty())
+        return std::nullopt;
+    return title;
+}
+
+QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadDataEntryTableNavigationOrder(qint64 administrationId)
+{
+    const SqlRows type =
+        _main.rawQuery(QStringLiteral("SELECT medical_type FROM administration WHERE id = ?"), {administrationId});
+    if (type.isEmpty() || type[0].isNull("medical_type"))
+        return {};
+    return navItems(_main.rawQuery(
+        QStringLiteral("SELECT ft.id AS table_id, f.form_name AS form_name, ft.table_name AS table_name, ft.title AS "
+                       "title FROM forms f INNER JOIN form_tables ft ON ft.form_id = f.id WHERE IFNULL(f.calculated, "
+                       "0) = 0 AND f.id IN (")
+            + kEffectiveFormsOfType
+            + QStringLiteral(") ORDER BY f.form_name COLLATE NOCASE, ft.table_name COLLATE NOCASE, ft.id"),
+        {type[0].toInt("medical_type")}));
+}
+
+QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadSummaryTableNavigationOrder(qint64 summaryReportId)
+{
+    const SqlRows rows = _main.rawQuery(QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"),
+                                        {summaryReportId});
+    if (rows.isEmpty())
+        return {};
+    const Json parsed =
+        Json::parse(rows[0].toOptString("include_administration").value_or(QStringLiteral("[]")).toStdString(),
+                    nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array() || parsed.empty() || !parsed[0].is_number())
+        return {};
+    const qint64 first = parsed[0].is_number_integer() ? parsed[0].get<qint64>()
+                                                       : qint64(std::trunc(parsed[0].get<double>()));
+    return loadDataEntryTableNavigationOrder(first);
+}
+
+QList<FormTableIntraControlRule> LocalFormDataEntryRepository::loadIntraTableControls(qint64 tableId)
+{
+    QList<FormTableIntraControlRule> out;
+    const SqlRows rows = _main.rawQuery(
+        QStringLiteral("SELECT c.id, c.left_expression, c.right_expression, c.relation, c.cycl, c.comment FROM "
+                       "controls c INNER JOIN form_tables ft ON ft.id = ? INNER JOIN forms f ON f.id = ft.form_id "
+                       "WHERE UPPER(TRIM(IFNULL(c.form_name, ''))) = UPPER(TRIM(f.form_name)) AND c.table_name = "
+                       "ft.table_name COLLATE NOCASE ORDER BY c.comment COLLATE NOCASE, c.id"),
+        {tableId});
+    for (const SqlRow &row : rows) {
+        FormTableIntraControlRule rule;
+        rule.id = strictInt(row, "id");
+        rule.leftExpression = strictText(row, "left_expression");
+        rule.rightExpression = strictText(row, "right_expression");
+        rule.relation = strictText(row, "relation");
+        rule.cycl = strictText(row, "cycl");
+        rule.comment = strictText(row, "comment");
+        out.append(rule);
+    }
+    return out;
+}
+
+// --- Titles, heights, widths -----------------------------------------------------
+
+void LocalFormDataEntryRepository::mergeTableTitleCells(qint64 tableId, qint64 row1, qint64 col1, qint64 row2,
+                                                        qint64 col2, const TableTitleStyle &style)
+{
+    const TitleRect rect = TitleRect::of(row1, col1, row2, col2);
+    if (rect.top == rect.bottom && rect.left == rect.right)
+        throw AppError::invalidArgument(QString(), QStringLiteral("mergeTableTitleCells: нужно ≥2 ячеек"));
+    _main.transaction([&](LocalDatabase &tx) {
+        const SqlRows titles = tx.rawQuery(
+            QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col FROM table_titles WHERE table_id = ?"),
+            {tableId});
+        for (const SqlRow &t : titles) {
+            const qint64 r = strictInt(t, "row_index");
+            const qint64 c = strictInt(t, "col_index");
+            const TitleRect block = TitleRect::of(r, c, strictInt(t, "merge_to_row"), strictInt(t, "merge_to_col"));
+            if (block.meets(rect))
+                tx.rawDelete(QStringLiteral("DELETE FROM table_titles WHERE table_id = ? AND row_index = ? AND "
+                                            "col_index = ?"),
+                             {tableId, r, c});
+        }
+        tx.rawInsert(QStringLiteral("INSERT INTO table_titles ") + kTitleColumns,
+                     titleArgs(tableId, rect.top, rect.left, rect.bottom, rect.right, style));
+    });
+}
+
+void LocalFormDataEntryRepository::upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex,
+                                                        const TableTitleStyle &style)
+{
+    const SqlRows span = _main.rawQuery(QStringLiteral("SELECT merge_to_row, merge_to_col FROM table_titles WHERE "
+                                                       "table_id = ? AND row_index = ? AND col_index = ?"),
+                                        {tableId, rowIndex, colIndex});
+    const qint64 mergeRow = span.isEmpty() ? rowIndex : strictInt(span[0], "merge_to_row");
+    const qint64 mergeCol = span.isEmpty() ? colIndex : strictInt(span[0], "merge_to_col");
+    _main.rawInsert(QStringLiteral("INSERT OR REPLACE INTO table_titles ") + kTitleColumns,
+                    titleArgs(tableId, rowIndex, colIndex, mergeRow, mergeCol, style));
+}
+
+void LocalFormDataEntryRepository::updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height)
+{
+    // A row without its record gets one, as a column width does: the user's
+    // change is kept rather than silently lost.
+    _main.transaction([&](LocalDatabase &tx) {
+        if (tx.rawUpdate(QStringLiteral("UPDATE table_rows SET height = ? WHERE table_id = ? AND row_index = ?"),
+                         {height, tableId, rowIndex})
+            == 0)
+            tx.rawInsert(QStringLiteral("INSERT INTO table_rows (table_id, row_index, height) VALUES (?, ?, ?)"),
+                         {tableId, rowIndex, height});
+    });
+}
+
+void LocalFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width)
+{
+    _main.transaction([&](LocalDatabase &tx) {
+        if (tx.rawUpdate(QStringLiteral("UPDATE table_columns SET width = ? WHERE table_id = ? AND col_index = ?"),
+                         {width, tableId, colIndex})
+            == 0)
+            tx.rawInsert(QStringLiteral("INSERT INTO table_columns (table_id, col_index, width) VALUES (?, ?, ?)"),
+                         {tableId, colIndex, width});
+    });
+}
+
+// --- Transfer files ---------------------------------------------------------------
+
+std::optional<qint64> LocalFormDataEntryRepository::resolveTableIdForOvtImport(
+    const QString &form, const QString &table, bool formFieldIsId, QHash<QString, std::optional<qint64>> &cache)
+{
+    const QString key = form + QChar(0x1F) + table;
+    const auto cached = cache.constFind(key);
+    if (cached != cache.cend())
+        return cached.value();
+    std::optional<qint64> result;
+    if (formFieldIsId) {
+        bool ok = false;
+        const qint64 formId = form.trimmed().toLongLong(&ok);
+        if (ok)
+            for (const FormDataTableSummary &t : loadTablesForForm(formId))
+                if (t.tableName == table) {
+                    result = t.id;
+                    break;
+                }
+    } else {
+        const SqlRows rows = _main.rawQuery(
+            QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
+                           "UPPER(f.form_name) = UPPER(?) AND ft.table_name = ? LIMIT 1"),
+            {form.trimmed(), table});
+        if (!rows.isEmpty())
+            result = strictInt(rows[0], "id");
+    }
+    cache.insert(key, result);
+    return result;
+}
+
+CellValueMap LocalFormDataEntryRepository::parseTransferFileCellsForTable(
+    const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text, bool formFieldIsId,
+    int year)
+{
+    CellValueMap out;
+    QHash<QString, std::optional<qint64>> cache;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != year || !isStorable(line.data))
+            continue;
+        if (resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache) != tableId)
+            continue;
+        if (!layout || !storedCellInDataArea(line.column, line.row, *layout))
+            continue;
+        out.insert(cellValueKey(line.column, line.row), line.data);
+    }
+    return out;
+}
+
+void LocalFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
+                                                          const std::optional<FormTableLayoutForEntry> &layout,
+                                                          qint64 tableId, const QString &text, bool formFieldIsId,
+                                                          int year)
+{
+    replaceCellValuesForTable(parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year), hospitalId,
+                              tableId, year);
+}
+
+void LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
+    const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
+    bool formFieldIsId, int year)
+{
+    replaceSummaryCellValuesForTable(parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year),
+                                     summaryReportId, tableId, year);
+}
+
+void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
+                                                         const QString &text, bool formFieldIsId, int year)
+{
+    const QList<qint64> tableIds = loadTableIdsForForm(formId);
+    QMap<qint64, CellValueMap> values;
+    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    for (qint64 id : tableIds) {
+        values.insert(id, {});
+        layouts.insert(id, loadTableLayout(id));
+    }
+    QHash<QString, std::optional<qint64>> cache;
+    int skipped = 0;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != year)
+            continue;
+        if (formFieldIsId) {
+            bool ok = false;
+            if (line.form.trimmed().toLongLong(&ok) != formId || !ok)
+                continue;
+        } else if (line.form != formName) {
+            continue;
+        }
+        if (!isStorable(line.data))
+            continue;
+        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
+        if (!tableId || !values.contains(*tableId))
+            continue;
+        // Like the table and organisation imports, only the data area is
+        // stored: a header or side-title address would show up nowhere and
+        // be summed into reports.
+        const auto &layout = layouts.value(*tableId);
+        if (!layout || !storedCellInDataArea(line.column, line.row, *layout)) {
+            ++skipped;
+            continue;
+        }
+        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    if (skipped > 0)
+        AppLogger::instance().info(
+            QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(skipped),
+            kLogTag);
+    for (qint64 id : tableIds)
+        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+}
+
+void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+                                                             const QSet<QString> &chosenFormNamesUpper,
+                                                             const QString &text, bool formFieldIsId, int year)
+{
+    QMap<qint64, QString> formNames;
+    for (const FormDataFormSummary &f : loadAllFormSummaries())
+        formNames.insert(f.id, f.formName);
+    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
+        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
+            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
+                clearCellValuesForForm(it.key(), hospitalId, year);
+    } else {
+        clearCellValuesForHospital(hospitalId, year);
+    }
+    QHash<QString, std::optional<qint64>> cache;
+    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    QList<qint64> order;
+    QHash<qint64, CellValueMap> values;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != year)
+            continue;
+        if (!formDataFileLineMatchesSelectedForms(line.form, formNames, chosenFormNamesUpper, formFieldIsId))
+            continue;
+        if (!isStorable(line.data))
+            continue;
+        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
+        if (!tableId)
+            continue;
+        auto layout = layouts.find(*tableId);
+        if (layout == layouts.end())
+            layout = layouts.insert(*tableId, loadTableLayout(*tableId));
+        if (!layout.value() || !storedCellInDataArea(line.column, line.row, *layout.value()))
+            continue;
+        if (!values.contains(*tableId))
+            order.append(*tableId);
+        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    for (qint64 id : order)
+        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+}
+
+QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
+{
+    QHash<qint64, std::pair<QString, QString>> catalog;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT ft.id AS table_id, f.form_name AS form_name, ft.table_name AS table_name FROM "
+                            "form_tables ft INNER JOIN forms f ON f.id = ft.form_id"),
+             {}))
+        catalog.insert(strictInt(row, "table_id"),
+                       {strictText(row, "form_name").trimmed(), strictText(row, "table_name").trimmed()});
+    QList<FormDataFileCellLine> lines;
+    for (const SqlRow &row : _userData.rawQuery(
+             QStringLiteral("SELECT table_id, \"column\", \"row\", data, year FROM \"data\" WHERE hospital_id = ? AND "
+                            "year = ? AND table_id <> -1 ORDER BY table_id, \"row\", \"column\""),
+             {hospitalId, year})) {
+        const auto it = catalog.constFind(strictInt(row, "table_id"));
+        if (it == catalog.cend())
+            continue;
+        lines.append(FormDataFileCellLine{strictNumber(row, "data"), strictInt(row, "year"), it->first, it->second,
+                                          strictInt(row, "column"), strictInt(row, "row")});
+    }
+    return encodeCp1251Bytes(formatFormDataFileText(lines));
+}
+
+// --- Catalogue ------------------------------------------------------------------
+
+QList<FormDataAdminNode> LocalFormDataEntryRepository::loadAdministrationTree()
+{
+    struct Flat {
+        qint64 id;
+        QString title;
+        std::optional<qint64> parentId;
+        qint64 medicalType;
+        qint64 sort;
+    };
+    QHash<qint64, QList<Flat>> byParent;
+    QList<Flat> roots;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id\nFROM "
+                            "administration\n"),
+             {})) {
+        Flat f{strictInt(row, "id"), strictText(row, "title"), row.toOptInt("parent_id"),
+               strictInt(row, "medical_type"), strictInt(row, "sort")};
+        if (f.parentId)
+            byParent[*f.parentId].append(f);
+        else
+            roots.append(f);
+    }
+    auto sorted = [](QList<Flat> list) {
+        std::stable_sort(list.begin(), list.end(), [](const Flat &a, const Flat &b) {
+            return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
+        });
+        return list;
+    };
+    QSet<qint64> onPath;
+    std::function<QList<FormDataAdminNode>(const QList<Flat> &)> buildLevel = [&](const QList<Flat> &level) {
+        QList<FormDataAdminNode> nodes;
+        for (const Flat &f : sorted(level)) {
+            if (onPath.contains(f.id))
+                continue;
+            onPath.insert(f.id);
+            nodes.append(FormDataAdminNode{f.id, f.title, f.medicalType, buildLevel(byParent.value(f.id))});
+            onPath.remove(f.id);
+        }
+        return nodes;
+    };
+    return buildLevel(roots);
+}
+
+QList<FormDataFormSummary> LocalFormDataEntryRepository::loadFormsForMedicalType(qint64 medicalTypeId)
+{
+    QList<FormDataFormSummary> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT f.id, f.form_name, f.title, f.sort, f.calculated FROM forms f WHERE f.id IN (")
+                 + kEffectiveFormsOfType + QStringLiteral(") ORDER BY f.sort, f.id"),
+             {medicalTypeId}))
+        out.append(formSummary(row));
+    return out;
+}
+
+QList<FormDataFormSummary> LocalFormDataEntryRepository::loadAllFormSummaries()
+{
+    QList<FormDataFormSummary> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT id, form_name, title, sort, calculated FROM forms ORDER BY sort, id"), {}))
+        out.append(formSummary(row));
+    return out;
+}
+
+QList<FormDataTableSummary> LocalFormDataEntryRepository::loadTablesForForm(qint64 formId)
+{
+    QList<FormDataTableSummary> out;
+    for (const SqlRow &row : _main.rawQuery(QStringLiteral("SELECT id, form_id, table_name, title\nFROM form_tables\n"
+                                                           "WHERE form_id = ?\nORDER BY table_name COLLATE NOCASE, id\n"),
+                                            {formId}))
+        out.append(FormDataTableSummary{strictInt(row, "id"), strictText(row, "table_name"), strictText(row, "title")});
+    return out;
+}
+
+QList<qint64> LocalFormDataEntryRepository::loadTableIdsForForm(qint64 formId)
+{
+    QList<qint64> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT id FROM form_tables WHERE form_id = ? ORDER BY table_name COLLATE NOCASE, id"),
+             {formId}))
+        out.append(strictInt(row, "id"));
+    return out;
+}
+
+QList<qint64> LocalFormDataEntryRepository::loadAllFormTableIds()
+{
+    QList<qint64> out;
+    for (const SqlRow &row : _main.rawQuery(QStringLiteral("SELECT id FROM form_tables ORDER BY id"), {}))
+        out.append(strictInt(row, "id"));
+    return out;
+}
+
+QList<MedicalTypeNodeForEntry> LocalFormDataEntryRepository::loadMedicalTypesTreeForFormulas()
+{
+    struct Flat {
+        qint64 id;
+        QString type;
+        qint64 sort;
+    };
+    QHash<qint64, QList<Flat>> byParent;
+    QList<Flat> roots;
+    for (const SqlRow &row : _main.rawQuery(QStringLiteral("SELECT id, type, sort, parent_id FROM medical_types"), {})) {
+        Flat f{strictInt(row, "id"), strictText(row, "type"), row.toInt("sort", 0)};
+        if (const auto parent = row.toOptInt("parent_id"))
+            byParent[*parent].append(f);
+        else
+            roots.append(f);
+    }
+    QSet<qint64> onPath;
+    std::function<QList<MedicalTypeNodeForEntry>(QList<Flat>)> build = [&](QList<Flat> level) {
+        std::stable_sort(level.begin(), level.end(), [](const Flat &a, const Flat &b) {
+            return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
+        });
+        QList<MedicalTypeNodeForEntry> nodes;
+        for (const Flat &f : level) {
+            if (onPath.contains(f.id))
+                continue;
+            onPath.insert(f.id);
+            nodes.append(MedicalTypeNodeForEntry{f.id, f.type, build(byParent.value(f.id))});
+            onPath.remove(f.id);
+        }
+        return nodes;
+    };
+    return build(roots);
+}
+
+void LocalFormDataEntryRepository::clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year)
+{
+    const QList<qint64> tableIds = loadTableIdsForForm(formId);
+    if (tableIds.isEmpty())
+        return;
+    _userData.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN ")
+                            + kInIds,
+                        {hospitalId, year, jsonIds(tableIds)});
+}
+
+void LocalFormDataEntryRepository::clearCellValuesForHospital(qint64 hospitalId, int year)
+{
+    _userData.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ?"), {hospitalId, year});
+}
+
+// --- Print, export, presence, bundles ---------------------------------------------
+
+namespace {
+
+QList<FormPrintCellRecord> printRecords(const SqlRows &rows)
+{
+    QList<FormPrintCellRecord> out;
+    for (const SqlRow &row : rows)
+        out.append(FormPrintCellRecord{strictInt(row, "row"), strictInt(row, "column"), strictNumber(row, "data")});
+    return out;
+}
+
+} // namespace
+
+QList<FormPrintCellRecord> LocalFormDataEntryRepository::loadOrderedCellRecords(qint64 hospitalId, qint64 tableId,
+                                                                               int year)
+{
+    return printRecords(_userData.rawQuery(
+        QStringLiteral("SELECT \"column\", \"row\", data\nFROM \"data\"\nWHERE hospital_id = ? AND year = ? AND "
+                       "table_id = ?\nORDER BY \"row\", \"column\"\n"),
+        {hospitalId, year, tableId}));
+}
+
+QList<FormPrintCellRecord> LocalFormDataEntryRepository::loadOrderedSummaryCellRecords(qint64 summaryReportId,
+                                                                                      qint64 tableId, int year)
+{
+    return printRecords(_userData.rawQuery(
+        QStringLiteral("SELECT \"column\", \"row\", data\nFROM summary_data\nWHERE summary_report_id = ? AND "
+                       "report_id = ? AND year = ? AND table_id = ?\nORDER BY \"row\", \"column\"\n"),
+        {summaryReportId, 0, year, tableId}));
+}
+
+QList<FormPrintTableMeta> LocalFormDataEntryRepository::loadFormTablesForPrint(qint64 formId)
+{
+    QList<FormPrintTableMeta> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT id, table_name, title, fixed_rows, float_type\nFROM form_tables\nWHERE form_id = "
+                            "?\nORDER BY table_name COLLATE NOCASE, id\n"),
+             {formId})) {
+        strictText(row, "title");
+        out.append(FormPrintTableMeta{strictInt(row, "id"), strictText(row, "table_name"), strictInt(row, "fixed_rows"),
+                                      row.toInt("float_type", 0) != 0});
+    }
+    return out;
+}
+
+QList<FormTableTitleForExcel> LocalFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
+{
+    QList<FormTableTitleForExcel> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text,\n"
+                            "       IFNULL(NULLIF(TRIM(align_horizontal), ''), 'L') AS align_horizontal,\n"
+                            "       IFNULL(NULLIF(TRIM(align_vertical), ''), 'T') AS align_vertical,\n"
+                            "       IFNULL(NULLIF(TRIM(font_name), ''), '') AS font_name,\n"
+                            "       IFNULL(font_size, 10) AS font_size,\n"
+                            "       IFNULL(font_bold, 0) AS font_bold,\n"
+                            "       IFNULL(font_italic, 0) AS font_italic,\n"
+                            "       IFNULL(orientation, 0) AS orientation\n"
+                            "FROM table_titles WHERE table_id = ?\nORDER BY row_index, col_index\n"),
+             {tableId})) {
+        FormTableTitleForExcel t;
+        t.rowIndex = strictInt(row, "row_index");
+        t.colIndex = strictInt(row, "col_index");
+        t.mergeToRow = strictInt(row, "merge_to_row");
+        t.mergeToCol = strictInt(row, "merge_to_col");
+        t.text = row.toString("text");
+        t.alignHorizontal = row.toString("align_horizontal");
+        t.alignVertical = row.toString("align_vertical");
+        t.fontName = row.toString("font_name");
+        t.fontSize = qint64(row.toDouble("font_size", 10));
+        t.fontBold = row.toInt("font_bold") != 0;
+        t.fontItalic = row.toInt("font_italic") != 0;
+        t.orientation = row.toInt("orientation");
+        out.append(t);
+    }
+    return out;
+}
+
+QList<FillPresenceTableMeta> LocalFormDataEntryRepository::loadFillPresenceCatalog()
+{
+    QList<FillPresenceTableMeta> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT\n  ft.id AS table_id,\n  f.id AS form_id,\n  f.form_name AS form_name,\n"
+                            "  ft.table_name AS table_name,\n  ft.fixed_columns AS fixed_columns,\n"
+                            "  ft.fixed_rows AS fixed_rows,\n"
+                            "  COALESCE((SELECT MAX(col_index) FROM table_columns WHERE table_id = ft.id), 0) AS "
+                            "total_columns,\n"
+                            "  COALESCE((SELECT MAX(row_index) FROM table_rows WHERE table_id = ft.id), 0) AS "
+                            "total_rows\nFROM forms f\nINNER JOIN form_tables ft ON ft.form_id = f.id\n"
+                            "ORDER BY f.form_name COLLATE NOCASE, ft.table_name COLLATE NOCASE, ft.id\n"),
+             {})) {
+        const qint64 columns = strictInt(row, "total_columns") - strictInt(row, "fixed_columns");
+        const qint64 rows = strictInt(row, "total_rows") - strictInt(row, "fixed_rows");
+        out.append(FillPresenceTableMeta{strictInt(row, "table_id"), strictInt(row, "form_id"),
+                                         strictText(row, "form_name"), strictText(row, "table_name"),
+                                         columns < 0 || rows < 0 ? 0 : columns * rows});
+    }
+    return out;
+}
+
+FilledCellCountsByHospital LocalFormDataEntryRepository::loadFilledCellCountsByHospital(int year)
+{
+    FilledCellCountsByHospital out;
+    for (const SqlRow &row : _userData.rawQuery(QStringLiteral("SELECT hospital_id, table_id, COUNT(*) AS filled\n"
+                                                               "FROM \"data\"\nWHERE year = ?\n"
+                                                               "GROUP BY hospital_id, table_id\n"),
+                                                {year}))
+        out[strictInt(row, "hospital_id")].insert(strictInt(row, "table_id"), strictInt(row, "filled"));
+    return out;
+}
+
+namespace {
+
+TableFormulaBundle formulaBundle(const FormTableLayoutForEntry &layout, const CellValueMap &values)
+{
+    TableFormulaBundle bundle;
+    bundle.layout = TableFormulaLayout{layout.fixedRows, layout.totalColumns, layout.totalRows, layout.floatType};
+    bundle.values.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        bundle.values.insert(it.key(), it.value());
+    return bundle;
+}
+
+} // namespace
+
+std::optional<TableFormulaBundle> LocalFormDataEntryRepository::loadTableFormulaBundle(qint64 hospitalId,
+                                                                                      qint64 tableId, int year)
+{
+    const auto layout = loadTableLayout(tableId);
+    if (!layout)
+        return std::nullopt;
+    return formulaBundle(*layout, loadCellValues(hospitalId, tableId, year));
+}
+
+std::optional<TableFormulaBundle> LocalFormDataEntryRepository::loadSummaryTableFormulaBundle(qint64 summaryReportId,
+                                                                                             qint64 tableId, int year)
+{
+    const auto layout = loadTableLayout(tableId);
+    if (!layout)
+        return std::nullopt;
+    return formulaBundle(*layout, loadSummaryCellValues(summaryReportId, tableId, year));
+}
+
+std::optional<TableFormulaBundleEntry>
+LocalFormDataEntryRepository::formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle, qint64 tableId)
+{
+    if (!bundle)
+        return std::nullopt;
+    const auto names = loadFormAndTableNames(tableId);
+    if (!names)
+        return std::nullopt;
+    return TableFormulaBundleEntry{*bundle, names->formName.trimmed().toUpper() + QLatin1Char('|')
+                                                + MultiTableFormulaEvaluator::normalizeTableKeyForBundle(names->tableName)};
+}
+
+std::optional<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadTableFormulaBundleEntry(qint64 hospitalId,
+                                                                                                qint64 tableId, int year)
+{
+    return formulaBundleEntry(loadTableFormulaBundle(hospitalId, tableId, year), tableId);
+}
+
+std::optional<TableFormulaBundleEntry>
+LocalFormDataEntryRepository::loadSummaryTableFormulaBundleEntry(qint64 summaryReportId, qint64 tableId, int year)
+{
+    return formulaBundleEntry(loadSummaryTableFormulaBundle(summaryReportId, tableId, year), tableId);
+}
+
+// --- Highlight controls and calculation conditions ---------------------------------
+
+QList<FormTableHighlightControl> LocalFormDataEntryRepository::loadTableHighlightControls(qint64 tableId)
+{
+    QList<FormTableHighlightControl> out;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT c.id, c.form_name, c.table_name, c.left_expression, c.right_expression,\n"
+                            "       c.relation, c.cycl, c.comment\nFROM controls c\n"
+                            "INNER JOIN form_tables ft ON ft.id = ?\nINNER JOIN forms f ON f.id = ft.form_id\n"
+                            "WHERE (\n    UPPER(TRIM(IFNULL(c.form_name, ''))) = UPPER(TRIM(f.form_name))\n"
+                            "    AND c.table_name = ft.table_name COLLATE NOCASE\n  )\n  OR (\n"
+                            "    UPPER(TRIM(IFNULL(c.form_name, ''))) = UPPER(TRIM(f.form_name))\n"
+                            "    AND (c.table_name IS NULL OR TRIM(c.table_name) = '')\n  )\n"
+                            "  OR (c.form_name IS NULL OR TRIM(c.form_name) = '')\n"
+                            "ORDER BY c.comment COLLATE NOCASE, c.id\n"),
+             {tableId})) {
+        FormTableHighlightControl c;
+        c.id = strictInt(row, "id");
+        const QString form = row.toString("form_name").trimmed();
+        const QString table = row.toString("table_name").trimmed();
+        c.kind = form.isEmpty() ? FormTableHighlightControlKind::interForm
+            : table.isEmpty()   ? FormTableHighlightControlKind::interTable
+                                : FormTableHighlightControlKind::intraTable;
+        c.leftExpression = row.toString("left_expression");
+        c.rightExpression = row.toString("right_expression");
+        c.relation = row.isNull("relation") ? QStringLiteral("=") : row.toString("relation");
+        c.cycl = row.toString("cycl");
+        c.comment = row.toString("comment");
+        out.append(c);
+    }
+    return out;
+}
+
+namespace {
+const QString kConditionColumns = QStringLiteral(
+    "SELECT table_id, row_index, column_index, calc_type, formula, condition_text, koeff, country, types, average "
+    "FROM calculation_conditions");
+}
+
+std::optional<CalculatedConditionRecord>
+LocalFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
+{
+    const SqlRows rows = _main.rawQuery(
+        kConditionColumns + QStringLiteral(" WHERE table_id = ? AND row_index = ? AND column_index = ?"),
+        {tableId, rowIndex, columnIndex});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return CalculatedConditionRecord::fromRow(rows[0]);
+}
+
+QList<CalculatedConditionRecord> LocalFormDataEntryRepository::loadCalculatedConditions(qint64 tableId)
+{
+    QList<CalculatedConditionRecord> out;
+    for (const SqlRow &row : _main.rawQuery(kConditionColumns + QStringLiteral(" WHERE table_id = ?"), {tableId}))
+        out.append(CalculatedConditionRecord::fromRow(row));
+    return out;
+}
+
+void LocalFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &r)
+{
+    _main.rawInsert(
+        QStringLiteral("INSERT INTO calculation_conditions ( table_id, row_index, column_index, calc_type, formula, "
+                       "condition_text, koeff, country, types, average ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
+                       "CONFLICT(table_id, row_index, column_index) DO UPDATE SET calc_type = excluded.calc_type, "
+                       "formula = excluded.formula, condition_text = excluded.condition_text, koeff = "
+                       "excluded.koeff, country = excluded.country, types = excluded.types, average = "
+                       "excluded.average"),
+        {r.tableId, r.rowIndex, r.columnIndex, calculatedAggregationTypeDbValue(r.calcType), r.formula,
+         r.conditionText, r.koeff, r.country ? 1 : 0, r.types, r.average ? 1 : 0});
+}
+
+void LocalFormDataEntryRepository::deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
+{
+    _main.rawDelete(QStringLiteral("DELETE FROM calculation_conditions WHERE table_id = ? AND row_index = ? AND "
+                                   "column_index = ?"),
+                    {tableId, rowIndex, columnIndex});
+}
+
+// --- Recalculation --------------------------------------------------------------------
+
+QList<qint64> LocalFormDataEntryRepository::loadSummaryIncludeAdministrationIds(qint64 summaryReportId)
+{
+    const SqlRows rows = _main.rawQuery(QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"),
+                                        {summaryReportId});
+    if (rows.isEmpty())
+        return {};
+    return idListFromJsonText(rows[0].toOptString("include_administration")).value_or(QList<qint64>());
+}
+
+QList<SummaryIncludedHospital> LocalFormDataEntryRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)
+{
+    const QList<qint64> ids = loadSummaryIncludeAdministrationIds(summaryReportId);
+    QList<SummaryIncludedHospital> out;
+    if (ids.isEmpty())
+        return out;
+    for (const FormDataAdminNode &leaf :
+         formDataAdminLeavesUnderSelection(loadAdministrationTree(), QSet<qint64>(ids.begin(), ids.end())))
+        out.append(SummaryIncludedHospital{leaf.id, leaf.title});
+    return out;
+}
+
+QList<NetHospital> LocalFormDataEntryRepository::loadNetHospitals(qint64 summaryReportId)
+{
+    const QList<SummaryIncludedHospital> included = loadSummaryIncludedHospitals(summaryReportId);
+    QList<NetHospital> out;
+    if (included.isEmpty())
+        return out;
+    QList<qint64> ids;
+    for (const SummaryIncludedHospital &h : included)
+        ids.append(h.id);
+    QHash<qint64, NetHospital> rows;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT id, medical_type, country FROM administration WHERE id IN ") + kInIds,
+             {jsonIds(ids)}))
+        rows.insert(row.toInt("id"), NetHospital{row.toInt("id"), row.toInt("medical_type", 0),
+                                                 !row.isNull("country") && row.toInt("country") != 0});
+    for (qint64 id : ids)
+        out.append(rows.value(id, NetHospital{id, 0, false}));
+    return out;
+}
+
+void LocalFormDataEntryRepository::replaceSummaryAggregatesForTables(qint64 summaryReportId,
+                                                                     const QList<qint64> &tableIds, int year)
+{
+    if (tableIds.isEmpty())
+        return;
+    QList<qint64> hospitals;
+    for (const SummaryIncludedHospital &h : loadSummaryIncludedHospitals(summaryReportId))
+        hospitals.append(h.id);
+    _userData.transaction([&](LocalDatabase &tx) {
+        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ? "
+                                    "AND table_id IN ")
+                         + kInIds,
+                     {summaryReportId, year, jsonIds(tableIds)});
+        if (hospitals.isEmpty())
+            return;
+        // One statement sums and stores: no row travels through the program.
+        tx.execute(QStringLiteral("INSERT INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", "
+                                  "\"row\", data ) SELECT ?, 0, ?, table_id, \"column\", \"row\", s FROM (SELECT "
+                                  "table_id, \"column\", \"row\", SUM(data) AS s FROM \"data\" WHERE hospital_id IN ")
+                       + kInIds
+                       + QStringLiteral(" AND year = ? AND table_id IN ") + kInIds
+                       + QStringLiteral(" GROUP BY table_id, \"column\", \"row\") WHERE ABS(s) >= 1e-12"),
+                   {summaryReportId, year, jsonIds(hospitals), year, jsonIds(tableIds)});
+    });
+}
+
+void LocalFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year)
+{
+    replaceSummaryAggregatesForTables(summaryReportId, loadTableIdsForForm(formId), year);
+}
+
+CellValueMap LocalFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year)
+{
+    replaceSummaryAggregatesForTables(summaryReportId, {tableId}, year);
+    return loadSummaryCellValues(summaryReportId, tableId, year);
+}
+
+void LocalFormDataEntryRepository::replaceCalculatedAggregatesForTables(
+    const std::function<void(const QString &)> &onProgress, bool roundResults, qint64 summaryReportId,
+    const QList<qint64> &tableIds, int year)
+{
+    if (tableIds.isEmpty())
+        return;
+    const QList<NetHospital> participants = loadNetHospitals(summaryReportId);
+    // The whole run reads and writes inside one transaction of the user-data
+    // database: one lock for the run, the sums read a single snapshot, and a
+    // failure anywhere rolls back before anything is kept.
+    _userData.transaction([&](LocalDatabase &tx) {
+        GetNetTableCalculator calculator(_main, tx);
+        QList<CellValueMap> results;
+        results.reserve(tableIds.size());
+        for (qint64 id : tableIds)
+            results.append(calculator.calculateTable(onProgress, roundResults, id, participants, year));
+        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ? "
+                                    "AND table_id IN ")
+                         + kInIds,
+                     {summaryReportId, year, jsonIds(tableIds)});
+        QList<QVariantList> rows;
+        for (qsizetype i = 0; i < tableIds.size(); ++i)
+            for (auto it = results[i].cbegin(); it != results[i].cend(); ++it) {
+                const auto key = parseCellValueKey(it.key());
+                if (key && isStorable(it.value()))
+                    rows.append({summaryReportId, year, tableIds[i], key->first, key->second, it.value()});
+            }
+        if (!rows.isEmpty())
+            tx.executeBatch(kInsertSummaryOwn, rows);
+    });
+}
+
+void LocalFormDataEntryRepository::recalculateCalculatedForm(qint64 formId, bool roundResults, qint64 summaryReportId,
+                                                             int year,
+                                                             const std::function<void(const QString &)> &onProgress)
+{
+    replaceCalculatedAggregatesForTables(onProgress, roundResults, summaryReportId, loadTableIdsForForm(formId), year);
+}
+
+CellValueMap LocalFormDataEntryRepository::recalculateCalculatedTable(bool roundResults, qint64 summaryReportId,
+                                                                     qint64 tableId, int year)
+{
+    replaceCalculatedAggregatesForTables({}, roundResults, summaryReportId, {tableId}, year);
+    return loadSummaryCellValues(summaryReportId, tableId, year);
+}
+
+// --- Breakdown ---------------------------------------------------------------------------
+
+std::optional<FormTableSummaryBreakdownTable>
+LocalFormDataEntryRepository::loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                      FormTableSummaryBreakdownKind kind, qint64 summaryReportId,
+                                                      qint64 tableId, int year)
+{
+    return loadSummaryLpuBreakdownVisibleTo(dataColumn, dataRow, kind, summaryReportId, tableId, year, std::nullopt);
+}
+
+std::optional<FormTableSummaryBreakdownTable> LocalFormDataEntryRepository::loadSummaryLpuBreakdownVisibleTo(
+    qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId,
+    int year, const std::optional<QSet<qint64>> &visibleHospitalIds)
+{
+    const auto layout = loadTableLayout(tableId);
+    if (!layout || dataColumn < 0 || dataRow < 0
+        || dataColumn >= FormTableSummaryBreakdownBuilder::dataColumnCount(*layout)
+        || dataRow >= FormTableSummaryBreakdownBuilder::dataRowCount(*layout))
+        return std::nullopt;
+    QList<SummaryIncludedHospital> hospitals = loadSummaryIncludedHospitals(summaryReportId);
+    if (visibleHospitalIds)
+        hospitals.removeIf([&](const SummaryIncludedHospital &h) { return !visibleHospitalIds->contains(h.id); });
+    const FormAndTableNames names = loadFormAndTableNames(tableId).value_or(FormAndTableNames{});
+    const QString title = FormTableSummaryBreakdownBuilder::summaryBreakdownDialogTitle(
+        names.formName, int(dataColumn), int(dataRow), kind, *layout, names.tableName);
+    if (layout->isCalculatedForm)
+        return loadCalculatedSummaryLpuBreakdown(int(dataColumn), int(dataRow), kind, summaryReportId, tableId, year,
+                                                 *layout, hospitals, title);
+    QList<qint64> ids;
+    for (const SummaryIncludedHospital &h : hospitals)
+        ids.append(h.id);
+    return FormTableSummaryBreakdownBuilder::buildSummaryLpuBreakdown(
+        int(dataColumn), int(dataRow), hospitals, kind, *layout, loadSummaryCellValues(summaryReportId, tableId, year),
+        title, loadDataCellValuesForHospitals(ids, tableId, year));
+}
+
+std::optional<FormTableSummaryBreakdownTable> LocalFormDataEntryRepository::loadCalculatedSummaryLpuBreakdown(
+    int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId, int year,
+    const FormTableLayoutForEntry &layout, const QList<SummaryIncludedHospital> &hospitals, const QString &title)
+{
+    const QList<NetHospital> participants = loadNetHospitals(summaryReportId);
+    GetNetTableCalculator calculator(_main, _userData);
+    const NetCellBreakdown chosen = calculator.breakdownCell(dataColumn, dataRow, tableId, participants, year);
+    const QSet<qint64> listed(chosen.hospitalIds.begin(), chosen.hospitalIds.end());
+    QList<SummaryIncludedHospital> lines;
+    for (const SummaryIncludedHospital &h : hospitals)
+        if (listed.contains(h.id))
+            lines.append(h);
+    QMap<qint64, CellValueMap> values;
+    for (const SummaryIncludedHospital &h : lines)
+        values.insert(h.id, {});
+    auto putCell = [&](int columnIndex, int rowIndex, const NetCellBreakdown &cell) {
+        const QString key =
+            cellValueKey(layout.fixedColumns + columnIndex + 2, layout.fixedRows + rowIndex + 2);
+        for (const SummaryIncludedHospital &h : lines) {
+            const auto it = cell.valueByHospital.constFind(h.id);
+            if (it != cell.valueByHospital.cend())
+                values[h.id].insert(key, it.value());
+        }
+    };
+    switch (kind) {
+    case FormTableSummaryBreakdownKind::cell:
+        putCell(dataColumn, dataRow, chosen);
+        break;
+    case FormTableSummaryBreakdownKind::row:
+        for (int j = 0; j < FormTableSummaryBreakdownBuilder::dataColumnCount(layout); ++j)
+            putCell(j, dataRow,
+                    j == dataColumn ? chosen : calculator.breakdownCell(j, dataRow, tableId, participants, year));
+        break;
+    case FormTableSummaryBreakdownKind::column:
+        for (int j = 0; j < FormTableSummaryBreakdownBuilder::dataRowCount(layout); ++j)
+            putCell(dataColumn, j,
+                    j == dataRow ? chosen : calculator.breakdownCell(dataColumn, j, tableId, participants, year));
+        break;
+    }
+    return FormTableSummaryBreakdownBuilder::buildSummaryLpuBreakdown(
+        dataColumn, dataRow, lines, kind, layout, loadSummaryCellValues(summaryReportId, tableId, year), title, values);
+}
+
+// --- Server reads -------------------------------------------------------------------------
+
+std::optional<qint64> LocalFormDataEntryRepository::findTableIdByNameCandidates(const QStringList &formCandidates,
+                                                                                const QStringList &tableCandidates)
+{
+    if (formCandidates.isEmpty() || tableCandidates.isEmpty())
+        return std::nullopt;
+    const SqlRows rows = _main.rawQuery(
+        QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
+                       "UPPER(TRIM(f.form_name)) IN (SELECT value FROM json_each(?)) AND UPPER(TRIM(ft.table_name)) "
+                       "IN (SELECT value FROM json_each(?)) LIMIT 1"),
+        {jsonTexts(formCandidates), jsonTexts(tableCandidates)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return strictInt(rows[0], "id");
+}
+
+CellValueMap LocalFormDataEntryRepository::loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId,
+                                                                int year)
+{
+    if (hospitalIds.isEmpty())
+        return {};
+    return cellRows(_userData.rawQuery(
+        QStringLiteral("SELECT \"column\", \"row\", SUM(data) AS data FROM \"data\" WHERE year = ? AND table_id = ? "
+                       "AND hospital_id IN (SELECT DISTINCT value FROM json_each(?)) GROUP BY \"column\", \"row\""),
+        {year, tableId, jsonIds(hospitalIds)}));
+}

@@ -1,0 +1,847 @@
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+
+#include "core/utils/app_error.h"
+#include "core/utils/legacy_text.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/data/form_data_file_codec.h"
+#include "shared/services/formula/multi_table_formula_evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paths = form_data_entry_paths;
+
+namespace {
+
+[[noreturn]] void localOnly(const char *operation)
+{
+    throw AppError::state(QStringLiteral("%1: доступно только при работе с локальной базой года")
+                              .arg(QLatin1String(operation)));
+}
+
+ApiQuery hospitalQuery(qint64 hospitalId)
+{
+    return {{QStringLiteral("hospitalId"), QString::number(hospitalId)}};
+}
+
+ApiQuery reportQuery(qint64 reportId)
+{
+    return {{QStringLiteral("reportId"), QString::number(reportId)}};
+}
+
+const Json &emptyList()
+{
+    static const Json list = Json::array();
+    return list;
+}
+
+const Json &listOf(const Json &answer, const char *key)
+{
+    const Json *list = json::member(answer, key);
+    return list && list->is_array() ? *list : emptyList();
+}
+
+CellValueMap cellValuesOf(const Json &answer)
+{
+    const Json *list = json::member(answer, "cellValues");
+    return list ? cellValuesFromJsonList(*list) : CellValueMap();
+}
+
+QList<FormPrintCellRecord> printRecordsFromStorageMap(const CellValueMap &values)
+{
+    QList<FormPrintCellRecord> out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (const auto key = parseCellValueKey(it.key()))
+            out.append(FormPrintCellRecord{key->second, key->first, it.value()});
+    std::sort(out.begin(), out.end(), [](const FormPrintCellRecord &a, const FormPrintCellRecord &b) {
+        return std::make_pair(a.row, a.column) < std::make_pair(b.row, b.column);
+    });
+    return out;
+}
+
+bool isStorable(double value)
+{
+    return !(std::fabs(value) < 1e-12);
+}
+
+// JSON has no not-a-number: such a change would arrive as no number and be
+// dropped while the rest is written. The local store refuses the whole
+// batch; so does this one, before anything is sent.
+void refuseNonFinite(const QList<CellValueChange> &changes)
+{
+    for (const CellValueChange &c : changes)
+        if (!std::isfinite(c.value))
+            throw AppError::invalidArgument(QStringLiteral("value"), QStringLiteral("Значение ячейки не число"),
+                                            QString::number(c.value));
+}
+
+bool isNotFound(const HttpClientError &e)
+{
+    return e.type() == HttpClientError::Type::BadResponse && e.statusCode() == 404;
+}
+
+} // namespace
+
+RemoteFormDataEntryRepository::RemoteFormDataEntryRepository(OrvantaApiClient &client) : _client(client)
+{
+}
+
+// --- Cell values ----------------------------------------------------------------
+
+CellValueMap RemoteFormDataEntryRepository::loadCellValues(qint64 hospitalId, qint64 tableId, int)
+{
+    return cellValuesOf(_client.getJson(paths::tableCells(tableId), hospitalQuery(hospitalId)));
+}
+
+CellValueMap RemoteFormDataEntryRepository::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year)
+{
+    const auto context = loadSummaryTableFillContext(summaryReportId, tableId, year);
+    return context ? context->cellValues : CellValueMap();
+}
+
+QMap<qint64, CellValueMap> RemoteFormDataEntryRepository::loadDataCellValuesForHospitals(const QList<qint64> &,
+                                                                                        qint64, int)
+{
+    localOnly("loadDataCellValuesForHospitals");
+}
+
+void RemoteFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChange> &changes, qint64 hospitalId,
+                                                       qint64 tableId, int)
+{
+    if (changes.isEmpty())
+        return;
+    refuseNonFinite(changes);
+    _client.patchJson(paths::tableCells(tableId), cellChangesToJsonBody(changes), hospitalQuery(hospitalId));
+}
+
+void RemoteFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellValueChange> &changes, qint64 reportId,
+                                                              qint64 summaryReportId, qint64 tableId, int)
+{
+    if (changes.isEmpty())
+        return;
+    refuseNonFinite(changes);
+    _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), cellChangesToJsonBody(changes),
+                      reportQuery(reportId));
+}
+
+void RemoteFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
+                                                              qint64 tableId, int)
+{
+    Json body = Json::object();
+    body["cellValues"] = cellValuesMapToJsonList(values);
+    _client.putJson(paths::tableCells(tableId), body, hospitalQuery(hospitalId));
+}
+
+void RemoteFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
+                                                                     qint64 summaryReportId, qint64 tableId, int)
+{
+    // One request, cleared and written in one transaction on the server: a
+    // clear followed by a failed batch would leave the table empty.
+    QList<CellValueChange> changes;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const auto key = parseCellValueKey(it.key());
+        if (key && isStorable(it.value()))
+            changes.append({key->first, key->second, it.value()});
+    }
+    Json body = cellChangesToJsonBody(changes);
+    body["replace"] = true;
+    _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), body, reportQuery(0));
+}
+
+void RemoteFormDataEntryRepository::clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int)
+{
+    _client.deleteJson(paths::tableCells(tableId), std::nullopt, hospitalQuery(hospitalId));
+}
+
+void RemoteFormDataEntryRepository::clearSummaryCellValuesForTable(qint64 reportId, qint64 summaryReportId,
+                                                                   qint64 tableId, int)
+{
+    _client.deleteJson(paths::summaryTableCells(summaryReportId, tableId), std::nullopt, reportQuery(reportId));
+}
+
+// --- Layout, fill context, single reads ---------------------------------------------
+
+std::optional<FormTableLayoutForEntry> RemoteFormDataEntryRepository::loadTableLayout(qint64 tableId)
+{
+    // The server answers a table without a layout with 404; the store's
+    // answer for it is none, as locally.
+    Json answer;
+    try {
+        answer = _client.getJson(paths::tableLayout(tableId));
+    } catch (const HttpClientError &e) {
+        if (isNotFound(e))
+            return std::nullopt;
+        throw;
+    }
+    const Json *layout = json::member(answer, "layout");
+    if (!layout || !layout->is_object())
+        return std::nullopt;
+    return formTableLayoutForEntryFromJson(*layout);
+}
+
+std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadTableFillContext(qint64 hospitalId,
+                                                                                        qint64 tableId, int)
+{
+    try {
+        return formTableFillContextFromJson(
+            _client.getJson(paths::tableFillContext(tableId), hospitalQuery(hospitalId)));
+    } catch (const HttpClientError &e) {
+        if (isNotFound(e))
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadSummaryTableFillContext(qint64 summaryReportId,
+                                                                                               qint64 tableId, int)
+{
+    try {
+        return formTableFillContextFromJson(_client.getJson(paths::summaryTableFillContext(summaryReportId, tableId)));
+    } catch (const HttpClientError &e) {
+        if (isNotFound(e))
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::optional<RemoteFormDataEntryRepository::TableLookup> RemoteFormDataEntryRepository::lookUpTable(qint64 tableId)
+{
+    const Json forms = _client.getJson(paths::reportForms());
+    for (const Json &form : listOf(forms, "forms")) {
+        if (!form.is_object())
+            continue;
+        const qint64 formId = json::lenientInt(form, "id", 0);
+        const Json tables = _client.getJson(paths::reportFormTables(formId));
+        for (const Json &table : listOf(tables, "tables")) {
+            if (!table.is_object() || json::lenientInt(table, "id", 0) != tableId)
+                continue;
+            return TableLookup{formId, json::strictString(form, "formName"), json::strictString(table, "tableName"),
+                               json::strictString(table, "title")};
+        }
+    }
+    return std::nullopt;
+}
+
+QString RemoteFormDataEntryRepository::loadTableFillScreenTitle(qint64 tableId)
+{
+    const auto t = lookUpTable(tableId);
+    if (!t)
+        return QStringLiteral("Таблица");
+    return t->formName + QStringLiteral(" — ") + t->tableName + QLatin1Char(' ') + t->title;
+}
+
+std::optional<FormAndTableNames> RemoteFormDataEntryRepository::loadFormAndTableNames(qint64 tableId)
+{
+    const auto t = lookUpTable(tableId);
+    if (!t)
+        return std::nullopt;
+    return FormAndTableNames{t->formName.trimmed(), t->tableName.trimmed()};
+}
+
+std::optional<qint64> RemoteFormDataEntryRepository::loadFormIdForTable(qint64 tableId)
+{
+    const auto t = lookUpTable(tableId);
+    if (!t)
+        return std::nullopt;
+    return t->formId;
+}
+
+std::optional<QString> RemoteFormDataEntryRepository::loadAdministrationTitle(qint64 administrationId)
+{
+    try {
+        const Json answer = _client.getJson(paths::administration(administrationId));
+        return json::strictOptString(answer, "title");
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> RemoteFormDataEntryRepository::summaryReportObject(qint64 summaryReportId)
+{
+    const Json answer = _client.getJson(paths::summaryReports());
+    for (const Json &report : listOf(answer, "reports"))
+        if (report.is_object() && json::lenientInt(report, "id", 0) == summaryReportId)
+            return report;
+    return std::nullopt;
+}
+
+std::optional<QString> RemoteFormDataEntryRepository::loadSummaryReportTitle(qint64 summaryReportId)
+{
+    const auto report = summaryReportObject(summaryReportId);
+    if (!report)
+        return std::nullopt;
+    const QString title = json::strictString(*report, "title").trimmed();
+    if (title.isEmpty())
+        return std::nullopt;
+    return title;
+}
+
+QList<FormDataTableNavItem> RemoteFormDataEntryRepository::loadDataEntryTableNavigationOrder(qint64 administrationId)
+{
+    QList<FormDataTableNavItem> out;
+    const Json answer = _client.getJson(paths::tableNavigation(administrationId));
+    for (const Json &item : listOf(answer, "navItems"))
+        if (item.is_object())
+            out.append(formDataTableNavItemFromJson(item));
+    return out;
+}
+
+QList<FormDataTableNavItem> RemoteFormDataEntryRepository::loadSummaryTableNavigationOrder(qint64 summaryReportId)
+{
+    const auto report = summaryReportObject(summaryReportId);
+    if (!report)
+        return {};
+    const Json &include = listOf(*report, "includeAdministration");
+    if (include.empty() || !include[0].is_number())
+        return {};
+    const qint64 first = include[0].is_number_integer() ? include[0].get<qint64>()
+                                                        : qint64(std::trunc(include[0].get<double>()));
+    return loadDataEntryTableNavigationOrder(first);
+}
+
+QList<FormTableIntraControlRule> RemoteFormDataEntryRepository::loadIntraTableControls(qint64 tableId)
+{
+    const auto names = loadFormAndTableNames(tableId);
+    if (!names)
+        return {};
+    const Json answer = _client.getJson(paths::formControls(), {{QStringLiteral("kind"), QStringLiteral("intraTable")},
+                                                                {QStringLiteral("filter"), QStringLiteral("byTable")},
+                                                                {QStringLiteral("formName"), names->formName},
+                                                                {QStringLiteral("tableName"), names->tableName}});
+    QList<FormTableIntraControlRule> out;
+    for (const Json &c : listOf(answer, "controls"))
+        if (c.is_object())
+            out.append(formTableIntraControlRuleFromListJson(c));
+    return out;
+}
+
+// --- Titles, heights, widths ----------------------------------------------------------
+
+void RemoteFormDataEntryRepository::mergeTableTitleCells(qint64 tableId, qint64 row1, qint64 col1, qint64 row2,
+                                                         qint64 col2, const TableTitleStyle &style)
+{
+    const qint64 top = std::min(row1, row2);
+    const qint64 bottom = std::max(row1, row2);
+    const qint64 left = std::min(col1, col2);
+    const qint64 right = std::max(col1, col2);
+    if (top == bottom && left == right)
+        throw AppError::invalidArgument(QString(), QStringLiteral("mergeTableTitleCells: нужно ≥2 ячеек"));
+    const Json structure = _client.getJson(paths::reportFormTableStructure(tableId));
+    for (const Json &t : listOf(structure, "titles")) {
+        if (!t.is_object())
+            continue;
+        const qint64 r = json::lenientInt(t, "rowIndex", 0);
+        const qint64 c = json::lenientInt(t, "colIndex", 0);
+        const qint64 mr = json::lenientInt(t, "mergeToRow", r);
+        const qint64 mc = json::lenientInt(t, "mergeToCol", c);
+        if (std::min(r, mr) <= bottom && top <= std::max(r, mr) && std::min(c, mc) <= right && left <= std::max(c, mc))
+            _client.deleteJson(paths::reportFormTableTitles(tableId), std::nullopt,
+                               {{QStringLiteral("rowIndex"), QString::number(r)},
+                                {QStringLiteral("colIndex"), QString::number(c)}});
+    }
+    _client.putJson(paths::reportFormTableTitles(tableId), tableTitleWireObject(top, left, bottom, right, style));
+}
+
+void RemoteFormDataEntryRepository::upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex,
+                                                         const TableTitleStyle &style)
+{
+    qint64 mergeRow = rowIndex;
+    qint64 mergeCol = colIndex;
+    const Json structure = _client.getJson(paths::reportFormTableStructure(tableId));
+    for (const Json &t : listOf(structure, "titles")) {
+        if (!t.is_object() || json::lenientInt(t, "rowIndex", 0) != rowIndex
+            || json::lenientInt(t, "colIndex", 0) != colIndex)
+            continue;
+        mergeRow = json::lenientInt(t, "mergeToRow", rowIndex);
+        mergeCol = json::lenientInt(t, "mergeToCol", colIndex);
+        break;
+    }
+    _client.putJson(paths::reportFormTableTitles(tableId),
+                    tableTitleWireObject(rowIndex, colIndex, mergeRow, mergeCol, style));
+}
+
+void RemoteFormDataEntryRepository::updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height)
+{
+    Json body = Json::object();
+    body["rowIndex"] = rowIndex;
+    body["height"] = height;
+    _client.putJson(paths::reportFormTableRows(tableId), body);
+}
+
+void RemoteFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width)
+{
+    Json body = Json::object();
+    body["colIndex"] = colIndex;
+    body["width"] = width;
+    _client.putJson(paths::reportFormTableColumns(tableId), body);
+}
+
+// --- Transfer files -------------------------------------------------------------------
+
+std::optional<qint64> RemoteFormDataEntryRepository::resolveTableIdForOvtImport(
+    const QString &form, const QString &table, bool formFieldIsId, QHash<QString, std::optional<qint64>> &cache)
+{
+    const QString key = form + QChar(0x1F) + table;
+    const auto cached = cache.constFind(key);
+    if (cached != cache.cend())
+        return cached.value();
+    std::optional<qint64> result;
+    if (formFieldIsId) {
+        bool ok = false;
+        const qint64 formId = form.trimmed().toLongLong(&ok);
+        if (ok)
+            for (const FormDataTableSummary &t : loadTablesForForm(formId))
+                if (t.tableName == table) {
+                    result = t.id;
+                    break;
+                }
+    } else {
+        try {
+            const Json answer = _client.getJson(paths::tableLookup(), {{QStringLiteral("formName"), form.trimmed()},
+                                                                       {QStringLiteral("tableName"), table}});
+            result = json::lenientInt(answer, "tableId", 0);
+        } catch (const std::exception &) {
+            result = std::nullopt;
+        }
+    }
+    cache.insert(key, result);
+    return result;
+}
+
+CellValueMap RemoteFormDataEntryRepository::parseTransferFileCellsForTable(
+    const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text, bool formFieldIsId,
+    QHash<QString, std::optional<qint64>> &cache, int year)
+{
+    CellValueMap out;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != year || !isStorable(line.data))
+            continue;
+        if (resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache) != tableId)
+            continue;
+        if (!layout || !storedCellInDataArea(line.column, line.row, *layout))
+            continue;
+        out.insert(cellValueKey(line.column, line.row), line.data);
+    }
+    return out;
+}
+
+void RemoteFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
+                                                           const std::optional<FormTableLayoutForEntry> &layout,
+                                                           qint64 tableId, const QString &text, bool formFieldIsId,
+                                                           int year)
+{
+    QHash<QString, std::optional<qint64>> cache;
+    replaceCellValuesForTable(parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year),
+                              hospitalId, tableId, year);
+}
+
+void RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
+    const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
+    bool formFieldIsId, int year)
+{
+    QHash<QString, std::optional<qint64>> cache;
+    replaceSummaryCellValuesForTable(
+        parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year), summaryReportId, tableId,
+        year);
+}
+
+void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
+                                                          const QString &text, bool formFieldIsId, int year)
+{
+    const QList<qint64> tableIds = loadTableIdsForForm(formId);
+    QMap<qint64, CellValueMap> values;
+    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    for (qint64 id : tableIds) {
+        values.insert(id, {});
+        layouts.insert(id, loadTableLayout(id));
+    }
+    QHash<QString, std::optional<qint64>> cache;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != year)
+            continue;
+        if (formFieldIsId) {
+            bool ok = false;
+            if (line.form.trimmed().toLongLong(&ok) != formId || !ok)
+                continue;
+        } else if (line.form != formName) {
+            continue;
+        }
+        if (!isStorable(line.data))
+            continue;
+        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
+        if (!tableId || !values.contains(*tableId))
+            continue;
+        const auto &layout = layouts.value(*tableId);
+        if (!layout || !storedCellInDataArea(line.column, line.row, *layout))
+            continue;
+        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    for (qint64 id : tableIds)
+        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+}
+
+void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+                                                              const QSet<QString> &chosenFormNamesUpper,
+                                                              const QString &text, bool formFieldIsId, int year)
+{
+    QMap<qint64, QString> formNames;
+    for (const FormDataFormSummary &f : loadAllFormSummaries())
+        formNames.insert(f.id, f.formName);
+    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
+        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
+            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
+                clearCellValuesForForm(it.key(), hospitalId, year);
+    } else {
+        clearCellValuesForHospital(hospitalId, year);
+    }
+    QHash<QString, std::optional<qint64>> cache;
+    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    QList<qint64> order;
+    QHash<qint64, CellValueMap> values;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != year
+            || !formDataFileLineMatchesSelectedForms(line.form, formNames, chosenFormNamesUpper, formFieldIsId)
+            || !isStorable(line.data))
+            continue;
+        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
+        if (!tableId)
+            continue;
+        auto layout = layouts.find(*tableId);
+        if (layout == layouts.end())
+            layout = layouts.insert(*tableId, loadTableLayout(*tableId));
+        if (!layout.value() || !storedCellInDataArea(line.column, line.row, *layout.value()))
+            continue;
+        if (!values.contains(*tableId))
+            order.append(*tableId);
+        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    for (qint64 id : order)
+        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+}
+
+QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
+{
+    QList<FormDataFileCellLine> lines;
+    const Json forms = _client.getJson(paths::reportForms());
+    for (const Json &form : listOf(forms, "forms")) {
+        if (!form.is_object())
+            continue;
+        const QString formName = json::strictString(form, "formName").trimmed();
+        const Json tables = _client.getJson(paths::reportFormTables(json::lenientInt(form, "id", 0)));
+        for (const Json &table : listOf(tables, "tables")) {
+            if (!table.is_object())
+                continue;
+            const qint64 tableId = json::lenientInt(table, "id", 0);
+            const QString tableName = json::strictString(table, "tableName").trimmed();
+            const CellValueMap values = loadCellValues(hospitalId, tableId, year);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                if (const auto key = parseCellValueKey(it.key()))
+                    lines.append(FormDataFileCellLine{it.value(), year, formName, tableName, key->first, key->second});
+        }
+    }
+    return encodeCp1251Bytes(formatFormDataFileText(lines));
+}
+
+// --- Catalogue -----------------------------------------------------------------------
+
+QList<FormDataAdminNode> RemoteFormDataEntryRepository::loadAdministrationTree()
+{
+    QList<FormDataAdminNode> out;
+    const Json answer = _client.getJson(paths::administrationTree());
+    for (const Json &n : listOf(answer, "tree"))
+        if (n.is_object())
+            out.append(formDataAdminNodeFromJson(n));
+    return out;
+}
+
+QList<FormDataFormSummary> RemoteFormDataEntryRepository::reportFormsList()
+{
+    QList<FormDataFormSummary> out;
+    const Json answer = _client.getJson(paths::reportForms());
+    for (const Json &f : listOf(answer, "forms"))
+        if (f.is_object())
+            out.append(formDataFormSummaryFromJson(f));
+    std::stable_sort(out.begin(), out.end(), [](const FormDataFormSummary &a, const FormDataFormSummary &b) {
+        return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
+    });
+    return out;
+}
+
+QList<FormDataFormSummary> RemoteFormDataEntryRepository::loadFormsForMedicalType(qint64 medicalTypeId)
+{
+    const Json answer = _client.getJson(paths::medicalTypeForms(medicalTypeId));
+    QSet<qint64> effective;
+    for (const Json &id : listOf(answer, "effectiveFormIds"))
+        if (const auto v = json::truncatedInt(id))
+            effective.insert(*v);
+    QList<FormDataFormSummary> out;
+    for (const FormDataFormSummary &f : reportFormsList())
+        if (effective.contains(f.id))
+            out.append(f);
+    return out;
+}
+
+QList<FormDataFormSummary> RemoteFormDataEntryRepository::loadAllFormSummaries()
+{
+    return reportFormsList();
+}
+
+QList<FormDataTableSummary> RemoteFormDataEntryRepository::loadTablesForForm(qint64 formId)
+{
+    QList<FormDataTableSummary> out;
+    const Json answer = _client.getJson(paths::reportFormTables(formId));
+    for (const Json &t : listOf(answer, "tables"))
+        if (t.is_object())
+            out.append(formDataTableSummaryFromJson(t));
+    return out;
+}
+
+QList<qint64> RemoteFormDataEntryRepository::loadTableIdsForForm(qint64 formId)
+{
+    QList<qint64> out;
+    for (const FormDataTableSummary &t : loadTablesForForm(formId))
+        out.append(t.id);
+    return out;
+}
+
+QList<qint64> RemoteFormDataEntryRepository::loadAllFormTableIds()
+{
+    QList<qint64> out;
+    const Json answer = _client.getJson(paths::reportForms());
+    for (const Json &f : listOf(answer, "forms"))
+        if (f.is_object())
+            out.append(loadTableIdsForForm(json::lenientInt(f, "id", 0)));
+    return out;
+}
+
+QList<MedicalTypeNodeForEntry> RemoteFormDataEntryRepository::loadMedicalTypesTreeForFormulas()
+{
+    localOnly("loadMedicalTypesTreeForFormulas");
+}
+
+void RemoteFormDataEntryRepository::clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year)
+{
+    for (qint64 id : loadTableIdsForForm(formId))
+        clearCellValuesForTable(hospitalId, id, year);
+}
+
+void RemoteFormDataEntryRepository::clearCellValuesForHospital(qint64 hospitalId, int year)
+{
+    for (qint64 id : loadAllFormTableIds())
+        clearCellValuesForTable(hospitalId, id, year);
+}
+
+// --- Print, export, presence, bundles --------------------------------------------------
+
+QList<FormPrintCellRecord> RemoteFormDataEntryRepository::loadOrderedCellRecords(qint64 hospitalId, qint64 tableId,
+                                                                                int year)
+{
+    return printRecordsFromStorageMap(loadCellValues(hospitalId, tableId, year));
+}
+
+QList<FormPrintCellRecord> RemoteFormDataEntryRepository::loadOrderedSummaryCellRecords(qint64 summaryReportId,
+                                                                                       qint64 tableId, int year)
+{
+    return printRecordsFromStorageMap(loadSummaryCellValues(summaryReportId, tableId, year));
+}
+
+QList<FormPrintTableMeta> RemoteFormDataEntryRepository::loadFormTablesForPrint(qint64 formId)
+{
+    QList<FormPrintTableMeta> out;
+    const Json answer = _client.getJson(paths::reportFormTables(formId));
+    for (const Json &t : listOf(answer, "tables"))
+        if (t.is_object())
+            out.append(formPrintTableMetaFromJson(t));
+    return out;
+}
+
+QList<FormTableTitleForExcel> RemoteFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
+{
+    QList<FormTableTitleForExcel> out;
+    const Json answer = _client.getJson(paths::reportFormTableStructure(tableId));
+    for (const Json &t : listOf(answer, "titles"))
+        if (t.is_object())
+            out.append(formTableTitleForExcelFromJson(t));
+    return out;
+}
+
+QList<FillPresenceTableMeta> RemoteFormDataEntryRepository::loadFillPresenceCatalog()
+{
+    QList<FillPresenceTableMeta> out;
+    const Json answer = _client.getJson(paths::fillPresenceCatalog());
+    for (const Json &t : listOf(answer, "catalog"))
+        if (t.is_object())
+            out.append(fillPresenceTableMetaFromJson(t));
+    return out;
+}
+
+FilledCellCountsByHospital RemoteFormDataEntryRepository::loadFilledCellCountsByHospital(int year)
+{
+    const Json answer =
+        _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}});
+    const Json *counts = json::member(answer, "filledByHospital");
+    return counts ? filledCellCountsByHospitalFromJson(*counts) : FilledCellCountsByHospital();
+}
+
+namespace {
+
+TableFormulaBundle formulaBundle(const FormTableLayoutForEntry &layout, const CellValueMap &values)
+{
+    TableFormulaBundle bundle;
+    bundle.layout = TableFormulaLayout{layout.fixedRows, layout.totalColumns, layout.totalRows, layout.floatType};
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        bundle.values.insert(it.key(), it.value());
+    return bundle;
+}
+
+} // namespace
+
+std::optional<TableFormulaBundle> RemoteFormDataEntryRepository::loadTableFormulaBundle(qint64 hospitalId,
+                                                                                       qint64 tableId, int year)
+{
+    const auto layout = loadTableLayout(tableId);
+    if (!layout)
+        return std::nullopt;
+    return formulaBundle(*layout, loadCellValues(hospitalId, tableId, year));
+}
+
+std::optional<TableFormulaBundle> RemoteFormDataEntryRepository::loadSummaryTableFormulaBundle(qint64 summaryReportId,
+                                                                                              qint64 tableId, int year)
+{
+    const auto layout = loadTableLayout(tableId);
+    if (!layout)
+        return std::nullopt;
+    return formulaBundle(*layout, loadSummaryCellValues(summaryReportId, tableId, year));
+}
+
+std::optional<TableFormulaBundleEntry>
+RemoteFormDataEntryRepository::formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle, qint64 tableId)
+{
+    if (!bundle)
+        return std::nullopt;
+    const auto names = loadFormAndTableNames(tableId);
+    if (!names)
+        return std::nullopt;
+    return TableFormulaBundleEntry{*bundle, names->formName.trimmed().toUpper() + QLatin1Char('|')
+                                                + MultiTableFormulaEvaluator::normalizeTableKeyForBundle(names->tableName)};
+}
+
+std::optional<TableFormulaBundleEntry> RemoteFormDataEntryRepository::loadTableFormulaBundleEntry(qint64 hospitalId,
+                                                                                                 qint64 tableId,
+                                                                                                 int year)
+{
+    return formulaBundleEntry(loadTableFormulaBundle(hospitalId, tableId, year), tableId);
+}
+
+std::optional<TableFormulaBundleEntry>
+RemoteFormDataEntryRepository::loadSummaryTableFormulaBundleEntry(qint64 summaryReportId, qint64 tableId, int year)
+{
+    return formulaBundleEntry(loadSummaryTableFormulaBundle(summaryReportId, tableId, year), tableId);
+}
+
+// --- Highlight controls, conditions -------------------------------------------------------
+
+QList<FormTableHighlightControl> RemoteFormDataEntryRepository::loadTableHighlightControls(qint64 tableId)
+{
+    const auto names = loadFormAndTableNames(tableId);
+    if (!names)
+        return {};
+    const struct {
+        ApiQuery query;
+        FormTableHighlightControlKind kind;
+    } requests[] = {
+        {{{QStringLiteral("kind"), QStringLiteral("intraTable")},
+          {QStringLiteral("filter"), QStringLiteral("byTable")},
+          {QStringLiteral("formName"), names->formName},
+          {QStringLiteral("tableName"), names->tableName}},
+         FormTableHighlightControlKind::intraTable},
+        {{{QStringLiteral("kind"), QStringLiteral("interTable")},
+          {QStringLiteral("filter"), QStringLiteral("all")},
+          {QStringLiteral("formName"), names->formName}},
+         FormTableHighlightControlKind::interTable},
+        {{{QStringLiteral("kind"), QStringLiteral("interForm")}, {QStringLiteral("filter"), QStringLiteral("all")}},
+         FormTableHighlightControlKind::interForm},
+    };
+    QList<FormTableHighlightControl> out;
+    for (const auto &r : requests) {
+        const Json answer = _client.getJson(paths::formControls(), r.query);
+        for (const Json &c : listOf(answer, "controls"))
+            if (c.is_object())
+                out.append(formTableHighlightControlFromJson(c, r.kind));
+    }
+    return out;
+}
+
+std::optional<CalculatedConditionRecord> RemoteFormDataEntryRepository::loadCalculatedCondition(qint64, qint64, qint64)
+{
+    localOnly("loadCalculatedCondition");
+}
+
+QList<CalculatedConditionRecord> RemoteFormDataEntryRepository::loadCalculatedConditions(qint64)
+{
+    localOnly("loadCalculatedConditions");
+}
+
+void RemoteFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &)
+{
+    localOnly("upsertCalculatedCondition");
+}
+
+void RemoteFormDataEntryRepository::deleteCalculatedCondition(qint64, qint64, qint64)
+{
+    localOnly("deleteCalculatedCondition");
+}
+
+// --- Recalculation and breakdown -------------------------------------------------------------
+
+void RemoteFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int)
+{
+    _client.postJson(paths::summaryFormRecalculate(summaryReportId, formId));
+}
+
+CellValueMap RemoteFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int)
+{
+    return cellValuesOf(_client.postJson(paths::summaryTableRecalculate(summaryReportId, tableId)));
+}
+
+void RemoteFormDataEntryRepository::recalculateCalculatedForm(qint64 formId, bool roundResults,
+                                                              qint64 summaryReportId, int,
+                                                              const std::function<void(const QString &)> &)
+{
+    Json body = Json::object();
+    body["roundResults"] = roundResults;
+    _client.postJson(paths::summaryFormRecalculateCalculated(summaryReportId, formId), body);
+}
+
+CellValueMap RemoteFormDataEntryRepository::recalculateCalculatedTable(bool roundResults, qint64 summaryReportId,
+                                                                      qint64 tableId, int)
+{
+    Json body = Json::object();
+    body["roundResults"] = roundResults;
+    return cellValuesOf(_client.postJson(paths::summaryTableRecalculateCalculated(summaryReportId, tableId), body));
+}
+
+QList<SummaryIncludedHospital> RemoteFormDataEntryRepository::loadSummaryIncludedHospitals(qint64)
+{
+    localOnly("loadSummaryIncludedHospitals");
+}
+
+std::optional<FormTableSummaryBreakdownTable>
+RemoteFormDataEntryRepository::loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                       FormTableSummaryBreakdownKind kind, qint64 summaryReportId,
+                                                       qint64 tableId, int)
+{
+    try {
+        return formTableSummaryBreakdownTableFromJson(
+            _client.getJson(paths::summaryTableBreakdown(summaryReportId, tableId),
+                            {{QStringLiteral("kind"), formTableSummaryBreakdownKindName(kind)},
+                             {QStringLiteral("gridCol"), QString::number(dataColumn)},
+                             {QStringLiteral("gridRow"), QString::number(dataRow)}}));
+    } catch (const HttpClientError &e) {
+        if (isNotFound(e))
+            return std::nullopt;
+        throw;
+    }
+}

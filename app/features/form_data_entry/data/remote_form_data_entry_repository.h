@@ -1,0 +1,123 @@
+#pragma once
+
+#include "features/form_data_entry/data/form_data_entry_repository.h"
+
+class OrvantaApiClient;
+
+// The form data store over the server's routes. The server runs the local
+// store on the caller's working year, so no call sends a year. Reads that
+// need the catalogue of other groups (forms and tables, controls, the
+// organisation tree, the summary reports) go to those groups' routes.
+class RemoteFormDataEntryRepository final : public FormDataEntryRepository {
+public:
+    explicit RemoteFormDataEntryRepository(OrvantaApiClient &client);
+
+    CellValueMap loadCellValues(qint64 hospitalId, qint64 tableId, int year) override;
+    CellValueMap loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year) override;
+    QMap<qint64, CellValueMap> loadDataCellValuesForHospitals(const QList<qint64> &hospitalIds, qint64 tableId,
+                                                              int year) override;
+    void putCellValuesBatch(const QList<CellValueChange> &changes, qint64 hospitalId, qint64 tableId,
+                            int year) override;
+    void putSummaryCellValuesBatch(const QList<CellValueChange> &changes, qint64 reportId, qint64 summaryReportId,
+                                   qint64 tableId, int year) override;
+    void replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId, qint64 tableId, int year) override;
+    void replaceSummaryCellValuesForTable(const CellValueMap &values, qint64 summaryReportId, qint64 tableId,
+                                          int year) override;
+    void clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int year) override;
+    void clearSummaryCellValuesForTable(qint64 reportId, qint64 summaryReportId, qint64 tableId, int year) override;
+
+    std::optional<FormTableLayoutForEntry> loadTableLayout(qint64 tableId) override;
+    std::optional<FormTableFillContext> loadTableFillContext(qint64 hospitalId, qint64 tableId, int year) override;
+    std::optional<FormTableFillContext> loadSummaryTableFillContext(qint64 summaryReportId, qint64 tableId,
+                                                                    int year) override;
+    QString loadTableFillScreenTitle(qint64 tableId) override;
+    std::optional<FormAndTableNames> loadFormAndTableNames(qint64 tableId) override;
+    std::optional<qint64> loadFormIdForTable(qint64 tableId) override;
+    std::optional<QString> loadAdministrationTitle(qint64 administrationId) override;
+    std::optional<QString> loadSummaryReportTitle(qint64 summaryReportId) override;
+    QList<FormDataTableNavItem> loadDataEntryTableNavigationOrder(qint64 administrationId) override;
+    QList<FormDataTableNavItem> loadSummaryTableNavigationOrder(qint64 summaryReportId) override;
+    QList<FormTableIntraControlRule> loadIntraTableControls(qint64 tableId) override;
+
+    void mergeTableTitleCells(qint64 tableId, qint64 row1, qint64 col1, qint64 row2, qint64 col2,
+                              const TableTitleStyle &style) override;
+    void upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex, const TableTitleStyle &style) override;
+    void updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height) override;
+    void updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width) override;
+
+    void importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
+                                qint64 tableId, const QString &text, bool formFieldIsId, int year) override;
+    void importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
+                                          qint64 summaryReportId, qint64 tableId, const QString &text,
+                                          bool formFieldIsId, int year) override;
+    void importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
+                               bool formFieldIsId, int year) override;
+    void importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+                                   const QSet<QString> &chosenFormNamesUpper, const QString &text,
+                                   bool formFieldIsId, int year) override;
+    QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
+
+    QList<FormDataAdminNode> loadAdministrationTree() override;
+    QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
+    QList<FormDataFormSummary> loadAllFormSummaries() override;
+    QList<FormDataTableSummary> loadTablesForForm(qint64 formId) override;
+    QList<qint64> loadTableIdsForForm(qint64 formId) override;
+    QList<qint64> loadAllFormTableIds() override;
+    QList<MedicalTypeNodeForEntry> loadMedicalTypesTreeForFormulas() override;
+    void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override;
+    void clearCellValuesForHospital(qint64 hospitalId, int year) override;
+
+    QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 hospitalId, qint64 tableId, int year) override;
+    QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
+                                                             int year) override;
+    QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) override;
+    QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 tableId) override;
+    QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
+    FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
+    std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 hospitalId, qint64 tableId, int year) override;
+    std::optional<TableFormulaBundle> loadSummaryTableFormulaBundle(qint64 summaryReportId, qint64 tableId,
+                                                                    int year) override;
+    std::optional<TableFormulaBundleEntry> loadTableFormulaBundleEntry(qint64 hospitalId, qint64 tableId,
+                                                                       int year) override;
+    std::optional<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntry(qint64 summaryReportId,
+                                                                              qint64 tableId, int year) override;
+
+    QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
+    std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
+                                                                     qint64 tableId) override;
+    QList<CalculatedConditionRecord> loadCalculatedConditions(qint64 tableId) override;
+    void upsertCalculatedCondition(const CalculatedConditionRecord &record) override;
+    void deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId) override;
+
+    void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
+    CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
+    void recalculateCalculatedForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year,
+                                   const std::function<void(const QString &)> &onProgress = {}) override;
+    CellValueMap recalculateCalculatedTable(bool roundResults, qint64 summaryReportId, qint64 tableId,
+                                            int year) override;
+    QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
+    std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                                          FormTableSummaryBreakdownKind kind,
+                                                                          qint64 summaryReportId, qint64 tableId,
+                                                                          int year) override;
+
+private:
+    struct TableLookup {
+        qint64 formId = 0;
+        QString formName;
+        QString tableName;
+        QString title;
+    };
+    std::optional<TableLookup> lookUpTable(qint64 tableId);
+    std::optional<Json> summaryReportObject(qint64 summaryReportId);
+    QList<FormDataFormSummary> reportFormsList();
+    CellValueMap parseTransferFileCellsForTable(const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId,
+                                                const QString &text, bool formFieldIsId,
+                                                QHash<QString, std::optional<qint64>> &cache, int year);
+    std::optional<qint64> resolveTableIdForOvtImport(const QString &form, const QString &table, bool formFieldIsId,
+                                                     QHash<QString, std::optional<qint64>> &cache);
+    std::optional<TableFormulaBundleEntry> formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle,
+                                                              qint64 tableId);
+
+    OrvantaApiClient &_client;
+};

@@ -1,0 +1,51 @@
+#include "features/formula_decode/data/formula_decode_wire.h"
+
+#include "core/utils/app_error.h"
+
+namespace formula_decode_wire {
+
+namespace {
+
+// Absent or null gives none; a value of another type is no format failure
+// of the body but a wrong value, answered as an internal failure.
+std::optional<QString> optionalText(const Json &body, const char *key)
+{
+    const Json *v = json::member(body, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        throw AppError::state(QStringLiteral("%1 must be a string").arg(QString::fromLatin1(key)));
+    return v->get<QString>();
+}
+
+} // namespace
+
+FormulaDecodeRequest requestFromJson(const Json &body)
+{
+    FormulaDecodeRequest request;
+    request.referenceText = optionalText(body, "referenceText").value_or(QString()).trimmed();
+    if (request.referenceText.isEmpty())
+        throw AppError::invalidArgument(QString(), QStringLiteral("referenceText is required"));
+    const QString kind = optionalText(body, "controlKind").value_or(QString());
+    if (kind.trimmed().isEmpty()) {
+        request.controlKind = FormulaDecodeControlKind::direct;
+    } else if (const auto parsed = formulaDecodeControlKindFromName(kind.trimmed())) {
+        request.controlKind = *parsed;
+    } else {
+        throw AppError::invalidArgument(QString(), QStringLiteral("Unknown controlKind: ") + kind);
+    }
+    request.defaultFormName = optionalText(body, "defaultFormName");
+    request.defaultTableName = optionalText(body, "defaultTableName");
+    return request;
+}
+
+Json resultToJson(const FormulaDecodeResult &result)
+{
+    Json j = Json::object();
+    j["referenceText"] = result.referenceText;
+    j["normalizedReferenceText"] = result.normalizedReferenceText;
+    j["decodeText"] = result.decodeText;
+    return j;
+}
+
+} // namespace formula_decode_wire

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+#include "shared/services/formula/formula_decoder.h"
+
+namespace formula_decode_wire {
+
+// POST /formula/decode
+inline constexpr const char *kDecodePath = "/formula/decode";
+
+// The body {"referenceText", "controlKind", "defaultFormName",
+// "defaultTableName"}: the reference trimmed (blank: the format failure
+// "referenceText is required"), the kind trimmed and read by its wire name
+// with a blank one as "direct" (another: the format failure "Unknown
+// controlKind: " with the value as received), the defaults as given. A
+// value that is not a text fails as an ill-typed value (not a format
+// failure).
+FormulaDecodeRequest requestFromJson(const Json &body);
+
+// {"referenceText", "normalizedReferenceText", "decodeText"}
+Json resultToJson(const FormulaDecodeResult &result);
+
+} // namespace formula_decode_wire

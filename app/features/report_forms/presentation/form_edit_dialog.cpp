@@ -1,0 +1,113 @@
+#include "features/report_forms/presentation/form_edit_dialog.h"
+
+#include "shared/presentation/notice/orvanta_notice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+FormEditDialog::FormEditDialog(const std::optional<FormRecord> &form, bool hashRequested, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(form ? QStringLiteral("Редактирование формы") : QStringLiteral("Новая форма"));
+    setModal(true);
+    auto *content = new QWidget(this);
+    content->setFixedWidth(400);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(QStringLiteral("Имя формы (form_name)"), content));
+    _name = new QLineEdit(form ? form->formName : QString(), content);
+    column->addWidget(_name);
+    column->addWidget(new QLabel(QStringLiteral("Заголовок"), content));
+    _title = new QLineEdit(form ? form->title : QString(), content);
+    column->addWidget(_title);
+    _calculated = new QCheckBox(QStringLiteral("Рассчитываемая"), content);
+    _calculated->setChecked(form && form->calculated);
+    column->addWidget(_calculated);
+    if (form && hashRequested) {
+        column->addWidget(new QLabel(QStringLiteral("Хеш структуры формы"), content));
+        auto *box = new QFrame(content);
+        box->setFrameShape(QFrame::StyledPanel);
+        auto *row = new QHBoxLayout(box);
+        _hash = new QLabel(QStringLiteral("Считаем…"), box);
+        _hash->setWordWrap(true);
+        _hash->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont mono(QStringLiteral("Consolas"));
+        mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
+        mono.setStyleHint(QFont::Monospace);
+        _hash->setFont(mono);
+        row->addWidget(_hash, 1);
+        _copy = new QToolButton(box);
+        _copy->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        _copy->setToolTip(QStringLiteral("Копировать"));
+        _copy->setVisible(false);
+        connect(_copy, &QToolButton::clicked, this, [this] {
+            QApplication::clipboard()->setText(_hash->text());
+            OrvantaNotice::show(this, QStringLiteral("Хеш скопирован (fromHash / toHash)"));
+        });
+        row->addWidget(_copy, 0, Qt::AlignTop);
+        column->addWidget(box);
+    }
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton *saveButton = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
+    saveButton->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, &FormEditDialog::save);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(content);
+    layout->addWidget(buttons);
+
+    // The name is kept upper-cased as it is typed.
+    connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = _name->cursorPosition();
+            _name->setText(upper);
+            _name->setCursorPosition(cursor);
+        }
+    });
+    connect(_name, &QLineEdit::returnPressed, this, &FormEditDialog::save);
+    connect(_title, &QLineEdit::returnPressed, this, &FormEditDialog::save);
+    _name->setFocus();
+}
+
+void FormEditDialog::setHash(const QString &hash)
+{
+    if (!_hash)
+        return;
+    const QString trimmed = hash.trimmed();
+    _hash->setStyleSheet(QString());
+    _hash->setText(trimmed.isEmpty() ? QStringLiteral("—") : trimmed);
+    _copy->setVisible(!trimmed.isEmpty());
+}
+
+void FormEditDialog::setHashError(const QString &error)
+{
+    if (!_hash)
+        return;
+    _hash->setStyleSheet(QStringLiteral("color: #c62828;"));
+    _hash->setText(QStringLiteral("Ошибка: %1").arg(error));
+    _copy->setVisible(false);
+}
+
+void FormEditDialog::save()
+{
+    const QString name = _name->text().trimmed().toUpper();
+    const QString title = _title->text().trimmed();
+    if (name.isEmpty() || title.isEmpty()) {
+        OrvantaNotice::show(this, QStringLiteral("Заполните обязательные поля"));
+        return;
+    }
+    _result = FormEditResult{_calculated->isChecked(), name, title};
+    accept();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+#include "shared/services/formula/formula_axis_remapper.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+enum class AxisMutationZone { data, fixed };
+
+// One structural operation on one axis of one table. Pivots are grid
+// indices (header rows and side-title columns included) of the table as it
+// stood before the first operation of its list. Its JSON form is also the
+// element of the migration maps written beside form structure files.
+struct AxisMutationStructureOps {
+    FormulaAxisKind axis = FormulaAxisKind::row;
+    FormulaAxisMutationOp operation = FormulaAxisMutationOp::insert;
+    AxisMutationZone zone = AxisMutationZone::data;
+    qint64 schemaPivot = 1;
+    qint64 count = 1;
+    std::optional<qint64> formulaPivot;
+    qint64 moveDelta = 0;
+    qint64 adjustFixedRowsBy = 0;
+    qint64 adjustFixedColumnsBy = 0;
+    // Exactly `count` maps each (line number → planned title text).
+    QList<QMap<qint64, QString>> sideTitles;
+    QList<QMap<qint64, QString>> topTitles;
+
+    // Brings both title lists to exactly `count` maps.
+    void normalizeTitles();
+
+    // Missing keys take their defaults; a value of a wrong type throws.
+    static AxisMutationStructureOps fromJson(const Json &json);
+    Json toJson() const;
+
+    bool operator==(const AxisMutationStructureOps &) const = default;
+};

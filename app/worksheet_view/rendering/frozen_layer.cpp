@@ -1,0 +1,276 @@
+#include "worksheet_view/rendering/frozen_layer.h"
+
+#include "worksheet_view/interaction/selection_controller.h"
+#include "worksheet_view/rendering/cell_border_renderer.h"
+
+#include <QPainterPath>
+#include <QSet>
+#include <cmath>
+
+namespace worksheet {
+
+namespace {
+
+double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+} // namespace
+
+FrozenLayer::FrozenLayer(const SparseWorksheetData *data, FreezeConfig freezeConfig, bool showOverflowHashes, const LayoutSolver *layout,
+                         double fontSize)
+    : _data(data), _freezeConfig(freezeConfig), _layout(layout), _content(data, layout, fontSize, showOverflowHashes)
+{
+    setEnabled(freezeConfig.frozenRows > 0 || freezeConfig.frozenColumns > 0);
+}
+
+void FrozenLayer::setMergedCells(const MergedCellRegistry *mergedCells)
+{
+    _mergedCells = mergedCells;
+    _content.setMergedCells(mergedCells);
+}
+
+double FrozenLayer::frozenRowsHeight() const
+{
+    return _freezeConfig.frozenRows > 0 ? _layout->getRowTop(std::min(_freezeConfig.frozenRows, _layout->rowCount())) : 0;
+}
+
+double FrozenLayer::frozenColumnsWidth() const
+{
+    return _freezeConfig.frozenColumns > 0 ? _layout->getColumnLeft(std::min(_freezeConfig.frozenColumns, _layout->columnCount())) : 0;
+}
+
+int FrozenLayer::lastVisibleIndex(int index, int count)
+{
+    if (count < 1)
+        return 0;
+    if (index < 0)
+        return count - 1;
+    return std::clamp(index + 1, 0, count - 1);
+}
+
+void FrozenLayer::paint(const LayerPaintContext &context)
+{
+    if (!enabled())
+        return;
+    QPainter &p = *context.painter;
+    const double z = context.zoom;
+    const double fh = frozenRowsHeight() * z;
+    const double fw = frozenColumnsWidth() * z;
+    const bool rows = _freezeConfig.frozenRows > 0;
+    const bool columns = _freezeConfig.frozenColumns > 0;
+    if (rows && columns)
+        paintBand(p, QRectF(0, 0, fw, fh), Band::corner, context.scrollOffset, z);
+    if (rows)
+        paintBand(p, QRectF(QPointF(columns ? fw : 0, 0), QPointF(context.size.width(), fh)), Band::rows, context.scrollOffset, z);
+    if (columns)
+        paintBand(p, QRectF(QPointF(0, rows ? fh : 0), QPointF(fw, context.size.height())), Band::columns, context.scrollOffset, z);
+    paintSeparators(p, context.size, fh, fw);
+}
+
+void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QPointF scroll, double z) const
+{
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    const int fr = std::min(_freezeConfig.frozenRows, rowCount);
+    const int fc = std::min(_freezeConfig.frozenColumns, columnCount);
+    int firstRow = 0, lastRow = fr - 1, firstColumn = 0, lastColumn = fc - 1;
+    double sx = 0, sy = 0;
+    if (band == Band::rows) {
+        sx = scroll.x();
+        const int first = _layout->getColumnAt(sx);
+        lastColumn = lastVisibleIndex(_layout->getColumnAt(rect.right() / z + sx), columnCount);
+        firstColumn = std::clamp(fc > 0 ? fc : first, 0, columnCount - 1);
+        lastColumn = std::max(lastColumn, firstColumn);
+    } else if (band == Band::columns) {
+        sy = scroll.y();
+        const int first = _layout->getRowAt(sy);
+        lastRow = lastVisibleIndex(_layout->getRowAt(rect.bottom() / z + sy), rowCount);
+        firstRow = std::clamp(fr > 0 ? fr : first, 0, rowCount - 1);
+        lastRow = std::max(lastRow, firstRow);
+    }
+    if (lastRow < firstRow || lastColumn < firstColumn)
+        return;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.fillRect(rect, Qt::white);
+    auto screenRect = [&](CellCoordinate cell) {
+        const QRectF b = _layout->getCellBounds(cell);
+        return QRectF((b.left() - sx) * z, (b.top() - sy) * z, b.width() * z, b.height() * z);
+    };
+    QSet<quint64> drawn;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            CellCoordinate cell(row, column);
+            if (_mergedCells) {
+                if (const MergeRegion *region = _mergedCells->findRegion(cell)) {
+                    cell = region->anchor();
+                    if (drawn.contains(cell.key()))
+                        continue;
+                    drawn.insert(cell.key());
+                }
+            }
+            const QRectF r = screenRect(cell);
+            if (band == Band::rows && !(r.right() > rect.left() && r.left() < rect.right()))
+                continue;
+            if (band == Band::columns && !(r.bottom() > rect.top() && r.top() < rect.bottom()))
+                continue;
+            paintCell(painter, cell, r, z);
+        }
+    }
+    paintGridlines(painter, rect, firstRow, lastRow, firstColumn, lastColumn, QPointF(sx, sy), z);
+    if (z >= 0.4) {
+        QPen pen;
+        pen.setCapStyle(Qt::FlatCap);
+        CellBorderRenderer::renderBorders(painter, pen, *_data, firstRow, lastRow, firstColumn, lastColumn, rowCount - 1, columnCount - 1,
+                                          _mergedCells, 1.0, screenRect);
+    }
+    painter.restore();
+}
+
+void FrozenLayer::paintGridlines(QPainter &painter, const QRectF &rect, int firstRow, int lastRow, int firstColumn, int lastColumn,
+                                 QPointF scroll, double z) const
+{
+    QList<MergeRegion> regions;
+    if (_mergedCells && _mergedCells->regionCount() > 0)
+        regions = _mergedCells->regionsInRange(CellRange(firstRow, firstColumn, lastRow, lastColumn));
+    QPainterPath path;
+    for (int i = firstColumn; i <= lastColumn + 1; ++i) {
+        const double x = roundHalfAway((_layout->columns().positionAt(i) - scroll.x()) * z) + 0.5;
+        if (x < rect.left() || x > rect.right())
+            continue;
+        QList<MergeRegion> crossing;
+        for (const MergeRegion &region : regions)
+            if (region.range.startColumn < i && i <= region.range.endColumn)
+                crossing.append(region);
+        std::sort(crossing.begin(), crossing.end(), [](const MergeRegion &a, const MergeRegion &b) { return a.range.startRow < b.range.startRow; });
+        double cursor = rect.top();
+        for (const MergeRegion &region : crossing) {
+            const double top = roundHalfAway((_layout->rows().positionAt(region.range.startRow) - scroll.y()) * z);
+            const double bottom = roundHalfAway((_layout->rows().positionAt(region.range.endRow + 1) - scroll.y()) * z);
+            if (cursor < top) {
+                path.moveTo(x, cursor);
+                path.lineTo(x, top);
+            }
+            if (cursor < bottom)
+                cursor = bottom;
+        }
+        if (cursor < rect.bottom()) {
+            path.moveTo(x, cursor);
+            path.lineTo(x, rect.bottom());
+        }
+    }
+    for (int j = firstRow; j <= lastRow + 1; ++j) {
+        const double y = roundHalfAway((_layout->rows().positionAt(j) - scroll.y()) * z) + 0.5;
+        if (y < rect.top() || y > rect.bottom())
+            continue;
+        QList<MergeRegion> crossing;
+        for (const MergeRegion &region : regions)
+            if (region.range.startRow < j && j <= region.range.endRow)
+                crossing.append(region);
+        std::sort(crossing.begin(), crossing.end(),
+                  [](const MergeRegion &a, const MergeRegion &b) { return a.range.startColumn < b.range.startColumn; });
+        double cursor = rect.left();
+        for (const MergeRegion &region : crossing) {
+            const double left = roundHalfAway((_layout->columns().positionAt(region.range.startColumn) - scroll.x()) * z);
+            const double right = roundHalfAway((_layout->columns().positionAt(region.range.endColumn + 1) - scroll.x()) * z);
+            if (cursor < left) {
+                path.moveTo(cursor, y);
+                path.lineTo(left, y);
+            }
+            if (cursor < right)
+                cursor = right;
+        }
+        if (cursor < rect.right()) {
+            path.moveTo(cursor, y);
+            path.lineTo(rect.right(), y);
+        }
+    }
+    QPen pen(QColor::fromRgba(0xFFD4D4D4), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void FrozenLayer::paintCell(QPainter &painter, CellCoordinate cell, const QRectF &rect, double z) const
+{
+    const std::optional<CellStyle> style = _data->getStyle(cell);
+    if (style && style->backgroundColor)
+        painter.fillRect(rect, QColor::fromRgba(*style->backgroundColor));
+    const CellValue *value = _data->valueAt(cell);
+    if (!value || z < 0.25)
+        return;
+    // The cell is drawn at its unzoomed size under the zoom, which is the
+    // zoomed inset, indent, font size and spill of the screen-space rules.
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.scale(z, z);
+    _content.paint(painter, QRectF(0, 0, rect.width() / z, rect.height() / z), cell, *value, style, _data->getFormat(cell), std::nullopt);
+    painter.restore();
+}
+
+void FrozenLayer::paintSeparators(QPainter &painter, QSizeF size, double fh, double fw) const
+{
+    QPen pen(QColor::fromRgba(0xFF9E9E9E), 2);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(pen);
+    if (_freezeConfig.frozenRows > 0) {
+        const double y = std::round(fh);
+        painter.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    }
+    if (_freezeConfig.frozenColumns > 0) {
+        const double x = std::round(fw);
+        painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    }
+    painter.restore();
+}
+
+void FrozenLayer::paintSelection(QPainter &painter, QSizeF size, QPointF scroll, double z, const SelectionRenderer &renderer,
+                                 const SelectionController &selection, bool showFillHandle) const
+{
+    if (!selection.selectedRange())
+        return;
+    const bool rows = _freezeConfig.frozenRows > 0;
+    const bool columns = _freezeConfig.frozenColumns > 0;
+    if (!rows && !columns)
+        return;
+    const double fw = frozenColumnsWidth() * z;
+    const double fh = frozenRowsHeight() * z;
+    if (rows && columns) {
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, fw, fh), Qt::IntersectClip);
+        paintSelectionPart(painter, QPointF(0, 0), z, renderer, selection, showFillHandle);
+        painter.restore();
+    }
+    if (rows) {
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(columns ? fw : 0, 0), QPointF(size.width(), fh)), Qt::IntersectClip);
+        paintSelectionPart(painter, QPointF(scroll.x(), 0), z, renderer, selection, showFillHandle);
+        painter.restore();
+    }
+    if (columns) {
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(0, rows ? fh : 0), QPointF(fw, size.height())), Qt::IntersectClip);
+        paintSelectionPart(painter, QPointF(0, scroll.y()), z, renderer, selection, showFillHandle);
+        painter.restore();
+    }
+}
+
+void FrozenLayer::paintSelectionPart(QPainter &painter, QPointF offset, double z, const SelectionRenderer &renderer,
+                                     const SelectionController &selection, bool showFillHandle) const
+{
+    const std::optional<CellRange> range = selection.selectedRange();
+    if (!range)
+        return;
+    const std::optional<CellCoordinate> &anchor = selection.anchor();
+    if (range->cellCount() > 1 || !anchor)
+        renderer.paintSelection(painter, *range, offset, z, anchor);
+    else
+        renderer.paintFocusCell(painter, offset, *anchor, z);
+    if (showFillHandle)
+        renderer.paintFillHandle(painter, *range, offset, z);
+}
+
+} // namespace worksheet

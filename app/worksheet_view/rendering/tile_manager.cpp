@@ -1,0 +1,105 @@
+#include "worksheet_view/rendering/tile_manager.h"
+
+#include <QSet>
+
+namespace worksheet {
+
+TileManager::TileManager(const LayoutSolver *layout, TileConfig config, const TilePainter *painter)
+    : _layout(layout), _config(config), _painter(painter), _cache(config.maxCachedTiles)
+{
+}
+
+QList<TileCoordinate> TileManager::getTileCoordinatesForViewport(const QRectF &rect) const
+{
+    return TileCoordinate::getTilesInRange(rect, _config.tileSize, _config.tileSize);
+}
+
+CellRange TileManager::getCellRangeForTile(TileCoordinate coordinate) const
+{
+    const QRectF bounds = coordinate.pixelBounds(_config.tileSize, _config.tileSize);
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    int firstRow = _layout->getRowAt(bounds.top());
+    int firstColumn = _layout->getColumnAt(bounds.left());
+    int lastRow = _layout->getRowAt(bounds.bottom() - 0.001);
+    int lastColumn = _layout->getColumnAt(bounds.right() - 0.001);
+    if (firstRow == -1)
+        firstRow = bounds.top() >= _layout->totalHeight() ? rowCount - 1 : 0;
+    if (firstColumn == -1)
+        firstColumn = bounds.left() >= _layout->totalWidth() ? columnCount - 1 : 0;
+    if (lastRow == -1)
+        lastRow = rowCount - 1;
+    if (lastColumn == -1)
+        lastColumn = columnCount - 1;
+    firstRow = std::clamp(firstRow, 0, std::max(0, rowCount - 1));
+    lastRow = std::clamp(lastRow, 0, std::max(0, rowCount - 1));
+    firstColumn = std::clamp(firstColumn, 0, std::max(0, columnCount - 1));
+    lastColumn = std::clamp(lastColumn, 0, std::max(0, columnCount - 1));
+    return CellRange(firstRow, firstColumn, std::max(lastRow, firstRow), std::max(lastColumn, firstColumn));
+}
+
+QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale)
+{
+    const double ring = double(_config.tileSize) * _config.prefetch;
+    const QList<TileCoordinate> coordinates = getTileCoordinatesForViewport(viewport.adjusted(-ring, -ring, ring, ring));
+    // Zoomed far out a frame needs more tiles than the configured maximum;
+    // the cache grows to hold them so none is recorded and evicted within
+    // one frame.
+    _cache.ensureCapacity(int(coordinates.size()));
+    const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
+    QList<TilePtr> tiles;
+    tiles.reserve(coordinates.size());
+    QSet<TileCoordinate> recorded;
+    _lastRecorded = 0;
+    _lastRecordedTwice = false;
+    for (const TileCoordinate &coordinate : coordinates) {
+        const TileKey key{coordinate, bucket};
+        TilePtr tile = _cache.touch(key);
+        const bool stale = !tile || !tile->isValid || !tile->hasContent() || (raster ? tile->raster.isNull() || tile->rasterScale != deviceScale
+                                                                                      : !tile->picture);
+        if (stale) {
+            const QRectF bounds = coordinate.pixelBounds(_config.tileSize, _config.tileSize);
+            const CellRange range = getCellRangeForTile(coordinate);
+            auto fresh = std::make_shared<Tile>();
+            fresh->coordinate = coordinate;
+            fresh->cellRange = range;
+            if (raster) {
+                fresh->raster = _painter->rasterizeTile(bounds, range, bucket, deviceScale);
+                fresh->rasterScale = deviceScale;
+            } else {
+                fresh->picture = _painter->renderTile(bounds, range, bucket);
+            }
+            tile = fresh;
+            _cache.put(key, tile);
+            ++_lastRecorded;
+            if (recorded.contains(coordinate))
+                _lastRecordedTwice = true;
+            recorded.insert(coordinate);
+        }
+        tiles.append(tile);
+    }
+    // Rasters of tiles this frame does not show go first when the budget is
+    // exceeded; they are drawn again when they come back.
+    qint64 bytes = _cache.pictureBytes();
+    if (bytes > kRasterBudget) {
+        QSet<const Tile *> shown;
+        for (const TilePtr &tile : tiles)
+            shown.insert(tile.get());
+        for (const TileKey &key : _cache.keys()) {
+            if (bytes <= kRasterBudget)
+                break;
+            TilePtr tile = _cache.peek(key);
+            if (!tile || shown.contains(tile.get()) || tile->raster.isNull())
+                continue;
+            // Not drawn in this frame, so it can go at once.
+            bytes -= tile->raster.sizeInBytes();
+            tile->raster = QImage();
+            tile->isValid = false;
+        }
+        bytes = _cache.pictureBytes();
+    }
+    _peakBytes = std::max(_peakBytes, bytes);
+    return tiles;
+}
+
+} // namespace worksheet

@@ -1,0 +1,232 @@
+#include "worksheet_view/rendering/tile_painter.h"
+
+#include "worksheet_view/rendering/cell_border_renderer.h"
+
+#include <QPainterPath>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace worksheet {
+
+namespace {
+
+double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+} // namespace
+
+TilePainter::TilePainter(const SparseWorksheetData *data, const LayoutSolver *layout, double fontSize, bool showOverflowHashes)
+    : _data(data), _layout(layout), _content(data, layout, fontSize, showOverflowHashes)
+{
+    _gridlinePen = QPen(QColor::fromRgba(kGridlineColor), 0);
+    _gridlinePen.setCosmetic(true);
+    _gridlinePen.setCapStyle(Qt::FlatCap);
+}
+
+void TilePainter::setMergedCells(const MergedCellRegistry *mergedCells)
+{
+    _mergedCells = mergedCells;
+    _content.setMergedCells(mergedCells);
+}
+
+std::unique_ptr<QPicture> TilePainter::renderTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const
+{
+    auto picture = std::make_unique<QPicture>();
+    QPainter painter(picture.get());
+    paintTile(painter, tileBounds, cellRange, bucket);
+    painter.end();
+    picture->setBoundingRect(QRect(0, 0, int(tileBounds.width()) + 1, int(tileBounds.height()) + 1));
+    return picture;
+}
+
+QImage TilePainter::rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale) const
+{
+    const int width = int(std::ceil((tileBounds.width() + 1) * scale));
+    const int height = int(std::ceil((tileBounds.height() + 1) * scale));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    paintTile(painter, tileBounds, cellRange, bucket);
+    painter.end();
+    return image;
+}
+
+void TilePainter::paintTile(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const
+{
+    painter.save();
+    const QRectF area(0, 0, tileBounds.width() + 1, tileBounds.height() + 1);
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(area, Qt::white);
+    if (zoomBucketDrawsLines(bucket))
+        renderGridlines(painter, tileBounds, cellRange);
+    renderCells(painter, tileBounds, cellRange, bucket);
+    if (zoomBucketDrawsLines(bucket))
+        renderBorders(painter, tileBounds, cellRange, bucket);
+    painter.restore();
+}
+
+void TilePainter::renderGridlines(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange) const
+{
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    const int firstRow = std::clamp(cellRange.startRow, 0, rowCount);
+    const int lastRow = std::clamp(cellRange.endRow, 0, rowCount - 1);
+    const int firstColumn = std::clamp(cellRange.startColumn, 0, columnCount);
+    const int lastColumn = std::clamp(cellRange.endColumn, 0, columnCount - 1);
+    QList<MergeRegion> regions;
+    if (_mergedCells && _mergedCells->regionCount() > 0)
+        regions = _mergedCells->regionsInRange(cellRange);
+    const double width = tileBounds.width();
+    const double height = tileBounds.height();
+    QPainterPath path;
+
+    const int lastBoundaryX = lastColumn == columnCount - 1 ? columnCount : lastColumn;
+    for (int i = std::max(firstColumn, 1); i <= lastBoundaryX; ++i) {
+        const double x = _layout->columns().positionAt(i) - tileBounds.left();
+        if (x < 0 || x > width)
+            continue;
+        QList<MergeRegion> crossing;
+        for (const MergeRegion &region : regions)
+            if (region.range.startColumn < i && i <= region.range.endColumn)
+                crossing.append(region);
+        std::sort(crossing.begin(), crossing.end(), [](const MergeRegion &a, const MergeRegion &b) { return a.range.startRow < b.range.startRow; });
+        double cursor = 0;
+        for (const MergeRegion &region : crossing) {
+            const double top = roundHalfAway(_layout->rows().positionAt(region.range.startRow) - tileBounds.top());
+            const double bottom = roundHalfAway(_layout->rows().positionAt(region.range.endRow + 1) - tileBounds.top());
+            if (top > cursor) {
+                path.moveTo(x, cursor);
+                path.lineTo(x, top);
+            }
+            cursor = bottom;
+        }
+        if (cursor < height) {
+            path.moveTo(x, cursor);
+            path.lineTo(x, height);
+        }
+    }
+
+    const int lastBoundaryY = lastRow == rowCount - 1 ? rowCount : lastRow;
+    for (int j = std::max(firstRow, 1); j <= lastBoundaryY; ++j) {
+        const double y = _layout->rows().positionAt(j) - tileBounds.top();
+        if (y < 0 || y > height)
+            continue;
+        QList<MergeRegion> crossing;
+        for (const MergeRegion &region : regions)
+            if (region.range.startRow < j && j <= region.range.endRow)
+                crossing.append(region);
+        std::sort(crossing.begin(), crossing.end(),
+                  [](const MergeRegion &a, const MergeRegion &b) { return a.range.startColumn < b.range.startColumn; });
+        double cursor = 0;
+        for (const MergeRegion &region : crossing) {
+            const double left = roundHalfAway(_layout->columns().positionAt(region.range.startColumn) - tileBounds.left());
+            const double right = roundHalfAway(_layout->columns().positionAt(region.range.endColumn + 1) - tileBounds.left());
+            if (left > cursor) {
+                path.moveTo(cursor, y);
+                path.lineTo(left, y);
+            }
+            cursor = right;
+        }
+        if (cursor < width) {
+            path.moveTo(cursor, y);
+            path.lineTo(width, y);
+        }
+    }
+    painter.setPen(_gridlinePen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const
+{
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    const QRectF tileRect(0, 0, tileBounds.width(), tileBounds.height());
+    const int firstRow = std::clamp(cellRange.startRow, 0, rowCount - 1);
+    const int lastRow = std::clamp(cellRange.endRow, 0, rowCount - 1);
+    const int firstColumn = std::clamp(cellRange.startColumn, 0, columnCount - 1);
+    const int lastColumn = std::clamp(cellRange.endColumn, 0, columnCount - 1);
+    const int spanFirst = std::max(0, firstColumn - kSpillMargin);
+    const int spanLast = std::min(columnCount - 1, lastColumn + kSpillMargin);
+
+    auto anchorOf = [&](CellCoordinate cell, const MergeRegion **region) {
+        *region = _mergedCells ? _mergedCells->findRegion(cell) : nullptr;
+        return *region ? (*region)->anchor() : cell;
+    };
+    auto localBounds = [&](CellCoordinate anchor) {
+        return _layout->getCellBounds(anchor).translated(-tileBounds.left(), -tileBounds.top());
+    };
+
+    // Backgrounds, of the tile's own columns only.
+    QSet<quint64> filled;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const MergeRegion *region = nullptr;
+            const CellCoordinate anchor = anchorOf(CellCoordinate(row, column), &region);
+            if (region) {
+                if (filled.contains(anchor.key()))
+                    continue;
+                filled.insert(anchor.key());
+            }
+            QRectF r = localBounds(anchor);
+            if (r.left() >= tileRect.width() || r.right() <= 0 || r.top() >= tileRect.height() || r.bottom() <= 0)
+                continue;
+            if (region)
+                r = r.intersected(tileRect);
+            const std::optional<CellStyle> style = _data->getStyle(anchor);
+            if (style && style->backgroundColor)
+                painter.fillRect(r, QColor::fromRgba(*style->backgroundColor));
+        }
+    }
+
+    if (!zoomBucketDrawsText(bucket))
+        return;
+    QSet<quint64> visited;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = spanFirst; column <= spanLast; ++column) {
+            const MergeRegion *region = nullptr;
+            const CellCoordinate anchor = anchorOf(CellCoordinate(row, column), &region);
+            const bool outside = column < firstColumn || column > lastColumn;
+            const CellValue *value = _data->valueAt(anchor);
+            if (outside && !value && !region)
+                continue;
+            if (region) {
+                if (visited.contains(anchor.key()))
+                    continue;
+                visited.insert(anchor.key());
+            }
+            if (_editingRange && _editingRange->contains(anchor))
+                continue;
+            if (!value)
+                continue;
+            // A neighbour outside the tile shows here only by spilling towards it.
+            if (outside && !region && !_content.maySpill(anchor, *value, column < firstColumn))
+                continue;
+            const QRectF r = localBounds(anchor);
+            if (region) {
+                painter.save();
+                painter.setClipRect(tileRect, Qt::IntersectClip);
+            }
+            _content.paint(painter, r, anchor, *value, _data->getStyle(anchor), _data->getFormat(anchor), tileRect);
+            if (region)
+                painter.restore();
+        }
+    }
+}
+
+void TilePainter::renderBorders(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const
+{
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    QPen pen;
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setCosmetic(false);
+    CellBorderRenderer::renderBorders(
+        painter, pen, *_data, std::clamp(cellRange.startRow, 0, rowCount - 1), std::clamp(cellRange.endRow, 0, rowCount - 1),
+        std::clamp(cellRange.startColumn, 0, columnCount - 1), std::clamp(cellRange.endColumn, 0, columnCount - 1), rowCount - 1,
+        columnCount - 1, _mergedCells, zoomBucketBorderScale(bucket),
+        [&](CellCoordinate cell) { return _layout->getCellBounds(cell).translated(-tileBounds.left(), -tileBounds.top()); });
+}
+
+} // namespace worksheet

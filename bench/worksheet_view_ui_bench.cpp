@@ -1,0 +1,265 @@
+// The grid view over the demonstration table (305 × 62 cells, 18,000
+// numbers in "0.00", 5 frozen header rows and 2 frozen side columns),
+// offscreen at device pixel ratio 1 and 2: the first paint, the frame time
+// of a scroll by one screen at several zooms (p50 and p99 over 200 frames),
+// the tiles recorded per frame and the tile cache's memory; then a paste of
+// a 200 × 50 block and its undo. The bare baseline draws the same visible
+// numbers straight onto the canvas, without tiles or layers.
+#include "worksheet_demo/demo_table.h"
+
+#include "core/utils/number_text.h"
+#include "worksheet_view/view/worksheet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace worksheet;
+
+constexpr QSize kWindow(1280, 720);
+
+struct DemoGrid {
+    std::unique_ptr<SparseWorksheetData> data = worksheet_demo::buildDemoTable();
+    UndoManager undo;
+    WorksheetController controller{&undo};
+    EditController edit;
+    std::unique_ptr<Worksheet> view;
+
+    DemoGrid()
+    {
+        WorksheetOptions options;
+        options.rowCount = worksheet_demo::kRows;
+        options.columnCount = worksheet_demo::kColumns;
+        options.customColumnWidths = worksheet_demo::demoColumnWidths();
+        options.customRowHeights = worksheet_demo::demoRowHeights();
+        options.freezeConfig = FreezeConfig{worksheet_demo::kHeaderRows, worksheet_demo::kSideColumns};
+        view = std::make_unique<Worksheet>(data.get(), &controller, &edit, options);
+        view->resize(kWindow);
+        QCoreApplication::processEvents();
+    }
+
+    double paint(QImage &image)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&image);
+        view->paintGrid(painter, QSizeF(kWindow));
+        painter.end();
+        return timer.nsecsElapsed() / 1e6;
+    }
+};
+
+QImage canvas(double dpr)
+{
+    QImage image(kWindow * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void BM_FirstPaint(benchmark::State &state)
+{
+    const double dpr = double(state.range(0));
+    QImage image = canvas(dpr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        DemoGrid grid;
+        state.ResumeTiming();
+        QPainter painter(&image);
+        grid.view->paintGrid(painter, QSizeF(kWindow));
+        painter.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 200 frames, each one screen further down (wrapping at the end of the
+// table); the first frame at the zoom is not counted.
+void BM_ScrollFrame(benchmark::State &state)
+{
+    const double zoom = double(state.range(0)) / 100.0;
+    const double dpr = double(state.range(1));
+    QImage image = canvas(dpr);
+    std::vector<double> frames;
+    int maxRecorded = 0;
+    double recorded = 0;
+    bool twice = false;
+    qint64 peakBytes = 0;
+    for (auto _ : state) {
+        DemoGrid grid;
+        grid.controller.setZoom(zoom);
+        grid.paint(image);
+        ScrollAxis *vertical = grid.controller.verticalScrollController();
+        ScrollAxis *horizontal = grid.controller.horizontalScrollController();
+        for (int frame = 0; frame < 200; ++frame) {
+            double next = vertical->offset() + vertical->viewportExtent();
+            if (next > vertical->maxScrollExtent() + 0.5) {
+                next = 0;
+                horizontal->jumpTo(horizontal->offset() + horizontal->viewportExtent() > horizontal->maxScrollExtent() + 0.5
+                                       ? 0
+                                       : horizontal->offset() + horizontal->viewportExtent());
+            }
+            vertical->jumpTo(next);
+            frames.push_back(grid.paint(image));
+            const int count = grid.view->tileManager()->lastRecordedCount();
+            maxRecorded = std::max(maxRecorded, count);
+            recorded += count;
+            twice = twice || grid.view->tileManager()->lastRecordedTwice();
+        }
+        peakBytes = std::max(peakBytes, grid.view->tileManager()->peakPictureBytes());
+    }
+    state.counters["p50_ms"] = percentile(frames, 0.5);
+    state.counters["p99_ms"] = percentile(frames, 0.99);
+    state.counters["tiles_per_frame"] = recorded / double(frames.size());
+    state.counters["max_tiles_in_frame"] = maxRecorded;
+    state.counters["recorded_twice"] = twice ? 1 : 0;
+    state.counters["peak_cache_KiB"] = double(peakBytes) / 1024.0;
+}
+BENCHMARK(BM_ScrollFrame)
+    ->Args({100, 1})->Args({50, 1})->Args({25, 1})->Args({10, 1})
+    ->Args({100, 2})->Args({50, 2})->Args({25, 2})->Args({10, 2})
+    ->Args({400, 2})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The floor: the visible numbers of one screen at zoom 1 drawn straight
+// onto the canvas with their "0.00" text.
+void BM_BareVisibleNumbers(benchmark::State &state)
+{
+    QImage image = canvas(double(state.range(0)));
+    const QFont font = WorksheetThemeData::gridFont(QStringLiteral("Roboto"), 14);
+    const QFontMetricsF metrics(font);
+    std::vector<double> frames;
+    int top = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&image);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kWindow)), Qt::white);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int r = 0; r < 28; ++r)
+            for (int c = 0; c < 12; ++c) {
+                const QString text = numtext::fixedDecimals(((((top + r) % 300) * 7919 + c * 104729) % 100000) / 7.0, 2);
+                painter.drawText(QPointF(50 + c * 100 + 96 - metrics.horizontalAdvance(text), 24 + r * 24 + 17), text);
+            }
+        painter.end();
+        frames.push_back(timer.nsecsElapsed() / 1e6);
+        top += 28;
+    }
+    state.counters["p50_ms"] = percentile(frames, 0.5);
+    state.counters["p99_ms"] = percentile(frames, 0.99);
+}
+BENCHMARK(BM_BareVisibleNumbers)->Arg(1)->Arg(2)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// A frame that records nothing: replayed tiles, frozen panes, headers and
+// the selection.
+void BM_SteadyFrame(benchmark::State &state)
+{
+    DemoGrid grid;
+    grid.controller.selectCell(CellCoordinate(10, 5));
+    QImage image = canvas(double(state.range(0)));
+    grid.paint(image);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(grid.paint(image));
+}
+BENCHMARK(BM_SteadyFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One tile of numbers recorded, and its picture replayed, on their own.
+void BM_RecordTile(benchmark::State &state)
+{
+    DemoGrid grid;
+    TileManager &tiles = *grid.view->tileManager();
+    const TileCoordinate coordinate{3, 3};
+    const CellRange range = tiles.getCellRangeForTile(coordinate);
+    for (auto _ : state) {
+        std::unique_ptr<QPicture> picture = grid.view->tilePainter()->renderTile(coordinate.pixelBounds(256, 256), range, ZoomBucket::full);
+        benchmark::DoNotOptimize(picture->size());
+    }
+}
+BENCHMARK(BM_RecordTile)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplayTile(benchmark::State &state)
+{
+    DemoGrid grid;
+    TileManager &tiles = *grid.view->tileManager();
+    const TileCoordinate coordinate{3, 3};
+    std::unique_ptr<QPicture> picture =
+        grid.view->tilePainter()->renderTile(coordinate.pixelBounds(256, 256), tiles.getCellRangeForTile(coordinate), ZoomBucket::full);
+    QImage image = canvas(double(state.range(0)));
+    QPainter painter(&image);
+    for (auto _ : state)
+        painter.drawPicture(QPointF(0, 0), *picture);
+    state.counters["picture_bytes"] = double(picture->size());
+}
+BENCHMARK(BM_ReplayTile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+QString pasteBlock()
+{
+    QStringList lines;
+    for (int r = 0; r < 200; ++r) {
+        QStringList fields;
+        for (int c = 0; c < 50; ++c)
+            fields.append(QString::number((r * 50 + c) * 0.25, 'f', 2));
+        lines.append(fields.join(u'\t'));
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void BM_PasteBlock(benchmark::State &state)
+{
+    const QString text = pasteBlock();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DemoGrid grid;
+        grid.controller.selectCell(CellCoordinate(worksheet_demo::kHeaderRows, worksheet_demo::kSideColumns));
+        state.ResumeTiming();
+        grid.view->clipboardHandler().pasteText(text, std::nullopt, [&](const QString &label, const CellRange &range, const std::function<void()> &m) {
+            grid.view->actionContext().recordUndo(label, range, m);
+        });
+        benchmark::DoNotOptimize(grid.data->valueCount());
+    }
+}
+BENCHMARK(BM_PasteBlock)->Unit(benchmark::kMillisecond);
+
+void BM_UndoPaste(benchmark::State &state)
+{
+    const QString text = pasteBlock();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DemoGrid grid;
+        grid.controller.selectCell(CellCoordinate(worksheet_demo::kHeaderRows, worksheet_demo::kSideColumns));
+        grid.view->clipboardHandler().pasteText(text, std::nullopt, [&](const QString &label, const CellRange &range, const std::function<void()> &m) {
+            grid.view->actionContext().recordUndo(label, range, m);
+        });
+        state.ResumeTiming();
+        grid.view->actionContext().performUndo();
+        benchmark::DoNotOptimize(grid.data->valueCount());
+    }
+}
+BENCHMARK(BM_UndoPaste)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "client/orvanta_repository_factory.h"
+
+#include "client/platform_capabilities.h"
+#include "client/year_pair_holder.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/api/remote_formula_decoder.h"
+#include "shared/app/repository_builder.h"
+#include "features/users/data/users_repository.h"
+#include "shared/services/formula/formula_reference_decode_service.h"
+#include "features/user_settings/data/user_settings_repository.h"
+#include "support/fixture_year.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+TEST(OrvantaRepositoryFactory, LocalBuildersWorkOnThePairOpenWhenTheyBuild)
+{
+    QTemporaryDir dir;
+    FixtureYear first = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
+    FixtureYear second = FixtureYear::createEmpty(dir.filePath(QStringLiteral("b/2025")));
+    auto pair = std::make_shared<YearPairHolder>(first.databases());
+    AppContext context;
+    OrvantaRepositorySources sources;
+    sources.pair = pair;
+    sources.applicationRoot = dir.path();
+    OrvantaRepositoryFactory::provideBuilders(context, sources);
+
+    EXPECT_FALSE(context.get<OrvantaDataSourceMode>()->remote);
+    const auto decoder = context.get<RepositoryBuilder<FormulaDecoder>>()->build();
+    ASSERT_NE(dynamic_cast<FormulaReferenceDecodeService *>(decoder.get()), nullptr);
+    const auto users = context.get<RepositoryBuilder<UsersRepository>>();
+    const auto a = users->build();
+    const auto b = users->build();
+    EXPECT_NE(a.get(), b.get()) << "a new store at every call";
+
+    // Decoding a table of the first year names it; after the pair is
+    // replaced a new build reads the other year, the old store stays on its own.
+    FormulaDecodeRequest request{QStringLiteral("Ф11Т1000С1Г3"), FormulaDecodeControlKind::direct, {}, {}};
+    const QString before = decoder->decode(request).decodeText;
+    pair->set(second.databases());
+    const QString after = context.get<RepositoryBuilder<FormulaDecoder>>()->build()->decode(request).decodeText;
+    EXPECT_NE(before, after);
+    EXPECT_EQ(decoder->decode(request).decodeText, before);
+    EXPECT_NE(context.get<RepositoryBuilder<UserSettingsRepository>>()->build(), nullptr);
+}
+
+TEST(OrvantaRepositoryFactory, RemoteBuildersHoldOnlyTheClient)
+{
+    auto api = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    AppContext context;
+    OrvantaRepositorySources sources;
+    sources.mode.remote = true;
+    sources.apiClient = api;
+    OrvantaRepositoryFactory::provideBuilders(context, sources);
+    EXPECT_TRUE(context.get<OrvantaDataSourceMode>()->remote);
+    const auto decoder = context.get<RepositoryBuilder<FormulaDecoder>>()->build();
+    EXPECT_NE(dynamic_cast<RemoteFormulaDecoder *>(decoder.get()), nullptr);
+    const long uses = api.use_count();
+    {
+        const auto settings = context.get<RepositoryBuilder<UserSettingsRepository>>()->build();
+        EXPECT_GT(api.use_count(), uses) << "the store keeps the client alive";
+    }
+    EXPECT_EQ(api.use_count(), uses);
+}
+
+TEST(OrvantaRepositoryFactory, FormDataEntryStoreOfEitherMode)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
+    AppContext local;
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    const auto store = local.get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+    ASSERT_NE(dynamic_cast<LocalFormDataEntryRepository *>(store.get()), nullptr);
+    EXPECT_EQ(store->loadCellValues(year.ids().orgNorthHospital, year.ids().tableF11_1000, year.year()).size(), 6);
+
+    AppContext remote;
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    EXPECT_NE(dynamic_cast<RemoteFormDataEntryRepository *>(
+                  remote.get<RepositoryBuilder<FormDataEntryRepository>>()->build().get()),
+              nullptr);
+}
+
+TEST(OrvantaRepositoryFactory, ModeWithoutItsSourceIsRefused)
+{
+    AppContext context;
+    OrvantaRepositorySources sources;
+    sources.mode.remote = true;
+    EXPECT_THROW(OrvantaRepositoryFactory::provideBuilders(context, sources), AppError);
+    sources.mode.remote = false;
+    EXPECT_THROW(OrvantaRepositoryFactory::provideBuilders(context, sources), AppError);
+}
+
+TEST(PlatformCapabilities, BlocksThePathAndBelowOnly)
+{
+    const PlatformCapabilities remote = PlatformCapabilities::remote();
+    EXPECT_TRUE(remote.isRouteBlocked(QStringLiteral("/control-ai-review")));
+    EXPECT_TRUE(remote.isRouteBlocked(QStringLiteral("/control-ai-review/x")));
+    EXPECT_TRUE(remote.isRouteBlocked(QStringLiteral("/methodology-conversion")));
+    EXPECT_FALSE(remote.isRouteBlocked(QStringLiteral("/control-ai-reviewx")));
+    EXPECT_FALSE(remote.isRouteBlocked(QStringLiteral("/control-comment-review")));
+    EXPECT_FALSE(PlatformCapabilities::local().isRouteBlocked(QStringLiteral("/control-ai-review")));
+}

@@ -1,0 +1,245 @@
+#include "client/presentation/app.h"
+
+#include "client/presentation/home_screen.h"
+#include "client/presentation/orvanta_app_shell.h"
+#include "client/presentation/orvanta_window_title_controller.h"
+#include "client/presentation/report_year_selector.h"
+#include "core/router/orvanta_router.h"
+#include "features/app_user_session/domain/app_user_session_service.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "features/users/data/app_user_password_codec.h"
+#include "shared/services/config/app_runtime_config.h"
+#include "shared/services/database/year_database_session_service.h"
+#include "support/fixture_year.h"
+#include "support/signal_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.path();
+        storage = root + QStringLiteral("/database");
+        for (int year : {2024, 2025}) {
+            FixtureYear y = FixtureYear::create(storage + QStringLiteral("/%1").arg(year), year);
+            if (year == 2025)
+                levelId = y.addSubReport(QStringLiteral("Первый"));
+            y.close();
+        }
+        settings = loadOrCreateAppRuntimeConfig(root);
+        AppRuntimeConfigChanges changes;
+        changes.databases = QList<DatabaseStorageEntry>{{QStringLiteral("Основная база"), storage}};
+        changes.activeDatabasePath = storage;
+        changes.year = 2025;
+        settings = settings.copyWith(changes);
+        saveAppRuntimeConfig(root, settings);
+    }
+
+    std::unique_ptr<App> makeApp(App::Environment environment = {})
+    {
+        if (!environment.askCreateNextYear)
+            environment.askCreateNextYear = [this](QWidget *, int year) {
+                asked.append(year);
+                return std::optional<bool>(createAnswer);
+            };
+        if (!environment.showDeleteResult)
+            environment.showDeleteResult = [this](QWidget *, bool fresh, int deleted, int active) {
+                deleteResults.append(QStringLiteral("%1|%2|%3").arg(fresh).arg(deleted).arg(active));
+            };
+        environment.currentCalendarYear = [] { return 2030; };
+        const YearSqliteDatabases pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        auto app = std::make_unique<App>(root, settings, pair, false, environment);
+        app->resize(1000, 700);
+        app->show();
+        EXPECT_TRUE(waitFor([&] { return app->userSession()->isInitialized(); }));
+        return app;
+    }
+
+    std::optional<QString> run(const std::function<void(SessionOperationDone)> &operation)
+    {
+        bool done = false;
+        std::optional<QString> error;
+        operation([&](const std::optional<QString> &e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return error;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    QString storage;
+    qint64 levelId = 0;
+    AppRuntimeConfig settings;
+    QList<int> asked;
+    bool createAnswer = true;
+    QStringList deleteResults;
+};
+
+} // namespace
+
+TEST_F(AppTest, StartsAtHomeAsServiceManagerOfADatabaseWithoutUsers)
+{
+    auto app = makeApp();
+    EXPECT_TRUE(app->userSession()->isServiceManager());
+    EXPECT_FALSE(app->userSession()->loginRequired());
+    EXPECT_EQ(app->router()->currentLocation(), QStringLiteral("/"));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+    EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2025|annual"));
+}
+
+TEST_F(AppTest, YearAndLevelSwitchesReopenThePairAndRebuildTheScreens)
+{
+    auto app = makeApp();
+    OrvantaRouter *first = app->router();
+    const auto mainBefore = app->currentPair()->main;
+
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2024, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->settings().year, 2024);
+    EXPECT_EQ(loadOrCreateAppRuntimeConfig(root).year, 2024) << "the settings file follows";
+    EXPECT_NE(app->router(), first) << "a new router for the new identity";
+    EXPECT_NE(app->currentPair()->main, mainBefore);
+    EXPECT_EQ(app->router()->currentLocation(), QStringLiteral("/"));
+
+    OrvantaRouter *second = app->router();
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2024, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->router(), second) << "the same year changes nothing";
+
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2025, d); }),
+              std::nullopt);
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchActiveSubReport(levelId, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->settings().activeSubReportId, levelId);
+    EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2025/data%1.db").arg(levelId)));
+    EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2025|%1").arg(levelId));
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchActiveSubReport(std::nullopt, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2025|annual"));
+}
+
+TEST_F(AppTest, EarlierYearWithoutDatabaseIsRefusedWithANotice)
+{
+    auto app = makeApp();
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2020, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->settings().year, 2025);
+    ASSERT_NE(OrvantaNotice::of(app->window()), nullptr);
+    EXPECT_EQ(OrvantaNotice::of(app->window())->text(), QStringLiteral("База данных за 2020 год не обнаружена"));
+}
+
+TEST_F(AppTest, LaterYearIsClonedOnlyForASupervisorWhoConfirms)
+{
+    auto app = makeApp();
+    createAnswer = false;
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2026, d); }),
+              std::nullopt);
+    EXPECT_EQ(asked, QList<int>{2026});
+    EXPECT_FALSE(QDir(storage + QStringLiteral("/2026")).exists()) << "«Отмена» creates nothing";
+
+    createAnswer = true;
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2026, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->settings().year, 2026);
+    EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
+    EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2026|annual"));
+}
+
+TEST_F(AppTest, OrdinaryUserCannotCloneOrDeleteAYear)
+{
+    // A user in the open year: the session asks for a login.
+    {
+        auto pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        const auto encoded = AppUserPasswordCodec::encode(QStringLiteral("pw"));
+        pair.main->execute(QStringLiteral("INSERT INTO users (login, user_type, password_hash, password_salt) "
+                                          "VALUES ('ivanov', 'user', ?, ?)"),
+                           {encoded.hash, encoded.salt});
+        pair.closeBoth();
+    }
+    auto app = makeApp();
+    EXPECT_TRUE(app->userSession()->loginRequired());
+    std::optional<AppUserSessionService::LoginAnswer> answer;
+    app->userSession()->login(QStringLiteral("ivanov"), QStringLiteral("pw"), [&](auto a) { answer = a; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->accepted);
+
+    const QString refused = QStringLiteral("Нет доступа: действие доступно только управляющему");
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2026, d); }), refused);
+    EXPECT_TRUE(asked.isEmpty()) << "not even asked";
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().deleteCurrentReportYear(app.get(), d); }), refused);
+    EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2025/main.db")));
+    // Switching to a year that exists stays open to everyone.
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2024, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->settings().year, 2024);
+}
+
+TEST_F(AppTest, DeletingTheYearBacksItUpAndOpensTheGreatestLeft)
+{
+    auto app = makeApp();
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().deleteCurrentReportYear(app.get(), d); }),
+              std::nullopt);
+    EXPECT_EQ(deleteResults, QStringList{QStringLiteral("0|2025|2024")});
+    EXPECT_EQ(app->settings().year, 2024);
+    EXPECT_FALSE(QDir(storage + QStringLiteral("/2025")).exists());
+    const QStringList zips = QDir(root + QStringLiteral("/backups/database/database/2025"))
+                                 .entryList({QStringLiteral("*_delete.zip")});
+    EXPECT_EQ(zips.size(), 1) << "the year is zipped before it goes";
+
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().deleteCurrentReportYear(app.get(), d); }),
+              std::nullopt);
+    EXPECT_EQ(deleteResults.last(), QStringLiteral("1|2024|2030")) << "the last year gives a new calendar year";
+    EXPECT_TRUE(QFile::exists(storage + QStringLiteral("/2030/main.db")));
+}
+
+TEST_F(AppTest, AttachAddsAStorageOnceAndMakesItActive)
+{
+    auto app = makeApp();
+    const QString other = root + QStringLiteral("/other");
+    QDir().mkpath(other);
+    auto attach = [&](DatabaseStorageEntry entry) {
+        std::optional<bool> answer;
+        app->sessionData().attach(entry, false, [&](bool a) { answer = a; });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer.value_or(false);
+    };
+    EXPECT_FALSE(attach({QStringLiteral("Вторая"), storage + QStringLiteral("/")})) << "the same folder written otherwise";
+    EXPECT_FALSE(attach({QStringLiteral(" Основная база "), other})) << "a title in use";
+    EXPECT_FALSE(attach({QStringLiteral("  "), other}));
+    EXPECT_TRUE(attach({QStringLiteral(" Вторая "), QStringLiteral("other")}));
+    EXPECT_EQ(app->settings().databases.size(), 2);
+    EXPECT_EQ(app->settings().databases.last().title, QStringLiteral("Вторая"));
+    EXPECT_EQ(app->settings().activeDatabasePath, other);
+    EXPECT_TRUE(QFile::exists(other + QStringLiteral("/2025/main.db")));
+}
+
+TEST_F(AppTest, WindowTitleFollowsTheSessionAndTheRoute)
+{
+    QWidget window;
+    OrvantaWindowTitleController::instance().reset();
+    OrvantaWindowTitleController::instance().setWindow(&window);
+    auto app = makeApp();
+    ASSERT_TRUE(waitFor([&] { return window.windowTitle() == QStringLiteral("Орванта - Основная база - 2025 г."); }));
+    app->router()->push(QStringLiteral("/report-forms"));
+    ASSERT_TRUE(waitFor([&] {
+        return window.windowTitle() == QStringLiteral("2025 - Основная база - Годовой: Отчётные формы");
+    }));
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchActiveSubReport(levelId, d); }),
+              std::nullopt);
+    app->router()->push(QStringLiteral("/report-forms"));
+    // No report levels store here: the level is named by its id.
+    ASSERT_TRUE(waitFor([&] {
+        return window.windowTitle() == QStringLiteral("2025 - Основная база - Подотчёт %1: Отчётные формы").arg(levelId);
+    })) << window.windowTitle().toStdString() << " at " << app->router()->currentLocation().toStdString();
+    OrvantaWindowTitleController::instance().reset();
+}

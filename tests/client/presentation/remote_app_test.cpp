@@ -1,0 +1,181 @@
+#include "client/presentation/orvanta_desktop_remote_app.h"
+
+#include "client/presentation/home_screen.h"
+#include "client/presentation/orvanta_app_shell.h"
+#include "client/presentation/server_connection_lost_view.h"
+#include "core/router/orvanta_router.h"
+#include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/app_user_session/presentation/app_user_login_name_field.h"
+#include "features/app_user_session/presentation/app_user_login_screen.h"
+#include "shared/api/orvanta_api_client.h"
+#include "support/http_test_harness.h"
+#include "support/signal_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+AppRuntimeConfig clientSettings(int port)
+{
+    AppRuntimeConfig settings = AppRuntimeConfig::defaults();
+    settings.serverClient.url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    return settings;
+}
+
+HttpTestServer::Options onPort(int port)
+{
+    HttpTestServer::Options options;
+    options.adjustStart = [port](ServerStartOptions &start) { start.port = port; };
+    return options;
+}
+
+class RemoteAppTest : public ::testing::Test {
+protected:
+    std::unique_ptr<OrvantaDesktopRemoteApp> makeApp(int port)
+    {
+        auto api = std::make_shared<OrvantaApiClient>(clientSettings(port).serverClient.url, clientRoot.path());
+        OrvantaDesktopRemoteApp::Environment environment;
+        environment.retryIntervalMs = 50;
+        auto app = std::make_unique<OrvantaDesktopRemoteApp>(clientRoot.path(), clientSettings(port), api,
+                                                             std::nullopt, environment);
+        app->resize(1000, 700);
+        app->show();
+        return app;
+    }
+
+    // Logs in through the login screen as a user would.
+    void loginThroughScreen(OrvantaDesktopRemoteApp &app, const QString &login, const QString &password)
+    {
+        ASSERT_TRUE(waitFor([&] {
+            return app.shell() && qobject_cast<AppUserLoginScreen *>(app.shell()->topPageWidget()) != nullptr;
+        }));
+        auto *screen = qobject_cast<AppUserLoginScreen *>(app.shell()->topPageWidget());
+        screen->loginField()->setText(login);
+        screen->passwordField()->setText(password);
+        screen->submit();
+        ASSERT_TRUE(waitFor([&] { return app.serverSettings().has_value(); }));
+    }
+
+    QTemporaryDir clientRoot;
+};
+
+} // namespace
+
+TEST_F(RemoteAppTest, ServerWithoutUsersAsksTheManagerToLogInThenShowsHome)
+{
+    HttpTestServer server;
+    auto app = makeApp(server.port());
+    EXPECT_TRUE(app->isConnecting());
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    EXPECT_TRUE(app->userSession()->loginRequired()) << "no login without credentials";
+    EXPECT_FALSE(app->serverSettings().has_value());
+
+    ASSERT_TRUE(waitFor([&] {
+        return app->shell() && qobject_cast<AppUserLoginScreen *>(app->shell()->topPageWidget()) != nullptr;
+    }));
+    auto *screen = qobject_cast<AppUserLoginScreen *>(app->shell()->topPageWidget());
+    screen->loginField()->setText(QStringLiteral("manager"));
+    screen->passwordField()->setText(QString());
+    screen->submit();
+    ASSERT_TRUE(waitFor([&] { return !screen->errorText().isEmpty(); }));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Неверное имя или пароль")) << "an empty password is no credential";
+    EXPECT_TRUE(screen->submitButton()->isEnabled()) << "the form is not left busy";
+
+    loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    EXPECT_TRUE(app->userSession()->isServiceManager());
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+}
+
+TEST_F(RemoteAppTest, LoginReadsTheWorkingSessionAndYearSwitchGoesThroughPatch)
+{
+    HttpTestServer server;
+    auto app = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    EXPECT_EQ(app->serverSettings()->year, 2025);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+    EXPECT_EQ(app->router()->currentLocation(), QStringLiteral("/"));
+
+    OrvantaRouter *router = app->router();
+    std::optional<std::optional<QString>> result;
+    app->sessionData().switchReportYear(app.get(), 2024, [&](const std::optional<QString> &e) { result = e; });
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_EQ(app->serverSettings()->year, 2024);
+    EXPECT_EQ(app->router(), router) << "the remote router is built once";
+    const auto session = server.request("GET", "/api/v1/session", HttpTestServer::bearer(server.loginAsManager()));
+    EXPECT_EQ(session.json()["year"], 2024) << "the server holds the new year";
+
+    // Storages are not attached from here, and the year files stay the server's.
+    std::optional<bool> attached;
+    app->sessionData().attach({QStringLiteral("x"), QStringLiteral("/tmp/x")}, false, [&](bool a) { attached = a; });
+    EXPECT_EQ(attached, false);
+}
+
+TEST_F(RemoteAppTest, StoredTokenResumesTheLoginAtTheNextStart)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("ivanov"), QStringLiteral("pw"));
+    {
+        auto app = makeApp(server.port());
+        ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+        loginThroughScreen(*app, QStringLiteral("ivanov"), QStringLiteral("pw"));
+        EXPECT_EQ(app->userSession()->currentSession()->login(), QStringLiteral("ivanov"));
+    }
+    auto again = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return !again->isConnecting(); }));
+    ASSERT_TRUE(again->userSession()->currentSession().has_value()) << "resumed without a login";
+    EXPECT_EQ(again->userSession()->currentSession()->login(), QStringLiteral("ivanov"));
+    EXPECT_TRUE(again->serverSettings().has_value());
+    EXPECT_TRUE(again->userSession()->hasUsers());
+}
+
+TEST_F(RemoteAppTest, UnreachableServerAtStartRetriesUntilItComesBack)
+{
+    int port = 0;
+    {
+        HttpTestServer probe;
+        port = probe.port();
+    }
+    auto app = makeApp(port);
+    ASSERT_TRUE(waitFor([&] { return app->connectionLostView() != nullptr; }));
+    EXPECT_FALSE(app->isReady());
+    EXPECT_EQ(app->connectionLostView()->attemptText(), QStringLiteral("Соединение... попытка подключения №1"));
+    EXPECT_TRUE(app->connectionLostView()->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)));
+    ASSERT_TRUE(waitFor([&] { return app->connectionLostView() && app->connectionLostView()->attempt() >= 2; }))
+        << "the next attempt follows the interval";
+
+    HttpTestServer server(onPort(port));
+    ASSERT_TRUE(waitFor([&] { return app->shell() != nullptr && app->connectionLostView() == nullptr; }));
+    EXPECT_TRUE(app->isReady());
+    EXPECT_FALSE(app->connectionMessage().has_value());
+    EXPECT_TRUE(app->userSession()->loginRequired());
+}
+
+TEST_F(RemoteAppTest, LostConnectionCoversTheScreensUntilARetrySucceeds)
+{
+    int port = 0;
+    auto server = std::make_unique<HttpTestServer>();
+    port = server->port();
+    auto app = makeApp(port);
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    app->router()->push(QStringLiteral("/report-forms"));
+
+    server.reset();
+    std::optional<std::optional<QString>> result;
+    app->sessionData().switchReportYear(app.get(), 2026, [&](const std::optional<QString> &e) { result = e; });
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->has_value()) << "the failed change reaches the screen that asked";
+    ASSERT_TRUE(waitFor([&] { return app->connectionLostView() != nullptr; }));
+    EXPECT_EQ(app->shell()->cover(), app->connectionLostView()) << "laid over the shell, which stays";
+
+    server = std::make_unique<HttpTestServer>(onPort(port));
+    ASSERT_TRUE(waitFor([&] { return app->connectionLostView() == nullptr; }));
+    EXPECT_FALSE(app->router()->currentLocation().startsWith(QStringLiteral("/report-forms")))
+        << "navigation restarts after the connection returns";
+}

@@ -1,0 +1,388 @@
+#include "features/form_controls/presentation/control_comment_review_screen.h"
+#include "features/form_controls/presentation/form_controls_dense_list.h"
+#include "features/form_controls/presentation/form_controls_filter_bar.h"
+#include "features/form_controls/presentation/form_controls_screen.h"
+#include "features/form_controls/presentation/form_controls_view_model.h"
+#include "features/form_controls/presentation/bulk_replace_in_marked_panel.h"
+#include "features/form_controls/presentation/comment_audit_panel.h"
+
+#include "core/async/serial_executor.h"
+#include "core/utils/legacy_text.h"
+#include "features/form_controls/data/local_control_comment_lookup.h"
+#include "features/form_controls/data/local_form_controls_repository.h"
+#include "features/form_controls/domain/controls_ovt_codec.h"
+#include "shared/presentation/formula_decode/formula_decode_binder.h"
+#include "shared/services/formula/formula_reference_decode_service.h"
+#include "support/fixture_year.h"
+#include "support/test_files.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+// Waits for one emission of the signal; the timer only ends a wait that a
+// broken build would never end.
+template <typename Obj, typename Signal>
+void waitFor(Obj *object, Signal signal)
+{
+    QEventLoop loop;
+    QObject::connect(object, signal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void saveShot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("FORM_CONTROLS_SHOTS");
+    if (dir.isEmpty())
+        return;
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+class FormControlsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        year.emplace(FixtureYear::create(dir.filePath(QStringLiteral("year"))));
+        executor = std::make_shared<SerialExecutor>();
+        LocalDatabase *db = &year->main();
+        services.executor = executor;
+        services.store = [db] { return std::make_shared<LocalFormControlsRepository>(*db); };
+        services.commentLookup = [db] { return std::make_shared<LocalControlCommentLookup>(*db); };
+        services.decoder = std::make_shared<FormulaReferenceDecodeService>(*db);
+        services.reportYear = [] { return std::optional<int>(2025); };
+        services.isAdminMode = [this] { return admin; };
+        services.watchAdminMode = [](QObject *, std::function<void()>) { return QMetaObject::Connection(); };
+        services.pickSavePath = [this](QWidget *, const QString &, const QString &suggested) -> std::optional<QString> {
+            suggestedName = suggested;
+            return savePath;
+        };
+        services.pickOpenPath = [this](QWidget *, const QString &) { return openPath; };
+        services.ask = [this](QWidget *, const QString &title, const QString &text, const QStringList &) {
+            askedTitle = title;
+            askedText = text;
+            return answer;
+        };
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        review.reset();
+        if (viewModel)
+            viewModel->close();
+        executor->drain();
+        QCoreApplication::processEvents();
+    }
+    void openScreen()
+    {
+        viewModel = std::make_shared<FormControlsViewModel>(services.store, executor);
+        screen = std::make_unique<FormControlsScreen>(viewModel, services);
+        screen->resize(1280, 720);
+        screen->show();
+        viewModel->load();
+        while (!viewModel->ready() || viewModel->ready()->contentEpoch < 1)
+            waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    }
+    QString runCommand(const std::function<void()> &command)
+    {
+        QString text;
+        QEventLoop loop;
+        auto c = QObject::connect(screen.get(), &FormControlsScreen::commandFinished, &loop, [&](const QString &t) {
+            text = t;
+            loop.quit();
+        });
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        command();
+        loop.exec();
+        QObject::disconnect(c);
+        return text;
+    }
+    LocalFormControlsRepository store() { return LocalFormControlsRepository(year->main()); }
+
+    QTemporaryDir dir;
+    std::optional<FixtureYear> year;
+    std::shared_ptr<SerialExecutor> executor;
+    FormControlsScreenServices services;
+    std::shared_ptr<FormControlsViewModel> viewModel;
+    std::unique_ptr<FormControlsScreen> screen;
+    std::unique_ptr<ControlCommentReviewScreen> review;
+    bool admin = false;
+    std::optional<QString> savePath;
+    std::optional<QString> openPath;
+    std::optional<int> answer;
+    QString suggestedName, askedTitle, askedText;
+};
+
+} // namespace
+
+TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
+{
+    openScreen();
+    EXPECT_TRUE(screen->editorLocked());
+    EXPECT_FALSE(screen->button(q("Удалить"))->isEnabled());
+    EXPECT_FALSE(screen->auditPanel()->isVisible());
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    EXPECT_FALSE(screen->editorLocked());
+    EXPECT_EQ(screen->leftField()->toPlainText(), q("СТР1ГР3"));
+    EXPECT_EQ(screen->relation(), q(">="));
+    EXPECT_EQ(screen->commentField()->text(), q("Всего не меньше суммы строк"));
+    screen->denseList()->rowClicked(1, Qt::ControlModifier);
+    EXPECT_TRUE(screen->editorLocked());
+    EXPECT_TRUE(screen->button(q("Удалить"))->isEnabled());
+    EXPECT_TRUE(screen->bulkPanel()->replaceButton()->isEnabled());
+    EXPECT_EQ(screen->denseList()->anchorIndex(), 1);
+    screen->denseList()->rowClicked(0, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(screen->denseList()->anchorIndex(), 1);
+    saveShot(screen.get(), "controls_two_marked");
+
+    // A draft keeps what is typed over reloads; a save refills it.
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    screen->button(q("Добавить"))->click();
+    screen->leftField()->setPlainText(q("СТР2ГР3"));
+    screen->rightField()->setPlainText(q("СТР3ГР3"));
+    screen->commentField()->setText(q("Из экрана"));
+    viewModel->setListFilter(FormControlListFilter::byForm);
+    waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    EXPECT_EQ(screen->leftField()->toPlainText(), q("СТР2ГР3"));
+    EXPECT_EQ(runCommand([&] { screen->save(); }), QString());
+    EXPECT_EQ(store().searchControlsByCommentSubstring(q("Из экрана")).size(), 1);
+
+    // Copy and paste keep a relation of the six only.
+    screen->setRelation(q("<"));
+    screen->copy();
+    screen->setRelation(q("="));
+    screen->paste();
+    EXPECT_EQ(screen->relation(), q("<"));
+
+    // The decode panel follows the cursor of the left field.
+    screen->leftField()->setFocus();
+    screen->leftField()->moveCursor(QTextCursor::End);
+    waitFor(screen->binder(), &FormulaDecodeBinder::stateChanged);
+    EXPECT_EQ(screen->binder()->activeField(), q("left"));
+}
+
+TEST_F(FormControlsScreenTest, ExchangeFileExportAndImport)
+{
+    openScreen();
+    savePath = dir.filePath(QStringLiteral("выгрузка/list.OVT"));
+    QDir().mkpath(dir.filePath(QStringLiteral("выгрузка")));
+    EXPECT_EQ(runCommand([&] { screen->exportEntireControlsTable(); }), q("Полная выгрузка выполнена: ") + *savePath);
+    EXPECT_EQ(suggestedName, q("controls_all.ovt"));
+    const QByteArray written = readText(*savePath);
+    EXPECT_EQ(written, encodeCp1251Bytes(ControlsOvtCodec::encode(store().loadEntireControlsTable())));
+
+    savePath = dir.filePath(QStringLiteral("выгрузка/list"));
+    EXPECT_EQ(runCommand([&] { screen->exportFilteredList(); }),
+              q("Выгрузка списка выполнена: ") + *savePath + q(".ovt"));
+    EXPECT_EQ(suggestedName, q("controls_filtered_ф11.ovt"));
+    EXPECT_EQ(FormControlsScreen::suggestedFileName(q("filtered"), std::nullopt), q("controls_filtered_controls.ovt"));
+
+    // Replace with every line refused: nothing replaced, and the screen says so.
+    openPath = dir.filePath(QStringLiteral("вход/плохой.ovt"));
+    writeText(*openPath, encodeCp1251Bytes(q("\"Ф11\",\"(1000)\",\"СТР99\",\"=\",\"СТР2\",\"\",\"x\"\r\n")));
+    answer = 1;
+    const QString refused = runCommand([&] { screen->importControls(); });
+    EXPECT_EQ(askedTitle, q("Режим загрузки"));
+    EXPECT_TRUE(refused.startsWith(q("Импортировано записей: 0, отклонено: 1. Отчёт: ")));
+    EXPECT_TRUE(refused.contains(q("Контроли не заменены")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("вход/Несогласованные контроли.ovt"))));
+    EXPECT_EQ(store().loadEntireControlsTable().size(), 4);
+
+    // Append of a good file.
+    openPath = dir.filePath(QStringLiteral("вход/хороший.ovt"));
+    writeText(*openPath, encodeCp1251Bytes(q("\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=\",\"СТР2ГР3\",\"\",\"Новый из файла\"\r\n")));
+    answer = 0;
+    EXPECT_EQ(runCommand([&] { screen->importControls(); }), q("Импортировано записей: 1"));
+    EXPECT_EQ(store().loadEntireControlsTable().size(), 5);
+
+    // Cancel in the mode dialog imports nothing.
+    answer = 2;
+    screen->importControls();
+    EXPECT_EQ(store().loadEntireControlsTable().size(), 5);
+
+    // Every control of the form.
+    answer = 1;
+    EXPECT_EQ(runCommand([&] { screen->deleteAllControlsForFormConfirmed(); }), q("Контроли по форме удалены"));
+    EXPECT_TRUE(askedText.startsWith(q("Удалить все контроли, отнесённые к форме «Сведения о коечном фонде» (Ф11)?")));
+    EXPECT_TRUE(store().loadEntireControlsTable().isEmpty());
+}
+
+TEST_F(FormControlsScreenTest, CommentToolsInAdminMode)
+{
+    admin = true;
+    openScreen();
+    EXPECT_TRUE(screen->auditPanel()->isVisible());
+    EXPECT_EQ(runCommand([&] { screen->auditComments(); }), q("Расхождений: 2 из 2"));
+    EXPECT_EQ(screen->auditPanel()->countLabel()->text(), q("Расхождений: 2"));
+    EXPECT_TRUE(screen->denseList()->offersReplace(0));
+    saveShot(screen.get(), "controls_admin_audit");
+
+    // One row first, then the rest.
+    const qint64 first = screen->mismatchOrder().first();
+    const QString suggested = screen->mismatches().value(first);
+    EXPECT_EQ(suggested, q("стр1гр3 >= гр3(стр2+стр3)_2025a"));
+    screen->replaceOneComment(first, suggested);
+    waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    while (screen->mismatches().contains(first))
+        waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    EXPECT_EQ(store().loadSavedControlRecordById(first)->comment, suggested);
+
+    answer = 1;
+    EXPECT_EQ(runCommand([&] { screen->replaceAllMismatchedComments(); }), q("Заменено комментариев: 1"));
+    EXPECT_EQ(askedText, q("Комментарий будет заменён у 1 контроля."));
+    EXPECT_TRUE(screen->mismatches().isEmpty());
+
+    // Generating into the focused comment field inserts at the cursor.
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    screen->commentField()->setText(q("abc"));
+    screen->commentField()->setFocus();
+    screen->commentField()->setCursorPosition(1);
+    QApplication::processEvents();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    // A window that the window system has not activated has no focus
+    // widget; the press then finds the field unfocused and replaces it.
+    const bool focused = screen->commentField()->hasFocus();
+    QApplication::sendEvent(screen->button(q("Генерировать")), &press);
+    const QString generated = runCommand([&] { screen->generateComment(); });
+    if (focused) {
+        EXPECT_EQ(screen->commentField()->text(), q("a") + generated + q("bc"));
+        EXPECT_EQ(screen->commentField()->cursorPosition(), 1 + generated.size());
+    } else {
+        EXPECT_EQ(screen->commentField()->text(), generated);
+        EXPECT_EQ(screen->commentField()->cursorPosition(), generated.size());
+    }
+}
+
+TEST_F(FormControlsScreenTest, FilterBarStates)
+{
+    openScreen();
+    FormControlsFilterBar *bar = screen->filterBar();
+    EXPECT_TRUE(bar->formPickerEnabled());
+    EXPECT_TRUE(bar->tablePickerEnabled());
+    EXPECT_EQ(bar->shownFormText(), q("Ф11 — Сведения о коечном фонде"));
+    const struct {
+        FormControlKind kind;
+        FormControlListFilter filter;
+        bool form, table;
+    } cases[] = {
+        {FormControlKind::interForm, FormControlListFilter::all, false, false},
+        {FormControlKind::interForm, FormControlListFilter::byForm, true, false},
+        {FormControlKind::interForm, FormControlListFilter::byTable, true, true},
+        {FormControlKind::interTable, FormControlListFilter::all, true, false},
+    };
+    for (const auto &c : cases) {
+        FormControlsReady s = *viewModel->ready();
+        s.kind = c.kind;
+        s.listFilter = c.filter;
+        bar->setState(s, true);
+        EXPECT_EQ(bar->formPickerEnabled(), c.form);
+        EXPECT_EQ(bar->tablePickerEnabled(), c.table);
+    }
+    FormControlsReady none = *viewModel->ready();
+    none.selectedFormId = 999;
+    bar->setState(none, true);
+    EXPECT_FALSE(bar->shownFormText().startsWith(q("Ф11")));
+    EXPECT_FALSE(bar->tablePickerEnabled());
+}
+
+TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
+{
+    review = std::make_unique<ControlCommentReviewScreen>(services);
+    review->resize(1280, 720);
+    review->show();
+    EXPECT_EQ(review->searchField()->text(), q("2026"));
+    EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
+    review->searchField()->setText(q("строк"));
+    review->runCheck();
+    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(review->isReady());
+    EXPECT_EQ(review->rows().size(), 2);
+    EXPECT_EQ(review->statusText(), q("Найдено: 2, расхождений: 2, стр. 1/1 (2 в фильтре)"));
+    EXPECT_EQ(review->pageText(), q("Стр. 1 / 1  (1–2 из 2)"));
+    saveShot(review.get(), "comment_review");
+    review->clickRow(0, Qt::NoModifier);
+    EXPECT_EQ(review->rowMenuText(1), q("Заменить"));
+    review->clickRow(0, Qt::ControlModifier);
+    EXPECT_EQ(review->rowMenuText(0), q("Заменить (2)"));
+
+    review->replacePage();
+    while (review->isRunning())
+        waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    EXPECT_EQ(review->listMessage(), q("Расхождений нет"));
+    EXPECT_FALSE(review->pagerShown());
+    EXPECT_EQ(review->statusText(), q("Найдено: 2, расхождений: 0, стр. 1/1 (0 в фильтре)"));
+    for (const ControlRecord &c : store().searchControlsByCommentSubstring(q("_2025a")))
+        EXPECT_TRUE(c.comment.endsWith(q("_2025a")));
+
+    review->searchField()->setText(q("ничего такого"));
+    review->runCheck();
+    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    EXPECT_EQ(review->statusText(), q("Найдено: 0, расхождений: 0, стр. 1/1 (0 в фильтре)"));
+    EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
+}
+
+TEST(FormControlsScreenWords, ControlsWord)
+{
+    const struct {
+        int n;
+        const char *word;
+    } cases[] = {{1, "контроля"}, {3, "контроля"}, {5, "контролей"}, {11, "контролей"}, {21, "контроля"},
+                 {112, "контролей"}, {14, "контролей"}, {22, "контроля"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FormControlsScreen::controlsWord(c.n), q(c.word)) << c.n;
+}
+
+TEST(FormControlsDenseListTest, RowsAndAnchor)
+{
+    FormControlsDenseList list;
+    QList<int> plain, toggle;
+    QList<std::pair<int, int>> range;
+    FormControlsDenseList::Inputs in;
+    for (int i = 0; i < 10; ++i) {
+        ControlRecord r;
+        r.id = i + 1;
+        r.comment = i == 3 ? QString() : QStringLiteral("Контроль %1").arg(i);
+        r.origin = i == 4 ? FormControlOrigin::ai : FormControlOrigin::main;
+        in.controls.append(r);
+    }
+    in.anchorSeed = 40;
+    in.plainClick = [&](int i) { plain.append(i); };
+    in.toggleClick = [&](int i) { toggle.append(i); };
+    in.rangeClick = [&](int i, int a) { range.append({i, a}); };
+    in.suggestedComments.insert(2, q("новый"));
+    list.setInputs(in);
+    EXPECT_EQ(list.anchorIndex(), 9);
+    EXPECT_EQ(FormControlsDenseList::rowText(in.controls[3]), q("(без описания)"));
+    EXPECT_EQ(FormControlsDenseList::originColor(FormControlOrigin::ai, false), QColor(0x808080));
+    EXPECT_EQ(FormControlsDenseList::originColor(FormControlOrigin::ai, true), QColor(0x8E44AD));
+    EXPECT_FALSE(list.offersReplace(1)); // no command given
+    in.replaceComment = [](qint64, const QString &) {};
+    list.setInputs(in);
+    EXPECT_TRUE(list.offersReplace(1));
+    list.rowClicked(2, Qt::ControlModifier);
+    list.rowClicked(5, Qt::ShiftModifier | Qt::ControlModifier);
+    list.rowClicked(7, Qt::MetaModifier);
+    EXPECT_EQ(toggle, QList<int>{2});
+    EXPECT_EQ(range, (QList<std::pair<int, int>>{{5, 2}}));
+    EXPECT_EQ(plain, QList<int>{7});
+    EXPECT_EQ(list.anchorIndex(), 7);
+
+    FormControlsDenseList empty;
+    empty.setInputs({});
+    EXPECT_EQ(empty.anchorIndex(), 0);
+}

@@ -1,0 +1,197 @@
+#include "form_data_entry_test_stores.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Callers of the rights table: no token, a user without assignments, a user
+// assigned to «ЦРБ Северная» and to the summary report, a supervisor without
+// assignments, the service manager.
+struct Callers {
+    httplib::Headers none;
+    httplib::Headers plain;
+    httplib::Headers assigned;
+    httplib::Headers supervisor;
+    httplib::Headers manager;
+};
+
+class FormDataEntryRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = FormDataEntryTestStores::serverOnFixtureYear(year);
+        server->addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+        const AppUserRecord assignedUser = server->addUser(QStringLiteral("assigned"), QStringLiteral("pw"));
+        year->assignUserToAdministration(assignedUser.id, year->ids().orgNorthHospital);
+        year->assignUserToSummaryReport(assignedUser.id, year->ids().summaryReport);
+        server->addUser(QStringLiteral("chief"), QStringLiteral("pw"), AppUserType::supervisor);
+        callers.plain = HttpTestServer::bearer(server->login(QStringLiteral("plain"), QStringLiteral("pw")));
+        callers.assigned = HttpTestServer::bearer(server->login(QStringLiteral("assigned"), QStringLiteral("pw")));
+        callers.supervisor = HttpTestServer::bearer(server->login(QStringLiteral("chief"), QStringLiteral("pw")));
+        callers.manager = HttpTestServer::bearer(server->loginAsManager());
+    }
+
+    std::string org() const { return std::to_string(year->ids().orgNorthHospital); }
+    std::string table() const { return std::to_string(year->ids().tableF11_1000); }
+    std::string summary() const { return "/api/v1/form-data-entry/summary-reports/" + std::to_string(year->ids().summaryReport); }
+
+    std::optional<FixtureYear> year;
+    std::unique_ptr<HttpTestServer> server;
+    Callers callers;
+};
+
+struct RightsRow {
+    std::string name;
+    std::string method;
+    std::string path;
+    std::string body;
+    int none, plain, assigned, supervisor, manager;
+};
+
+} // namespace
+
+TEST_F(FormDataEntryRoutesTest, RightsTable)
+{
+    const std::string t = "/api/v1/form-data-entry/tables/" + table();
+    const std::string h = "?hospitalId=" + org();
+    const std::string s = summary() + "/tables/" + table();
+    const std::string f = summary() + "/forms/" + std::to_string(year->ids().formF11);
+    const std::string patch = R"({"changes": [{"column": 4, "row": 4, "value": 1}]})";
+    const std::vector<RightsRow> rows = {
+        {"navigation", "GET", "/api/v1/form-data-entry/administration/" + org() + "/table-navigation", "", 401, 403, 200, 403, 200},
+        {"catalogue", "GET", "/api/v1/form-data-entry/fill-presence/catalog", "", 401, 200, 200, 200, 200},
+        {"counts", "GET", "/api/v1/form-data-entry/fill-presence/filled-counts", "", 401, 200, 200, 200, 200},
+        {"lookup", "GET", "/api/v1/form-data-entry/tables/lookup?formName=11&tableName=1000", "", 401, 200, 200, 200, 200},
+        {"meta", "GET", t + "/meta", "", 401, 200, 200, 200, 200},
+        {"layout", "GET", t + "/layout", "", 401, 200, 200, 200, 200},
+        {"fill context", "GET", t + "/fill-context" + h, "", 401, 403, 200, 403, 200},
+        {"cells", "GET", t + "/cells" + h, "", 401, 403, 200, 403, 200},
+        {"summed", "GET", t + "/cells-summed?hospitalIds=" + org(), "", 401, 403, 403, 200, 200},
+        {"patch", "PATCH", t + "/cells" + h, patch, 401, 403, 200, 403, 200},
+        {"put", "PUT", t + "/cells" + h, R"({"cellValues": []})", 401, 403, 200, 403, 200},
+        {"delete", "DELETE", t + "/cells" + h, "", 401, 403, 204, 403, 204},
+        {"summary fill context", "GET", s + "/fill-context", "", 401, 403, 200, 403, 200},
+        {"breakdown", "GET", s + "/lpu-breakdown?kind=cell&gridCol=0&gridRow=0", "", 401, 403, 200, 403, 200},
+        {"summary patch", "PATCH", s + "/cells", patch, 401, 403, 200, 403, 200},
+        {"summary delete", "DELETE", s + "/cells", "", 401, 403, 204, 403, 204},
+        {"recalculate table", "POST", s + "/recalculate", "", 401, 403, 200, 403, 200},
+        {"recalculate form", "POST", f + "/recalculate", "", 401, 403, 200, 403, 200},
+        {"calculated table", "POST", s + "/recalculate-calculated", "{}", 401, 403, 200, 403, 200},
+        {"calculated form", "POST", f + "/recalculate-calculated", R"({"roundResults": true})", 401, 403, 200, 403, 200},
+    };
+    std::vector<HttpCase> cases;
+    for (const RightsRow &r : rows) {
+        const std::pair<const httplib::Headers *, int> byCaller[] = {{&callers.none, r.none},
+                                                                     {&callers.plain, r.plain},
+                                                                     {&callers.assigned, r.assigned},
+                                                                     {&callers.supervisor, r.supervisor},
+                                                                     {&callers.manager, r.manager}};
+        const char *names[] = {"no token", "plain user", "assigned user", "supervisor", "service manager"};
+        for (int i = 0; i < 5; ++i)
+            cases.push_back({r.name + " / " + names[i], r.method, r.path, *byCaller[i].first, r.body,
+                             byCaller[i].second, {}});
+    }
+    runHttpCases(*server, cases);
+}
+
+TEST_F(FormDataEntryRoutesTest, InputErrorsAndTheirOrder)
+{
+    const std::string t = "/api/v1/form-data-entry/tables/" + table();
+    const std::string s = summary() + "/tables/" + table();
+    const auto &m = callers.manager;
+    runHttpCases(*server, {
+        {"bad administration id", "GET", "/api/v1/form-data-entry/administration/x/table-navigation", m, "", 400,
+         R"({"error": "Invalid administration id"})"},
+        {"bad table id before hospitalId", "GET", "/api/v1/form-data-entry/tables/x/cells", m, "", 400,
+         R"({"error": "Invalid tableId"})"},
+        {"empty hospitalId is 400, not 403", "GET", t + "/cells?hospitalId=", callers.plain, "", 400,
+         R"({"error": "hospitalId query parameter is required"})"},
+        {"lookup without names", "GET", "/api/v1/form-data-entry/tables/lookup?formName=11", m, "", 400,
+         R"({"error": "formName and tableName query parameters are required"})"},
+        {"lookup of blanks finds nothing", "GET", "/api/v1/form-data-entry/tables/lookup?formName=%20&tableName=1000", m,
+         "", 404, R"({"error": "Table not found"})"},
+        {"lookup spellings", "GET", "/api/v1/form-data-entry/tables/lookup?formName=%D1%8411&tableName=%D0%A2(1000)", m,
+         "", 200, R"({"tableId": )" + table() + "}"},
+        {"layout of no table", "GET", "/api/v1/form-data-entry/tables/999999/layout", m, "", 404,
+         R"({"error": "Table not found"})"},
+        {"bad summary ids", "GET", "/api/v1/form-data-entry/summary-reports/x/tables/1/fill-context", m, "", 400,
+         R"({"error": "Invalid summaryReportId or tableId"})"},
+        {"bad form id", "POST", summary() + "/forms/x/recalculate", m, "", 400,
+         R"({"error": "Invalid summaryReportId or formId"})"},
+        {"kind of another case", "GET", s + "/lpu-breakdown?kind=Cell&gridCol=0&gridRow=0", m, "", 400,
+         R"({"error": "kind, gridCol and gridRow query parameters are required"})"},
+        {"negative row", "GET", s + "/lpu-breakdown?kind=cell&gridCol=0&gridRow=-1", m, "", 404,
+         R"({"error": "Breakdown not available"})"},
+        {"list body of a batch", "PATCH", t + "/cells?hospitalId=" + org(), m, "[1]", 400,
+         R"({"error": "JSON body must be an object"})"},
+        {"list body of a summary batch", "PATCH", s + "/cells", m, "[1]", 400, R"({"error": "JSON body must be an object"})"},
+        {"list body of a calculated recalculation", "POST", s + "/recalculate-calculated", m, "[1]", 500, ""},
+        {"rounding that is no truth value", "POST", s + "/recalculate-calculated", m, R"({"roundResults": 1})", 500, ""},
+        // The summary right is checked before the body is read.
+        {"summary right before the body", "PATCH", s + "/cells", callers.plain, "not json", 403,
+         R"({"error": "Нет доступа к сводному отчёту"})"},
+        {"empty batch", "PATCH", t + "/cells?hospitalId=" + org(), m, R"({"changes": [{"column": "x"}]})", 200,
+         R"({"ok": true, "applied": 0})"},
+        {"summed without readable ids", "GET", t + "/cells-summed?hospitalIds=x,,y", m, "", 200, R"({"cellValues": []})"},
+    });
+}
+
+TEST_F(FormDataEntryRoutesTest, AnswersFollowTheCallersRightsAndYear)
+{
+    const std::string t = "/api/v1/form-data-entry/tables/" + table();
+    const std::string s = summary() + "/tables/" + table();
+    // Filled counts: the caller's own organisations only, always of the working year.
+    Json counts = server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=2024",
+                                  callers.assigned).json()["filledByHospital"];
+    EXPECT_EQ(counts.size(), 1u);
+    EXPECT_TRUE(counts.contains(org()));
+    EXPECT_EQ(server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts", callers.plain)
+                  .json()["filledByHospital"],
+              Json::object());
+    EXPECT_EQ(server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=1999", callers.manager)
+                  .json()["filledByHospital"]
+                  .size(),
+              2u);
+
+    // The breakdown lists only organisations the caller may reach.
+    const Json breakdown =
+        server->request("GET", s + "/lpu-breakdown?kind=cell&gridCol=0&gridRow=0", callers.assigned).json();
+    ASSERT_EQ(breakdown["dataRows"].size(), 2u);
+    EXPECT_EQ(breakdown["dataRows"][0][0], "ЦРБ Северная");
+    EXPECT_EQ(breakdown["dataRows"][1][0], "Всего");
+
+    // Summary writes land on the report's own values whatever "reportId" says.
+    EXPECT_EQ(server->request("PATCH", s + "/cells?reportId=5", callers.manager,
+                              R"({"changes": [{"column": 5, "row": 5, "value": 7}]})")
+                  .status,
+              200);
+    EXPECT_EQ(year->userData().rawQuery("SELECT report_id FROM summary_data WHERE \"column\" = 5 AND \"row\" = 5")[0]
+                  .toInt("report_id"),
+              0);
+    // {"replace": true}: cleared and written at once.
+    EXPECT_EQ(server->request("PATCH", s + "/cells", callers.manager,
+                              R"({"replace": true, "changes": [{"column": 4, "row": 5, "value": 2}]})")
+                  .json(),
+              Json::parse(R"({"ok": true, "applied": 1})"));
+    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellValues"],
+              Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}])"));
+    EXPECT_EQ(server->request("DELETE", s + "/cells?reportId=5", callers.manager).status, 204);
+    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellValues"], Json::array());
+
+    // A zero in a batch deletes its cell and still counts as applied.
+    EXPECT_EQ(server->request("PATCH", t + "/cells?hospitalId=" + org(), callers.assigned,
+                              R"({"changes": [{"column": 4, "row": 4, "value": 0}, {"column": 4, "row": 5, "value": 9}]})")
+                  .json(),
+              Json::parse(R"({"ok": true, "applied": 2})"));
+    EXPECT_FALSE(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 4));
+    EXPECT_EQ(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 5), 9);
+
+    // Summed cells of several organisations, a repeated id counted once.
+    const Json summed = server->request("GET", t + "/cells-summed?hospitalIds=" + std::to_string(year->ids().orgSouthHospital) +
+                                                   "," + std::to_string(year->ids().orgSouthHospital),
+                                        callers.supervisor)
+                            .json();
+    EXPECT_EQ(summed["cellValues"].size(), 5u);
+}

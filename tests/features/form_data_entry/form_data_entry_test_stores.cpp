@@ -1,0 +1,50 @@
+#include "form_data_entry_test_stores.h"
+
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+
+#include <QDir>
+
+std::unique_ptr<HttpTestServer> FormDataEntryTestStores::serverOnFixtureYear(std::optional<FixtureYear> &year)
+{
+    auto root = std::make_shared<QString>();
+    HttpTestServer::Options options;
+    options.prepareRoot = [&year, root](const QString &appRoot) {
+        *root = QDir(appRoot).filePath(QStringLiteral("database"));
+        year.emplace(FixtureYear::create(QDir(*root).filePath(QStringLiteral("2025")), 2025));
+    };
+    options.adjustSettings = [root](AppRuntimeConfig &config) {
+        config.databases = {DatabaseStorageEntry{QStringLiteral("Тестовое хранилище"), *root}};
+        config.activeDatabasePath = *root;
+    };
+    return std::make_unique<HttpTestServer>(options);
+}
+
+FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
+{
+    if (kind == StoreKind::local) {
+        _year.emplace(FixtureYear::create(QDir(_dir.path()).filePath(QStringLiteral("2025")), 2025));
+        _store = std::make_unique<LocalFormDataEntryRepository>(_year->main(), _year->userData());
+        return;
+    }
+    _server = serverOnFixtureYear(_year);
+    _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server->port()), QString());
+    _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    _store = std::make_unique<RemoteFormDataEntryRepository>(*_client);
+}
+
+FormDataEntryTestStores::~FormDataEntryTestStores()
+{
+    _store.reset();
+    _client.reset();
+    _server.reset();
+    _year.reset();
+}
+
+bool FormDataEntryTestStores::hasRoute(const std::string &path)
+{
+    if (_kind == StoreKind::local)
+        return true;
+    const auto r = _server->request("GET", "/api/v1" + path, HttpTestServer::bearer(_server->loginAsManager()));
+    return !(r.status == 404 && r.body == "Route not found");
+}

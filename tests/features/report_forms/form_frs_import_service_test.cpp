@@ -1,0 +1,263 @@
+#include "features/report_forms/data/local_form_frs_import_service.h"
+
+#include "core/database/user_form_data_database.h"
+#include "core/utils/app_error.h"
+#include "features/report_forms/data/local_form_data_wipe_backup.h"
+#include "features/report_forms/data/local_form_structure_hash_service.h"
+#include "features/report_forms/data/local_report_forms_repository.h"
+#include "report_forms_test_data.h"
+#include "support/fixture_year.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormFrsImportServiceTest : public ::testing::Test {
+protected:
+    FormFrsImportServiceTest()
+        : _year(FixtureYear::create(_dir.path())), _repo(_year.databases().main, _dir.path()),
+          _service(_year.main(), _repo)
+    {
+    }
+
+    FrsFormData f11() { return _repo.exportForm(_year.ids().formF11); }
+    qint64 formId() const { return _year.ids().formF11; }
+
+    // Ф11 with one data row more before data row 2 of (1000) (grid row 4).
+    FrsFormData f11WithInsertedRow()
+    {
+        FrsFormData form = f11();
+        FrsTableData &t = form.tables[0];
+        for (FrsRowData &r : t.rows)
+            if (r.index >= 4)
+                ++r.index;
+        t.rows.append({4, 15.0, false, {}, {}});
+        for (FrsTitleData &h : t.titles) {
+            if (h.rowIndex >= 4) {
+                ++h.rowIndex;
+                ++h.mergeToRow;
+            }
+        }
+        FrsTitleData added;
+        added.rowIndex = added.mergeToRow = 4;
+        added.colIndex = added.mergeToCol = 1;
+        added.text = QStringLiteral("в том числе: кардиология");
+        t.titles.append(added);
+        return form;
+    }
+
+    FormDataMigrationMap insertRowMap(const QString &fromHash, const QString &toHash)
+    {
+        AxisMutationStructureOps op;
+        op.schemaPivot = 4;
+        op.count = 1;
+        op.normalizeTitles();
+        FormDataMigrationMap map;
+        map.formName = QStringLiteral("Ф11");
+        map.fromHash = fromHash;
+        map.toHash = toHash;
+        // Named by its code without parentheses: found by the look-up candidates.
+        map.tables = {{QStringLiteral("1000"), {op}}};
+        return map;
+    }
+
+    QString currentHash() { return *FormStructureHashService(_year.main()).readOrComputeFormHash(formId()); }
+
+    QStringList backupFiles()
+    {
+        QStringList out;
+        QDirIterator it(_dir.filePath(QStringLiteral("form_import_backup")), {QStringLiteral("*.xlsx")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.append(QDir(_dir.filePath(QStringLiteral("form_import_backup"))).relativeFilePath(it.next()));
+        out.sort();
+        return out;
+    }
+
+    static QString messageOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const AppError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(no failure)");
+    }
+
+    // A second user-data file of the year with values of ЦРБ Северная and
+    // of the summary report, so one organisation has values in two files.
+    void addReportLevelFile()
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data5.db")), false);
+        db->rawInsert(QStringLiteral("INSERT INTO \"data\" VALUES (?, ?, ?, 4, 4, 77)"),
+                      {_year.ids().orgNorthHospital, _year.year(), _year.ids().tableF11_1000});
+        db->rawInsert(QStringLiteral("INSERT INTO summary_data VALUES (?, 0, ?, ?, 4, 5, 88)"),
+                      {_year.ids().summaryReport, _year.year(), _year.ids().tableF11_1000});
+        db->close();
+    }
+
+    QTemporaryDir _dir;
+    FixtureYear _year;
+    LocalReportFormsRepository _repo;
+    FormFrsImportService _service;
+};
+
+} // namespace
+
+TEST_F(FormFrsImportServiceTest, PlanningChoosesTheMode)
+{
+    FrsFormData unknown = sampleFrsForm();
+    const FormFrsImportPlan created = _service.planFromData(unknown, _year.year(), _year.directory());
+    EXPECT_EQ(created.mode, FormFrsImportMode::createNew);
+    EXPECT_FALSE(created.hasUserData);
+
+    _year.main().execute(QStringLiteral("UPDATE forms SET content_hash = NULL"));
+    const FormFrsImportPlan same = _service.planFromData(f11(), _year.year(), _year.directory());
+    EXPECT_EQ(same.mode, FormFrsImportMode::structureOnly);
+    EXPECT_FALSE(same.hasUserData);
+    // The missing stored hash was computed and kept while planning.
+    EXPECT_EQ(_repo.loadForms().value(0).contentHash, same.toHash);
+
+    const FrsFormData changed = f11WithInsertedRow();
+    const QString target = FormStructureHashService(_year.main()).computeFormHashFromFrs(changed);
+    const FormFrsImportPlan withMap =
+        _service.planFromData(changed, _year.year(), _year.directory(), {insertRowMap(currentHash(), target)});
+    EXPECT_EQ(withMap.mode, FormFrsImportMode::migrate);
+    EXPECT_TRUE(withMap.hasUserData);
+    EXPECT_EQ(withMap.currentHash, currentHash());
+    // A map as the journal builds it has no source hash.
+    const FormFrsImportPlan generated =
+        _service.planFromData(changed, _year.year(), _year.directory(), {insertRowMap(QString(), target)});
+    EXPECT_EQ(generated.mode, FormFrsImportMode::wipeRequired);
+    EXPECT_FALSE(generated.map);
+    // Without a year nothing is said of stored values.
+    EXPECT_FALSE(_service.planFromData(changed, std::nullopt, {}).hasUserData);
+}
+
+TEST_F(FormFrsImportServiceTest, WipeNeedsConfirmationAndBacksUpEveryFileFirst)
+{
+    addReportLevelFile();
+    const FormFrsImportPlan plan = _service.planFromData(f11WithInsertedRow(), _year.year(), _year.directory());
+    ASSERT_EQ(plan.mode, FormFrsImportMode::wipeRequired);
+    const QString before = currentHash();
+    EXPECT_EQ(messageOf([&] { _service.apply(plan, {}, false, _year.year(), _year.directory()); }),
+              QStringLiteral("Импорт формы Ф11 требует подтверждения затирания данных"));
+    EXPECT_EQ(currentHash(), before);
+    EXPECT_TRUE(backupFiles().isEmpty());
+    EXPECT_EQ(_year.cell(_year.ids().orgNorthHospital, _year.ids().tableF11_1000, 4, 4), 10);
+
+    const FormFrsImportResult result = _service.apply(plan, {}, true, _year.year(), _year.directory());
+    EXPECT_EQ(result.mode, FormFrsImportMode::wipeRequired);
+    // data0: two organisations and the summary report; data5: the same
+    // organisation again and the summary report again, none replacing another.
+    const QStringList files = backupFiles();
+    ASSERT_EQ(result.excelBackupFiles, 5) << files.join(u',').toStdString();
+    ASSERT_EQ(files.size(), 5);
+    const QString stamp = files[0].section(u'/', 1, 1);
+    const QString north = QString::number(_year.ids().orgNorthHospital);
+    const QString south = QString::number(_year.ids().orgSouthHospital);
+    const QString summary = QString::number(_year.ids().summaryReport);
+    QStringList expected{QStringLiteral("Ф11/%1/data0/Ф11 - Больница Южная_%2.xlsx").arg(stamp, south),
+                         QStringLiteral("Ф11/%1/data0/Ф11 - ЦРБ Северная_%2.xlsx").arg(stamp, north),
+                         QStringLiteral("Ф11/%1/data0/summary/Ф11 - Свод по области_svod_%2.xlsx").arg(stamp, summary),
+                         QStringLiteral("Ф11/%1/data5/Ф11 - ЦРБ Северная_%2.xlsx").arg(stamp, north),
+                         QStringLiteral("Ф11/%1/data5/summary/Ф11 - Свод по области_svod_%2.xlsx").arg(stamp, summary),
+                     };
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    EXPECT_FALSE(_year.cell(_year.ids().orgNorthHospital, _year.ids().tableF11_1000, 4, 4));
+    EXPECT_TRUE(_year.userData().rawQuery(QStringLiteral("SELECT 1 FROM summary_data")).isEmpty());
+    EXPECT_FALSE(FormDataWipeBackup(_year.main()).hasAnyUserData(formId(), _year.year(), _year.directory()));
+    EXPECT_EQ(currentHash(), plan.toHash);
+    // Ф99's stored values are not the wiped form's.
+    EXPECT_EQ(_repo.loadRows(_repo.loadTables(formId())[0].id).size(), 6);
+}
+
+TEST_F(FormFrsImportServiceTest, MigrateShiftsOnceEvenWhenAFirstRunFailedHalfWay)
+{
+    addReportLevelFile();
+    const FrsFormData changed = f11WithInsertedRow();
+    const QString from = currentHash();
+    const QString target = FormStructureHashService(_year.main()).computeFormHashFromFrs(changed);
+    const QList<FormDataMigrationMap> maps{insertRowMap(from, target)};
+    // A third file refuses every change of its values: the first run stops
+    // there, after data0 and data5 were shifted (the backup only reads it).
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
+        db->rawInsert(QStringLiteral("INSERT INTO \"data\" VALUES (?, ?, ?, 4, 5, 55)"),
+                      {_year.ids().orgSouthHospital, _year.year(), _year.ids().tableF11_1000});
+        db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"data\" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db->close();
+    }
+    const FormFrsImportPlan plan = _service.planFromData(changed, _year.year(), _year.directory(), maps);
+    ASSERT_EQ(plan.mode, FormFrsImportMode::migrate);
+    EXPECT_THROW(_service.apply(plan, {}, false, _year.year(), _year.directory()), std::exception);
+    // data0 was shifted: stored row 5 (data row 2) moved to 6.
+    const qint64 north = _year.ids().orgNorthHospital, t1 = _year.ids().tableF11_1000;
+    EXPECT_EQ(_year.cell(north, t1, 4, 6), 6);
+    EXPECT_EQ(currentHash(), from);
+
+    // Another transition is refused while this one is unfinished.
+    FormDataMigrationMap other = insertRowMap(from, target);
+    FrsFormData otherFile = changed;
+    otherFile.tables[1].rows.removeLast();
+    other.toHash = FormStructureHashService(_year.main()).computeFormHashFromFrs(otherFile);
+    const FormFrsImportPlan otherPlan = _service.planFromData(otherFile, _year.year(), _year.directory(), {other});
+    ASSERT_EQ(otherPlan.mode, FormFrsImportMode::migrate);
+    EXPECT_TRUE(messageOf([&] { _service.apply(otherPlan, {}, false, _year.year(), _year.directory()); })
+                    .startsWith(QStringLiteral("Миграция данных формы Ф11")));
+
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
+        db->execute(QStringLiteral("DROP TRIGGER refuse"));
+        db->close();
+    }
+    const FormFrsImportPlan again = _service.planFromData(changed, _year.year(), _year.directory(), maps);
+    ASSERT_EQ(again.mode, FormFrsImportMode::migrate);
+    const FormFrsImportResult result = _service.apply(again, {}, false, _year.year(), _year.directory());
+    EXPECT_EQ(result.mode, FormFrsImportMode::migrate);
+    // Not shifted a second time.
+    EXPECT_EQ(_year.cell(north, t1, 4, 6), 6);
+    EXPECT_EQ(_year.cell(north, t1, 4, 4), 10);
+    EXPECT_FALSE(_year.cell(north, t1, 4, 5));
+    auto level = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data5.db")), false);
+    EXPECT_EQ(level->rawQuery(QStringLiteral("SELECT \"row\" FROM summary_data")).first().toInt("row"), 6);
+    EXPECT_EQ(level->rawQuery(QStringLiteral("SELECT \"row\" FROM \"data\"")).first().toInt("row"), 4);
+    level->close();
+    auto third = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
+    EXPECT_EQ(third->rawQuery(QStringLiteral("SELECT \"row\" FROM \"data\"")).first().toInt("row"), 6);
+    third->close();
+    EXPECT_EQ(currentHash(), target);
+    EXPECT_TRUE(_year.main().rawQuery(QStringLiteral("SELECT 1 FROM _schema_meta WHERE key LIKE 'form_import_migration:%'"))
+                    .isEmpty());
+    EXPECT_EQ(_service.planFromData(changed, _year.year(), _year.directory()).mode, FormFrsImportMode::structureOnly);
+}
+
+TEST_F(FormFrsImportServiceTest, BackupFolderStaysInsideTheYear)
+{
+    struct Case {
+        QString formName;
+        QString stem;
+    };
+    for (const Case &c : QList<Case>{{QStringLiteral("Ф11"), QStringLiteral("Ф11")},
+                                     {QStringLiteral(".."), QStringLiteral("form_7")},
+                                     {QStringLiteral(" . "), QStringLiteral("form_7")},
+                                     {QStringLiteral("???"), QStringLiteral("form_7")},
+                                     {QStringLiteral("../../etc"), QStringLiteral("etc")}}) {
+        SCOPED_TRACE(c.formName.toStdString());
+        const QString stem = FormFrsImportService::backupFolderStem(c.formName, 7);
+        EXPECT_FALSE(stem.contains(u'/'));
+        if (c.stem != QStringLiteral("etc"))
+            EXPECT_EQ(stem, c.stem);
+        EXPECT_NO_THROW(FormFrsImportService::checkBackupDirInsideYear(
+            FormFrsImportService::defaultExcelBackupDir(c.formName, _year.directory(), 7), _year.directory()));
+    }
+    const FormFrsImportPlan plan = _service.planFromData(f11WithInsertedRow(), _year.year(), _year.directory());
+    EXPECT_TRUE(messageOf([&] {
+                    _service.apply(plan, _dir.filePath(QStringLiteral("form_import_backup/../elsewhere")), true,
+                                   _year.year(), _year.directory());
+                }).startsWith(QStringLiteral("Папка бэкапа")));
+    EXPECT_EQ(_year.cell(_year.ids().orgNorthHospital, _year.ids().tableF11_1000, 4, 4), 10);
+}

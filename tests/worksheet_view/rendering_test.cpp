@@ -1,0 +1,345 @@
+#include "grid_fixture.h"
+
+#include "worksheet_view/rendering/border_painter.h"
+#include "worksheet_view/rendering/header_renderer.h"
+
+#include <gtest/gtest.h>
+
+namespace worksheet {
+namespace {
+
+using test::GridFixture;
+using test::hasColor;
+using test::hasInk;
+using test::near;
+using test::pixel;
+
+constexpr QRgb kGridline = 0xFFD4D4D4;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+TEST(ZoomBucketTest, ThresholdsBelongToTheUpperBucket)
+{
+    const std::pair<double, ZoomBucket> cases[] = {
+        {0.1, ZoomBucket::tenth},   {0.24, ZoomBucket::tenth}, {0.25, ZoomBucket::quarter}, {0.39, ZoomBucket::quarter},
+        {0.4, ZoomBucket::forty},   {0.5, ZoomBucket::half},   {0.99, ZoomBucket::half},    {1.0, ZoomBucket::full},
+        {1.9, ZoomBucket::full},    {2.0, ZoomBucket::twoX},   {3.0, ZoomBucket::quadruple}, {std::nan(""), ZoomBucket::quadruple},
+    };
+    for (const auto &[zoom, bucket] : cases)
+        EXPECT_EQ(zoomBucketFor(zoom), bucket) << zoom;
+    EXPECT_FALSE(zoomBucketDrawsText(ZoomBucket::tenth));
+    EXPECT_TRUE(zoomBucketDrawsText(ZoomBucket::quarter));
+    EXPECT_FALSE(zoomBucketDrawsLines(ZoomBucket::quarter));
+    EXPECT_TRUE(zoomBucketDrawsLines(ZoomBucket::forty));
+    EXPECT_EQ(zoomBucketBorderScale(ZoomBucket::forty), 2);
+    EXPECT_EQ(zoomBucketBorderScale(ZoomBucket::quadruple), 0.25);
+}
+
+TEST(TileCacheTest, EvictsLeastRecentlyUsedAndReleasesAfterCleanupOnce)
+{
+    TileCache cache(3);
+    auto make = [](int col) {
+        auto tile = std::make_shared<Tile>();
+        tile->coordinate = TileCoordinate{0, col};
+        tile->picture = std::make_unique<QPicture>();
+        return tile;
+    };
+    std::vector<TilePtr> tiles;
+    for (int i = 0; i < 3; ++i) {
+        tiles.push_back(make(i));
+        cache.put(TileKey{TileCoordinate{0, i}, ZoomBucket::full}, tiles.back());
+    }
+    ASSERT_TRUE(cache.touch(TileKey{TileCoordinate{0, 0}, ZoomBucket::full}));
+    tiles.push_back(make(3));
+    cache.put(TileKey{TileCoordinate{0, 3}, ZoomBucket::full}, tiles.back());
+    // Tile 1 was used longest ago; tile 0 was refreshed by the read.
+    EXPECT_FALSE(cache.peek(TileKey{TileCoordinate{0, 1}, ZoomBucket::full}));
+    EXPECT_TRUE(cache.peek(TileKey{TileCoordinate{0, 0}, ZoomBucket::full}));
+    EXPECT_FALSE(tiles[1]->isDisposed) << "released only by the cleanup after the paint";
+    cache.cleanup();
+    EXPECT_TRUE(tiles[1]->isDisposed);
+    EXPECT_FALSE(tiles[1]->picture);
+    cache.clear();
+    cache.clear();
+    for (const TilePtr &tile : tiles)
+        EXPECT_TRUE(tile->isDisposed);
+}
+
+TEST(TileCacheTest, CapacityNeverFallsBelowTheConfiguredFloor)
+{
+    TileCache cache(100);
+    cache.ensureCapacity(40);
+    EXPECT_EQ(cache.capacity(), 100);
+    cache.ensureCapacity(900);
+    EXPECT_EQ(cache.capacity(), 900);
+}
+
+TEST(TileManagerTest, CellRangesOfTilesInsideAndBeyondTheGrid)
+{
+    GridFixture f(20, 8);
+    TileManager &tiles = *f.view->tileManager();
+    // Rows are 24 high, columns 100 wide: tile (0, 0) covers rows 0–10, columns 0–2.
+    EXPECT_EQ(tiles.getCellRangeForTile(TileCoordinate{0, 0}), CellRange(0, 0, 10, 2));
+    EXPECT_EQ(tiles.getCellRangeForTile(TileCoordinate{0, 5}), CellRange(0, 7, 10, 7)) << "right of the last column";
+    EXPECT_EQ(tiles.getCellRangeForTile(TileCoordinate{5, 5}), CellRange(19, 7, 19, 7)) << "beyond both";
+}
+
+TEST(TileManagerTest, InvalidatingOneCellRecordsOnlyItsTilesAgain)
+{
+    GridFixture f(100, 30);
+    f.render();
+    TileManager &tiles = *f.view->tileManager();
+    EXPECT_GT(tiles.lastRecordedCount(), 0);
+    f.render();
+    EXPECT_EQ(tiles.lastRecordedCount(), 0) << "cached pictures are replayed";
+    f.data->setCellAt(CellCoordinate(2, 1), Cell{CellValue::number(5), {}, {}, {}});
+    f.render();
+    EXPECT_EQ(tiles.lastRecordedCount(), 1);
+}
+
+TEST(TileManagerTest, ZoomingInsideABucketReusesPicturesAndCrossingOneRecords)
+{
+    GridFixture f(100, 30);
+    f.controller.setZoom(1.1);
+    f.render();
+    f.controller.setZoom(1.9);
+    f.render();
+    const int sameBucket = f.view->tileManager()->lastRecordedCount();
+    f.controller.setZoom(2.0);
+    f.render();
+    EXPECT_GT(f.view->tileManager()->lastRecordedCount(), 0);
+    EXPECT_LE(sameBucket, f.view->tileManager()->lastRecordedCount());
+}
+
+TEST(TileManagerTest, FarZoomOutNeverRecordsATileTwiceInOneFrame)
+{
+    GridFixture f(305, 62, WorksheetOptions(), QSize(1280, 720));
+    for (double zoom : {1.0, 0.5, 0.25, 0.1}) {
+        f.controller.setZoom(zoom);
+        f.render();
+        EXPECT_FALSE(f.view->tileManager()->lastRecordedTwice()) << zoom;
+        f.render();
+        EXPECT_EQ(f.view->tileManager()->lastRecordedCount(), 0) << "all tiles of the frame stay cached at " << zoom;
+    }
+    EXPECT_GT(f.view->tileManager()->cache().capacity(), 100);
+}
+
+TEST(TilePaintingTest, GridlinesSkipTheLeftAndTopEdgeAndMergedRegions)
+{
+    GridFixture f(20, 8);
+    f.data->mergeCells(CellRange(2, 1, 3, 2));
+    const QImage image = f.render();
+    // Header band 50 × 24; column boundaries at content x = 100, 200;
+    // row boundaries at content y = 24, 48, 72, 96.
+    EXPECT_TRUE(near(pixel(image, 150, 30), kGridline)) << "boundary between columns 0 and 1";
+    EXPECT_TRUE(near(pixel(image, 100, 30), kWhite)) << "inside column 0";
+    EXPECT_TRUE(near(pixel(image, 120, 48), kGridline)) << "boundary between rows 0 and 1";
+    // No line inside the merged region rows 2–3 × columns 1–2.
+    EXPECT_TRUE(near(pixel(image, 250, 24 + 60), kWhite));
+    EXPECT_TRUE(near(pixel(image, 200, 24 + 72), kWhite));
+    EXPECT_TRUE(near(pixel(image, 250, 24 + 36), kGridline)) << "its outline remains";
+}
+
+TEST(TilePaintingTest, BackgroundsEverywhereTextFromAQuarterLinesFromForty)
+{
+    for (const auto &[zoom, text, lines] : {std::tuple{0.2, false, false}, std::tuple{0.3, true, false}, std::tuple{0.45, true, true}}) {
+        GridFixture f(20, 8);
+        CellStyle style;
+        style.backgroundColor = 0xFFFF0000;
+        f.data->setStyle(CellCoordinate(0, 0), style);
+        f.data->setCellAt(CellCoordinate(1, 0), Cell{CellValue::text(QStringLiteral("WWWWWWWW")), {}, {}, {}});
+        f.controller.setZoom(zoom);
+        const QImage image = f.render();
+        const double hx = 50 * zoom;
+        const double hy = 24 * zoom;
+        EXPECT_TRUE(near(pixel(image, int(hx + 10 * zoom), int(hy + 12 * zoom)), 0xFFFF0000, 40)) << zoom;
+        const QRect textArea(int(hx + 4 * zoom) + 1, int(hy + 24 * zoom) + 1, int(90 * zoom) - 2, int(24 * zoom) - 2);
+        EXPECT_EQ(hasInk(f.render(), textArea), text) << zoom;
+        const QRect lineProbe(int(hx + 100 * zoom) - 1, int(hy + 60 * zoom), 3, 1);
+        EXPECT_EQ(hasColor(image, lineProbe, kGridline, 30), lines) << zoom;
+    }
+}
+
+TEST(TilePaintingTest, ErrorValuesAreRedAndWideNumbersShowHashes)
+{
+    GridFixture f(20, 8);
+    f.data->setCellAt(CellCoordinate(0, 0), Cell{CellValue::error(QStringLiteral("#DIV/0!")), {}, {}, {}});
+    f.data->setCellAt(CellCoordinate(1, 1), Cell{CellValue::number(123456789012345.0), {}, {}, {}});
+    const QImage image = f.render();
+    EXPECT_TRUE(hasColor(image, QRect(54, 28, 80, 16), 0xFFCC0000, 60));
+    // "######" is drawn instead of the digits; the neighbour stays empty.
+    EXPECT_TRUE(hasInk(image, QRect(154, 52, 90, 16)));
+    EXPECT_FALSE(hasInk(image, QRect(254, 52, 90, 16)));
+}
+
+TEST(TilePaintingTest, LongTextSpillsIntoEmptyNeighbours)
+{
+    GridFixture f(20, 8);
+    f.data->setCellAt(CellCoordinate(0, 0), Cell{CellValue::text(QString(40, u'W')), {}, {}, {}});
+    const QImage image = f.render();
+    EXPECT_TRUE(hasInk(image, QRect(160, 28, 80, 16)));
+    f.data->setCellAt(CellCoordinate(0, 1), Cell{CellValue::text(QStringLiteral(".")), {}, {}, {}});
+    const QImage blocked = f.render();
+    EXPECT_FALSE(hasInk(blocked, QRect(170, 28, 70, 16))) << "a filled neighbour stops the spill";
+}
+
+TEST(BorderPaintingTest, SharedEdgeIsDrawnInTheLowerCellsColourByBoth)
+{
+    GridFixture f(20, 8);
+    auto side = [](Argb color, double width, BorderLineStyle line) {
+        BorderStyle s;
+        s.color = color;
+        s.width = width;
+        s.lineStyle = line;
+        return s;
+    };
+    CellStyle upper;
+    upper.borders = CellBorders{};
+    upper.borders->bottom = side(0xFF00FF00, 1, BorderLineStyle::solid);
+    CellStyle lower;
+    lower.borders = CellBorders{};
+    lower.borders->top = side(0xFF0000FF, 1, BorderLineStyle::solid);
+    f.data->setStyle(CellCoordinate(0, 0), upper);
+    f.data->setStyle(CellCoordinate(1, 0), lower);
+    const QImage image = f.render();
+    // The edge at content y 24 is the pixel row 24 + 24 (header) on screen.
+    EXPECT_TRUE(near(pixel(image, 100, 48), 0xFF0000FF, 30));
+    EXPECT_FALSE(hasColor(image, QRect(60, 46, 80, 5), 0xFF00FF00, 30));
+}
+
+TEST(BorderPaintingTest, ThickLinesCoverThinOnesAtCrossings)
+{
+    GridFixture f(20, 8);
+    CellStyle style;
+    BorderStyle thin;
+    thin.width = 1;
+    thin.lineStyle = BorderLineStyle::solid;
+    thin.color = 0xFFFF0000;
+    BorderStyle thick = thin;
+    thick.width = 3;
+    thick.color = 0xFF0000FF;
+    style.borders = CellBorders{thin, thick, thin, thin};
+    f.data->setStyle(CellCoordinate(1, 1), style);
+    CellStyle crossing;
+    crossing.borders = CellBorders{thin, BorderStyle{}, BorderStyle{}, thick};
+    f.data->setStyle(CellCoordinate(5, 1), crossing);
+    const QImage image = f.render();
+    // The 3-pixel left edge of (5, 1) is drawn in pass 1 over the 1-pixel
+    // top edge where they cross at screen (150, 144).
+    EXPECT_TRUE(near(pixel(image, 150, 24 + 120), 0xFF0000FF, 40));
+    EXPECT_TRUE(near(pixel(image, 170, 24 + 120), 0xFFFF0000, 40));
+    EXPECT_TRUE(near(pixel(image, 250, 24 + 36), 0xFF0000FF, 40)) << "the right edge, 3 px";
+    EXPECT_TRUE(near(pixel(image, 200, 24 + 48), 0xFFFF0000, 40)) << "the bottom edge, 1 px";
+    EXPECT_TRUE(near(pixel(image, 251, 24 + 36), 0xFF0000FF, 40));
+    EXPECT_TRUE(near(pixel(image, 252, 24 + 36), 0xFFFFFFFF, 40));
+}
+
+TEST(BorderPainterTest, JunctionExtensionsFollowTheCrossingLines)
+{
+    BorderStyle dashed3;
+    dashed3.width = 3;
+    dashed3.lineStyle = BorderLineStyle::dashed;
+    BorderStyle double3 = dashed3;
+    double3.lineStyle = BorderLineStyle::double_;
+    EXPECT_EQ(BorderPainter::extensionFromJunction(dashed3, BorderStyle{}, BorderLineStyle::solid, 1), 1);
+    EXPECT_EQ(BorderPainter::extensionFromJunction(double3, BorderStyle{}, BorderLineStyle::solid, 1), 0) << "double is stronger";
+}
+
+TEST(HeaderPaintingTest, LettersAndSelectedHeaders)
+{
+    const std::pair<int, const char *> letters[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    for (const auto &[index, text] : letters)
+        EXPECT_EQ(HeaderRenderer::columnIndexToLetter(index), QString::fromLatin1(text));
+
+    GridFixture f(20, 8);
+    f.controller.selection()->selectRange(CellRange(3, 1, 5, 1));
+    const QImage image = f.render();
+    EXPECT_TRUE(near(pixel(image, 160, 3), 0xFFE0E0E0)) << "column B's header is selected";
+    EXPECT_TRUE(near(pixel(image, 60, 3), 0xFFF5F5F5)) << "column A's is not";
+    EXPECT_TRUE(near(pixel(image, 3, 24 + 3 * 24 + 3), 0xFFE0E0E0)) << "row header 4";
+    EXPECT_TRUE(near(pixel(image, 3, 24 + 2 * 24 + 3), 0xFFF5F5F5)) << "row header 3";
+}
+
+TEST(SelectionPaintingTest, OneCellGetsTheFocusFrameOnlyARangeIsFilled)
+{
+    GridFixture f(20, 8);
+    f.controller.selectCell(CellCoordinate(1, 1));
+    QImage image = f.render();
+    EXPECT_TRUE(near(pixel(image, 200, 24 + 36), kWhite)) << "no fill inside a single cell";
+    EXPECT_TRUE(hasColor(image, QRect(148, 24 + 24, 4, 4), 0xFF0078D4, 30)) << "focus frame";
+    f.controller.selection()->selectRange(CellRange(1, 1, 2, 2));
+    image = f.render();
+    EXPECT_FALSE(near(pixel(image, 250, 24 + 60), kWhite)) << "filled with the translucent selection colour";
+    EXPECT_TRUE(hasColor(image, QRect(345, 24 + 68, 9, 9), 0xFF0078D4, 20)) << "fill handle at the bottom-right corner";
+}
+
+TEST(FrozenPaneTest, FrozenRowsStayWhileTheContentScrolls)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    GridFixture f(200, 40, options);
+    f.data->setCellAt(CellCoordinate(0, 1), Cell{CellValue::text(QStringLiteral("HEAD")), {}, {}, {}});
+    f.data->setCellAt(CellCoordinate(10, 0), Cell{CellValue::text(QStringLiteral("SIDE")), {}, {}, {}});
+    QImage image = f.render();
+    // Separators (0xFF9E9E9E, 2 px) at the frozen height 48 and width 100.
+    EXPECT_TRUE(hasColor(image, QRect(300, 24 + 47, 1, 3), 0xFF9E9E9E, 20));
+    EXPECT_TRUE(hasColor(image, QRect(50 + 99, 200, 3, 1), 0xFF9E9E9E, 20));
+    f.controller.verticalScrollController()->jumpTo(120);
+    image = f.render();
+    EXPECT_TRUE(hasInk(image, QRect(154, 28, 90, 16))) << "the frozen row is still at the top";
+    EXPECT_TRUE(hasInk(image, QRect(54, 24 + 10 * 24 - 120 + 4, 90, 16))) << "the side column scrolls vertically";
+    f.controller.horizontalScrollController()->jumpTo(100);
+    image = f.render();
+    EXPECT_FALSE(hasInk(image, QRect(154, 28, 90, 16))) << "the frozen rows follow horizontal scrolling";
+}
+
+TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{10, -1};
+    GridFixture f(4, 8, options);
+    EXPECT_EQ(f.view->clampedFreezeConfig(), (FreezeConfig{4, 0}));
+    f.view->setFreezeConfig(FreezeConfig{0, 0});
+    EXPECT_EQ(f.view->frozenLayer(), nullptr);
+}
+
+} // namespace
+} // namespace worksheet
+
+namespace worksheet {
+namespace {
+
+TEST(MarkPaintingTest, CutAntsAndFormulaFramesAroundTheirRanges)
+{
+    test::GridFixture f(20, 8);
+    f.controller.selection()->selectRange(CellRange(1, 1, 2, 2));
+    f.view->setPendingCutRange(CellRange(1, 1, 2, 2));
+    QImage image = f.render();
+    // Dashes of 6 with gaps of 4, 2 pixels wide, along the top edge (screen
+    // y 48, its upper pixel row above the selection's own border).
+    int black = 0;
+    for (int x = 150; x < 350; ++x)
+        if (qGray(image.pixel(x, 47)) < 60)
+            ++black;
+    EXPECT_GT(black, 100);
+    EXPECT_LT(black, 140);
+    f.view->setPendingCutRange(std::nullopt);
+    image = f.render();
+    black = 0;
+    for (int x = 150; x < 350; ++x)
+        if (qGray(image.pixel(x, 47)) < 60)
+            ++black;
+    EXPECT_EQ(black, 0);
+
+    f.view->show();
+    f.controller.selectCell(CellCoordinate(6, 6));
+    ASSERT_TRUE(f.view->startIntegratedEdit(CellCoordinate(6, 6), EditTrigger::typing, QStringLiteral("=A1+B2:C3+Z99")));
+    image = f.render();
+    ASSERT_EQ(f.view->formulaReferenceLayer()->tokens.size(), 3);
+    const Argb first = f.view->formulaReferenceLayer()->tokens[0].color;
+    EXPECT_TRUE(test::hasColor(image, QRect(50 + 40, 48 - 2, 20, 3), first, 40)) << "A1 framed in its colour";
+    EXPECT_TRUE(test::hasColor(image, QRect(50 + 140, 96 - 2, 20, 3), f.view->formulaReferenceLayer()->tokens[1].color, 40));
+    f.edit.cancelEdit();
+}
+
+} // namespace
+} // namespace worksheet
