@@ -190,7 +190,7 @@ struct CalculatedYear {
                 for (int c = 0; c < 15; ++c)
                     tx.execute("INSERT INTO calculation_conditions (table_id, row_index, column_index, calc_type, "
                                "formula, condition_text) VALUES (?, -1, ?, 'sum', ?, ?)",
-                               {id, c, QStringLiteral("Ф1Т[1000]ГР[%1]+Ф1Т[2000]ГР[%1]").arg(c + 2),
+                               {id, c, QStringLiteral("Ф1Т[1000]СТР*ГР[%1]+Ф1Т[2000]СТР*ГР[%1]").arg(c + 2),
                                 QStringLiteral("Ф1Т[1000]СТР1ГР%1>10 AND Ф1Т[2000]СТР2ГР%1<90").arg(c + 2)});
             }
         });

@@ -191,6 +191,22 @@ void BM_RecordTile(benchmark::State &state)
 }
 BENCHMARK(BM_RecordTile)->Unit(benchmark::kMicrosecond);
 
+// The same tile drawn straight into a raster at device scale 1, by detail
+// level: backgrounds only, text, text with lines.
+void BM_RasterTile(benchmark::State &state)
+{
+    DemoGrid grid;
+    TileManager &tiles = *grid.view->tileManager();
+    const TileCoordinate coordinate{3, 3};
+    const CellRange range = tiles.getCellRangeForTile(coordinate);
+    const ZoomBucket bucket = ZoomBucket(state.range(0));
+    for (auto _ : state) {
+        QImage image = grid.view->tilePainter()->rasterizeTile(coordinate.pixelBounds(256, 256), range, bucket, 1.0);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RasterTile)->Arg(int(ZoomBucket::tenth))->Arg(int(ZoomBucket::quarter))->Arg(int(ZoomBucket::full))->Unit(benchmark::kMicrosecond);
+
 void BM_ReplayTile(benchmark::State &state)
 {
     DemoGrid grid;

@@ -2,6 +2,8 @@
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"
+#include "features/updates/data/legacy_backup_migration.h"
+#include "features/updates/data/program_apply_reconciliation.h"
 #include "shared/services/logging/log_config.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -43,5 +45,16 @@ DesktopPreparationResult prepareDesktopProcess(const std::optional<QString> &app
     }
     AppLogger::instance().init(result.settings.logs, result.applicationRoot);
     AppLogger::instance().info(desktopStartLogLine(result.settings, result.applicationRoot), QStringLiteral("main"));
+    // What an earlier run's program update left, then the backup folders of
+    // earlier versions.
+    const ProgramApplyStartupResult apply = reconcileProgramApplyOnStartup(result.applicationRoot);
+    if (apply.message) {
+        AppLogger::instance().info(*apply.message, QStringLiteral("main"));
+        if (!apply.ok)
+            result.programApplyNotice = apply.message;
+    }
+    const LegacyBackupMigrationResult backups = migrateLegacyBackups(result.applicationRoot);
+    if (const auto summary = backups.summaryMessage())
+        AppLogger::instance().info(*summary, QStringLiteral("main"));
     return result;
 }

@@ -26,6 +26,7 @@ QString desktopStartLogLine(const AppRuntimeConfig &settings, const QString &app
 // The file work of the preparation, off the UI thread: resolves the
 // application root (the executable's directory unless `applicationRoot` is
 // given), loads or creates the settings file, starts the log and writes the
-// start line. The update steps belong to the program-update service, which
-// this build does not have yet. Throws what a step throws.
+// start line, settles what an earlier program update left (its failure
+// becomes the notice) and moves old backup folders into zips. Throws what a
+// step throws.
 DesktopPreparationResult prepareDesktopProcess(const std::optional<QString> &applicationRoot = std::nullopt);

@@ -3,6 +3,8 @@
 
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
+#include "features/updates/data/legacy_backup_migration.h"
+#include "features/updates/data/program_apply_reconciliation.h"
 #include "server/auth/opaque_token.h"
 #include "shared/services/database/year_database_session_service.h"
 #include "shared/services/logging/app_logger.h"
@@ -85,6 +87,13 @@ std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, co
     AppLogger::instance().init(settings.logs, applicationRoot);
     // Every request logs a line; its threads must not wait for the disk.
     AppLogger::instance().startWriterThread();
+
+    // What an earlier program update left, then old backup folders into zips.
+    const ProgramApplyStartupResult apply = reconcileProgramApplyOnStartup(applicationRoot);
+    if (apply.message)
+        AppLogger::instance().info(*apply.message, QStringLiteral("Server"));
+    if (const auto summary = migrateLegacyBackups(applicationRoot).summaryMessage())
+        AppLogger::instance().info(*summary, QStringLiteral("Server"));
 
     const AppRuntimeConfig config = ensureServerStorageAndSecret(applicationRoot, settings);
 

@@ -4,6 +4,7 @@
 #include "worksheet_view/view/worksheet_theme.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QTextOption>
 #include <cmath>
 
@@ -30,6 +31,53 @@ CellContentPainter::CellContentPainter(const SparseWorksheetData *data, const La
     : _data(data), _layout(layout), _fontSize(fontSize), _showOverflowHashes(showOverflowHashes),
       _font(WorksheetThemeData::gridFont(QStringLiteral("Roboto"), fontSize)), _metrics(_font)
 {
+    _raw = QRawFont::fromFont(_font);
+    if (_raw.isValid()) {
+        const QString characters = QStringLiteral("0123456789.,-+%$() E#:/");
+        for (QChar c : characters) {
+            const QList<quint32> indexes = _raw.glyphIndexesForString(QString(c));
+            if (indexes.size() != 1 || indexes.first() == 0)
+                continue;
+            const QList<QPointF> advances = _raw.advancesForGlyphIndexes(indexes);
+            if (advances.size() == 1)
+                _fastGlyphs.insert(c.unicode(), FastGlyph{indexes.first(), advances.first().x()});
+        }
+    }
+}
+
+bool CellContentPainter::fastWidth(const QString &text, double *width) const
+{
+    if (_fastGlyphs.isEmpty() || text.isEmpty() || text.size() > 40)
+        return false;
+    double total = 0;
+    for (QChar c : text) {
+        const auto it = _fastGlyphs.constFind(c.unicode());
+        if (it == _fastGlyphs.cend())
+            return false;
+        total += it->advance;
+    }
+    *width = total;
+    return true;
+}
+
+void CellContentPainter::drawFast(QPainter &painter, const QString &text, QPointF baselineStart) const
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    double x = 0;
+    for (QChar c : text) {
+        const FastGlyph &glyph = _fastGlyphs[c.unicode()];
+        indexes.append(glyph.index);
+        positions.append(QPointF(x, 0));
+        x += glyph.advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(_raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter.drawGlyphRun(baselineStart, run);
 }
 
 const QStaticText &CellContentPainter::staticText(const QString &text) const
@@ -170,7 +218,12 @@ std::unique_ptr<QTextLayout> CellContentPainter::makeLayout(const Content &conte
 double CellContentPainter::naturalWidth(const Content &content) const
 {
     if (content.runs.isEmpty() && !content.text.contains(u'\n'))
+    {
+        double width = 0;
+        if (content.font == _font && fastWidth(content.text, &width))
+            return width;
         return content.font == _font ? staticText(content.text).size().width() : QFontMetricsF(content.font).horizontalAdvance(content.text);
+    }
     const auto layout = makeLayout(content, std::nullopt, Qt::AlignLeft);
     double width = 0;
     for (int i = 0; i < layout->lineCount(); ++i)
@@ -230,7 +283,16 @@ void CellContentPainter::drawLine(QPainter &painter, const Content &content, QPo
         if (painter.pen().color() != color || painter.pen().style() != Qt::SolidLine)
             painter.setPen(color);
         if (content.font == _font) {
-            painter.drawStaticText(QPointF(x, topLeft.y()), staticText(content.text));
+            // A display list would keep placed glyphs as outlines; it records
+            // the text itself.
+            double width = 0;
+            const bool picture = painter.device() && painter.device()->devType() == QInternal::Picture;
+            if (!picture && fastWidth(content.text, &width))
+                drawFast(painter, content.text, QPointF(x, topLeft.y() + _metrics.ascent()));
+            else if (picture)
+                painter.drawText(QPointF(x, topLeft.y() + _metrics.ascent()), content.text);
+            else
+                painter.drawStaticText(QPointF(x, topLeft.y()), staticText(content.text));
             return;
         }
         painter.drawText(QPointF(x, topLeft.y() + QFontMetricsF(content.font).ascent()), content.text);

@@ -5,7 +5,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QPainter>
 #include <QStaticText>
 #include <QTextLayout>
@@ -70,6 +72,17 @@ private:
     // Laid-out texts in the base font: a cell's text is shaped once, for its
     // width and for drawing, and again only when the cache is emptied.
     const QStaticText &staticText(const QString &text) const;
+    // Numbers and other short texts made only of the characters below are
+    // placed glyph by glyph from the font's own advances, without shaping:
+    // most cells of a statistical table are numbers.
+    bool fastWidth(const QString &text, double *width) const;
+    void drawFast(QPainter &painter, const QString &text, QPointF baselineStart) const;
+    struct FastGlyph {
+        quint32 index = 0;
+        double advance = 0;
+    };
+    QRawFont _raw;
+    QHash<char16_t, FastGlyph> _fastGlyphs;
 
     QFont _font;
     QFontMetricsF _metrics;

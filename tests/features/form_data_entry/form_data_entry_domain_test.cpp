@@ -1,5 +1,6 @@
 #include "features/form_data_entry/data/calculated_condition_record.h"
 #include "features/form_data_entry/data/form_data_admin_node.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_cell_highlight.h"
@@ -403,4 +404,56 @@ TEST_F(CalculatorConditionsTest, SumsWithCoefficientAverageAndRounding)
     EXPECT_EQ(value(1, false, false, QStringLiteral("Ф11Т(1000)СТР1ГР3-Ф11Т(1000)СТР2ГР3")), 4);
     EXPECT_EQ(value(1000, false, true, QStringLiteral("*")), 5); // the row's own number, unrounded, undivided
     EXPECT_EQ(value(1, false, false, QStringLiteral("Ф11Т(1000)СТР1ГР3+7")), 18); // a number among references is 0
+}
+
+TEST(LocalFormDataEntryRepositoryTest, ListsOfAnySizeBindOneParameterEach)
+{
+    // SQLite refuses more than 32,766 parameters in one statement: the
+    // organisation and table lists travel as one JSON text each.
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("2025")));
+    LocalFormDataEntryRepository store(year.main(), year.userData());
+    QList<qint64> ids;
+    for (qint64 i = 0; i < 40000; ++i)
+        ids.append(100000 + i);
+    ids.append(year.ids().orgNorthHospital);
+    ids.append(year.ids().orgSouthHospital);
+    const QMap<qint64, CellValueMap> values =
+        store.loadDataCellValuesForHospitals(ids, year.ids().tableF11_1000, year.year());
+    EXPECT_EQ(values.keys(), (QList<qint64>{year.ids().orgNorthHospital, year.ids().orgSouthHospital}));
+    EXPECT_EQ(store.loadSummedCellValues(ids, year.ids().tableF11_1000, year.year()).value(QStringLiteral("4_4")), 18);
+}
+
+TEST(LocalFormDataEntryRepositoryTest, AFailedOrganisationOrFormImportKeepsTheYear)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("2025")));
+    LocalFormDataEntryRepository store(year.main(), year.userData());
+    const qint64 north = year.ids().orgNorthHospital;
+    const QString text = QStringLiteral("\"5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
+                                        "\"6\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");
+    year.userData().execute("CREATE TRIGGER refuse_2000 BEFORE INSERT ON \"data\" WHEN NEW.table_id = "
+                            + QString::number(year.ids().tableF11_2000) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_ANY_THROW(store.importHospitalFromOvtText(false, north, {}, text, false, 2025));
+    EXPECT_ANY_THROW(store.importFormFromOvtText(year.ids().formF11, QStringLiteral("Ф11"), north, text, false, 2025));
+    EXPECT_EQ(store.loadCellValues(north, year.ids().tableF11_1000, 2025).size(), 6);
+    EXPECT_EQ(store.loadCellValues(north, year.ids().tableF11_2000, 2025).size(), 2);
+}
+
+TEST_F(CalculatorConditionsTest, RowByColumnPairsSumOverOneGroupedRead)
+{
+    const qint64 form = year->addForm(QStringLiteral("Ф97"), QStringLiteral("Расчёт"), 4, true);
+    const qint64 t = year->addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), 1, 1, 3, 5);
+    for (int r = 0; r < 4; ++r)
+        year->addCalculationCondition(t, r, -1, QStringLiteral("sum"), QString());
+    year->addCalculationCondition(t, -1, 0, QStringLiteral("sum"), QStringLiteral("Ф11Т(1000)ГР[3]+Ф11Т(1000)ГР[4]"));
+    year->addCalculationCondition(t, -1, 1, QStringLiteral("sum"), QStringLiteral("Ф11Т(1000)ГР[3..4]-Ф11Т(1000)ГР[4]"));
+    GetNetTableCalculator calculator(year->main(), year->userData());
+    const CellValueMap values = calculator.calculateTable({}, false, t, participants, 2025);
+    // The leading row goes into the template's first reference only, so the
+    // second reference of each template names no row and sums to 0.
+    EXPECT_EQ(values, (CellValueMap{{QStringLiteral("3_3"), 18}, {QStringLiteral("3_4"), 14}, {QStringLiteral("3_5"), 4},
+                                    {QStringLiteral("4_3"), 26}, {QStringLiteral("4_4"), 17}, {QStringLiteral("4_5"), 6}}));
+    // Eight cells, sixteen sums, read by a few statements.
+    EXPECT_LT(calculator.statementsRun(), 16);
 }

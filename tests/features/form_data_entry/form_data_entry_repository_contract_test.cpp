@@ -17,7 +17,10 @@
 //   summary report are local only: the remote store refuses them at once;
 // - the remote store reads forms, tables, titles, controls, the
 //   organisation tree and the summary reports through other groups' routes;
-//   its cases that need them are skipped until those routes are mounted.
+//   its cases that need them are skipped until those routes are mounted;
+// - the transfer-file imports of a form and of an organisation are one
+//   transaction locally; remotely they are a sequence of requests (a failure
+//   part way is tested locally only).
 class FormDataEntryContractTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override { stores = std::make_unique<FormDataEntryTestStores>(GetParam()); }
@@ -236,8 +239,11 @@ TEST_P(FormDataEntryContractTest, TableImportKeepsTheDataAreaOfTheYear)
     store().importTableFromOvtText(h, layout, t, text, false, kYear);
     EXPECT_EQ(store().loadCellValues(h, t, kYear),
               (CellValueMap{{QStringLiteral("4_4"), 6}, {QStringLiteral("6_6"), 2}}));
+    // A file with nothing for the table replaces nothing.
+    store().importTableFromOvtText(h, layout, t, QStringLiteral("\"3\",\"2024\",\"Ф11\",\"(1000)\",\"5\",\"6\"\r\n"),
+                                   false, kYear);
     store().importTableFromOvtText(h, layout, t, QString(), false, kYear);
-    EXPECT_TRUE(store().loadCellValues(h, t, kYear).isEmpty());
+    EXPECT_EQ(store().loadCellValues(h, t, kYear).size(), 2);
 }
 
 TEST_P(FormDataEntryContractTest, SummaryTableImportReplacesTheReportsValues)
@@ -275,13 +281,19 @@ TEST_P(FormDataEntryContractTest, OrganisationImportAndExport)
     EXPECT_EQ(lines[0], (FormDataFileCellLine{10, 2025, QStringLiteral("Ф11"), QStringLiteral("(1000)"), 4, 4}));
     EXPECT_TRUE(store().exportHospitalOvdBytes(ids().orgNorthClinic, kYear).isEmpty());
 
-    // Into the clinic, with only Ф99 chosen and the clear not limited: the
-    // whole year is cleared, and nothing of Ф11 is stored.
+    // Into the clinic, with only Ф99 chosen: the file has nothing of it, so
+    // nothing is cleared and nothing stored (a wrong file loses no figures).
     const qint64 clinic = ids().orgNorthClinic;
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF11_2000, kYear);
     store().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф99")}, decodeBytes(exported), false, kYear);
-    EXPECT_TRUE(store().loadCellValues(clinic, ids().tableF11_2000, kYear).isEmpty());
-    EXPECT_TRUE(store().loadCellValues(clinic, ids().tableF11_1000, kYear).isEmpty());
+    EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
+    store().importHospitalFromOvtText(false, clinic, {}, decodeBytes(exported), false, kYear + 1);
+    EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
+    // Only Ф11 chosen, the clear not limited: the whole year is cleared first.
+    store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF99_1000, kYear);
+    store().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф11")}, decodeBytes(exported), false, kYear);
+    EXPECT_TRUE(store().loadCellValues(clinic, ids().tableF99_1000, kYear).isEmpty());
+    store().clearCellValuesForHospital(clinic, kYear);
     // With the limit on and a name that matches no form: nothing cleared, nothing stored.
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF11_2000, kYear);
     store().importHospitalFromOvtText(true, clinic, {QStringLiteral("НЕТ")}, decodeBytes(exported), false, kYear);

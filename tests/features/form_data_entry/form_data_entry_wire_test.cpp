@@ -152,3 +152,51 @@ TEST(FormDataEntryWire, FillPresence)
     EXPECT_EQ(counts, (FilledCellCountsByHospital{{5, {{3, 4}, {7, 2}}}, {6, {}}}));
     EXPECT_EQ(filledCellCountsByHospitalToJson(counts).dump(), R"({"5":{"3":4,"7":2},"6":{}})");
 }
+
+TEST(FormDataEntryWire, BreakdownTableRoundTripAndDefaults)
+{
+    FormTableSummaryBreakdownTable t;
+    t.title = QStringLiteral("Ф11 — (1000)");
+    t.columnHeaders = {QStringLiteral("Подразделение"), QStringLiteral("3")};
+    t.dataRows = {{QStringLiteral("ЦРБ"), QStringLiteral("10")}, {QStringLiteral("Всего"), QStringLiteral("10")}};
+    EXPECT_EQ(formTableSummaryBreakdownTableFromJson(formTableSummaryBreakdownTableToJson(t)), t);
+    EXPECT_EQ(formTableSummaryBreakdownTableFromJson(Json::object()), FormTableSummaryBreakdownTable{});
+    const FormTableSummaryBreakdownTable numbers =
+        formTableSummaryBreakdownTableFromJson(j(R"({"columnHeaders": [1, "x"], "dataRows": [["a", 2.5]]})"));
+    EXPECT_EQ(numbers.columnHeaders, (QStringList{QStringLiteral("1"), QStringLiteral("x")}));
+    EXPECT_EQ(numbers.dataRows[0][1], QStringLiteral("2.5"));
+    EXPECT_THROW(formTableSummaryBreakdownTableFromJson(j(R"({"dataRows": ["a"]})")), AppError);
+}
+
+TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
+{
+    const FormDataAdminNode node = formDataAdminNodeFromJson(j(R"({"record": {"id": 2.9, "title": "Район",
+        "medicalType": null}, "children": [{"record": {"id": 3, "title": "ЦРБ", "medicalType": 4}}, 7]})"));
+    EXPECT_EQ(node.id, 2);
+    EXPECT_EQ(node.medicalType, 0);
+    ASSERT_EQ(node.children.size(), 1);
+    EXPECT_EQ(node.children[0].medicalType, 4);
+    EXPECT_THROW(formDataAdminNodeFromJson(j(R"({"children": []})")), AppError);
+
+    const FormTableHighlightControl control =
+        formTableHighlightControlFromJson(j(R"({"id": "x", "leftExpression": "СТР1"})"), FormTableHighlightControlKind::interForm);
+    EXPECT_EQ(control.id, 0);
+    EXPECT_EQ(control.relation, QStringLiteral("="));
+    EXPECT_EQ(control.kind, FormTableHighlightControlKind::interForm);
+
+    EXPECT_EQ(formDataFormSummaryFromJson(j(R"({"id": 5, "formName": "Ф1", "title": "Т", "sort": 2.5})")),
+              (FormDataFormSummary{5, QStringLiteral("Ф1"), QStringLiteral("Т"), 2, false}));
+    EXPECT_THROW(formDataFormSummaryFromJson(j(R"({"id": 5, "title": "Т"})")), AppError);
+    const FormTableTitleForExcel title = formTableTitleForExcelFromJson(j(R"({"rowIndex": 1, "alignHorizontal": " "})"));
+    EXPECT_EQ(title.fontSize, 10);
+    EXPECT_EQ(title.alignHorizontal, QStringLiteral(" ")); // a blank that is present stays blank
+    EXPECT_EQ(title.alignVertical, QStringLiteral("T"));
+
+    TableTitleStyle style;
+    style.text = QStringLiteral("Итого");
+    style.fontBold = true;
+    const Json wire = tableTitleWireObject(1, 2, 3, 4, style);
+    EXPECT_EQ(wire["mergeToCol"], 4);
+    EXPECT_EQ(wire["fontBold"], true);
+    EXPECT_EQ(wire["alignHorizontal"], "L");
+}

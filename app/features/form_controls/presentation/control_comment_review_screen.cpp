@@ -684,6 +684,10 @@ void ControlCommentReviewScreen::rebuildList()
         }
     }
     layout->addStretch(1);
+    // The rows being replaced may be the ones whose click or menu is still
+    // on the stack: they go after this event, not now.
+    if (QWidget *old = _scroll->takeWidget())
+        old->deleteLater();
     _scroll->setWidget(host);
     _listHost = host;
     _scroll->setVisible(message.isEmpty());

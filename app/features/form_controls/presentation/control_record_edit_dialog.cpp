@@ -9,6 +9,7 @@
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,13 +119,8 @@ ControlRecordEditDialog::ControlRecordEditDialog(const ControlRecord &control,
         _binder->registerField(QStringLiteral("right"), {_right, kind, _control.formName, _control.tableName, transform});
         _binder->registerField(QStringLiteral("cycl"), {_cycl, kind, _control.formName, _control.tableName, {}});
         connect(_binder, &FormulaDecodeBinder::stateChanged, this, [this] { _panel->setState(_binder->state()); });
-        for (auto [name, field] : {std::pair{QStringLiteral("left"), _left}, std::pair{QStringLiteral("right"), _right},
-                                   std::pair{QStringLiteral("cycl"), _cycl}}) {
-            connect(field, &QPlainTextEdit::cursorPositionChanged, this, [this, name = name] {
-                if (_binder->activeField() != name)
-                    _binder->activateField(name);
-            });
-        }
+        for (QPlainTextEdit *field : {_left, _right, _cycl})
+            field->installEventFilter(this);
     }
     resize(960, 520);
 }
@@ -133,6 +129,19 @@ ControlRecordEditDialog::~ControlRecordEditDialog()
 {
     if (_binder)
         _binder->dispose();
+}
+
+bool ControlRecordEditDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_binder && event->type() == QEvent::FocusIn) {
+        const QString name = watched == _left ? QStringLiteral("left")
+            : watched == _right               ? QStringLiteral("right")
+            : watched == _cycl                ? QStringLiteral("cycl")
+                                              : QString();
+        if (!name.isEmpty() && _binder->activeField() != name)
+            _binder->activateField(name);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ControlRecordEditDialog::setRelation(const QString &relation)

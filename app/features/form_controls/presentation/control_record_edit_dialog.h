@@ -42,6 +42,9 @@ public:
     FormulaDecodeBinder *binder() const { return _binder; }
     void save();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The save ended (with an error text on failure).
     void saveFinished(const std::optional<QString> &error);

@@ -121,13 +121,10 @@ FormControlsScreen::FormControlsScreen(std::shared_ptr<FormControlsViewModel> vi
     if (_services.decoder) {
         _binder = new FormulaDecodeBinder(_services.decoder, this);
         connect(_binder, &FormulaDecodeBinder::stateChanged, this, [this] { _decodePanel->setState(_binder->state()); });
-        for (auto [name, field] : {std::pair{QStringLiteral("left"), _left}, std::pair{QStringLiteral("right"), _right},
-                                   std::pair{QStringLiteral("cycl"), _cycl}}) {
-            connect(field, &QPlainTextEdit::cursorPositionChanged, this, [this, name = name] {
-                if (_binder->activeField() != name)
-                    _binder->activateField(name);
-            });
-        }
+        // A tap (the focus coming in) makes a field the decoded one; the
+        // editor being refilled from the list moves no focus.
+        for (QPlainTextEdit *field : {_left, _right, _cycl})
+            field->installEventFilter(this);
     }
     connect(_viewModel.get(), &FormControlsViewModel::stateChanged, this, &FormControlsScreen::onStateChanged);
     if (_services.watchAdminMode)
@@ -732,6 +729,14 @@ void FormControlsScreen::clearGenerateHoverPreview()
 
 bool FormControlsScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (_binder && event->type() == QEvent::FocusIn) {
+        const QString name = watched == _left ? QStringLiteral("left")
+            : watched == _right               ? QStringLiteral("right")
+            : watched == _cycl                ? QStringLiteral("cycl")
+                                              : QString();
+        if (!name.isEmpty() && _binder->activeField() != name)
+            _binder->activateField(name);
+    }
     if (watched == _generate) {
         if (event->type() == QEvent::Enter)
             prefetchGenerateHoverPreview();

@@ -9,5 +9,8 @@ struct FormDataTableNavItem {
     QString tableName;
     QString tableTitle;
 
+    // The entry as the navigation menu's tooltip shows it.
+    QString menuTooltipLabel() const { return formName + QStringLiteral(" - ") + tableName + QLatin1Char(' ') + tableTitle; }
+
     bool operator==(const FormDataTableNavItem &) const = default;
 };

@@ -256,21 +256,42 @@ void LocalFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellVal
         [&](LocalDatabase &tx) { applySummaryBatch(tx, changes, reportId, summaryReportId, tableId, year); });
 }
 
+namespace {
+
+void replaceDataTable(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId, qint64 tableId, int year)
+{
+    const QList<CellValueChange> changes = changesFromMap(values);
+    tx.rawDelete(kClearDataTable, {hospitalId, year, tableId});
+    QList<QVariantList> rows;
+    rows.reserve(changes.size());
+    for (const CellValueChange &c : changes)
+        rows.append({hospitalId, year, tableId, c.column, c.row, c.value});
+    if (!rows.isEmpty())
+        tx.executeBatch(QStringLiteral("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", "
+                                       "data) VALUES (?, ?, ?, ?, ?, ?)"),
+                        rows);
+}
+
+bool anyCells(const QHash<qint64, CellValueMap> &values)
+{
+    for (const CellValueMap &m : values)
+        if (!m.isEmpty())
+            return true;
+    return false;
+}
+
+void logNothingImported(const QString &what)
+{
+    AppLogger::instance().info(QStringLiteral("%1: в файле нет ни одной подходящей строки, данные не изменены").arg(what),
+                               kLogTag);
+}
+
+} // namespace
+
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
 {
-    const QList<CellValueChange> changes = changesFromMap(values);
-    _userData.transaction([&](LocalDatabase &tx) {
-        tx.rawDelete(kClearDataTable, {hospitalId, year, tableId});
-        QList<QVariantList> rows;
-        rows.reserve(changes.size());
-        for (const CellValueChange &c : changes)
-            rows.append({hospitalId, year, tableId, c.column, c.row, c.value});
-        if (!rows.isEmpty())
-            tx.executeBatch(QStringLiteral("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", "
-                                           "data) VALUES (?, ?, ?, ?, ?, ?)"),
-                            rows);
-    });
+    _userData.transaction([&](LocalDatabase &tx) { replaceDataTable(tx, values, hospitalId, tableId, year); });
 }
 
 void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
@@ -616,23 +637,33 @@ void LocalFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
                                                           qint64 tableId, const QString &text, bool formFieldIsId,
                                                           int year)
 {
-    replaceCellValuesForTable(parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year), hospitalId,
-                              tableId, year);
+    // A file none of whose lines fits the table (another table's, another
+    // year's) replaces nothing: the stored values are not thrown away.
+    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year);
+    if (cells.isEmpty()) {
+        logNothingImported(QStringLiteral("Подгрузка таблицы"));
+        return;
+    }
+    replaceCellValuesForTable(cells, hospitalId, tableId, year);
 }
 
 void LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
     const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
     bool formFieldIsId, int year)
 {
-    replaceSummaryCellValuesForTable(parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year),
-                                     summaryReportId, tableId, year);
+    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year);
+    if (cells.isEmpty()) {
+        logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
+        return;
+    }
+    replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
 }
 
 void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
                                                          const QString &text, bool formFieldIsId, int year)
 {
     const QList<qint64> tableIds = loadTableIdsForForm(formId);
-    QMap<qint64, CellValueMap> values;
+    QHash<qint64, CellValueMap> values;
     QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
     for (qint64 id : tableIds) {
         values.insert(id, {});
@@ -669,8 +700,15 @@ void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QS
         AppLogger::instance().info(
             QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(skipped),
             kLogTag);
-    for (qint64 id : tableIds)
-        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+    if (!anyCells(values)) {
+        logNothingImported(QStringLiteral("Подгрузка формы %1").arg(formName));
+        return;
+    }
+    // The whole form in one transaction: replaced together or not at all.
+    _userData.transaction([&](LocalDatabase &tx) {
+        for (qint64 id : tableIds)
+            replaceDataTable(tx, values.value(id), hospitalId, id, year);
+    });
 }
 
 void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
@@ -680,13 +718,6 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
     QMap<qint64, QString> formNames;
     for (const FormDataFormSummary &f : loadAllFormSummaries())
         formNames.insert(f.id, f.formName);
-    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
-        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
-            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearCellValuesForForm(it.key(), hospitalId, year);
-    } else {
-        clearCellValuesForHospital(hospitalId, year);
-    }
     QHash<QString, std::optional<qint64>> cache;
     QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
     QList<qint64> order;
@@ -710,8 +741,29 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
             order.append(*tableId);
         values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
     }
-    for (qint64 id : order)
-        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+    // A file of which nothing is accepted (another year, other forms) clears
+    // nothing: the organisation's figures are not lost to a wrong file.
+    if (order.isEmpty()) {
+        logNothingImported(QStringLiteral("Подгрузка учреждения"));
+        return;
+    }
+    QList<qint64> clearedTables;
+    const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
+    if (limited)
+        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
+            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
+                clearedTables.append(loadTableIdsForForm(it.key()));
+    // The clear and every table's values in one transaction.
+    _userData.transaction([&](LocalDatabase &tx) {
+        if (!limited)
+            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ?"), {hospitalId, year});
+        else if (!clearedTables.isEmpty())
+            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN ")
+                             + kInIds,
+                         {hospitalId, year, jsonIds(clearedTables)});
+        for (qint64 id : order)
+            replaceDataTable(tx, values.value(id), hospitalId, id, year);
+    });
 }
 
 QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)

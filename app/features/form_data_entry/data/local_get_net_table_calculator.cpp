@@ -449,13 +449,36 @@ double GetNetTableCalculator::getSum(const QString &part, const QList<qint64> &h
     const auto ref = resolveReference(part);
     if (!ref)
         return 0.0;
+    const QString hospitals = jsonIds(hospitalIds);
+    const QString listKey = QString::number(ref->tableId) + QLatin1Char('|') + QString::number(year)
+        + QLatin1Char('|') + hospitals;
+    auto sums = _sumsByCell.constFind(listKey);
+    if (sums == _sumsByCell.cend() && ++_sumListUses[listKey] >= 3) {
+        QHash<qint64, double> cells;
+        for (const SqlRow &row : query(_userData,
+                                       QStringLiteral("SELECT \"column\", \"row\", SUM(data) AS data FROM ") + kData
+                                           + QStringLiteral(" WHERE year = ? AND hospital_id IN (SELECT value FROM "
+                                                            "json_each(?)) AND table_id = ? GROUP BY \"column\", \"row\""),
+                                       {year, hospitals, ref->tableId}))
+            cells.insert((row.toInt("column") << 32) | (row.toInt("row") & 0xFFFFFFFF), row.toDouble("data", 0.0));
+        sums = _sumsByCell.insert(listKey, std::move(cells));
+    }
+    if (sums != _sumsByCell.cend()) {
+        const QSet<qint64> columns(ref->columns.begin(), ref->columns.end());
+        const QSet<qint64> rows(ref->rows.begin(), ref->rows.end());
+        double total = 0.0;
+        for (qint64 c : columns)
+            for (qint64 r : rows)
+                total += sums->value((c << 32) | (r & 0xFFFFFFFF), 0.0);
+        return total;
+    }
     const SqlRows rows = query(
         _userData,
         QStringLiteral("SELECT SUM(data) AS data FROM ") + kData
             + QStringLiteral(" WHERE year = ? AND hospital_id IN (SELECT value FROM json_each(?)) AND table_id = ? "
                              "AND \"column\" IN (SELECT value FROM json_each(?)) "
                              "AND \"row\" IN (SELECT value FROM json_each(?))"),
-        {year, jsonIds(hospitalIds), ref->tableId, jsonIds(ref->columns), jsonIds(ref->rows)});
+        {year, hospitals, ref->tableId, jsonIds(ref->columns), jsonIds(ref->rows)});
     return rows.isEmpty() ? 0.0 : rows[0].toDouble("data", 0.0);
 }
 

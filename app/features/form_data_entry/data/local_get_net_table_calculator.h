@@ -97,5 +97,10 @@ private:
     std::optional<QHash<qint64, QList<qint64>>> _medicalTypeChildren;
     QHash<QString, std::optional<RefMeta>> _references;
     QHash<QString, QList<qint64>> _leafAnswers;
+    // Sums of every stored cell of a table over one list of organisations,
+    // built once a list has asked the same table a few times: the cells of
+    // a row-by-column pair then cost one grouped statement, not one each.
+    QHash<QString, int> _sumListUses;
+    QHash<QString, QHash<qint64, double>> _sumsByCell;
     qint64 _statements = 0;
 };

@@ -433,8 +433,9 @@ void RemoteFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
                                                            int year)
 {
     QHash<QString, std::optional<qint64>> cache;
-    replaceCellValuesForTable(parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year),
-                              hospitalId, tableId, year);
+    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year);
+    if (!cells.isEmpty())
+        replaceCellValuesForTable(cells, hospitalId, tableId, year);
 }
 
 void RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
@@ -442,9 +443,9 @@ void RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
     bool formFieldIsId, int year)
 {
     QHash<QString, std::optional<qint64>> cache;
-    replaceSummaryCellValuesForTable(
-        parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year), summaryReportId, tableId,
-        year);
+    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year);
+    if (!cells.isEmpty())
+        replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
 }
 
 void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
@@ -478,6 +479,11 @@ void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const Q
             continue;
         values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
     }
+    bool any = false;
+    for (const CellValueMap &m : values)
+        any = any || !m.isEmpty();
+    if (!any)
+        return;
     for (qint64 id : tableIds)
         replaceCellValuesForTable(values.value(id), hospitalId, id, year);
 }
@@ -489,13 +495,6 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
     QMap<qint64, QString> formNames;
     for (const FormDataFormSummary &f : loadAllFormSummaries())
         formNames.insert(f.id, f.formName);
-    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
-        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
-            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearCellValuesForForm(it.key(), hospitalId, year);
-    } else {
-        clearCellValuesForHospital(hospitalId, year);
-    }
     QHash<QString, std::optional<qint64>> cache;
     QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
     QList<qint64> order;
@@ -516,6 +515,16 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
         if (!values.contains(*tableId))
             order.append(*tableId);
         values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    // Nothing accepted: nothing cleared, as locally.
+    if (order.isEmpty())
+        return;
+    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
+        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
+            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
+                clearCellValuesForForm(it.key(), hospitalId, year);
+    } else {
+        clearCellValuesForHospital(hospitalId, year);
     }
     for (qint64 id : order)
         replaceCellValuesForTable(values.value(id), hospitalId, id, year);

@@ -136,6 +136,9 @@ int FormDataWipeBackup::writeExcelBackup(const QString &backupDir, qint64 formId
     };
     for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
         withUserData(path, [&](LocalDatabase &db) {
+            // The backup is the first step of an apply: the index it makes
+            // serves its own look-ups and the shift or wipe that follows.
+            FormUserDataAxisShift::ensureTableYearIndexes(db);
             const QDir folder(QDir(backupDir).filePath(QFileInfo(path).completeBaseName()));
             QList<qint64> hospitals;
             for (const SqlRow &r : db.rawQuery(

@@ -51,21 +51,24 @@ FormEditDialog::FormEditDialog(const std::optional<FormRecord> &form, bool hashR
         _copy->setToolTip(QStringLiteral("Копировать"));
         _copy->setVisible(false);
         connect(_copy, &QToolButton::clicked, this, [this] {
-            QApplication::clipboard()->setText(_hash->text());
+            QApplication::clipboard()->setText(_hashText);
             OrvantaNotice::show(this, QStringLiteral("Хеш скопирован (fromHash / toHash)"));
         });
         row->addWidget(_copy, 0, Qt::AlignTop);
         column->addWidget(box);
     }
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    QPushButton *saveButton = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     saveButton->setDefault(true);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(saveButton);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &FormEditDialog::save);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(content);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     // The name is kept upper-cased as it is typed.
     connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -86,8 +89,11 @@ void FormEditDialog::setHash(const QString &hash)
     if (!_hash)
         return;
     const QString trimmed = hash.trimmed();
+    _hashText = trimmed;
     _hash->setStyleSheet(QString());
-    _hash->setText(trimmed.isEmpty() ? QStringLiteral("—") : trimmed);
+    // 64 digits do not fit one line of the box: two halves of 32.
+    _hash->setText(trimmed.isEmpty() ? QStringLiteral("—")
+                                     : trimmed.size() > 32 ? trimmed.left(32) + u'\n' + trimmed.mid(32) : trimmed);
     _copy->setVisible(!trimmed.isEmpty());
 }
 

@@ -37,6 +37,8 @@ public:
     QCheckBox *calculatedBox() const { return _calculated; }
     QLabel *hashLabel() const { return _hash; }
     QToolButton *copyButton() const { return _copy; }
+    // The hash as received (what the copy button copies).
+    const QString &hashText() const { return _hashText; }
 
 private:
     QLineEdit *_name;
@@ -44,5 +46,6 @@ private:
     QCheckBox *_calculated;
     QLabel *_hash = nullptr;
     QToolButton *_copy = nullptr;
+    QString _hashText;
     std::optional<FormEditResult> _result;
 };

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,17 +36,20 @@ FormTableEditDialog::FormTableEditDialog(const std::optional<FormTableRecord> &t
     column->addWidget(hint);
     connect(_scanBox, &QCheckBox::toggled, this, [this](bool on) { _scan = on ? 1 : 0; });
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    QPushButton *saveButton = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     saveButton->setDefault(true);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(saveButton);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &FormTableEditDialog::save);
     connect(_name, &QLineEdit::returnPressed, this, &FormTableEditDialog::save);
     connect(_title, &QLineEdit::returnPressed, this, &FormTableEditDialog::save);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(content);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     _name->setFocus();
 }
 

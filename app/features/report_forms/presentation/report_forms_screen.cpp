@@ -57,8 +57,8 @@ ReportFormsScreenDialogs ReportFormsScreenDialogs::standard()
     };
     d.confirm = [](QWidget *parent, const QString &title, const QString &text, const QString &no, const QString &yes) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-        box.addButton(no, QMessageBox::RejectRole);
-        QPushButton *accept = box.addButton(yes, QMessageBox::AcceptRole);
+        box.addButton(no, QMessageBox::ActionRole); // ActionRole keeps the order: no, then yes
+        QPushButton *accept = box.addButton(yes, QMessageBox::ActionRole);
         box.setDefaultButton(accept);
         box.exec();
         return box.clickedButton() == accept;
@@ -144,8 +144,11 @@ ReportFormsScreen::ReportFormsScreen(std::shared_ptr<const AppContext> context,
     tableActions.remove = [this](qint64 id) { deleteTable(id); };
     tableActions.add = [this] { addTable(); };
     _tables = new FormTablesPanel(tableActions, panels);
-    row->addWidget(_forms, 1);
-    row->addWidget(_tables, 1);
+    // Each panel takes half of the width whatever its menu asks for.
+    for (QWidget *panel : {static_cast<QWidget *>(_forms), static_cast<QWidget *>(_tables)}) {
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(panel, 1);
+    }
     _pages->addWidget(_progress);
     _pages->addWidget(_error);
     _pages->addWidget(panels);

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QTextCursor>
 #include <QTimer>
@@ -169,10 +170,12 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     EXPECT_EQ(screen->relation(), q("<"));
 
     // The decode panel follows the cursor of the left field.
-    screen->leftField()->setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(screen->leftField(), &focusIn);
+    EXPECT_EQ(screen->binder()->activeField(), q("left"));
     screen->leftField()->moveCursor(QTextCursor::End);
     waitFor(screen->binder(), &FormulaDecodeBinder::stateChanged);
-    EXPECT_EQ(screen->binder()->activeField(), q("left"));
+    EXPECT_FALSE(screen->binder()->state().referenceText.isEmpty());
 }
 
 TEST_F(FormControlsScreenTest, ExchangeFileExportAndImport)
@@ -385,4 +388,29 @@ TEST(FormControlsDenseListTest, RowsAndAnchor)
     FormControlsDenseList empty;
     empty.setInputs({});
     EXPECT_EQ(empty.anchorIndex(), 0);
+}
+
+TEST_F(FormControlsScreenTest, ReviewRowsSurviveTheirOwnClicks)
+{
+    review = std::make_unique<ControlCommentReviewScreen>(services);
+    review->resize(1280, 720);
+    review->show();
+    review->searchField()->setText(q("строк"));
+    review->runCheck();
+    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_EQ(review->pageRows().size(), 2);
+    // A real click on a row frame rebuilds the list from inside the frame's
+    // own handler.
+    QWidget *frame = nullptr;
+    for (QWidget *w : review->findChildren<QFrame *>())
+        if (w->height() == 64 && w->isVisible()) {
+            frame = w;
+            break;
+        }
+    ASSERT_TRUE(frame);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), frame->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(review->selection().size(), 1);
 }

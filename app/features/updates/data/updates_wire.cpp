@@ -1,0 +1,303 @@
+#include "features/updates/data/updates_wire.h"
+
+#include "core/utils/app_error.h"
+#include "core/utils/number_text.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace updates_wire {
+
+namespace {
+
+// Any JSON value as text: a string as it is, a number in decimal, null as "null".
+QString anyText(const Json &v)
+{
+    if (v.is_string())
+        return v.get<QString>();
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
+    if (v.is_number_unsigned())
+        return QString::number(v.get<quint64>());
+    if (v.is_number_float())
+        return numtext::shortestDecimal(v.get<double>(), false);
+    if (v.is_boolean())
+        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.is_null())
+        return QStringLiteral("null");
+    return QString::fromUtf8(json::dumpCompact(v));
+}
+
+// The member as text when present and not null.
+std::optional<QString> optionalText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    return anyText(*it);
+}
+
+QString requiredText(const Json &object, const char *key, const char *record)
+{
+    if (auto t = optionalText(object, key))
+        return *t;
+    throw AppError::invalidArgument(QString::fromUtf8(key),
+                                    QStringLiteral("обязательное поле записи %1 отсутствует").arg(QString::fromUtf8(record)));
+}
+
+// A number cut toward zero; throws for anything else.
+qint64 requiredWhole(const Json &object, const char *key, const char *record)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        throw AppError::invalidArgument(QString::fromUtf8(key),
+                                        QStringLiteral("в записи %1 ожидается число").arg(QString::fromUtf8(record)));
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            throw AppError::invalidArgument(QString::fromUtf8(key), QStringLiteral("число вне диапазона"));
+        return qint64(std::trunc(d));
+    }
+    return it->is_number_unsigned() ? qint64(it->get<quint64>()) : it->get<qint64>();
+}
+
+std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+} // namespace
+
+Json yearVersionsToJson(const YearPersistedVersions &v)
+{
+    Json out = Json::object();
+    if (v.packVersion)
+        out["packVersion"] = *v.packVersion;
+    if (v.controlsVersion)
+        out["controlsVersion"] = *v.controlsVersion;
+    Json forms = Json::object();
+    for (const auto &[form, version] : v.formVersions)
+        forms[form.toStdString()] = version;
+    out["formVersions"] = forms;
+    if (v.indicatorsVersion)
+        out["indicatorsVersion"] = *v.indicatorsVersion;
+    return out;
+}
+
+YearPersistedVersions yearVersionsFromJson(const Json &object)
+{
+    YearPersistedVersions v;
+    v.packVersion = optionalText(object, "packVersion");
+    v.controlsVersion = optionalText(object, "controlsVersion");
+    v.indicatorsVersion = optionalText(object, "indicatorsVersion");
+    if (const auto it = object.find("formVersions"); it != object.end() && it->is_object())
+        for (const auto &[name, value] : it->items())
+            v.formVersions.emplace_back(QString::fromStdString(name), anyText(value));
+    return v;
+}
+
+Json programBackupToJson(const ProgramBackupEntry &e)
+{
+    Json out = Json::object();
+    out["backupId"] = e.backupId;
+    out["createdAtMs"] = e.createdAtMs;
+    out["targetVersion"] = e.targetVersion;
+    out["backupDir"] = e.backupDir;
+    if (e.fromVersion)
+        out["fromVersion"] = *e.fromVersion;
+    if (e.schemaUserVersion)
+        out["schemaUserVersion"] = *e.schemaUserVersion;
+    return out;
+}
+
+ProgramBackupEntry programBackupFromJson(const Json &object)
+{
+    ProgramBackupEntry e;
+    e.backupId = requiredText(object, "backupId", "programBackups");
+    e.createdAtMs = requiredWhole(object, "createdAtMs", "programBackups");
+    e.targetVersion = requiredText(object, "targetVersion", "programBackups");
+    e.backupDir = requiredText(object, "backupDir", "programBackups");
+    e.fromVersion = trimmedNonEmpty(optionalText(object, "fromVersion"));
+    if (const auto it = object.find("schemaUserVersion"); it != object.end() && it->is_number())
+        e.schemaUserVersion = requiredWhole(object, "schemaUserVersion", "programBackups");
+    return e;
+}
+
+YearBackupEntry yearBackupFromJson(const Json &object)
+{
+    YearBackupEntry e;
+    e.backupId = requiredText(object, "backupId", "yearBackups");
+    e.year = requiredWhole(object, "year", "yearBackups");
+    e.createdAtMs = requiredWhole(object, "createdAtMs", "yearBackups");
+    e.packVersion = requiredText(object, "packVersion", "yearBackups");
+    e.mainDbBackupPath = requiredText(object, "mainDbBackupPath", "yearBackups");
+    return e;
+}
+
+Json stateToJson(const PersistedUpdateState &state)
+{
+    Json out = Json::object();
+    if (state.lastInstalledProgramManifestVersion)
+        out["lastInstalledProgramManifestVersion"] = *state.lastInstalledProgramManifestVersion;
+    if (state.pendingTargetProgramVersion)
+        out["pendingTargetProgramVersion"] = *state.pendingTargetProgramVersion;
+    if (!state.yearVersions.empty()) {
+        Json years = Json::object();
+        for (const auto &[key, versions] : state.yearVersions)
+            years[key.toStdString()] = yearVersionsToJson(versions);
+        out["yearVersions"] = years;
+    }
+    Json backups = Json::array();
+    for (const ProgramBackupEntry &e : state.programBackups)
+        backups.push_back(programBackupToJson(e));
+    out["programBackups"] = backups;
+    return out;
+}
+
+PersistedUpdateState stateFromJson(const Json &object)
+{
+    PersistedUpdateState state;
+    if (const auto it = object.find("yearVersions"); it != object.end() && it->is_object())
+        for (const auto &[key, value] : it->items())
+            if (value.is_object())
+                state.yearVersions.emplace_back(QString::fromStdString(key), yearVersionsFromJson(value));
+    if (const auto it = object.find("programBackups"); it != object.end() && it->is_array())
+        for (const Json &e : *it)
+            if (e.is_object())
+                state.programBackups.append(programBackupFromJson(e));
+    // Read so that a malformed record fails the load, then dropped.
+    if (const auto it = object.find("yearBackups"); it != object.end() && it->is_array())
+        for (const Json &e : *it)
+            if (e.is_object())
+                yearBackupFromJson(e);
+    state.pendingTargetProgramVersion = trimmedNonEmpty(optionalText(object, "pendingTargetProgramVersion"));
+    state.lastInstalledProgramManifestVersion = optionalText(object, "lastInstalledProgramManifestVersion");
+    return state;
+}
+
+QByteArray formVersionsToCompactJson(const FormVersionList &forms)
+{
+    Json out = Json::object();
+    for (const auto &[form, version] : forms)
+        out[form.toStdString()] = version;
+    return json::dumpCompact(out);
+}
+
+FormVersionList formVersionsFromJsonText(const QString &text)
+{
+    FormVersionList out;
+    Json value;
+    try {
+        value = json::parse(text);
+    } catch (const AppError &) {
+        return out;
+    }
+    if (!value.is_object())
+        return out;
+    for (const auto &[name, v] : value.items())
+        out.emplace_back(QString::fromStdString(name), anyText(v));
+    return out;
+}
+
+namespace {
+
+// The first of the keys whose value is not null.
+const Json *firstPresent(const Json &object, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const auto it = object.find(key);
+        if (it != object.end() && !it->is_null())
+            return &*it;
+    }
+    return nullptr;
+}
+
+QString hashText(const Json *value)
+{
+    return value && value->is_string() ? value->get<QString>().trimmed() : QString();
+}
+
+struct ChannelPackage {
+    QString location;
+    QString hash;
+};
+
+// The package of the platform's channel object when it names one, else the
+// top level's.
+ChannelPackage channelPackage(const Json &object)
+{
+    if (const auto it = object.find("windows"); it != object.end() && it->is_object()) {
+        const Json *location = firstPresent(*it, {"packageUrl", "package", "zip"});
+        if (location && location->is_string() && !location->get<QString>().trimmed().isEmpty())
+            return {location->get<QString>().trimmed(), hashText(firstPresent(*it, {"sha256", "sha256Hex"}))};
+    }
+    const Json *location = firstPresent(object, {"packageUrl", "package", "zip", "archive"});
+    if (!location || !location->is_string() || location->get<QString>().trimmed().isEmpty())
+        throw AppError(QStringLiteral("manifest: отсутствует packageUrl/package"), AppError::Kind::InvalidArgument);
+    return {location->get<QString>().trimmed(), hashText(firstPresent(object, {"sha256", "sha256Hex"}))};
+}
+
+std::optional<QString> optionalTrimmedString(const Json *value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<QString>().trimmed();
+}
+
+std::optional<QString> optionalString(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<QString>();
+}
+
+QString requiredVersion(const Json &object, const QString &message)
+{
+    const auto it = object.find("version");
+    if (it == object.end() || !it->is_string() || it->get<QString>().trimmed().isEmpty())
+        throw AppError(message, AppError::Kind::InvalidArgument);
+    return it->get<QString>().trimmed();
+}
+
+} // namespace
+
+BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants)
+{
+    const ChannelPackage package = channelPackage(object);
+    if (package.hash.size() < 64)
+        throw AppError(QStringLiteral("manifest: отсутствует или короткий sha256"), AppError::Kind::InvalidArgument);
+    BinManifest m;
+    m.version = requiredVersion(object, QStringLiteral("manifest: отсутствует version"));
+    m.minSupportedVersion = optionalTrimmedString(object.contains("minSupportedVersion") ? &object.at("minSupportedVersion") : nullptr);
+    m.releaseNotes = optionalString(object, "releaseNotes");
+    m.sha256 = package.hash.toLower();
+    m.packageUri = constants.resolvePackageUri(package.location, constants.binPackageBaseUri());
+    return m;
+}
+
+YearManifest yearManifestFromJson(int year, const Json &object, const UpdateConstants &constants)
+{
+    const ChannelPackage package = channelPackage(object);
+    if (package.hash.size() < 64)
+        throw AppError(QStringLiteral("manifest year: отсутствует или короткий sha256"), AppError::Kind::InvalidArgument);
+    YearManifest m;
+    m.year = year;
+    m.version = requiredVersion(object, QStringLiteral("manifest year: отсутствует version"));
+    m.releaseNotes = optionalString(object, "releaseNotes");
+    if (const auto it = object.find("forms"); it != object.end() && it->is_object())
+        for (const auto &[name, value] : it->items())
+            if (!value.is_null())
+                m.forms.emplace_back(QString::fromStdString(name), anyText(value));
+    m.controlsVersion = optionalTrimmedString(firstPresent(object, {"controlsVersion", "controls"}));
+    m.indicatorsVersion = optionalTrimmedString(firstPresent(object, {"indicatorsVersion", "indicators"}));
+    m.sha256 = package.hash.toLower();
+    m.packageUri = constants.resolvePackageUri(package.location, constants.yearPackageBaseUri(year));
+    return m;
+}
+
+} // namespace updates_wire

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "features/updates/data/persisted_update_state.h"
+#include "features/updates/data/update_manifests.h"
+#include "shared/data/json_support.h"
+
+// The JSON of the update state file, of the year-pack versions and of the
+// update server's manifests.
+namespace updates_wire {
+
+Json yearVersionsToJson(const YearPersistedVersions &versions);
+YearPersistedVersions yearVersionsFromJson(const Json &object);
+
+Json programBackupToJson(const ProgramBackupEntry &entry);
+// Throws AppError for a missing required key or a creation time that is no number.
+ProgramBackupEntry programBackupFromJson(const Json &object);
+YearBackupEntry yearBackupFromJson(const Json &object);
+
+Json stateToJson(const PersistedUpdateState &state);
+PersistedUpdateState stateFromJson(const Json &object);
+
+// Compact JSON of form versions ({"Ф12":"3"}), keys in order, non-ASCII as is.
+QByteArray formVersionsToCompactJson(const FormVersionList &forms);
+// An object gives its members as text; anything else, or text that is not
+// JSON, gives an empty list.
+FormVersionList formVersionsFromJsonText(const QString &text);
+
+// Throw AppError with the manifest's own texts ("manifest: отсутствует version" …).
+BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants);
+YearManifest yearManifestFromJson(int year, const Json &object, const UpdateConstants &constants);
+
+} // namespace updates_wire
