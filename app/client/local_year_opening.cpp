@@ -1,6 +1,6 @@
 #include "client/local_year_opening.h"
 
-#include "core/database/sqlite_local_database_factory.h"
+#include "core/database/year_pair_opening.h"
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -52,20 +52,10 @@ LocalYearOpening openActiveStorageYear(const QString &applicationRoot, const App
         return result;
     }
 
-    std::shared_ptr<LocalDatabase> main;
     try {
-        main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, true).open();
-        std::shared_ptr<LocalDatabase> userData = openUserFormDataDatabase(userDataPath, true);
-        result.databases = YearSqliteDatabases{main, userData};
+        result.databases = openYearPair(mainPath, userDataPath, YearPairConnections::reuseOpen);
         result.status = LocalYearOpening::Status::Opened;
     } catch (const std::exception &e) {
-        if (main) {
-            try {
-                main->close();
-            } catch (...) {
-                // The open failure is the one worth reporting.
-            }
-        }
         result.status = LocalYearOpening::Status::OpenFailed;
         result.errorText = exceptionText(e);
         if (const auto *error = dynamic_cast<const AppError *>(&e))

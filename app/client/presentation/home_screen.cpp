@@ -1,4 +1,5 @@
 #include "client/presentation/home_screen.h"
+#include "shared/presentation/font_scale.h"
 
 #include "client/presentation/admin_mode_entry_dialog.h"
 #include "client/presentation/database_dropdown.h"
@@ -70,8 +71,7 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
     column->setContentsMargins(32, 24, 32, 24);
     auto *heading = new QLabel(QStringLiteral("Орванта"), _content);
     heading->setObjectName(QStringLiteral("homeHeading"));
-    QFont hf = heading->font();
-    hf.setPointSizeF(hf.pointSizeF() * 2.2);
+    QFont hf = scaledFont(heading->font(), 2.2);
     hf.setBold(true);
     hf.setItalic(true);
     heading->setFont(hf);
@@ -128,6 +128,7 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
     cornerColumn->addWidget(_userLine, 0, Qt::AlignRight);
     cornerColumn->addWidget(_version, 0, Qt::AlignRight);
 
+    connect(_version, &HomeVersionCorner::checked, this, &HomeScreen::placeCorner);
     connect(_attach, &QToolButton::clicked, this, &HomeScreen::attachStorage);
     connect(_manageLevels, &QToolButton::clicked, this,
             [this] { openAndReturn(QStringLiteral("/report-levels"), &_levelListVersion); });
@@ -181,7 +182,8 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 
 void HomeScreen::placeCorner()
 {
-    _corner->adjustSize();
+    if (_corner->layout())
+        _corner->layout()->activate();
     const QSize size = _corner->sizeHint();
     _corner->setGeometry(width() - size.width() - 24, 12, size.width(), size.height());
     _corner->raise();

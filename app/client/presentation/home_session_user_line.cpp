@@ -1,4 +1,5 @@
 #include "client/presentation/home_session_user_line.h"
+#include "shared/presentation/font_scale.h"
 
 #include "core/router/orvanta_router.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
@@ -20,8 +21,7 @@ HomeSessionUserLine::HomeSessionUserLine(std::shared_ptr<const AppContext> conte
     _login = new QLabel(this);
     _change = new QLabel(QStringLiteral("<a href=\"#\">сменить</a>"), this);
     _change->setObjectName(QStringLiteral("homeChangeUser"));
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFont small = scaledFont(font(), 0.85);
     _login->setFont(small);
     _change->setFont(small);
     connect(_change, &QLabel::linkActivated, this, [this] { changeUser(); });

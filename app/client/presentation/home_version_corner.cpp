@@ -1,4 +1,5 @@
 #include "client/presentation/home_version_corner.h"
+#include "shared/presentation/font_scale.h"
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
@@ -37,9 +38,7 @@ HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, 
     _status = new QLabel(this);
     _status->setStyleSheet(QStringLiteral("color: palette(mid);"));
     for (QLabel *label : {_program, _pack, _status}) {
-        QFont small = label->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        label->setFont(small);
+        label->setFont(scaledFont(label->font(), 0.85));
         label->setAlignment(Qt::AlignRight);
         block->addWidget(label);
     }

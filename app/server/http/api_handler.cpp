@@ -19,12 +19,6 @@ bool isApiV1Path(const std::string &normal)
     return normal == "api/v1" || normal.compare(0, 7, "api/v1/") == 0;
 }
 
-bool isPublicApiPath(const std::string &normal)
-{
-    return normal == "api/v1/health" || normal == "api/v1/auth/login" || normal == "api/v1/auth/refresh"
-           || normal == "api/v1/auth/logout" || normal == "api/v1/app-users/any";
-}
-
 void applyCors(const ServerConfig &config, const std::string &origin, ApiResponse &response, bool *allowed)
 {
     *allowed = false;
@@ -163,7 +157,11 @@ std::optional<ApiResponse> ApiHandler::gate(const httplib::Request &request, std
         return jsonResponse(body, 503, {{"Retry-After", "30"}});
     }
     const std::string normal = normalizeApiPath(path);
-    if (!isApiV1Path(normal) || isPublicApiPath(normal))
+    if (!isApiV1Path(normal))
+        return std::nullopt;
+    // The routes' guards alone make a path public; a path no route answers
+    // asks for a token like any other.
+    if (_routes.isPublicPath(normal))
         return std::nullopt;
     const std::string authorization = request.get_header_value("Authorization");
     if (authorization.compare(0, 7, "Bearer ") != 0)
@@ -210,7 +208,10 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
                 }
                 api.setApiContext(std::move(ctx));
             } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s %s: %s\n", request.method.c_str(), request.target.c_str(), e.what());
+                AppLogger::instance().error(QStringLiteral("Не удалось открыть сессию запроса ")
+                                                + QString::fromStdString(request.method) + QLatin1Char(' ')
+                                                + QString::fromStdString(request.target),
+                                            kLogTag, failureFullText(e));
                 return ApiResponse::internalServerError();
             }
         }
@@ -246,7 +247,6 @@ ApiResponse ApiHandler::afterToken(ApiRequest &request) const
                                           + QLatin1Char('\t') + QString::fromStdString(http.target)
                                           + QLatin1Char('\n') + failureFullText(e) + QLatin1Char('\n'),
                                       kLogTag);
-        std::fprintf(stderr, "%s %s: %s\n", http.method.c_str(), http.target.c_str(), e.what());
         return ApiResponse::internalServerError();
     }
 }
@@ -257,8 +257,8 @@ ApiResponse ApiHandler::route(ApiRequest &request) const
     if (!match.route)
         return ApiResponse::routeNotFound();
     request.setPathParams(std::move(match.params));
-    // The token stage lets public paths through whatever the method, so a
-    // guarded route sharing such a path arrives here without a caller.
+    // The token stage already refused a guarded route without a token; this
+    // holds for a handler that is called some other way.
     if (match.route->guard != RouteGuard::publicRoute && !request.hasJwtClaims())
         return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
     if (match.route->guard == RouteGuard::supervisor && !request.api().userSession.isSupervisor())

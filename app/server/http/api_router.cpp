@@ -1,5 +1,7 @@
 #include "server/http/api_router.h"
 
+#include <optional>
+
 std::vector<std::string_view> splitPathSegments(std::string_view path)
 {
     std::vector<std::string_view> out;
@@ -57,36 +59,52 @@ ApiRouter &ApiRouter::add(const std::string &method, const std::string &pattern,
     return *this;
 }
 
+namespace {
+
+// The segments of a path below the prefix; none when the path is not below it.
+std::optional<std::vector<std::string_view>> segmentsBelow(const std::string &prefix, std::string_view path)
+{
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0 || path[prefix.size()] != '/')
+        return std::nullopt;
+    path.remove_prefix(prefix.size());
+    return splitPathSegments(path);
+}
+
+// Whether the route's pattern takes the segments; its parameters into params.
+bool patternTakes(const ApiRouter::Route &route, const std::vector<std::string_view> &segments,
+                  std::vector<std::pair<std::string, std::string>> *params)
+{
+    if (route.segments.size() != segments.size())
+        return false;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const std::string &p = route.segments[i];
+        if (p.size() > 2 && p.front() == '<' && p.back() == '>') {
+            if (segments[i].empty())
+                return false;
+            if (params)
+                params->emplace_back(p.substr(1, p.size() - 2), std::string(segments[i]));
+        } else if (p != segments[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 ApiRouteTable::Match ApiRouteTable::match(const std::string &method, const std::string &path) const
 {
     Match m;
-    std::string_view rest(path);
-    if (rest.size() <= _prefix.size() || rest.compare(0, _prefix.size(), _prefix) != 0 || rest[_prefix.size()] != '/')
+    const auto segments = segmentsBelow(_prefix, path);
+    if (!segments)
         return m;
-    rest.remove_prefix(_prefix.size());
-    const std::vector<std::string_view> segments = splitPathSegments(rest);
     const bool head = method == "HEAD";
-
     for (const ApiRouter &group : _groups) {
         for (const ApiRouter::Route &route : group.routes()) {
             if (route.method != method && !(head && route.method == "GET"))
                 continue;
-            if (route.segments.size() != segments.size())
-                continue;
-            bool ok = true;
             std::vector<std::pair<std::string, std::string>> params;
-            for (size_t i = 0; i < segments.size() && ok; ++i) {
-                const std::string &p = route.segments[i];
-                if (p.size() > 2 && p.front() == '<' && p.back() == '>') {
-                    if (segments[i].empty())
-                        ok = false;
-                    else
-                        params.emplace_back(p.substr(1, p.size() - 2), std::string(segments[i]));
-                } else if (p != segments[i]) {
-                    ok = false;
-                }
-            }
-            if (ok) {
+            if (patternTakes(route, *segments, &params)) {
                 m.route = &route;
                 m.params = std::move(params);
                 return m;
@@ -94,4 +112,19 @@ ApiRouteTable::Match ApiRouteTable::match(const std::string &method, const std::
         }
     }
     return m;
+}
+
+bool ApiRouteTable::isPublicPath(const std::string &normalizedPath) const
+{
+    const std::string path = "/" + normalizedPath; // the segments view into it
+    const auto segments = segmentsBelow(_prefix, path);
+    if (!segments)
+        return false;
+    for (const ApiRouter &group : _groups) {
+        for (const ApiRouter::Route &route : group.routes()) {
+            if (route.guard == RouteGuard::publicRoute && patternTakes(route, *segments, nullptr))
+                return true;
+        }
+    }
+    return false;
 }

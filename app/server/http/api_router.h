@@ -10,7 +10,7 @@
 
 // What a route asks of its caller beyond reaching it.
 enum class RouteGuard {
-    publicRoute, // no token (only the public paths of the token stage)
+    publicRoute, // no token: the token stage lets the request through
     token,       // a valid access token
     supervisor,  // a valid token of the service manager or of a supervisor
 };
@@ -68,6 +68,12 @@ public:
     // The first route whose method and pattern match; a GET route also
     // matches HEAD. No route: Match::route is null.
     Match match(const std::string &method, const std::string &path) const;
+
+    // Whether the routes of this path (whatever their method) are public:
+    // their guards alone decide what the token stage lets through. The path
+    // is compared as normalizeApiPath leaves it ("api/v1/…", no slashes at
+    // the ends), so "/api/v1/health/" is as public as "/api/v1/health".
+    bool isPublicPath(const std::string &normalizedPath) const;
 
 private:
     std::string _prefix;

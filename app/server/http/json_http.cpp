@@ -1,5 +1,7 @@
 #include "server/http/json_http.h"
 
+#include "shared/services/logging/app_logger.h"
+
 #include "core/utils/app_error.h"
 
 #include <QStringDecoder>
@@ -82,16 +84,52 @@ QString failureMessage(const std::exception &e)
     return exceptionText(e);
 }
 
+int httpStatusOf(const std::exception &e)
+{
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    if (!app)
+        return 500;
+    switch (app->kind()) {
+    case AppError::Kind::InvalidArgument:
+        return 400;
+    case AppError::Kind::Unauthorized:
+        return 401;
+    case AppError::Kind::Forbidden:
+        return 403;
+    case AppError::Kind::NotFound:
+        return 404;
+    case AppError::Kind::Conflict:
+        return 409;
+    case AppError::Kind::Unavailable:
+        return 503;
+    case AppError::Kind::State:
+    case AppError::Kind::Io:
+        return 500;
+    }
+    return 500;
+}
+
+ApiResponse failureResponse(const std::exception &e, const ApiRequest *request)
+{
+    const int status = httpStatusOf(e);
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    const bool bare = app && status != 500 && app->argumentName().isEmpty();
+    if (status == 500) {
+        QString where;
+        if (request)
+            where = QString::fromStdString(request->method()) + QLatin1Char(' ') + QString::fromStdString(request->http().target);
+        AppLogger::instance().error(QStringLiteral("Ошибка обработки запроса ") + where, QStringLiteral("HttpServer"),
+                                    failureFullText(e));
+    }
+    return jsonError(bare ? app->message() : failureFullText(e), status);
+}
+
 ApiResponse withFailureMapping(const std::function<ApiResponse()> &work)
 {
     try {
         return work();
     } catch (const std::exception &e) {
-        if (isFormatFailure(e))
-            return jsonError(failureMessage(e), 400);
-        if (const auto *app = dynamic_cast<const AppError *>(&e); app && app->kind() == AppError::Kind::Forbidden)
-            return jsonError(app->message(), 403);
-        return jsonError(failureFullText(e), 500);
+        return failureResponse(e);
     }
 }
 

@@ -34,8 +34,18 @@ bool isFormatFailure(const std::exception &e);
 QString failureFullText(const std::exception &e);
 QString failureMessage(const std::exception &e);
 
-// The failure trap shared by route handlers: a format failure answers 400
-// {"error": message}, any other failure 500 {"error": full text}.
+// The one mapping of failures to HTTP statuses: malformed or ill-typed
+// input 400, unauthorized 401, forbidden 403, not found 404, conflict 409,
+// unavailable 503, anything else 500.
+int httpStatusOf(const std::exception &e);
+// {"error": text} with httpStatusOf: the bare message for the kinds the
+// caller can act on, the full text (with its kind's prefix) otherwise, as
+// for an argument that names itself and for every 500. A 500 is written to
+// the log with its request.
+ApiResponse failureResponse(const std::exception &e, const ApiRequest *request = nullptr);
+
+// The failure trap shared by route handlers: failureResponse of whatever
+// the work throws.
 ApiResponse withFailureMapping(const std::function<ApiResponse()> &work);
 
 // Path ids and integer query values: optional sign, then decimal digits or

@@ -1,5 +1,6 @@
 #include "client/presentation/app.h"
 
+#include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_app_shell.h"
 #include "client/presentation/orvanta_window_title_controller.h"
@@ -242,4 +243,29 @@ TEST_F(AppTest, WindowTitleFollowsTheSessionAndTheRoute)
         return window.windowTitle() == QStringLiteral("2025 - Основная база - Подотчёт %1: Отчётные формы").arg(levelId);
     })) << window.windowTitle().toStdString() << " at " << app->router()->currentLocation().toStdString();
     OrvantaWindowTitleController::instance().reset();
+}
+
+TEST_F(AppTest, StorageChooserStaysUsableAfterALogin)
+{
+    const QString other = root + QStringLiteral("/other");
+    QDir().mkpath(other);
+    AppRuntimeConfigChanges changes;
+    changes.databases = QList<DatabaseStorageEntry>{{QStringLiteral("Основная база"), storage}, {QStringLiteral("Вторая"), other}};
+    settings = settings.copyWith(changes);
+    {
+        auto pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        const auto encoded = AppUserPasswordCodec::encode(QStringLiteral("pw"));
+        pair.main->execute(QStringLiteral("INSERT INTO users (login, user_type, password_hash, password_salt) "
+                                          "VALUES ('ivanov', 'user', ?, ?)"),
+                           {encoded.hash, encoded.salt});
+        pair.closeBoth();
+    }
+    auto app = makeApp();
+    std::optional<AppUserSessionService::LoginAnswer> answer;
+    app->userSession()->login(QStringLiteral("ivanov"), QStringLiteral("pw"), [&](auto a) { answer = a; });
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+    auto *home = qobject_cast<HomeScreen *>(app->shell()->topPageWidget());
+    EXPECT_TRUE(home->databaseDropdown()->canOpen());
+    EXPECT_TRUE(home->databaseDropdown()->isEnabled());
+    EXPECT_TRUE(home->databaseDropdown()->button()->isEnabled());
 }

@@ -124,11 +124,11 @@ TEST_F(FormControlsRoutesTest, Changes)
     runHttpCases(server, {
         {"ids not a list", "DELETE", "/api/v1/form-controls", manager, R"({"ids":5})", 400,
          R"({"error":"ids must be array"})"},
-        {"ids of text", "DELETE", "/api/v1/form-controls", manager, R"({"ids":["a"]})", 500, ""},
+        {"ids of text", "DELETE", "/api/v1/form-controls", manager, R"({"ids":["a"]})", 400, ""},
         {"malformed body", "POST", "/api/v1/form-controls/bulk-import", manager, "{", 400, ""},
         {"body not an object", "POST", "/api/v1/form-controls", manager, "[1]", 400, ""},
-        {"replaceAll of text", "POST", "/api/v1/form-controls/bulk-import", manager, R"({"replaceAll":"yes"})", 500, ""},
-        {"mode of a number", "POST", "/api/v1/form-controls/ovt-import", manager, R"({"text":"x","mode":3})", 500, ""},
+        {"replaceAll of text", "POST", "/api/v1/form-controls/bulk-import", manager, R"({"replaceAll":"yes"})", 400, ""},
+        {"mode of a number", "POST", "/api/v1/form-controls/ovt-import", manager, R"({"text":"x","mode":3})", 400, ""},
         {"blank text", "POST", "/api/v1/form-controls/ovt-import", manager, R"({"text":" \n "})", 400,
          R"({"error":"В файле нет данных."})"},
     });

@@ -53,7 +53,7 @@ TEST(AuthRouterTest, LoginCases)
         {"empty body", "POST", "/api/v1/auth/login", {}, "", 400, R"({"error":"login is required"})"},
         {"blank login", "POST", "/api/v1/auth/login", {}, loginBody("  ", "x"), 400,
          R"({"error":"login is required"})"},
-        {"login a number", "POST", "/api/v1/auth/login", {}, R"({"login":5})", 500, ""},
+        {"login a number", "POST", "/api/v1/auth/login", {}, R"({"login":5})", 400, ""},
         {"wrong password", "POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pass"), 401, invalid},
         {"password with a trailing blank", "POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pass word "), 401,
          invalid},

@@ -41,8 +41,33 @@ TEST(JsonHttpTest, FailureMapping)
 
     const ApiResponse typed = withFailureMapping(
         []() -> ApiResponse { throw AppError::invalidArgument(QStringLiteral("login"), QStringLiteral("m"), QStringLiteral("5")); });
-    EXPECT_EQ(typed.status, 500);
+    EXPECT_EQ(typed.status, 400);
     EXPECT_EQ(typed.body, R"({"error":"Invalid argument (login): m: 5"})");
+
+    // One table of kinds and statuses; the bare message where the caller can
+    // act on it, the full text for every 500.
+    const struct {
+        AppError error;
+        int status;
+        const char *body;
+    } kinds[] = {
+        {AppError(QStringLiteral("нет доступа"), AppError::Kind::Forbidden), 403, R"({"error":"нет доступа"})"},
+        {AppError::notFound(QStringLiteral("Not found")), 404, R"({"error":"Not found"})"},
+        {AppError(QStringLiteral("занято"), AppError::Kind::Conflict), 409, R"({"error":"занято"})"},
+        {AppError(QStringLiteral("нет входа"), AppError::Kind::Unauthorized), 401, R"({"error":"нет входа"})"},
+        {AppError(QStringLiteral("занят"), AppError::Kind::Unavailable), 503, R"({"error":"занят"})"},
+        {AppError(QStringLiteral("диск"), AppError::Kind::Io), 500, nullptr},
+    };
+    for (const auto &k : kinds) {
+        const ApiResponse r = withFailureMapping([&]() -> ApiResponse { throw k.error; });
+        EXPECT_EQ(r.status, k.status) << k.error.message().toStdString();
+        EXPECT_EQ(httpStatusOf(k.error), k.status);
+        if (k.body)
+            EXPECT_EQ(r.body, k.body);
+        else
+            EXPECT_EQ(r.body, (Json{{"error", k.error.fullText().toStdString()}}).dump());
+    }
+    EXPECT_EQ(withFailureMapping([]() -> ApiResponse { throw std::runtime_error("x"); }).status, 500);
 
     const ApiResponse withHeader = jsonResponse(Json::object(), 201, {{"Content-Type", "application/x"}});
     EXPECT_EQ(withHeader.contentType, "application/x");

@@ -1,4 +1,5 @@
 #include "features/app_user_session/presentation/app_user_login_screen.h"
+#include "shared/presentation/font_scale.h"
 
 #include "core/router/orvanta_router.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
@@ -40,8 +41,7 @@ AppUserLoginScreen::AppUserLoginScreen(std::shared_ptr<const AppContext> context
 
     auto *layout = new QVBoxLayout(column);
     auto *title = new QLabel(QStringLiteral("Орванта — вход"), column);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    QFont titleFont = scaledFont(title->font(), 1.6);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
@@ -59,9 +59,7 @@ AppUserLoginScreen::AppUserLoginScreen(std::shared_ptr<const AppContext> context
     _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     layout->addWidget(_password);
     auto *hint = new QLabel(QStringLiteral("Если пароль не задан — оставьте поле пустым"), column);
-    QFont small = hint->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    hint->setFont(small);
+    hint->setFont(scaledFont(hint->font(), 0.85));
     hint->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(hint);
 

@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite_connection.h"
 #include "core/database/sqlite_local_database_factory.h"
+#include "core/database/year_pair_opening.h"
 #include "core/database/user_form_data_database.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -95,15 +96,7 @@ YearSqliteDatabases YearDatabaseSessionService::openYearDatabasesForConfig(const
 {
     const QString mainPath = ensureYearDatabaseFilePath(_applicationRoot, config);
     const QString dataPath = ensureYearUserFormDataFilePath(_applicationRoot, config);
-    YearSqliteDatabases pair;
-    pair.main = openMain(mainPath);
-    try {
-        pair.userFormData = openUserFormDataDatabase(dataPath, false);
-    } catch (...) {
-        closeQuietly(pair);
-        throw;
-    }
-    return pair;
+    return openYearPair(mainPath, dataPath, YearPairConnections::openNew);
 }
 
 YearSqliteDatabases YearDatabaseSessionService::persistAndReopen(YearSqliteDatabases databases,

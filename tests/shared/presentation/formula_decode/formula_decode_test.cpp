@@ -2,6 +2,7 @@
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/presentation/formula_decode/formula_reference_at_cursor.h"
 
+#include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
 
 #include <QApplication>
@@ -153,8 +154,10 @@ TEST_F(FormulaDecodeBinderTest, AnswersOutOfOrderNeverReplaceTheNewest)
     decoder->release("Ф2");
     ASSERT_TRUE(waitFor([&] { return binder.state().referenceText == QStringLiteral("Ф2"); }));
     decoder->release("Ф1");
-    QThread::msleep(30);
-    waitFor([] { return false; }); // let the late answer arrive (briefly)
+    // The late answer has been computed once the pool is idle; its delivery
+    // is the event the pool posted to the UI thread.
+    orvanta::async::workerPool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(binder.state().referenceText, QStringLiteral("Ф2"));
     EXPECT_EQ(binder.state().normalizedReferenceText, QStringLiteral("Ф2*"));
 }

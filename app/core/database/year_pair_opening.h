@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/database/year_sqlite_databases.h"
+
+#include <QString>
+
+// Whether opening a year pair may hand out connections this process already
+// holds open for the same files (the desktop start-up, which must not open
+// a file twice), or always opens new ones (the year session's reopenings,
+// which follow a close of their own).
+enum class YearPairConnections { reuseOpen, openNew };
+
+// The one way to open a year pair: main.db brought to the current schema,
+// then the report level's user-data file. When the second fails, main.db is
+// closed again and the failure thrown.
+YearSqliteDatabases openYearPair(const QString &mainPath, const QString &userDataPath,
+                                 YearPairConnections connections);
