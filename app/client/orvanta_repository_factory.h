@@ -28,6 +28,10 @@ struct OrvantaRepositorySources {
 // executor (or again after the session scope reports a replaced pair).
 //
 // A feature whose store lands adds one provide… line in provideBuilders.
+// The report levels store also provides the shell's ReportLevelsSource
+// (report_levels_source.h) over it: the level chooser and the window title
+// read the levels through that until then show the annual level and name
+// an active level by its id.
 class OrvantaRepositoryFactory {
 public:
     static void provideBuilders(AppContext &context, const OrvantaRepositorySources &sources);

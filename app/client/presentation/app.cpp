@@ -1,6 +1,7 @@
 #include "client/presentation/app.h"
 
 #include "client/orvanta_repository_factory.h"
+#include "client/update_server_home_version_source.h"
 #include "client/presentation/app_route_table.h"
 #include "client/presentation/orvanta_app_shell.h"
 #include "client/presentation/report_year_dialogs.h"
@@ -97,6 +98,8 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     sources.pair = _pair;
     sources.applicationRoot = _applicationRoot;
     OrvantaRepositoryFactory::provideBuilders(*_context, sources);
+    _context->provide<HomeVersionSource>(
+        std::make_shared<UpdateServerHomeVersionSource>(_applicationRoot, _settings.updateKey, _pair, _executor));
 
     // The legacy year import of a new storage belongs to the import dialog,
     // which this build does not have; the storage opens as it is.

@@ -1,7 +1,6 @@
 #include "client/presentation/home_version_corner.h"
 #include "shared/presentation/font_scale.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
@@ -128,12 +127,10 @@ void HomeVersionCorner::check()
         render();
         emit checked();
     };
-    // The pack version is read from the year's database: behind the store
-    // calls of the pair when there is one.
-    if (const auto executor = _context->find<SerialExecutor>())
-        orvanta::async::whenDone(executor->submit(std::move(work)), this, apply, failed);
-    else
-        orvanta::async::runThen(this, std::move(work), apply, failed);
+    // The manifests come over the network: off the pair's executor, so that
+    // a slow update server never holds up the year's store calls (the
+    // source reads the pack version on the executor itself).
+    orvanta::async::runThen(this, std::move(work), apply, failed);
 }
 
 QString HomeVersionCorner::programLine() const

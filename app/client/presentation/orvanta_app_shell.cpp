@@ -7,6 +7,7 @@
 #include "client/window_location_for_path.h"
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
+#include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
 #include "core/router/presentation/orvanta_router_host.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
@@ -28,6 +29,8 @@ OrvantaAppShell::OrvantaAppShell(std::shared_ptr<AppContext> context, std::uniqu
 {
     setObjectName(QStringLiteral("orvantaAppShell"));
     _host = new OrvantaRouterHost(_router.get(), this);
+    // Escape goes back one route on the router of the screens shown now.
+    appRootNavigatorKey() = _router.get();
     _waiting = new StartupProgressView(QStringLiteral("Подождите…"), this);
     _waiting->setObjectName(QStringLiteral("sessionWaitingView"));
     _waiting->setAutoFillBackground(true);

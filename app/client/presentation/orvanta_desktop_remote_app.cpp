@@ -1,6 +1,7 @@
 #include "client/presentation/orvanta_desktop_remote_app.h"
 
 #include "client/orvanta_repository_factory.h"
+#include "client/update_server_home_version_source.h"
 #include "client/platform_capabilities.h"
 #include "client/presentation/app_route_table.h"
 #include "client/presentation/orvanta_app_shell.h"
@@ -83,6 +84,8 @@ OrvantaDesktopRemoteApp::OrvantaDesktopRemoteApp(QString applicationRoot, AppRun
     sources.apiClient = _apiClient;
     sources.applicationRoot = _applicationRoot;
     OrvantaRepositoryFactory::provideBuilders(*_context, sources);
+    _context->provide<HomeVersionSource>(
+        std::make_shared<UpdateServerHomeVersionSource>(_applicationRoot, _localSettings.updateKey, nullptr, nullptr));
 
     _stack = new QStackedLayout(this);
     _progress = new StartupProgressView(QStringLiteral("Подождите, подключение к серверу…"), this);

@@ -276,6 +276,11 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
         curl().easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
     }
     curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    if (request.totalTimeout.count() > 0)
+        curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
+    const QByteArray caBundle = QFile::encodeName(request.caBundleFile);
+    if (!caBundle.isEmpty())
+        curl().easy_setopt(h, CURLOPT_CAINFO, caBundle.constData());
     curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
     curl().easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);

@@ -25,6 +25,11 @@ struct HttpRequest {
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::milliseconds receiveTimeout{60000};
     std::chrono::milliseconds sendTimeout{0};
+    // 0 means no limit: the longest the whole call may take, answer included.
+    std::chrono::milliseconds totalTimeout{0};
+    // A PEM file of further trusted certificate authorities for HTTPS; the
+    // system's store when empty. Certificates are always checked.
+    QString caBundleFile;
     // When set, the answer body is handed over piece by piece as it arrives
     // (server-sent events) instead of being collected; returning false
     // cancels the call.

@@ -5,6 +5,7 @@
 #include "client/presentation/orvanta_app_shell.h"
 #include "client/presentation/orvanta_window_title_controller.h"
 #include "client/presentation/report_year_selector.h"
+#include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -96,6 +97,7 @@ TEST_F(AppTest, StartsAtHomeAsServiceManagerOfADatabaseWithoutUsers)
     EXPECT_EQ(app->router()->currentLocation(), QStringLiteral("/"));
     ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
     EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2025|annual"));
+    EXPECT_EQ(appRootNavigatorKey().data(), app->router()) << "Escape goes back on this router";
 }
 
 TEST_F(AppTest, YearAndLevelSwitchesReopenThePairAndRebuildTheScreens)
