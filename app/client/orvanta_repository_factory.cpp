@@ -5,11 +5,17 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
+#include "features/administration/data/local_administration_repository.h"
+#include "features/administration/data/remote_administration_repository.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/medical_types/data/local_medical_types_repository.h"
+#include "features/medical_types/data/remote_medical_types_repository.h"
+#include "features/summary_reports/data/local_summary_reports_repository.h"
+#include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "features/report_forms/data/remote_report_forms_repository.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
@@ -125,6 +131,37 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<FormDataEntryRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
+        });
+
+    provide<AdministrationRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<AdministrationRepository> {
+            return std::make_shared<LocalAdministrationRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<AdministrationRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteAdministrationRepository(c); });
+        });
+
+    provide<MedicalTypesRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<MedicalTypesRepository> {
+            return std::make_shared<LocalMedicalTypesRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<MedicalTypesRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteMedicalTypesRepository(c); });
+        });
+
+    provide<SummaryReportsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<SummaryReportsRepository> {
+            const YearSqliteDatabases year = pair->current();
+            return std::make_shared<LocalSummaryReportsRepository>(year.main, year.userFormData);
+        },
+        [api] {
+            return bound<SummaryReportsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteSummaryReportsRepository(c); });
         });
 
     // Comments are generated from the year's main database; working through

@@ -19,8 +19,11 @@
 #include "core/router/route_location.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/administration/presentation/administration_screen_routes.h"
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
+#include "features/medical_types/presentation/medical_types_screen_routes.h"
+#include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
 #include "shared/app/app_context.h"
 
@@ -36,6 +39,9 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     // methodology conversion; updates; the form data entry shell.
     registerHomeRoutes(router, context);
     registerAppUserSessionRoutes(router, context);
+    registerUsersRoutes(router, context);
+    registerMedicalTypesRoutes(router, context);
+    registerAdministrationRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
 }

@@ -1,5 +1,10 @@
 #include "features/medical_types/data/medical_types_wire.h"
 
+#include "core/utils/app_error.h"
+#include "core/utils/record_order.h"
+#include <algorithm>
+#include <cmath>
+
 using namespace json;
 
 MedicalTypeRecord medicalTypeRecordFromJson(const Json &json)
@@ -67,3 +72,166 @@ Json medicalTypeDropdownRowToJson(const MedicalTypeDropdownRow &row)
     j["selectable"] = row.selectable;
     return j;
 }
+
+// --- routes of the "/medical-types" group ------------------------------------
+
+namespace medical_types_wire {
+
+namespace {
+
+std::optional<qint64> integerOf(const Json &v)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float() && std::isfinite(v.get<double>()))
+        return qint64(std::trunc(v.get<double>()));
+    return std::nullopt;
+}
+
+} // namespace
+
+QString collectionPath() { return QStringLiteral("/medical-types"); }
+QString treePath() { return QStringLiteral("/medical-types/tree"); }
+QString formsPickerPath() { return QStringLiteral("/medical-types/forms-picker"); }
+QString typePath(qint64 typeId) { return QStringLiteral("/medical-types/%1").arg(typeId); }
+QString typeFormsPath(qint64 typeId) { return QStringLiteral("/medical-types/%1/forms").arg(typeId); }
+QString typeFormLinkPath(qint64 typeId, qint64 formId)
+{
+    return QStringLiteral("/medical-types/%1/forms/%2").arg(typeId).arg(formId);
+}
+
+Json treeAnswer(const QList<MedicalTypeTreeNode> &tree)
+{
+    Json list = Json::array();
+    for (const MedicalTypeTreeNode &node : tree)
+        list.push_back(medicalTypeTreeNodeToJson(node));
+    Json body = Json::object();
+    body["tree"] = std::move(list);
+    return body;
+}
+
+QList<MedicalTypeTreeNode> treeFromAnswer(const Json &answer)
+{
+    const Json *tree = json::member(answer, "tree");
+    return tree ? medicalTypeTreeFromJsonList(*tree) : QList<MedicalTypeTreeNode>();
+}
+
+Json formListItemToJson(const MedicalTypeFormListItem &item)
+{
+    Json j = Json::object();
+    j["id"] = item.id;
+    j["formName"] = item.formName;
+    j["title"] = item.title;
+    j["sort"] = item.sort;
+    return j;
+}
+
+Json formsAnswer(const QList<MedicalTypeFormListItem> &forms)
+{
+    Json list = Json::array();
+    for (const MedicalTypeFormListItem &item : forms)
+        list.push_back(formListItemToJson(item));
+    Json body = Json::object();
+    body["forms"] = std::move(list);
+    return body;
+}
+
+QList<MedicalTypeFormListItem> formsFromAnswer(const Json &answer)
+{
+    QList<MedicalTypeFormListItem> out;
+    const Json *forms = json::member(answer, "forms");
+    if (!forms || !forms->is_array())
+        return out;
+    for (const Json &e : *forms) {
+        if (!e.is_object())
+            continue;
+        MedicalTypeFormListItem item;
+        const Json *id = json::member(e, "id");
+        const auto parsedId = id ? integerOf(*id) : std::nullopt;
+        if (!parsedId)
+            throw AppError::invalidArgument(QStringLiteral("id"), QStringLiteral("ожидается целое число"));
+        item.id = *parsedId;
+        item.formName = json::strictString(e, "formName");
+        item.title = json::strictString(e, "title");
+        const Json *sort = json::member(e, "sort");
+        item.sort = sort ? integerOf(*sort).value_or(0) : 0;
+        out.append(std::move(item));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const MedicalTypeFormListItem &a, const MedicalTypeFormListItem &b) {
+        return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
+    });
+    return out;
+}
+
+Json formIdsAnswer(const QSet<qint64> &linked, const QSet<qint64> &effective)
+{
+    const auto sortedList = [](const QSet<qint64> &ids) {
+        QList<qint64> list(ids.begin(), ids.end());
+        std::sort(list.begin(), list.end());
+        Json out = Json::array();
+        for (qint64 id : list)
+            out.push_back(id);
+        return out;
+    };
+    Json body = Json::object();
+    body["linkedFormIds"] = sortedList(linked);
+    body["effectiveFormIds"] = sortedList(effective);
+    return body;
+}
+
+QSet<qint64> formIdsFromAnswer(const Json &answer, const char *key)
+{
+    QSet<qint64> out;
+    const Json *list = json::member(answer, key);
+    if (!list || !list->is_array())
+        return out;
+    for (const Json &e : *list) {
+        if (const auto id = integerOf(e))
+            out.insert(*id);
+    }
+    return out;
+}
+
+Json insertBody(std::optional<qint64> parentId, const QString &type)
+{
+    Json body = Json::object();
+    body["type"] = type;
+    body["parentId"] = parentId ? Json(*parentId) : Json(nullptr);
+    return body;
+}
+
+Json renameBody(const QString &type)
+{
+    Json body = Json::object();
+    body["type"] = type;
+    return body;
+}
+
+Json inheritBody(bool inherit)
+{
+    Json body = Json::object();
+    body["inheritFormsFromParent"] = inherit;
+    return body;
+}
+
+Json linkBody(bool linked)
+{
+    Json body = Json::object();
+    body["linked"] = linked;
+    return body;
+}
+
+Json linkedAnswer(bool linked)
+{
+    return linkBody(linked);
+}
+
+qint64 idFromAnswer(const Json &answer)
+{
+    const Json *id = json::member(answer, "id");
+    if (const auto value = id ? integerOf(*id) : std::nullopt)
+        return *value;
+    throw AppError::state(QStringLiteral("В ответе сервера нет id"));
+}
+
+} // namespace medical_types_wire

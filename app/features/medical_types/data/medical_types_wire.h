@@ -4,10 +4,12 @@
 // read by the remote store and written by the server's routes (reading rules:
 // shared/data/json_support.h).
 
+#include "features/medical_types/data/medical_type_form_list_item.h"
 #include "shared/data/json_support.h"
 #include "shared/data/medical_type_record.h"
 
 #include <QList>
+#include <QSet>
 #include <optional>
 
 MedicalTypeRecord medicalTypeRecordFromJson(const Json &json);
@@ -17,3 +19,40 @@ Json medicalTypeTreeNodeToJson(const MedicalTypeTreeNode &node);
 QList<MedicalTypeTreeNode> medicalTypeTreeFromJsonList(const Json &list);
 QList<MedicalTypeDropdownRow> medicalTypeDropdownRowsFromJson(const Json &list);
 Json medicalTypeDropdownRowToJson(const MedicalTypeDropdownRow &row);
+
+
+// Route paths, request bodies and answers of the "/medical-types" group.
+namespace medical_types_wire {
+
+QString collectionPath();
+QString treePath();
+QString formsPickerPath();
+QString typePath(qint64 typeId);
+QString typeFormsPath(qint64 typeId);
+QString typeFormLinkPath(qint64 typeId, qint64 formId);
+
+// {"tree": [...]}; a missing list reads as empty.
+Json treeAnswer(const QList<MedicalTypeTreeNode> &tree);
+QList<MedicalTypeTreeNode> treeFromAnswer(const Json &answer);
+
+Json formListItemToJson(const MedicalTypeFormListItem &item);
+// {"forms": [...]}, read back sorted by sort, then id; elements that are not
+// objects are skipped, a missing "sort" reads as 0.
+Json formsAnswer(const QList<MedicalTypeFormListItem> &forms);
+QList<MedicalTypeFormListItem> formsFromAnswer(const Json &answer);
+
+// {"linkedFormIds": [...], "effectiveFormIds": [...]}, ascending.
+Json formIdsAnswer(const QSet<qint64> &linked, const QSet<qint64> &effective);
+// The numbers of the list under key, each taken as an integer (5.0 reads
+// as 5); a missing list reads as none.
+QSet<qint64> formIdsFromAnswer(const Json &answer, const char *key);
+
+Json insertBody(std::optional<qint64> parentId, const QString &type);
+Json renameBody(const QString &type);
+Json inheritBody(bool inherit);
+Json linkBody(bool linked);
+Json linkedAnswer(bool linked);
+// The "id" of an answer (another number truncated; anything else fails).
+qint64 idFromAnswer(const Json &answer);
+
+} // namespace medical_types_wire

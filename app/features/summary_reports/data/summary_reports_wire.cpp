@@ -1,5 +1,7 @@
 #include "features/summary_reports/data/summary_reports_wire.h"
 
+#include <cmath>
+
 using namespace json;
 
 SummaryReport summaryReportFromJson(const Json &json)
@@ -33,3 +35,51 @@ Json summaryReportToJson(const SummaryReport &report)
     j["useForCalculatedForms"] = report.useForCalculatedForms;
     return j;
 }
+
+QList<qint64> parseIncludeAdministrationJson(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QByteArray utf8 = text.toUtf8();
+    const Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return {};
+    QList<qint64> ids;
+    for (const Json &e : parsed) {
+        if (e.is_number_integer())
+            ids.append(e.get<qint64>());
+        else if (e.is_number_float() && std::isfinite(e.get<double>()))
+            ids.append(qint64(std::trunc(e.get<double>())));
+        else
+            return {};
+    }
+    return ids;
+}
+
+namespace summary_reports_wire {
+
+QString collectionPath() { return QStringLiteral("/summary-reports"); }
+
+Json reportsAnswer(const QList<SummaryReport> &reports)
+{
+    Json list = Json::array();
+    for (const SummaryReport &report : reports)
+        list.push_back(summaryReportToJson(report));
+    Json body = Json::object();
+    body["reports"] = std::move(list);
+    return body;
+}
+
+QList<SummaryReport> reportsFromAnswer(const Json &answer)
+{
+    QList<SummaryReport> out;
+    const Json *reports = json::member(answer, "reports");
+    if (!reports || !reports->is_array())
+        return out;
+    for (const Json &e : *reports)
+        if (e.is_object())
+            out.append(summaryReportFromJson(e));
+    return out;
+}
+
+} // namespace summary_reports_wire

@@ -261,7 +261,11 @@ Json ControlAiConfig::toJson() const
 
 NsiConfig NsiConfig::fromJson(const Json &j)
 {
-    return {trimmedString(j, "userKey")};
+    NsiConfig c;
+    c.userKey = trimmedString(j, "userKey");
+    c.baseUrl = trimmedString(j, "baseUrl");
+    c.caFile = trimmedString(j, "caFile");
+    return c;
 }
 
 Json NsiConfig::toJson() const
@@ -269,7 +273,21 @@ Json NsiConfig::toJson() const
     Json j = Json::object();
     if (!userKey.isEmpty())
         j["userKey"] = userKey;
+    if (!baseUrl.isEmpty())
+        j["baseUrl"] = baseUrl;
+    if (!caFile.isEmpty())
+        j["caFile"] = caFile;
     return j;
+}
+
+QString NsiConfig::resolvedBaseUrl() const
+{
+    QString url = baseUrl.trimmed();
+    if (url.isEmpty())
+        url = QString::fromLatin1(kDefaultBaseUrl);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
 }
 
 ClientServerConfig ClientServerConfig::fromJson(const Json &j)

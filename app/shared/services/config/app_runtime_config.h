@@ -51,9 +51,18 @@ struct ControlAiConfig {
 
 // Access to the federal health reference-data service. No built-in key.
 struct NsiConfig {
+    static constexpr const char *kDefaultBaseUrl = "https://nsi.rosminzdrav.ru";
+
     QString userKey;
+    // The service's HTTPS address (blank: the federal service's own).
+    QString baseUrl;
+    // A PEM file of further trusted certificate authorities (blank: the
+    // system's store), for installations behind an inspecting proxy.
+    QString caFile;
 
     QString resolvedUserKey() const { return userKey.trimmed(); }
+    // Trimmed, without a trailing "/".
+    QString resolvedBaseUrl() const;
 
     static NsiConfig fromJson(const Json &j);
     Json toJson() const;

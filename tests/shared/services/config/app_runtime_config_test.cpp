@@ -111,7 +111,7 @@ TEST_F(SettingsFileTest, FullFileIsWrittenInTheFixedOrder)
   "recentAppUserLogins": ["ivanov", "petrov"],
   "serverClient": {"url": " http://srv:17890 "},
   "server": {"authToken": "tok", "webRoot": "site", "corsAllowedOrigins": [" http://a ", ""], "bindHost": "127.0.0.1", "port": 8080},
-  "nsi": {"userKey": " nsi "},
+  "nsi": {"caFile": " /etc/ca.pem ", "baseUrl": " https://nsi.example/ ", "userKey": " nsi "},
   "controlAi": {"enabled": true, "model": "m", "chatCompletionsUrl": "http://ai", "apiKeyFile": "k.txt",
                 "methodologyFile": "met.md", "temperature": 1, "maxTokens": 500, "streamResponses": false},
   "logs": {"enabled": false, "filePath": "x.log", "maxFileSizeKb": 10, "remoteUrl": "http://log"},
@@ -165,7 +165,9 @@ TEST_F(SettingsFileTest, FullFileIsWrittenInTheFixedOrder)
     "maxAxisNeighborsPerTable": 80
   },
   "nsi": {
-    "userKey": "nsi"
+    "userKey": "nsi",
+    "baseUrl": "https://nsi.example/",
+    "caFile": "/etc/ca.pem"
   },
   "server": {
     "port": 8080,
@@ -400,4 +402,13 @@ TEST_F(SettingsFileTest, OverlappingSavesLeaveOneWholeFile)
     EXPECT_GE(back.year, 2000);
     EXPECT_LT(back.year, 2008);
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{"orvanta.config.json"});
+}
+
+TEST(NsiConfigTest, TheRegisterAddressDefaultsToTheFederalService)
+{
+    NsiConfig nsi;
+    EXPECT_EQ(nsi.resolvedBaseUrl(), QStringLiteral("https://nsi.rosminzdrav.ru"));
+    nsi.baseUrl = QStringLiteral("  https://127.0.0.1:8443//  ");
+    EXPECT_EQ(nsi.resolvedBaseUrl(), QStringLiteral("https://127.0.0.1:8443"));
+    EXPECT_EQ(NsiConfig::fromJson(Json::parse(R"({"baseUrl": 5, "caFile": ["x"]})")), NsiConfig{});
 }

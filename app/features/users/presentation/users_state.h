@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/users/data/app_user_record.h"
+#include "features/users/presentation/summary_report_picker_item.h"
+#include "shared/data/administration_record.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+
+struct UsersInitial {
+    bool operator==(const UsersInitial &) const = default;
+};
+
+struct UsersLoading {
+    bool operator==(const UsersLoading &) const = default;
+};
+
+struct UsersReady {
+    QList<AppUserRecord> users; // in the store's order
+    QList<SummaryAdminNode> administrationTree;
+    QList<SummaryReportPickerItem> summaryReports;
+    std::optional<qint64> selectedId;
+    // A new, unsaved user is being edited (nothing is selected then).
+    bool isNewDraft = false;
+
+    // The listed user whose id is selectedId.
+    const AppUserRecord *selectedUser() const;
+    bool operator==(const UsersReady &other) const;
+};
+
+struct UsersError {
+    QString message;
+    bool operator==(const UsersError &) const = default;
+};
+
+using UsersState = std::variant<UsersInitial, UsersLoading, UsersReady, UsersError>;

@@ -1,0 +1,209 @@
+#include "features/users/presentation/users_view_model.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "features/administration/data/administration_repository.h"
+#include "features/users/data/users_repository.h"
+
+const QString UsersViewModel::kLastSupervisorDelete =
+    QStringLiteral("Нельзя удалить последнего управляющего: без него некому будет управлять пользователями");
+const QString UsersViewModel::kLastSupervisorDemote = QStringLiteral(
+    "Нельзя сделать последнего управляющего пользователем: без него некому будет управлять пользователями");
+
+const AppUserRecord *UsersReady::selectedUser() const
+{
+    if (!selectedId)
+        return nullptr;
+    for (const AppUserRecord &user : users)
+        if (user.id == *selectedId)
+            return &user;
+    return nullptr;
+}
+
+namespace {
+
+// Qt cannot see through the recursive node type, so trees compare by hand.
+bool sameTree(const QList<SummaryAdminNode> &a, const QList<SummaryAdminNode> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].title != b[i].title || !sameTree(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
+struct Loaded {
+    QList<AppUserRecord> users;
+    QList<SummaryAdminNode> tree;
+    QList<SummaryReportPickerItem> reports;
+};
+
+} // namespace
+
+bool UsersReady::operator==(const UsersReady &other) const
+{
+    return selectedId == other.selectedId && isNewDraft == other.isNewDraft && users == other.users
+           && summaryReports == other.summaryReports && sameTree(administrationTree, other.administrationTree);
+}
+
+UsersViewModel::UsersViewModel(Sources sources, QObject *parent) : QObject(parent), _sources(std::move(sources)) {}
+
+UsersViewModel::~UsersViewModel() = default;
+
+void UsersViewModel::publish(UsersState state)
+{
+    if (state == _state)
+        return;
+    _state = std::move(state);
+    emit stateChanged();
+}
+
+void UsersViewModel::load(std::optional<qint64> keepSelectedId, bool keepNewDraft)
+{
+    std::optional<qint64> keep = keepSelectedId;
+    const UsersReady *current = ready();
+    if (!keep && current)
+        keep = current->selectedId;
+    const bool newDraft = keepNewDraft || (current && current->isNewDraft);
+    const quint64 serial = ++_loadSerial;
+    publish(UsersLoading{});
+    auto users = _sources.users;
+    auto administration = _sources.administration;
+    auto reports = _sources.summaryReports;
+    orvanta::async::whenDone(
+        _sources.executor->submit([users, administration, reports]() {
+            Loaded loaded;
+            loaded.users = users.build()->listUsers();
+            for (const AdministrationTreeNode &node : administration.build()->loadTree())
+                loaded.tree.append(SummaryAdminNode::fromTreeNode(node));
+            if (reports)
+                loaded.reports = reports();
+            return loaded;
+        }),
+        this,
+        [this, serial, keep, newDraft](Loaded loaded) {
+            if (serial != _loadSerial)
+                return;
+            UsersReady next;
+            next.users = std::move(loaded.users);
+            next.administrationTree = std::move(loaded.tree);
+            next.summaryReports = std::move(loaded.reports);
+            next.isNewDraft = newDraft;
+            if (!newDraft) {
+                const auto listed = [&next](qint64 id) {
+                    for (const AppUserRecord &u : next.users)
+                        if (u.id == id)
+                            return true;
+                    return false;
+                };
+                if (keep && listed(*keep))
+                    next.selectedId = keep;
+                else if (!next.users.isEmpty())
+                    next.selectedId = next.users.first().id;
+            }
+            publish(std::move(next));
+        },
+        [this, serial](const QString &message) {
+            if (serial == _loadSerial)
+                publish(UsersError{message});
+        });
+}
+
+bool UsersViewModel::actsAsServiceManager() const
+{
+    if (!_sources.currentSession)
+        return false;
+    const auto session = _sources.currentSession();
+    return session && session->isServiceManager();
+}
+
+bool UsersViewModel::isOnlySupervisor(qint64 userId) const
+{
+    const UsersReady *r = ready();
+    if (!r)
+        return false;
+    bool target = false;
+    int supervisors = 0;
+    for (const AppUserRecord &user : r->users) {
+        if (user.userType != AppUserType::supervisor)
+            continue;
+        ++supervisors;
+        if (user.id == userId)
+            target = true;
+    }
+    return target && supervisors == 1;
+}
+
+void UsersViewModel::save(const AppUserDraft &draft, Done done)
+{
+    if (draft.id && draft.userType != AppUserType::supervisor && isOnlySupervisor(*draft.id)
+        && !actsAsServiceManager()) {
+        if (done)
+            done(kLastSupervisorDemote);
+        return;
+    }
+    auto users = _sources.users;
+    const UserUiConfig initialUi = _sources.initialUi;
+    orvanta::async::whenDone(
+        _sources.executor->submit([users, draft, initialUi]() { return users.build()->save(draft, initialUi); }), this,
+        [this, done](AppUserRecord saved) {
+            if (done)
+                done(std::nullopt);
+            load(saved.id);
+        },
+        [done](const QString &message) {
+            if (done)
+                done(message);
+        });
+}
+
+void UsersViewModel::deleteSelected(Done done)
+{
+    const UsersReady *r = ready();
+    if (!r || !r->selectedUser()) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    const qint64 id = *r->selectedId;
+    if (isOnlySupervisor(id) && !actsAsServiceManager()) {
+        if (done)
+            done(kLastSupervisorDelete);
+        return;
+    }
+    auto users = _sources.users;
+    orvanta::async::whenDone(
+        _sources.executor->submit([users, id]() { users.build()->softDelete(id); }), this,
+        [this, done]() {
+            if (done)
+                done(std::nullopt);
+            load();
+        },
+        [done](const QString &message) {
+            if (done)
+                done(message);
+        });
+}
+
+void UsersViewModel::startNewDraft()
+{
+    const UsersReady *r = ready();
+    if (!r)
+        return;
+    UsersReady next = *r;
+    next.selectedId.reset();
+    next.isNewDraft = true;
+    publish(std::move(next));
+}
+
+void UsersViewModel::selectExisting(qint64 id)
+{
+    const UsersReady *r = ready();
+    if (!r)
+        return;
+    UsersReady next = *r;
+    next.selectedId = id;
+    next.isNewDraft = false;
+    publish(std::move(next));
+}
