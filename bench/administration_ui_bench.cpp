@@ -74,15 +74,16 @@ void BM_AdministrationPanelSearchKeystroke(benchmark::State &state)
     AdministrationTreePanel panel(nullptr);
     panel.resize(520, 900);
     panel.setTree(records(), std::nullopt);
-    panel.show();
-    QApplication::processEvents();
     const QStringList queries{QStringLiteral("З"),    QStringLiteral("За"),  QStringLiteral("Зар"),
                               QStringLiteral("Заре"), QStringLiteral("Зар"), QStringLiteral("За")};
     int i = 0;
+    size_t shown = 0;
     for (auto _ : state) {
         panel.treeView()->setSearchText(queries[i++ % queries.size()]);
-        benchmark::DoNotOptimize(panel.treeView()->rows().size());
+        shown = panel.treeView()->rows().size();
+        benchmark::DoNotOptimize(shown);
     }
+    state.counters["rowsShown"] = double(shown);
 }
 
 } // namespace

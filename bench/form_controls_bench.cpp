@@ -7,6 +7,8 @@
 // second). Data is generated at start-up; ORV_BENCH_SCALE (0 < s <= 1)
 // shrinks the counts for a quick run.
 
+#include "form_controls_bench_data.h"
+
 #include "features/form_controls/data/controls_ovt_file_importer.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
@@ -23,13 +25,6 @@
 #include <optional>
 
 namespace {
-
-int scaled(int n)
-{
-    const char *text = std::getenv("ORV_BENCH_SCALE");
-    const double s = text ? std::atof(text) : 1.0;
-    return s > 0 && s <= 1 ? std::max(1, int(n * s)) : n;
-}
 
 constexpr int kTables = 50;
 constexpr int kDataRows = 50; // two side columns: 100 title cells a table
@@ -131,34 +126,6 @@ void BM_CommentGeneration_BareTitleLookups(benchmark::State &state)
                     benchmark::DoNotOptimize(source.rowTitle(*meta, 1 + k));
         }
     }
-}
-
-// 30,000 stored controls of one table, a quarter of them with «кроме» in
-// their comment.
-struct ListYear {
-    QTemporaryDir dir;
-    std::optional<FixtureYear> year;
-    ListYear()
-    {
-        year.emplace(FixtureYear::create(dir.filePath(QStringLiteral("year"))));
-        QList<ControlRecord> controls;
-        for (int i = 0; i < scaled(30000); ++i) {
-            ControlRecord c;
-            c.formName = QStringLiteral("Ф11");
-            c.tableName = QStringLiteral("(1000)");
-            c.leftExpression = QStringLiteral("СТР1ГР3");
-            c.rightExpression = QStringLiteral("СТР2ГР3");
-            c.comment = QStringLiteral("Контроль %1%2").arg(i).arg(i % 4 == 0 ? QStringLiteral(", кроме ФАП") : QString());
-            controls.append(c);
-        }
-        LocalFormControlsRepository(year->main()).importControlRecords(controls, false);
-    }
-};
-
-ListYear &listYear()
-{
-    static ListYear y;
-    return y;
 }
 
 void BM_ListReload_TextFilter(benchmark::State &state)

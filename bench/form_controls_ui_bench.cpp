@@ -4,6 +4,8 @@
 // alternate between two that a quarter of the controls carry. Data is
 // generated at start-up; ORV_BENCH_SCALE (0 < s <= 1) shrinks it.
 
+#include "form_controls_bench_data.h"
+
 #include "core/async/serial_executor.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
@@ -20,39 +22,6 @@
 #include <optional>
 
 namespace {
-
-int scaled(int n)
-{
-    const char *text = std::getenv("ORV_BENCH_SCALE");
-    const double s = text ? std::atof(text) : 1.0;
-    return s > 0 && s <= 1 ? std::max(1, int(n * s)) : n;
-}
-
-struct ListYear {
-    QTemporaryDir dir;
-    std::optional<FixtureYear> year;
-    ListYear()
-    {
-        year.emplace(FixtureYear::create(dir.filePath(QStringLiteral("year"))));
-        QList<ControlRecord> controls;
-        for (int i = 0; i < scaled(30000); ++i) {
-            ControlRecord c;
-            c.formName = QStringLiteral("Ф11");
-            c.tableName = QStringLiteral("(1000)");
-            c.leftExpression = QStringLiteral("СТР1ГР3");
-            c.rightExpression = QStringLiteral("СТР2ГР3");
-            c.comment = QStringLiteral("Контроль %1%2").arg(i).arg(i % 4 == 0 ? QStringLiteral(", кроме ФАП") : QString());
-            controls.append(c);
-        }
-        LocalFormControlsRepository(year->main()).importControlRecords(controls, false);
-    }
-};
-
-ListYear &listYear()
-{
-    static ListYear y;
-    return y;
-}
 
 void waitForState(FormControlsViewModel &vm)
 {

@@ -183,6 +183,15 @@ struct ImportYear {
             db->close();
         }
     }
+
+    void ensureIndexes() const
+    {
+        for (const QString &f : files()) {
+            auto db = openUserFormDataDatabase(f, false);
+            FormUserDataAxisShift::ensureTableYearIndexes(*db);
+            db->close();
+        }
+    }
 };
 
 } // namespace
@@ -269,11 +278,7 @@ void BM_ShiftWithIndex(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         y.restore();
-        for (const QString &path : y.files()) {
-            auto db = openUserFormDataDatabase(path, false);
-            FormUserDataAxisShift::ensureTableYearIndexes(*db);
-            db->close();
-        }
+        y.ensureIndexes();
         state.ResumeTiming();
         shiftAll(y);
     }
@@ -288,11 +293,7 @@ void BM_BareUpdateLoop(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         y.restore();
-        for (const QString &path : y.files()) {
-            auto db = openUserFormDataDatabase(path, false);
-            FormUserDataAxisShift::ensureTableYearIndexes(*db);
-            db->close();
-        }
+        y.ensureIndexes();
         state.ResumeTiming();
         for (const QString &path : y.files()) {
             sqlite3 *db = nullptr;

@@ -22,6 +22,7 @@
 #include "features/administration/presentation/administration_screen_routes.h"
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
+#include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
@@ -44,6 +45,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerAdministrationRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
+    registerFormDataEntryRoutes(router, context);
 }
 
 } // namespace

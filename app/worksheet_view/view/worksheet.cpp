@@ -1312,9 +1312,7 @@ void Worksheet::onResizeRow(int row, double delta)
         _resizeIsRow = true;
     }
     _layout->setRowHeight(row, std::clamp(current + delta, 10.0, 500.0));
-    _tileManager->invalidateAll();
-    ++_layoutVersion;
-    rebuild();
+    invalidateAndRebuild();
 }
 
 void Worksheet::onResizeColumn(int column, double delta)
@@ -1326,9 +1324,7 @@ void Worksheet::onResizeColumn(int column, double delta)
         _resizeIsRow = false;
     }
     _layout->setColumnWidth(column, std::clamp(current + delta, 20.0, 1000.0));
-    _tileManager->invalidateAll();
-    ++_layoutVersion;
-    rebuild();
+    invalidateAndRebuild();
 }
 
 void Worksheet::applyResizeToSelectedRows(int row)
@@ -1344,9 +1340,7 @@ void Worksheet::applyResizeToSelectedRows(int row)
             changed = true;
         }
     if (changed) {
-        _tileManager->invalidateAll();
-        ++_layoutVersion;
-        rebuild();
+        invalidateAndRebuild();
     }
 }
 
@@ -1363,9 +1357,7 @@ void Worksheet::applyResizeToSelectedColumns(int column)
             changed = true;
         }
     if (changed) {
-        _tileManager->invalidateAll();
-        ++_layoutVersion;
-        rebuild();
+        invalidateAndRebuild();
     }
 }
 
@@ -1625,9 +1617,7 @@ void Worksheet::completeFill(const CellRange &source, CellCoordinate target)
         }
     });
     _selectionLayer->fillPreviewRange.reset();
-    _tileManager->invalidateAll();
-    ++_layoutVersion;
-    rebuild();
+    invalidateAndRebuild();
 }
 
 void Worksheet::adjustSmartFillFormulas(const CellRange &source, const CellRange &filled)

@@ -2,6 +2,7 @@
 
 #include "core/database/local_database.h"
 #include "core/utils/app_error.h"
+#include "features/form_controls/domain/control_validator.h"
 
 #include <QVariant>
 
@@ -127,16 +128,6 @@ QVariantList formMatchArgs(const QString &formName)
     return {form, lower, lower, upper, upper};
 }
 
-QString peel(QString text)
-{
-    text = text.trimmed();
-    while (text.size() >= 2
-           && ((text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
-               || (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))))
-        text = text.mid(1, text.size() - 2).trimmed();
-    return text;
-}
-
 void appendExpressionLikeOr(QString &sql, QVariantList &args, const QStringList &patterns)
 {
     QStringList terms;
@@ -162,7 +153,7 @@ QString LocalFormControlsRepository::escapeLikeArgument(const QString &text)
 QStringList LocalFormControlsRepository::tableNameExpressionSpecs(const QString &tableName)
 {
     const QString trimmed = tableName.trimmed();
-    const QString peeled = peel(trimmed);
+    const QString peeled = ControlValidator::stripWrappingBracketsOrParens(trimmed);
     if (peeled.isEmpty())
         return {trimmed};
     return {QStringLiteral("(") + peeled + QStringLiteral(")"), QStringLiteral("[") + peeled + QStringLiteral("]")};

@@ -1,6 +1,7 @@
 #include "features/form_controls/domain/control_comment_generator.h"
 
 #include "core/utils/app_error.h"
+#include "features/form_controls/domain/control_validator.h"
 #include "shared/domain/axis_mutation_control_comment_stamp.h"
 
 #include <QRegularExpression>
@@ -81,16 +82,6 @@ bool isFormulaLike(const QString &text)
     return up.contains(QStringLiteral("СТР")) || up.contains(QStringLiteral("ГР")) || up.contains(QStringLiteral("Т("))
         || up.contains(QStringLiteral("Т[")) || text.contains(QLatin1Char('=')) || text.contains(QLatin1Char('<'))
         || text.contains(QLatin1Char('>'));
-}
-
-QString peel(QString text)
-{
-    text = text.trimmed();
-    while (text.size() >= 2
-           && ((text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
-               || (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))))
-        text = text.mid(1, text.size() - 2).trimmed();
-    return text;
 }
 
 // The name inside «Т[…]» or «Т(…)»; none for any other token.
@@ -226,7 +217,7 @@ QString ControlCommentGenerator::generate(const std::optional<QString> &formName
     else if (kind == FormControlKind::interForm)
         type = FormulaControlType::interForm;
     const QString form = formName.value_or(QString()).trimmed();
-    const QString inner = peel(tableName.value_or(QString()));
+    const QString inner = ControlValidator::stripWrappingBracketsOrParens(tableName.value_or(QString()));
     const QString bracketed = inner.isEmpty() ? QString() : QStringLiteral("[") + inner + QStringLiteral("]");
 
     const auto prepare = [&](const QString &side) {
@@ -270,7 +261,7 @@ ControlCommentGenerator::CycleContext ControlCommentGenerator::cycleContext(cons
 {
     CycleContext ctx;
     ctx.formToken = form;
-    ctx.tableInner = peel(bracketedTable);
+    ctx.tableInner = ControlValidator::stripWrappingBracketsOrParens(bracketedTable);
     const QList<ParsedFormulaReference> ops = operandsOf(preparedLeft);
     if (!ops.isEmpty()) {
         const ParsedFormulaReference &first = ops.first();
@@ -359,7 +350,8 @@ QString ControlCommentGenerator::renderSide(const QString &side, const QString &
     if (sharedRow) {
         const ParsedFormulaReference &first = ops.first();
         const QString f = first.formToken && !first.formToken->trimmed().isEmpty() ? first.formToken->trimmed() : form;
-        const QString t = tableInnerName(first.tableToken).value_or(peel(bracketedTable));
+        const QString t = tableInnerName(first.tableToken)
+                              .value_or(ControlValidator::stripWrappingBracketsOrParens(bracketedTable));
         return QStringLiteral("стр") + printedRowCode(f, t, int(parseInt(*sharedRow).value_or(0))) + QLatin1Char('(')
             + tokens + QLatin1Char(')');
     }
@@ -371,7 +363,8 @@ QString ControlCommentGenerator::renderOperand(const ParsedFormulaReference &ref
                                                bool colsOut) const
 {
     const QString f = ref.formToken && !ref.formToken->trimmed().isEmpty() ? ref.formToken->trimmed() : form;
-    const QString t = tableInnerName(ref.tableToken).value_or(peel(bracketedTable));
+    const QString t = tableInnerName(ref.tableToken)
+                          .value_or(ControlValidator::stripWrappingBracketsOrParens(bracketedTable));
     QString out;
     if (!flags.omitForm && !f.isEmpty())
         out += f;

@@ -1,5 +1,6 @@
 #include "features/form_controls/domain/control_expression_normalizer.h"
 
+#include "features/form_controls/domain/control_validator.h"
 #include <QSet>
 
 namespace {
@@ -12,16 +13,6 @@ FormulaControlType formulaType(FormControlKind kind)
     case FormControlKind::interForm: return FormulaControlType::interForm;
     }
     return FormulaControlType::intraTable;
-}
-
-QString peel(QString text)
-{
-    text = text.trimmed();
-    while (text.size() >= 2
-           && ((text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
-               || (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))))
-        text = text.mid(1, text.size() - 2).trimmed();
-    return text;
 }
 
 QSet<QString> itemSet(const QString &list)
@@ -113,7 +104,7 @@ QStringList ControlExpressionNormalizer::formTablePrefixes(const QString &formNa
     if (form.isEmpty() || table.isEmpty())
         return {};
     QStringList out{form + QStringLiteral("Т") + table};
-    const QString peeled = peel(table);
+    const QString peeled = ControlValidator::stripWrappingBracketsOrParens(table);
     if (!peeled.isEmpty()) {
         const QString square = form + QStringLiteral("Т[") + peeled + QStringLiteral("]");
         if (!out.contains(square))
@@ -151,6 +142,22 @@ QString ControlExpressionNormalizer::stripFormTablePrefix(const QString &side, c
 QString ControlExpressionNormalizer::stripAxisBlocksMatchingExpanded(const QString &side, bool rows,
                                                                      const QString &expanded) const
 {
+    return stripAxisBlocksWhere(side, rows, [&](const QString &list) {
+        const QString indices = _parser.expandListSpec(list.trimmed());
+        return !indices.isEmpty() && sameExpandedIndices(indices, expanded);
+    });
+}
+
+QString ControlExpressionNormalizer::stripAxisFromExpression(const QString &side, bool rows) const
+{
+    return stripAxisBlocksWhere(side, rows, [](const QString &) { return true; });
+}
+
+// Removes the row (or column) blocks of every operand one by one, stopping at
+// the first block whose list `strips` refuses; operators pass through as is.
+QString ControlExpressionNormalizer::stripAxisBlocksWhere(const QString &side, bool rows,
+                                                          const std::function<bool(const QString &list)> &strips) const
+{
     QString out;
     for (const QString &raw : _parser.splitExpressionByOperators(side)) {
         if (FormulaParserService::isOperatorToken(raw.trimmed())) {
@@ -165,34 +172,7 @@ QString ControlExpressionNormalizer::stripAxisBlocksMatchingExpanded(const QStri
                 break;
             const qsizetype open = at + marker(rows).size() - 1;
             const qsizetype close = FormulaParserService::closingSquareIndex(token, open);
-            if (close < 0)
-                break;
-            const QString list = _parser.expandListSpec(token.mid(open + 1, close - open - 1).trimmed());
-            if (list.isEmpty() || !sameExpandedIndices(list, expanded))
-                break;
-            token = (token.left(at) + token.mid(close + 1)).trimmed();
-        }
-        out += token;
-    }
-    return out;
-}
-
-QString ControlExpressionNormalizer::stripAxisFromExpression(const QString &side, bool rows) const
-{
-    QString out;
-    for (const QString &raw : _parser.splitExpressionByOperators(side)) {
-        if (FormulaParserService::isOperatorToken(raw.trimmed())) {
-            out += raw;
-            continue;
-        }
-        QString token = raw.trimmed();
-        while (true) {
-            const QString up = FormulaParserService::upperSameLength(token);
-            const qsizetype at = up.indexOf(marker(rows));
-            if (at < 0)
-                break;
-            const qsizetype close = FormulaParserService::closingSquareIndex(token, at + marker(rows).size() - 1);
-            if (close < 0)
+            if (close < 0 || !strips(token.mid(open + 1, close - open - 1)))
                 break;
             token = (token.left(at) + token.mid(close + 1)).trimmed();
         }

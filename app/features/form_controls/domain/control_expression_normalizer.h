@@ -4,6 +4,7 @@
 #include "shared/services/formula/formula_normalization_service.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The three formula fields of the edited control after normalisation.
@@ -37,6 +38,8 @@ private:
     QString stripFormTablePrefix(const QString &side, const QStringList &prefixes) const;
     QString stripAxisBlocksMatchingExpanded(const QString &side, bool rows, const QString &expanded) const;
     QString stripAxisFromExpression(const QString &side, bool rows) const;
+    QString stripAxisBlocksWhere(const QString &side, bool rows,
+                                 const std::function<bool(const QString &list)> &strips) const;
     std::optional<QString> unifiedAxisListOnSide(const QString &side, bool rows) const;
     static bool sameExpandedIndices(const QString &a, const QString &b);
 

@@ -3,6 +3,7 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "features/form_controls/domain/control_validator.h"
+#include "features/form_controls/presentation/labelled_field.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -43,17 +44,6 @@ QPlainTextEdit *formulaField(QWidget *parent, const QString &label, const QStrin
     return field;
 }
 
-QWidget *labelled(QWidget *parent, const QString &label, QWidget *field)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(new QLabel(label, box));
-    layout->addWidget(field);
-    return box;
-}
-
 } // namespace
 
 ControlRecordEditDialog::ControlRecordEditDialog(const ControlRecord &control,
@@ -77,13 +67,13 @@ ControlRecordEditDialog::ControlRecordEditDialog(const ControlRecord &control,
     _right = formulaField(content, QStringLiteral("Правое выражение"), control.rightExpression, 5);
     _cycl = formulaField(content, QStringLiteral("Цикл"), control.cycl, 5);
     _relations = new OrvantaCompactRadioColumn<QString>(content);
-    row->addWidget(labelled(content, QStringLiteral("Левое выражение"), _left), 2);
+    row->addWidget(labelledField(content, QStringLiteral("Левое выражение"), _left), 2);
     row->addWidget(_relations);
-    row->addWidget(labelled(content, QStringLiteral("Правое выражение"), _right), 2);
-    row->addWidget(labelled(content, QStringLiteral("Цикл"), _cycl), 1);
+    row->addWidget(labelledField(content, QStringLiteral("Правое выражение"), _right), 2);
+    row->addWidget(labelledField(content, QStringLiteral("Цикл"), _cycl), 1);
     layout->addLayout(row);
     _comment = new QLineEdit(control.comment, content);
-    layout->addWidget(labelled(content, QStringLiteral("Комментарий"), _comment));
+    layout->addWidget(labelledField(content, QStringLiteral("Комментарий"), _comment));
     auto *heading = new QLabel(QStringLiteral("Расшифровка"), content);
     QFont bold = heading->font();
     bold.setBold(true);

@@ -14,6 +14,7 @@
 #include "features/form_controls/presentation/form_controls_dense_list.h"
 #include "features/form_controls/presentation/form_controls_filter_bar.h"
 #include "features/form_controls/presentation/form_controls_view_model.h"
+#include "features/form_controls/presentation/labelled_field.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
@@ -49,17 +50,6 @@ QPlainTextEdit *formulaField(QWidget *parent, const QString &label)
     field->setPlaceholderText(label);
     field->setFixedHeight(field->fontMetrics().lineSpacing() * 7 + 12);
     return field;
-}
-
-QWidget *labelled(QWidget *parent, const QString &label, QWidget *field)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(new QLabel(label, box));
-    layout->addWidget(field);
-    return box;
 }
 
 void setPlainText(QPlainTextEdit *field, const QString &text)
@@ -185,14 +175,14 @@ void FormControlsScreen::buildReady(QWidget *page)
     _right = formulaField(_editor, QStringLiteral("Правое выражение"));
     _cycl = formulaField(_editor, QStringLiteral("Цикл"));
     _relations = new OrvantaCompactRadioColumn<QString>(_editor);
-    fields->addWidget(labelled(_editor, QStringLiteral("Левое выражение"), _left), 2);
+    fields->addWidget(labelledField(_editor, QStringLiteral("Левое выражение"), _left), 2);
     fields->addWidget(_relations);
-    fields->addWidget(labelled(_editor, QStringLiteral("Правое выражение"), _right), 2);
-    fields->addWidget(labelled(_editor, QStringLiteral("Цикл"), _cycl), 1);
+    fields->addWidget(labelledField(_editor, QStringLiteral("Правое выражение"), _right), 2);
+    fields->addWidget(labelledField(_editor, QStringLiteral("Цикл"), _cycl), 1);
     editor->addLayout(fields);
     auto *commentRow = new QHBoxLayout;
     _comment = new QLineEdit(_editor);
-    commentRow->addWidget(labelled(_editor, QStringLiteral("Комментарий"), _comment), 1);
+    commentRow->addWidget(labelledField(_editor, QStringLiteral("Комментарий"), _comment), 1);
     _generate = new QPushButton(QStringLiteral("Генерировать"), _editor);
     _generate->installEventFilter(this);
     connect(_generate, &QPushButton::clicked, this, &FormControlsScreen::generateComment);

@@ -12,6 +12,25 @@
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
 
+namespace {
+
+// Back pops the screen the user came from; with nothing to pop it goes to
+// the fallback path.
+std::function<void()> goBackOr(const std::weak_ptr<const AppContext> &weak, const QString &fallback)
+{
+    return [weak, fallback] {
+        const auto c = weak.lock();
+        if (!c || !c->router())
+            return;
+        if (c->router()->canPop())
+            c->router()->maybePop();
+        else
+            c->router()->go(fallback);
+    };
+}
+
+} // namespace
+
 FormControlsScreenServices formControlsScreenServices(const std::shared_ptr<const AppContext> &context)
 {
     FormControlsScreenServices s;
@@ -45,15 +64,7 @@ FormControlsScreenServices formControlsScreenServices(const std::shared_ptr<cons
         if (const auto c = weak.lock(); c && c->router())
             c->router()->go(QStringLiteral("/"));
     };
-    s.goBack = [weak] {
-        const auto c = weak.lock();
-        if (!c || !c->router())
-            return;
-        if (c->router()->canPop())
-            c->router()->maybePop();
-        else
-            c->router()->go(QStringLiteral("/"));
-    };
+    s.goBack = goBackOr(weak, QStringLiteral("/"));
     fillPlatformDialogs(s);
     return s;
 }
@@ -78,16 +89,7 @@ void registerFormControlsRoutes(OrvantaRouter &router, const std::shared_ptr<con
     review.name = QStringLiteral("controlCommentReview");
     review.builder = [context](const RouteMatch &) -> QWidget * {
         FormControlsScreenServices services = formControlsScreenServices(context);
-        const std::weak_ptr<const AppContext> weak = context;
-        services.goBack = [weak] {
-            const auto c = weak.lock();
-            if (!c || !c->router())
-                return;
-            if (c->router()->canPop())
-                c->router()->maybePop();
-            else
-                c->router()->go(QStringLiteral("/form-controls"));
-        };
+        services.goBack = goBackOr(context, QStringLiteral("/form-controls"));
         return new ControlCommentReviewScreen(services);
     };
     router.addRoute(std::move(review));

@@ -1,16 +1,16 @@
 #include "features/report_forms/presentation/form_edit_dialog.h"
 
+#include "features/report_forms/presentation/edit_dialog_column.h"
+
 #include "shared/presentation/notice/orvanta_notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,16 +20,11 @@ FormEditDialog::FormEditDialog(const std::optional<FormRecord> &form, bool hashR
 {
     setWindowTitle(form ? QStringLiteral("Редактирование формы") : QStringLiteral("Новая форма"));
     setModal(true);
-    auto *content = new QWidget(this);
-    content->setFixedWidth(400);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new QLabel(QStringLiteral("Имя формы (form_name)"), content));
-    _name = new QLineEdit(form ? form->formName : QString(), content);
-    column->addWidget(_name);
-    column->addWidget(new QLabel(QStringLiteral("Заголовок"), content));
-    _title = new QLineEdit(form ? form->title : QString(), content);
-    column->addWidget(_title);
+    EditDialogColumn frame(this);
+    QWidget *content = frame.content();
+    QVBoxLayout *column = frame.column();
+    _name = frame.addLabelledLineEdit(QStringLiteral("Имя формы (form_name)"), form ? form->formName : QString());
+    _title = frame.addLabelledLineEdit(QStringLiteral("Заголовок"), form ? form->title : QString());
     _calculated = new QCheckBox(QStringLiteral("Рассчитываемая"), content);
     _calculated->setChecked(form && form->calculated);
     column->addWidget(_calculated);
@@ -57,18 +52,7 @@ FormEditDialog::FormEditDialog(const std::optional<FormRecord> &form, bool hashR
         row->addWidget(_copy, 0, Qt::AlignTop);
         column->addWidget(box);
     }
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto *cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
-    saveButton->setDefault(true);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveButton, &QPushButton::clicked, this, &FormEditDialog::save);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(content);
-    layout->addLayout(buttons);
+    frame.finish({_name, _title}, [this] { save(); });
 
     // The name is kept upper-cased as it is typed.
     connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -79,8 +63,6 @@ FormEditDialog::FormEditDialog(const std::optional<FormRecord> &form, bool hashR
             _name->setCursorPosition(cursor);
         }
     });
-    connect(_name, &QLineEdit::returnPressed, this, &FormEditDialog::save);
-    connect(_title, &QLineEdit::returnPressed, this, &FormEditDialog::save);
     _name->setFocus();
 }
 

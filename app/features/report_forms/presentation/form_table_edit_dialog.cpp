@@ -1,13 +1,12 @@
 #include "features/report_forms/presentation/form_table_edit_dialog.h"
 
+#include "features/report_forms/presentation/edit_dialog_column.h"
+
 #include "shared/presentation/notice/orvanta_notice.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 FormTableEditDialog::FormTableEditDialog(const std::optional<FormTableRecord> &table, QWidget *parent)
@@ -15,16 +14,11 @@ FormTableEditDialog::FormTableEditDialog(const std::optional<FormTableRecord> &t
 {
     setWindowTitle(table ? QStringLiteral("Редактирование таблицы") : QStringLiteral("Новая таблица"));
     setModal(true);
-    auto *content = new QWidget(this);
-    content->setFixedWidth(400);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new QLabel(QStringLiteral("Имя таблицы (table_name)"), content));
-    _name = new QLineEdit(table ? table->tableName : QString(), content);
-    column->addWidget(_name);
-    column->addWidget(new QLabel(QStringLiteral("Заголовок"), content));
-    _title = new QLineEdit(table ? table->title : QString(), content);
-    column->addWidget(_title);
+    EditDialogColumn frame(this);
+    QWidget *content = frame.content();
+    QVBoxLayout *column = frame.column();
+    _name = frame.addLabelledLineEdit(QStringLiteral("Имя таблицы (table_name)"), table ? table->tableName : QString());
+    _title = frame.addLabelledLineEdit(QStringLiteral("Заголовок"), table ? table->title : QString());
     _float = new QCheckBox(QStringLiteral("Нецелые значения"), content);
     _float->setChecked(table && table->floatType);
     column->addWidget(_float);
@@ -36,20 +30,7 @@ FormTableEditDialog::FormTableEditDialog(const std::optional<FormTableRecord> &t
     column->addWidget(hint);
     connect(_scanBox, &QCheckBox::toggled, this, [this](bool on) { _scan = on ? 1 : 0; });
 
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto *cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
-    saveButton->setDefault(true);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveButton, &QPushButton::clicked, this, &FormTableEditDialog::save);
-    connect(_name, &QLineEdit::returnPressed, this, &FormTableEditDialog::save);
-    connect(_title, &QLineEdit::returnPressed, this, &FormTableEditDialog::save);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(content);
-    layout->addLayout(buttons);
+    frame.finish({_name, _title}, [this] { save(); });
     _name->setFocus();
 }
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -95,26 +94,49 @@ void ZipExtractService::extractZipToDirectory(const QString &destination, const 
         std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
         if (!in)
             throw AppError::io(QStringLiteral("Не удалось прочитать %1 из архива %2").arg(name, zipPath));
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
+        // Written beside the target and renamed when whole; staging files
+        // need no flush to disk, so thousands of entries cost no syncs.
+        const QString partial = target + QStringLiteral(".partial");
+        QFile out(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, out.errorString()));
+        const auto discard = [&out] {
+            out.close();
+            out.remove();
+        };
         qint64 written = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
-            if (n < 0)
+            if (n < 0) {
+                discard();
                 throw AppError::io(QStringLiteral("Архив %1 повреждён: %2").arg(zipPath, name));
+            }
             if (n == 0)
                 break;
             written += n;
             // An entry must not inflate beyond what it declared.
-            if (written > size)
+            if (written > size) {
+                discard();
                 throw AppError::invalidArgument(QStringLiteral("zip"),
                                                 QStringLiteral("элемент архива больше заявленного размера"), name);
-            if (out.write(buffer.data(), n) != n)
-                throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, out.errorString()));
+            }
+            if (out.write(buffer.data(), n) != n) {
+                const QString reason = out.errorString();
+                discard();
+                throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, reason));
+            }
         }
-        if (!out.commit())
-            throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, out.errorString()));
+        out.close();
+        if (out.error() != QFileDevice::NoError) {
+            const QString reason = out.errorString();
+            out.remove();
+            throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, reason));
+        }
+        QFile::remove(target);
+        if (!QFile::rename(partial, target)) {
+            QFile::remove(partial);
+            throw AppError::io(QStringLiteral("Не удалось записать %1").arg(target));
+        }
     }
 }
 

@@ -1,0 +1,324 @@
+#include "features/form_data_entry/presentation/form_data_entry_screen.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "core/router/orvanta_router.h"
+#include "shared/app/app_context.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
+#include "shared/presentation/tree/orvanta_tree_view.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+OrvantaTreeNodeData adminNodeData(const FormDataAdminNode &node)
+{
+    OrvantaTreeNodeData data;
+    data.key = QStringLiteral("a%1").arg(node.id);
+    data.title = node.title;
+    data.value = node.id;
+    for (const FormDataAdminNode &child : node.children)
+        data.children << adminNodeData(child);
+    return data;
+}
+
+const FormDataAdminNode *findIn(const QList<FormDataAdminNode> &nodes, qint64 id, bool leavesOnly)
+{
+    for (const FormDataAdminNode &node : nodes) {
+        if (node.id == id && (!leavesOnly || node.isLeaf()))
+            return &node;
+        if (const FormDataAdminNode *found = findIn(node.children, id, leavesOnly))
+            return found;
+    }
+    return nullptr;
+}
+
+QFrame *bordered(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+} // namespace
+
+FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> context,
+                                         std::shared_ptr<FormDataEntryViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _breadcrumb = new OrvantaBreadcrumbBar(this);
+    _breadcrumb->setTitle(QStringLiteral("Заполнение и контроль отчётных форм"));
+    const auto ctx = _context;
+    _breadcrumb->setOnHome([ctx] {
+        if (OrvantaRouter *r = ctx->router())
+            r->go(QStringLiteral("/"));
+    });
+    _breadcrumb->setOnBack([ctx] {
+        if (OrvantaRouter *r = ctx->router()) {
+            if (r->canPop())
+                r->maybePop();
+            else
+                r->go(QStringLiteral("/"));
+        }
+    });
+    layout->addWidget(_breadcrumb);
+
+    _body = new QStackedWidget(this);
+    _progress = new QWidget(_body);
+    auto *p = new QVBoxLayout(_progress);
+    auto *bar = new QProgressBar(_progress);
+    bar->setRange(0, 0);
+    bar->setMaximumWidth(200);
+    p->addWidget(bar, 0, Qt::AlignCenter);
+    _error = new QLabel(_body);
+    _error->setAlignment(Qt::AlignCenter);
+    _error->setWordWrap(true);
+    _panels = new QWidget(_body);
+    auto *row = new QHBoxLayout(_panels);
+    row->setContentsMargins(8, 8, 8, 8);
+    auto *left = bordered(_panels);
+    auto *leftLayout = new QVBoxLayout(left);
+    _adminTree = new OrvantaTreeView(left);
+    leftLayout->addWidget(_adminTree);
+    auto *right = bordered(_panels);
+    auto *rightLayout = new QVBoxLayout(right);
+    auto *heading = new QLabel(QStringLiteral("Отчётные формы"), right);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    rightLayout->addWidget(heading);
+    _formsTree = new OrvantaTreeView(right);
+    rightLayout->addWidget(_formsTree, 1);
+    row->addWidget(left, 1);
+    row->addWidget(right, 1);
+    _body->addWidget(_progress);
+    _body->addWidget(_error);
+    _body->addWidget(_panels);
+    layout->addWidget(_body, 1);
+
+    connect(_viewModel.get(), &FormDataEntryViewModel::stateChanged, this, &FormDataEntryScreen::onStateChanged);
+    onStateChanged();
+}
+
+void FormDataEntryScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_firstShown)
+        return;
+    _firstShown = true;
+    QTimer::singleShot(0, this, [this] {
+        if (const auto ticket = _viewModel->state().pendingReturnFromTable)
+            applyReturnFromTable(*ticket);
+    });
+}
+
+std::optional<FormDataAdminNode> FormDataEntryScreen::findAdminNode(qint64 id, bool leavesOnly) const
+{
+    if (const FormDataAdminNode *node = findIn(_viewModel->state().adminTree, id, leavesOnly))
+        return *node;
+    return std::nullopt;
+}
+
+void FormDataEntryScreen::onStateChanged()
+{
+    const FormDataEntryState &state = _viewModel->state();
+    if (state.loading && state.adminTree.isEmpty()) {
+        _body->setCurrentWidget(_progress);
+    } else if (state.errorMessage && state.adminTree.isEmpty()) {
+        _error->setText(*state.errorMessage);
+        _body->setCurrentWidget(_error);
+    } else {
+        _body->setCurrentWidget(_panels);
+    }
+    const std::optional<qint64> nodeId =
+        state.selectedLeaf ? std::optional<qint64>(state.selectedLeaf->id) : std::nullopt;
+    if (nodeId != _lastSelectedNodeId) {
+        _lastSelectedNodeId = nodeId;
+        _selectedFormsKey.reset();
+        _tablesByForm.clear();
+        _loadsInFlight.clear();
+    }
+    rebuildAdminTree();
+    rebuildFormsTree();
+    if (state.selectedLeaf && !state.loading && _afterFormsPublished)
+        std::exchange(_afterFormsPublished, {})();
+    if (state.pendingReturnFromTable && _firstShown) {
+        const FormDataEntryTableReturn ticket = *state.pendingReturnFromTable;
+        QTimer::singleShot(0, this, [this, ticket] { applyReturnFromTable(ticket); });
+    }
+}
+
+void FormDataEntryScreen::rebuildAdminTree()
+{
+    const FormDataEntryState &state = _viewModel->state();
+    OrvantaTreeViewConfig config;
+    config.title = QStringLiteral("Административная структура");
+    config.showSearch = true;
+    config.searchHint = QStringLiteral("Поиск по дереву...");
+    config.selectionMode = OrvantaTreeSelectionMode::anyNode;
+    config.loading = state.loading && state.adminTree.isEmpty();
+    for (const FormDataAdminNode &node : state.adminTree)
+        config.nodes << adminNodeData(node);
+    if (state.selectedLeaf)
+        config.selectedKey = QStringLiteral("a%1").arg(state.selectedLeaf->id);
+    config.onSelected = [this](const OrvantaTreeNodeData &data) {
+        if (const auto node = findAdminNode(data.value.toLongLong(), false))
+            _viewModel->selectLeaf(*node);
+    };
+    _adminTree->setConfig(std::move(config));
+}
+
+void FormDataEntryScreen::rebuildFormsTree()
+{
+    const FormDataEntryState &state = _viewModel->state();
+    OrvantaTreeViewConfig config;
+    config.selectionMode = OrvantaTreeSelectionMode::anyNode;
+    config.emptyMessage = state.selectedLeaf && state.selectedLeaf->isLeaf()
+                              ? QStringLiteral("Нет форм для этого учреждения")
+                              : QStringLiteral("Выберите медучреждение");
+    if (state.selectedLeaf && state.selectedLeaf->isLeaf()) {
+        for (const FormDataFormSummary &form : state.formsForLeaf) {
+            OrvantaTreeNodeData data;
+            data.key = QStringLiteral("f%1").arg(form.id);
+            data.title = form.title.trimmed().isEmpty() ? form.formName : form.formName + QStringLiteral(" ") + form.title;
+            data.value = form.id;
+            const auto tables = _tablesByForm.constFind(form.id);
+            if (tables == _tablesByForm.constEnd()) {
+                data.hasLazyChildren = true;
+            } else {
+                for (const FormDataTableSummary &table : *tables) {
+                    OrvantaTreeNodeData child;
+                    child.key = QStringLiteral("t_%1_%2").arg(form.id).arg(table.id);
+                    child.title = table.title.trimmed().isEmpty() ? table.tableName
+                                                                  : table.tableName + QStringLiteral(" ") + table.title;
+                    child.value = table.id;
+                    data.children << child;
+                }
+            }
+            config.nodes << data;
+        }
+    }
+    config.selectedKey = _selectedFormsKey;
+    config.onSelected = [this](const OrvantaTreeNodeData &data) {
+        _selectedFormsKey = data.key;
+        rebuildFormsTree();
+    };
+    config.onLoadChildren = [this](const QString &key, std::function<void()> done) {
+        bool ok = false;
+        const qint64 formId = key.mid(1).toLongLong(&ok);
+        if (!ok) {
+            done();
+            return;
+        }
+        ensureTablesLoaded(formId, done);
+    };
+    config.onLeafDoubleTap = [this](const OrvantaTreeNodeData &data) {
+        if (data.key.startsWith(QLatin1String("t_")))
+            openTable(data.value.toLongLong());
+    };
+    _formsTree->setConfig(std::move(config));
+}
+
+void FormDataEntryScreen::ensureTablesLoaded(qint64 formId, std::function<void()> done)
+{
+    if (_tablesByForm.contains(formId)) {
+        if (done)
+            done();
+        return;
+    }
+    const bool running = _loadsInFlight.contains(formId);
+    if (done)
+        _loadsInFlight[formId] << done;
+    else
+        _loadsInFlight[formId];
+    if (running)
+        return;
+    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+    auto executor = _context->get<SerialExecutor>();
+    orvanta::async::whenDone(
+        executor->submit([repository, formId] { return repository->loadTablesForForm(formId); }), this,
+        [this, formId](QList<FormDataTableSummary> tables) {
+            const auto waiters = _loadsInFlight.take(formId);
+            _tablesByForm.insert(formId, tables);
+            rebuildFormsTree();
+            for (const auto &w : waiters)
+                w();
+            emit tablesLoaded(formId);
+        },
+        [this, formId](const QString &) {
+            // The next expansion tries again.
+            const auto waiters = _loadsInFlight.take(formId);
+            for (const auto &w : waiters)
+                w();
+        });
+}
+
+void FormDataEntryScreen::openTable(qint64 tableId)
+{
+    const auto &state = _viewModel->state();
+    if (!state.selectedLeaf)
+        return;
+    OrvantaRouter *router = _context->router();
+    if (!router)
+        return;
+    QPointer<FormDataEntryScreen> self(this);
+    router->push(QStringLiteral("/form-data-entry/table/%1/%2").arg(state.selectedLeaf->id).arg(tableId),
+                 [self](const QVariant &result) {
+                     if (self && result.canConvert<FormDataEntryTableReturn>())
+                         self->applyReturnFromTable(result.value<FormDataEntryTableReturn>());
+                 });
+}
+
+void FormDataEntryScreen::applyReturnFromTable(const FormDataEntryTableReturn &ticket)
+{
+    _viewModel->clearPendingReturnFromTable();
+    QPointer<FormDataEntryScreen> self(this);
+    auto select = [self, ticket](qint64 formId) {
+        if (!self)
+            return;
+        auto finish = [self, ticket, formId] {
+            if (!self)
+                return;
+            self->ensureTablesLoaded(formId, [self, ticket, formId] {
+                if (!self)
+                    return;
+                self->_selectedFormsKey = QStringLiteral("t_%1_%2").arg(formId).arg(ticket.tableId);
+                self->rebuildFormsTree();
+            });
+        };
+        const auto &state = self->_viewModel->state();
+        if (state.selectedLeaf && state.selectedLeaf->id == ticket.hospitalId) {
+            finish();
+            return;
+        }
+        const auto node = self->findAdminNode(ticket.hospitalId, true);
+        if (!node)
+            return;
+        self->_afterFormsPublished = finish;
+        self->_viewModel->selectLeaf(*node);
+    };
+    if (ticket.formId) {
+        select(*ticket.formId);
+        return;
+    }
+    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+    auto executor = _context->get<SerialExecutor>();
+    const qint64 tableId = ticket.tableId;
+    orvanta::async::whenDone(
+        executor->submit([repository, tableId] { return repository->loadFormIdForTable(tableId); }), this,
+        [select](std::optional<qint64> formId) {
+            if (formId)
+                select(*formId);
+        },
+        [](const QString &) {});
+}

@@ -1,0 +1,115 @@
+#include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+
+FormDataEntryViewModel::FormDataEntryViewModel(std::shared_ptr<FormDataEntryRepository> repository,
+                                               std::shared_ptr<SerialExecutor> executor,
+                                               std::optional<QSet<qint64>> allowedIds, QObject *parent)
+    : QObject(parent), _repository(std::move(repository)), _executor(std::move(executor)),
+      _allowedIds(std::move(allowedIds))
+{
+}
+
+void FormDataEntryViewModel::publish(FormDataEntryState state)
+{
+    if (state == _state)
+        return;
+    _state = std::move(state);
+    emit stateChanged();
+}
+
+bool FormDataEntryViewModel::isAllowedNode(const FormDataAdminNode &node) const
+{
+    return !_allowedIds || _allowedIds->contains(node.id);
+}
+
+QList<FormDataAdminNode> FormDataEntryViewModel::visibleTree(const QList<FormDataAdminNode> &roots) const
+{
+    return _allowedIds ? filterFormDataAdminTreeByAllowedIds(roots, *_allowedIds) : roots;
+}
+
+void FormDataEntryViewModel::load()
+{
+    FormDataEntryState loading = _state;
+    loading.loading = true;
+    loading.errorMessage.reset();
+    publish(loading);
+    auto repository = _repository;
+    orvanta::async::whenDone(
+        _executor->submit([repository] { return repository->loadAdministrationTree(); }), this,
+        [this](QList<FormDataAdminNode> tree) {
+            FormDataEntryState next = _state;
+            next.loading = false;
+            next.adminTree = visibleTree(tree);
+            next.selectedLeaf.reset();
+            next.formsForLeaf.clear();
+            publish(next);
+        },
+        [this](const QString &message) {
+            FormDataEntryState next = _state;
+            next.loading = false;
+            next.errorMessage = message;
+            publish(next);
+        });
+}
+
+void FormDataEntryViewModel::selectLeaf(const FormDataAdminNode &node)
+{
+    const quint64 sequence = ++_selectSequence;
+    FormDataEntryState next = _state;
+    next.errorMessage.reset();
+    next.formsForLeaf.clear();
+    if (!isAllowedNode(node)) {
+        next.selectedLeaf.reset();
+        next.loading = false;
+        publish(next);
+        return;
+    }
+    if (!node.isLeaf()) {
+        next.selectedLeaf = node;
+        next.loading = false;
+        publish(next);
+        return;
+    }
+    // The selection is cleared first: the screen drops its per-organisation
+    // state before the new forms arrive.
+    next.loading = true;
+    next.selectedLeaf.reset();
+    publish(next);
+    auto repository = _repository;
+    const qint64 type = node.medicalType;
+    orvanta::async::whenDone(
+        _executor->submit([repository, type] { return repository->loadFormsForMedicalType(type); }), this,
+        [this, node, sequence](QList<FormDataFormSummary> forms) {
+            if (sequence != _selectSequence)
+                return;
+            FormDataEntryState done = _state;
+            done.loading = false;
+            done.selectedLeaf = node;
+            done.formsForLeaf = forms;
+            publish(done);
+        },
+        [this, sequence](const QString &message) {
+            if (sequence != _selectSequence)
+                return;
+            FormDataEntryState failed = _state;
+            failed.loading = false;
+            failed.errorMessage = message;
+            publish(failed);
+        });
+}
+
+void FormDataEntryViewModel::stageReturnFromTable(const FormDataEntryTableReturn &ticket)
+{
+    FormDataEntryState next = _state;
+    next.pendingReturnFromTable = ticket;
+    publish(next);
+}
+
+void FormDataEntryViewModel::clearPendingReturnFromTable()
+{
+    FormDataEntryState next = _state;
+    next.pendingReturnFromTable.reset();
+    publish(next);
+}

@@ -1,0 +1,225 @@
+#include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+
+#include "features/form_data_entry/domain/form_table_entry_number.h"
+#include "worksheet/core/data/worksheet_data_batch.h"
+
+#include <QHash>
+#include <algorithm>
+
+using namespace worksheet;
+
+namespace {
+
+CellStyle dataCellStyle(std::optional<Argb> background)
+{
+    CellStyle style;
+    style.backgroundColor = background;
+    style.textAlignment = CellTextAlignment::left;
+    return style;
+}
+
+} // namespace
+
+CellTextAlignment FormTableWorksheetDataBuilder::headerHorizontalAlignmentFromDb(const QString &code)
+{
+    const QString c = code.toUpper();
+    if (c == QLatin1String("C"))
+        return CellTextAlignment::center;
+    if (c == QLatin1String("R"))
+        return CellTextAlignment::right;
+    return CellTextAlignment::left;
+}
+
+CellVerticalAlignment FormTableWorksheetDataBuilder::headerVerticalAlignmentFromDb(const QString &code)
+{
+    const QString c = code.toUpper();
+    if (c == QLatin1String("C"))
+        return CellVerticalAlignment::middle;
+    if (c == QLatin1String("B"))
+        return CellVerticalAlignment::bottom;
+    return CellVerticalAlignment::top;
+}
+
+CellStyle FormTableWorksheetDataBuilder::headerCellStyle(const FormTableLayoutForEntry &layout, int gridRow,
+                                                         int gridColumn,
+                                                         const std::optional<FormTableTitleCellStyle> &titleStyle)
+{
+    const FormTableTitleCellStyle title = titleStyle ? *titleStyle : layout.titleStyleFor(gridRow, gridColumn);
+    CellStyle style;
+    style.backgroundColor = kTitleBackground;
+    style.textAlignment = headerHorizontalAlignmentFromDb(layout.titleHorizontalAlignCode(gridRow, gridColumn));
+    style.verticalAlignment = headerVerticalAlignmentFromDb(layout.titleVerticalAlignCode(gridRow, gridColumn));
+    BorderStyle side;
+    side.color = kTitleBorder;
+    side.width = 1.0;
+    side.lineStyle = BorderLineStyle::solid;
+    style.borders = CellBorders{side, side, side, side};
+    style.wrapText = true;
+    if (title.indent > 0)
+        style.indent = title.indent * 4.0;
+    return style;
+}
+
+TextRunStyle FormTableWorksheetDataBuilder::headerTitleTextStyle(const FormTableTitleCellStyle &style)
+{
+    TextRunStyle run;
+    run.fontSize = std::clamp(style.fontSize, 6, 96);
+    if (!style.fontName.isEmpty())
+        run.fontFamily = style.fontName;
+    run.fontWeight = style.fontBold ? 700 : 400;
+    run.italic = style.fontItalic;
+    run.lineHeight = 1.1;
+    return run;
+}
+
+QString FormTableWorksheetDataBuilder::numberFormatCode(const FormTableLayoutForEntry &layout)
+{
+    return layout.floatType ? QStringLiteral("0.00") : QStringLiteral("0");
+}
+
+std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const CellValueMap &values,
+                                                                        const TintFunction &tint,
+                                                                        const FormTableLayoutForEntry &layout)
+{
+    const int rows = std::max(layout.totalRows, 0);
+    const int columns = std::max(layout.totalColumns, 0);
+    auto data = std::make_unique<SparseWorksheetData>(rows, columns);
+    const CellFormat numberFormat(CellFormatType::number, numberFormatCode(layout));
+    data->batchUpdate([&](WorksheetDataBatch &batch) {
+        for (int i = 1; i <= rows; ++i) {
+            for (int j = 1; j <= columns; ++j) {
+                const CellCoordinate cell(i - 1, j - 1);
+                if (i <= layout.fixedRows || j <= layout.fixedColumns) {
+                    const QString key = FormTableLayoutForEntry::titleKey(i, j);
+                    const QString text = layout.mergedTitleCoverKeys.contains(key) ? QString() : layout.titleAt(i, j);
+                    const FormTableTitleCellStyle titleStyle = layout.titleStyleFor(i, j);
+                    batch.setStyle(cell, headerCellStyle(layout, i, j, titleStyle));
+                    if (!text.isEmpty()) {
+                        batch.setCell(cell, CellValue::text(text));
+                        batch.setRichText(cell, RichText{TextRun{text, headerTitleTextStyle(titleStyle)}});
+                    }
+                    continue;
+                }
+                const std::optional<Argb> background =
+                    tint ? tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1) : std::nullopt;
+                batch.setStyle(cell, dataCellStyle(background));
+                const auto it = values.constFind(QStringLiteral("%1_%2").arg(j + 1).arg(i + 1));
+                if (it != values.constEnd() && !FormTableEntryNumber::isZero(*it)) {
+                    batch.setCell(cell, CellValue::number(*it));
+                    batch.setFormat(cell, numberFormat);
+                }
+            }
+        }
+    });
+    // Title merges: every cell of a title's span maps to its anchor.
+    QHash<QString, CellRange> spans;
+    QStringList order;
+    for (auto it = layout.titleAnchorByKey.constBegin(); it != layout.titleAnchorByKey.constEnd(); ++it) {
+        const QStringList parts = it.key().split(u'_');
+        if (parts.size() != 2)
+            continue;
+        bool okRow = false, okColumn = false;
+        const int row = parts[0].toInt(&okRow);
+        const int column = parts[1].toInt(&okColumn);
+        if (!okRow || !okColumn || (row > layout.fixedRows && column > layout.fixedColumns))
+            continue;
+        if (row < 1 || column < 1 || row > rows || column > columns)
+            continue;
+        auto span = spans.find(it.value());
+        if (span == spans.end()) {
+            spans.insert(it.value(), CellRange(row - 1, column - 1, row - 1, column - 1));
+            order << it.value();
+            continue;
+        }
+        span->startRow = std::min(span->startRow, row - 1);
+        span->startColumn = std::min(span->startColumn, column - 1);
+        span->endRow = std::max(span->endRow, row - 1);
+        span->endColumn = std::max(span->endColumn, column - 1);
+    }
+    for (const QString &anchor : order) {
+        const CellRange &range = spans[anchor];
+        if (range.startRow != range.endRow || range.startColumn != range.endColumn)
+            data->mergeCells(range);
+    }
+    return data;
+}
+
+QSet<CellCoordinate> FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(const SparseWorksheetData &data,
+                                                                               const FormTableLayoutForEntry &layout,
+                                                                               const std::optional<CellRange> &selection)
+{
+    QSet<CellCoordinate> targets;
+    if (!selection)
+        return targets;
+    const int fr = layout.fixedRows;
+    const int fc = layout.fixedColumns;
+    auto add = [&](int row, int column) {
+        if (row < 0 || column < 0 || row >= data.rowCount() || column >= data.columnCount())
+            return;
+        const CellCoordinate cell(row, column);
+        if (const MergeRegion *region = data.mergedCells().findRegion(cell))
+            targets.insert(region->anchor());
+        else
+            targets.insert(cell);
+    };
+    const CellRange s = *selection;
+    for (int row = std::max(s.startRow, fr); row <= s.endRow; ++row)
+        for (int column = 0; column < fc; ++column)
+            add(row, column);
+    for (int column = std::max(s.startColumn, fc); column <= s.endColumn; ++column)
+        for (int row = 0; row < fr; ++row)
+            add(row, column);
+    if (s.startRow < fr && s.startColumn < fc)
+        for (int row = s.startRow; row <= std::min(s.endRow, fr - 1); ++row)
+            for (int column = s.startColumn; column <= std::min(s.endColumn, fc - 1); ++column)
+                add(row, column);
+    return targets;
+}
+
+void FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(SparseWorksheetData &data,
+                                                                const FormTableLayoutForEntry &layout,
+                                                                const QSet<CellCoordinate> &fresh,
+                                                                const QSet<CellCoordinate> &previous)
+{
+    if (fresh.isEmpty() && previous.isEmpty())
+        return;
+    data.batchUpdate([&](WorksheetDataBatch &batch) {
+        for (const CellCoordinate &cell : previous)
+            if (!fresh.contains(cell))
+                batch.setStyle(cell, headerCellStyle(layout, cell.row + 1, cell.column + 1));
+        for (const CellCoordinate &cell : fresh) {
+            if (previous.contains(cell))
+                continue;
+            CellStyle style = headerCellStyle(layout, cell.row + 1, cell.column + 1);
+            style.backgroundColor = kSelectionHeaderTint;
+            batch.setStyle(cell, style);
+        }
+    });
+}
+
+void FormTableWorksheetDataBuilder::refreshControlHighlightTints(const TintFunction &tint, SparseWorksheetData &data,
+                                                                 const FormTableLayoutForEntry &layout)
+{
+    const int fr = layout.fixedRows;
+    const int fc = layout.fixedColumns;
+    const int dataRows = layout.totalRows - fr;
+    const int dataColumns = layout.totalColumns - fc;
+    if (dataRows <= 0 || dataColumns <= 0)
+        return;
+    QList<std::pair<CellCoordinate, std::optional<Argb>>> changes;
+    for (int r = 0; r < dataRows; ++r) {
+        for (int c = 0; c < dataColumns; ++c) {
+            const CellCoordinate cell(r + fr, c + fc);
+            const std::optional<Argb> colour = tint ? tint(r, c) : std::nullopt;
+            const std::optional<CellStyle> style = data.getStyle(cell);
+            if (!style || style->backgroundColor != colour || style->textAlignment != CellTextAlignment::left)
+                changes.append({cell, colour});
+        }
+    }
+    if (changes.isEmpty())
+        return;
+    data.batchUpdate([&](WorksheetDataBatch &batch) {
+        for (const auto &[cell, colour] : changes)
+            batch.setStyle(cell, dataCellStyle(colour));
+    });
+}

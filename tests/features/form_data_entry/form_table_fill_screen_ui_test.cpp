@@ -1,0 +1,350 @@
+// The table fill screen over the real store, locally and through a real
+// server: loading, saving typed and pasted figures, the 500 ms save and its
+// revert, leaving with pending edits, preferences, checks and the
+// violations window.
+#include "core/async/serial_executor.h"
+#include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "worksheet_view/view/cell_editor_overlay.h"
+#include "features/user_settings/data/user_settings_repository.h"
+#include "form_data_entry_test_stores.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "core/utils/app_error.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace worksheet;
+
+namespace {
+
+// Preferences kept in memory; a read can be made to fail.
+class MemoryUserSettings : public UserSettingsRepository {
+public:
+    UserUiConfig load(std::optional<qint64>) override
+    {
+        std::lock_guard lock(_mutex);
+        if (failLoad)
+            throw AppError::io(QStringLiteral("нет доступа"));
+        return stored;
+    }
+    void save(const UserUiConfig &config, std::optional<qint64>) override
+    {
+        std::lock_guard lock(_mutex);
+        stored = config;
+        ++saves;
+    }
+    UserUiConfig snapshot()
+    {
+        std::lock_guard lock(_mutex);
+        return stored;
+    }
+    int saveCount()
+    {
+        std::lock_guard lock(_mutex);
+        return saves;
+    }
+    UserUiConfig stored;
+    bool failLoad = false;
+
+private:
+    std::mutex _mutex;
+    int saves = 0;
+};
+
+class FillScreenTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override
+    {
+        stores = std::make_unique<FormDataEntryTestStores>(GetParam());
+        // 3 header rows and 2 side columns, 4 data rows by 4 data columns.
+        table = stores->year().addTable(stores->year().ids().formF11, QStringLiteral("(3000)"),
+                                        QStringLiteral("Проверочная"), 2, 3, 6, 7);
+        stores->year().addTitle(table, 1, 1, 3, 2, QStringLiteral("Наименование"));
+        stores->year().addTitle(table, 1, 3, 1, 6, QStringLiteral("Графы"));
+        executor = std::make_shared<SerialExecutor>();
+        settings = std::make_shared<MemoryUserSettings>();
+        context = std::make_shared<AppContext>();
+        FormDataEntryRepository *store = &stores->store();
+        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
+        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+        context->provide<SerialExecutor>(executor);
+        auto settingsBuilder = std::make_shared<RepositoryBuilder<UserSettingsRepository>>();
+        auto s = settings;
+        settingsBuilder->build = [s] { return std::shared_ptr<UserSettingsRepository>(s); };
+        context->provide<RepositoryBuilder<UserSettingsRepository>>(settingsBuilder);
+        OrvantaSessionData data;
+        data.config.year = stores->year().year();
+        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores->year().directory()}};
+        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        executor->drain();
+    }
+
+    qint64 hospital() { return stores->year().ids().orgNorthHospital; }
+
+    FormTableFillWorksheetScreen &open(std::optional<qint64> tableId = std::nullopt)
+    {
+        FormTableFillScreenParams params;
+        params.hospitalId = hospital();
+        params.tableId = tableId.value_or(table);
+        screen = std::make_unique<FormTableFillWorksheetScreen>(context, params);
+        screen->resize(1000, 600);
+        QSignalSpy loaded(screen.get(), &FormTableFillWorksheetScreen::loaded);
+        screen->show();
+        EXPECT_TRUE(loaded.wait(10000));
+        return *screen;
+    }
+
+    void waitSaved()
+    {
+        QEventLoop loop;
+        bool done = false;
+        screen->flushPendingSaves([&] {
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        executor->drain();
+    }
+
+    void type(CellCoordinate cell, const QString &text, bool commit = true)
+    {
+        screen->worksheetController()->selectCell(cell);
+        screen->grid()->startIntegratedEdit(cell, EditTrigger::typing, text);
+        if (commit)
+            QTest::keyClick(static_cast<QWidget *>(screen->grid()->editorOverlay()), Qt::Key_Return);
+    }
+
+    std::optional<double> stored(int column, int row) { return stores->year().cell(hospital(), table, column, row); }
+
+    std::unique_ptr<FormDataEntryTestStores> stores;
+    qint64 table = 0;
+    std::shared_ptr<SerialExecutor> executor;
+    std::shared_ptr<MemoryUserSettings> settings;
+    std::shared_ptr<AppContext> context;
+    std::unique_ptr<FormTableFillWorksheetScreen> screen;
+};
+
+TEST_P(FillScreenTest, TypedFigureIsStoredAtItsAddressAndReadBackOnReopening)
+{
+    auto &s = open();
+    ASSERT_FALSE(s.loadError()) << s.loadError()->toStdString();
+    EXPECT_EQ(s.layoutForEntry()->fixedRows, 3);
+    type(CellCoordinate(3, 2), QStringLiteral("1 234,5"));
+    waitSaved();
+    ASSERT_TRUE(stored(4, 5));
+    EXPECT_DOUBLE_EQ(*stored(4, 5), 1234.5);
+    EXPECT_DOUBLE_EQ(s.values().value(QStringLiteral("4_5")), 1234.5);
+    s.worksheetController()->selectCell(CellCoordinate(3, 2));
+    EXPECT_EQ(s.focusedDataCellLine(), QStringLiteral("Строка 1, Графа 3 --> \"1 234,5\""));
+    // Reopening shows the stored figure.
+    open();
+    const CellValue *value = screen->worksheetData()->valueAt(CellCoordinate(3, 2));
+    ASSERT_TRUE(value);
+    EXPECT_DOUBLE_EQ(value->numberValue(), 1234.5);
+}
+
+TEST_P(FillScreenTest, TinyStoredValueShowsEmptyAndNearEqualTypingSendsNothing)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 1e-13);
+    stores->year().setCell(hospital(), table, 5, 5, 7.0);
+    auto &s = open();
+    EXPECT_FALSE(s.worksheetData()->valueAt(CellCoordinate(3, 2)));
+    QSignalSpy persisted(&s, &FormTableFillWorksheetScreen::persisted);
+    type(CellCoordinate(3, 3), QStringLiteral("7.0000000000001"));
+    waitSaved();
+    EXPECT_EQ(persisted.count(), 0);
+    EXPECT_DOUBLE_EQ(*stored(5, 5), 7.0);
+}
+
+TEST_P(FillScreenTest, TextThatIsNoFigureGoesBackAndEmptyTextClears)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 5.0);
+    auto &s = open();
+    type(CellCoordinate(3, 2), QStringLiteral("пять"));
+    waitSaved();
+    EXPECT_DOUBLE_EQ(*stored(4, 5), 5.0);
+    ASSERT_TRUE(OrvantaNotice::of(s.window()));
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("В ячейку можно ввести только число"));
+    const CellValue *shown = s.worksheetData()->valueAt(CellCoordinate(3, 2));
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->numberValue(), 5.0);
+    type(CellCoordinate(3, 2), QString());
+    s.grid()->dispatchAction(ClearCellsIntent{});
+    waitSaved();
+    EXPECT_FALSE(stored(4, 5).value_or(0.0) != 0.0);
+    EXPECT_FALSE(s.values().contains(QStringLiteral("4_5")));
+}
+
+TEST_P(FillScreenTest, PasteOfABlockWritesOnlyItsDataCellsInOneBatch)
+{
+    auto &s = open();
+    QSignalSpy persisted(&s, &FormTableFillWorksheetScreen::persisted);
+    // A block over a title row and two data rows, as one store batch.
+    s.worksheetData()->batchUpdate([](WorksheetDataBatch &batch) {
+        batch.setCell(CellCoordinate(2, 2), CellValue::text(QStringLiteral("заголовок")));
+        batch.setCell(CellCoordinate(3, 2), CellValue::text(QStringLiteral("1\u00A0000")));
+        batch.setCell(CellCoordinate(4, 3), CellValue::number(2.5));
+    });
+    waitSaved();
+    EXPECT_EQ(persisted.count(), 1);
+    EXPECT_DOUBLE_EQ(*stored(4, 5), 1000.0);
+    EXPECT_DOUBLE_EQ(*stored(5, 6), 2.5);
+    EXPECT_FALSE(stored(4, 4));
+}
+
+TEST_P(FillScreenTest, DebouncedSaveWhileEditingAndEscapeWritesTheOldValueBack)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 5.0);
+    auto &s = open();
+    type(CellCoordinate(3, 2), QStringLiteral("7"), false);
+    s.editController()->updateText(QStringLiteral("7"));
+    QSignalSpy persisted(&s, &FormTableFillWorksheetScreen::persisted);
+    ASSERT_TRUE(persisted.wait(5000)); // the 500 ms save
+    executor->drain();
+    EXPECT_DOUBLE_EQ(*stored(4, 5), 7.0);
+    QTest::keyClick(static_cast<QWidget *>(s.grid()->editorOverlay()), Qt::Key_Escape);
+    EXPECT_FALSE(s.editController()->isEditing());
+    waitSaved();
+    EXPECT_DOUBLE_EQ(*stored(4, 5), 5.0);
+}
+
+TEST_P(FillScreenTest, LeavingWithTheEditorOpenSavesTheTypedFigureAndStagesTheReturn)
+{
+    auto viewModel = std::make_shared<FormDataEntryViewModel>(context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
+                                                              executor, std::nullopt);
+    context->provide<FormDataEntryViewModel>(viewModel);
+    auto &s = open();
+    type(CellCoordinate(4, 3), QStringLiteral("42"), false);
+    s.editController()->updateText(QStringLiteral("42"));
+    QSignalSpy left(&s, &FormTableFillWorksheetScreen::left);
+    s.navigateBackFromTable();
+    s.navigateBackFromTable(); // a second press while leaving is ignored
+    ASSERT_TRUE(left.wait(5000));
+    executor->drain();
+    EXPECT_EQ(left.count(), 1);
+    EXPECT_DOUBLE_EQ(*stored(5, 6), 42.0);
+    ASSERT_TRUE(viewModel->state().pendingReturnFromTable);
+    EXPECT_EQ(viewModel->state().pendingReturnFromTable->tableId, table);
+}
+
+TEST_P(FillScreenTest, PreferencesReadAndSavedTogether)
+{
+    settings->stored.worksheetZoom = 1.5;
+    settings->stored.worksheetFreezeHeaders = false;
+    auto &s = open();
+    EXPECT_DOUBLE_EQ(s.worksheetController()->zoom(), 1.5);
+    EXPECT_FALSE(s.freezeHeaders());
+    EXPECT_EQ(s.grid()->clampedFreezeConfig(), FreezeConfig{});
+    s.setFreezeHeadersEnabled(true);
+    executor->drain();
+    EXPECT_EQ(settings->snapshot().worksheetFreezeHeaders, true);
+    EXPECT_EQ(settings->snapshot().worksheetZoom, 1.5);
+    EXPECT_EQ(s.grid()->clampedFreezeConfig(), (FreezeConfig{3, 2}));
+}
+
+TEST_P(FillScreenTest, FailedPreferenceReadOpensAtTheDefaults)
+{
+    settings->failLoad = true;
+    auto &s = open();
+    EXPECT_FALSE(s.isLoading());
+    EXPECT_FALSE(s.loadError());
+    EXPECT_DOUBLE_EQ(s.worksheetController()->zoom(), 1.0);
+    EXPECT_TRUE(s.freezeHeaders());
+}
+
+TEST_P(FillScreenTest, UnknownTableShowsNotFound)
+{
+    auto &s = open(999999);
+    ASSERT_TRUE(s.loadError());
+    EXPECT_EQ(*s.loadError(), QStringLiteral("Таблица не найдена"));
+    EXPECT_FALSE(s.grid());
+}
+
+TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
+{
+    // Data row 1: column 3 must equal columns 4 + 5; column 6 must be 0.
+    const QString form = QStringLiteral("Ф11");
+    stores->year().addControl(form, QStringLiteral("(3000)"), QStringLiteral("СТР1ГР3"), QStringLiteral("="),
+                              QStringLiteral("СТР1ГР4+СТР1ГР5"), {}, QStringLiteral("Итог"));
+    stores->year().addControl(form, QStringLiteral("(3000)"), QStringLiteral("СТР1ГР6"), QStringLiteral("="),
+                              QStringLiteral("0"), {}, QStringLiteral("Нуль"));
+    auto &s = open();
+    QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    EXPECT_TRUE(s.controlCheckMode());
+    EXPECT_TRUE(s.controlViolations().isEmpty());
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("Ошибок контроля нет"));
+    EXPECT_TRUE(s.errorsOverlay()->isOpen());
+
+    // Two failures after typing; the recheck runs 200 ms after the save.
+    type(CellCoordinate(3, 2), QStringLiteral("10"));
+    type(CellCoordinate(3, 5), QStringLiteral("3"));
+    ASSERT_TRUE(checked.wait(10000));
+    while (s.controlViolations().size() < 2)
+        ASSERT_TRUE(checked.wait(10000));
+    EXPECT_EQ(s.controlViolations().size(), 2);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("Обнаружены ошибки контроля: 2"));
+    EXPECT_TRUE(s.currentViolationDescriptionText().startsWith(QStringLiteral("Ошибка 1 / 2:  Итог  —  ")));
+    // The failing cell of the left side is tinted.
+    const auto style = s.worksheetData()->getStyle(CellCoordinate(3, 2));
+    ASSERT_TRUE(style && style->backgroundColor);
+    // Alt+→ steps violations while the mode is on.
+    s.goAdjacentTableOrViolation(+1);
+    EXPECT_EQ(s.controlViolationIndex(), 1);
+    EXPECT_FALSE(s.nextButton()->isEnabled());
+    s.goAdjacentTableOrViolation(+1);
+    EXPECT_EQ(s.controlViolationIndex(), 1);
+    ASSERT_TRUE(s.errorsOverlay()->list());
+    EXPECT_EQ(s.errorsOverlay()->list()->rowCount(), 2);
+    // The export writes a document when the desktop cannot open it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("errors"));
+    s.errorsOverlay()->setOpenDocx([](const QByteArray &, const QString &) { return false; });
+    s.errorsOverlay()->setPickSavePath([path](QWidget *, const QString &, const QString &proposed) {
+        EXPECT_TRUE(proposed.startsWith(QStringLiteral("control_errors_")));
+        return std::optional<QString>(path);
+    });
+    s.errorsOverlay()->exportToWord();
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".docx")));
+    // Closing the window switches the mode off and the tints go.
+    s.errorsOverlay()->window()->closeButton()->click();
+    EXPECT_FALSE(s.controlCheckMode());
+    EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
+}
+
+TEST_P(FillScreenTest, FailedWriteShowsTheNoticeAndKeepsTheComparisonBase)
+{
+    auto &s = open();
+    // The user-data table is gone: every write fails.
+    stores->year().userData().execute(QStringLiteral("DROP TABLE \"data\""));
+    QSignalSpy persisted(&s, &FormTableFillWorksheetScreen::persisted);
+    type(CellCoordinate(3, 2), QStringLiteral("9"));
+    ASSERT_TRUE(persisted.wait(10000));
+    EXPECT_FALSE(persisted.first().first().toBool());
+    EXPECT_TRUE(OrvantaNotice::of(s.window())->text().startsWith(QStringLiteral("Не удалось сохранить: ")));
+    EXPECT_FALSE(s.values().contains(QStringLiteral("4_5")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FillScreenTest, ::testing::Values(StoreKind::local, StoreKind::remote),
+                         [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
+
+} // namespace
