@@ -6,6 +6,7 @@
 #include "features/formula_decode/server/formula_routes.h"
 #include "features/medical_types/server/medical_types_routes.h"
 #include "features/report_forms/server/report_forms_routes.h"
+#include "features/report_levels/server/report_levels_routes.h"
 #include "features/session/server/auth_routes.h"
 #include "features/summary_reports/server/summary_reports_routes.h"
 #include "server/routes/health_router.h"
@@ -29,5 +30,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createAdministrationRouter(context));
     routes.mount(createSummaryReportsRouter());
     routes.mount(createReportFormsRouter(context));
+    routes.mount(createSubReportsRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

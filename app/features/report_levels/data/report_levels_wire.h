@@ -2,14 +2,37 @@
 
 // JSON shapes of the report levels as they cross the wire,
 // read by the remote store and written by the server's routes (reading rules:
-// shared/data/json_support.h).
+// shared/data/json_support.h), and the paths of the /sub-reports group.
 
 #include "features/report_levels/data/sub_report.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
+#include <QString>
 #include <optional>
+
+namespace reportLevelsPaths {
+inline const QString kList = QStringLiteral("/sub-reports");
+// "/sub-reports/<id>"
+QString level(qint64 id);
+// "/sub-reports/<id>/sum": the summing of other levels into this one.
+QString sum(qint64 id);
+} // namespace reportLevelsPaths
 
 Json subReportToJson(const SubReport &report);
 // All three keys required, as the report-levels repository reads them.
 SubReport subReportFromJson(const Json &json);
+
+// {"items": [level, ...]}
+Json subReportListToJson(const QList<SubReport> &levels);
+// The answer's "items" (missing: none), object entries only, in the given
+// order; "id" and "sort" read leniently (another number truncated, anything
+// else 0), "title" must be a text.
+QList<SubReport> subReportListFromJson(const Json &answer);
+
+// {"title"} for creating and renaming; {"move": "up" | "down"}.
+Json subReportTitleBody(const QString &title);
+Json subReportMoveBody(bool up);
+
+// {"sourceIds": [...]}
+Json subReportSumBody(const QList<qint64> &sourceIds);

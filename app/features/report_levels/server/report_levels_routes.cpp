@@ -1,0 +1,166 @@
+#include "features/report_levels/server/report_levels_routes.h"
+
+#include "core/database/user_form_data_database.h"
+#include "core/utils/app_error.h"
+#include "features/report_levels/data/local_sub_reports_repository.h"
+#include "features/report_levels/data/report_levels_wire.h"
+#include "features/report_levels/data/sub_reports_merge_service.h"
+#include "server/http/api_request.h"
+#include "server/http/api_request_context.h"
+#include "server/http/json_http.h"
+#include "server/server_context.h"
+#include "server/server_repository_factory.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kDuplicateTitle = QStringLiteral("Подотчёт с таким названием уже существует");
+
+// Level ids in paths are plain decimal integers.
+std::optional<qint64> levelIdOf(const ApiRequest &request)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    const QString text = QString::fromStdString(request.pathParam("id")).trimmed();
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+std::optional<SubReport> findActive(LocalSubReportsRepository &repo, qint64 id)
+{
+    for (const SubReport &level : repo.listActiveOrderedBySort())
+        if (level.id == id)
+            return level;
+    return std::nullopt;
+}
+
+// A title from the body: a text, or a failure answering 500 as any other
+// ill-typed value does; none when absent or null.
+std::optional<QString> titleOf(const Json &body)
+{
+    const Json *title = json::member(body, "title");
+    if (!title || title->is_null())
+        return std::nullopt;
+    if (!title->is_string())
+        throw AppError::state(QStringLiteral("title: ожидается текст"));
+    return title->get<QString>();
+}
+
+ApiResponse noContent()
+{
+    ApiResponse r;
+    r.status = 204;
+    return r;
+}
+
+} // namespace
+
+std::unique_ptr<LocalSubReportsRepository> subReportsRepositoryFor(const ApiRequest &request)
+{
+    return std::make_unique<LocalSubReportsRepository>(*ServerRepositoryFactory::callerDatabases(request).main);
+}
+
+ApiRouter createSubReportsRouter(ServerContext &context)
+{
+    ApiRouter router;
+    const ServerContext *ctx = &context;
+    auto repo = [](const ApiRequest &request) { return subReportsRepositoryFor(request); };
+
+    // 1
+    router.get("/sub-reports", RouteGuard::token, [repo](ApiRequest &request) {
+        return jsonResponse(subReportListToJson(repo(request)->listActiveOrderedBySort()));
+    });
+
+    // 2
+    router.post("/sub-reports", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const Json body = readJsonBody(request);
+            const std::optional<QString> title = titleOf(body);
+            if (!title || title->trimmed().isEmpty())
+                return jsonError(QStringLiteral("title is required"), 400);
+            auto r = repo(request);
+            if (r->existsActiveWithTitle(*title))
+                return jsonError(kDuplicateTitle, 409);
+            const qint64 id = r->insertActive(*title);
+            try {
+                AppRuntimeConfig level = request.api().config;
+                level.activeSubReportId = id;
+                openUserFormDataDatabase(ensureYearUserFormDataFilePath(ctx->appRoot(), level), false)->close();
+            } catch (const std::exception &e) {
+                r->deleteById(id);
+                return jsonError(QStringLiteral("Не удалось создать файл данных: ") + failureMessage(e), 500);
+            }
+            const auto stored = findActive(*r, id);
+            if (!stored)
+                throw AppError::state(QStringLiteral("Подотчёт с id=%1 не найден после вставки").arg(id));
+            return jsonResponse(subReportToJson(*stored), 201);
+        });
+    });
+
+    // 3
+    router.patch("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const auto id = levelIdOf(request);
+        if (!id)
+            return jsonError(QStringLiteral("Invalid id"), 400);
+        return withFailureMapping([&] {
+            const Json body = readJsonBody(request);
+            auto r = repo(request);
+            if (body.contains("title")) {
+                const std::optional<QString> title = titleOf(body);
+                if (!title || title->trimmed().isEmpty())
+                    return jsonError(QStringLiteral("title must be non-empty"), 400);
+                if (r->existsActiveWithTitleExcludingId(*title, *id))
+                    return jsonError(kDuplicateTitle, 409);
+                r->updateActiveTitle(*id, *title);
+            }
+            if (const Json *move = json::member(body, "move"); move && move->is_string()) {
+                if (*move == "up")
+                    r->moveUp(*id);
+                else if (*move == "down")
+                    r->moveDown(*id);
+            }
+            const auto stored = findActive(*r, *id);
+            if (!stored)
+                return jsonError(QStringLiteral("Not found"), 404);
+            return jsonResponse(subReportToJson(*stored));
+        });
+    });
+
+    // 4
+    router.del("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const auto id = levelIdOf(request);
+        if (!id)
+            return jsonError(QStringLiteral("Invalid id"), 400);
+        repo(request)->markDeleted(*id);
+        return noContent();
+    });
+
+    // The summing of levels into the level of the path, on the caller's
+    // storage and year. The server keeps no level's file open for writing
+    // outside a request, so the files are summed as they are.
+    router.post("/sub-reports/<id>/sum", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
+        const auto id = levelIdOf(request);
+        if (!id)
+            return jsonError(QStringLiteral("Invalid id"), 400);
+        try {
+            const Json body = readJsonBody(request);
+            const QList<qint64> sources = json::strictIntList(body, "sourceIds");
+            auto r = repo(request);
+            if (!findActive(*r, *id))
+                return jsonError(QStringLiteral("Not found"), 404);
+            SubReportsMergeService::sumIntoTarget(ctx->appRoot(), request.api().config, sources, *id,
+                                                  [](const std::function<void()> &job) { job(); });
+            return noContent();
+        } catch (const AppError &e) {
+            if (e.kind() == AppError::Kind::InvalidArgument)
+                return jsonError(e.message(), 400);
+            return jsonError(failureFullText(e), 500);
+        } catch (const std::exception &e) {
+            return jsonError(failureFullText(e), 500);
+        }
+    });
+
+    return router;
+}
