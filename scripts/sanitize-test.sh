@@ -7,13 +7,16 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${ORVANTA_ASAN_BUILD_DIR:-build-asan}"
 JOBS="${ORVANTA_JOBS:-$(nproc)}"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+# Every test program carries the whole server: compressed debug sections keep
+# the folder a few gigabytes smaller without losing the reports' lines.
+link="$sanitize -Wl,--compress-debug-sections=zlib"
+if [ ! -f "$BUILD_DIR/build.ninja" ] || ! grep -q compress-debug "$BUILD_DIR/CMakeCache.txt"; then
   cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Sanitize \
     -DCMAKE_C_FLAGS_SANITIZE="-O1 -g $sanitize" \
     -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g $sanitize" \
-    -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$sanitize" \
-    -DCMAKE_SHARED_LINKER_FLAGS_SANITIZE="$sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$link" \
+    -DCMAKE_SHARED_LINKER_FLAGS_SANITIZE="$link" \
     -DORVANTA_BUILD_BENCH=OFF
 fi
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -1,0 +1,69 @@
+// The form entry view model over the real store, locally and remotely.
+#include "core/async/serial_executor.h"
+#include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "form_data_entry_test_stores.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormEntryViewModelTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    std::shared_ptr<FormDataEntryViewModel> make(std::optional<QSet<qint64>> allowed = std::nullopt)
+    {
+        FormDataEntryRepository *store = &stores.store();
+        return std::make_shared<FormDataEntryViewModel>(
+            std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}), executor, allowed);
+    }
+    void waitIdle(FormDataEntryViewModel &vm)
+    {
+        QSignalSpy changed(&vm, &FormDataEntryViewModel::stateChanged);
+        while (vm.state().loading)
+            ASSERT_TRUE(changed.wait(10000));
+    }
+    FormDataEntryTestStores stores{GetParam()};
+    std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
+};
+
+TEST_P(FormEntryViewModelTest, TreeTerritoryAndOrganisation)
+{
+    auto vm = make();
+    vm->load();
+    waitIdle(*vm);
+    ASSERT_EQ(vm->state().adminTree.size(), 2);
+    const FormDataAdminNode territory = vm->state().adminTree.first();
+    vm->selectLeaf(territory);
+    EXPECT_FALSE(vm->state().loading);
+    EXPECT_EQ(vm->state().selectedLeaf->id, territory.id);
+    EXPECT_TRUE(vm->state().formsForLeaf.isEmpty());
+    vm->selectLeaf(territory.children.first());
+    EXPECT_TRUE(vm->state().loading);
+    EXPECT_FALSE(vm->state().selectedLeaf);
+    waitIdle(*vm);
+    EXPECT_EQ(vm->state().selectedLeaf->id, territory.children.first().id);
+    EXPECT_FALSE(vm->state().formsForLeaf.isEmpty());
+    vm->stageReturnFromTable(FormDataEntryTableReturn{1, 2, std::nullopt});
+    EXPECT_TRUE(vm->state().pendingReturnFromTable);
+    vm->clearPendingReturnFromTable();
+    EXPECT_FALSE(vm->state().pendingReturnFromTable);
+}
+
+TEST_P(FormEntryViewModelTest, RestrictedUserSeesOnlyAllowedNodes)
+{
+    const qint64 org = stores.year().ids().orgNorthHospital;
+    auto vm = make(QSet<qint64>{org});
+    vm->load();
+    waitIdle(*vm);
+    ASSERT_EQ(vm->state().adminTree.size(), 1);
+    EXPECT_EQ(vm->state().adminTree.first().id, org);
+    FormDataAdminNode other;
+    other.id = stores.year().ids().orgSouthHospital;
+    vm->selectLeaf(other);
+    EXPECT_FALSE(vm->state().selectedLeaf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FormEntryViewModelTest, ::testing::Values(StoreKind::local, StoreKind::remote),
+                         [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
+
+} // namespace
