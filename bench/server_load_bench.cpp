@@ -1,6 +1,14 @@
-// Load on a real server on 127.0.0.1: 64 keep-alive connections, each on its
-// own thread, sending a fixed number of requests. Reports requests per second
-// and the 50th and 99th percentile latency of single requests.
+// Load on a real server on 127.0.0.1, with the request log on as by default,
+// beside a minimal cpp-httplib server that checks the same HMAC-signed bearer
+// token and answers a fixed body: 64 keep-alive connections, each on its own
+// thread. Reports requests per second, the 50th and 99th percentile latency
+// and, for the server, its ratio to the bare library measured in the same run.
+//
+// BM_Soak: 20 clients for two minutes (loopback only) mixing logins,
+// refreshes, session switches and reads; counts answers of 500 and above.
+//   server_load_bench --benchmark_filter=Soak   (the soak alone)
+//   ORVANTA_SOAK_SECONDS=20 server_load_bench   (a shorter soak)
+#include "core/utils/crypto_utils.h"
 #include "support/http_test_harness.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -23,6 +35,7 @@ struct LoadResult {
     long requests = 0;
     long failures = 0;
     std::vector<double> latenciesMs;
+    double perSecond() const { return seconds > 0 ? double(requests) / seconds : 0; }
 };
 
 LoadResult runLoad(int port, const std::string &path, const httplib::Headers &headers)
@@ -69,44 +82,239 @@ double percentile(const std::vector<double> &sorted, double p)
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
 
-void report(benchmark::State &state, const LoadResult &r)
+// Throughput of the bare library per path, for the ratios of the server's
+// runs that follow it.
+std::map<std::string, double> g_bare;
+
+void report(benchmark::State &state, const LoadResult &r, const std::string &bareKey = {})
 {
     state.SetIterationTime(r.seconds);
-    state.counters["req_per_s"] = double(r.requests) / r.seconds;
+    state.counters["req_per_s"] = r.perSecond();
     state.counters["p50_ms"] = percentile(r.latenciesMs, 0.50);
     state.counters["p99_ms"] = percentile(r.latenciesMs, 0.99);
     state.counters["failures"] = double(r.failures);
+    if (!bareKey.empty() && g_bare.count(bareKey))
+        state.counters["ratio_to_bare"] = r.perSecond() / g_bare[bareKey];
 }
 
-HttpTestServer::Options serverOptions(bool logging)
+const QString kSecret = QStringLiteral("bench-secret-bench-secret-bench-secret");
+
+// The bare library with the check every protected request makes: a bearer
+// HS256 token whose signature is verified in constant time.
+class BareServer {
+public:
+    BareServer()
+    {
+        _server.set_tcp_nodelay(true);
+        _server.set_keep_alive_max_count(1000000);
+        _server.new_task_queue = [] { return new httplib::ThreadPool(kConnections + 32); };
+        const auto checked = [](const char *body) {
+            return [body](const httplib::Request &req, httplib::Response &res) {
+                const std::string auth = req.get_header_value("Authorization");
+                const QByteArray token = QByteArray::fromStdString(auth.size() > 7 ? auth.substr(7) : std::string());
+                const qsizetype dot = token.lastIndexOf('.');
+                const QByteArray expected =
+                    crypto::base64UrlEncode(crypto::hmacSha256(kSecret.toUtf8(), token.left(dot)));
+                if (auth.compare(0, 7, "Bearer ") != 0 || dot < 0
+                    || !crypto::constantTimeEquals(expected, token.mid(dot + 1))) {
+                    res.status = 401;
+                    return;
+                }
+                res.set_content(body, "application/json; charset=utf-8");
+            };
+        };
+        _server.Get("/api/v1/auth/me", checked(R"({"user":{"id":1,"login":"bench","userType":"user",)"
+                                               R"("administrationIds":[],"summaryReportIds":[],)"
+                                               R"("hasPassword":true,"isServiceManager":false}})"));
+        _server.Get("/api/v1/session", checked(R"({"year":2025,"activeDatabasePath":"/srv/database",)"
+                                               R"("activeSubReportId":null,"databases":[],"serverClient":{}})"));
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running())
+            std::this_thread::yield();
+    }
+    ~BareServer()
+    {
+        _server.stop();
+        _thread.join();
+    }
+    int port() const { return _port; }
+    // A token in the server's own format, signed with the same secret.
+    static std::string token()
+    {
+        const QByteArray input = crypto::base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + '.'
+                                 + crypto::base64UrlEncode(R"({"sub":1,"login":"bench","exp":4102444800})");
+        return (input + '.' + crypto::base64UrlEncode(crypto::hmacSha256(kSecret.toUtf8(), input))).toStdString();
+    }
+
+private:
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+};
+
+HttpTestServer::Options serverOptions()
 {
     HttpTestServer::Options o;
     o.workerThreads = kConnections + 32;
-    o.adjustSettings = [logging](AppRuntimeConfig &c) { c.logs.enabled = logging; };
+    o.adjustSettings = [](AppRuntimeConfig &c) { c.server.jwtSecret = kSecret; };
+    o.adjustStart = [](ServerStartOptions &start) { start.http.limits.maxConnectionsPerAddress = 4 * kConnections; };
     return o;
 }
 
-void BM_Health(benchmark::State &state)
+void BM_Bare(benchmark::State &state, const std::string &path)
 {
-    HttpTestServer server(serverOptions(state.range(0) != 0));
-    for (auto _ : state)
-        report(state, runLoad(server.port(), "/api/v1/health", {}));
+    BareServer bare;
+    const auto headers = HttpTestServer::bearer(BareServer::token());
+    for (auto _ : state) {
+        const LoadResult r = runLoad(bare.port(), path, headers);
+        g_bare[path] = r.perSecond();
+        report(state, r);
+    }
 }
 
-void BM_AuthMe(benchmark::State &state)
+// Argument 0: a stored user's token; 1: the service manager's.
+void BM_Server(benchmark::State &state, const std::string &path)
 {
-    HttpTestServer server(serverOptions(state.range(0) != 0));
+    HttpTestServer server(serverOptions());
     server.addUser(QStringLiteral("bench"), QStringLiteral("pw"));
-    const auto headers = HttpTestServer::bearer(server.login(QStringLiteral("bench"), QStringLiteral("pw")));
+    const std::string token = state.range(0) == 0 ? server.login(QStringLiteral("bench"), QStringLiteral("pw"))
+                                                  : server.loginAsManager();
+    const auto headers = HttpTestServer::bearer(token);
     for (auto _ : state)
-        report(state, runLoad(server.port(), "/api/v1/auth/me", headers));
+        report(state, runLoad(server.port(), path, headers), path);
+}
+
+// --- soak -------------------------------------------------------------------
+
+struct SoakClient {
+    const HttpTestServer &server;
+    std::string login;
+    std::string token;
+    std::string cookie;
+    httplib::Client http;
+    std::map<int, long> &statuses;
+    std::mutex &statusesMutex;
+
+    SoakClient(const HttpTestServer &s, std::string l, std::map<int, long> &st, std::mutex &m)
+        : server(s), login(std::move(l)), http("127.0.0.1", s.port()), statuses(st), statusesMutex(m)
+    {
+        http.set_keep_alive(true);
+        http.set_connection_timeout(5);
+        http.set_read_timeout(30);
+    }
+
+    int send(const char *method, const std::string &path, const std::string &body = {}, bool withCookie = false)
+    {
+        httplib::Request req;
+        req.method = method;
+        req.path = path;
+        if (!token.empty())
+            req.headers.emplace("Authorization", "Bearer " + token);
+        if (withCookie && !cookie.empty())
+            req.headers.emplace("Cookie", cookie);
+        if (!body.empty()) {
+            req.body = body;
+            req.headers.emplace("Content-Type", "application/json");
+        }
+        auto r = http.send(req);
+        const int status = r ? r->status : 0;
+        {
+            std::lock_guard lock(statusesMutex);
+            ++statuses[status];
+        }
+        if (r && status == 200 && (path == "/api/v1/auth/login" || path == "/api/v1/auth/refresh")) {
+            token = Json::parse(r->body)["accessToken"].get<std::string>();
+            const std::string set = r->get_header_value("Set-Cookie");
+            cookie = set.substr(0, set.find(';'));
+        }
+        return status;
+    }
+    void logIn() { send("POST", "/api/v1/auth/login", Json{{"login", login}, {"password", "pw"}}.dump()); }
+};
+
+void BM_Soak(benchmark::State &state)
+{
+    constexpr int kClients = 20;
+    const char *env = std::getenv("ORVANTA_SOAK_SECONDS");
+    const int seconds = env ? std::max(1, std::atoi(env)) : 120;
+    HttpTestServer server(serverOptions());
+    for (int i = 0; i < kClients; ++i)
+        server.addUser(QStringLiteral("soak%1").arg(i), QStringLiteral("pw"));
+    // A second year with databases, for the session switches of plain users.
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    server.request("PATCH", "/api/v1/session", mgr, R"({"year":2026})");
+    server.request("GET", "/api/v1/session", mgr);
+    server.request("PATCH", "/api/v1/session", mgr, R"({"year":2025})");
+
+    for (auto _ : state) {
+        std::map<int, long> statuses;
+        std::mutex statusesMutex;
+        std::atomic<long> operations{0};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < kClients; ++c)
+            threads.emplace_back([&, c] {
+                SoakClient client(server, "soak" + std::to_string(c), statuses, statusesMutex);
+                std::mt19937 random(unsigned(c) * 7919u);
+                client.logIn();
+                int year = 2025;
+                while (std::chrono::steady_clock::now() < until) {
+                    const int pick = int(random() % 100);
+                    if (pick < 3) {
+                        client.logIn();
+                    } else if (pick < 8) {
+                        client.send("POST", "/api/v1/auth/refresh", {}, true);
+                    } else if (pick < 14) {
+                        year = year == 2025 ? 2026 : 2025;
+                        client.send("PATCH", "/api/v1/session", Json{{"year", year}}.dump());
+                    } else if (pick < 16) {
+                        client.send("PATCH", "/api/v1/user-settings", R"({"worksheetZoom":1.25})");
+                    } else if (pick < 50) {
+                        client.send("GET", "/api/v1/session");
+                    } else if (pick < 75) {
+                        client.send("GET", "/api/v1/auth/me");
+                    } else if (pick < 85) {
+                        client.send("GET", "/api/v1/user-settings");
+                    } else if (pick < 95) {
+                        client.send("GET", "/api/v1/app-users/any");
+                    } else {
+                        client.send("GET", "/api/v1/health");
+                    }
+                    ++operations;
+                }
+            });
+        for (auto &t : threads)
+            t.join();
+        long serverErrors = 0, noAnswer = 0, other = 0;
+        for (const auto &[status, count] : statuses) {
+            if (status >= 500)
+                serverErrors += count;
+            else if (status == 0)
+                noAnswer += count;
+            else if (status != 200)
+                other += count;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["operations"] = double(operations);
+        state.counters["ops_per_s"] = double(operations) / seconds;
+        state.counters["status_5xx"] = double(serverErrors);
+        state.counters["no_answer"] = double(noAnswer);
+        state.counters["other_non_200"] = double(other);
+    }
 }
 
 } // namespace
 
-// Argument: 1 with the per-request DEBUG log line written, 0 with the log off.
-BENCHMARK(BM_Health)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AuthMe)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, AuthMe, std::string("/api/v1/auth/me"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Server, AuthMe, std::string("/api/v1/auth/me"))
+    ->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, Session, std::string("/api/v1/session"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Server, Session, std::string("/api/v1/session"))
+    ->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Soak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {

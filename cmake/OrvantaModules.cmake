@@ -99,7 +99,8 @@ function(orvanta_check_all_core_libraries)
 endfunction()
 
 function(orvanta_test name)
-  cmake_parse_arguments(ARG "UI" "" "SOURCES;LINKS" ${ARGN})
+  # SERIAL: the program's cases run alone (they measure time).
+  cmake_parse_arguments(ARG "UI;SERIAL" "" "SOURCES;LINKS" ${ARGN})
   orvanta_note_sources(${ARG_SOURCES})
   if(ARG_UI)
     add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/ui_test_main.cpp)
@@ -108,10 +109,14 @@ function(orvanta_test name)
     add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/core_test_main.cpp)
     target_link_libraries(${name} PRIVATE orv_test_support ${ARG_LINKS})
   endif()
+  set(serial "")
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${serial})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,

@@ -4,29 +4,51 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
+
+namespace {
+std::atomic<quint64> g_contexts{0};
+}
 
 ServerContext::ServerContext(QString appRoot, const AppRuntimeConfig &settings, YearSqliteDatabases databases,
                              YearDatabasesOpener opener, int poolSize)
     : _appRoot(std::move(appRoot)), _configHolder(settings), _serverConfig(settings.server),
       _databases(std::move(databases)), _jwt(settings.server.jwtSecret.trimmed()),
       _refreshTokens(_databases.main), _userSessions(_databases.main, _configHolder, _appRoot),
-      _databasePool(_configHolder, std::move(opener), _userSessions, poolSize)
+      _databasePool(_configHolder, std::move(opener), _userSessions, poolSize), _id(++g_contexts)
 {
-    const QString path = _databases.main ? _databases.main->path() : QString();
-    if (!path.isEmpty()) {
-        const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-        for (int i = 0; i < count; ++i)
-            _readers.push_back(SqliteLocalDatabaseFactory(path).open());
+    _userSessions.setReader([this]() -> LocalDatabase & { return *mainReader(); });
+}
+
+ServerContext::~ServerContext()
+{
+    std::lock_guard lock(_readersMutex);
+    for (const auto &reader : _readers) {
+        try {
+            reader->close();
+        } catch (...) {
+            // A reader that will not close is left to the process's end.
+        }
     }
 }
 
 const std::shared_ptr<LocalDatabase> &ServerContext::mainReader() const
 {
-    if (_readers.empty())
-        return _databases.main;
-    static std::atomic<unsigned> next{0};
-    thread_local unsigned slot = next.fetch_add(1);
-    return _readers[slot % _readers.size()];
+    // Keyed by the context's number, not its address: a later context may
+    // live where an ended one did.
+    thread_local std::unordered_map<quint64, std::shared_ptr<LocalDatabase>> mine;
+    auto &reader = mine[_id];
+    if (reader)
+        return reader;
+    const QString path = _databases.main ? _databases.main->path() : QString();
+    if (path.isEmpty()) {
+        reader = _databases.main;
+        return reader;
+    }
+    reader = SqliteLocalDatabaseFactory(path).open();
+    std::lock_guard lock(_readersMutex);
+    _readers.push_back(reader);
+    return reader;
 }
 
 AppRuntimeConfig ServerContext::persistRuntimeConfig(const AppRuntimeConfig &config)
@@ -41,4 +63,12 @@ AppRuntimeConfig ServerContext::persistRuntimeConfig(const AppRuntimeConfig &con
         stored.userUi = _configHolder.currentPtr()->userUi;
     _configHolder.setCurrent(stored);
     return stored;
+}
+
+AppRuntimeConfig ServerContext::persistRuntimeConfigWithUserUi(const AppRuntimeConfig &config)
+{
+    std::lock_guard lock(_persistMutex);
+    saveAppRuntimeConfigReplacingUserUi(_appRoot, config);
+    _configHolder.setCurrent(config);
+    return config;
 }

@@ -2,8 +2,10 @@
 
 #include "core/database/year_sqlite_databases.h"
 #include "server/auth/jwt_service.h"
+#include "server/auth/login_throttle.h"
 #include "server/auth/refresh_token_service.h"
 #include "server/server_runtime_config_holder.h"
+#include "server/session/stored_user_cache.h"
 #include "server/session/user_database_pool.h"
 #include "server/session/user_session_repository.h"
 
@@ -21,6 +23,7 @@ public:
     // `settings` must already carry a storage and a signing secret.
     ServerContext(QString appRoot, const AppRuntimeConfig &settings, YearSqliteDatabases databases,
                   YearDatabasesOpener opener, int poolSize = UserDatabasePool::kDefaultMaxEntries);
+    ~ServerContext();
     ServerContext(const ServerContext &) = delete;
     ServerContext &operator=(const ServerContext &) = delete;
 
@@ -30,11 +33,19 @@ public:
     // The server section as it stood at start.
     const ServerConfig &serverConfig() const { return _serverConfig; }
     const YearSqliteDatabases &databases() const { return _databases; }
-    // A connection for reads of the server's own main database. Each worker
-    // thread keeps to one of a few extra connections, so that the reads of
-    // every request (user look-ups above all) do not queue on the one
-    // connection that takes the writes. Writes go to databases().main.
+    // A connection for reads of the server's own main database, one per
+    // worker thread, so that the reads of concurrent requests (user look-ups
+    // above all) never queue on one connection. Writes go to
+    // databases().main.
     const std::shared_ptr<LocalDatabase> &mainReader() const;
+    // The stored users behind tokens; the users routes drop what they change.
+    StoredUserCache &userCache() const { return _userCache; }
+    LoginThrottle &loginThrottle() { return *_loginThrottle; }
+    // Before serving only.
+    void configureLoginThrottle(const LoginThrottle::Limits &limits)
+    {
+        _loginThrottle = std::make_unique<LoginThrottle>(limits);
+    }
     const JwtService &jwt() const { return _jwt; }
     const RefreshTokenService &refreshTokens() const { return _refreshTokens; }
     const UserSessionRepository &userSessions() const { return _userSessions; }
@@ -46,6 +57,9 @@ public:
     // Saves the settings file, then makes the value current; a failed save
     // leaves the current value as it was and reaches the caller.
     AppRuntimeConfig persistRuntimeConfig(const AppRuntimeConfig &config);
+    // The same where the value's UI preferences replace the stored ones even
+    // when empty (the service manager's PATCH /user-settings).
+    AppRuntimeConfig persistRuntimeConfigWithUserUi(const AppRuntimeConfig &config);
 
 private:
     QString _appRoot;
@@ -56,7 +70,11 @@ private:
     RefreshTokenService _refreshTokens;
     UserSessionRepository _userSessions;
     UserDatabasePool _databasePool;
-    std::vector<std::shared_ptr<LocalDatabase>> _readers;
+    const quint64 _id;
+    mutable std::mutex _readersMutex;
+    mutable std::vector<std::shared_ptr<LocalDatabase>> _readers;
+    mutable StoredUserCache _userCache;
+    std::unique_ptr<LoginThrottle> _loginThrottle = std::make_unique<LoginThrottle>();
     std::atomic<bool> _restartPending{false};
     std::mutex _persistMutex;
 };

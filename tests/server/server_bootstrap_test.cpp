@@ -14,6 +14,7 @@ namespace {
 
 QString logText(const QString &root)
 {
+    AppLogger::instance().flush();
     QFile f(root + QStringLiteral("/orvanta.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -29,6 +32,15 @@ QHash<QString, std::weak_ptr<SqliteConnection>> &registry()
     static QHash<QString, std::weak_ptr<SqliteConnection>> r;
     return r;
 }
+
+// One lock per file for the opens of that file.
+QHash<QString, std::shared_ptr<std::mutex>> &openTurns()
+{
+    static QHash<QString, std::shared_ptr<std::mutex>> turns;
+    return turns;
+}
+
+constexpr std::chrono::seconds kBusyOpenPatience{10};
 
 QString registryKey(const QString &path)
 {
@@ -133,6 +145,34 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString &path, co
             return existing;
     }
 
+    // Opens of one file within the process take turns: two first opens of a
+    // new file would otherwise both switch its journal mode and build its
+    // schema against each other's locks. A file another process holds may
+    // still be busy for a moment; such an open is tried again.
+    std::shared_ptr<std::mutex> turn;
+    {
+        std::lock_guard lock(registryMutex());
+        auto &slot = openTurns()[key];
+        if (!slot)
+            slot = std::make_shared<std::mutex>();
+        turn = slot;
+    }
+    std::lock_guard turnLock(*turn);
+    const auto giveUp = std::chrono::steady_clock::now() + kBusyOpenPatience;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return openOnce(path, key, options);
+        } catch (const AppError &e) {
+            if (e.kind() != AppError::Kind::Unavailable || std::chrono::steady_clock::now() >= giveUp)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20 << std::min(attempt, 4), 250)));
+    }
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::openOnce(const QString &path, const QString &key,
+                                                             const SqliteOpenOptions &options)
+{
     std::shared_ptr<SqliteConnection> connection(new SqliteConnection(key));
     const QByteArray fileName = path.isEmpty() ? QByteArray() : path.toUtf8();
     const int rc = sqlite3_open_v2(fileName.constData(), &connection->_db,

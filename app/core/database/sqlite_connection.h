@@ -70,6 +70,8 @@ public:
 
 private:
     explicit SqliteConnection(QString path);
+    static std::shared_ptr<SqliteConnection> openOnce(const QString &path, const QString &key,
+                                                      const SqliteOpenOptions &options);
 
     sqlite3_stmt *prepareCached(const QString &sql);
     void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);

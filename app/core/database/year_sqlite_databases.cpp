@@ -20,3 +20,11 @@ void YearSqliteDatabases::closeBoth()
     if (main)
         checkpointThenClose(*main);
 }
+
+void YearSqliteDatabases::closeKeepingJournal()
+{
+    if (userFormData)
+        userFormData->close();
+    if (main)
+        main->close();
+}

@@ -12,6 +12,11 @@ struct YearSqliteDatabases {
     // Closes userFormData, then main, each after folding its write-ahead log
     // into the file and going back to rollback-journal mode.
     void closeBoth();
+    // Closes both without touching their journal: for a pair whose files
+    // other connections of the process may still use (the server's pool),
+    // where a checkpoint and a switch back to rollback journaling would
+    // fight those connections for the lock.
+    void closeKeepingJournal();
 
     // Checkpoint (TRUNCATE), journal_mode DELETE, close. Failures of the two
     // pragmas are ignored; a failure to close is thrown.

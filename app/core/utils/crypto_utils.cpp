@@ -1,5 +1,7 @@
 #include "core/utils/crypto_utils.h"
 
+#include <atomic>
+
 #include "core/utils/app_error.h"
 
 #include <QStringList>
@@ -72,8 +74,18 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
     return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
+namespace {
+std::atomic<quint64> g_pbkdf2Iterations{0};
+}
+
+quint64 pbkdf2IterationsSoFar()
+{
+    return g_pbkdf2Iterations.load();
+}
+
 QByteArray pbkdf2Sha256(const QByteArray &secret, const QByteArray &salt, int iterations, int length)
 {
+    g_pbkdf2Iterations += quint64(iterations > 0 ? iterations : 0);
     QByteArray out(length, '\0');
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
                           reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,

@@ -24,6 +24,9 @@ bool base64UrlDecode(const QByteArray &text, QByteArray &out);
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
 QByteArray pbkdf2Sha256(const QByteArray &secret, const QByteArray &salt, int iterations, int length = 32);
+// PBKDF2 iterations run by this process so far: the hashing work of the
+// logins, which must not depend on whether a login exists.
+quint64 pbkdf2IterationsSoFar();
 
 // Tagged PBKDF2-HMAC-SHA256 hash of a secret:
 //   "pbkdf2-sha256$<iterations>$<salt, base64url>$<hash, base64url>"

@@ -70,3 +70,21 @@ void RefreshTokenService::revokeAllForUserId(qint64 userId) const
     _database->rawUpdate(
         QStringLiteral("UPDATE refresh_tokens SET revoked = 1 WHERE user_id = ? AND revoked = 0"), {userId});
 }
+
+bool RefreshTokenService::revokeServiceManagerIfSecretChanged(const QString &storedManagerPassword) const
+{
+    const QString digest = hashOpaqueToken(QStringLiteral("managerPassword:") + storedManagerPassword);
+    return _database->transaction([&](LocalDatabase &tx) {
+        tx.execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS server_state (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+        const SqlRows rows = tx.rawQuery(
+            QStringLiteral("SELECT value FROM server_state WHERE key = 'manager_password_digest'"));
+        if (!rows.isEmpty() && rows.first().toString(u"value") == digest)
+            return false;
+        tx.rawUpdate(QStringLiteral("UPDATE refresh_tokens SET revoked = 1 WHERE is_service_manager = 1 AND revoked = 0"));
+        tx.rawInsert(QStringLiteral("INSERT OR REPLACE INTO server_state (key, value) VALUES "
+                                    "('manager_password_digest', ?)"),
+                     {digest});
+        return !rows.isEmpty();
+    });
+}

@@ -31,6 +31,11 @@ public:
     bool revoke(const QString &token) const;
     // Every refresh token of the service manager.
     void revokeAllForServiceManager() const;
+    // At start: when the stored manager password is not the one the tokens
+    // were issued under, every refresh token of the service manager goes.
+    // Only a digest of the stored hash is kept, in table server_state.
+    // True when it revoked them.
+    bool revokeServiceManagerIfSecretChanged(const QString &storedManagerPassword) const;
     // Every refresh token of one user: after a password or type change and
     // after the user is deleted.
     void revokeAllForUserId(qint64 userId) const;

@@ -56,7 +56,10 @@ AppUserSession sessionFromClaims(const ServerContext &context, const JwtClaims &
     if (claims.isServiceManager)
         return AppUserSession::serviceManager();
     if (claims.sub) {
-        if (const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub))
+        const qint64 id = *claims.sub;
+        const auto user = context.userCache().find(
+            id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
+        if (user)
             return AppUserSession::fromRecord(*user);
         *userGone = true;
     }
@@ -190,7 +193,19 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
                 if (userGone)
                     return jsonError(QStringLiteral("User not found"), 401);
                 ctx->config = _context.databasePool().resolveSessionConfig(*claims);
-                ctx->lease = _context.databasePool().acquire(*claims, ctx->config);
+                try {
+                    ctx->lease = _context.databasePool().acquire(*claims, ctx->config);
+                } catch (const std::exception &e) {
+                    // The caller's year cannot be opened now (a file held by
+                    // another program, a full disk): worth retrying, and
+                    // the client hears it in JSON. The reason names files,
+                    // so it goes to the log only.
+                    AppLogger::instance().warning(
+                        QStringLiteral("Не удалось открыть базы года %1: %2").arg(ctx->config.year).arg(failureFullText(e)),
+                        kLogTag);
+                    return jsonResponse(Json{{"error", "Базы года сейчас недоступны, повторите запрос позже"}}, 503,
+                                        {{"Retry-After", "2"}});
+                }
                 api.setApiContext(std::move(ctx));
             } catch (const std::exception &e) {
                 AppLogger::instance().error(QStringLiteral("Не удалось открыть сессию запроса ")
@@ -211,8 +226,12 @@ ApiResponse ApiHandler::afterToken(ApiRequest &request) const
     const httplib::Request &http = request.http();
     try {
         ApiResponse response = route(request);
+        // The answer is built: the pair is free for the next request while
+        // this one is logged and written.
+        if (request.hasApiContext())
+            request.api().releaseDatabases();
         AppLogger &log = AppLogger::instance();
-        if (log.config().enabled) {
+        if (log.isEnabled()) {
             log.debug(localTimestamp(started, 'T') + QLatin1Char(' ')
                           + elapsedText(std::chrono::steady_clock::now() - steady).rightJustified(15)
                           + QLatin1Char(' ') + QString::fromStdString(http.method).leftJustified(7)

@@ -13,5 +13,11 @@ struct ApiRequestContext {
     AppRuntimeConfig config;
     YearPairLease lease;
 
+    // The caller's pair for reads and writes; taken at the first call.
     const YearSqliteDatabases &databases() const { return lease.databases(); }
+    // For handlers that only read: shared with other readers of the pair.
+    const YearSqliteDatabases &readDatabases() const { return lease.readDatabases(); }
+    // A handler done with the databases lets others have them before it
+    // builds its answer.
+    void releaseDatabases() { lease.unlock(); }
 };

@@ -11,6 +11,7 @@
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QDir>
+#include <sys/stat.h>
 #include <cstdio>
 
 namespace {
@@ -45,6 +46,19 @@ AppRuntimeConfig ensureServerStorageAndSecret(const QString &applicationRoot, co
                     kTag);
     }
 
+    // The server's own pair stays where its users are: a later change of the
+    // working year by the service manager moves the global year only. An
+    // installation from before this key takes the year active now, once.
+    if (!config.server.usersYear) {
+        AppRuntimeConfigChanges changes;
+        changes.server = config.server.withUsersYear(config.year);
+        config = config.copyWith(changes);
+        saveAppRuntimeConfig(applicationRoot, config);
+        log.info(QStringLiteral("server.usersYear = %1: пользователи сервера хранятся в базе этого года")
+                     .arg(config.year),
+                 kTag);
+    }
+
     if (config.server.jwtSecret.trimmed().size() < 16)
         log.warning(QStringLiteral("server.jwtSecret короче 16 символов — рекомендуется более длинный секрет."), kTag);
     return config;
@@ -66,8 +80,13 @@ ServerInstance::~ServerInstance()
 std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, const AppRuntimeConfig &settings,
                                               const ServerStartOptions &options)
 {
+    // Databases, the log and everything else the server creates hold the
+    // users' password hashes and the figures: private to the account.
+    ::umask(077);
     initSqliteForPlatform();
     AppLogger::instance().init(settings.logs, applicationRoot);
+    // Every request logs a line; its threads must not wait for the disk.
+    AppLogger::instance().startWriterThread();
 
     // What an earlier program update left, then old backup folders into zips.
     const ProgramApplyStartupResult apply = reconcileProgramApplyOnStartup(applicationRoot);
@@ -79,12 +98,19 @@ std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, co
     const AppRuntimeConfig config = ensureServerStorageAndSecret(applicationRoot, settings);
 
     auto sessions = std::make_shared<YearDatabaseSessionService>(applicationRoot);
-    YearSqliteDatabases own = sessions->openYearDatabasesForConfig(config);
+    AppRuntimeConfigChanges ownPair;
+    ownPair.year = *config.server.usersYear;
+    ownPair.clearActiveSubReportId = true;
+    YearSqliteDatabases own = sessions->openYearDatabasesForConfig(config.copyWith(ownPair));
+    if (RefreshTokenService(own.main).revokeServiceManagerIfSecretChanged(config.managerPassword))
+        AppLogger::instance().info(
+            QStringLiteral("Пароль manager изменился: refresh-токены manager отозваны"), kTag);
     auto context = std::make_unique<ServerContext>(
         applicationRoot, config, std::move(own),
         [sessions](const AppRuntimeConfig &working) { return sessions->openYearDatabasesForConfig(working); },
         options.poolSize);
 
+    context->configureLoginThrottle(options.loginLimits);
     auto api = createApiHandler(*context);
 
     const auto webDirectory = resolveServerWebRootDirectory(applicationRoot, config.server.webRoot);
@@ -113,6 +139,7 @@ int runServerApp(const QString &applicationRoot, const AppRuntimeConfig &setting
         const QString text = exceptionText(e);
         AppLogger::instance().error(QStringLiteral("Не удалось запустить сервер"), kTag, text);
         std::fprintf(stderr, "Не удалось запустить сервер: %s\n", text.toUtf8().constData());
+        AppLogger::instance().flush();
         return 1;
     }
     AppLogger::instance().info(QStringLiteral("Сервер запущен: http://%1:%2 (JWT access 30 мин, refresh 180 дн.)")
@@ -121,7 +148,9 @@ int runServerApp(const QString &applicationRoot, const AppRuntimeConfig &setting
                                kTag);
     if (!server->listen()) {
         AppLogger::instance().error(QStringLiteral("Сервер перестал принимать соединения"), kTag);
+        AppLogger::instance().flush();
         return 1;
     }
+    AppLogger::instance().flush();
     return 0;
 }

@@ -24,6 +24,7 @@ struct ServerStartOptions {
     std::optional<int> port;
     ServerHttpOptions http;
     int poolSize = UserDatabasePool::kDefaultMaxEntries;
+    LoginThrottle::Limits loginLimits;
 };
 
 // A prepared server: context built, address bound, not yet serving.

@@ -5,7 +5,7 @@
 PooledYearPair::~PooledYearPair()
 {
     try {
-        _databases.closeBoth();
+        _databases.closeKeepingJournal();
     } catch (const std::exception &e) {
         AppLogger::instance().warning(QStringLiteral("Не удалось закрыть БД года: %1").arg(QString::fromUtf8(e.what())),
                                       QStringLiteral("Server"));

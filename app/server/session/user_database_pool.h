@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,21 +29,23 @@ public:
     PooledYearPair &operator=(const PooledYearPair &) = delete;
 
     const YearSqliteDatabases &databases() const { return _databases; }
-    // One request at a time works on the pair's connections.
-    std::mutex &mutex() { return _mutex; }
+    // Requests that only read share the pair; a request that writes has it
+    // to itself (its statements and transactions must not interleave with
+    // another request's).
+    std::shared_mutex &mutex() { return _mutex; }
 
 private:
     YearSqliteDatabases _databases;
-    std::mutex _mutex;
+    std::shared_mutex _mutex;
 };
 
-// A request's hold on a pair: keeps it open and owns its lock until the
-// request ends.
+// A request's hold on a pair: keeps it open, and takes the pair's lock only
+// when the request first reaches for the databases, so that requests which
+// never touch them (GET /session) never wait for one that does.
 class YearPairLease {
 public:
     YearPairLease() = default;
-    explicit YearPairLease(std::shared_ptr<PooledYearPair> pair)
-        : _pair(std::move(pair)), _lock(_pair->mutex()) {}
+    explicit YearPairLease(std::shared_ptr<PooledYearPair> pair) : _pair(std::move(pair)) {}
     YearPairLease(YearPairLease &&other) noexcept = default;
     // The lock goes before the pair: the pair may close (and its mutex end)
     // as soon as this lease lets it go.
@@ -51,27 +54,55 @@ public:
         if (this != &other) {
             release();
             _pair = std::move(other._pair);
-            _lock = std::move(other._lock);
+            _exclusive = std::move(other._exclusive);
+            _shared = std::move(other._shared);
         }
         return *this;
     }
     ~YearPairLease() { release(); }
 
+    // Lets go of the lock (the pair stays held until the lease ends).
+    void unlock()
+    {
+        if (_exclusive.owns_lock())
+            _exclusive.unlock();
+        if (_shared.owns_lock())
+            _shared.unlock();
+    }
     void release()
     {
-        if (_lock.owns_lock())
-            _lock.unlock();
-        _lock.release();
+        unlock();
+        _exclusive.release();
+        _shared.release();
         _pair.reset();
     }
 
     bool isValid() const { return _pair != nullptr; }
-    const YearSqliteDatabases &databases() const { return _pair->databases(); }
+    bool isLocked() const { return _exclusive.owns_lock() || _shared.owns_lock(); }
+    // For reads and writes: the pair to this request alone. A request that
+    // read first and writes now gives up its shared hold before waiting.
+    const YearSqliteDatabases &databases() const
+    {
+        if (!_exclusive.owns_lock()) {
+            if (_shared.owns_lock())
+                _shared.unlock();
+            _exclusive = std::unique_lock<std::shared_mutex>(_pair->mutex());
+        }
+        return _pair->databases();
+    }
+    // For reads only: shared with other reading requests.
+    const YearSqliteDatabases &readDatabases() const
+    {
+        if (!isLocked())
+            _shared = std::shared_lock<std::shared_mutex>(_pair->mutex());
+        return _pair->databases();
+    }
 
 private:
     // Declared first so that it is released last, after the lock.
     std::shared_ptr<PooledYearPair> _pair;
-    std::unique_lock<std::mutex> _lock;
+    mutable std::unique_lock<std::shared_mutex> _exclusive;
+    mutable std::shared_lock<std::shared_mutex> _shared;
 };
 
 // The year pairs opened for callers' working sessions, at most maxEntries

@@ -28,14 +28,33 @@ UserSessionRecord recordFromRow(const SqlRow &row)
 
 } // namespace
 
+std::optional<UserSessionRecord> UserSessionRepository::cached(qint64 userId) const
+{
+    std::shared_lock lock(_cacheMutex);
+    const auto it = _cache.find(userId);
+    return it == _cache.end() ? std::nullopt : std::optional<UserSessionRecord>(it->second);
+}
+
+void UserSessionRepository::remember(qint64 userId, const UserSessionRecord &record) const
+{
+    std::unique_lock lock(_cacheMutex);
+    _cache[userId] = record;
+}
+
 UserSessionRecord UserSessionRepository::resolveForUser(qint64 userId) const
 {
-    const SqlRows rows = _database->rawQuery(
+    if (auto known = cached(userId))
+        return *known;
+    LocalDatabase &reads = _reader ? _reader() : *_database;
+    const SqlRows rows = reads.rawQuery(
         QStringLiteral("SELECT user_id, year, active_database_path, active_sub_report_id, updated_at "
                        "FROM user_sessions WHERE user_id = ?"),
         {userId});
-    if (!rows.isEmpty())
-        return recordFromRow(rows.first());
+    if (!rows.isEmpty()) {
+        const UserSessionRecord r = recordFromRow(rows.first());
+        remember(userId, r);
+        return r;
+    }
 
     const auto global = _configHolder.currentPtr();
     UserSessionRecord r;
@@ -56,6 +75,8 @@ UserSessionRecord UserSessionRepository::resolveForUser(qint64 userId) const
 UserSessionRecord UserSessionRepository::updateForUser(qint64 userId, const SessionPatchFields &fields,
                                                        const std::function<void(const AppRuntimeConfig &)> &check) const
 {
+    // Updates take turns, so that the remembered session is the stored one.
+    std::lock_guard turn(_writeMutex);
     const auto global = _configHolder.currentPtr();
     const AppRuntimeConfig current = resolveForUser(userId).toRuntimeConfig(*global);
     const AppRuntimeConfig next = applySessionPatch(_appRoot, current, fields, *global);
@@ -72,5 +93,6 @@ UserSessionRecord UserSessionRepository::updateForUser(qint64 userId, const Sess
                          {r.year, r.activeDatabasePath,
                           r.activeSubReportId ? QVariant(*r.activeSubReportId) : QVariant(), isoUtc(r.updatedAt),
                           userId});
+    remember(userId, r);
     return r;
 }

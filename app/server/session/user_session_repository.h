@@ -8,6 +8,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
 
 // The working sessions of users: table user_sessions of the server's own main
 // database. The service manager has none; its session is the global settings.
@@ -25,8 +29,22 @@ public:
     UserSessionRecord updateForUser(qint64 userId, const SessionPatchFields &fields,
                                     const std::function<void(const AppRuntimeConfig &)> &check = {}) const;
 
+    // Where reads go (the calling thread's read connection); the write
+    // connection when unset.
+    void setReader(std::function<LocalDatabase &()> reader) { _reader = std::move(reader); }
+
 private:
+    // Sessions change only through this repository, so what it read or
+    // wrote last is what the table holds: every protected request of a
+    // user resolves its session here, without a query after the first.
+    std::optional<UserSessionRecord> cached(qint64 userId) const;
+    void remember(qint64 userId, const UserSessionRecord &record) const;
+
     std::shared_ptr<LocalDatabase> _database;
+    std::function<LocalDatabase &()> _reader;
+    mutable std::shared_mutex _cacheMutex;
+    mutable std::unordered_map<qint64, UserSessionRecord> _cache;
+    mutable std::mutex _writeMutex;
     const ServerRuntimeConfigHolder &_configHolder;
     QString _appRoot;
 };

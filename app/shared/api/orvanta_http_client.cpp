@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QList>
 
-#include <curl/curl.h>
+#include "shared/api/curl_library.h"
 
 #include <mutex>
 #include <vector>
@@ -14,10 +14,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// libcurl itself, loaded on first use (the global initialisation with it).
+const CurlLibrary &curl()
+{
+    return CurlLibrary::get();
+}
+
 void initCurlOnce()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl();
 }
 
 enum class AbortReason { None, SendTimeout, ReceiveTimeout, Cancelled };
@@ -61,7 +66,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     t->uploadDone = true;
     if (t->request->onData) {
         long status = 0;
-        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
         const bool success = status >= 200 && status <= 299;
         if (success || t->request->acceptAnyStatus) {
             if (!t->request->onData(QByteArray(data, qsizetype(n)))) {
@@ -85,7 +90,7 @@ int onProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
     }
     if (!t->connected) {
         curl_off_t connectTime = 0;
-        curl_easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl().easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &connectTime);
         if (connectTime <= 0)
             return 0; // still connecting: the connect limit of curl applies
         t->connected = true;
@@ -153,7 +158,7 @@ struct OrvantaHttpClient::Impl {
             idle.pop_back();
             return h;
         }
-        return curl_easy_init();
+        return curl().easy_init();
     }
 
     void release(CURL *h, quint64 gen)
@@ -163,7 +168,7 @@ struct OrvantaHttpClient::Impl {
             idle.push_back(h);
             return;
         }
-        curl_easy_cleanup(h);
+        curl().easy_cleanup(h);
     }
 
     void saveJar(CURL *h)
@@ -172,12 +177,12 @@ struct OrvantaHttpClient::Impl {
         if (jarFile.isEmpty())
             return;
         struct curl_slist *cookies = nullptr;
-        if (curl_easy_getinfo(h, CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+        if (curl().easy_getinfo(h, CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
             return;
         QByteArray text = "# cookies of the Orvanta API client\n";
         for (auto *c = cookies; c; c = c->next)
             text += QByteArray(c->data) + '\n';
-        curl_slist_free_all(cookies);
+        curl().slist_free_all(cookies);
         try {
             private_file::writeAtomically(jarFile, text);
         } catch (const AppError &) {
@@ -190,19 +195,19 @@ struct OrvantaHttpClient::Impl {
 OrvantaHttpClient::OrvantaHttpClient() : _impl(std::make_unique<Impl>())
 {
     initCurlOnce();
-    _impl->share = curl_share_init();
-    curl_share_setopt(_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
-    curl_share_setopt(_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
-    curl_share_setopt(_impl->share, CURLSHOPT_USERDATA, _impl.get());
-    curl_share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    _impl->share = curl().share_init();
+    curl().share_setopt(_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+    curl().share_setopt(_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+    curl().share_setopt(_impl->share, CURLSHOPT_USERDATA, _impl.get());
+    curl().share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl().share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 
 OrvantaHttpClient::~OrvantaHttpClient()
 {
     for (CURL *h : _impl->idle)
-        curl_easy_cleanup(h);
-    curl_share_cleanup(_impl->share);
+        curl().easy_cleanup(h);
+    curl().share_cleanup(_impl->share);
 }
 
 void OrvantaHttpClient::setCookieJarFile(const QString &path)
@@ -215,16 +220,16 @@ void OrvantaHttpClient::setCookieJarFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QList<QByteArray> lines = file.readAll().split('\n');
-    CURL *h = curl_easy_init();
-    curl_easy_setopt(h, CURLOPT_SHARE, _impl->share);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    CURL *h = curl().easy_init();
+    curl().easy_setopt(h, CURLOPT_SHARE, _impl->share);
+    curl().easy_setopt(h, CURLOPT_COOKIEFILE, "");
     for (QByteArray line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || (line.startsWith('#') && !line.startsWith("#HttpOnly_")))
             continue;
-        curl_easy_setopt(h, CURLOPT_COOKIELIST, line.constData());
+        curl().easy_setopt(h, CURLOPT_COOKIELIST, line.constData());
     }
-    curl_easy_cleanup(h);
+    curl().easy_cleanup(h);
 }
 
 QString OrvantaHttpClient::cookieJarFile() const
@@ -242,7 +247,7 @@ void OrvantaHttpClient::resetTransport()
         dropped.swap(_impl->idle);
     }
     for (CURL *h : dropped)
-        curl_easy_cleanup(h);
+        curl().easy_cleanup(h);
 }
 
 HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
@@ -252,7 +257,7 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
     if (!h)
         throw HttpClientError(HttpClientError::Type::Unknown, QStringLiteral("Не удалось подготовить HTTP-запрос"),
                               QString::fromLatin1(request.method), request.url);
-    curl_easy_reset(h);
+    curl().easy_reset(h);
 
     Transfer t;
     t.request = &request;
@@ -262,37 +267,37 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
     const QByteArray url = request.url.toUtf8();
     const QByteArray method = request.method.toUpper();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+    curl().easy_setopt(h, CURLOPT_URL, url.constData());
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
     if (!cookieJarFile().isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_SHARE, _impl->share);
-        curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
+        curl().easy_setopt(h, CURLOPT_SHARE, _impl->share);
+        curl().easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
     if (request.totalTimeout.count() > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
+        curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
     const QByteArray caBundle = QFile::encodeName(request.caBundleFile);
     if (!caBundle.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, caBundle.constData());
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+        curl().easy_setopt(h, CURLOPT_CAINFO, caBundle.constData());
+    curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl().easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
     if (method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl().easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
         if (method != "POST")
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
+            curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
     struct curl_slist *headers = nullptr;
@@ -304,28 +309,28 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
         if (hdr.first.compare("Content-Length", Qt::CaseInsensitive) == 0 && method != "GET" && method != "HEAD")
             continue;
         const QByteArray line = hdr.first + ": " + hdr.second;
-        headers = curl_slist_append(headers, line.constData());
+        headers = curl().slist_append(headers, line.constData());
     }
     if (!hasContentType && method != "GET" && method != "HEAD")
-        headers = curl_slist_append(headers, "Content-Type:"); // no form-urlencoded default
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        headers = curl().slist_append(headers, "Content-Type:"); // no form-urlencoded default
+    headers = curl().slist_append(headers, "Expect:");
+    curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode rc = curl_easy_perform(h);
-    curl_slist_free_all(headers);
+    const CURLcode rc = curl().easy_perform(h);
+    curl().slist_free_all(headers);
 
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     long osErrno = 0;
-    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    curl().easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
     const bool gotAnswer = rc == CURLE_OK || status > 0;
     if (gotAnswer)
         _impl->saveJar(h);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     _impl->release(h, gen);
 
     const QString methodText = QString::fromLatin1(method);
-    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl().easy_strerror(rc));
     using Type = HttpClientError::Type;
     if (rc != CURLE_OK) {
         switch (rc) {

@@ -222,7 +222,10 @@ TEST(AuthRouterTest, MeAndDeletedUsers)
     EXPECT_EQ(me.json()["user"]["isServiceManager"], false);
     EXPECT_EQ(me.json()["user"]["id"], user.id);
 
+    // Deleted in the store (so that its refresh token is still live), with
+    // the guards' memory of it dropped as the users routes drop it.
     LocalUsersRepository(server.context().databases().main).softDelete(user.id);
+    server.context().userCache().drop(user.id);
     runHttpCases(server, {
         {"me of a deleted user", "GET", "/api/v1/auth/me", HttpTestServer::bearer(token), "", 401,
          R"({"error":"User not found"})"},

@@ -136,6 +136,13 @@ TEST_P(UsersRepositoryContract, LoginRules)
         {QStringLiteral("   "), QStringLiteral("login is required")},
         {QStringLiteral(" MaNaGeR "), QStringLiteral("login is reserved")},
         {QStringLiteral("IVANOV"), QStringLiteral("login already exists")},
+        // Logins that display as another one.
+        {QStringLiteral("manager\u200B"), QStringLiteral("login contains invisible characters")},
+        {QStringLiteral("iva\u00ADnov"), QStringLiteral("login contains invisible characters")},
+        {QStringLiteral("a\u0007b"), QStringLiteral("login contains invisible characters")},
+        {QStringLiteral("\u202Eroot"), QStringLiteral("login contains invisible characters")},
+        {QStringLiteral("a\u2028b"), QStringLiteral("login contains invisible characters")},
+        {QString::fromUcs4(U"smile\U0001F600"), QString()},
         // Saving compares under NOCASE on both sides: Cyrillic logins that
         // differ in case are different logins.
         {QStringLiteral("Петров"), QString()},

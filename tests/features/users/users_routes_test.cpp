@@ -70,6 +70,10 @@ TEST(UsersRouterTest, CreateChangeDelete)
          R"({"error":"login is reserved"})"},
         {"taken login in other case", "POST", "/api/v1/app-users", mgr, R"({"login":"IVANOV"})", 400,
          R"({"error":"login already exists"})"},
+        {"login with a zero-width space", "POST", "/api/v1/app-users", mgr, R"({"login":"manager\u200b"})", 400,
+         R"({"error":"login contains invisible characters"})"},
+        {"renamed to one with a control character", "PATCH", path, mgr, R"({"login":"iva\u0000nov"})", 400,
+         R"({"error":"login contains invisible characters"})"},
         {"blank login", "POST", "/api/v1/app-users", mgr, R"({"login":"  "})", 400,
          R"({"error":"login is required"})"},
         {"id list with a real", "POST", "/api/v1/app-users", mgr, R"({"login":"z","administrationIds":[3.0]})",
@@ -162,11 +166,15 @@ TEST(UserSettingsRouterTest, PreferencesOfUsersAndManager)
     EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).json(),
               Json::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
 
-    // Empty preferences of the manager leave the file's as they were, and
-    // new users still start with those.
+    // The write replaces the whole preferences: what the answer says is what
+    // the file, the next read and the next new user get.
     EXPECT_EQ(server.request("PATCH", "/api/v1/user-settings", mgr, "{}").json(), Json::parse(R"({"userUi":{}})"));
-    EXPECT_EQ(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.worksheetZoom, 2.0);
-    EXPECT_EQ(server.context().configHolder().current().userUi.worksheetZoom, 2.0);
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", mgr).json(), Json::parse(R"({"userUi":{}})"));
+    EXPECT_FALSE(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.hasAnyPreference());
+    EXPECT_FALSE(server.context().configHolder().current().userUi.hasAnyPreference());
+    ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"later","newPassword":"pw"})").status, 201);
+    const auto later = HttpTestServer::bearer(server.login(QStringLiteral("later"), QStringLiteral("pw")));
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", later).json(), Json::parse(R"({"userUi":{}})"));
 }
 
 TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)
@@ -198,4 +206,25 @@ TEST(UsersRouterTest, GuardJudgesTheStoredType)
               200);
     // The token still says supervisor; the stored type says otherwise.
     EXPECT_EQ(server.request("GET", "/api/v1/app-users", token).status, 403);
+}
+
+// The guards remember stored users between requests; every change through
+// these routes reaches the caller's very next request.
+TEST(UsersRouterTest, ChangesReachTheGuardsAtOnce)
+{
+    HttpTestServer server;
+    const AppUserRecord anna = server.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("anna"), QStringLiteral("pw")));
+    const std::string path = "/api/v1/app-users/" + std::to_string(anna.id);
+    runHttpCases(server, {
+        {"a plain user", "GET", "/api/v1/app-users", user, "", 403, ""},
+        {"made a supervisor", "PATCH", path, mgr, R"({"login":"anna","userType":"supervisor"})", 200, ""},
+        {"rights follow at once", "GET", "/api/v1/app-users", user, "", 200, ""},
+        {"an assignment", "PATCH", path, mgr, R"({"login":"anna.k","userType":"supervisor"})", 200, ""},
+        {"who am I", "GET", "/api/v1/auth/me", user, "", 200, ""},
+        {"deleted", "DELETE", path, mgr, "", 204, ""},
+        {"its token is refused", "GET", "/api/v1/session", user, "", 401, R"({"error":"User not found"})"},
+        {"and who am I", "GET", "/api/v1/auth/me", user, "", 401, R"({"error":"User not found"})"},
+    });
 }

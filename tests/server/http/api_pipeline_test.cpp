@@ -1,4 +1,5 @@
 #include "support/http_test_harness.h"
+#include "shared/services/logging/app_logger.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -108,6 +109,8 @@ namespace {
 
 QString readLog(const HttpTestServer &server)
 {
+    // The server writes its log from a queue.
+    AppLogger::instance().flush();
     QFile f(server.appRoot() + QStringLiteral("/orvanta.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

@@ -1,5 +1,7 @@
 #include "features/session/server/auth_routes.h"
 
+#include "core/utils/crypto_utils.h"
+#include "features/users/data/app_user_password_codec.h"
 #include "server/auth/refresh_cookie.h"
 #include "server/http/json_http.h"
 #include "features/session/data/session_wire.h"
@@ -51,17 +53,42 @@ ApiRouter createAuthRouter(ServerContext &context)
             const QString password = json::strictString(body, "password");
             if (login.isEmpty())
                 return jsonError(QStringLiteral("login is required"), 400);
-            if (isReservedServiceLogin(login)) {
-                if (!managerPasswordMatches(password, context.configHolder().currentPtr()->managerPassword))
-                    return invalidCredentials();
-                return serviceManagerTokens(context);
+            // Refused before any hashing: an attacker's guesses cost the
+            // server nothing once the login or the address is slowed down.
+            LoginThrottle &throttle = context.loginThrottle();
+            const std::string address = request.http().remote_addr;
+            if (const auto wait = throttle.refusal(login, address)) {
+                const auto seconds = std::to_string((wait->count() + 999) / 1000);
+                return jsonResponse(Json{{"error", "Слишком много неудачных попыток входа, повторите через "
+                                                       + seconds + " с"}},
+                                    429, {{"Retry-After", seconds}});
             }
-            const auto user = LocalUsersRepository(context.databases().main).authenticate(login, password);
-            // A user without a password logs in locally only: over the network
-            // an empty password would be no credential at all, whatever the
-            // stored row says (a hash kept without its salt verifies as none).
-            if (!user || !user->hasPassword || password.isEmpty())
+            const bool manager = isReservedServiceLogin(login);
+            std::optional<AppUserRecord> user;
+            bool accepted = false;
+            const bool hashed = throttle.withHashingSlot([&] {
+                if (manager) {
+                    const QString stored = context.configHolder().currentPtr()->managerPassword;
+                    // Blank or kept in clear, the check would cost nothing.
+                    if (!crypto::isHashedSecret(stored))
+                        AppUserPasswordCodec::spendVerification(password);
+                    accepted = managerPasswordMatches(password, stored);
+                } else {
+                    // A user without a password logs in locally only: over the
+                    // network an empty password would be no credential at all.
+                    user = LocalUsersRepository(context.databases().main).authenticateWithPassword(login, password);
+                    accepted = user && user->hasPassword;
+                }
+            });
+            if (!hashed)
+                return jsonResponse(Json{{"error", "Сервер занят, повторите вход позже"}}, 503, {{"Retry-After", "5"}});
+            if (!accepted) {
+                throttle.recordFailure(login, address);
                 return invalidCredentials();
+            }
+            throttle.recordSuccess(login);
+            if (manager)
+                return serviceManagerTokens(context);
             return userTokens(context, *user);
         });
     });
@@ -118,7 +145,9 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
             if (!claims.sub)
                 return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
-            const auto user = LocalUsersRepository(context.mainReader()).findById(*claims.sub);
+            const qint64 id = *claims.sub;
+            const auto user = context.userCache().find(
+                id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
             if (!user)
                 return jsonError(QStringLiteral("User not found"), 401);
             Json userJson = appUserRecordToJson(*user);

@@ -44,9 +44,11 @@ ApiRouter createUserSettingsRouter(ServerContext &context)
             const UserUiConfig ui = userSettingsFromRequestBody(readJsonBody(request));
             const JwtClaims &claims = request.jwtClaims();
             if (claims.isServiceManager) {
+                // The route replaces the whole preferences: an empty body
+                // clears them in the file too, as the answer says.
                 AppRuntimeConfigChanges changes;
                 changes.userUi = ui;
-                context.persistRuntimeConfig(context.configHolder().current().copyWith(changes));
+                context.persistRuntimeConfigWithUserUi(context.configHolder().current().copyWith(changes));
             } else {
                 std::lock_guard lock(store->mutex);
                 store->repository.save(ui, claims.sub.value_or(0));

@@ -3,6 +3,7 @@
 #include "core/utils/crypto_utils.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<int> g_iterations{crypto::kDefaultPbkdf2Iterations};
@@ -48,4 +49,27 @@ void AppUserPasswordCodec::setIterations(int iterations)
 int AppUserPasswordCodec::iterations()
 {
     return g_iterations;
+}
+
+void AppUserPasswordCodec::spendVerification(const QString &password)
+{
+    // A hash in the stored format at today's strength, of random bytes (no
+    // secret has them as its hash, so nothing need be hashed to make it):
+    // verifying against it costs what verifying a real one does.
+    static std::mutex mutex;
+    static QString decoy;
+    static int decoyIterations = 0;
+    QString hash;
+    {
+        std::lock_guard lock(mutex);
+        if (decoyIterations != iterations()) {
+            decoyIterations = iterations();
+            decoy = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                        .arg(decoyIterations)
+                        .arg(QString::fromLatin1(crypto::base64UrlEncode(crypto::randomBytes(16))),
+                             QString::fromLatin1(crypto::base64UrlEncode(crypto::randomBytes(32))));
+        }
+        hash = decoy;
+    }
+    crypto::verifySecret(generateSalt() + password, hash);
 }

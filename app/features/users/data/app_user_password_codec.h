@@ -30,6 +30,12 @@ public:
     static Verdict verify(const QString &password, const std::optional<QString> &storedHash,
                           const std::optional<QString> &storedSalt);
 
+    // Spends what verifying a stored hash of the current strength costs,
+    // whatever the password: for the paths of a login that would otherwise
+    // answer sooner (no such login, no password, a hash of the old format)
+    // and so tell an attacker which logins exist.
+    static void spendVerification(const QString &password);
+
     // PBKDF2 iterations of new hashes. Tests lower it to stay fast; stored
     // hashes carry their own count, so verification does not depend on it.
     static void setIterations(int iterations);

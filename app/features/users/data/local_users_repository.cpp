@@ -1,6 +1,7 @@
 #include "features/users/data/local_users_repository.h"
 
 #include "core/utils/app_error.h"
+#include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
 #include "shared/data/service_login.h"
 
@@ -87,11 +88,33 @@ QList<AppUserRecord> LocalUsersRepository::listUsers() const
 
 std::optional<AppUserRecord> LocalUsersRepository::findById(qint64 id) const
 {
-    const SqlRows rows = _database->rawQuery(
-        QStringLiteral("SELECT %1 FROM users WHERE id = ? AND deleted = 0 LIMIT 1").arg(kUserColumns), {id});
-    if (rows.isEmpty())
+    // Every protected request of a user asks for it: one fixed statement,
+    // without the password columns, with the assignments folded in.
+    const SqlRows joined = _database->rawQuery(
+        QStringLiteral("SELECT u.id, u.login, u.user_type, u.password_hash IS NOT NULL AS has_password, "
+                       "(SELECT group_concat(administration_id) FROM user_administration WHERE user_id = u.id) "
+                       "AS administration_ids, "
+                       "(SELECT group_concat(summary_report_id) FROM user_summary_reports WHERE user_id = u.id) "
+                       "AS summary_report_ids "
+                       "FROM users u WHERE u.id = ? AND u.deleted = 0 LIMIT 1"),
+        {id});
+    if (joined.isEmpty())
         return std::nullopt;
-    return loadAssignments(rows.first());
+    const SqlRow &row = joined.first();
+    const auto ids = [&](QAnyStringView column) {
+        QList<qint64> out;
+        for (const QString &part : row.toString(column).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out.append(part.toLongLong());
+        return sortedDistinct(out);
+    };
+    AppUserRecord r;
+    r.id = row.toInt(u"id");
+    r.login = row.toString(u"login");
+    r.userType = appUserTypeFromName(row.toString(u"user_type"));
+    r.hasPassword = row.toInt(u"has_password") != 0;
+    r.administrationIds = ids(u"administration_ids");
+    r.summaryReportIds = ids(u"summary_report_ids");
+    return r;
 }
 
 std::optional<AppUserRecord> LocalUsersRepository::findByLogin(const QString &login) const
@@ -125,6 +148,41 @@ std::optional<AppUserRecord> LocalUsersRepository::authenticate(const QString &l
         const auto encoded = AppUserPasswordCodec::encode(password);
         // Only while the old hash is still the stored one: a password changed
         // meanwhile is not overwritten.
+        _database->rawUpdate(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ? "
+                                            "WHERE id = ? AND password_hash = ? AND password_salt = ?"),
+                             {encoded.hash, encoded.salt, record->id, *hash, *salt});
+        break;
+    }
+    case AppUserPasswordCodec::Verdict::accepted:
+        break;
+    }
+    return record;
+}
+
+std::optional<AppUserRecord> LocalUsersRepository::authenticateWithPassword(const QString &login,
+                                                                           const QString &password) const
+{
+    const auto record = findByLogin(login);
+    std::optional<QString> hash, salt;
+    if (record) {
+        const SqlRows rows = _database->rawQuery(
+            QStringLiteral("SELECT password_hash, password_salt FROM users WHERE id = ?"), {record->id});
+        if (!rows.isEmpty()) {
+            hash = rows.first().toOptString(u"password_hash");
+            salt = rows.first().toOptString(u"password_salt");
+        }
+    }
+    if (!record || !hash || !salt || password.isEmpty()) {
+        AppUserPasswordCodec::spendVerification(password);
+        return std::nullopt;
+    }
+    if (!crypto::isHashedSecret(*hash))
+        AppUserPasswordCodec::spendVerification(password);
+    switch (AppUserPasswordCodec::verify(password, hash, salt)) {
+    case AppUserPasswordCodec::Verdict::rejected:
+        return std::nullopt;
+    case AppUserPasswordCodec::Verdict::acceptedLegacy: {
+        const auto encoded = AppUserPasswordCodec::encode(password);
         _database->rawUpdate(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ? "
                                             "WHERE id = ? AND password_hash = ? AND password_salt = ?"),
                              {encoded.hash, encoded.salt, record->id, *hash, *salt});

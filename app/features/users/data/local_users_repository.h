@@ -20,6 +20,11 @@ public:
     // A user without a password matches only the empty password; a record
     // in the old hash format is re-hashed on success.
     std::optional<AppUserRecord> authenticate(const QString &login, const QString &password) const override;
+    // The server's login: only a stored password passes, and every path
+    // (no such login, no password, a wrong one, a hash of the old format)
+    // spends the same password hashing, so the answer's timing does not
+    // tell which logins exist.
+    std::optional<AppUserRecord> authenticateWithPassword(const QString &login, const QString &password) const;
     AppUserRecord save(const AppUserDraft &draft,
                        const std::optional<UserUiConfig> &initialUi = std::nullopt) const override;
     void softDelete(qint64 id) const override;

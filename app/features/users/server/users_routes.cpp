@@ -23,6 +23,7 @@ ApiResponse userAnswer(const AppUserRecord &user, int status)
 // and so must a deleted user's; its pairs in the pool go as well.
 void dropSessionsOfUser(ServerContext &context, qint64 userId)
 {
+    context.userCache().drop(userId);
     context.refreshTokens().revokeAllForUserId(userId);
     JwtClaims claims;
     claims.sub = userId;
@@ -67,6 +68,9 @@ ApiRouter createUsersRouter(ServerContext &context)
                 return jsonError(QStringLiteral("Not found"), 404);
             const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
             const AppUserRecord saved = users.save(draft);
+            // Assignments and the login may have changed: the guards must
+            // see the stored user at its next request.
+            context.userCache().drop(*id);
             const bool passwordChanged = draft.clearPassword || (draft.newPassword && !draft.newPassword->isEmpty());
             if (passwordChanged || saved.userType != before->userType)
                 dropSessionsOfUser(context, *id);

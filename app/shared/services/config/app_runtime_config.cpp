@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -121,6 +122,16 @@ Json readSettingsObject(const QString &path)
     if (!root.is_object())
         throw AppError(QStringLiteral("Invalid orvanta.config.json: root must be object"), AppError::Kind::InvalidArgument);
     return root;
+}
+
+// The file holds the token signing secret and keys: a copy restored with
+// the usual 0644 is made private again as soon as it is read.
+void keepPrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 0700);
 }
 
 // "line 3, column 5" of the JSON library's parse error, in words.
@@ -312,6 +323,8 @@ ServerConfig ServerConfig::fromJson(const Json &j)
     if (const QString web = trimmedString(j, "webRoot"); !web.isEmpty())
         c.webRoot = web;
     c.corsAllowedOrigins = trimmedStringList(j, "corsAllowedOrigins");
+    if (auto year = truncatedInt(j, "usersYear"); year && *year >= 1900 && *year <= 2200)
+        c.usersYear = int(*year);
     return c;
 }
 
@@ -326,6 +339,8 @@ Json ServerConfig::toJson() const
         j["webRoot"] = webRoot;
     if (!corsAllowedOrigins.isEmpty())
         j["corsAllowedOrigins"] = corsAllowedOrigins;
+    if (usersYear)
+        j["usersYear"] = *usersYear;
     return j;
 }
 
@@ -553,6 +568,7 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot)
         saveAppRuntimeConfig(applicationRoot, c);
         return c;
     }
+    keepPrivate(path);
     const auto [root, c0] = readSettingsFile(path, applicationRoot);
     AppRuntimeConfig c = c0;
     const bool olderLayout = !root.contains("logs")
@@ -571,6 +587,12 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot)
         }
     }
     return c;
+}
+
+void saveAppRuntimeConfigReplacingUserUi(const QString &applicationRoot, const AppRuntimeConfig &config)
+{
+    std::lock_guard lock(saveMutex());
+    writeFileAtomically(appRuntimeConfigFilePath(applicationRoot), json::dumpIndented(config.toJson()));
 }
 
 void saveAppRuntimeConfig(const QString &applicationRoot, const AppRuntimeConfig &config)

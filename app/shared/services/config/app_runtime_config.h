@@ -76,11 +76,21 @@ struct ServerConfig {
     QString jwtSecret;
     QString webRoot = QStringLiteral("web");
     QStringList corsAllowedOrigins;
+    // The year whose main database holds the server's users, tokens and
+    // sessions. Written at the server's first start; the service manager's
+    // change of the working year must not move the users with it.
+    std::optional<int> usersYear;
 
     ServerConfig withJwtSecret(const QString &secret) const
     {
         ServerConfig c = *this;
         c.jwtSecret = secret;
+        return c;
+    }
+    ServerConfig withUsersYear(int year) const
+    {
+        ServerConfig c = *this;
+        c.usersYear = year;
         return c;
     }
 
@@ -183,3 +193,6 @@ AppRuntimeConfig loadOrCreateAppRuntimeConfig(const QString &applicationRoot);
 // 0600). Saves are serialised within the process. A value without UI
 // preferences keeps the preferences the file already holds.
 void saveAppRuntimeConfig(const QString &applicationRoot, const AppRuntimeConfig &config);
+// The same, but the value's userUi replaces the file's even when it holds no
+// preference: for a caller that means to clear them.
+void saveAppRuntimeConfigReplacingUserUi(const QString &applicationRoot, const AppRuntimeConfig &config);

@@ -2,15 +2,28 @@
 
 #include "shared/services/logging/log_config.h"
 
+#include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 enum class LogLevel { debug, info, warning, error };
 
-// The single program-wide logger. Each message is appended synchronously
-// (open, append, close) and logging never throws into its caller. The server
-// logs from several worker threads, so one mutex keeps lines whole.
+// The single program-wide logger; logging never throws into its caller.
+//
+// The file stays open between lines (it is reopened after a rotation, or when
+// it was moved away). Lines are written at once by the caller, or, once the
+// server has started the writer thread, queued and written by that thread, so
+// that request threads never wait for the disk.
+//
+// Rotation keeps what an operator looks for: the first lines of the process
+// (its start-up) and the latest lines above DEBUG are written again at the
+// top of each new file, so a flood of request lines cannot push them out of
+// the two generations.
 class AppLogger {
 public:
     static AppLogger &instance();
@@ -27,16 +40,62 @@ public:
     // The file messages go to; empty before init or while disabled.
     QString logFilePath() const;
     LogConfig config() const;
+    // Cheap enough to ask before building a line.
+    bool isEnabled() const { return _enabled.load(std::memory_order_relaxed); }
+
+    // From now on lines are queued and written by a thread of the logger.
+    void startWriterThread();
+    // Writes everything queued, then goes back to writing at once.
+    void stopWriterThread();
+    // Waits until every line logged before the call is written.
+    void flush();
 
     static QString levelName(LogLevel level);
 
+    // Limits of the lines carried into a new file at rotation.
+    static constexpr int kStartupLines = 64;
+    static constexpr qsizetype kCarriedBytes = 64 * 1024;
+    // Queued bytes beyond which new DEBUG lines are dropped (and counted)
+    // instead of growing the queue; other lines wait for room.
+    static constexpr qsizetype kQueueBytes = 8 * 1024 * 1024;
+
 private:
     AppLogger() = default;
+    ~AppLogger();
     void write(LogLevel level, const QString &message, const QString &tag);
-    void rotateIfNeeded();
+    // Under _fileMutex.
+    void writeLine(const QByteArray &line, bool important);
+    void rotate();
+    bool ensureOpen();
+    void closeFile();
+    void writerLoop();
 
-    mutable std::mutex _mutex;
+    mutable std::mutex _mutex; // config, root, file name
     LogConfig _config;
     QString _applicationRoot;
     QString _file;
+    std::atomic<bool> _enabled{false};
+
+    std::mutex _fileMutex; // the open file and the carried lines
+    int _fd = -1;
+    QByteArray _openPath;
+    qint64 _size = 0;
+    qint64 _lastIdentityCheck = 0;
+    std::deque<QByteArray> _startup;
+    std::deque<QByteArray> _recent;
+    qsizetype _recentBytes = 0;
+
+    std::mutex _queueMutex;
+    std::condition_variable _queueChanged;
+    struct Queued {
+        QByteArray line;
+        bool important = false;
+    };
+    std::deque<Queued> _queue;
+    qsizetype _queuedBytes = 0;
+    quint64 _enqueued = 0;
+    quint64 _written = 0;
+    quint64 _dropped = 0;
+    bool _stopping = false;
+    std::thread _writer;
 };

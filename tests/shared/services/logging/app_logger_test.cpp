@@ -1,9 +1,11 @@
 #include "shared/services/logging/app_logger.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -107,4 +109,81 @@ TEST(AppLogger, LinesFromManyThreadsStayWhole)
     const QRegularExpression whole(QStringLiteral("^\\S+ \\S+ \\[DEBUG\\] \\[HttpServer\\] поток \\d+ строка \\d+ x{80}$"));
     for (const QString &line : lines)
         ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
+}
+
+// The server logs a line per request. Rotating every few thousand of them
+// must not push the start-up lines and the errors out of both generations.
+TEST(AppLogger, RotationKeepsStartupAndErrorLines)
+{
+    QTemporaryDir dir;
+    LogConfig cfg;
+    cfg.maxFileSizeKb = 16;
+    AppLogger &log = AppLogger::instance();
+    log.init(cfg, dir.path());
+    log.info(QStringLiteral("Сервер запущен: http://0.0.0.0:17890"), QStringLiteral("Server"));
+    log.warning(QStringLiteral("server.jwtSecret короче 16 символов"), QStringLiteral("Server"));
+    for (int i = 0; i < 3000; ++i)
+        log.debug(QStringLiteral("2026-01-01T10:00:00.000000  0:00:00.000100 GET     [200] /api/v1/session %1").arg(i),
+                  QStringLiteral("HttpServer"));
+    log.error(QStringLiteral("Не удалось открыть базу"), QStringLiteral("Server"), QStringLiteral("database is locked"));
+    for (int i = 0; i < 3000; ++i)
+        log.debug(QStringLiteral("2026-01-01T10:00:01.000000  0:00:00.000100 GET     [200] /api/v1/session %1").arg(i),
+                  QStringLiteral("HttpServer"));
+
+    const QString path = dir.filePath(QStringLiteral("orvanta.log"));
+    const QByteArray current = readAll(path);
+    EXPECT_LE(current.size(), 20 * 1024);
+    for (const char *kept : {"[INFO] [Server] Сервер запущен", "[WARNING] [Server] server.jwtSecret",
+                             "[ERROR] [Server] Не удалось открыть базу", "  Error: database is locked"})
+        EXPECT_TRUE(current.contains(kept)) << kept;
+    // The newest request line is the file's last.
+    EXPECT_TRUE(current.endsWith("/api/v1/session 2999\n"));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".old")));
+}
+
+// The file is opened once and kept open between lines, private to its owner.
+TEST(AppLogger, FileStaysOpenBetweenLines)
+{
+    QTemporaryDir dir;
+    AppLogger::instance().init(LogConfig{}, dir.path());
+    const QString path = dir.filePath(QStringLiteral("orvanta.log"));
+    auto openCount = [&] {
+        int n = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+            n += fd.symLinkTarget() == path ? 1 : 0;
+        return n;
+    };
+    AppLogger::instance().info(QStringLiteral("a"), QStringLiteral("t"));
+    EXPECT_EQ(openCount(), 1);
+    AppLogger::instance().info(QStringLiteral("b"), QStringLiteral("t"));
+    EXPECT_EQ(openCount(), 1);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Queued lines from many threads are all written, whole, by the writer.
+TEST(AppLogger, WriterThreadWritesEveryLine)
+{
+    QTemporaryDir dir;
+    AppLogger &log = AppLogger::instance();
+    LogConfig cfg;
+    cfg.maxFileSizeKb = 64 * 1024;
+    log.init(cfg, dir.path());
+    log.startWriterThread();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &log] {
+            for (int i = 0; i < 2000; ++i)
+                log.debug(QStringLiteral("t%1 line %2 ").arg(t).arg(i) + QString(50, QLatin1Char('x')),
+                          QStringLiteral("HttpServer"));
+        });
+    for (auto &th : threads)
+        th.join();
+    log.flush();
+    const QList<QByteArray> lines = readAll(dir.filePath(QStringLiteral("orvanta.log"))).split('\n');
+    log.stopWriterThread();
+    ASSERT_EQ(lines.size(), 8 * 2000 + 1);
+    for (const QByteArray &l : lines.mid(0, lines.size() - 1))
+        ASSERT_TRUE(l.endsWith(QByteArray(50, 'x'))) << l.toStdString();
 }
