@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_transfer/domain/form_excel_sheet_spec.h"
+#include "features/form_transfer/domain/form_excel_sheet_records.h"
 
 #include <QList>
 #include <QString>
