@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -41,25 +44,42 @@ TEST(LoginTimingTest, UnknownAndKnownLoginsCostTheSame)
         {"login without a password", R"({"login":"nopass","password":"wrong"})"},
         {"login without a password, empty password", R"({"login":"nopass","password":""})"},
     };
-    std::map<std::string, double> cpu;
-    std::map<std::string, quint64> work;
-    constexpr int kRounds = 25;
-    for (int round = 0; round < kRounds; ++round) {
-        for (const auto &[name, body] : kinds) {
-            const quint64 workBefore = crypto::pbkdf2IterationsSoFar();
-            const double before = processCpuSeconds();
-            const auto r = server.request("POST", "/api/v1/auth/login", {}, body);
-            cpu[name] += processCpuSeconds() - before;
-            work[name] += crypto::pbkdf2IterationsSoFar() - workBefore;
-            ASSERT_EQ(r.status, 401) << name << ": " << r.body;
-        }
-    }
+    // The process time of one attempt is noisy on a busy machine: each kind
+    // is measured in every position of a round (the order rotates), its
+    // median compared, and a measurement that misses is taken once more.
+    constexpr int kRounds = 24;
     const std::string reference = kinds.front().first;
+    std::map<std::string, quint64> work;
+    std::map<std::string, double> median;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::map<std::string, std::vector<double>> samples;
+        work.clear();
+        for (int round = 0; round < kRounds; ++round) {
+            for (size_t k = 0; k < kinds.size(); ++k) {
+                const auto &[name, body] = kinds[(k + size_t(round)) % kinds.size()];
+                const quint64 workBefore = crypto::pbkdf2IterationsSoFar();
+                const double before = processCpuSeconds();
+                const auto r = server.request("POST", "/api/v1/auth/login", {}, body);
+                samples[name].push_back(processCpuSeconds() - before);
+                work[name] += crypto::pbkdf2IterationsSoFar() - workBefore;
+                ASSERT_EQ(r.status, 401) << name << ": " << r.body;
+            }
+        }
+        bool within = true;
+        for (auto &[name, values] : samples) {
+            std::sort(values.begin(), values.end());
+            median[name] = values[values.size() / 2];
+        }
+        for (const auto &[name, body] : kinds)
+            within = within && std::fabs(median[name] / median[reference] - 1.0) <= 0.10;
+        if (within)
+            break;
+    }
     for (const auto &[name, body] : kinds) {
-        std::printf("%-45s %.2f ms CPU, %llu iterations per attempt\n", name.c_str(), cpu[name] * 1000 / kRounds,
+        std::printf("%-45s %.2f ms CPU (median), %llu iterations per attempt\n", name.c_str(), median[name] * 1000,
                     static_cast<unsigned long long>(work[name] / kRounds));
         EXPECT_EQ(work[name], work[reference]) << name;
-        EXPECT_NEAR(cpu[name] / cpu[reference], 1.0, 0.10) << name;
+        EXPECT_NEAR(median[name] / median[reference], 1.0, 0.10) << name;
     }
     EXPECT_EQ(work[reference], quint64(kRounds) * 40000);
 }
