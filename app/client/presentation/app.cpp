@@ -186,48 +186,44 @@ OrvantaSessionData App::sessionData()
             self->switchActiveSubReport(levelId, std::move(done));
     };
     data.withUserFormDataSuspended = [self](std::function<void()> action, SessionOperationDone done) {
-        if (!self)
-            return;
-        const auto sessions = self->_yearSessions;
-        const auto pair = self->_pair;
-        const AppRuntimeConfig config = self->_settings;
-        self->runSuspended(
-            [sessions, pair, config, action]() -> std::optional<QString> {
-                SuspendedYearResult result = sessions->withUserFormDataSuspended(action, config, takePair(*pair));
-                pair->set(result.databases);
-                return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
-            },
-            std::move(done));
+        if (self)
+            self->runSuspendedPair(
+                [action](YearDatabaseSessionService &sessions, const AppRuntimeConfig &config, YearSqliteDatabases pair) {
+                    return sessions.withUserFormDataSuspended(action, config, std::move(pair));
+                },
+                std::move(done));
     };
     data.withSchemaSuspended = [self](std::function<void(const QString &)> action, SessionOperationDone done) {
-        if (!self)
-            return;
-        const auto sessions = self->_yearSessions;
-        const auto pair = self->_pair;
-        const AppRuntimeConfig config = self->_settings;
-        self->runSuspended(
-            [sessions, pair, config, action]() -> std::optional<QString> {
-                SuspendedYearResult result = sessions->withSchemaSuspended(action, config, takePair(*pair));
-                pair->set(result.databases);
-                return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
-            },
-            std::move(done));
+        if (self)
+            self->runSuspendedPair(
+                [action](YearDatabaseSessionService &sessions, const AppRuntimeConfig &config, YearSqliteDatabases pair) {
+                    return sessions.withSchemaSuspended(action, config, std::move(pair));
+                },
+                std::move(done));
     };
     data.withYearFilesSuspended = [self](std::function<void(const QString &)> action, SessionOperationDone done) {
-        if (!self)
-            return;
-        const auto sessions = self->_yearSessions;
-        const auto pair = self->_pair;
-        const AppRuntimeConfig config = self->_settings;
-        self->runSuspended(
-            [sessions, pair, config, action]() -> std::optional<QString> {
-                SuspendedYearResult result = sessions->withYearFilesSuspended(action, config, takePair(*pair));
-                pair->set(result.databases);
-                return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
-            },
-            std::move(done));
+        if (self)
+            self->runSuspendedPair(
+                [action](YearDatabaseSessionService &sessions, const AppRuntimeConfig &config, YearSqliteDatabases pair) {
+                    return sessions.withYearFilesSuspended(action, config, std::move(pair));
+                },
+                std::move(done));
     };
     return data;
+}
+
+void App::runSuspendedPair(SuspendPair suspend, SessionOperationDone done)
+{
+    const auto sessions = _yearSessions;
+    const auto pair = _pair;
+    const AppRuntimeConfig config = _settings;
+    runSuspended(
+        [sessions, pair, config, suspend]() -> std::optional<QString> {
+            SuspendedYearResult result = suspend(*sessions, config, takePair(*pair));
+            pair->set(result.databases);
+            return result.error ? std::optional<QString>(result.error->fullText()) : std::nullopt;
+        },
+        std::move(done));
 }
 
 void App::publishSessionData()

@@ -4,6 +4,7 @@
 #include "core/database/year_sqlite_databases.h"
 #include "shared/app/orvanta_session_data.h"
 #include "shared/services/config/app_runtime_config.h"
+#include "shared/services/database/year_database_session_service.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@ class OrvantaRouter;
 class OrvantaSessionScope;
 class QVBoxLayout;
 class SerialExecutor;
-class YearDatabaseSessionService;
 class YearPairHolder;
 
 // The root view of local mode, shown once the local start-up has opened the
@@ -84,6 +84,11 @@ private:
     void deleteCurrentReportYear(QWidget *context, SessionOperationDone done);
     void switchActiveSubReport(std::optional<qint64> levelId, SessionOperationDone done);
     void runSuspended(std::function<std::optional<QString>()> work, SessionOperationDone done);
+    // One of the session service's suspensions over the open pair: the pair
+    // is handed over and the one it gives back is put in its place.
+    using SuspendPair =
+        std::function<SuspendedYearResult(YearDatabaseSessionService &, const AppRuntimeConfig &, YearSqliteDatabases)>;
+    void runSuspendedPair(SuspendPair suspend, SessionOperationDone done);
 
     QString _applicationRoot;
     AppRuntimeConfig _settings;
