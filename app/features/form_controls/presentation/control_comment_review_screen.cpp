@@ -526,8 +526,11 @@ void ControlCommentReviewScreen::replaceSelection()
                 ids.append(id);
     QPointer<ControlCommentReviewScreen> self(this);
     auto next = std::make_shared<std::function<void(int)>>();
-    *next = [self, ids, next](int i) {
-        if (!self || i >= ids.size())
+    // Held only weakly by itself, as in replacePage.
+    const std::weak_ptr<std::function<void(int)>> step = next;
+    *next = [self, ids, step](int i) {
+        const auto next = step.lock();
+        if (!self || !next || i >= ids.size())
             return;
         self->replaceRow(ids[i], [next, i] { (*next)(i + 1); });
     };
