@@ -119,7 +119,7 @@ ProgramVersionAlignGate::ProgramVersionAlignGate(std::shared_ptr<OrvantaApiClien
     outer->addStretch(1);
     auto *row = new QHBoxLayout();
     row->addStretch(1);
-    row->addWidget(column, 1);
+    row->addWidget(column, 10);
     row->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);
