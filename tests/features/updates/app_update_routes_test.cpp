@@ -1,11 +1,15 @@
 #include "core/database/local_database.h"
 #include "core/utils/app_error.h"
+#include "features/updates/data/program_package_applier.h"
+#include "features/updates/data/program_update_service.h"
+#include "program_apply_fixture.h"
 #include "server/server_context.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 #include "support/signal_wait.h"
 #include "support/test_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -371,4 +375,53 @@ TEST_F(AppUpdateRoutesTest, YearPackMetaIsKeptInTheCallersMainDatabase)
     EXPECT_EQ(r.json(), Json::parse(R"({"ok":true})"));
     EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(),
               Json::parse(R"({"packVersion":"2025.3","controlsVersion":"7","formVersions":{"Ф12":"3","Ф30":"1"}})"));
+}
+
+// The upload through the program's own applier and its real apply script:
+// the server publishes what it received for its clients, and once the
+// process has ended the script installs it and starts the server again.
+TEST_F(AppUpdateRoutesTest, UploadedPackageIsInstalledAndTheServerStartsAgain)
+{
+    const QString root = server.appRoot();
+    const QString exe = root + QStringLiteral("/orvanta");
+    writeExecutable(exe, programScript("old"));
+    const QString zipFile = root + QStringLiteral("/../upload.zip");
+    writeZip(zipFile, {{"orvanta", programScript("new"), 0755}, {"lib/new.so", "new library"}});
+    const QByteArray zip = readText(zipFile);
+    QFile::remove(zipFile);
+
+    auto fake = std::make_shared<FakeRunningProgram>();
+    ServerProcessHooks hooks;
+    hooks.executablePath = exe;
+    hooks.installProgramPackage = [root, fake](const QString &executable, const QString &from, const QString &target,
+                                               const QByteArray &package) {
+        const UpdatePaths paths(root);
+        ProgramPackageApplier(paths, std::make_shared<ProgramUpdateService>(paths, fake))
+            .applyBytesAndScheduleRestart(executable, from, target, package);
+    };
+    // The stand-in program is a process of this thread.
+    hooks.endProcess = [fake](int code) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [fake, code] { fake->endProcess(code); },
+                                  Qt::QueuedConnection);
+    };
+    server.context().setProcessHooks(hooks);
+
+    const HttpTestServer::Result r = apply(manager, zip.toStdString(), "1.5.0");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(readText(root + QStringLiteral("/updates/download/program_1.5.0.zip")), zip);
+    // Published for the clients; until the restart the routes answer 503.
+    EXPECT_EQ(readText(distributed(QStringLiteral("program.zip"))), zip);
+    EXPECT_EQ(readText(distributed(QStringLiteral("program.version"))), QByteArray("1.5.0"));
+    EXPECT_EQ(call(user, "GET", "/app-update/program/status").status, 503);
+
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + QStringLiteral("/restarted.txt")); }))
+        << readText(root + QStringLiteral("/updates/state/last_apply.log")).toStdString();
+    EXPECT_EQ(fake->endedWith, std::vector<int>{0});
+    EXPECT_EQ(QString::fromUtf8(readText(root + QStringLiteral("/restarted.txt"))).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"new", "[--serv]"}));
+    EXPECT_EQ(readText(root + QStringLiteral("/lib/new.so")), QByteArray("new library"));
+
+    // The server that starts again publishes the package to its clients.
+    server.context().setProgramUpdateRestartPending(false);
+    EXPECT_EQ(call(user, "GET", "/app-update/program/status").json()["packagedVersion"], "1.5.0");
 }

@@ -5,10 +5,12 @@
 #include "core/theme/presentation/app_theme.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/distributed_program_package.h"
+#include "features/updates/data/program_package_applier.h"
 #include "features/updates/data/remote_program_package_exchange.h"
 #include "features/updates/data/update_paths.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -52,8 +54,10 @@ QString nonEmpty(const std::optional<QString> &text)
 // script, and end this process once the script runs.
 ProgramVersionAlignGate::ProgramPackageInstall defaultProgramPackageInstall(const QString &applicationRoot)
 {
-    return [applicationRoot](const QString &, const QString &, const QString &) {
-        throw AppError::state(QStringLiteral("Установка пакета программы ещё не подключена"));
+    return [applicationRoot](const QString &zipPath, const QString &currentVersion, const QString &targetVersion) {
+        ProgramPackageApplier(UpdatePaths(applicationRoot))
+            .applyZipAndScheduleRestart(QCoreApplication::applicationFilePath(), true, currentVersion, targetVersion,
+                                        zipPath);
     };
 }
 

@@ -5,6 +5,7 @@
 #include "features/updates/data/content_sql_migration_runner.h"
 #include "features/updates/data/distributed_program_package.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
+#include "features/updates/data/program_package_applier.h"
 #include "features/updates/data/update_paths.h"
 #include "features/updates/data/updates_wire.h"
 #include "server/http/api_request.h"
@@ -94,9 +95,10 @@ ApiResponse programPackage(const UpdatePaths &paths)
 
 // The real installation: the applier publishes the package, stages it,
 // backs the program up and starts the apply script with "-serv".
-void installWithApplier(const UpdatePaths &, const QString &, const QString &, const QString &, const QByteArray &)
+void installWithApplier(const UpdatePaths &paths, const QString &executablePath, const QString &from,
+                        const QString &target, const QByteArray &package)
 {
-    throw AppError::state(QStringLiteral("Установка пакета программы на сервере ещё не подключена"));
+    ProgramPackageApplier(paths).applyBytesAndScheduleRestart(executablePath, from, target, package);
 }
 
 ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRequest &request)
