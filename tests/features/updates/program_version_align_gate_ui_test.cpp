@@ -4,6 +4,7 @@
 #include "features/updates/data/updates_wire.h"
 #include "server/server_context.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/services/logging/app_logger.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 #include "support/test_files.h"
@@ -37,8 +38,21 @@ protected:
     {
         server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
         setServerVersion(QStringLiteral("1.5.0"));
+        // After the server, which starts the log of its own root.
+        AppLogger::instance().init(LogConfig{}, clientRoot.path());
     }
-    void TearDown() override { orvanta::async::workerPool()->waitForDone(); }
+    void TearDown() override
+    {
+        orvanta::async::workerPool()->waitForDone();
+        LogConfig off;
+        off.enabled = false;
+        AppLogger::instance().init(off, QString());
+    }
+    QString logText() const
+    {
+        AppLogger::instance().flush();
+        return QString::fromUtf8(readText(clientRoot.path() + QStringLiteral("/orvanta.log")));
+    }
 
     void setServerVersion(const QString &version)
     {
@@ -191,6 +205,7 @@ TEST_F(ProgramVersionAlignGateTest, DecideNeverFails)
     OrvantaApiClient nowhere(QStringLiteral("http://127.0.0.1:1"), clientRoot.path());
     EXPECT_EQ(ProgramVersionAlignGate::decide(nowhere, clientRoot.path(), true, "1.4.0"),
               ProgramAlignDecision::none());
+    EXPECT_EQ(logText().count(QStringLiteral("Проверка версии сервера: ")), 2) << logText().toStdString();
 }
 
 TEST_F(ProgramVersionAlignGateTest, StatusWithoutAppVersionGivesNoGate)
@@ -257,6 +272,8 @@ TEST_F(ProgramVersionAlignGateTest, FailedPullShowsTheErrorAndRetries)
     EXPECT_TRUE(g->status().isEmpty());
     EXPECT_TRUE(g->retryButton()->isVisible());
     EXPECT_FALSE(g->progressBar()->isVisible());
+    EXPECT_TRUE(logText().contains(QStringLiteral("align pull"))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("ProgramSync")));
 
     // A version from the server that would name a file elsewhere is refused.
     publishOnServer("zip", QByteArray("../../evil"));
@@ -324,6 +341,7 @@ TEST_F(ProgramVersionAlignGateTest, PushRefusedByTheServerShowsItsText)
     ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
     EXPECT_EQ(*g->error(), QStringLiteral("Обновление программы на сервере доступно только manager"));
     EXPECT_TRUE(g->retryButton()->isVisible());
+    EXPECT_TRUE(logText().contains(QStringLiteral("align push"))) << logText().toStdString();
     EXPECT_TRUE(uploads->targets.isEmpty());
 }
 
