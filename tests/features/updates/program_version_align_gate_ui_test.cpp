@@ -97,10 +97,10 @@ protected:
         return client(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 
-    ProgramAlignGateSpec spec(ProgramAlignMode mode, const QString &clientVersion = QStringLiteral("1.4.0"),
+    ProgramAlignGateConfig config(ProgramAlignMode mode, const QString &clientVersion = QStringLiteral("1.4.0"),
                               std::optional<QString> packaged = std::nullopt) const
     {
-        ProgramAlignGateSpec s;
+        ProgramAlignGateConfig s;
         s.applicationRoot = clientRoot.path();
         s.serverVersion = QStringLiteral("1.5.0");
         s.clientVersion = clientVersion;
@@ -110,7 +110,7 @@ protected:
     }
 
     // A gate whose installer records what it was given instead of restarting.
-    std::unique_ptr<ProgramVersionAlignGate> gate(std::shared_ptr<OrvantaApiClient> api, ProgramAlignGateSpec s)
+    std::unique_ptr<ProgramVersionAlignGate> gate(std::shared_ptr<OrvantaApiClient> api, ProgramAlignGateConfig s)
     {
         ProgramVersionAlignGate::Environment environment;
         environment.install = [installed = installed](const QString &zip, const QString &current,
@@ -187,7 +187,7 @@ TEST_F(ProgramVersionAlignGateTest, DecideComparesTheTwoPrograms)
         auto api = c.manager ? asManager() : client(QStringLiteral("plain"), QStringLiteral("pw"));
         ProgramAlignDecision expected = c.expected;
         if (expected.alignGate()) {
-            ProgramAlignGateSpec s = *expected.alignGate();
+            ProgramAlignGateConfig s = *expected.alignGate();
             s.applicationRoot = clientRoot.path();
             expected = ProgramAlignDecision::gate(s);
         }
@@ -239,7 +239,7 @@ TEST_F(ProgramVersionAlignGateTest, PullAsksFirstThenDownloadsAndInstallsTheServ
         QDir(clientRoot.path() + QStringLiteral("/updates")).removeRecursively();
         installed->calls.clear();
         auto g = gate(client(QStringLiteral("plain"), QStringLiteral("pw")),
-                      spec(ProgramAlignMode::pullFromServer, "1.4.0", c.packagedVersion));
+                      config(ProgramAlignMode::pullFromServer, "1.4.0", c.packagedVersion));
         ASSERT_TRUE(waitUntil([&] { return g->installButton()->isVisible(); }));
         EXPECT_EQ(g->titleText(), QStringLiteral("Обновление клиента с сервера"));
         EXPECT_EQ(g->versionsText(), QStringLiteral("Клиент: 1.4.0\nСервер: 1.5.0\nКаталог: ") + clientRoot.path());
@@ -264,7 +264,7 @@ TEST_F(ProgramVersionAlignGateTest, PullAsksFirstThenDownloadsAndInstallsTheServ
 
 TEST_F(ProgramVersionAlignGateTest, FailedPullShowsTheErrorAndRetries)
 {
-    auto g = gate(client(QStringLiteral("plain"), QStringLiteral("pw")), spec(ProgramAlignMode::pullFromServer));
+    auto g = gate(client(QStringLiteral("plain"), QStringLiteral("pw")), config(ProgramAlignMode::pullFromServer));
     ASSERT_TRUE(waitUntil([&] { return g->installButton()->isVisible(); }));
     g->confirmInstall();
     ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
@@ -315,7 +315,7 @@ TEST_F(ProgramVersionAlignGateTest, PushSendsThisInstallationsPackageWithItsVers
         QDir(clientRoot.path() + QStringLiteral("/updates")).removeRecursively();
         keepLocally("PK client program", c.versionFile);
         clearRestart();
-        auto g = gate(asManager(), spec(ProgramAlignMode::pushToServer));
+        auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
         auto statuses = statusesOf(*g);
         EXPECT_EQ(g->titleText(), QStringLiteral("Обновление сервера с клиента"));
         ASSERT_TRUE(waitUntil([&] { return g->isStarted() && !g->isBusy(); }));
@@ -337,7 +337,7 @@ TEST_F(ProgramVersionAlignGateTest, PushRefusedByTheServerShowsItsText)
 {
     server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
     keepLocally("PK client program", std::nullopt);
-    auto g = gate(client(QStringLiteral("boss"), QStringLiteral("pw")), spec(ProgramAlignMode::pushToServer));
+    auto g = gate(client(QStringLiteral("boss"), QStringLiteral("pw")), config(ProgramAlignMode::pushToServer));
     ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
     EXPECT_EQ(*g->error(), QStringLiteral("Обновление программы на сервере доступно только manager"));
     EXPECT_TRUE(g->retryButton()->isVisible());
@@ -352,7 +352,7 @@ TEST_F(ProgramVersionAlignGateTest, ClosingTheGateDuringAPushChangesNothingAfter
         std::lock_guard lock(uploads->mutex);
         uploads->hold = true;
     }
-    auto g = gate(asManager(), spec(ProgramAlignMode::pushToServer));
+    auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
     QPointer<ProgramVersionAlignGate> watched(g.get());
     ASSERT_TRUE(waitUntil([&] { return g->isBusy(); }));
     int changes = 0;
@@ -385,7 +385,7 @@ TEST_F(ProgramVersionAlignGateTest, ModesThatNeedTheUserExplainAndRepeatOnRetry)
          "через «Скачать и обновить» или installer."},
     };
     for (const auto &c : cases) {
-        auto g = gate(asManager(), spec(c.mode));
+        auto g = gate(asManager(), config(c.mode));
         EXPECT_EQ(g->titleText(), c.title);
         ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
         EXPECT_EQ(*g->error(), c.text);
@@ -397,6 +397,6 @@ TEST_F(ProgramVersionAlignGateTest, ModesThatNeedTheUserExplainAndRepeatOnRetry)
         EXPECT_EQ(g->error(), c.text);
         EXPECT_TRUE(g->isStarted());
     }
-    ProgramAlignGateSpec other = spec(ProgramAlignMode::pullFromServer);
+    ProgramAlignGateConfig other = config(ProgramAlignMode::pullFromServer);
     EXPECT_EQ(ProgramVersionAlignGate::staticError(other), QStringLiteral("Нельзя выровнять версии автоматически."));
 }
