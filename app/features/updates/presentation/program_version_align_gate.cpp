@@ -161,9 +161,13 @@ QString ProgramVersionAlignGate::staticError(const ProgramAlignGateConfig &confi
 {
     switch (config.mode) {
     case ProgramAlignMode::missingServerPackage:
-        return QStringLiteral("На сервере (%1) нет опубликованного пакета. Войдите как manager с нужной версией и выполните «Обновить программу».").arg(config.serverVersion);
+        return QStringLiteral("На сервере (%1) нет опубликованного пакета. Войдите как manager с нужной версией "
+                              "и выполните «Обновить программу».")
+            .arg(config.serverVersion);
     case ProgramAlignMode::missingLocalPackage:
-        return QStringLiteral("Клиент (%1) новее сервера (%2), но нет файла updates/distributed/program.zip. Установите обновление через «Скачать и обновить» или installer.").arg(config.clientVersion, config.serverVersion);
+        return QStringLiteral("Клиент (%1) новее сервера (%2), но нет файла updates/distributed/program.zip. "
+                              "Установите обновление через «Скачать и обновить» или installer.")
+            .arg(config.clientVersion, config.serverVersion);
     default:
         return QStringLiteral("Нельзя выровнять версии автоматически.");
     }
@@ -320,7 +324,9 @@ void ProgramVersionAlignGate::pushToServer()
         },
         [this](QString version) {
             _busy = false;
-            _status = QStringLiteral("Сервер принял пакет %1 и перезапускается.\nПодождите и войдите снова — версии должны совпасть.").arg(version);
+            _status = QStringLiteral("Сервер принял пакет %1 и перезапускается.\n"
+                                     "Подождите и войдите снова — версии должны совпасть.")
+                          .arg(version);
             render();
         },
         [this](const QString &error) { fail(error); });
