@@ -333,6 +333,15 @@ TEST_F(ProgramVersionAlignGateTest, PushSendsThisInstallationsPackageWithItsVers
     }
 }
 
+TEST_F(ProgramVersionAlignGateTest, PushOfAVersionThatWouldBreakTheHeaderIsRefusedHere)
+{
+    keepLocally("PK client program", QByteArray("1.4.0\r\nX-Injected: 1"));
+    auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
+    ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
+    EXPECT_TRUE(g->error()->contains(QStringLiteral("недопустимая версия пакета"))) << g->error()->toStdString();
+    EXPECT_TRUE(uploads->targets.isEmpty());
+}
+
 TEST_F(ProgramVersionAlignGateTest, PushRefusedByTheServerShowsItsText)
 {
     server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
