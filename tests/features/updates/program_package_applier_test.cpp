@@ -144,6 +144,7 @@ TEST_F(ProgramPackageApplierTest, TheSameVersionAppliedAgainStartsFromAnEmptySta
     EXPECT_EQ(readText(staging + "/other.txt"), "other");
     // The executable keeps its execute bit through the unpacking.
     EXPECT_TRUE(QFileInfo(staging + "/orvanta").isExecutable());
+    EXPECT_FALSE(QFileInfo(staging + "/other.txt").isExecutable());
     EXPECT_EQ(fake->started.size(), 2u);
     EXPECT_TRUE(fake->endedWith.empty());
 }
@@ -165,4 +166,20 @@ TEST_F(ProgramPackageApplierTest, TheServerKeepsTheBytesAndIsStartedAgainAsTheSe
     EXPECT_EQ(restartedWith(), (QStringList{"new", "[--serv]"}));
     // The received package went with the rest of the temporary folders.
     EXPECT_FALSE(QFileInfo::exists(paths.downloadDir()));
+}
+
+TEST_F(ProgramPackageApplierTest, ThePublishedPackageCanBeInstalledAgainAndAMissingOneChangesNothing)
+{
+    fake->launch = false;
+    EXPECT_THROW(applier.applyZipAndScheduleRestart(exe, false, "1.4.0", "1.5.0", dir.filePath("missing.zip")),
+                 AppError);
+    EXPECT_FALSE(QFileInfo::exists(paths.root()));
+
+    applier.applyZipAndScheduleRestart(exe, false, "1.4.0", "1.5.0", zip);
+    const QByteArray published = readText(paths.distributedProgramZipPath());
+    applier.applyZipAndScheduleRestart(exe, false, "1.4.0", "1.5.1", paths.distributedProgramZipPath());
+    EXPECT_EQ(readText(paths.distributedProgramZipPath()), published);
+    EXPECT_EQ(readText(paths.distributedProgramVersionPath()), "1.5.1");
+    EXPECT_EQ(pending(), QStringLiteral("1.5.1"));
+    EXPECT_TRUE(QFile::exists(paths.stagingProgramVersion("1.5.1") + "/lib/new.so"));
 }

@@ -18,8 +18,6 @@ const QString kTag = QStringLiteral("ProgramUpdate");
 // restart arguments ("$@") and nothing else; outside values only ever
 // appear in it as quoted expansions.
 constexpr const char kScriptBody[] = R"SH(
-trap '' HUP
-
 log() {
     printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*" >>"$LogPath" 2>/dev/null
 }
@@ -66,7 +64,11 @@ proc_running() {
     stat_line=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
     [ -n "$stat_line" ] || return 1
     stat_line=${stat_line##*) }
+    # The fields are split on purpose, never expanded as file names.
+    set -f
+    # shellcheck disable=SC2086
     set -- "$2" $stat_line
+    set +f
     want_start=$1
     shift
     case $1 in
@@ -115,7 +117,13 @@ start_program() {
         log "restart failed: not an executable file: $Exe"
         return
     fi
-    "$Exe" "$@" </dev/null >/dev/null 2>&1 &
+    # In a session of its own, and not as a background job of this script,
+    # which would start it with interrupt and quit signals ignored.
+    if command -v setsid >/dev/null 2>&1; then
+        setsid -f "$Exe" "$@" </dev/null >/dev/null 2>&1
+    else
+        "$Exe" "$@" </dev/null >/dev/null 2>&1 &
+    fi
 }
 
 # Exit code, detail, then the restart arguments.
@@ -146,7 +154,9 @@ staged_files() {
 
 # First every new file is copied beside the one it replaces; only when all
 # copies are whole are they renamed over the old files, so a failed copy
-# leaves the program as it was. A file that was executable stays so.
+# leaves the program as it was. A file that was executable stays so. These
+# are programs of their own, run by find: their text is not expanded here.
+# shellcheck disable=SC2016
 prepare='for f do
     dst=$ORVANTA_APPLY_ROOT/${f#./}
     new=$dst.orvanta-apply-new
@@ -159,10 +169,12 @@ prepare='for f do
     cp -- "$f" "$new" || { rm -f -- "$new"; exit 1; }
     if [ -f "$dst" ] && [ -x "$dst" ]; then chmod +x "$new" || exit 1; fi
 done'
+# shellcheck disable=SC2016
 commit='for f do
     dst=$ORVANTA_APPLY_ROOT/${f#./}
     mv -f -T -- "$dst.orvanta-apply-new" "$dst" || exit 1
 done'
+# shellcheck disable=SC2016
 rollback='for f do
     rm -f -- "$ORVANTA_APPLY_ROOT/${f#./}.orvanta-apply-new"
 done'
@@ -280,12 +292,13 @@ void ProgramUpdateService::publishDistributedProgramPackage(const QString &versi
     const QString trimmed = version.trimmed();
     // Clients turn the published version into file names of their own.
     UpdatePaths::requireSingleFileName(trimmed);
+    if (!QFileInfo(zipPath).isFile())
+        throw AppError::io(QStringLiteral("Пакет программы не найден: %1").arg(zipPath));
     const QString dir = _paths.distributedDir();
     if (!QDir().mkpath(dir))
         throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(dir));
     const QString zipTarget = _paths.distributedProgramZipPath();
-    if (!QFileInfo(zipPath).isFile())
-        throw AppError::io(QStringLiteral("Пакет программы не найден: %1").arg(zipPath));
+    // The published package itself may be installed again.
     if (QFileInfo(zipPath).canonicalFilePath() != QFileInfo(zipTarget).canonicalFilePath())
         copyFileReplacing(zipPath, zipTarget);
     QSaveFile file(_paths.distributedProgramVersionPath());
