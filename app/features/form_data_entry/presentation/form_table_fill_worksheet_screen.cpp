@@ -9,8 +9,12 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
+#include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+#include "features/report_levels/data/sub_reports_repository.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -20,6 +24,7 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
 #include "worksheet_view/view/worksheet.h"
@@ -67,8 +72,21 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _executor = _context->get<SerialExecutor>();
     _undoManager = std::make_unique<UndoManager>();
     _controller = std::make_unique<WorksheetController>(_undoManager.get());
+    FormTableCellHighlightHost highlightHost;
+    highlightHost.tableId = _params.tableId;
+    highlightHost.repository = _repository;
+    highlightHost.executor = _executor;
+    highlightHost.logger = &_context->logger();
+    highlightHost.layout = [this] { return _layout; };
+    highlightHost.formName = [this] { return _formName; };
+    highlightHost.tableName = [this] { return _tableName; };
+    highlightHost.refreshTints = [this] { refreshControlHighlightTints(); };
+    highlightHost.changed = [this] { refreshInteractive(); };
+    _cellHighlight = new FormTableCellHighlightController(this, std::move(highlightHost));
+    _summaryBreakdownOverlay = new OrvantaReadOnlyTableOverlayController(this);
     _editController = std::make_unique<FormTableDataOnlyEditController>(
-        [this](CellCoordinate cell) { return isDataCell(cell); }, [](CellCoordinate, EditTrigger) { return false; });
+        [this](CellCoordinate cell) { return isDataCell(cell); },
+        [this](CellCoordinate cell, EditTrigger trigger) { return _cellHighlight->interceptsDoubleTap(cell, trigger); });
     connect(_editController.get(), &EditController::changed, this, &FormTableFillWorksheetScreen::onEditControllerChanged);
     connect(_controller->selection(), &SelectionController::changed, this,
             &FormTableFillWorksheetScreen::onSelectionChanged);
@@ -98,9 +116,8 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _controlRecheckTimer.setInterval(200);
     connect(&_controlRecheckTimer, &QTimer::timeout, this, [this] { runControlRecheckWhenIdle(); });
 
-    _confirm = [](QWidget *parent, const QString &title, const QString &text) {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               == QMessageBox::Yes;
+    _confirm = [](QWidget *parent, const FormTableQuestion &question) {
+        return askFormTableQuestion(parent, question);
     };
     buildFrame();
 }
@@ -112,6 +129,10 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
     flushZoomPersist();
     _dataSubscription.cancel();
     _errorsOverlay->remove();
+    _cellHighlight->reset();
+    _summaryBreakdownOverlay->dispose();
+    if (_recalculationProgress)
+        _recalculationProgress->deleteLater();
     if (_grid)
         delete _grid.data();
 }
@@ -199,10 +220,15 @@ void FormTableFillWorksheetScreen::buildFrame()
     _violationLine->setWordWrap(true);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
+    _legendLine = new QLabel(_status);
+    _legendLine->setWordWrap(true);
+    _legendLine->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
     _focusLine->setFont(small);
     _violationLine->setFont(small);
+    _legendLine->setFont(small);
     status->addWidget(_focusLine);
     status->addWidget(_violationLine);
+    status->addWidget(_legendLine);
     auto *line = new QFrame(_status);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
@@ -277,10 +303,22 @@ void FormTableFillWorksheetScreen::refreshInteractive()
 QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
 {
     QList<OrvantaMenuEntry> menus;
+    if (_params.summaryReportId) {
+        QList<OrvantaMenuEntry> split;
+        split << OrvantaMenuEntry::item(QStringLiteral("Ячейку"), QStringLiteral("table_split_cell"),
+                                        [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::cell); });
+        if (!(_layout && _layout->isCalculatedForm))
+            split << OrvantaMenuEntry::item(QStringLiteral("Строку"), QStringLiteral("table_split_row"),
+                                            [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::row); });
+        split << OrvantaMenuEntry::item(QStringLiteral("Графу"), QStringLiteral("table_split_col"),
+                                        [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::column); });
+        menus << OrvantaMenuEntry::submenu(QStringLiteral("Разрезать"), QStringLiteral("table_split"), split);
+    }
     if (_params.summaryReportId)
         menus << OrvantaMenuEntry::item(QStringLiteral("Пересчитать таблицу"), QStringLiteral("table_recalculate"),
                                         [this] { recalculateSummaryTable(); });
     menus << OrvantaMenuEntry::item(QStringLiteral("Очистить"), QStringLiteral("table_clear"), [this] { clearTable(); });
+    menus << _cellHighlight->menuEntry();
     return menus;
 }
 
@@ -327,6 +365,9 @@ void FormTableFillWorksheetScreen::refreshStatus()
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
+    const QString legend = _cellHighlight->legendText();
+    _legendLine->setVisible(!legend.isEmpty());
+    _legendLine->setText(legend);
 }
 
 QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) const
@@ -449,16 +490,23 @@ void FormTableFillWorksheetScreen::load()
             emit loaded();
             return;
         }
-        _reportLevelTitle = QStringLiteral("Годовой");
         auto repository = _repository;
         const FormTableFillScreenParams params = _params;
+        const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
+        const std::optional<qint64> levelId = config.activeSubReportId;
         struct Result {
             std::optional<FormTableFillContext> context;
             std::optional<QString> summaryTitle;
+            QString levelTitle = QStringLiteral("Годовой");
         };
         orvanta::async::whenDone(
-            _executor->submit([repository, params, year] {
+            _executor->submit([repository, params, year, levels, levelId] {
                 Result r;
+                if (levelId && levels) {
+                    const QString title = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
+                    if (!title.isEmpty())
+                        r.levelTitle = title;
+                }
                 if (params.summaryReportId) {
                     r.context = repository->loadSummaryTableFillContext(*params.summaryReportId, params.tableId, year);
                     if (r.context)
@@ -485,6 +533,7 @@ void FormTableFillWorksheetScreen::load()
                 _tableName = r.context->tableName;
                 _hospitalTitle = r.context->hospitalTitle;
                 _summaryReportTitle = r.summaryTitle;
+                _reportLevelTitle = r.levelTitle;
                 _navItems = r.context->navItems;
                 _formId = r.context->formId;
                 _values.clear();
@@ -505,6 +554,7 @@ void FormTableFillWorksheetScreen::load()
                 _controlLeftHighlightKeys.clear();
                 _controlRightHighlightKeys.clear();
                 _preparedControls.reset();
+                _cellHighlight->reset();
                 rebuildWorksheetData();
                 _undoManager->clear();
                 refreshInteractive();
@@ -568,6 +618,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
     if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount) {
         _grid->setData(_worksheetData.get(), options.rowCount, options.columnCount);
         _grid->setFreezeConfig(options.freezeConfig);
+        _cellHighlight->attachGrid(_grid, _controller.get());
         return;
     }
     if (_grid)
@@ -589,6 +640,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         kAdjacentIntent, [](const HostIntent &) { return true; },
         [this](const HostIntent &intent) { goAdjacentTableOrViolation(intent.argument.toInt()); });
     connect(_grid, &Worksheet::cellTapped, this, [this](CellCoordinate cell) { _controller->selectCell(cell); });
+    _cellHighlight->attachGrid(_grid, _controller.get());
     connect(_grid, &Worksheet::cellEditCommitted, this, [this](CellCoordinate cell) {
         if (isDataCell(cell))
             _committedTexts.insert(cell, _lastEditText);
@@ -1070,14 +1122,15 @@ FormTableControlErrorsPanelCaption FormTableFillWorksheetScreen::controlErrorsPa
 
 std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dataRow, int dataColumn) const
 {
-    if (!_controlCheckMode || _controlViolations.isEmpty())
-        return std::nullopt;
-    const QString key = controlHighlightCellKey(dataRow, dataColumn);
-    if (_controlLeftHighlightKeys.contains(key))
-        return kLeftTint;
-    if (_controlRightHighlightKeys.contains(key))
-        return kRightTint;
-    return std::nullopt;
+    if (_controlCheckMode && !_controlViolations.isEmpty()) {
+        const QString key = controlHighlightCellKey(dataRow, dataColumn);
+        if (_controlLeftHighlightKeys.contains(key))
+            return kLeftTint;
+        if (_controlRightHighlightKeys.contains(key))
+            return kRightTint;
+    }
+    // Cells outside the current violation show the highlight mode's colour.
+    return _cellHighlight->persistentTint(dataRow, dataColumn);
 }
 
 void FormTableFillWorksheetScreen::syncControlHighlightSets()
@@ -1318,18 +1371,36 @@ void FormTableFillWorksheetScreen::scrollToControlViolation()
     _controller->selectCell(*best);
 }
 
+// --- Summary breakdown ----------------------------------------------------
+
+void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdownKind kind)
+{
+    if (!_params.summaryReportId || !_layout || !_year)
+        return;
+    FormTableSummaryBreakdownRequest request;
+    request.summaryReportId = *_params.summaryReportId;
+    request.tableId = _params.tableId;
+    request.year = *_year;
+    request.layout = *_layout;
+    request.focusCell = _focusCell;
+    request.storageTitle = _storageTitle;
+    request.reportLevelTitle = _reportLevelTitle;
+    request.summaryReportTitle = _summaryReportTitle;
+    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, _repository, *_executor, request, kind,
+                                  [this](const QString &text) { notice(text); });
+}
+
 // --- Clearing and recalculation -------------------------------------------
 
 void FormTableFillWorksheetScreen::clearTable()
 {
-    if (_busy || !_year)
+    if (!_year || (!_params.hospitalId && !_params.summaryReportId))
         return;
-    if (_confirm && !_confirm(this, QStringLiteral("Очистить"), QStringLiteral("Очистить данные таблицы?")))
+    if (_confirm && !_confirm(this, FormTableQuestion::clearTable(_params.summaryReportId.has_value())))
         return;
-    _busy = true;
     QPointer<FormTableFillWorksheetScreen> self(this);
     flushPendingSaves([self] {
-        if (!self)
+        if (!self || !self->_year)
             return;
         auto repository = self->_repository;
         const FormTableFillScreenParams params = self->_params;
@@ -1341,63 +1412,91 @@ void FormTableFillWorksheetScreen::clearTable()
                 else
                     repository->clearCellValuesForTable(params.hospitalId.value_or(0), params.tableId, year);
             }),
-            self.data(),
-            [self] {
-                self->_busy = false;
-                self->notice(QStringLiteral("Таблица очищена"));
-                self->load();
-            },
+            self.data(), [self] { self->load(); },
             [self](const QString &message) {
-                self->_busy = false;
                 self->_context->logger().error(QStringLiteral("Очистка таблицы tableId=%1").arg(self->_params.tableId),
                                                kTag, message);
-                self->notice(QStringLiteral("Не удалось очистить: ") + message);
+                self->notice(QStringLiteral("Не удалось очистить таблицу: ") + message);
             });
     });
 }
 
 void FormTableFillWorksheetScreen::recalculateSummaryTable()
 {
-    if (_busy || !_year || !_params.summaryReportId)
+    if (!_params.summaryReportId || _busy || !_year)
         return;
-    _busy = true;
     QPointer<FormTableFillWorksheetScreen> self(this);
-    flushPendingSaves([self] {
+    if (_confirm && !_confirm(this, FormTableQuestion::recalculateTable()))
+        return;
+    if (!self || _busy)
+        return;
+    const bool calculated = _params.returnToCalculatedForms || (_layout && _layout->isCalculatedForm);
+    bool round = false;
+    if (calculated) {
+        round = _confirm && _confirm(this, FormTableQuestion::roundResults());
+        if (!self || _busy)
+            return;
+    }
+    _busy = true;
+    _recalculationProgress = new FormTableRecalculationProgressDialog(calculated, window());
+    _recalculationProgress->show();
+    auto finish = [self] {
         if (!self)
             return;
-        auto repository = self->_repository;
-        const FormTableFillScreenParams params = self->_params;
-        const int year = *self->_year;
-        const bool calculated = self->_layout && self->_layout->isCalculatedForm;
-        orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, calculated] {
-                return calculated
-                           ? repository->recalculateCalculatedTable(false, *params.summaryReportId, params.tableId, year)
-                           : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
-            }),
-            self.data(),
-            [self](CellValueMap values) {
-                self->_busy = false;
-                self->_values.clear();
-                FormulaCellValues hashed;
-                for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-                    if (!FormTableEntryNumber::isZero(*it)) {
-                        self->_values.insert(it.key(), *it);
-                        hashed.insert(it.key(), *it);
-                    }
-                if (self->_layout)
-                    self->_cellTable = std::make_shared<FormulaCellTable>(hashed, self->_layout->totalColumns + 2,
-                                                                          self->_layout->totalRows + 2);
-                self->rebuildWorksheetData();
-                self->refreshStatus();
-                self->notice(QStringLiteral("Таблица пересчитана"));
-                self->scheduleControlRecheckAfterEdit();
-            },
-            [self](const QString &message) {
-                self->_busy = false;
-                self->_context->logger().error(
-                    QStringLiteral("Пересчёт таблицы tableId=%1").arg(self->_params.tableId), kTag, message);
-                self->notice(QStringLiteral("Не удалось пересчитать: ") + message);
-            });
+        if (self->_recalculationProgress) {
+            self->_recalculationProgress->hide();
+            self->_recalculationProgress->deleteLater();
+        }
+        self->_recalculationProgress = nullptr;
+        self->_busy = false;
+        emit self->recalculationFinished();
+    };
+    // The dialog is on screen before the work starts.
+    QTimer::singleShot(0, this, [self, calculated, round, finish] {
+        if (!self)
+            return;
+        self->flushPendingSaves([self, calculated, round, finish] {
+            if (!self || !self->_year) {
+                finish();
+                return;
+            }
+            auto repository = self->_repository;
+            const FormTableFillScreenParams params = self->_params;
+            const int year = *self->_year;
+            orvanta::async::whenDone(
+                self->_executor->submit([repository, params, year, calculated, round] {
+                    return calculated
+                               ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId,
+                                                                        year)
+                               : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
+                }),
+                self.data(),
+                [self, finish](CellValueMap values) {
+                    self->_values.clear();
+                    FormulaCellValues hashed;
+                    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                        if (!FormTableEntryNumber::isZero(*it)) {
+                            self->_values.insert(it.key(), *it);
+                            hashed.insert(it.key(), *it);
+                        }
+                    if (self->_layout)
+                        self->_cellTable = std::make_shared<FormulaCellTable>(hashed, self->_layout->totalColumns + 2,
+                                                                              self->_layout->totalRows + 2);
+                    self->_undoManager->clear();
+                    self->rebuildWorksheetData();
+                    self->refreshStatus();
+                    finish();
+                    self->notice(QStringLiteral("Готово!"));
+                    self->scheduleControlRecheckAfterEdit();
+                },
+                [self, finish](const QString &message) {
+                    self->_context->logger().error(QStringLiteral("Пересчёт таблицы свода tableId=%1 summaryReportId=%2")
+                                                       .arg(self->_params.tableId)
+                                                       .arg(self->_params.summaryReportId.value_or(0)),
+                                                   kTag, message);
+                    finish();
+                    self->notice(QStringLiteral("Не удалось пересчитать таблицу: ") + message);
+                });
+        });
     });
 }

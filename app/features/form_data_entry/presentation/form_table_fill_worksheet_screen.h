@@ -2,9 +2,11 @@
 
 #include "features/form_data_entry/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
+#include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/domain/formula_cell_table.h"
@@ -26,7 +28,9 @@
 
 class AppContext;
 class FormDataEntryRepository;
+class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
+class OrvantaReadOnlyTableOverlayController;
 class OrvantaBreadcrumbBar;
 class QCheckBox;
 class QLabel;
@@ -78,6 +82,8 @@ public:
     double savedZoom() const { return _savedZoom; }
     bool isPersistIdle() const { return !_chainRunning && _chain.empty(); }
     bool isLeaving() const { return _leaving; }
+    bool isRecalculating() const { return _busy; }
+    FormTableRecalculationProgressDialog *recalculationProgress() const { return _recalculationProgress; }
     // The status lines as shown.
     QString focusedDataCellLine() const;
     QString currentViolationDescriptionText() const;
@@ -86,6 +92,9 @@ public:
     QCheckBox *freezeSwitch() const { return _freeze; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
+    FormTableCellHighlightController *cellHighlight() const { return _cellHighlight; }
+    OrvantaReadOnlyTableOverlayController *summaryBreakdownOverlay() const { return _summaryBreakdownOverlay; }
+    QLabel *legendLine() const { return _legendLine; }
 
     // The user's commands (menus, keys and buttons call these).
     void navigateBackFromTable();
@@ -97,11 +106,12 @@ public:
     void applyControlViolationSelection(int index);
     void clearTable();
     void recalculateSummaryTable();
+    void openSummaryBreakdown(FormTableSummaryBreakdownKind kind);
     // Runs done once every queued write and the pending edit are saved.
     void flushPendingSaves(std::function<void()> done);
 
-    // The dialog that confirms a clearing (tests replace it).
-    using Confirm = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
+    // The questions before clearing and recalculating (tests replace them).
+    using Confirm = std::function<bool(QWidget *parent, const FormTableQuestion &question)>;
     void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
 
 signals:
@@ -110,6 +120,8 @@ signals:
     void persisted(bool written);
     void persistIdle();
     void controlCheckApplied();
+    // A recalculation ended (done or failed); its dialog is gone.
+    void recalculationFinished();
     void left();
 
 protected:
@@ -234,7 +246,11 @@ private:
     quint64 _checkSequence = 0;
     quint64 _appliedCheckSequence = 0;
     FormTableControlErrorsOverlayController *_errorsOverlay = nullptr;
+    FormTableCellHighlightController *_cellHighlight = nullptr;
+    OrvantaReadOnlyTableOverlayController *_summaryBreakdownOverlay = nullptr;
+    // A recalculation of the summary table is running.
     bool _busy = false;
+    QPointer<FormTableRecalculationProgressDialog> _recalculationProgress;
 
     Confirm _confirm;
 
@@ -253,6 +269,7 @@ private:
     QWidget *_status = nullptr;
     QLabel *_focusLine = nullptr;
     QLabel *_violationLine = nullptr;
+    QLabel *_legendLine = nullptr;
     QStackedWidget *_content = nullptr;
     QWidget *_progress = nullptr;
     QLabel *_message = nullptr;
