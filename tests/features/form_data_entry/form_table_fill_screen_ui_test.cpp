@@ -16,7 +16,9 @@
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "core/utils/app_error.h"
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -207,6 +209,29 @@ TEST_P(FillScreenTest, PasteOfABlockWritesOnlyItsDataCellsInOneBatch)
     EXPECT_DOUBLE_EQ(*stored(4, 5), 1000.0);
     EXPECT_DOUBLE_EQ(*stored(5, 6), 2.5);
     EXPECT_FALSE(stored(4, 4));
+}
+
+// The grid's own paste selects the pasted block, which retints the titles
+// around it before the paste's notice arrives; neither the paste nor its
+// undo may be taken for that restyling.
+TEST_P(FillScreenTest, PasteThroughTheGridAndItsUndoAreStored)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 5.0);
+    auto &s = open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
+    s.worksheetController()->selectCell(CellCoordinate(3, 2));
+    s.grid()->dispatchAction(PasteCellsIntent{});
+    waitSaved();
+    EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0), 1.0);
+    EXPECT_DOUBLE_EQ(stored(5, 5).value_or(0), 2.0);
+    EXPECT_DOUBLE_EQ(stored(4, 6).value_or(0), 3.0);
+    EXPECT_DOUBLE_EQ(stored(5, 6).value_or(0), 4.0);
+    ASSERT_TRUE(s.worksheetController()->canUndo());
+    s.worksheetController()->undo();
+    waitSaved();
+    EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0), 5.0);
+    EXPECT_EQ(stored(5, 5).value_or(0), 0.0);
+    EXPECT_EQ(stored(4, 6).value_or(0), 0.0);
 }
 
 TEST_P(FillScreenTest, DebouncedSaveWhileEditingAndEscapeWritesTheOldValueBack)

@@ -112,6 +112,7 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
     _controlRecheckTimer.stop();
     flushZoomPersist();
     _dataSubscription.cancel();
+    QObject::disconnect(_raiseWatch);
     _errorsOverlay->remove();
     if (_grid)
         delete _grid.data();
@@ -535,14 +536,25 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     if (!_layout)
         return;
     _dataSubscription.cancel();
+    QObject::disconnect(_raiseWatch);
+    _ownNotices.clear();
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
-    _suppressPersist = true;
     _worksheetData = FormTableWorksheetDataBuilder::build(
         _values, [this](int r, int c) { return controlTintForDataCell(r, c); }, *_layout);
-    _suppressPersist = false;
     _committedTexts.clear();
-    _dataSubscription = _worksheetData->changes().listen(
-        this, [this](const DataChangeEvent &event) { onWorksheetDataChanged(event); });
+    // The store hands its notices out later, and a user's change may be
+    // raised between a restyling and the delivery of its notice (a paste
+    // selects the pasted block, which retints the titles). So whether a
+    // notice is the screen's own is noted when it is raised, and read when
+    // it arrives, in the same order; a notice of a replaced store is dropped.
+    const quint64 generation = ++_storeGeneration;
+    _raiseWatch = connect(
+        &_worksheetData->changes(), &DataChangeStream::changed, this,
+        [this](const DataChangeEvent &) { _ownNotices.push_back(_suppressPersist); }, Qt::DirectConnection);
+    _dataSubscription = _worksheetData->changes().listen(this, [this, generation](const DataChangeEvent &event) {
+        if (generation == _storeGeneration)
+            onWorksheetDataChanged(event);
+    });
     rebuildGrid();
     if (old) {
         // The grid may still draw the old store in this frame.
@@ -617,15 +629,26 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
         if (targets != _selectionHeaderTargets) {
             const QSet<CellCoordinate> previous = _selectionHeaderTargets;
             _selectionHeaderTargets = targets;
-            _suppressPersist = true;
-            FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets, previous);
-            // The store hands out the restyling notice later, in this turn's
-            // queue; the flag stays until it has passed.
-            QTimer::singleShot(0, this, [this] { _suppressPersist = false; });
+            restyleWithoutSaving([&] {
+                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets,
+                                                                           previous);
+            });
         }
     }
     if (_status && _status->isVisible())
         refreshStatus();
+}
+
+void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void()> &restyle)
+{
+    _suppressPersist = true;
+    try {
+        restyle();
+    } catch (...) {
+        _suppressPersist = false;
+        throw;
+    }
+    _suppressPersist = false;
 }
 
 void FormTableFillWorksheetScreen::onZoomChanged()
@@ -714,7 +737,11 @@ std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate 
 
 void FormTableFillWorksheetScreen::onWorksheetDataChanged(const DataChangeEvent &event)
 {
-    if (_suppressPersist)
+    // Marks and notices come in the same order (see rebuildWorksheetData).
+    const bool own = !_ownNotices.empty() && _ownNotices.front();
+    if (!_ownNotices.empty())
+        _ownNotices.pop_front();
+    if (own)
         return;
     QList<CellCoordinate> cells;
     if (event.type == DataChangeType::cellValue && event.cell) {
@@ -1105,10 +1132,10 @@ void FormTableFillWorksheetScreen::refreshControlHighlightTints()
 {
     if (!_layout || !_worksheetData)
         return;
-    _suppressPersist = true;
-    FormTableWorksheetDataBuilder::refreshControlHighlightTints(
-        [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
-    QTimer::singleShot(0, this, [this] { _suppressPersist = false; });
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshControlHighlightTints(
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
+    });
 }
 
 void FormTableFillWorksheetScreen::toggleControlCheckMode()
@@ -1154,6 +1181,7 @@ void FormTableFillWorksheetScreen::scheduleControlRecheckAfterEdit()
 
 void FormTableFillWorksheetScreen::runControlRecheckWhenIdle()
 {
+    emit controlRecheckStarted();
     QPointer<FormTableFillWorksheetScreen> self(this);
     flushPendingSaves([self] {
         if (!self || !self->_controlCheckMode)

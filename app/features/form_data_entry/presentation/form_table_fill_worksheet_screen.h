@@ -109,6 +109,8 @@ signals:
     // A write of the chain ended; written tells whether it stored anything.
     void persisted(bool written);
     void persistIdle();
+    // The recheck after saves begins (its 200 ms wait is over).
+    void controlRecheckStarted();
     void controlCheckApplied();
     void left();
 
@@ -142,6 +144,8 @@ private:
     void onEditControllerChanged();
     void onSelectionChanged();
     void onZoomChanged();
+    // Runs a restyling of the store whose notices are not saved.
+    void restyleWithoutSaving(const std::function<void()> &restyle);
     void enqueue(Link link);
     void runNextLink();
     void persistCells(const QList<worksheet::CellCoordinate> &cells, std::function<void()> next);
@@ -198,7 +202,13 @@ private:
     std::unique_ptr<worksheet::WorksheetController> _controller;
     std::unique_ptr<FormTableDataOnlyEditController> _editController;
     worksheet::DataChangeStream::Subscription _dataSubscription;
+    // Set only while the screen itself restyles the store.
     bool _suppressPersist = false;
+    // Per notice raised by the store and not yet delivered: whether the
+    // screen's own restyling raised it.
+    std::deque<bool> _ownNotices;
+    QMetaObject::Connection _raiseWatch;
+    quint64 _storeGeneration = 0;
     std::optional<worksheet::CellCoordinate> _focusCell;
     QSet<worksheet::CellCoordinate> _selectionHeaderTargets;
 
