@@ -404,15 +404,15 @@ BENCHMARK(BM_BareGridPaint)->Unit(benchmark::kMillisecond);
 // --- Paste with the control check mode on --------------------------------------
 
 // A tab-separated block; iteration k shifts every figure so each paste
-// changes every cell. Twenty cells are negative and break the column
-// controls over their rows.
+// changes every cell. About fifty cells are negative and break the
+// controls over them.
 QString pasteBlock(int k)
 {
     QStringList lines;
     for (int r = 0; r < kPasteRows; ++r) {
         QStringList fields;
         for (int c = 0; c < kPasteColumns; ++c) {
-            const bool negative = (r * kPasteColumns + c) % 500 == 17;
+            const bool negative = (r * 7 + c * 3) % 211 == 5;
             fields.append(QString::number(negative ? -(1 + k) : 1 + (r * 3 + c * 11) % 700 + k));
         }
         lines.append(fields.join(u'\t'));

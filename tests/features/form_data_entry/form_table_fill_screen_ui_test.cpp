@@ -337,6 +337,9 @@ TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
     s.goAdjacentTableOrViolation(+1);
     EXPECT_EQ(s.controlViolationIndex(), 1);
     EXPECT_FALSE(s.nextButton()->isEnabled());
+    // The tint moves from the first violation's cells to the second's.
+    EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
+    EXPECT_TRUE(s.worksheetData()->getStyle(CellCoordinate(3, 5))->backgroundColor);
     s.goAdjacentTableOrViolation(+1);
     EXPECT_EQ(s.controlViolationIndex(), 1);
     ASSERT_TRUE(s.errorsOverlay()->list());
@@ -355,6 +358,7 @@ TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
     s.errorsOverlay()->window()->closeButton()->click();
     EXPECT_FALSE(s.controlCheckMode());
     EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
+    EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 5))->backgroundColor);
 }
 
 TEST_P(FillScreenTest, ViolationsHeadingNamesTheActiveReportLevel)

@@ -580,6 +580,7 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
     _worksheetData = FormTableWorksheetDataBuilder::build(
         _values, [this](int r, int c) { return controlTintForDataCell(r, c); }, *_layout);
+    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
     _committedTexts.clear();
     // The store hands its notices out later, and a user's change may be
     // raised between a restyling and the delivery of its notice (a paste
@@ -750,11 +751,15 @@ std::optional<FormTableFillWorksheetScreen::Patch> FormTableFillWorksheetScreen:
 {
     if (!isDataCell(cell))
         return std::nullopt;
-    const QString key = QStringLiteral("%1_%2").arg(cell.column + 2).arg(cell.row + 2);
-    const double old = _values.value(key, 0.0);
+    const qint64 column = cell.column + 2;
+    const qint64 row = cell.row + 2;
+    // The dense copy answers without building the key: a pasted block
+    // compares thousands of cells on the UI thread.
+    const double old = _cellTable ? _cellTable->at(column, row)
+                                  : _values.value(QString::number(column) + u'_' + QString::number(row), 0.0);
     if (FormTableEntryNumber::same(value, old))
         return std::nullopt;
-    return Patch{cell.column + 2, cell.row + 2, value, key};
+    return Patch{column, row, value, QString::number(column) + u'_' + QString::number(row)};
 }
 
 std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate cell)
@@ -835,7 +840,7 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
         return;
     }
     QList<Patch> patches;
-    QSet<QString> seen;
+    QHash<quint64, qsizetype> seen;
     bool refused = false;
     for (const CellCoordinate &cell : cells) {
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
@@ -864,13 +869,12 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
             continue;
         }
         if (auto patch = patchFor(cell, *number)) {
-            if (seen.contains(patch->key)) {
-                for (Patch &p : patches)
-                    if (p.key == patch->key)
-                        p = *patch;
+            const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
+            if (const auto earlier = seen.constFind(at); earlier != seen.cend()) {
+                patches[*earlier] = *patch;
                 continue;
             }
-            seen.insert(patch->key);
+            seen.insert(at, patches.size());
             patches << *patch;
         }
     }
@@ -1178,6 +1182,27 @@ void FormTableFillWorksheetScreen::refreshControlHighlightTints()
         FormTableWorksheetDataBuilder::refreshControlHighlightTints(
             [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
     });
+    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+}
+
+void FormTableFillWorksheetScreen::refreshViolationTints()
+{
+    if (!_layout || !_worksheetData)
+        return;
+    // Only the cells of the violation shown before and of the one shown now
+    // can change colour: the rest of a large table is not read again.
+    const QSet<QString> current = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+    QSet<CellCoordinate> cells;
+    for (const QString &key : _violationTintedKeys + current)
+        if (const auto indices = dataGridIndicesFromControlHighlightKey(key))
+            cells.insert(CellCoordinate(indices->row, indices->column));
+    _violationTintedKeys = current;
+    if (cells.isEmpty())
+        return;
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshControlHighlightTints(
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout, cells.values());
+    });
 }
 
 void FormTableFillWorksheetScreen::toggleControlCheckMode()
@@ -1209,7 +1234,7 @@ void FormTableFillWorksheetScreen::disableControlCheckMode()
     _controlLeftHighlightKeys.clear();
     _controlRightHighlightKeys.clear();
     _controlRecheckTimer.stop();
-    refreshControlHighlightTints();
+    refreshViolationTints();
     refreshToolbar();
     refreshStatus();
 }
@@ -1279,7 +1304,7 @@ void FormTableFillWorksheetScreen::runControlCheck(bool notify, bool openErrorsP
                 self->_controlViolationIndex =
                     openErrorsPanel ? 0 : steps::preservedIndex(r.violations, old, self->_controlViolationIndex);
                 self->syncControlHighlightSets();
-                self->refreshControlHighlightTints();
+                self->refreshViolationTints();
                 if (openErrorsPanel) {
                     self->ensureControlErrorsPanelOpen();
                     if (!r.violations.isEmpty())
@@ -1363,7 +1388,7 @@ void FormTableFillWorksheetScreen::applyControlViolationSelection(int index)
         return;
     _controlViolationIndex = std::clamp(index, 0, int(_controlViolations.size()) - 1);
     syncControlHighlightSets();
-    refreshControlHighlightTints();
+    refreshViolationTints();
     _errorsOverlay->syncDisplay(controlErrorsPanelCaption(), _controlViolationIndex, _controlViolations);
     refreshToolbar();
     refreshStatus();

@@ -170,6 +170,9 @@ private:
     void disableControlCheckMode();
     void syncControlHighlightSets();
     void refreshControlHighlightTints();
+    // After the current violation changed: restyles only its cells and
+    // those of the one shown before.
+    void refreshViolationTints();
     std::optional<worksheet::Argb> controlTintForDataCell(int dataRow, int dataColumn) const;
     void ensureControlErrorsPanelOpen();
     void stepControlViolation(int delta);
@@ -244,6 +247,8 @@ private:
     int _controlViolationIndex = 0;
     QSet<QString> _controlLeftHighlightKeys;
     QSet<QString> _controlRightHighlightKeys;
+    // The keys that carry a violation tint in the grid store now.
+    QSet<QString> _violationTintedKeys;
     QTimer _controlRecheckTimer;
     std::optional<PreparedIntraControls> _preparedControls;
     // Checks may finish out of order; only a newer result than the one shown
