@@ -25,7 +25,9 @@
 #include <optional>
 
 class AppContext;
+class CalculatedFormulaMenuController;
 class FormDataEntryRepository;
+class FormTableEscapePop;
 class FormTableControlErrorsOverlayController;
 class OrvantaBreadcrumbBar;
 class QCheckBox;
@@ -86,6 +88,10 @@ public:
     QCheckBox *freezeSwitch() const { return _freeze; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
+    CalculatedFormulaMenuController *formulaMenu() const { return _formulaMenu; }
+    FormTableEscapePop *escapePop() const { return _escapePop; }
+    // A calculated table with the focus on a data cell.
+    bool hasDataCellSelection() const;
 
     // The user's commands (menus, keys and buttons call these).
     void navigateBackFromTable();
@@ -237,6 +243,9 @@ private:
     bool _busy = false;
 
     Confirm _confirm;
+    CalculatedFormulaMenuController *_formulaMenu = nullptr;
+    FormTableEscapePop *_escapePop = nullptr;
+    bool _formulaMenuEnabled = false;
 
     OrvantaBreadcrumbBar *_breadcrumb = nullptr;
     QWidget *_toolbar = nullptr;
