@@ -1,5 +1,6 @@
 #include "client/orvanta_repository_factory.h"
 
+#include "client/report_levels_source.h"
 #include "client/year_pair_holder.h"
 #include "core/utils/app_error.h"
 #include "shared/api/orvanta_api_client.h"
@@ -179,6 +180,21 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
             return bound<SubReportsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSubReportsRepository(c); });
         });
+    // The level chooser and the window title read the levels through the
+    // store of the same mode; each call builds its store, so a local one
+    // borrows the pair open at that moment (the calls run on its executor).
+    {
+        const auto levels = context.get<RepositoryBuilder<SubReportsRepository>>();
+        auto source = std::make_shared<ReportLevelsSource>();
+        source->listActiveOrderedBySort = [levels] {
+            QList<ReportLevelsSource::Level> list;
+            for (const SubReport &level : levels->build()->listActiveOrderedBySort())
+                list.append({level.id, level.title});
+            return list;
+        };
+        source->loadActiveTitleById = [levels](qint64 id) { return levels->build()->loadActiveTitleById(id); };
+        context.provide<ReportLevelsSource>(std::move(source));
+    }
     provide<SubReportDataFiles>(
         context, remote,
         [root]() -> std::shared_ptr<SubReportDataFiles> { return std::make_shared<LocalSubReportDataFiles>(root); },

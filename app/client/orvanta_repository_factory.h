@@ -29,9 +29,8 @@ struct OrvantaRepositorySources {
 //
 // A feature whose store lands adds one provide… line in provideBuilders.
 // The report levels store also provides the shell's ReportLevelsSource
-// (report_levels_source.h) over it: the level chooser and the window title
-// read the levels through that until then show the annual level and name
-// an active level by its id.
+// (report_levels_source.h) over it, which the level chooser and the window
+// title read.
 class OrvantaRepositoryFactory {
 public:
     static void provideBuilders(AppContext &context, const OrvantaRepositorySources &sources);

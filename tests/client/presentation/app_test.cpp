@@ -240,9 +240,9 @@ TEST_F(AppTest, WindowTitleFollowsTheSessionAndTheRoute)
     EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchActiveSubReport(levelId, d); }),
               std::nullopt);
     app->router()->push(QStringLiteral("/report-forms"));
-    // No report levels store here: the level is named by its id.
+    // The level is named by its title from the report levels store.
     ASSERT_TRUE(waitFor([&] {
-        return window.windowTitle() == QStringLiteral("2025 - Основная база - Подотчёт %1: Отчётные формы").arg(levelId);
+        return window.windowTitle() == QStringLiteral("2025 - Основная база - Первый: Отчётные формы");
     })) << window.windowTitle().toStdString() << " at " << app->router()->currentLocation().toStdString();
     OrvantaWindowTitleController::instance().reset();
 }

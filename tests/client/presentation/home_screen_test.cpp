@@ -5,6 +5,7 @@
 #include "client/presentation/home_version_corner.h"
 #include "client/presentation/report_level_dropdown.h"
 #include "client/presentation/report_year_selector.h"
+#include "client/report_levels_source.h"
 #include "core/async/serial_executor.h"
 #include "core/utils/crypto_utils.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
@@ -211,6 +212,47 @@ TEST_F(HomeScreenTest, LevelChooserWithoutStoreOffersTheAnnualLevel)
     HomeScreen home(context);
     ASSERT_TRUE(waitFor([&] { return !home.levelDropdown()->isBusy(); }));
     EXPECT_EQ(home.levelDropdown()->dropdown()->shownText(), QStringLiteral("Годовой"));
+}
+
+TEST_F(HomeScreenTest, LevelChooserReadsTheLevelsStoreAndResetsAGoneLevel)
+{
+    const QList<ReportLevelsSource::Level> stored = {{4, QStringLiteral("Первый")}, {2, QStringLiteral("второй")}};
+    auto source = std::make_shared<ReportLevelsSource>();
+    source->listActiveOrderedBySort = [stored] { return stored; };
+    source->loadActiveTitleById = [](qint64) { return std::optional<QString>(); };
+    context->provide<ReportLevelsSource>(source);
+    QList<std::optional<qint64>> resets;
+    const struct {
+        std::optional<qint64> active;
+        QString shown;
+        int resets;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("Годовой"), 0},
+        {2, QStringLiteral("второй"), 0},
+        {9, QStringLiteral("Годовой"), 1},
+    };
+    start(std::nullopt, false);
+    for (const auto &c : cases) {
+        resets.clear();
+        OrvantaSessionData data = scope->data();
+        data.config.activeSubReportId = c.active;
+        data.switchActiveSubReport = [&resets](std::optional<qint64> id, SessionOperationDone done) {
+            resets.append(id);
+            if (done)
+                done(std::nullopt);
+        };
+        scope->setData(data);
+        HomeScreen home(context);
+        ASSERT_TRUE(waitFor([&] { return !home.levelDropdown()->isBusy(); }));
+        EXPECT_EQ(home.levelDropdown()->levels(), stored);
+        if (c.resets == 0) {
+            EXPECT_EQ(home.levelDropdown()->dropdown()->shownText(), c.shown) << c.active.value_or(0);
+        }
+        ASSERT_EQ(resets.size(), c.resets) << "a level the store no longer lists is reset to the annual one";
+        if (c.resets) {
+            EXPECT_EQ(resets.first(), std::nullopt);
+        }
+    }
 }
 
 TEST_F(HomeScreenTest, CtrlAltGIsTheOnlyShortcut)

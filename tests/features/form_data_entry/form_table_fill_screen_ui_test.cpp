@@ -6,6 +6,7 @@
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "features/report_levels/data/local_sub_reports_repository.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "form_data_entry_test_stores.h"
@@ -329,6 +330,37 @@ TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
     s.errorsOverlay()->window()->closeButton()->click();
     EXPECT_FALSE(s.controlCheckMode());
     EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
+}
+
+TEST_P(FillScreenTest, ViolationsHeadingNamesTheActiveReportLevel)
+{
+    const qint64 level = stores->year().addSubReport(QStringLiteral("Первый"));
+    LocalDatabase *main = &stores->year().main();
+    auto levels = std::make_shared<RepositoryBuilder<SubReportsRepository>>();
+    levels->build = [main] { return std::make_shared<LocalSubReportsRepository>(*main); };
+    context->provide<RepositoryBuilder<SubReportsRepository>>(levels);
+    const struct {
+        std::optional<qint64> active;
+        QString title;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("Годовой")},
+        {level, QStringLiteral("Первый")},
+        {level + 100, QStringLiteral("Годовой")},
+    };
+    for (const auto &c : cases) {
+        auto scope = context->get<OrvantaSessionScope>();
+        OrvantaSessionData data = scope->data();
+        data.config.activeSubReportId = c.active;
+        scope->setData(data);
+        auto &s = open();
+        QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+        s.runTableControlFromHotkey();
+        ASSERT_TRUE(checked.wait(10000));
+        ASSERT_TRUE(s.errorsOverlay()->isOpen());
+        EXPECT_EQ(s.errorsOverlay()->caption().reportLevelTitle, c.title);
+        EXPECT_TRUE(s.errorsOverlay()->caption().fullHeading().contains(c.title + QStringLiteral(": ")))
+            << s.errorsOverlay()->caption().fullHeading().toStdString();
+    }
 }
 
 TEST_P(FillScreenTest, FailedWriteShowsTheNoticeAndKeepsTheComparisonBase)

@@ -13,6 +13,7 @@
 #include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+#include "features/report_levels/data/sub_reports_repository.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -486,16 +487,23 @@ void FormTableFillWorksheetScreen::load()
             emit loaded();
             return;
         }
-        _reportLevelTitle = QStringLiteral("Годовой");
         auto repository = _repository;
         const FormTableFillScreenParams params = _params;
+        const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
+        const std::optional<qint64> levelId = config.activeSubReportId;
         struct Result {
             std::optional<FormTableFillContext> context;
             std::optional<QString> summaryTitle;
+            QString levelTitle = QStringLiteral("Годовой");
         };
         orvanta::async::whenDone(
-            _executor->submit([repository, params, year] {
+            _executor->submit([repository, params, year, levels, levelId] {
                 Result r;
+                if (levelId && levels) {
+                    const QString title = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
+                    if (!title.isEmpty())
+                        r.levelTitle = title;
+                }
                 if (params.summaryReportId) {
                     r.context = repository->loadSummaryTableFillContext(*params.summaryReportId, params.tableId, year);
                     if (r.context)
@@ -522,6 +530,7 @@ void FormTableFillWorksheetScreen::load()
                 _tableName = r.context->tableName;
                 _hospitalTitle = r.context->hospitalTitle;
                 _summaryReportTitle = r.summaryTitle;
+                _reportLevelTitle = r.levelTitle;
                 _navItems = r.context->navItems;
                 _formId = r.context->formId;
                 _values.clear();
