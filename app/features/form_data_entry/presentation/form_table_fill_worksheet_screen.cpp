@@ -8,7 +8,9 @@
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
+#include "features/form_data_entry/presentation/calculated_formula_menu_controller.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
@@ -24,6 +26,7 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/services/formula/formula_decoder.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
@@ -52,6 +55,7 @@ const QString kTag = QStringLiteral("FormTableWorksheet");
 const QString kEscapeIntent = QStringLiteral("orvantaEscapePop");
 const QString kControlIntent = QStringLiteral("runTableControl");
 const QString kAdjacentIntent = QStringLiteral("adjacentTableOrViolation");
+const QString kFormulaIntent = QStringLiteral("openCalculatedFormula");
 const Argb kLeftTint = 0x7A3D5A80;  // the primary colour at 48 %
 const Argb kRightTint = 0x9EBA1A1A; // the error colour at 62 %
 
@@ -93,6 +97,25 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     connect(_controller->zoomController(), &ZoomController::changed, this, &FormTableFillWorksheetScreen::onZoomChanged);
     connect(_undoManager.get(), &UndoManager::changed, this, [this] { refreshToolbar(); });
     _errorsOverlay = new FormTableControlErrorsOverlayController(this);
+    _escapePop = new FormTableEscapePop(this, _context, [this] { navigateBackFromTable(); });
+    CalculatedFormulaMenuController::Inputs formulaInputs;
+    formulaInputs.tableId = _params.tableId;
+    formulaInputs.layout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return _layout; };
+    formulaInputs.focusCell = [this]() -> std::optional<std::pair<int, int>> {
+        if (!_focusCell)
+            return std::nullopt;
+        return std::make_pair(_focusCell->row, _focusCell->column);
+    };
+    formulaInputs.services = [this] {
+        CalculatedConditionDialogServices services{_repository, _executor, nullptr};
+        if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
+            services.decoder = decoders->build();
+        return services;
+    };
+    // Over the window, not the screen: Escape then closes a floating window
+    // registered for it before the dialog, as everywhere else.
+    formulaInputs.dialogParent = [this] { return window(); };
+    _formulaMenu = new CalculatedFormulaMenuController(formulaInputs, this);
 
     _editPersistTimer.setSingleShot(true);
     _editPersistTimer.setInterval(500);
@@ -128,6 +151,7 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
     _controlRecheckTimer.stop();
     flushZoomPersist();
     _dataSubscription.cancel();
+    QObject::disconnect(_raiseWatch);
     _errorsOverlay->remove();
     _cellHighlight->reset();
     _summaryBreakdownOverlay->dispose();
@@ -140,6 +164,7 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
 void FormTableFillWorksheetScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    _escapePop->attachToPage();
     if (_loadStarted)
         return;
     _loadStarted = true;
@@ -265,7 +290,17 @@ void FormTableFillWorksheetScreen::buildFrame()
     bind(QKeySequence(Qt::Key_F3), [this] { runTableControlFromHotkey(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goAdjacentTableOrViolation(-1); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { goAdjacentTableOrViolation(+1); });
+    for (int i = 0; i < 3; ++i)
+        bind(QKeySequence(Qt::Key_F5 + i), [this, i] {
+            if (_formulaMenu->isOffered())
+                _formulaMenu->openByMenuIndex(i);
+        });
     refreshInteractive();
+}
+
+bool FormTableFillWorksheetScreen::hasDataCellSelection() const
+{
+    return _formulaMenu->hasDataCellSelection();
 }
 
 bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
@@ -319,6 +354,9 @@ QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
                                         [this] { recalculateSummaryTable(); });
     menus << OrvantaMenuEntry::item(QStringLiteral("Очистить"), QStringLiteral("table_clear"), [this] { clearTable(); });
     menus << _cellHighlight->menuEntry();
+    _formulaMenuEnabled = hasDataCellSelection();
+    if (_formulaMenu->isOffered())
+        menus << _formulaMenu->menu();
     return menus;
 }
 
@@ -576,14 +614,26 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     if (!_layout)
         return;
     _dataSubscription.cancel();
+    QObject::disconnect(_raiseWatch);
+    _ownNotices.clear();
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
-    _suppressPersist = true;
     _worksheetData = FormTableWorksheetDataBuilder::build(
         _values, [this](int r, int c) { return controlTintForDataCell(r, c); }, *_layout);
-    _suppressPersist = false;
+    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
     _committedTexts.clear();
-    _dataSubscription = _worksheetData->changes().listen(
-        this, [this](const DataChangeEvent &event) { onWorksheetDataChanged(event); });
+    // The store hands its notices out later, and a user's change may be
+    // raised between a restyling and the delivery of its notice (a paste
+    // selects the pasted block, which retints the titles). So whether a
+    // notice is the screen's own is noted when it is raised, and read when
+    // it arrives, in the same order; a notice of a replaced store is dropped.
+    const quint64 generation = ++_storeGeneration;
+    _raiseWatch = connect(
+        &_worksheetData->changes(), &DataChangeStream::changed, this,
+        [this](const DataChangeEvent &) { _ownNotices.push_back(_suppressPersist); }, Qt::DirectConnection);
+    _dataSubscription = _worksheetData->changes().listen(this, [this, generation](const DataChangeEvent &event) {
+        if (generation == _storeGeneration)
+            onWorksheetDataChanged(event);
+    });
     rebuildGrid();
     if (old) {
         // The grid may still draw the old store in this frame.
@@ -615,6 +665,9 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         {KeyActivator{Qt::Key_Left, Qt::AltModifier}, HostIntent{kAdjacentIntent, -1}},
         {KeyActivator{Qt::Key_Right, Qt::AltModifier}, HostIntent{kAdjacentIntent, 1}},
     };
+    if (_layout->isCalculatedForm)
+        for (int i = 0; i < 3; ++i)
+            options.shortcuts.append({KeyActivator{Qt::Key(Qt::Key_F5 + i), Qt::NoModifier}, HostIntent{kFormulaIntent, i}});
     if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount) {
         _grid->setData(_worksheetData.get(), options.rowCount, options.columnCount);
         _grid->setFreezeConfig(options.freezeConfig);
@@ -627,13 +680,10 @@ void FormTableFillWorksheetScreen::rebuildGrid()
     _gridBox->layout()->addWidget(_grid);
     _grid->registerHostAction(
         kEscapeIntent, [](const HostIntent &) { return true; },
-        [this](const HostIntent &) {
-            QPointer<FormTableFillWorksheetScreen> self(this);
-            OrvantaEscapeStack::instance().queuePop([self] {
-                if (self)
-                    self->navigateBackFromTable();
-            });
-        });
+        [this](const HostIntent &) { _escapePop->answerEscape(); });
+    _grid->registerHostAction(
+        kFormulaIntent, [this](const HostIntent &) { return _formulaMenu->isOffered(); },
+        [this](const HostIntent &intent) { _formulaMenu->openByMenuIndex(intent.argument.toInt()); });
     _grid->registerHostAction(
         kControlIntent, [](const HostIntent &) { return true; }, [this](const HostIntent &) { runTableControlFromHotkey(); });
     _grid->registerHostAction(
@@ -654,21 +704,36 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
     const std::optional<CellCoordinate> focus = _controller->focusCell();
     if (focus != _focusCell)
         _focusCell = focus;
+    // The formula items follow the focus: rebuilt only when they change.
+    if (_menus && _toolbar && _toolbar->isVisible() && _formulaMenu->isOffered()
+        && hasDataCellSelection() != _formulaMenuEnabled)
+        _menus->setContent({}, menuEntries(), {});
     if (_layout && _worksheetData) {
         const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
             *_worksheetData, *_layout, _controller->selectedRange());
         if (targets != _selectionHeaderTargets) {
             const QSet<CellCoordinate> previous = _selectionHeaderTargets;
             _selectionHeaderTargets = targets;
-            _suppressPersist = true;
-            FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets, previous);
-            // The store hands out the restyling notice later, in this turn's
-            // queue; the flag stays until it has passed.
-            QTimer::singleShot(0, this, [this] { _suppressPersist = false; });
+            restyleWithoutSaving([&] {
+                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets,
+                                                                           previous);
+            });
         }
     }
     if (_status && _status->isVisible())
         refreshStatus();
+}
+
+void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void()> &restyle)
+{
+    _suppressPersist = true;
+    try {
+        restyle();
+    } catch (...) {
+        _suppressPersist = false;
+        throw;
+    }
+    _suppressPersist = false;
 }
 
 void FormTableFillWorksheetScreen::onZoomChanged()
@@ -729,11 +794,15 @@ std::optional<FormTableFillWorksheetScreen::Patch> FormTableFillWorksheetScreen:
 {
     if (!isDataCell(cell))
         return std::nullopt;
-    const QString key = QStringLiteral("%1_%2").arg(cell.column + 2).arg(cell.row + 2);
-    const double old = _values.value(key, 0.0);
+    const qint64 column = cell.column + 2;
+    const qint64 row = cell.row + 2;
+    // The dense copy answers without building the key: a pasted block
+    // compares thousands of cells on the UI thread.
+    const double old = _cellTable ? _cellTable->at(column, row)
+                                  : _values.value(QString::number(column) + u'_' + QString::number(row), 0.0);
     if (FormTableEntryNumber::same(value, old))
         return std::nullopt;
-    return Patch{cell.column + 2, cell.row + 2, value, key};
+    return Patch{column, row, value, QString::number(column) + u'_' + QString::number(row)};
 }
 
 std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate cell)
@@ -757,7 +826,11 @@ std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate 
 
 void FormTableFillWorksheetScreen::onWorksheetDataChanged(const DataChangeEvent &event)
 {
-    if (_suppressPersist)
+    // Marks and notices come in the same order (see rebuildWorksheetData).
+    const bool own = !_ownNotices.empty() && _ownNotices.front();
+    if (!_ownNotices.empty())
+        _ownNotices.pop_front();
+    if (own)
         return;
     QList<CellCoordinate> cells;
     if (event.type == DataChangeType::cellValue && event.cell) {
@@ -810,7 +883,7 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
         return;
     }
     QList<Patch> patches;
-    QSet<QString> seen;
+    QHash<quint64, qsizetype> seen;
     bool refused = false;
     for (const CellCoordinate &cell : cells) {
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
@@ -839,13 +912,12 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
             continue;
         }
         if (auto patch = patchFor(cell, *number)) {
-            if (seen.contains(patch->key)) {
-                for (Patch &p : patches)
-                    if (p.key == patch->key)
-                        p = *patch;
+            const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
+            if (const auto earlier = seen.constFind(at); earlier != seen.cend()) {
+                patches[*earlier] = *patch;
                 continue;
             }
-            seen.insert(patch->key);
+            seen.insert(at, patches.size());
             patches << *patch;
         }
     }
@@ -1149,10 +1221,31 @@ void FormTableFillWorksheetScreen::refreshControlHighlightTints()
 {
     if (!_layout || !_worksheetData)
         return;
-    _suppressPersist = true;
-    FormTableWorksheetDataBuilder::refreshControlHighlightTints(
-        [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
-    QTimer::singleShot(0, this, [this] { _suppressPersist = false; });
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshControlHighlightTints(
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
+    });
+    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+}
+
+void FormTableFillWorksheetScreen::refreshViolationTints()
+{
+    if (!_layout || !_worksheetData)
+        return;
+    // Only the cells of the violation shown before and of the one shown now
+    // can change colour: the rest of a large table is not read again.
+    const QSet<QString> current = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+    QSet<CellCoordinate> cells;
+    for (const QString &key : _violationTintedKeys + current)
+        if (const auto indices = dataGridIndicesFromControlHighlightKey(key))
+            cells.insert(CellCoordinate(indices->row, indices->column));
+    _violationTintedKeys = current;
+    if (cells.isEmpty())
+        return;
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshControlHighlightTints(
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout, cells.values());
+    });
 }
 
 void FormTableFillWorksheetScreen::toggleControlCheckMode()
@@ -1184,7 +1277,7 @@ void FormTableFillWorksheetScreen::disableControlCheckMode()
     _controlLeftHighlightKeys.clear();
     _controlRightHighlightKeys.clear();
     _controlRecheckTimer.stop();
-    refreshControlHighlightTints();
+    refreshViolationTints();
     refreshToolbar();
     refreshStatus();
 }
@@ -1198,6 +1291,7 @@ void FormTableFillWorksheetScreen::scheduleControlRecheckAfterEdit()
 
 void FormTableFillWorksheetScreen::runControlRecheckWhenIdle()
 {
+    emit controlRecheckStarted();
     QPointer<FormTableFillWorksheetScreen> self(this);
     flushPendingSaves([self] {
         if (!self || !self->_controlCheckMode)
@@ -1253,7 +1347,7 @@ void FormTableFillWorksheetScreen::runControlCheck(bool notify, bool openErrorsP
                 self->_controlViolationIndex =
                     openErrorsPanel ? 0 : steps::preservedIndex(r.violations, old, self->_controlViolationIndex);
                 self->syncControlHighlightSets();
-                self->refreshControlHighlightTints();
+                self->refreshViolationTints();
                 if (openErrorsPanel) {
                     self->ensureControlErrorsPanelOpen();
                     if (!r.violations.isEmpty())
@@ -1337,7 +1431,7 @@ void FormTableFillWorksheetScreen::applyControlViolationSelection(int index)
         return;
     _controlViolationIndex = std::clamp(index, 0, int(_controlViolations.size()) - 1);
     syncControlHighlightSets();
-    refreshControlHighlightTints();
+    refreshViolationTints();
     _errorsOverlay->syncDisplay(controlErrorsPanelCaption(), _controlViolationIndex, _controlViolations);
     refreshToolbar();
     refreshStatus();
