@@ -159,17 +159,20 @@ LegacyAccessYearImportDialog::LegacyAccessYearImportDialog(QList<AccessImportChe
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
-    _import = buttons->addButton(QStringLiteral("Импорт"), QDialogButtonBox::ActionRole);
+    _import = new QPushButton(QStringLiteral("Импорт"), this);
     _import->setObjectName(QStringLiteral("import"));
     _import->setDefault(true);
-    outer->addWidget(buttons);
+    buttons->addWidget(cancel);
+    buttons->addWidget(_import);
+    outer->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_import, &QPushButton::clicked, this, &LegacyAccessYearImportDialog::startImport);
     connect(_pick, &QPushButton::clicked, this, &LegacyAccessYearImportDialog::pickDirectory);
-    resize(width(), 520);
+    resize(width(), 640);
     refresh();
 }
 
