@@ -10,6 +10,7 @@
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "features/user_settings/data/user_settings_repository.h"
@@ -104,6 +105,14 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
                == QMessageBox::Yes;
     };
     buildFrame();
+
+    FormTableTitleEditController::Host titleHost;
+    titleHost.layout = [this] { return _layout; };
+    titleHost.selectedRange = [this] { return _controller->selection()->selectedRange(); };
+    titleHost.reload = [this](std::function<void()> done) { reloadTable(std::move(done)); };
+    titleHost.notice = [this](const QString &text) { notice(text); };
+    _titleEdit = new FormTableTitleEditController(_context, _params.tableId, _repository, _executor, this,
+                                                  std::move(titleHost));
 }
 
 FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
@@ -574,7 +583,11 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         {KeyActivator{Qt::Key_Left, Qt::AltModifier}, HostIntent{kAdjacentIntent, -1}},
         {KeyActivator{Qt::Key_Right, Qt::AltModifier}, HostIntent{kAdjacentIntent, 1}},
     };
-    if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount) {
+    // Stored sizes changed by the title editor need a new grid: the grid keeps
+    // its sizes while the counts stay.
+    if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount
+        && _grid->options().customColumnWidths == options.customColumnWidths
+        && _grid->options().customRowHeights == options.customRowHeights) {
         _grid->setData(_worksheetData.get(), options.rowCount, options.columnCount);
         _grid->setFreezeConfig(options.freezeConfig);
         return;
@@ -598,6 +611,9 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         kAdjacentIntent, [](const HostIntent &) { return true; },
         [this](const HostIntent &intent) { goAdjacentTableOrViolation(intent.argument.toInt()); });
     connect(_grid, &Worksheet::cellTapped, this, [this](CellCoordinate cell) { _controller->selectCell(cell); });
+    connect(_grid, &Worksheet::editCellRequested, _titleEdit, &FormTableTitleEditController::onWorksheetEditCellForTitle);
+    connect(_grid, &Worksheet::cellSecondaryTapped, _titleEdit,
+            &FormTableTitleEditController::onWorksheetCellSecondaryTap);
     connect(_grid, &Worksheet::cellEditCommitted, this, [this](CellCoordinate cell) {
         if (isDataCell(cell))
             _committedTexts.insert(cell, _lastEditText);
@@ -958,6 +974,25 @@ void FormTableFillWorksheetScreen::flushPendingSaves(std::function<void()> done)
 }
 
 // --- Leaving --------------------------------------------------------------
+
+void FormTableFillWorksheetScreen::reloadTable(std::function<void()> done)
+{
+    QPointer<FormTableFillWorksheetScreen> self(this);
+    flushPendingSaves([self, done] {
+        if (!self) {
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(self, &FormTableFillWorksheetScreen::loaded, self, [connection, done] {
+            disconnect(*connection);
+            if (done)
+                done();
+        });
+        self->_loading = true;
+        self->refreshInteractive();
+        self->load();
+    });
+}
 
 void FormTableFillWorksheetScreen::leaveAfterFlush(std::function<void()> navigate)
 {

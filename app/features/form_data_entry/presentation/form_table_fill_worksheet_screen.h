@@ -27,6 +27,7 @@
 class AppContext;
 class FormDataEntryRepository;
 class FormTableControlErrorsOverlayController;
+class FormTableTitleEditController;
 class OrvantaBreadcrumbBar;
 class QCheckBox;
 class QLabel;
@@ -71,6 +72,7 @@ public:
     worksheet::WorksheetController *worksheetController() const { return _controller.get(); }
     FormTableDataOnlyEditController *editController() const { return _editController.get(); }
     FormTableControlErrorsOverlayController *errorsOverlay() const { return _errorsOverlay; }
+    FormTableTitleEditController *titleEdit() const { return _titleEdit; }
     bool controlCheckMode() const { return _controlCheckMode; }
     const QList<FormTableControlViolation> &controlViolations() const { return _controlViolations; }
     int controlViolationIndex() const { return _controlViolationIndex; }
@@ -99,6 +101,9 @@ public:
     void recalculateSummaryTable();
     // Runs done once every queued write and the pending edit are saved.
     void flushPendingSaves(std::function<void()> done);
+    // Saves what is pending, then reads the table again (layout, values,
+    // grid); done runs once the reload ended.
+    void reloadTable(std::function<void()> done);
 
     // The dialog that confirms a clearing (tests replace it).
     using Confirm = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
@@ -234,6 +239,7 @@ private:
     quint64 _checkSequence = 0;
     quint64 _appliedCheckSequence = 0;
     FormTableControlErrorsOverlayController *_errorsOverlay = nullptr;
+    FormTableTitleEditController *_titleEdit = nullptr;
     bool _busy = false;
 
     Confirm _confirm;
