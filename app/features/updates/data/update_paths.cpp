@@ -18,6 +18,7 @@ QString UpdatePaths::stateFilePath() const { return path(QStringLiteral("updates
 QString UpdatePaths::lastApplyLogPath() const { return path(QStringLiteral("updates/state/last_apply.log")); }
 QString UpdatePaths::applyResultPath() const { return path(QStringLiteral("updates/state/apply_result.json")); }
 QString UpdatePaths::applyScriptPath() const { return path(QStringLiteral("updates/state/pending_apply_program.sh")); }
+QString UpdatePaths::applyCancelPath() const { return path(QStringLiteral("updates/state/apply_cancelled")); }
 QString UpdatePaths::downloadDir() const { return path(QStringLiteral("updates/download")); }
 QString UpdatePaths::stagingDir() const { return path(QStringLiteral("updates/staging")); }
 QString UpdatePaths::distributedDir() const { return path(QStringLiteral("updates/distributed")); }

@@ -16,6 +16,9 @@ public:
     QString lastApplyLogPath() const;      // updates/state/last_apply.log
     QString applyResultPath() const;       // updates/state/apply_result.json
     QString applyScriptPath() const;       // updates/state/pending_apply_program.sh
+    // updates/state/apply_cancelled: present, it tells a late apply script
+    // that the program gave up waiting for it and that it must do nothing.
+    QString applyCancelPath() const;
     QString downloadDir() const;           // updates/download
     QString stagingDir() const;            // updates/staging
     // updates/staging/program/<version>; the version must name one folder.

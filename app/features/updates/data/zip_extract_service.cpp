@@ -45,6 +45,16 @@ bool isSymbolicLink(zip_t *zip, zip_uint64_t index)
     return S_ISLNK(attributes >> 16);
 }
 
+// The execute bits of an entry made on a Unix system; 0 for any other.
+mode_t executeBits(zip_t *zip, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+        return 0;
+    return mode_t(attributes >> 16) & (S_IXUSR | S_IXGRP | S_IXOTH);
+}
+
 } // namespace
 
 void ZipExtractService::extractZipToDirectory(const QString &destination, const QString &zipPath) const
@@ -131,6 +141,22 @@ void ZipExtractService::extractZipToDirectory(const QString &destination, const 
             const QString reason = out.errorString();
             out.remove();
             throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, reason));
+        }
+        // A program package carries its executables: without their execute
+        // bits the installed program could not start. Nothing else of the
+        // entry's mode is taken over.
+        if (const mode_t exec = executeBits(zip.get(), zip_uint64_t(i))) {
+            QFileDevice::Permissions permissions = out.permissions();
+            if (exec & S_IXUSR)
+                permissions |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+            if (exec & S_IXGRP)
+                permissions |= QFileDevice::ExeGroup;
+            if (exec & S_IXOTH)
+                permissions |= QFileDevice::ExeOther;
+            if (!QFile::setPermissions(partial, permissions)) {
+                QFile::remove(partial);
+                throw AppError::io(QStringLiteral("Не удалось записать %1").arg(target));
+            }
         }
         QFile::remove(target);
         if (!QFile::rename(partial, target)) {

@@ -7,7 +7,8 @@
 // absolute names, drive letters or ".." climbing above it, and symbolic
 // links, are passed over. An archive that declares more than 4 GiB of
 // content is refused before anything is written, and an entry that inflates
-// beyond its declared size fails the extraction.
+// beyond its declared size fails the extraction. Of an entry's mode only the
+// execute bits of entries made on Unix are kept (a program's executables).
 class ZipExtractService {
 public:
     static constexpr qint64 kMaxDeclaredBytes = qint64(4) * 1024 * 1024 * 1024;
