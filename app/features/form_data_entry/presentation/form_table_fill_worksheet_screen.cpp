@@ -9,8 +9,10 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
+#include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "features/user_settings/data/user_settings_repository.h"
@@ -22,6 +24,7 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
 #include "worksheet_view/view/worksheet.h"
@@ -69,8 +72,21 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _executor = _context->get<SerialExecutor>();
     _undoManager = std::make_unique<UndoManager>();
     _controller = std::make_unique<WorksheetController>(_undoManager.get());
+    FormTableCellHighlightHost highlightHost;
+    highlightHost.tableId = _params.tableId;
+    highlightHost.repository = _repository;
+    highlightHost.executor = _executor;
+    highlightHost.logger = &_context->logger();
+    highlightHost.layout = [this] { return _layout; };
+    highlightHost.formName = [this] { return _formName; };
+    highlightHost.tableName = [this] { return _tableName; };
+    highlightHost.refreshTints = [this] { refreshControlHighlightTints(); };
+    highlightHost.changed = [this] { refreshInteractive(); };
+    _cellHighlight = new FormTableCellHighlightController(this, std::move(highlightHost));
+    _summaryBreakdownOverlay = new OrvantaReadOnlyTableOverlayController(this);
     _editController = std::make_unique<FormTableDataOnlyEditController>(
-        [this](CellCoordinate cell) { return isDataCell(cell); }, [](CellCoordinate, EditTrigger) { return false; });
+        [this](CellCoordinate cell) { return isDataCell(cell); },
+        [this](CellCoordinate cell, EditTrigger trigger) { return _cellHighlight->interceptsDoubleTap(cell, trigger); });
     connect(_editController.get(), &EditController::changed, this, &FormTableFillWorksheetScreen::onEditControllerChanged);
     connect(_controller->selection(), &SelectionController::changed, this,
             &FormTableFillWorksheetScreen::onSelectionChanged);
@@ -122,6 +138,8 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
     flushZoomPersist();
     _dataSubscription.cancel();
     _errorsOverlay->remove();
+    _cellHighlight->reset();
+    _summaryBreakdownOverlay->dispose();
     if (_grid)
         delete _grid.data();
 }
@@ -209,10 +227,15 @@ void FormTableFillWorksheetScreen::buildFrame()
     _violationLine->setWordWrap(true);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
+    _legendLine = new QLabel(_status);
+    _legendLine->setWordWrap(true);
+    _legendLine->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
     _focusLine->setFont(small);
     _violationLine->setFont(small);
+    _legendLine->setFont(small);
     status->addWidget(_focusLine);
     status->addWidget(_violationLine);
+    status->addWidget(_legendLine);
     auto *line = new QFrame(_status);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
@@ -287,10 +310,22 @@ void FormTableFillWorksheetScreen::refreshInteractive()
 QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
 {
     QList<OrvantaMenuEntry> menus;
+    if (_params.summaryReportId) {
+        QList<OrvantaMenuEntry> split;
+        split << OrvantaMenuEntry::item(QStringLiteral("Ячейку"), QStringLiteral("table_split_cell"),
+                                        [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::cell); });
+        if (!(_layout && _layout->isCalculatedForm))
+            split << OrvantaMenuEntry::item(QStringLiteral("Строку"), QStringLiteral("table_split_row"),
+                                            [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::row); });
+        split << OrvantaMenuEntry::item(QStringLiteral("Графу"), QStringLiteral("table_split_col"),
+                                        [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::column); });
+        menus << OrvantaMenuEntry::submenu(QStringLiteral("Разрезать"), QStringLiteral("table_split"), split);
+    }
     if (_params.summaryReportId)
         menus << OrvantaMenuEntry::item(QStringLiteral("Пересчитать таблицу"), QStringLiteral("table_recalculate"),
                                         [this] { recalculateSummaryTable(); });
     menus << OrvantaMenuEntry::item(QStringLiteral("Очистить"), QStringLiteral("table_clear"), [this] { clearTable(); });
+    menus << _cellHighlight->menuEntry();
     return menus;
 }
 
@@ -337,6 +372,9 @@ void FormTableFillWorksheetScreen::refreshStatus()
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
+    const QString legend = _cellHighlight->legendText();
+    _legendLine->setVisible(!legend.isEmpty());
+    _legendLine->setText(legend);
 }
 
 QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) const
@@ -523,6 +561,7 @@ void FormTableFillWorksheetScreen::load()
                 _controlLeftHighlightKeys.clear();
                 _controlRightHighlightKeys.clear();
                 _preparedControls.reset();
+                _cellHighlight->reset();
                 rebuildWorksheetData();
                 _undoManager->clear();
                 refreshInteractive();
@@ -590,6 +629,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         && _grid->options().customRowHeights == options.customRowHeights) {
         _grid->setData(_worksheetData.get(), options.rowCount, options.columnCount);
         _grid->setFreezeConfig(options.freezeConfig);
+        _cellHighlight->attachGrid(_grid, _controller.get());
         return;
     }
     if (_grid)
@@ -614,6 +654,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
     connect(_grid, &Worksheet::editCellRequested, _titleEdit, &FormTableTitleEditController::onWorksheetEditCellForTitle);
     connect(_grid, &Worksheet::cellSecondaryTapped, _titleEdit,
             &FormTableTitleEditController::onWorksheetCellSecondaryTap);
+    _cellHighlight->attachGrid(_grid, _controller.get());
     connect(_grid, &Worksheet::cellEditCommitted, this, [this](CellCoordinate cell) {
         if (isDataCell(cell))
             _committedTexts.insert(cell, _lastEditText);
@@ -1114,14 +1155,15 @@ FormTableControlErrorsPanelCaption FormTableFillWorksheetScreen::controlErrorsPa
 
 std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dataRow, int dataColumn) const
 {
-    if (!_controlCheckMode || _controlViolations.isEmpty())
-        return std::nullopt;
-    const QString key = controlHighlightCellKey(dataRow, dataColumn);
-    if (_controlLeftHighlightKeys.contains(key))
-        return kLeftTint;
-    if (_controlRightHighlightKeys.contains(key))
-        return kRightTint;
-    return std::nullopt;
+    if (_controlCheckMode && !_controlViolations.isEmpty()) {
+        const QString key = controlHighlightCellKey(dataRow, dataColumn);
+        if (_controlLeftHighlightKeys.contains(key))
+            return kLeftTint;
+        if (_controlRightHighlightKeys.contains(key))
+            return kRightTint;
+    }
+    // Cells outside the current violation show the highlight mode's colour.
+    return _cellHighlight->persistentTint(dataRow, dataColumn);
 }
 
 void FormTableFillWorksheetScreen::syncControlHighlightSets()
@@ -1360,6 +1402,25 @@ void FormTableFillWorksheetScreen::scrollToControlViolation()
     if (_grid)
         _controller->ensureCellVisible(*best, _grid->size());
     _controller->selectCell(*best);
+}
+
+// --- Summary breakdown ----------------------------------------------------
+
+void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdownKind kind)
+{
+    if (!_params.summaryReportId || !_layout || !_year)
+        return;
+    FormTableSummaryBreakdownRequest request;
+    request.summaryReportId = *_params.summaryReportId;
+    request.tableId = _params.tableId;
+    request.year = *_year;
+    request.layout = *_layout;
+    request.focusCell = _focusCell;
+    request.storageTitle = _storageTitle;
+    request.reportLevelTitle = _reportLevelTitle;
+    request.summaryReportTitle = _summaryReportTitle;
+    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, _repository, *_executor, request, kind,
+                                  [this](const QString &text) { notice(text); });
 }
 
 // --- Clearing and recalculation -------------------------------------------

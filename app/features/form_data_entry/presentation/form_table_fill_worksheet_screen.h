@@ -2,6 +2,7 @@
 
 #include "features/form_data_entry/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
@@ -26,8 +27,10 @@
 
 class AppContext;
 class FormDataEntryRepository;
+class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
 class FormTableTitleEditController;
+class OrvantaReadOnlyTableOverlayController;
 class OrvantaBreadcrumbBar;
 class QCheckBox;
 class QLabel;
@@ -88,6 +91,9 @@ public:
     QCheckBox *freezeSwitch() const { return _freeze; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
+    FormTableCellHighlightController *cellHighlight() const { return _cellHighlight; }
+    OrvantaReadOnlyTableOverlayController *summaryBreakdownOverlay() const { return _summaryBreakdownOverlay; }
+    QLabel *legendLine() const { return _legendLine; }
 
     // The user's commands (menus, keys and buttons call these).
     void navigateBackFromTable();
@@ -99,6 +105,7 @@ public:
     void applyControlViolationSelection(int index);
     void clearTable();
     void recalculateSummaryTable();
+    void openSummaryBreakdown(FormTableSummaryBreakdownKind kind);
     // Runs done once every queued write and the pending edit are saved.
     void flushPendingSaves(std::function<void()> done);
     // Saves what is pending, then reads the table again (layout, values,
@@ -240,6 +247,8 @@ private:
     quint64 _appliedCheckSequence = 0;
     FormTableControlErrorsOverlayController *_errorsOverlay = nullptr;
     FormTableTitleEditController *_titleEdit = nullptr;
+    FormTableCellHighlightController *_cellHighlight = nullptr;
+    OrvantaReadOnlyTableOverlayController *_summaryBreakdownOverlay = nullptr;
     bool _busy = false;
 
     Confirm _confirm;
@@ -259,6 +268,7 @@ private:
     QWidget *_status = nullptr;
     QLabel *_focusLine = nullptr;
     QLabel *_violationLine = nullptr;
+    QLabel *_legendLine = nullptr;
     QStackedWidget *_content = nullptr;
     QWidget *_progress = nullptr;
     QLabel *_message = nullptr;

@@ -35,6 +35,8 @@ void fillMenu(QMenu *menu, const QList<OrvantaMenuEntry> &entries)
         QAction *a = menu->addAction(e.icon, e.title);
         a->setObjectName(e.id);
         a->setEnabled(e.enabled);
+        a->setCheckable(e.checkable);
+        a->setChecked(e.checked);
         a->setToolTip(e.tooltip);
         auto action = e.action;
         const bool enabled = e.enabled;
@@ -144,7 +146,9 @@ bool OrvantaMenuBarRow::trigger(const QString &id)
     const OrvantaMenuEntry *e = find(id);
     if (!e || !e->enabled || !e->action)
         return false;
-    e->action();
+    // The action may set new content, which replaces the entry.
+    const std::function<void()> action = e->action;
+    action();
     return true;
 }
 

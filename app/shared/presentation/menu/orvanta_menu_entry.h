@@ -20,6 +20,9 @@ struct OrvantaMenuEntry {
     QString id;
     QIcon icon;
     bool enabled = true;
+    // A check item shows a check mark while checked.
+    bool checkable = false;
+    bool checked = false;
     std::function<void()> action;
     QString tooltip;
     // Children make the entry open a drop-down list.

@@ -1,0 +1,526 @@
+// The table fill screen's highlight modes, the cell controls window, the
+// «= 0» hatching and the summary breakdown, over the real store locally and
+// through a real server.
+#include "core/async/serial_executor.h"
+#include "features/form_data_entry/presentation/form_table_cell_controls_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
+#include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
+#include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
+#include "form_data_entry_test_stores.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
+#include "worksheet_view/view/worksheet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace worksheet;
+
+namespace {
+
+const QString kForm = QStringLiteral("Ф11");
+const QString kTable = QStringLiteral("(3000)");
+
+// Dark pixels (red below 210) inside a rectangle of a grabbed image: the
+// hatch lines over the pale cell colours, title grey and white.
+int darkPixels(const QImage &image, const QRectF &area)
+{
+    const QRect r = area.toAlignedRect().intersected(image.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qRed(image.pixel(x, y)) < 210)
+                ++n;
+    return n;
+}
+
+class HighlightScreenTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override
+    {
+        stores = std::make_unique<FormDataEntryTestStores>(GetParam());
+        // 3 header rows and 2 side columns; room to scroll.
+        table = stores->year().addTable(stores->year().ids().formF11, kTable, QStringLiteral("Проверочная"), 2, 3, 30,
+                                        60);
+        stores->year().addTitle(table, 1, 1, 1, 2, QStringLiteral("Наименование"));
+        executor = std::make_shared<SerialExecutor>();
+        context = std::make_shared<AppContext>();
+        FormDataEntryRepository *store = &stores->store();
+        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
+        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+        context->provide<SerialExecutor>(executor);
+        OrvantaSessionData data;
+        data.config.year = stores->year().year();
+        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores->year().directory()}};
+        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        executor->drain();
+    }
+
+    FormTableFillWorksheetScreen &open(FormTableFillScreenParams params)
+    {
+        screen = std::make_unique<FormTableFillWorksheetScreen>(context, params);
+        screen->resize(1100, 650);
+        QSignalSpy loaded(screen.get(), &FormTableFillWorksheetScreen::loaded);
+        screen->show();
+        EXPECT_TRUE(loaded.wait(10000));
+        EXPECT_FALSE(screen->loadError()) << screen->loadError().value_or(QString()).toStdString();
+        return *screen;
+    }
+    FormTableFillWorksheetScreen &openOrganisationTable()
+    {
+        FormTableFillScreenParams params;
+        params.hospitalId = stores->year().ids().orgNorthHospital;
+        params.tableId = table;
+        return open(params);
+    }
+
+    // Switches a mode and waits until its build has ended.
+    void toggle(FormTableCellHighlightMode mode)
+    {
+        QSignalSpy applied(screen->cellHighlight(), &FormTableCellHighlightController::applied);
+        screen->cellHighlight()->toggle(mode);
+        ASSERT_TRUE(applied.count() > 0 || applied.wait(10000));
+    }
+
+    std::optional<Argb> background(CellCoordinate cell)
+    {
+        const auto style = screen->worksheetData()->getStyle(cell);
+        return style ? style->backgroundColor : std::nullopt;
+    }
+
+    QAction *highlightItem(const QString &id)
+    {
+        QMenu *menu = screen->menuRow()->menuFor(QStringLiteral("table_highlight"));
+        return menu ? menu->findChild<QAction *>(id) : nullptr;
+    }
+
+    void addControls()
+    {
+        auto &y = stores->year();
+        // Data row 1, grid column 3 must be 0; data row 2, column 4 only ≥ 0.
+        y.addControl(kForm, kTable, QStringLiteral("СТР1ГР3"), QStringLiteral("="), QStringLiteral("0"), {},
+                     QStringLiteral("Нуль"));
+        y.addControl(kForm, kTable, QStringLiteral("СТР2ГР4"), QStringLiteral(">="), QStringLiteral("0"),
+                     QStringLiteral("1-3"));
+        // Data row 3, column 5 by another table of the form and by another form.
+        y.addControl(kForm, std::nullopt, QStringLiteral("Т(3000)СТР3ГР5"), QStringLiteral("="),
+                     QStringLiteral("Т(1000)СТР1ГР3"));
+        y.addControl(std::nullopt, std::nullopt, QStringLiteral("Ф11Т(3000)СТР3ГР5"), QStringLiteral("="),
+                     QStringLiteral("Ф12Т(1000)СТР1ГР3"));
+    }
+
+    QPoint centre(CellCoordinate cell)
+    {
+        const auto r = screen->worksheetController()->getCellScreenBounds(cell);
+        EXPECT_TRUE(r);
+        return r ? r->center().toPoint() : QPoint();
+    }
+
+    // A press that selects the cell, then the double click itself, as the
+    // grid gets them from the pointer.
+    void doubleTap(CellCoordinate cell)
+    {
+        const QPoint at = centre(cell);
+        QTest::mouseClick(screen->grid(), Qt::LeftButton, {}, at);
+        QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), screen->grid()->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(screen->grid(), &event);
+    }
+
+    std::unique_ptr<FormDataEntryTestStores> stores;
+    qint64 table = 0;
+    std::shared_ptr<SerialExecutor> executor;
+    std::shared_ptr<AppContext> context;
+    std::unique_ptr<FormTableFillWorksheetScreen> screen;
+};
+
+TEST_P(HighlightScreenTest, ControlsModeTintsListsAndHatchesAndGoesOffAgain)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
+    addControls();
+    auto &s = openOrganisationTable();
+    FormTableCellHighlightController *h = s.cellHighlight();
+    ASSERT_TRUE(highlightItem(QStringLiteral("table_highlight_formulas")));
+    ASSERT_TRUE(highlightItem(QStringLiteral("table_highlight_controls")));
+    EXPECT_FALSE(highlightItem(QStringLiteral("table_highlight_controls"))->isChecked());
+
+    // While the index is built the dialog is up and both items are disabled;
+    // a second choice is ignored.
+    QSignalSpy applied(h, &FormTableCellHighlightController::applied);
+    h->toggle(FormTableCellHighlightMode::controls);
+    EXPECT_TRUE(h->isBusy());
+    ASSERT_TRUE(h->progressDialog());
+    EXPECT_TRUE(h->progressDialog()->isVisible());
+    EXPECT_FALSE(highlightItem(QStringLiteral("table_highlight_formulas"))->isEnabled());
+    EXPECT_FALSE(highlightItem(QStringLiteral("table_highlight_controls"))->isEnabled());
+    h->toggle(FormTableCellHighlightMode::formulas);
+    ASSERT_TRUE(applied.wait(10000));
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_FALSE(h->isBusy());
+    EXPECT_FALSE(h->progressDialog());
+    EXPECT_EQ(h->mode(), FormTableCellHighlightMode::controls);
+    EXPECT_TRUE(highlightItem(QStringLiteral("table_highlight_controls"))->isChecked());
+    EXPECT_TRUE(highlightItem(QStringLiteral("table_highlight_controls"))->isEnabled());
+    EXPECT_FALSE(highlightItem(QStringLiteral("table_highlight_formulas"))->isChecked());
+    EXPECT_TRUE(s.legendLine()->isVisibleTo(&s));
+    EXPECT_TRUE(s.legendLine()->text().startsWith(QStringLiteral("Подсветка контролей: жёлтый — внутритабличные")));
+
+    // One intra-table control: pale yellow; the cell of the other two kinds
+    // mixes their colours; an untouched cell has none.
+    EXPECT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
+    EXPECT_EQ(background(CellCoordinate(4, 3)), Argb(0xFFFFFFBB));
+    ASSERT_TRUE(h->controlIndex());
+    const FormTableControlCellHighlight *mixed = (*h->controlIndex())[QStringLiteral("2_c2")];
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->interTableCount, 1);
+    EXPECT_EQ(mixed->interFormCount, 1);
+    EXPECT_EQ(background(CellCoordinate(5, 4)),
+              FormTableCellHighlightController::rgbColor(FormTableCellHighlight::controlRgb(mixed)));
+    EXPECT_NE(background(CellCoordinate(5, 4)), Argb(0xFFFFFFBB));
+    EXPECT_FALSE(background(CellCoordinate(6, 6)));
+
+    // A double tap on a data cell lists its controls instead of editing.
+    doubleTap(CellCoordinate(3, 2));
+    EXPECT_FALSE(s.editController()->isEditing());
+    FormTableCellControlsOverlayController *w = h->cellControlsOverlay();
+    ASSERT_TRUE(w->isOpen());
+    EXPECT_EQ(w->title(), QStringLiteral("Контроли ячейки — строка 1, графа 3"));
+    ASSERT_EQ(w->controls().size(), 1);
+    EXPECT_EQ(FormTableCellControlsOverlayController::rowLines(w->controls()[0]),
+              (QStringList{QStringLiteral("Внутритабличный (= 0)"), QStringLiteral("Нуль"),
+                           QStringLiteral("СТР1ГР3 = 0")}));
+    EXPECT_EQ(w->list()->count(), 1);
+    // Another cell, in the same window: the mixed one lists both controls.
+    doubleTap(CellCoordinate(5, 4));
+    EXPECT_EQ(w->title(), QStringLiteral("Контроли ячейки — строка 3, графа 5"));
+    ASSERT_EQ(w->controls().size(), 2);
+    EXPECT_EQ(w->controls()[0].kind, FormTableHighlightControlKind::interTable);
+    EXPECT_EQ(w->controls()[1].kind, FormTableHighlightControlKind::interForm);
+    // A cell no control touches says so.
+    doubleTap(CellCoordinate(6, 6));
+    EXPECT_TRUE(w->controls().isEmpty());
+    EXPECT_TRUE(w->emptyLabel()->isVisibleTo(w->window()));
+    EXPECT_EQ(w->emptyLabel()->text(), QStringLiteral("Для этой ячейки контролей нет."));
+    w->remove();
+    // Titles never open the window; typing still edits a data cell.
+    doubleTap(CellCoordinate(0, 0));
+    EXPECT_FALSE(w->isOpen());
+    s.grid()->startIntegratedEdit(CellCoordinate(4, 3), EditTrigger::typing, QStringLiteral("5"));
+    EXPECT_TRUE(s.editController()->isEditing());
+    s.editController()->cancelEdit();
+
+    // The same choice again: everything goes off.
+    doubleTap(CellCoordinate(3, 2));
+    ASSERT_TRUE(w->isOpen());
+    toggle(FormTableCellHighlightMode::controls);
+    EXPECT_EQ(h->mode(), FormTableCellHighlightMode::off);
+    EXPECT_FALSE(w->isOpen());
+    EXPECT_FALSE(s.legendLine()->isVisibleTo(&s));
+    EXPECT_FALSE(background(CellCoordinate(3, 2)));
+    EXPECT_FALSE(h->hatchOverlay()->draws());
+}
+
+TEST_P(HighlightScreenTest, HatchingFollowsZoomAndScrollAndStaysOffTheFrozenPanes)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
+    addControls();
+    auto &s = openOrganisationTable();
+    toggle(FormTableCellHighlightMode::controls);
+    FormTableMustBeZeroHatchOverlay *hatch = s.cellHighlight()->hatchOverlay();
+    ASSERT_TRUE(hatch);
+    ASSERT_TRUE(hatch->draws());
+    EXPECT_EQ(hatch->keys(), QStringList{QStringLiteral("0_c0")});
+    WorksheetController *c = s.worksheetController();
+    auto probe = [&](CellCoordinate cell) {
+        const QImage image = s.grid()->grab().toImage();
+        return darkPixels(image, c->getCellScreenBounds(cell)->adjusted(3, 3, -3, -3));
+    };
+    const CellCoordinate zero(3, 2);
+    const CellCoordinate other(4, 3); // pale yellow too, without «= 0»
+    const QRectF cell = *c->getCellScreenBounds(zero);
+    const int area = int(cell.width() - 6) * int(cell.height() - 6);
+    EXPECT_GT(probe(zero), area / 10);
+    EXPECT_EQ(probe(other), 0);
+
+    // Zoomed, the lines move with the cell.
+    c->setZoom(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_GT(c->getCellScreenBounds(zero)->width(), cell.width() * 1.4);
+    EXPECT_GT(probe(zero), area / 10);
+    EXPECT_EQ(probe(other), 0);
+    c->setZoom(1.0);
+    QCoreApplication::processEvents();
+
+    // Scrolled under the frozen header rows: only the visible part is
+    // hatched, the header band above it is not.
+    c->verticalScrollController()->jumpTo(10);
+    QCoreApplication::processEvents();
+    const QRectF moved = *c->getCellScreenBounds(zero);
+    const double frozenBottom = 3 * c->layoutSolver()->getRowHeight(0);
+    ASSERT_LT(moved.top(), frozenBottom);
+    ASSERT_GT(moved.bottom(), frozenBottom);
+    const QImage image = s.grid()->grab().toImage();
+    EXPECT_EQ(darkPixels(image, QRectF(moved.left() + 3, moved.top() + 1, moved.width() - 6,
+                                       frozenBottom - moved.top() - 3)),
+              0);
+    EXPECT_GT(darkPixels(image, QRectF(moved.left() + 3, frozenBottom + 2, moved.width() - 6,
+                                       moved.bottom() - frozenBottom - 5)),
+              0);
+
+    // Scrolled past: nothing of the cell is left to hatch.
+    c->verticalScrollController()->jumpTo(200);
+    const auto plan =
+        FormTableMustBeZeroHatchOverlay::plan(*c, *s.layoutForEntry(), hatch->keys(), QSizeF(s.grid()->size()));
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->cells.isEmpty());
+    EXPECT_DOUBLE_EQ(plan->paintable.top(), frozenBottom);
+}
+
+TEST_P(HighlightScreenTest, FormulasModeLocallyAndItsFailureThroughTheServer)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
+    addControls();
+    auto &y = stores->year();
+    // Data column 1 as a whole, data row 2 as a whole, and data cell (0, 0).
+    y.addCalculationCondition(table, -1, 1, QStringLiteral("sum"), QStringLiteral("Ф12Т(1000)ГР[4]"));
+    y.addCalculationCondition(table, 2, -1, QStringLiteral("sum"), QStringLiteral("Ф12Т(1000)СТР1"));
+    y.addCalculationCondition(table, 0, 0, QStringLiteral("sum"), QStringLiteral("Ф12Т(1000)СТР1ГР3"));
+    y.addCalculationCondition(table, 1, 5, QStringLiteral("sum"), QString()); // blank: ignored
+    auto &s = openOrganisationTable();
+    FormTableCellHighlightController *h = s.cellHighlight();
+    toggle(FormTableCellHighlightMode::controls);
+    doubleTap(CellCoordinate(3, 2));
+    ASSERT_TRUE(h->cellControlsOverlay()->isOpen());
+
+    toggle(FormTableCellHighlightMode::formulas);
+    if (GetParam() == StoreKind::remote) {
+        // The conditions live in the local main database only.
+        EXPECT_EQ(h->mode(), FormTableCellHighlightMode::controls);
+        EXPECT_TRUE(OrvantaNotice::of(s.window())->text().startsWith(QStringLiteral("Не удалось загрузить формулы: ")));
+        EXPECT_TRUE(h->cellControlsOverlay()->isOpen());
+        return;
+    }
+    EXPECT_EQ(h->mode(), FormTableCellHighlightMode::formulas);
+    EXPECT_FALSE(h->cellControlsOverlay()->isOpen());
+    EXPECT_FALSE(h->hatchOverlay()->draws());
+    EXPECT_FALSE(h->controlIndex());
+    EXPECT_EQ(s.legendLine()->text(),
+              QStringLiteral("Подсветка формул: жёлтый — по ячейке, зелёный — по строке, синий — по графе."));
+    const struct {
+        CellCoordinate cell;
+        std::optional<Argb> colour;
+    } cases[] = {
+        {CellCoordinate(3, 2), Argb(0xFFFFFFE7)},  // the cell itself: (255 + 255) / 2, …, (255 + 208) / 2
+        {CellCoordinate(10, 3), Argb(0xFFE7E7FF)}, // column 1
+        {CellCoordinate(5, 20), Argb(0xFFE7FFE7)}, // row 2
+        {CellCoordinate(5, 3), Argb(0xFFDFEFEF)},  // row and column: (223, 239, 239)
+        {CellCoordinate(4, 7), std::nullopt},      // the blank condition's cell is not targeted
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(background(k.cell), k.colour) << k.cell.row << "," << k.cell.column;
+    // The mode survives no load: a clearing reloads the table with it off.
+    s.setConfirm([](QWidget *, const QString &, const QString &) { return true; });
+    QSignalSpy loaded(&s, &FormTableFillWorksheetScreen::loaded);
+    s.clearTable();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(h->mode(), FormTableCellHighlightMode::off);
+    EXPECT_FALSE(background(CellCoordinate(5, 3)));
+}
+
+TEST_P(HighlightScreenTest, TableWithoutControlsOrFormulasSaysSo)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
+    auto &s = openOrganisationTable();
+    FormTableCellHighlightController *h = s.cellHighlight();
+    toggle(FormTableCellHighlightMode::controls);
+    EXPECT_EQ(h->mode(), FormTableCellHighlightMode::controls);
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("Для этой таблицы контроли не найдены"));
+    EXPECT_TRUE(s.legendLine()->isVisibleTo(&s));
+    EXPECT_FALSE(h->hatchOverlay()->draws());
+    if (GetParam() == StoreKind::local) {
+        toggle(FormTableCellHighlightMode::formulas);
+        EXPECT_EQ(h->mode(), FormTableCellHighlightMode::formulas);
+        EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("В таблице нет формул расчёта"));
+    }
+}
+
+// --- Summary breakdown ------------------------------------------------------
+
+void waitForPanel(OrvantaReadOnlyTableOverlayController &panel, SerialExecutor &executor)
+{
+    executor.drain();
+    QDeadlineTimer deadline(10000);
+    while (panel.isLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+TEST_P(HighlightScreenTest, BreakdownOfTheFocusedCellRowAndColumn)
+{
+    auto &y = stores->year();
+    const qint64 summary = y.ids().summaryReport;
+    const qint64 t = y.ids().tableF11_1000;
+    stores->store().recalculateSummaryTable(summary, t, y.year());
+    FormTableFillScreenParams params;
+    params.summaryReportId = summary;
+    params.tableId = t;
+    auto &s = open(params);
+    QMenu *split = s.menuRow()->menuFor(QStringLiteral("table_split"));
+    ASSERT_TRUE(split);
+    EXPECT_TRUE(split->findChild<QAction *>(QStringLiteral("table_split_row")));
+    OrvantaReadOnlyTableOverlayController *panel = s.summaryBreakdownOverlay();
+
+    // A title cell is not a data cell.
+    s.worksheetController()->selectCell(CellCoordinate(0, 0));
+    s.openSummaryBreakdown(FormTableSummaryBreakdownKind::cell);
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("Выберите ячейку данных в таблице."));
+    EXPECT_FALSE(panel->isOpen());
+
+    const FormTableLayoutForEntry layout = *s.layoutForEntry();
+    s.worksheetController()->selectCell(CellCoordinate(layout.fixedRows, layout.fixedColumns));
+    ASSERT_TRUE(s.menuRow()->trigger(QStringLiteral("table_split_cell")));
+    EXPECT_TRUE(panel->isOpen());
+    waitForPanel(*panel, *executor);
+    ASSERT_TRUE(panel->data()) << panel->bodyMessage().toStdString();
+    EXPECT_EQ(panel->data()->title, QStringLiteral("Ф11 — (1000) — Всего: 1 — Число коек: всего"));
+    EXPECT_EQ(panel->data()->headers, (QStringList{QStringLiteral("Подразделение"), QStringLiteral("3")}));
+    ASSERT_EQ(panel->data()->rows.size(), 4);
+    EXPECT_EQ(panel->data()->rows[0], (QStringList{QStringLiteral("ЦРБ Северная"), QStringLiteral("10")}));
+    EXPECT_EQ(panel->data()->rows[3], (QStringList{QStringLiteral("Всего"), QStringLiteral("18")}));
+    // The printouts carry the year, the storage and the summary.
+    EXPECT_EQ(panel->printTitleParts().first, QStringLiteral("%1 - Основная база - Годовой: %2")
+                                                  .arg(y.year())
+                                                  .arg(stores->store().loadSummaryReportTitle(summary).value_or(QString())));
+
+    // The column of the next data cell: one value column per data row.
+    s.worksheetController()->selectCell(CellCoordinate(layout.fixedRows, layout.fixedColumns + 1));
+    ASSERT_TRUE(s.menuRow()->trigger(QStringLiteral("table_split_col")));
+    waitForPanel(*panel, *executor);
+    ASSERT_TRUE(panel->data());
+    EXPECT_EQ(panel->data()->headers.size(), 1 + layout.totalRows - layout.fixedRows);
+    ASSERT_TRUE(s.menuRow()->trigger(QStringLiteral("table_split_row")));
+    waitForPanel(*panel, *executor);
+    ASSERT_TRUE(panel->data());
+    EXPECT_EQ(panel->data()->headers.size(), 1 + layout.totalColumns - layout.fixedColumns);
+}
+
+TEST_P(HighlightScreenTest, CalculatedSummaryTableOffersNoRowBreakdown)
+{
+    auto &y = stores->year();
+    const qint64 form = y.addForm(QStringLiteral("Ф98"), QStringLiteral("Расчёт"), 3, true);
+    const qint64 t = y.addTable(form, QStringLiteral("(1000)"), QStringLiteral("Итоги"), 1, 1, 3, 3);
+    FormTableFillScreenParams params;
+    params.summaryReportId = y.ids().summaryReport;
+    params.tableId = t;
+    auto &s = open(params);
+    QMenu *split = s.menuRow()->menuFor(QStringLiteral("table_split"));
+    ASSERT_TRUE(split);
+    EXPECT_TRUE(split->findChild<QAction *>(QStringLiteral("table_split_cell")));
+    EXPECT_FALSE(split->findChild<QAction *>(QStringLiteral("table_split_row")));
+    EXPECT_TRUE(split->findChild<QAction *>(QStringLiteral("table_split_col")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HighlightScreenTest, ::testing::Values(StoreKind::local, StoreKind::remote),
+                         [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
+
+// --- The cell controls window on its own -------------------------------------
+
+TEST(CellControlsWindowTest, RowLinesOfEachKind)
+{
+    auto control = [](FormTableHighlightControlKind kind, const QString &left, const QString &relation,
+                      const QString &right, const QString &cycle = {}, const QString &comment = {}) {
+        FormTableHighlightControl c;
+        c.kind = kind;
+        c.leftExpression = left;
+        c.relation = relation;
+        c.rightExpression = right;
+        c.cycl = cycle;
+        c.comment = comment;
+        return c;
+    };
+    using K = FormTableHighlightControlKind;
+    const struct {
+        FormTableHighlightControl control;
+        QStringList lines;
+    } cases[] = {
+        {control(K::intraTable, QStringLiteral("СТР1ГР3"), QStringLiteral("="), QStringLiteral("0")),
+         {QStringLiteral("Внутритабличный (= 0)"), QStringLiteral("СТР1ГР3 = 0")}},
+        {control(K::intraTable, QStringLiteral("0.0"), QStringLiteral("="), QStringLiteral("ГР3")),
+         {QStringLiteral("Внутритабличный (= 0)"), QStringLiteral("0.0 = ГР3")}},
+        {control(K::intraTable, QStringLiteral("ГР3"), QStringLiteral("="), QStringLiteral("0,0"),
+                 QStringLiteral(" 1-5 "), QStringLiteral("  Итог ")),
+         {QStringLiteral("Внутритабличный (= 0)"), QStringLiteral("Итог"), QStringLiteral("ГР3 = 0,0"),
+          QStringLiteral("Цикл: 1-5")}},
+        {control(K::intraTable, QStringLiteral("ГР3"), QStringLiteral(">="), QStringLiteral("0")),
+         {QStringLiteral("Внутритабличный"), QStringLiteral("ГР3 >= 0")}},
+        // One side 0, the other empty: no «= 0» control.
+        {control(K::intraTable, QString(), QStringLiteral("="), QStringLiteral("0")),
+         {QStringLiteral("Внутритабличный"), QStringLiteral("= 0")}},
+        {control(K::interTable, QStringLiteral("Т(1)ГР3"), QStringLiteral("="), QStringLiteral("0")),
+         {QStringLiteral("Межтабличный"), QStringLiteral("Т(1)ГР3 = 0")}},
+        {control(K::interForm, QStringLiteral("Ф1Т(1)ГР3"), QStringLiteral("<"), QStringLiteral("Ф2Т(1)ГР3")),
+         {QStringLiteral("Межформенный"), QStringLiteral("Ф1Т(1)ГР3 < Ф2Т(1)ГР3")}},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(FormTableCellControlsOverlayController::rowLines(k.control), k.lines) << k.lines.join('|').toStdString();
+    EXPECT_EQ(FormTableCellControlsOverlayController::kindColor(K::interForm), QColor(255, 120, 180));
+}
+
+TEST(CellControlsWindowTest, GeometryOnAWideAndANarrowWindow)
+{
+    QWidget host;
+    host.resize(1280, 720);
+    host.show();
+    FormTableCellControlsOverlayController w;
+    w.show(&host, {}, 3, 1);
+    ASSERT_TRUE(w.isOpen());
+    // First placement: centred, near the top.
+    EXPECT_EQ(w.shownRect(1280, 720), QRectF(380, 80, 520, 320 + 30 + 14));
+    EXPECT_EQ(w.window()->geometry().topLeft(), QPoint(380, 80));
+    EXPECT_EQ(w.title(), QStringLiteral("Контроли ячейки — строка 1, графа 3"));
+
+    const struct {
+        double dx, dy;
+        QRectF expected; // on 1280 × 720
+    } drags[] = {
+        {-1000, -1000, QRectF(0, 0, 520, 364)},
+        {5000, 5000, QRectF(1232, 690, 360, 364)}, // width kept at its minimum at the right edge
+    };
+    for (const auto &d : drags) {
+        w.dragBy(d.dx, d.dy);
+        EXPECT_EQ(w.shownRect(1280, 720), d.expected) << d.dx;
+    }
+    w.dragBy(-5000, -5000);
+    w.resizeBy(-1000, -1000);
+    EXPECT_EQ(w.shownRect(1280, 720), QRectF(0, 0, 360, 160 + 44));
+    w.toggleCollapsed();
+    EXPECT_EQ(w.shownRect(1280, 720).height(), 30);
+    w.toggleCollapsed();
+
+    // Narrowed to 400 px: still 360 wide, its left edge at most 352.
+    w.dragBy(600, 0);
+    EXPECT_EQ(w.shownRect(400, 720).width(), 360);
+    EXPECT_LE(w.shownRect(400, 720).left(), 352);
+    w.remove();
+    EXPECT_FALSE(w.isOpen());
+}
+
+} // namespace
