@@ -1,6 +1,11 @@
 #include "server/server_context.h"
 
+#include "core/constants/app_version.h"
 #include "core/database/sqlite_local_database_factory.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QCoreApplication>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -18,6 +23,36 @@ ServerContext::ServerContext(QString appRoot, const AppRuntimeConfig &settings, 
       _databasePool(_configHolder, std::move(opener), _userSessions, poolSize), _id(++g_contexts)
 {
     _userSessions.setReader([this]() -> LocalDatabase & { return *mainReader(); });
+    _processHooks.programVersion = QStringLiteral(ORVANTA_VERSION).trimmed();
+    if (_processHooks.programVersion.isEmpty())
+        _processHooks.programVersion = QStringLiteral("1.0.0");
+    if (QCoreApplication::instance())
+        _processHooks.executablePath = QCoreApplication::applicationFilePath();
+    _processHooks.endProcess = [](int exitCode) {
+        AppLogger::instance().flush();
+        // Not exit(): the HTTP workers still run, and static destructors
+        // under them would crash the process instead of ending it.
+        ::_exit(exitCode);
+    };
+}
+
+ServerProcessHooks ServerContext::processHooks() const
+{
+    std::lock_guard lock(_hooksMutex);
+    return _processHooks;
+}
+
+void ServerContext::setProcessHooks(const ServerProcessHooks &hooks)
+{
+    std::lock_guard lock(_hooksMutex);
+    if (!hooks.programVersion.isEmpty())
+        _processHooks.programVersion = hooks.programVersion;
+    if (!hooks.executablePath.isEmpty())
+        _processHooks.executablePath = hooks.executablePath;
+    if (hooks.installProgramPackage)
+        _processHooks.installProgramPackage = hooks.installProgramPackage;
+    if (hooks.endProcess)
+        _processHooks.endProcess = hooks.endProcess;
 }
 
 ServerContext::~ServerContext()

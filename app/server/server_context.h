@@ -9,11 +9,31 @@
 #include "server/session/user_database_pool.h"
 #include "server/session/user_session_repository.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// What a program update received by the server needs of the running
+// process. The defaults are the real program's; tests put stand-ins in so
+// that no script is started and the test process does not end.
+struct ServerProcessHooks {
+    // The running program's own version ("1.0.0" when it cannot be read).
+    QString programVersion;
+    // The executable a program update replaces and starts again.
+    QString executablePath;
+    // Installs a received program package and starts the script that
+    // replaces the program once this process has ended; empty: the update
+    // routes' own installer. Throws on failure.
+    std::function<void(const QString &executablePath, const QString &fromVersion, const QString &targetVersion,
+                       const QByteArray &package)>
+        installProgramPackage;
+    // Ends the process with the exit code, the log written out first.
+    std::function<void(int exitCode)> endProcess;
+};
 
 // Everything the server shares between requests, built once at start and
 // kept until the process ends. Its own year pair holds the users, refresh
@@ -54,6 +74,10 @@ public:
     bool programUpdateRestartPending() const { return _restartPending.load(); }
     void setProgramUpdateRestartPending(bool pending) { _restartPending.store(pending); }
 
+    ServerProcessHooks processHooks() const;
+    // Empty members keep the current ones.
+    void setProcessHooks(const ServerProcessHooks &hooks);
+
     // Saves the settings file, then makes the value current; a failed save
     // leaves the current value as it was and reaches the caller.
     AppRuntimeConfig persistRuntimeConfig(const AppRuntimeConfig &config);
@@ -76,5 +100,7 @@ private:
     mutable StoredUserCache _userCache;
     std::unique_ptr<LoginThrottle> _loginThrottle = std::make_unique<LoginThrottle>();
     std::atomic<bool> _restartPending{false};
+    mutable std::mutex _hooksMutex;
+    ServerProcessHooks _processHooks;
     std::mutex _persistMutex;
 };

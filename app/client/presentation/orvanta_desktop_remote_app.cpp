@@ -73,6 +73,10 @@ OrvantaDesktopRemoteApp::OrvantaDesktopRemoteApp(QString applicationRoot, AppRun
     setObjectName(QStringLiteral("orvantaDesktopRemoteApp"));
     if (!_environment.showProgramApplyNotice)
         _environment.showProgramApplyNotice = &showProgramApplyNoticeDialog;
+    if (!_environment.decideVersionGate)
+        _environment.decideVersionGate = [](OrvantaApiClient &api, const QString &root, bool serviceManager) {
+            return ProgramVersionAlignGate::decide(api, root, serviceManager);
+        };
     _context->provide<SerialExecutor>(_executor);
     _context->provide<OrvantaSessionScope>(_scope);
     _context->provide<AdminModeService>(_adminMode);
@@ -195,6 +199,10 @@ void OrvantaDesktopRemoteApp::connectToServer(bool isRetry, std::function<void(b
                 self->publishSessionData();
                 emit self->serverSettingsChanged();
                 finish(std::nullopt);
+                // A login restored from the stored token is checked too: the
+                // server may run another program (it may also have been
+                // updated while the connection was lost).
+                self->runVersionCheck();
             },
             [self, finish](const QString &error) {
                 self->_loadingSession = false;
@@ -247,7 +255,7 @@ void OrvantaDesktopRemoteApp::afterLogin()
 
 void OrvantaDesktopRemoteApp::runVersionCheck()
 {
-    if (_checkingVersions || !_userSession->currentSession() || !_environment.decideVersionGate)
+    if (_checkingVersions || !_userSession->currentSession())
         return;
     _checkingVersions = true;
     const auto api = _apiClient;
@@ -258,15 +266,21 @@ void OrvantaDesktopRemoteApp::runVersionCheck()
         _executor->submit([api, decide, root, manager] { return decide(*api, root, manager); }), this,
         [this, manager](ProgramAlignDecision decision) {
             _checkingVersions = false;
-            if (decision.serverBehind && !manager)
+            if (decision.isServerBehind() && !manager)
                 AppLogger::instance().info(QStringLiteral("Сервер (%1) старее клиента (%2); обновление сервера "
                                                           "доступно только manager")
-                                               .arg(decision.serverVersion, decision.clientVersion),
+                                               .arg(decision.serverVersion().value_or(QString()),
+                                                    decision.clientVersion().value_or(QString())),
                                            QStringLiteral("ProgramSync"));
-            if (decision.gate)
-                _gate = decision;
-            else
-                _gate.reset();
+            if (decision.alignGate() != _gate) {
+                _gate = decision.alignGate();
+                // A gate of other versions starts afresh.
+                if (_gateView) {
+                    _stack->removeWidget(_gateView);
+                    _gateView->deleteLater();
+                    _gateView = nullptr;
+                }
+            }
             updateDisplay();
         },
         [this](const QString &error) {
@@ -453,10 +467,9 @@ void OrvantaDesktopRemoteApp::updateDisplay()
             _standaloneLost->deleteLater();
             _standaloneLost = nullptr;
         }
-        if (_gate && _gate->gate && _userSession->currentSession()) {
+        if (_gate && _userSession->currentSession()) {
             if (!_gateView) {
-                _gateView = _gate->gate();
-                _gateView->setParent(this);
+                _gateView = new ProgramVersionAlignGate(_apiClient, *_gate, _environment.alignGate, this);
                 _stack->addWidget(_gateView);
             }
             show = _gateView;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/updates/presentation/program_version_align_gate.h"
 #include "shared/app/orvanta_session_data.h"
 #include "shared/services/config/app_runtime_config.h"
 
@@ -21,24 +22,16 @@ class QStackedLayout;
 class SerialExecutor;
 class ServerConnectionLostView;
 
-// What the program-version check against the server decided.
-struct ProgramAlignDecision {
-    // The server's program is older than this one while the user is not
-    // the service manager (no gate then: only the manager can update it).
-    bool serverBehind = false;
-    QString serverVersion;
-    QString clientVersion;
-    // Builds the full-window gate that replaces the screens; empty: no gate.
-    std::function<QWidget *()> gate;
-};
-
 // What the remote root asks of its surroundings.
 struct OrvantaDesktopRemoteEnvironment {
     // Milliseconds between connection attempts.
     int retryIntervalMs = 3000;
-    // The version check of the updates service; empty: no gate.
+    // The program version check against the server; empty:
+    // ProgramVersionAlignGate::decide for the running program.
     std::function<ProgramAlignDecision(OrvantaApiClient &, const QString &applicationRoot, bool serviceManager)>
         decideVersionGate;
+    // What the align gate is given (its installer of a downloaded package).
+    ProgramVersionAlignGate::Environment alignGate;
     std::function<void(QWidget *parent, const QString &message)> showProgramApplyNotice;
 };
 
@@ -68,7 +61,7 @@ public:
     // The standalone connection-lost view (before the shell was ever shown),
     // or the cover over the shell.
     ServerConnectionLostView *connectionLostView() const;
-    QWidget *versionGate() const { return _gateView; }
+    ProgramVersionAlignGate *versionGate() const { return _gateView; }
     AppUserSessionService *userSession() const { return _userSession.get(); }
     AdminModeService *adminMode() const { return _adminMode.get(); }
     const std::shared_ptr<AppContext> &context() const { return _context; }
@@ -115,12 +108,12 @@ private:
     bool _loadingSession = false;
     std::optional<QString> _connectionMessage;
     std::optional<AppRuntimeConfig> _serverSettings;
-    std::optional<ProgramAlignDecision> _gate;
+    std::optional<ProgramAlignGateSpec> _gate;
     QList<std::function<void()>> _retryWaiters;
 
     QStackedLayout *_stack;
     QWidget *_progress;
     QPointer<ServerConnectionLostView> _standaloneLost;
     QPointer<OrvantaAppShell> _shell;
-    QPointer<QWidget> _gateView;
+    QPointer<ProgramVersionAlignGate> _gateView;
 };

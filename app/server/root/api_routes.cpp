@@ -9,6 +9,7 @@
 #include "features/report_levels/server/report_levels_routes.h"
 #include "features/session/server/auth_routes.h"
 #include "features/summary_reports/server/summary_reports_routes.h"
+#include "features/updates/server/app_update_routes.h"
 #include "server/routes/health_router.h"
 #include "features/session/server/session_routes.h"
 #include "features/user_settings/server/user_settings_routes.h"
@@ -31,5 +32,6 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createSummaryReportsRouter());
     routes.mount(createReportFormsRouter(context));
     routes.mount(createSubReportsRouter(context));
+    routes.mount(createAppUpdateRouter(context));
     return std::make_unique<ApiHandler>(context, std::move(routes));
 }

@@ -3,13 +3,18 @@
 #include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_app_shell.h"
 #include "client/presentation/server_connection_lost_view.h"
+#include "core/constants/app_version.h"
 #include "core/router/orvanta_router.h"
+#include "features/updates/presentation/program_version_align_gate.h"
+#include "server/server_context.h"
+#include "shared/services/logging/app_logger.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/app_user_session/presentation/app_user_login_name_field.h"
 #include "features/app_user_session/presentation/app_user_login_screen.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/http_test_harness.h"
 #include "support/signal_wait.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +183,98 @@ TEST_F(RemoteAppTest, LostConnectionCoversTheScreensUntilARetrySucceeds)
     ASSERT_TRUE(waitFor([&] { return app->connectionLostView() == nullptr; }));
     EXPECT_FALSE(app->router()->currentLocation().startsWith(QStringLiteral("/report-forms")))
         << "navigation restarts after the connection returns";
+}
+
+namespace {
+
+// The server of the harness, reporting another program than this client's.
+void runServerProgram(HttpTestServer &server, const QString &version)
+{
+    ServerProcessHooks hooks;
+    hooks.programVersion = version;
+    server.context().setProcessHooks(hooks);
+}
+
+// The client's log, read back from its file.
+class ClientLog {
+public:
+    explicit ClientLog(const QString &root) : _root(root)
+    {
+        AppLogger::instance().init(LogConfig{}, root);
+    }
+    ~ClientLog()
+    {
+        // Later tests must not write into a vanished folder.
+        LogConfig off;
+        off.enabled = false;
+        AppLogger::instance().init(off, QString());
+    }
+    QString text() const
+    {
+        AppLogger::instance().flush();
+        return QString::fromUtf8(readText(_root + QStringLiteral("/orvanta.log")));
+    }
+
+private:
+    QString _root;
+};
+
+} // namespace
+
+TEST_F(RemoteAppTest, ServerOnAnotherProgramShowsTheAlignGateInPlaceOfTheApplication)
+{
+    HttpTestServer server;
+    runServerProgram(server, QStringLiteral("99.0.0"));
+    auto app = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    EXPECT_EQ(app->versionGate(), nullptr) << "no gate before a login";
+    loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
+
+    ASSERT_TRUE(waitFor([&] { return app->versionGate() && app->versionGate()->isVisible(); }));
+    ProgramVersionAlignGate *gate = app->versionGate();
+    EXPECT_FALSE(app->shell()->isVisible()) << "the gate replaces the whole application";
+    EXPECT_EQ(gate->mode(), ProgramAlignMode::missingServerPackage);
+    EXPECT_EQ(gate->versionsText(), QStringLiteral("Клиент: %1\nСервер: 99.0.0\nКаталог: %2")
+                                        .arg(QStringLiteral(ORVANTA_VERSION), clientRoot.path()));
+    ASSERT_TRUE(waitFor([&] { return gate->error().has_value(); }));
+    EXPECT_TRUE(gate->error()->startsWith(QStringLiteral("На сервере (99.0.0) нет опубликованного пакета.")));
+
+    // Whoever logs in next is checked afresh; until then the login screen.
+    app->userSession()->logout();
+    ASSERT_TRUE(waitFor([&] { return app->versionGate() == nullptr && app->shell()->isVisible(); }));
+}
+
+TEST_F(RemoteAppTest, OlderServerLetsAPlainUserWorkAndSaysSoInTheLog)
+{
+    HttpTestServer server;
+    ClientLog log(clientRoot.path()); // after the server, which starts the log of its own root
+    runServerProgram(server, QStringLiteral("0.0.1"));
+    server.addUser(QStringLiteral("ivanov"), QStringLiteral("pw"));
+    auto app = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    loginThroughScreen(*app, QStringLiteral("ivanov"), QStringLiteral("pw"));
+    const QString line = QStringLiteral("Сервер (0.0.1) старее клиента (%1); обновление сервера доступно только manager")
+                             .arg(QStringLiteral(ORVANTA_VERSION));
+    ASSERT_TRUE(waitFor([&] { return log.text().contains(line); })) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("ProgramSync")));
+    EXPECT_EQ(app->versionGate(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+}
+
+TEST_F(RemoteAppTest, LoginRestoredFromTheStoredTokenIsCheckedToo)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("ivanov"), QStringLiteral("pw"));
+    {
+        auto app = makeApp(server.port());
+        ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+        loginThroughScreen(*app, QStringLiteral("ivanov"), QStringLiteral("pw"));
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+        EXPECT_EQ(app->versionGate(), nullptr) << "the same program on both sides";
+    }
+    runServerProgram(server, QStringLiteral("99.0.0"));
+    auto again = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return again->versionGate() && again->versionGate()->isVisible(); }));
+    EXPECT_TRUE(again->userSession()->currentSession().has_value()) << "resumed without a login";
+    EXPECT_EQ(again->versionGate()->spec().serverVersion, QStringLiteral("99.0.0"));
 }

@@ -300,4 +300,25 @@ YearManifest yearManifestFromJson(int year, const Json &object, const UpdateCons
     return m;
 }
 
+Json programStatusToJson(const ProgramUpdateStatus &status)
+{
+    Json out = Json::object();
+    out["appVersion"] = status.appVersion;
+    out["packageAvailable"] = status.packageAvailable;
+    out["packagedVersion"] = status.packagedVersion ? Json(*status.packagedVersion) : Json(nullptr);
+    out["schemaVersion"] = status.schemaVersion;
+    return out;
+}
+
+ProgramUpdateStatus programStatusFromJson(const Json &object)
+{
+    ProgramUpdateStatus status;
+    status.appVersion = json::strictString(object, "appVersion").trimmed();
+    status.packageAvailable = json::readBool(object, "packageAvailable");
+    if (const std::optional<QString> packaged = json::readOptString(object, "packagedVersion"))
+        status.packagedVersion = packaged->trimmed();
+    status.schemaVersion = static_cast<int>(json::readInt(object, "schemaVersion"));
+    return status;
+}
+
 } // namespace updates_wire

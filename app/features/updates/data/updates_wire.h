@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/updates/data/persisted_update_state.h"
+#include "features/updates/data/program_update_status.h"
 #include "features/updates/data/update_manifests.h"
 #include "shared/data/json_support.h"
 
@@ -28,5 +29,22 @@ FormVersionList formVersionsFromJsonText(const QString &text);
 // Throw AppError with the manifest's own texts ("manifest: отсутствует version" …).
 BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants);
 YearManifest yearManifestFromJson(int year, const Json &object, const UpdateConstants &constants);
+
+// The server's /app-update routes, under the API base.
+inline constexpr char kProgramStatusPath[] = "/app-update/program/status";
+inline constexpr char kProgramPackagePath[] = "/app-update/program/package";
+inline constexpr char kProgramApplyPath[] = "/app-update/program/apply";
+inline constexpr char kContentMigrationsPath[] = "/app-update/content-migrations";
+inline constexpr char kYearFilesPath[] = "/app-update/year-files";
+inline constexpr char kYearPackMetaPath[] = "/app-update/year-pack-meta";
+// The header naming the version of a program package, both ways.
+inline constexpr char kProgramVersionHeader[] = "X-Orvanta-Program-Version";
+
+// {"appVersion", "packageAvailable", "packagedVersion" (null when none), "schemaVersion"}
+Json programStatusToJson(const ProgramUpdateStatus &status);
+// A missing appVersion reads as empty and a missing packageAvailable as
+// false; an appVersion that is not text throws AppError. The packaged
+// version is trimmed.
+ProgramUpdateStatus programStatusFromJson(const Json &object);
 
 } // namespace updates_wire

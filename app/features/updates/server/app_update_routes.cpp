@@ -1,0 +1,271 @@
+#include "features/updates/server/app_update_routes.h"
+
+#include "core/constants/app_version.h"
+#include "core/utils/app_error.h"
+#include "features/updates/data/content_sql_migration_runner.h"
+#include "features/updates/data/distributed_program_package.h"
+#include "features/updates/data/local_year_pack_meta_store.h"
+#include "features/updates/data/program_package_applier.h"
+#include "features/updates/data/update_paths.h"
+#include "features/updates/data/updates_wire.h"
+#include "server/http/api_request.h"
+#include "server/http/api_request_context.h"
+#include "server/http/json_http.h"
+#include "server/server_context.h"
+#include "server/server_repository_factory.h"
+#include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/database_storage_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kTag = QStringLiteral("AppUpdate");
+constexpr auto kProcessEndDelay = std::chrono::milliseconds(600);
+// The toolkit refuses bodies beyond 16 times the server's default; a
+// program package must fit below that.
+constexpr size_t kProgramPackageLimit = 256u * 1024 * 1024;
+constexpr size_t kYearPartsLimit = 64u * 1024 * 1024;
+
+// Versions go into header values and file names: printable, without quotes.
+bool isHeaderSafe(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            return false;
+    return true;
+}
+
+bool isRefusedRelativePath(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    return path.contains(QLatin1String("..")) || path.startsWith(QLatin1Char('/')) || drive.match(path).hasMatch();
+}
+
+// Whether the path, once its links are resolved, stays below the root.
+bool staysInside(const QString &canonicalRoot, const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty()
+           && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
+}
+
+QString callerYearDirectory(const ServerContext &context, const ApiRequest &request)
+{
+    const AppRuntimeConfig &config = request.api().config;
+    const DatabaseStorageEntry storage = config.resolvedActiveEntry(context.appRoot());
+    return yearDirectoryPath(normalizeDatabaseStorageRoot(storage.path, context.appRoot()), config.year);
+}
+
+ApiResponse programStatus(const UpdatePaths &paths, const ServerContext &context)
+{
+    const DistributedProgramPackage package(paths);
+    ProgramUpdateStatus status;
+    status.appVersion = context.processHooks().programVersion;
+    status.packagedVersion = package.version();
+    status.packageAvailable = package.exists() && status.packagedVersion && !status.packagedVersion->isEmpty();
+    status.schemaVersion = ORVANTA_SCHEMA_VERSION;
+    return jsonResponse(updates_wire::programStatusToJson(status));
+}
+
+ApiResponse programPackage(const UpdatePaths &paths)
+{
+    const DistributedProgramPackage package(paths);
+    if (!package.exists())
+        return jsonError(QStringLiteral("Пакет программы на сервере ещё не опубликован"), 404);
+    QString version = package.version().value_or(QString());
+    if (!isHeaderSafe(version))
+        version.clear();
+    const QByteArray bytes = package.readBytes();
+    ApiResponse r;
+    r.body.assign(bytes.constData(), size_t(bytes.size()));
+    r.contentType = "application/zip";
+    r.setHeader("Content-Disposition", "attachment; filename=\"orvanta-" + version.toStdString() + ".zip\"");
+    if (!version.isEmpty())
+        r.setHeader(updates_wire::kProgramVersionHeader, version.toStdString());
+    return r;
+}
+
+// The real installation: the applier publishes the package, stages it,
+// backs the program up and starts the apply script with "-serv".
+void installWithApplier(const UpdatePaths &paths, const QString &executablePath, const QString &from,
+                        const QString &target, const QByteArray &package)
+{
+    ProgramPackageApplier(paths).applyBytesAndScheduleRestart(executablePath, from, target, package);
+}
+
+ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRequest &request)
+{
+    if (!request.jwtClaims().isServiceManager)
+        return jsonError(QStringLiteral("Обновление программы на сервере доступно только manager"), 403);
+    const QString target = QString::fromStdString(request.header(updates_wire::kProgramVersionHeader)).trimmed();
+    if (target.isEmpty())
+        return jsonError(QStringLiteral("Заголовок X-Orvanta-Program-Version обязателен"), 400);
+    // The version names the package's files and folders.
+    try {
+        if (!isHeaderSafe(target))
+            throw AppError::invalidArgument(QStringLiteral("version"), QStringLiteral("недопустимые символы"), target);
+        UpdatePaths::requireSingleFileName(target);
+    } catch (const AppError &) {
+        return jsonError(QStringLiteral("Недопустимая версия пакета: ") + target, 400);
+    }
+    const std::string &body = request.body();
+    if (body.empty())
+        return jsonError(QStringLiteral("Пустое тело: ожидался zip программы"), 400);
+    const QByteArray package(body.data(), qsizetype(body.size()));
+
+    context.setProgramUpdateRestartPending(true);
+    try {
+        const ServerProcessHooks hooks = context.processHooks();
+        const QString from = hooks.programVersion.isEmpty() ? QStringLiteral("unknown") : hooks.programVersion;
+        if (hooks.installProgramPackage)
+            hooks.installProgramPackage(hooks.executablePath, from, target, package);
+        else
+            installWithApplier(paths, hooks.executablePath, from, target, package);
+        AppLogger::instance().info(QStringLiteral("Сервер запланировал обновление программы %1 → %2; pid=%3 log=%4")
+                                       .arg(from, target)
+                                       .arg(QCoreApplication::applicationPid())
+                                       .arg(paths.lastApplyLogPath()),
+                                   kTag);
+        // The answer must reach the client before the process is gone; the
+        // script waits for that end to replace the program.
+        std::thread([end = hooks.endProcess] {
+            std::this_thread::sleep_for(kProcessEndDelay);
+            if (end)
+                end(0);
+        }).detach();
+        Json answer = Json::object();
+        answer["ok"] = true;
+        answer["fromVersion"] = from;
+        answer["targetVersion"] = target;
+        answer["restarting"] = true;
+        return jsonResponse(answer);
+    } catch (const std::exception &e) {
+        context.setProgramUpdateRestartPending(false);
+        if (isFormatFailure(e))
+            return jsonError(failureMessage(e), 400);
+        AppLogger::instance().error(QStringLiteral("program/apply"), kTag, failureFullText(e));
+        return jsonError(failureFullText(e), 500);
+    }
+}
+
+ApiResponse contentMigrations(ApiRequest &request)
+{
+    const Json body = readJsonBody(request);
+    const Json *migrations = json::member(body, "migrations");
+    if (!migrations || !migrations->is_array())
+        return jsonError(QStringLiteral("migrations is required"), 400);
+    std::vector<ContentSqlMigrationRunner::Script> scripts;
+    for (const Json &item : *migrations) {
+        if (!item.is_object())
+            continue;
+        const QString name = json::readString(item, "name");
+        const QString script = json::readString(item, "script");
+        if (name.isEmpty() || script.trimmed().isEmpty())
+            continue;
+        scripts.emplace_back(name, script);
+    }
+    LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
+    const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts));
+    Json names = Json::array();
+    for (const QString &name : applied)
+        names.push_back(name);
+    return jsonResponse(Json{{"applied", names}});
+}
+
+ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
+{
+    const Json body = readJsonBody(request);
+    const Json *files = json::member(body, "files");
+    if (!files || !files->is_array())
+        return jsonError(QStringLiteral("files is required"), 400);
+    const QString yearDir = callerYearDirectory(context, request);
+    QString canonicalYearDir;
+    int written = 0;
+    for (const Json &item : *files) {
+        if (!item.is_object())
+            continue;
+        QString relativePath = json::readString(item, "relativePath");
+        relativePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString content = json::readString(item, "contentBase64");
+        if (relativePath.isEmpty() || content.isEmpty())
+            continue;
+        const QString refusal = QStringLiteral("Invalid relativePath: ") + relativePath;
+        if (isRefusedRelativePath(relativePath))
+            return jsonError(refusal, 400);
+        const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+            return jsonError(QStringLiteral("contentBase64 is not base64: ") + relativePath, 400);
+
+        const QString target = QDir(yearDir).filePath(relativePath);
+        const QString parent = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(parent))
+            throw AppError::io(QStringLiteral("Не удалось создать папку %1").arg(parent));
+        if (canonicalYearDir.isEmpty())
+            canonicalYearDir = QFileInfo(yearDir).canonicalFilePath();
+        // A link inside the year folder must not carry a write out of it.
+        if (!staysInside(canonicalYearDir, parent))
+            return jsonError(refusal, 400);
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size() || !file.commit())
+            throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, file.errorString()));
+        ++written;
+    }
+    return jsonResponse(Json{{"written", written}});
+}
+
+ApiResponse readYearPackMeta(ApiRequest &request)
+{
+    LocalYearPackMetaStore store(*ServerRepositoryFactory::callerDatabases(request).main);
+    const std::optional<YearPersistedVersions> versions = store.read();
+    return jsonResponse(versions ? updates_wire::yearVersionsToJson(*versions) : Json::object());
+}
+
+ApiResponse writeYearPackMeta(ApiRequest &request)
+{
+    const YearPersistedVersions versions = updates_wire::yearVersionsFromJson(readJsonBody(request));
+    if (!versions.packVersion || versions.packVersion->trimmed().isEmpty())
+        return jsonError(QStringLiteral("packVersion is required"), 400);
+    LocalYearPackMetaStore(*ServerRepositoryFactory::callerDatabases(request).main).write(versions);
+    return jsonResponse(Json{{"ok", true}});
+}
+
+} // namespace
+
+ApiRouter createAppUpdateRouter(ServerContext &context)
+{
+    ApiRouter router;
+    ServerContext *ctx = &context;
+    const auto paths = std::make_shared<const UpdatePaths>(context.appRoot());
+
+    router.get(updates_wire::kProgramStatusPath, RouteGuard::token, [ctx, paths](ApiRequest &) {
+        return withFailureMapping([&] { return programStatus(*paths, *ctx); });
+    });
+    router.get(updates_wire::kProgramPackagePath, RouteGuard::token, [paths](ApiRequest &) {
+        return withFailureMapping([&] { return programPackage(*paths); });
+    });
+    router
+        .post(updates_wire::kProgramApplyPath, RouteGuard::supervisor,
+              [ctx, paths](ApiRequest &request) { return applyProgram(*ctx, *paths, request); })
+        .withBodyLimit(kProgramPackageLimit);
+    router
+        .post(updates_wire::kContentMigrationsPath, RouteGuard::supervisor,
+              [](ApiRequest &request) { return withFailureMapping([&] { return contentMigrations(request); }); })
+        .withBodyLimit(kYearPartsLimit);
+    router
+        .post(updates_wire::kYearFilesPath, RouteGuard::supervisor,
+              [ctx](ApiRequest &request) { return withFailureMapping([&] { return yearFiles(*ctx, request); }); })
+        .withBodyLimit(kYearPartsLimit);
+    router.get(updates_wire::kYearPackMetaPath, RouteGuard::token,
+               [](ApiRequest &request) { return withFailureMapping([&] { return readYearPackMeta(request); }); });
+    router.put(updates_wire::kYearPackMetaPath, RouteGuard::supervisor,
+               [](ApiRequest &request) { return withFailureMapping([&] { return writeYearPackMeta(request); }); });
+    return router;
+}

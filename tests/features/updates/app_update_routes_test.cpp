@@ -1,0 +1,427 @@
+#include "core/database/local_database.h"
+#include "core/utils/app_error.h"
+#include "features/updates/data/program_package_applier.h"
+#include "features/updates/data/program_update_service.h"
+#include "program_apply_fixture.h"
+#include "server/server_context.h"
+#include "support/fixture_year.h"
+#include "support/http_test_harness.h"
+#include "support/signal_wait.h"
+#include "support/test_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// What the stand-in installer of the server saw.
+struct InstallRecord {
+    std::mutex mutex;
+    int calls = 0;
+    QString executable, from, target;
+    QByteArray package;
+    // Thrown by the next install when set.
+    std::function<void()> failure;
+};
+
+class AppUpdateRoutesTest : public ::testing::Test {
+protected:
+    static HttpTestServer::Options options()
+    {
+        HttpTestServer::Options o;
+        o.prepareRoot = [](const QString &root) {
+            FixtureYear year = FixtureYear::createEmpty(QDir(root).filePath(QStringLiteral("database/2025")));
+            year.close();
+        };
+        return o;
+    }
+
+    void SetUp() override
+    {
+        server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+        server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+        user = HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw")));
+        supervisor = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+        manager = HttpTestServer::bearer(server.loginAsManager());
+
+        ServerProcessHooks hooks;
+        hooks.programVersion = QStringLiteral("1.4.0");
+        hooks.executablePath = QStringLiteral("/opt/orvanta/orvanta");
+        hooks.installProgramPackage = [record = installs](const QString &exe, const QString &from,
+                                                          const QString &target, const QByteArray &package) {
+            std::lock_guard lock(record->mutex);
+            ++record->calls;
+            record->executable = exe;
+            record->from = from;
+            record->target = target;
+            record->package = package;
+            if (auto failure = std::exchange(record->failure, {}))
+                failure();
+        };
+        hooks.endProcess = [code = exitCode](int c) { code->store(c); };
+        server.context().setProcessHooks(hooks);
+    }
+
+    QString distributed(const QString &name) const
+    {
+        return server.appRoot() + QStringLiteral("/updates/distributed/") + name;
+    }
+    QString yearDir() const { return server.appRoot() + QStringLiteral("/database/2025"); }
+
+    HttpTestServer::Result call(const httplib::Headers &who, const std::string &method, const std::string &path,
+                                const std::string &body = {}, httplib::Headers extra = {}) const
+    {
+        httplib::Headers headers = who;
+        headers.insert(extra.begin(), extra.end());
+        return server.request(method, "/api/v1" + path, headers, body);
+    }
+    HttpTestServer::Result apply(const httplib::Headers &who, const std::string &body,
+                                 std::optional<std::string> version) const
+    {
+        httplib::Headers extra{{"Content-Type", "application/octet-stream"}};
+        if (version)
+            extra.emplace("x-orvanta-program-version", *version);
+        return call(who, "POST", "/app-update/program/apply", body, extra);
+    }
+
+    HttpTestServer server{options()};
+    httplib::Headers user, supervisor, manager;
+    std::shared_ptr<InstallRecord> installs = std::make_shared<InstallRecord>();
+    std::shared_ptr<std::atomic<int>> exitCode = std::make_shared<std::atomic<int>>(-1);
+};
+
+} // namespace
+
+TEST_F(AppUpdateRoutesTest, RightsTable)
+{
+    const std::string binary = std::string("PK\x03\x04", 4);
+    const struct {
+        std::string method, path, body;
+        int allowed; // what a caller who may gets (the body only reaches the checks after the guard)
+        bool changes;
+    } routes[] = {
+        {"GET", "/app-update/program/status", "", 200, false},
+        {"GET", "/app-update/program/package", "", 404, false},
+        {"POST", "/app-update/program/apply", binary, 400, true}, // no version header
+        {"POST", "/app-update/content-migrations", R"({"migrations":[]})", 200, true},
+        {"POST", "/app-update/year-files", R"({"files":[]})", 200, true},
+        {"GET", "/app-update/year-pack-meta", "", 200, false},
+        {"PUT", "/app-update/year-pack-meta", R"({"packVersion":" "})", 400, true},
+    };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.method + " " + r.path);
+        EXPECT_EQ(call({}, r.method, r.path, r.body).status, 401);
+        const HttpTestServer::Result plain = call(user, r.method, r.path, r.body);
+        EXPECT_EQ(plain.status, r.changes ? 403 : r.allowed);
+        if (r.changes) {
+            EXPECT_EQ(plain.json(), Json::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
+        }
+        const bool managerOnly = r.path == "/app-update/program/apply";
+        const HttpTestServer::Result boss = call(supervisor, r.method, r.path, r.body);
+        EXPECT_EQ(boss.status, managerOnly ? 403 : r.allowed) << boss.body;
+        if (managerOnly) {
+            EXPECT_EQ(boss.json(), Json::parse(R"({"error":"Обновление программы на сервере доступно только manager"})"));
+        }
+        EXPECT_EQ(call(manager, r.method, r.path, r.body).status, r.allowed);
+    }
+    // Not even a supervisor with a complete request reaches the installer.
+    EXPECT_EQ(apply(supervisor, binary, "1.5.0").status, 403);
+    EXPECT_FALSE(server.context().programUpdateRestartPending());
+    EXPECT_EQ(installs->calls, 0);
+}
+
+TEST_F(AppUpdateRoutesTest, StatusFollowsTheDistributedPackage)
+{
+    const struct {
+        const char *name;
+        std::optional<QByteArray> zip, version;
+        const char *expected;
+    } cases[] = {
+        {"never received", std::nullopt, std::nullopt,
+         R"({"appVersion":"1.4.0","packageAvailable":false,"packagedVersion":null,"schemaVersion":25})"},
+        {"zip with a blank version", QByteArray("zip"), QByteArray(" \n"),
+         R"({"appVersion":"1.4.0","packageAvailable":false,"packagedVersion":"","schemaVersion":25})"},
+        {"version without a zip", std::nullopt, QByteArray("1.5.0"),
+         R"({"appVersion":"1.4.0","packageAvailable":false,"packagedVersion":"1.5.0","schemaVersion":25})"},
+        {"published", QByteArray("zip"), QByteArray(" 1.5.0+7\r\n"),
+         R"({"appVersion":"1.4.0","packageAvailable":true,"packagedVersion":"1.5.0+7","schemaVersion":25})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(distributed(QStringLiteral("program.zip")));
+        QFile::remove(distributed(QStringLiteral("program.version")));
+        if (c.zip)
+            writeText(distributed(QStringLiteral("program.zip")), *c.zip);
+        if (c.version)
+            writeText(distributed(QStringLiteral("program.version")), *c.version);
+        const HttpTestServer::Result r = call(user, "GET", "/app-update/program/status");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.json(), Json::parse(c.expected));
+    }
+}
+
+TEST_F(AppUpdateRoutesTest, PackageIsHandedOutWithItsVersion)
+{
+    HttpTestServer::Result r = call(user, "GET", "/app-update/program/package");
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.json(), Json::parse(R"({"error":"Пакет программы на сервере ещё не опубликован"})"));
+
+    const QByteArray zip("PK\x03\x04\x00\xff binary", 15);
+    writeText(distributed(QStringLiteral("program.zip")), zip);
+    r = call(user, "GET", "/app-update/program/package");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(QByteArray::fromStdString(r.body), zip);
+    EXPECT_EQ(r.header("Content-Type"), "application/zip");
+    EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"orvanta-.zip\"");
+    EXPECT_FALSE(r.headers.contains("X-Orvanta-Program-Version"));
+
+    writeText(distributed(QStringLiteral("program.version")), " 1.5.0 \n");
+    r = call(user, "GET", "/app-update/program/package");
+    EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"orvanta-1.5.0.zip\"");
+    EXPECT_EQ(r.header("X-Orvanta-Program-Version"), "1.5.0");
+}
+
+TEST_F(AppUpdateRoutesTest, ApplyRefusesIncompleteRequestsAndKeepsServing)
+{
+    const struct {
+        const char *name;
+        std::string body;
+        std::optional<std::string> version;
+        int status;
+        const char *error;
+    } cases[] = {
+        {"no header", "zip", std::nullopt, 400, "Заголовок X-Orvanta-Program-Version обязателен"},
+        {"blank header", "zip", "   ", 400, "Заголовок X-Orvanta-Program-Version обязателен"},
+        {"empty body", "", "1.5.0", 400, "Пустое тело: ожидался zip программы"},
+        {"a version that is a path", "zip", "../1.5.0", 400, "Недопустимая версия пакета: ../1.5.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpTestServer::Result r = apply(manager, c.body, c.version);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_FALSE(server.context().programUpdateRestartPending());
+    }
+    EXPECT_EQ(installs->calls, 0);
+    EXPECT_EQ(call(user, "GET", "/session").status, 200);
+}
+
+TEST_F(AppUpdateRoutesTest, ApplyFailureOfTheInstallerClearsTheRestart)
+{
+    const struct {
+        const char *name;
+        std::function<void()> failure;
+        int status;
+        const char *error;
+    } cases[] = {
+        {"state failure", [] { throw AppError::state(QStringLiteral("Каталог программы не найден: /opt")); }, 500,
+         "Bad state: Каталог программы не найден: /opt"},
+        {"format failure", [] { throw AppError::invalidArgument({}, QStringLiteral("zip повреждён")); }, 400,
+         "zip повреждён"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        installs->failure = c.failure;
+        const HttpTestServer::Result r = apply(manager, "zip", "1.5.0");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_FALSE(server.context().programUpdateRestartPending());
+        EXPECT_EQ(call(user, "GET", "/session").status, 200);
+    }
+    EXPECT_EQ(exitCode->load(), -1) << "a failed update does not end the server";
+}
+
+TEST_F(AppUpdateRoutesTest, ApplyInstallsAnswersThenEndsTheProcess)
+{
+    const std::string package("PK\x03\x04\x00 program", 14);
+    const HttpTestServer::Result r = apply(manager, package, " 1.5.0 ");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json(), Json::parse(R"({"ok":true,"fromVersion":"1.4.0","targetVersion":"1.5.0","restarting":true})"));
+    {
+        std::lock_guard lock(installs->mutex);
+        EXPECT_EQ(installs->calls, 1);
+        EXPECT_EQ(installs->executable, QStringLiteral("/opt/orvanta/orvanta"));
+        EXPECT_EQ(installs->from, QStringLiteral("1.4.0"));
+        EXPECT_EQ(installs->target, QStringLiteral("1.5.0"));
+        EXPECT_EQ(installs->package, QByteArray::fromStdString(package));
+    }
+    EXPECT_TRUE(server.context().programUpdateRestartPending());
+    const HttpTestServer::Result session = call(user, "GET", "/session");
+    EXPECT_EQ(session.status, 503);
+    EXPECT_EQ(session.json()["code"], "program_update_restart");
+    EXPECT_EQ(call({}, "GET", "/health").status, 200);
+    ASSERT_TRUE(waitFor([&] { return exitCode->load() != -1; }));
+    EXPECT_EQ(exitCode->load(), 0);
+}
+
+TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
+{
+    const std::string body = R"({"migrations":[
+        {"name":"002_b.sql","script":"INSERT INTO t VALUES (2);"},
+        {"name":"001_a.sql","script":"CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"},
+        {"name":"","script":"INSERT INTO t VALUES (99);"},
+        {"name":"003_blank.sql","script":"   "},
+        "not an object"]})";
+    HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
+    r = call(supervisor, "POST", "/app-update/content-migrations", body);
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
+
+    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", R"({"migrations":{}})").json(),
+              Json::parse(R"({"error":"migrations is required"})"));
+    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", "{not json").status, 400);
+    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", "[1]").status, 400);
+
+    // A failing script answers 500; the one before it stays run and is not sent again.
+    r = call(supervisor, "POST", "/app-update/content-migrations",
+             R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"},
+                               {"name":"005_bad.sql","script":"INSERT INTO missing VALUES (5);"}]})");
+    EXPECT_EQ(r.status, 500);
+    r = call(supervisor, "POST", "/app-update/content-migrations",
+             R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"}]})");
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
+    const SqlRows rows = server.context().databases().main->rawQuery(QStringLiteral("SELECT v FROM t ORDER BY v"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value(QStringLiteral("v")).toInt(), 1);
+    EXPECT_EQ(rows[2].value(QStringLiteral("v")).toInt(), 4);
+}
+
+TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)
+{
+    const std::string body = R"({"files":[
+        {"relativePath":"forms\\a.docx","contentBase64":")" + QByteArray("docx bytes").toBase64().toStdString() + R"("},
+        {"relativePath":"indicators/sub/b.stt","contentBase64":")" + QByteArray("stt").toBase64().toStdString() + R"("},
+        {"relativePath":"forms/empty.docx","contentBase64":""},
+        {"relativePath":"","contentBase64":"eA=="},
+        7]})";
+    const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json(), Json::parse(R"({"written":2})"));
+    EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/a.docx")), QByteArray("docx bytes"));
+    EXPECT_EQ(readText(yearDir() + QStringLiteral("/indicators/sub/b.stt")), QByteArray("stt"));
+    EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/empty.docx")));
+    // Rewriting a file replaces it whole and leaves no temporary file beside it.
+    call(supervisor, "POST", "/app-update/year-files",
+         R"({"files":[{"relativePath":"forms/a.docx","contentBase64":"eA=="}]})");
+    EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/a.docx")), QByteArray("x"));
+    EXPECT_EQ(QDir(yearDir() + QStringLiteral("/forms")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.docx")});
+}
+
+TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
+{
+    // Outside the year folder, reached through a link inside it.
+    const QString outside = server.appRoot() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, yearDir() + QStringLiteral("/linked")));
+
+    const struct {
+        std::string path;
+        std::string shown; // after "\" became "/"
+    } cases[] = {
+        {"../x", "../x"},        {"C:/x", "C:/x"},     {"c:x", "c:x"},
+        {"/etc/x", "/etc/x"},    {"a..b.txt", "a..b.txt"}, {"forms\\\\..\\\\..\\\\x", "forms/../../x"},
+        {"\\\\\\\\host\\\\share", "//host/share"}, {"linked/x.txt", "linked/x.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string body = R"({"files":[{"relativePath":"ok.txt","contentBase64":"eA=="},
+                                              {"relativePath":")" + c.path + R"(","contentBase64":"eA=="},
+                                              {"relativePath":"later.txt","contentBase64":"eA=="}]})";
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.json()["error"], "Invalid relativePath: " + c.shown);
+        EXPECT_TRUE(QFile::exists(yearDir() + QStringLiteral("/ok.txt"))) << "what came before stays";
+        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/later.txt"))) << "what follows is not looked at";
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+
+    const struct {
+        const char *name;
+        std::string body;
+        const char *error;
+    } malformed[] = {
+        {"files not a list", R"({"files":{"a":1}})", "files is required"},
+        {"no files", R"({})", "files is required"},
+        {"not base64", R"({"files":[{"relativePath":"x.txt","contentBase64":"***"}]})",
+         "contentBase64 is not base64: x.txt"},
+        {"not an object", R"(["x"])", "JSON body must be an object"},
+    };
+    for (const auto &c : malformed) {
+        SCOPED_TRACE(c.name);
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", c.body);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.json()["error"], c.error);
+    }
+}
+
+TEST_F(AppUpdateRoutesTest, YearPackMetaIsKeptInTheCallersMainDatabase)
+{
+    EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(), Json::object());
+    HttpTestServer::Result r = call(supervisor, "PUT", "/app-update/year-pack-meta", R"({"packVersion":"   "})");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json(), Json::parse(R"({"error":"packVersion is required"})"));
+    EXPECT_EQ(call(supervisor, "PUT", "/app-update/year-pack-meta", "{broken").status, 400);
+
+    r = call(supervisor, "PUT", "/app-update/year-pack-meta",
+             R"({"packVersion":"2025.3","controlsVersion":"7","formVersions":{"Ф12":"3","Ф30":"1"}})");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json(), Json::parse(R"({"ok":true})"));
+    EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(),
+              Json::parse(R"({"packVersion":"2025.3","controlsVersion":"7","formVersions":{"Ф12":"3","Ф30":"1"}})"));
+}
+
+// The upload through the program's own applier and its real apply script:
+// the server publishes what it received for its clients, and once the
+// process has ended the script installs it and starts the server again.
+TEST_F(AppUpdateRoutesTest, UploadedPackageIsInstalledAndTheServerStartsAgain)
+{
+    const QString root = server.appRoot();
+    const QString exe = root + QStringLiteral("/orvanta");
+    writeExecutable(exe, programScript("old"));
+    const QString zipFile = root + QStringLiteral("/../upload.zip");
+    writeZip(zipFile, {{"orvanta", programScript("new"), 0755}, {"lib/new.so", "new library"}});
+    const QByteArray zip = readText(zipFile);
+    QFile::remove(zipFile);
+
+    auto fake = std::make_shared<FakeRunningProgram>();
+    ServerProcessHooks hooks;
+    hooks.executablePath = exe;
+    hooks.installProgramPackage = [root, fake](const QString &executable, const QString &from, const QString &target,
+                                               const QByteArray &package) {
+        const UpdatePaths paths(root);
+        ProgramPackageApplier(paths, std::make_shared<ProgramUpdateService>(paths, fake))
+            .applyBytesAndScheduleRestart(executable, from, target, package);
+    };
+    // The stand-in program is a process of this thread.
+    hooks.endProcess = [fake](int code) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [fake, code] { fake->endProcess(code); },
+                                  Qt::QueuedConnection);
+    };
+    server.context().setProcessHooks(hooks);
+
+    const HttpTestServer::Result r = apply(manager, zip.toStdString(), "1.5.0");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(readText(root + QStringLiteral("/updates/download/program_1.5.0.zip")), zip);
+    // Published for the clients; until the restart the routes answer 503.
+    EXPECT_EQ(readText(distributed(QStringLiteral("program.zip"))), zip);
+    EXPECT_EQ(readText(distributed(QStringLiteral("program.version"))), QByteArray("1.5.0"));
+    EXPECT_EQ(call(user, "GET", "/app-update/program/status").status, 503);
+
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + QStringLiteral("/restarted.txt")); }))
+        << readText(root + QStringLiteral("/updates/state/last_apply.log")).toStdString();
+    EXPECT_EQ(fake->endedWith, std::vector<int>{0});
+    EXPECT_EQ(QString::fromUtf8(readText(root + QStringLiteral("/restarted.txt"))).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"new", "[--serv]"}));
+    EXPECT_EQ(readText(root + QStringLiteral("/lib/new.so")), QByteArray("new library"));
+
+    // The server that starts again publishes the package to its clients.
+    server.context().setProgramUpdateRestartPending(false);
+    EXPECT_EQ(call(user, "GET", "/app-update/program/status").json()["packagedVersion"], "1.5.0");
+}
