@@ -1,0 +1,416 @@
+#include "features/legacy_import/data/legacy_access_year_importer.h"
+
+#include "core/database/local_database.h"
+#include "core/database/sqlite_local_database_factory.h"
+#include "core/database/user_form_data_database.h"
+#include "core/database/year_sqlite_databases.h"
+#include "core/utils/app_error.h"
+#include "core/utils/legacy_text.h"
+#include "features/legacy_import/data/local_legacy_year_database.h"
+#include "features/legacy_import/domain/legacy_catalogue_rows.h"
+#include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/file_copy.h"
+#include "shared/services/storage/legacy_year_files.h"
+#include "shared/services/storage/sqlite_file_deletion.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kTag = QStringLiteral("AccessImport");
+
+using legacycatalogue::CatalogueTable;
+
+struct Reporter {
+    const AccessDumpProgress &progress;
+    const AccessDumpStage &stage;
+    void report(int percent) const
+    {
+        if (progress)
+            progress(std::clamp(percent, 0, 100));
+    }
+    void say(const QString &text) const
+    {
+        if (stage)
+            stage(text);
+    }
+};
+
+// Closes a database whatever happens in between; the close of a failed
+// build must not hide the build's own error.
+struct ClosingGuard {
+    std::shared_ptr<LocalDatabase> database;
+    ~ClosingGuard()
+    {
+        if (!database)
+            return;
+        try {
+            YearSqliteDatabases::checkpointThenClose(*database);
+        } catch (const std::exception &e) {
+            AppLogger::instance().warning(QStringLiteral("Не удалось закрыть базу: ") + exceptionText(e), kTag);
+        }
+    }
+    void closeNow()
+    {
+        if (database)
+            YearSqliteDatabases::checkpointThenClose(*database);
+        database.reset();
+    }
+};
+
+QString ovtMainFile(const QString &ovtmain, const QString &name)
+{
+    return QDir(ovtmain).filePath(name);
+}
+
+std::optional<QString> findOvtMainJson(const QString &ovtmain, const QString &name)
+{
+    const QString exact = ovtMainFile(ovtmain, name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QString wanted = name.toLower();
+    for (const QFileInfo &f : QDir(ovtmain).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (f.fileName().toLower() == wanted)
+            return f.absoluteFilePath();
+    }
+    return std::nullopt;
+}
+
+void importCatalogueFile(LocalDatabase &database, const QString &ovtmain, const CatalogueTable &table,
+                         legacycatalogue::RowContext context = {})
+{
+    const std::vector<Json> rows = LegacyAccessYearImporter::loadRows(ovtMainFile(ovtmain, table.file));
+    if (rows.empty())
+        return;
+    QHash<qint64, QString> formNames;
+    if (table.table == QLatin1String("controls")) {
+        formNames = legacyyeardb::readFormNames(database);
+        context.formNames = &formNames;
+    }
+    if (table.table == QLatin1String("summary_reports"))
+        context.nowMs = QDateTime::currentMSecsSinceEpoch();
+    QList<QVariantList> values;
+    values.reserve(qsizetype(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        context.position = int(i);
+        if (std::optional<QVariantList> v = table.convert(rows[i], context))
+            values.append(std::move(*v));
+    }
+    legacyyeardb::writeCatalogueRows(database, table, values);
+}
+
+void applyAdministrationExt(LocalDatabase &database, const QString &ovtmain)
+{
+    auto &log = AppLogger::instance();
+    const std::optional<QString> file = findOvtMainJson(ovtmain, QStringLiteral("administrationExt.json"));
+    if (!file) {
+        log.info(QStringLiteral("administrationExt.json не найден — orvanta_1_id из расширений не применён"), kTag);
+        return;
+    }
+    qint64 administration = 0;
+    qint64 reports = 0;
+    for (const Json &row : LegacyAccessYearImporter::loadRows(*file)) {
+        const auto update = legacycatalogue::externalIdUpdate(row);
+        if (!update)
+            continue;
+        const qint64 changed = legacyyeardb::applyExternalId(database, *update);
+        (update->summaryReport ? reports : administration) += changed;
+    }
+    log.info(QStringLiteral("administrationExt: orvanta_1_id → administration=%1, summary_reports=%2")
+                 .arg(administration)
+                 .arg(reports),
+             kTag);
+}
+
+void importMainData(LocalDatabase &database, const QString &ovtmain, const Reporter &r)
+{
+    using legacycatalogue::catalogueTable;
+    auto file = [&](const char *table) { importCatalogueFile(database, ovtmain, catalogueTable(QString::fromLatin1(table))); };
+    r.report(46);
+    r.say(QStringLiteral("Импорт в SQLite: формы..."));
+    file("forms");
+    r.say(QStringLiteral("Импорт в SQLite: контроли..."));
+    file("controls");
+    r.say(QStringLiteral("Импорт в SQLite: показатели..."));
+    file("indicators");
+    for (const CatalogueTable &t : legacycatalogue::catalogueTables()) {
+        if (t.table == QLatin1String("indicators_titles"))
+            importCatalogueFile(database, ovtmain, t); // row titles, then column titles
+    }
+    file("indicators_formulas");
+    r.say(QStringLiteral("Импорт в SQLite: медицинские типы..."));
+    file("medical_types");
+    file("medical_type_forms");
+    r.report(52);
+    r.say(QStringLiteral("Импорт в SQLite: таблицы форм..."));
+    file("form_tables");
+    file("table_columns");
+    file("table_rows");
+    file("table_titles");
+    r.say(QStringLiteral("Импорт в SQLite: формулы для рассчитываемых форм..."));
+    file("calculation_conditions");
+    r.report(58);
+    r.say(QStringLiteral("Импорт в SQLite: административная структура..."));
+    file("administration");
+    r.say(QStringLiteral("Импорт в SQLite: подотчёты..."));
+    file("sub_reports");
+    r.say(QStringLiteral("Импорт в SQLite: сводные отчёты..."));
+    file("summary_reports");
+    applyAdministrationExt(database, ovtmain);
+    r.report(62);
+}
+
+void rebuildDataFile(const QString &target, const QString &valuesFile, const QString &summaryFile, int dataYear)
+{
+    resetSqliteDatabaseFile(target);
+    ClosingGuard guard{openUserFormDataDatabase(target, false)};
+    QList<QVariantList> values;
+    for (const Json &row : LegacyAccessYearImporter::loadRows(valuesFile))
+        values.append(legacycatalogue::dataRowValues(row, dataYear));
+    legacyyeardb::writeCellValues(*guard.database, values);
+    QList<QVariantList> summary;
+    for (const Json &row : LegacyAccessYearImporter::loadRows(summaryFile))
+        summary.append(legacycatalogue::summaryRowValues(row, dataYear));
+    legacyyeardb::writeSummaryValues(*guard.database, summary);
+    guard.closeNow();
+}
+
+void removeTree(const QString &path, const QString &what)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (!QDir(path).removeRecursively())
+        AppLogger::instance().warning(QStringLiteral("Не удалось удалить %1: %2").arg(what, path), kTag);
+}
+
+void renameOrThrow(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        throw AppError::io(QStringLiteral("Не удалось переместить %1 в %2").arg(from, to));
+}
+
+// Moves the finished build into the year directory. The year's old
+// database files are first moved aside (same file system, so every move is
+// a rename), then the new ones moved in; a failure puts the old files back,
+// so the year is either the old one or the new one, never a mixture.
+void installBuiltYear(const QString &built, const QString &yearDirectory, bool replaceExistingYear)
+{
+    if (!QFileInfo::exists(yearDirectory)) {
+        renameOrThrow(built, yearDirectory);
+        return;
+    }
+    const QString formsSource = QDir(built).filePath(QStringLiteral("forms"));
+    if (QFileInfo(formsSource).isDir())
+        copyDirectoryRecursive(QDir(yearDirectory).filePath(QStringLiteral("forms")), formsSource);
+    const QString linksSource = QDir(built).filePath(QStringLiteral("links.mdb"));
+    if (QFileInfo(linksSource).isFile())
+        copyFileReplacing(linksSource, QDir(yearDirectory).filePath(QStringLiteral("links.mdb")));
+
+    const QStringList newDatabases = QDir(built).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    QStringList aside;
+    for (const QFileInfo &f : QDir(yearDirectory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const std::optional<QString> primary = sqlitePrimaryPath(f.absoluteFilePath());
+        if (!primary)
+            continue;
+        if (replaceExistingYear || newDatabases.contains(QFileInfo(*primary).fileName()))
+            aside << f.fileName();
+    }
+    QTemporaryDir parking(QDir(yearDirectory).filePath(QStringLiteral(".orvanta_replaced_XXXXXX")));
+    if (!parking.isValid())
+        throw AppError::io(QStringLiteral("Не удалось создать временный каталог в ") + yearDirectory);
+    QStringList parked;
+    QStringList installed;
+    try {
+        for (const QString &name : aside) {
+            const QString path = QDir(yearDirectory).filePath(name);
+            if (isFileLocked(path))
+                throw AppError::state(QStringLiteral("Не удалось заменить «%1»: файл занят другим процессом. Закройте "
+                                                     "другие копии программы.")
+                                          .arg(name));
+            renameOrThrow(path, parking.filePath(name));
+            parked << name;
+        }
+        for (const QString &name : newDatabases) {
+            renameOrThrow(QDir(built).filePath(name), QDir(yearDirectory).filePath(name));
+            installed << name;
+        }
+    } catch (...) {
+        for (const QString &name : installed)
+            QFile::rename(QDir(yearDirectory).filePath(name), QDir(built).filePath(name));
+        for (const QString &name : parked)
+            QFile::rename(parking.filePath(name), QDir(yearDirectory).filePath(name));
+        throw;
+    }
+}
+
+} // namespace
+
+std::optional<QString> sqlitePrimaryPath(const QString &filePath)
+{
+    const QString name = QFileInfo(filePath).fileName().toLower();
+    if (name.endsWith(QLatin1String(".db")))
+        return filePath;
+    if (name.endsWith(QLatin1String(".db-wal")) || name.endsWith(QLatin1String(".db-shm")))
+        return filePath.left(filePath.size() - 4);
+    if (name.endsWith(QLatin1String(".db-journal")))
+        return filePath.left(filePath.size() - 8);
+    return std::nullopt;
+}
+
+LegacyAccessYearImporter::LegacyAccessYearImporter(QString dumpToolPath) : _dumpToolPath(std::move(dumpToolPath)) {}
+
+std::vector<Json> LegacyAccessYearImporter::loadRows(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError::io(QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (!isWellFormedUtf8(bytes.constData(), bytes.size()))
+        throw AppError::state(QStringLiteral("Файл выгрузки не в UTF-8: ") + path);
+    Json parsed;
+    try {
+        parsed = json::parse(bytes);
+    } catch (const AppError &e) {
+        throw AppError::state(QStringLiteral("Файл выгрузки %1 не читается как JSON: %2").arg(path, e.message()));
+    }
+    std::vector<Json> rows;
+    if (!parsed.is_array())
+        return rows;
+    rows.reserve(parsed.size());
+    for (Json &element : parsed) {
+        if (element.is_object())
+            rows.push_back(std::move(element));
+    }
+    return rows;
+}
+
+void LegacyAccessYearImporter::importFromStaging(int dataYear, const AccessDumpProgress &progress,
+                                                 const AccessDumpStage &stage, const QString &stagingDirectory,
+                                                 const QString &yearDirectory) const
+{
+    const Reporter r{progress, stage};
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    r.report(43);
+    r.say(QStringLiteral("Импорт в SQLite: проверка staging..."));
+    const QDir staging(stagingDirectory);
+    if (!QFileInfo(staging.filePath(QStringLiteral("manifest.json"))).isFile())
+        throw AppError::state(QStringLiteral("manifest.json не найден в ") + stagingDirectory);
+    const QString ovtmain = staging.filePath(QStringLiteral("ovtmain"));
+    if (!QFileInfo(ovtmain).isDir())
+        throw AppError::state(QStringLiteral("Папка ovtmain не найдена"));
+
+    r.report(44);
+    r.say(QStringLiteral("Импорт в SQLite: подготовка main.db..."));
+    if (!QDir().mkpath(yearDirectory))
+        throw AppError::io(QStringLiteral("Не удалось создать каталог ") + yearDirectory);
+    const QString mainPath = QDir(yearDirectory).filePath(QStringLiteral("main.db"));
+    resetSqliteDatabaseFile(mainPath);
+    {
+        ClosingGuard main{SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, false).open()};
+        r.report(45);
+        r.say(QStringLiteral("Импорт в SQLite: структура и справочники из ovtmain..."));
+        legacyyeardb::setForeignKeys(*main.database, false);
+        importMainData(*main.database, ovtmain, r);
+        legacyyeardb::setForeignKeys(*main.database, true);
+        main.closeNow();
+    }
+
+    const QString data = staging.filePath(QStringLiteral("data"));
+    r.report(66);
+    r.say(QStringLiteral("Импорт в SQLite: годовые данные data0..."));
+    rebuildDataFile(QDir(yearDirectory).filePath(QStringLiteral("data0.db")),
+                    QDir(data).filePath(QStringLiteral("annual.json")),
+                    QDir(data).filePath(QStringLiteral("rep_annual.json")), dataYear);
+
+    std::vector<std::pair<int, QString>> levels;
+    if (QFileInfo(data).isDir()) {
+        for (const QFileInfo &f : QDir(data).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            const std::optional<int> n = legacycatalogue::levelFileNumber(f.fileName());
+            if (!n)
+                continue;
+            if (*n == 0) {
+                // Level 0 is the annual report, already built from
+                // annual.json; rebuilding data0.db from this file would
+                // throw the annual values away.
+                AppLogger::instance().warning(
+                    QStringLiteral("Файл %1 не импортирован: номер 0 — это годовой отчёт").arg(f.fileName()), kTag);
+                continue;
+            }
+            levels.emplace_back(*n, f.fileName());
+        }
+    }
+    std::stable_sort(levels.begin(), levels.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (levels.empty())
+        r.report(92);
+    for (std::size_t k = 1; k <= levels.size(); ++k) {
+        const auto &[n, name] = levels[k - 1];
+        r.report(std::clamp(int(std::lround(68.0 + 29.0 * double(k) / double(levels.size()))), 68, 97));
+        r.say(QStringLiteral("Импорт в SQLite: данные сводных отчётов %1...").arg(n));
+        rebuildDataFile(QDir(yearDirectory).filePath(QStringLiteral("data%1.db").arg(n)), QDir(data).filePath(name),
+                        QDir(data).filePath(QStringLiteral("rep_") + name), dataYear);
+    }
+    AppLogger::instance().info(QStringLiteral("importFromStaging завершён за %1 ms").arg(stopwatch.elapsed()), kTag);
+    r.report(98);
+    r.say(QStringLiteral("Импорт в SQLite: завершение..."));
+}
+
+void LegacyAccessYearImporter::importLegacyYearDirectory(const std::function<void()> &beforeReplace, int dataYear,
+                                                         const QString &legacyDirectory,
+                                                         const AccessDumpProgress &progress,
+                                                         const AccessDumpStage &stage, const QString &storageRoot,
+                                                         int targetYear, bool replaceExistingYear) const
+{
+    auto &log = AppLogger::instance();
+    const Reporter r{progress, stage};
+    QTemporaryDir staging(QDir(QDir::tempPath()).filePath(QStringLiteral("orvanta_access_staging_XXXXXX")));
+    staging.setAutoRemove(false);
+    if (!staging.isValid())
+        throw AppError::io(QStringLiteral("Не удалось создать временный каталог выгрузки: ") + staging.errorString());
+    QString building;
+    auto cleanUp = [&] {
+        if (!QDir(staging.path()).removeRecursively())
+            log.warning(QStringLiteral("Не удалось удалить временный staging: ") + staging.path(), kTag);
+        removeTree(building, QStringLiteral("незавершённую сборку года"));
+    };
+    try {
+        runAccessDump(_dumpToolPath, legacyDirectory, progress, stage, staging.path());
+        if (!QDir().mkpath(storageRoot))
+            throw AppError::io(QStringLiteral("Не удалось создать каталог хранилища ") + storageRoot);
+        // Hidden, and not a year number: the year list never shows it.
+        QTemporaryDir build(QDir(storageRoot).filePath(QStringLiteral(".orvanta_import_%1_XXXXXX").arg(targetYear)));
+        build.setAutoRemove(false);
+        if (!build.isValid())
+            throw AppError::io(QStringLiteral("Не удалось создать каталог сборки года в ") + storageRoot);
+        building = build.path();
+        importFromStaging(dataYear, progress, stage, staging.path(), building);
+        r.say(QStringLiteral("Копирование каталога печатных форм..."));
+        if (const auto forms = copyLegacyFormsDirectory(legacyDirectory, building))
+            log.info(QStringLiteral("Скопирован каталог forms → %1")
+                         .arg(QDir(storageRoot).filePath(QStringLiteral("%1/forms").arg(targetYear))),
+                     kTag);
+        r.say(QStringLiteral("Копирование links.mdb..."));
+        if (const auto links = copyLegacyLinksMdb(legacyDirectory, building))
+            log.info(QStringLiteral("Скопирован links.mdb → %1")
+                         .arg(QDir(storageRoot).filePath(QStringLiteral("%1/links.mdb").arg(targetYear))),
+                     kTag);
+        if (beforeReplace)
+            beforeReplace();
+        if (replaceExistingYear)
+            r.say(QStringLiteral("Удаление старых файлов БД выбранного года..."));
+        installBuiltYear(building, QDir(storageRoot).filePath(QString::number(targetYear)), replaceExistingYear);
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}

@@ -1,0 +1,147 @@
+#include "features/legacy_import/domain/legacy_access_json.h"
+
+#include "core/utils/number_text.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace legacyjson {
+
+namespace {
+
+bool isNone(const Json *value)
+{
+    return !value || value->is_null();
+}
+
+std::optional<qint64> roundedReal(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::round(value); // halves away from zero
+    // 2^63 itself does not fit; every double below it does.
+    if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(rounded);
+}
+
+} // namespace
+
+const Json *jsonPick(const Row &row, const QStringList &aliases)
+{
+    if (!row.is_object())
+        return nullptr;
+    for (const QString &alias : aliases) {
+        const std::string wanted = alias.toLower().toStdString();
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            if (QString::fromStdString(it.key()).toLower().toStdString() == wanted)
+                return &it.value();
+        }
+    }
+    return nullptr;
+}
+
+bool hasKey(const Row &row, const QStringList &aliases)
+{
+    return jsonPick(row, aliases) != nullptr;
+}
+
+std::optional<qint64> jsonInt(const Json *value)
+{
+    if (isNone(value))
+        return std::nullopt;
+    if (value->is_number_integer()) {
+        if (value->is_number_unsigned()) {
+            const auto u = value->get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+                return std::nullopt;
+            return static_cast<qint64>(u);
+        }
+        return value->get<std::int64_t>();
+    }
+    if (value->is_number_float())
+        return roundedReal(value->get<double>());
+    if (value->is_string()) {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+        const QString text = QString::fromStdString(value->get<std::string>()).trimmed();
+        if (!whole.match(text).hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+double jsonDouble(const Json *value)
+{
+    if (isNone(value))
+        return 0.0;
+    if (value->is_number_float())
+        return value->get<double>();
+    if (value->is_number_unsigned())
+        return static_cast<double>(value->get<std::uint64_t>());
+    if (value->is_number_integer())
+        return static_cast<double>(value->get<std::int64_t>());
+    if (value->is_string()) {
+        QString text = QString::fromStdString(value->get<std::string>()).trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        return numtext::parseDecimal(text).value_or(0.0);
+    }
+    return 0.0;
+}
+
+QString jsonStr(const Json *value)
+{
+    if (isNone(value))
+        return QString();
+    QString text;
+    if (value->is_string())
+        text = QString::fromStdString(value->get<std::string>());
+    else if (value->is_boolean())
+        text = value->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    else if (value->is_number_unsigned())
+        text = QString::number(value->get<std::uint64_t>());
+    else if (value->is_number_integer())
+        text = QString::number(value->get<std::int64_t>());
+    else if (value->is_number_float())
+        text = numtext::shortest(value->get<double>());
+    else
+        text = QString::fromStdString(value->dump());
+    return sanitizeAccessImportedText(std::move(text));
+}
+
+int jsonBoolInt(const Json *value)
+{
+    if (isNone(value))
+        return 0;
+    if (value->is_boolean())
+        return value->get<bool>() ? 1 : 0;
+    if (const std::optional<qint64> n = jsonInt(value))
+        return *n != 0 ? 1 : 0;
+    const QString text = jsonStr(value).toLower();
+    return text == QLatin1String("true") || text == QLatin1String("yes") ? 1 : 0;
+}
+
+QString sanitizeAccessImportedText(QString text)
+{
+    text.remove(QChar(0x0003));
+    return text;
+}
+
+LegacyTitleTchars parseLegacyTitleTchars(const QString &codes)
+{
+    const QString text = codes.isEmpty() ? QStringLiteral("CC00") : codes;
+    auto digitAt = [&](int i) {
+        return text.size() > i && text.at(i).isDigit() && text.at(i).unicode() < 128 ? text.at(i).digitValue() : 0;
+    };
+    LegacyTitleTchars t;
+    t.alignVertical = text.left(1);
+    t.alignHorizontal = text.size() >= 2 ? text.mid(1, 1) : QStringLiteral("L");
+    t.orientation = digitAt(2);
+    t.indent = digitAt(3);
+    return t;
+}
+
+} // namespace legacyjson

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Tolerant readers of the dump tool's staging rows. A row is one JSON object
+// of a table file; keys are the legacy column names in whatever letter case
+// the legacy database used. No reader fails: what cannot be read turns into
+// none, 0 or "".
+namespace legacyjson {
+
+using Row = Json; // an object
+
+// The value of the first alias that names a key of the row (letter case
+// ignored, aliases in their order, keys in row order); nullptr when none
+// does. A key present with null ends the search.
+const Json *jsonPick(const Row &row, const QStringList &aliases);
+
+// Integers unchanged; reals rounded half away from zero; trimmed texts of a
+// whole integer with an optional sign. Everything else: none.
+std::optional<qint64> jsonInt(const Json *value);
+// Reals and integers; texts with "," read as ".". Everything else: 0.
+double jsonDouble(const Json *value);
+// The value's text without U+0003; "" for none.
+QString jsonStr(const Json *value);
+// 0 or 1: truth values, integers (non-zero is 1), "true"/"yes".
+int jsonBoolInt(const Json *value);
+
+QString sanitizeAccessImportedText(QString text);
+
+// The four codes of a legacy title cell: vertical and horizontal alignment,
+// orientation and indent.
+struct LegacyTitleTchars {
+    QString alignVertical;
+    QString alignHorizontal;
+    int orientation = 0;
+    int indent = 0;
+};
+LegacyTitleTchars parseLegacyTitleTchars(const QString &codes);
+
+// The four combinations every field is read with.
+inline std::optional<qint64> pickInt(const Row &row, const QStringList &aliases)
+{
+    return jsonInt(jsonPick(row, aliases));
+}
+inline double pickDouble(const Row &row, const QStringList &aliases)
+{
+    return jsonDouble(jsonPick(row, aliases));
+}
+inline QString pickStr(const Row &row, const QStringList &aliases)
+{
+    return jsonStr(jsonPick(row, aliases));
+}
+inline int pickFlag(const Row &row, const QStringList &aliases)
+{
+    return jsonBoolInt(jsonPick(row, aliases));
+}
+// Whether any alias names a key of the row (null values included).
+bool hasKey(const Row &row, const QStringList &aliases);
+
+} // namespace legacyjson

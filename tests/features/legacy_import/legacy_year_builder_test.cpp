@@ -1,0 +1,233 @@
+#include "core/database/sqlite_local_database_factory.h"
+#include "core/database/user_form_data_database.h"
+#include "core/database/year_sqlite_databases.h"
+#include "core/utils/app_error.h"
+#include "features/legacy_import/data/legacy_access_year_importer.h"
+#include "features/legacy_import/domain/legacy_catalogue_rows.h"
+#include "legacy_import_test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace legacytest;
+
+namespace {
+
+struct Recorded {
+    QList<int> percents;
+    QStringList stages;
+    AccessDumpProgress progress()
+    {
+        return [this](int p) { percents << p; };
+    }
+    AccessDumpStage stage()
+    {
+        return [this](const QString &s) { stages << s; };
+    }
+};
+
+// Rows of a query as texts joined by "|", null as "∅".
+QStringList rowsOf(const QString &dbPath, const QString &sql, bool userData = false)
+{
+    std::shared_ptr<LocalDatabase> db =
+        userData ? openUserFormDataDatabase(dbPath, false) : SqliteLocalDatabaseFactory(dbPath).open();
+    QStringList out;
+    for (const SqlRow &row : db->rawQuery(sql)) {
+        QStringList cells;
+        for (const QVariant &v : row.values())
+            cells << (v.isNull() ? QStringLiteral("∅") : v.toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    YearSqliteDatabases::checkpointThenClose(*db);
+    return out;
+}
+
+class YearBuilder : public ::testing::Test {
+protected:
+    void build(const Files &files, bool withManifest = true)
+    {
+        QDir(staging()).removeRecursively();
+        writeStaging(staging(), files, withManifest);
+        LegacyAccessYearImporter(QString()).importFromStaging(2019, rec.progress(), rec.stage(), staging(), year());
+    }
+    QString staging() const { return _dir.filePath(QStringLiteral("staging")); }
+    QString year() const { return _dir.filePath(QStringLiteral("storage/2024")); }
+    QString mainDb() const { return QDir(year()).filePath(QStringLiteral("main.db")); }
+    QString dataDb(int n) const { return QDir(year()).filePath(QStringLiteral("data%1.db").arg(n)); }
+
+    QTemporaryDir _dir;
+    Recorded rec;
+};
+
+} // namespace
+
+TEST_F(YearBuilder, CatalogueOfARichYear)
+{
+    build(richLegacyYear());
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT id, form_name, title, sort, calculated FROM forms ORDER BY id"),
+              (QStringList{"1|F12|Форма 12|2|0", "2|F30|Штаты|1|1"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT form_name, table_name, left_expression, right_expression, relation, cycl, "
+                               "comment FROM controls ORDER BY id"),
+              (QStringList{"F12|T1|[1,1]|[1,2]|>=||c1", "∅|∅|a|b|=|x|"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT id, form_id, table_name, title, fixed_columns, fixed_rows, float_type, scan "
+                               "FROM form_tables"),
+              (QStringList{"10|1|T1|Таблица 1|2|1|1|0"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT table_id, col_index, width FROM table_columns ORDER BY col_index"),
+              (QStringList{"10|1|80.5", "10|2|60"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT table_id, row_index, height FROM table_rows ORDER BY row_index"),
+              (QStringList{"10|1|20", "10|2|18.5"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT row_index, col_index, merge_to_row, merge_to_col, font_name, font_size, "
+                               "font_bold, font_italic, align_vertical, align_horizontal, orientation, indent, text "
+                               "FROM table_titles ORDER BY row_index"),
+              (QStringList{"0|1|0|1|Times New Roman|12|1|0|T|L|9|0|Всего", "1|0|1|0|Arial|10|0|0|C|C|0|0|Строка 1"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT row_index, column_index, calc_type, formula, koeff, types FROM "
+                               "calculation_conditions ORDER BY row_index"),
+              (QStringList{"1|2|cnt|[1,1]*2|3|", "2|2|sum|x|1|*"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id FROM "
+                               "administration ORDER BY id"),
+              (QStringList{"1|Область|∅|-1|1|1|", "5|Больница|1|3|0|2|EXT-5"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT id, title, deleted, sort FROM sub_reports"), (QStringList{"2|Квартал|0|2"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT id, title, include_administration, sort, need_recalc, date_recalc, "
+                               "orvanta_1_id, use_for_calculated_forms FROM summary_reports"),
+              (QStringList{"7|Свод|[7,12]|7|0|∅|R-7|1"}));
+}
+
+TEST_F(YearBuilder, CellValuesKeepTheLegacyRows)
+{
+    build(richLegacyYear());
+    EXPECT_EQ(rowsOf(dataDb(0), "SELECT hospital_id, year, table_id, \"column\", \"row\", data FROM data ORDER BY "
+                                "\"column\", \"row\"", true),
+              (QStringList{"5|2019|10|1|1|12.5", "5|2019|10|2|1|1.5", "5|2019|10|2|2|0"}));
+    EXPECT_EQ(rowsOf(dataDb(0), "SELECT summary_report_id, report_id, year, table_id, \"column\", \"row\", data FROM "
+                                "summary_data", true),
+              (QStringList{"7|0|2019|10|1|1|99"}));
+    EXPECT_EQ(rowsOf(dataDb(2), "SELECT hospital_id, data FROM data", true), (QStringList{"5|3"}));
+    EXPECT_EQ(rec.percents, (QList<int>{43, 44, 45, 46, 52, 58, 62, 66, 97, 98}));
+    EXPECT_EQ(rec.stages.first(), QStringLiteral("Импорт в SQLite: проверка staging..."));
+    EXPECT_TRUE(rec.stages.contains(QStringLiteral("Импорт в SQLite: данные сводных отчётов 2...")));
+}
+
+TEST_F(YearBuilder, EmptyStagingGivesTheWholeSchema)
+{
+    build({});
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT COUNT(*) FROM forms"), QStringList{"0"});
+    EXPECT_EQ(rowsOf(mainDb(), "PRAGMA user_version"), QStringList{"25"});
+    EXPECT_EQ(rowsOf(dataDb(0), "SELECT COUNT(*) FROM data", true), QStringList{"0"});
+    EXPECT_EQ(rec.percents, (QList<int>{43, 44, 45, 46, 52, 58, 62, 66, 92, 98}));
+}
+
+TEST_F(YearBuilder, LevelFilesInNumberOrderAndOnlyByTheirExactName)
+{
+    Files files;
+    for (const char *name : {"sub_10.json", "sub_2.json", "sub_03.json", "Sub_4.json", "sub_5.JSON", "sub_x.json",
+                             "sub_00.json", "rep_sub_6.json"})
+        files.push_back({QStringLiteral("data/") + QString::fromLatin1(name),
+                         R"([{"hospital":1,"table":1,"column":1,"row":1,"data":1}])"});
+    files.push_back({"data/annual.json", R"([{"hospital":9,"table":1,"column":1,"row":1,"data":7}])"});
+    build(files);
+    EXPECT_EQ(rec.percents.mid(8, 3), (QList<int>{78, 87, 97}));
+    const QStringList stages = rec.stages.filter(QStringLiteral("данные сводных отчётов"));
+    EXPECT_EQ(stages, (QStringList{"Импорт в SQLite: данные сводных отчётов 2...",
+                                   "Импорт в SQLite: данные сводных отчётов 3...",
+                                   "Импорт в SQLite: данные сводных отчётов 10..."}));
+    const QStringList dbs = QDir(year()).entryList({QStringLiteral("data*.db")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(dbs, (QStringList{"data0.db", "data10.db", "data2.db", "data3.db"}));
+    // sub_00 would rebuild data0.db and throw the annual values away.
+    EXPECT_EQ(rowsOf(dataDb(0), "SELECT hospital_id, data FROM data", true), (QStringList{"9|7"}));
+}
+
+TEST_F(YearBuilder, RebuildingReplacesTheYearsFiles)
+{
+    build(richLegacyYear());
+    build({{"ovtmain/forms.json", R"([{"id":3,"formname":"a"},{"id":4,"formname":" A "}])"}});
+    // Equal names after trimming and upper-casing: the later row stays.
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT id, form_name FROM forms"), (QStringList{"4|A"}));
+    EXPECT_EQ(rowsOf(mainDb(), "SELECT COUNT(*) FROM controls"), QStringList{"0"});
+}
+
+TEST_F(YearBuilder, RefusedStagingTouchesNothing)
+{
+    struct Case { bool manifest; bool ovtmain; QString message; };
+    const Case cases[] = {
+        {false, true, QStringLiteral("manifest.json не найден в ")},
+        {true, false, QStringLiteral("Папка ovtmain не найдена")},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString staging = dir.filePath(QStringLiteral("s"));
+        QDir().mkpath(staging);
+        if (c.manifest)
+            writeText(QDir(staging).filePath(QStringLiteral("manifest.json")), "{}");
+        if (c.ovtmain)
+            QDir().mkpath(QDir(staging).filePath(QStringLiteral("ovtmain")));
+        try {
+            LegacyAccessYearImporter(QString()).importFromStaging(2019, {}, {}, staging, dir.filePath("y"));
+            FAIL() << c.message.toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("y")));
+    }
+}
+
+TEST(LegacyStagingRows, LoadingKeepsObjectsAndRefusesBadText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.json"));
+    EXPECT_TRUE(LegacyAccessYearImporter::loadRows(path).empty());
+    struct Case { QByteArray text; int rows; bool fails; };
+    const Case cases[] = {
+        {R"([{"a":1},2,"x",{"b":null}])", 2, false},
+        {R"({"a":1})", 0, false},
+        {"[1,2,3]", 0, false},
+        {"[]", 0, false},
+        {"", 0, true},
+        {"[{\"a\":", 0, true},
+        {"[{\"a\":\"\xff\xfe\"}]", 0, true},
+    };
+    for (const Case &c : cases) {
+        writeText(path, c.text);
+        try {
+            EXPECT_EQ(int(LegacyAccessYearImporter::loadRows(path).size()), c.rows) << c.text.toStdString();
+            EXPECT_FALSE(c.fails) << c.text.toStdString();
+        } catch (const AppError &) {
+            EXPECT_TRUE(c.fails) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(LegacyCatalogueRows, SmallRules)
+{
+    using namespace legacycatalogue;
+    EXPECT_EQ(parseIncludeAdministration(QStringLiteral("1;5;3;5")), QStringLiteral("[1,3,5]"));
+    EXPECT_EQ(parseIncludeAdministration(QStringLiteral("  ")), QStringLiteral("[]"));
+    EXPECT_EQ(parseIncludeAdministration(QStringLiteral("-4")), QStringLiteral("[4]"));
+    EXPECT_EQ(parseIncludeAdministration(QStringLiteral("99999999999999999999999,2")), QStringLiteral("[2]"));
+    struct TypeCase { const char *json; const char *type; };
+    for (const TypeCase &c : {TypeCase{"null", "sum"}, TypeCase{"false", "cnt"}, TypeCase{"\" Count \"", "cnt"},
+                              TypeCase{"0", "cnt"}, TypeCase{"-1", "sum"}, TypeCase{"\"sum\"", "sum"},
+                              TypeCase{"true", "sum"}}) {
+        const Json v = Json::parse(c.json);
+        EXPECT_EQ(calcTypeFromLegacy(&v), QString::fromLatin1(c.type)) << c.json;
+    }
+    EXPECT_EQ(calcTypeFromLegacy(nullptr), QStringLiteral("sum"));
+    EXPECT_EQ(levelFileNumber(QStringLiteral("sub_02.json")), 2);
+    EXPECT_EQ(levelFileNumber(QStringLiteral("sub_.json")), std::nullopt);
+    EXPECT_EQ(levelFileNumber(QStringLiteral("sub_-1.json")), std::nullopt);
+    const Json indicator = Json::parse(R"({"ident":4,"part":"x","depend":0})");
+    RowContext at3;
+    at3.position = 3;
+    EXPECT_EQ(catalogueTable("indicators").convert(indicator, at3),
+              (QVariantList{QVariant::fromValue<qint64>(4), "x", QVariant(), QVariant::fromValue<qint64>(3)}));
+    const Json formula = Json::parse(R"({"term":1,"row":1,"column":-1,"formula":"x"})");
+    EXPECT_EQ(catalogueTable("indicators_formulas").convert(formula, {}), std::nullopt);
+}
+
+TEST(LegacySqliteFiles, PrimaryPathOfEachKindOfFile)
+{
+    EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/main.db")), QStringLiteral("/y/main.db"));
+    EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/Data2.DB-WAL")), QStringLiteral("/y/Data2.DB"));
+    EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/data0.db-shm")), QStringLiteral("/y/data0.db"));
+    EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/main.db-journal")), QStringLiteral("/y/main.db"));
+    EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/links.mdb")), std::nullopt);
+}
