@@ -1,9 +1,10 @@
 // The table fill screen's highlight modes, the cell controls window, the
-// «= 0» hatching and the summary breakdown, over the real store locally and
-// through a real server.
+// «= 0» hatching, the summary breakdown, clearing and recalculation, over the
+// real store locally and through a real server.
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/presentation/form_table_cell_controls_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
+#include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
@@ -14,6 +15,7 @@
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
+#include "worksheet_view/view/cell_editor_overlay.h"
 #include "worksheet_view/view/worksheet.h"
 
 #include <QAction>
@@ -338,7 +340,7 @@ TEST_P(HighlightScreenTest, FormulasModeLocallyAndItsFailureThroughTheServer)
     for (const auto &k : cases)
         EXPECT_EQ(background(k.cell), k.colour) << k.cell.row << "," << k.cell.column;
     // The mode survives no load: a clearing reloads the table with it off.
-    s.setConfirm([](QWidget *, const QString &, const QString &) { return true; });
+    s.setConfirm([](QWidget *, const FormTableQuestion &) { return true; });
     QSignalSpy loaded(&s, &FormTableFillWorksheetScreen::loaded);
     s.clearTable();
     ASSERT_TRUE(loaded.wait(10000));
@@ -436,6 +438,141 @@ TEST_P(HighlightScreenTest, CalculatedSummaryTableOffersNoRowBreakdown)
     EXPECT_TRUE(split->findChild<QAction *>(QStringLiteral("table_split_cell")));
     EXPECT_FALSE(split->findChild<QAction *>(QStringLiteral("table_split_row")));
     EXPECT_TRUE(split->findChild<QAction *>(QStringLiteral("table_split_col")));
+}
+
+// --- Clearing and recalculation ----------------------------------------------
+
+TEST_P(HighlightScreenTest, ClearingAnOrganisationTableAsksAndRemovesOnlyItsValues)
+{
+    auto &y = stores->year();
+    const qint64 north = y.ids().orgNorthHospital;
+    const qint64 clinic = y.ids().orgNorthClinic;
+    y.setCell(north, table, 4, 5, 7.0);
+    y.setCell(north, table, 5, 6, 8.0);
+    y.setCell(clinic, table, 4, 5, 9.0);
+    auto &s = openOrganisationTable();
+    QList<FormTableQuestion> asked;
+    bool answer = false;
+    s.setConfirm([&](QWidget *, const FormTableQuestion &q) {
+        asked << q;
+        return answer;
+    });
+    s.clearTable();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], FormTableQuestion::clearTable(false));
+    EXPECT_EQ(asked[0].title, QStringLiteral("Очистить таблицу?"));
+    executor->drain();
+    EXPECT_EQ(y.cell(north, table, 4, 5), 7.0);
+
+    answer = true;
+    QSignalSpy loaded(&s, &FormTableFillWorksheetScreen::loaded);
+    s.clearTable();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(y.cell(north, table, 4, 5));
+    EXPECT_FALSE(y.cell(north, table, 5, 6));
+    EXPECT_EQ(y.cell(clinic, table, 4, 5), 9.0);
+    EXPECT_TRUE(s.values().isEmpty());
+    EXPECT_FALSE(s.worksheetData()->valueAt(CellCoordinate(3, 2)));
+}
+
+TEST_P(HighlightScreenTest, ClearingASummaryTableRemovesOnlyItsOwnValues)
+{
+    auto &y = stores->year();
+    const qint64 summary = y.ids().summaryReport;
+    const qint64 t = y.ids().tableF11_1000;
+    stores->store().recalculateSummaryTable(summary, t, y.year());
+    const CellValueMap before = stores->store().loadCellValues(y.ids().orgNorthHospital, t, y.year());
+    ASSERT_FALSE(before.isEmpty());
+    FormTableFillScreenParams params;
+    params.summaryReportId = summary;
+    params.tableId = t;
+    auto &s = open(params);
+    ASSERT_FALSE(s.values().isEmpty());
+    QList<FormTableQuestion> asked;
+    s.setConfirm([&](QWidget *, const FormTableQuestion &q) {
+        asked << q;
+        return true;
+    });
+    QSignalSpy loaded(&s, &FormTableFillWorksheetScreen::loaded);
+    s.clearTable();
+    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("Все значения этой таблицы в своде за текущий год будут удалены из базы."));
+    EXPECT_TRUE(s.values().isEmpty());
+    EXPECT_TRUE(stores->store().loadSummaryCellValues(summary, t, y.year()).isEmpty());
+    EXPECT_EQ(stores->store().loadCellValues(y.ids().orgNorthHospital, t, y.year()), before);
+}
+
+TEST_P(HighlightScreenTest, RecalculationAsksSumsOrComputesAndTakesTheNewValues)
+{
+    auto &y = stores->year();
+    const qint64 summary = y.ids().summaryReport;
+    const qint64 form = y.addForm(QStringLiteral("Ф98"), QStringLiteral("Расчёт"), 3, true);
+    const qint64 calculatedTable = y.addTable(form, QStringLiteral("(1000)"), QStringLiteral("Итоги"), 1, 1, 3, 3);
+    y.addCalculationCondition(calculatedTable, 0, 0, QStringLiteral("sum"), QStringLiteral("Ф11Т[1000]СТР1ГР3"));
+    const struct {
+        const char *name;
+        qint64 table;
+        bool returnToCalculatedForms;
+        int questions;
+        QString line;
+        std::optional<double> firstCell;
+    } cases[] = {
+        {"summed", y.ids().tableF11_1000, false, 1, QStringLiteral("Суммирование…"), 18.0},
+        // Computed by its conditions, of which this table has none.
+        {"opened from the calculated forms", y.ids().tableF11_1000, true, 2, QStringLiteral("Расчёт…"), std::nullopt},
+        {"calculated form", calculatedTable, false, 2, QStringLiteral("Расчёт…"), 18.0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        FormTableFillScreenParams params;
+        params.summaryReportId = summary;
+        params.tableId = k.table;
+        params.returnToCalculatedForms = k.returnToCalculatedForms;
+        auto &s = open(params);
+        QList<FormTableQuestion> asked;
+        s.setConfirm([&](QWidget *, const FormTableQuestion &q) {
+            asked << q;
+            return q != FormTableQuestion::recalculateTable() || asked.size() > 1;
+        });
+        // Declined: nothing runs.
+        s.recalculateSummaryTable();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], FormTableQuestion::recalculateTable());
+        EXPECT_FALSE(s.recalculationProgress());
+
+        // An edit before, so that there is something to undo.
+        const FormTableLayoutForEntry layout = *s.layoutForEntry();
+        const CellCoordinate first(layout.fixedRows, layout.fixedColumns);
+        s.worksheetController()->selectCell(first);
+        s.grid()->startIntegratedEdit(first, EditTrigger::typing, QStringLiteral("999"));
+        QTest::keyClick(static_cast<QWidget *>(s.grid()->editorOverlay()), Qt::Key_Return);
+        EXPECT_TRUE(s.worksheetController()->canUndo());
+
+        QSignalSpy finished(&s, &FormTableFillWorksheetScreen::recalculationFinished);
+        s.recalculateSummaryTable();
+        ASSERT_EQ(asked.size(), 1 + k.questions);
+        if (k.questions == 2)
+            EXPECT_EQ(asked.last(), FormTableQuestion::roundResults());
+        ASSERT_TRUE(s.recalculationProgress());
+        EXPECT_EQ(s.recalculationProgress()->line(), k.line);
+        EXPECT_TRUE(s.isRecalculating());
+        // A second request while it runs is ignored without a question.
+        s.recalculateSummaryTable();
+        EXPECT_EQ(asked.size(), 1 + k.questions);
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_FALSE(s.isRecalculating());
+        EXPECT_FALSE(s.recalculationProgress());
+        EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("Готово!"));
+        EXPECT_FALSE(s.worksheetController()->canUndo());
+        const CellValueMap stored = stores->store().loadSummaryCellValues(summary, k.table, y.year());
+        EXPECT_EQ(s.values(), stored);
+        // The typed 999 is gone from the grid as from the store.
+        const CellValue *shown = s.worksheetData()->valueAt(first);
+        ASSERT_EQ(shown != nullptr, k.firstCell.has_value());
+        if (shown)
+            EXPECT_DOUBLE_EQ(shown->numberValue(), *k.firstCell);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HighlightScreenTest, ::testing::Values(StoreKind::local, StoreKind::remote),

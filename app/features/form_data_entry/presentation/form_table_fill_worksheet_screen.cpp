@@ -12,6 +12,7 @@
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
+#include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "features/report_levels/data/sub_reports_repository.h"
@@ -116,9 +117,8 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _controlRecheckTimer.setInterval(200);
     connect(&_controlRecheckTimer, &QTimer::timeout, this, [this] { runControlRecheckWhenIdle(); });
 
-    _confirm = [](QWidget *parent, const QString &title, const QString &text) {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               == QMessageBox::Yes;
+    _confirm = [](QWidget *parent, const FormTableQuestion &question) {
+        return askFormTableQuestion(parent, question);
     };
     buildFrame();
 
@@ -140,6 +140,8 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
     _errorsOverlay->remove();
     _cellHighlight->reset();
     _summaryBreakdownOverlay->dispose();
+    if (_recalculationProgress)
+        _recalculationProgress->deleteLater();
     if (_grid)
         delete _grid.data();
 }
@@ -1427,14 +1429,13 @@ void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdow
 
 void FormTableFillWorksheetScreen::clearTable()
 {
-    if (_busy || !_year)
+    if (!_year || (!_params.hospitalId && !_params.summaryReportId))
         return;
-    if (_confirm && !_confirm(this, QStringLiteral("Очистить"), QStringLiteral("Очистить данные таблицы?")))
+    if (_confirm && !_confirm(this, FormTableQuestion::clearTable(_params.summaryReportId.has_value())))
         return;
-    _busy = true;
     QPointer<FormTableFillWorksheetScreen> self(this);
     flushPendingSaves([self] {
-        if (!self)
+        if (!self || !self->_year)
             return;
         auto repository = self->_repository;
         const FormTableFillScreenParams params = self->_params;
@@ -1446,63 +1447,91 @@ void FormTableFillWorksheetScreen::clearTable()
                 else
                     repository->clearCellValuesForTable(params.hospitalId.value_or(0), params.tableId, year);
             }),
-            self.data(),
-            [self] {
-                self->_busy = false;
-                self->notice(QStringLiteral("Таблица очищена"));
-                self->load();
-            },
+            self.data(), [self] { self->load(); },
             [self](const QString &message) {
-                self->_busy = false;
                 self->_context->logger().error(QStringLiteral("Очистка таблицы tableId=%1").arg(self->_params.tableId),
                                                kTag, message);
-                self->notice(QStringLiteral("Не удалось очистить: ") + message);
+                self->notice(QStringLiteral("Не удалось очистить таблицу: ") + message);
             });
     });
 }
 
 void FormTableFillWorksheetScreen::recalculateSummaryTable()
 {
-    if (_busy || !_year || !_params.summaryReportId)
+    if (!_params.summaryReportId || _busy || !_year)
         return;
-    _busy = true;
     QPointer<FormTableFillWorksheetScreen> self(this);
-    flushPendingSaves([self] {
+    if (_confirm && !_confirm(this, FormTableQuestion::recalculateTable()))
+        return;
+    if (!self || _busy)
+        return;
+    const bool calculated = _params.returnToCalculatedForms || (_layout && _layout->isCalculatedForm);
+    bool round = false;
+    if (calculated) {
+        round = _confirm && _confirm(this, FormTableQuestion::roundResults());
+        if (!self || _busy)
+            return;
+    }
+    _busy = true;
+    _recalculationProgress = new FormTableRecalculationProgressDialog(calculated, window());
+    _recalculationProgress->show();
+    auto finish = [self] {
         if (!self)
             return;
-        auto repository = self->_repository;
-        const FormTableFillScreenParams params = self->_params;
-        const int year = *self->_year;
-        const bool calculated = self->_layout && self->_layout->isCalculatedForm;
-        orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, calculated] {
-                return calculated
-                           ? repository->recalculateCalculatedTable(false, *params.summaryReportId, params.tableId, year)
-                           : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
-            }),
-            self.data(),
-            [self](CellValueMap values) {
-                self->_busy = false;
-                self->_values.clear();
-                FormulaCellValues hashed;
-                for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-                    if (!FormTableEntryNumber::isZero(*it)) {
-                        self->_values.insert(it.key(), *it);
-                        hashed.insert(it.key(), *it);
-                    }
-                if (self->_layout)
-                    self->_cellTable = std::make_shared<FormulaCellTable>(hashed, self->_layout->totalColumns + 2,
-                                                                          self->_layout->totalRows + 2);
-                self->rebuildWorksheetData();
-                self->refreshStatus();
-                self->notice(QStringLiteral("Таблица пересчитана"));
-                self->scheduleControlRecheckAfterEdit();
-            },
-            [self](const QString &message) {
-                self->_busy = false;
-                self->_context->logger().error(
-                    QStringLiteral("Пересчёт таблицы tableId=%1").arg(self->_params.tableId), kTag, message);
-                self->notice(QStringLiteral("Не удалось пересчитать: ") + message);
-            });
+        if (self->_recalculationProgress) {
+            self->_recalculationProgress->hide();
+            self->_recalculationProgress->deleteLater();
+        }
+        self->_recalculationProgress = nullptr;
+        self->_busy = false;
+        emit self->recalculationFinished();
+    };
+    // The dialog is on screen before the work starts.
+    QTimer::singleShot(0, this, [self, calculated, round, finish] {
+        if (!self)
+            return;
+        self->flushPendingSaves([self, calculated, round, finish] {
+            if (!self || !self->_year) {
+                finish();
+                return;
+            }
+            auto repository = self->_repository;
+            const FormTableFillScreenParams params = self->_params;
+            const int year = *self->_year;
+            orvanta::async::whenDone(
+                self->_executor->submit([repository, params, year, calculated, round] {
+                    return calculated
+                               ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId,
+                                                                        year)
+                               : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
+                }),
+                self.data(),
+                [self, finish](CellValueMap values) {
+                    self->_values.clear();
+                    FormulaCellValues hashed;
+                    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                        if (!FormTableEntryNumber::isZero(*it)) {
+                            self->_values.insert(it.key(), *it);
+                            hashed.insert(it.key(), *it);
+                        }
+                    if (self->_layout)
+                        self->_cellTable = std::make_shared<FormulaCellTable>(hashed, self->_layout->totalColumns + 2,
+                                                                              self->_layout->totalRows + 2);
+                    self->_undoManager->clear();
+                    self->rebuildWorksheetData();
+                    self->refreshStatus();
+                    finish();
+                    self->notice(QStringLiteral("Готово!"));
+                    self->scheduleControlRecheckAfterEdit();
+                },
+                [self, finish](const QString &message) {
+                    self->_context->logger().error(QStringLiteral("Пересчёт таблицы свода tableId=%1 summaryReportId=%2")
+                                                       .arg(self->_params.tableId)
+                                                       .arg(self->_params.summaryReportId.value_or(0)),
+                                                   kTag, message);
+                    finish();
+                    self->notice(QStringLiteral("Не удалось пересчитать таблицу: ") + message);
+                });
+        });
     });
 }

@@ -6,6 +6,7 @@
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
+#include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/domain/formula_cell_table.h"
@@ -83,6 +84,8 @@ public:
     double savedZoom() const { return _savedZoom; }
     bool isPersistIdle() const { return !_chainRunning && _chain.empty(); }
     bool isLeaving() const { return _leaving; }
+    bool isRecalculating() const { return _busy; }
+    FormTableRecalculationProgressDialog *recalculationProgress() const { return _recalculationProgress; }
     // The status lines as shown.
     QString focusedDataCellLine() const;
     QString currentViolationDescriptionText() const;
@@ -112,8 +115,8 @@ public:
     // grid); done runs once the reload ended.
     void reloadTable(std::function<void()> done);
 
-    // The dialog that confirms a clearing (tests replace it).
-    using Confirm = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
+    // The questions before clearing and recalculating (tests replace them).
+    using Confirm = std::function<bool(QWidget *parent, const FormTableQuestion &question)>;
     void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
 
 signals:
@@ -122,6 +125,8 @@ signals:
     void persisted(bool written);
     void persistIdle();
     void controlCheckApplied();
+    // A recalculation ended (done or failed); its dialog is gone.
+    void recalculationFinished();
     void left();
 
 protected:
@@ -249,7 +254,9 @@ private:
     FormTableTitleEditController *_titleEdit = nullptr;
     FormTableCellHighlightController *_cellHighlight = nullptr;
     OrvantaReadOnlyTableOverlayController *_summaryBreakdownOverlay = nullptr;
+    // A recalculation of the summary table is running.
     bool _busy = false;
+    QPointer<FormTableRecalculationProgressDialog> _recalculationProgress;
 
     Confirm _confirm;
 
