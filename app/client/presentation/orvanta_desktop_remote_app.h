@@ -108,7 +108,7 @@ private:
     bool _loadingSession = false;
     std::optional<QString> _connectionMessage;
     std::optional<AppRuntimeConfig> _serverSettings;
-    std::optional<ProgramAlignGateSpec> _gate;
+    std::optional<ProgramAlignGateConfig> _gate;
     QList<std::function<void()>> _retryWaiters;
 
     QStackedLayout *_stack;

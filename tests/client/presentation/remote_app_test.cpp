@@ -276,5 +276,5 @@ TEST_F(RemoteAppTest, LoginRestoredFromTheStoredTokenIsCheckedToo)
     auto again = makeApp(server.port());
     ASSERT_TRUE(waitFor([&] { return again->versionGate() && again->versionGate()->isVisible(); }));
     EXPECT_TRUE(again->userSession()->currentSession().has_value()) << "resumed without a login";
-    EXPECT_EQ(again->versionGate()->spec().serverVersion, QStringLiteral("99.0.0"));
+    EXPECT_EQ(again->versionGate()->config().serverVersion, QStringLiteral("99.0.0"));
 }

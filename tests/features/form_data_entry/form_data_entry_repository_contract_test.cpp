@@ -12,9 +12,10 @@
 
 // One suite over both stores. Deliberate differences between the two are
 // named here and nowhere else:
-// - the four calculation-condition operations, the per-organisation value
-//   read, the institution-type tree and the included organisations of a
-//   summary report are local only: the remote store refuses them at once;
+// - the per-organisation value read and the included organisations of a
+//   summary report are local only: the remote store refuses them at once
+//   (the calculation conditions and the institution-type tree are served by
+//   the server: calculation_condition_contract_test.cpp);
 // - the remote store reads forms, tables, titles, controls, the
 //   organisation tree and the summary reports through other groups' routes;
 //   its cases that need them are skipped until those routes are mounted;
@@ -529,11 +530,9 @@ TEST_P(FormDataEntryContractTest, OrganisationTreeAndLocalOnlyOperations)
     EXPECT_EQ(tree[0].children.size(), 2);
     EXPECT_EQ(tree[1].children[0].title, QStringLiteral("Больница Южная"));
     if (remote()) {
-        EXPECT_ANY_THROW(store().loadCalculatedConditions(ids().tableF99_1000));
         EXPECT_ANY_THROW(store().loadSummaryIncludedHospitals(ids().summaryReport));
-        EXPECT_ANY_THROW(store().loadMedicalTypesTreeForFormulas());
     } else {
         EXPECT_EQ(store().loadSummaryIncludedHospitals(ids().summaryReport).size(), 3);
-        EXPECT_EQ(store().loadMedicalTypesTreeForFormulas().size(), 2);
     }
+    EXPECT_EQ(store().loadMedicalTypesTreeForFormulas().size(), 2);
 }

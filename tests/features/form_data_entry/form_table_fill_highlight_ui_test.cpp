@@ -297,7 +297,7 @@ TEST_P(HighlightScreenTest, HatchingFollowsZoomAndScrollAndStaysOffTheFrozenPane
     EXPECT_DOUBLE_EQ(plan->paintable.top(), frozenBottom);
 }
 
-TEST_P(HighlightScreenTest, FormulasModeLocallyAndItsFailureThroughTheServer)
+TEST_P(HighlightScreenTest, FormulasModeLocallyAndThroughTheServer)
 {
     FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
     addControls();
@@ -313,14 +313,8 @@ TEST_P(HighlightScreenTest, FormulasModeLocallyAndItsFailureThroughTheServer)
     doubleTap(CellCoordinate(3, 2));
     ASSERT_TRUE(h->cellControlsOverlay()->isOpen());
 
+    // The conditions are read through the server as well.
     toggle(FormTableCellHighlightMode::formulas);
-    if (GetParam() == StoreKind::remote) {
-        // The conditions live in the local main database only.
-        EXPECT_EQ(h->mode(), FormTableCellHighlightMode::controls);
-        EXPECT_TRUE(OrvantaNotice::of(s.window())->text().startsWith(QStringLiteral("Не удалось загрузить формулы: ")));
-        EXPECT_TRUE(h->cellControlsOverlay()->isOpen());
-        return;
-    }
     EXPECT_EQ(h->mode(), FormTableCellHighlightMode::formulas);
     EXPECT_FALSE(h->cellControlsOverlay()->isOpen());
     EXPECT_FALSE(h->hatchOverlay()->draws());

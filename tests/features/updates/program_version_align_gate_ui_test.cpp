@@ -4,6 +4,7 @@
 #include "features/updates/data/updates_wire.h"
 #include "server/server_context.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/services/logging/app_logger.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 #include "support/test_files.h"
@@ -37,8 +38,21 @@ protected:
     {
         server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
         setServerVersion(QStringLiteral("1.5.0"));
+        // After the server, which starts the log of its own root.
+        AppLogger::instance().init(LogConfig{}, clientRoot.path());
     }
-    void TearDown() override { orvanta::async::workerPool()->waitForDone(); }
+    void TearDown() override
+    {
+        orvanta::async::workerPool()->waitForDone();
+        LogConfig off;
+        off.enabled = false;
+        AppLogger::instance().init(off, QString());
+    }
+    QString logText() const
+    {
+        AppLogger::instance().flush();
+        return QString::fromUtf8(readText(clientRoot.path() + QStringLiteral("/orvanta.log")));
+    }
 
     void setServerVersion(const QString &version)
     {
@@ -83,10 +97,10 @@ protected:
         return client(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 
-    ProgramAlignGateSpec spec(ProgramAlignMode mode, const QString &clientVersion = QStringLiteral("1.4.0"),
+    ProgramAlignGateConfig config(ProgramAlignMode mode, const QString &clientVersion = QStringLiteral("1.4.0"),
                               std::optional<QString> packaged = std::nullopt) const
     {
-        ProgramAlignGateSpec s;
+        ProgramAlignGateConfig s;
         s.applicationRoot = clientRoot.path();
         s.serverVersion = QStringLiteral("1.5.0");
         s.clientVersion = clientVersion;
@@ -96,7 +110,7 @@ protected:
     }
 
     // A gate whose installer records what it was given instead of restarting.
-    std::unique_ptr<ProgramVersionAlignGate> gate(std::shared_ptr<OrvantaApiClient> api, ProgramAlignGateSpec s)
+    std::unique_ptr<ProgramVersionAlignGate> gate(std::shared_ptr<OrvantaApiClient> api, ProgramAlignGateConfig s)
     {
         ProgramVersionAlignGate::Environment environment;
         environment.install = [installed = installed](const QString &zip, const QString &current,
@@ -173,7 +187,7 @@ TEST_F(ProgramVersionAlignGateTest, DecideComparesTheTwoPrograms)
         auto api = c.manager ? asManager() : client(QStringLiteral("plain"), QStringLiteral("pw"));
         ProgramAlignDecision expected = c.expected;
         if (expected.alignGate()) {
-            ProgramAlignGateSpec s = *expected.alignGate();
+            ProgramAlignGateConfig s = *expected.alignGate();
             s.applicationRoot = clientRoot.path();
             expected = ProgramAlignDecision::gate(s);
         }
@@ -191,6 +205,7 @@ TEST_F(ProgramVersionAlignGateTest, DecideNeverFails)
     OrvantaApiClient nowhere(QStringLiteral("http://127.0.0.1:1"), clientRoot.path());
     EXPECT_EQ(ProgramVersionAlignGate::decide(nowhere, clientRoot.path(), true, "1.4.0"),
               ProgramAlignDecision::none());
+    EXPECT_EQ(logText().count(QStringLiteral("Проверка версии сервера: ")), 2) << logText().toStdString();
 }
 
 TEST_F(ProgramVersionAlignGateTest, StatusWithoutAppVersionGivesNoGate)
@@ -224,7 +239,7 @@ TEST_F(ProgramVersionAlignGateTest, PullAsksFirstThenDownloadsAndInstallsTheServ
         QDir(clientRoot.path() + QStringLiteral("/updates")).removeRecursively();
         installed->calls.clear();
         auto g = gate(client(QStringLiteral("plain"), QStringLiteral("pw")),
-                      spec(ProgramAlignMode::pullFromServer, "1.4.0", c.packagedVersion));
+                      config(ProgramAlignMode::pullFromServer, "1.4.0", c.packagedVersion));
         ASSERT_TRUE(waitUntil([&] { return g->installButton()->isVisible(); }));
         EXPECT_EQ(g->titleText(), QStringLiteral("Обновление клиента с сервера"));
         EXPECT_EQ(g->versionsText(), QStringLiteral("Клиент: 1.4.0\nСервер: 1.5.0\nКаталог: ") + clientRoot.path());
@@ -249,7 +264,7 @@ TEST_F(ProgramVersionAlignGateTest, PullAsksFirstThenDownloadsAndInstallsTheServ
 
 TEST_F(ProgramVersionAlignGateTest, FailedPullShowsTheErrorAndRetries)
 {
-    auto g = gate(client(QStringLiteral("plain"), QStringLiteral("pw")), spec(ProgramAlignMode::pullFromServer));
+    auto g = gate(client(QStringLiteral("plain"), QStringLiteral("pw")), config(ProgramAlignMode::pullFromServer));
     ASSERT_TRUE(waitUntil([&] { return g->installButton()->isVisible(); }));
     g->confirmInstall();
     ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
@@ -257,6 +272,8 @@ TEST_F(ProgramVersionAlignGateTest, FailedPullShowsTheErrorAndRetries)
     EXPECT_TRUE(g->status().isEmpty());
     EXPECT_TRUE(g->retryButton()->isVisible());
     EXPECT_FALSE(g->progressBar()->isVisible());
+    EXPECT_TRUE(logText().contains(QStringLiteral("align pull"))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("ProgramSync")));
 
     // A version from the server that would name a file elsewhere is refused.
     publishOnServer("zip", QByteArray("../../evil"));
@@ -298,7 +315,7 @@ TEST_F(ProgramVersionAlignGateTest, PushSendsThisInstallationsPackageWithItsVers
         QDir(clientRoot.path() + QStringLiteral("/updates")).removeRecursively();
         keepLocally("PK client program", c.versionFile);
         clearRestart();
-        auto g = gate(asManager(), spec(ProgramAlignMode::pushToServer));
+        auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
         auto statuses = statusesOf(*g);
         EXPECT_EQ(g->titleText(), QStringLiteral("Обновление сервера с клиента"));
         ASSERT_TRUE(waitUntil([&] { return g->isStarted() && !g->isBusy(); }));
@@ -316,14 +333,24 @@ TEST_F(ProgramVersionAlignGateTest, PushSendsThisInstallationsPackageWithItsVers
     }
 }
 
+TEST_F(ProgramVersionAlignGateTest, PushOfAVersionThatWouldBreakTheHeaderIsRefusedHere)
+{
+    keepLocally("PK client program", QByteArray("1.4.0\r\nX-Injected: 1"));
+    auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
+    ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
+    EXPECT_TRUE(g->error()->contains(QStringLiteral("недопустимая версия пакета"))) << g->error()->toStdString();
+    EXPECT_TRUE(uploads->targets.isEmpty());
+}
+
 TEST_F(ProgramVersionAlignGateTest, PushRefusedByTheServerShowsItsText)
 {
     server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
     keepLocally("PK client program", std::nullopt);
-    auto g = gate(client(QStringLiteral("boss"), QStringLiteral("pw")), spec(ProgramAlignMode::pushToServer));
+    auto g = gate(client(QStringLiteral("boss"), QStringLiteral("pw")), config(ProgramAlignMode::pushToServer));
     ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
     EXPECT_EQ(*g->error(), QStringLiteral("Обновление программы на сервере доступно только manager"));
     EXPECT_TRUE(g->retryButton()->isVisible());
+    EXPECT_TRUE(logText().contains(QStringLiteral("align push"))) << logText().toStdString();
     EXPECT_TRUE(uploads->targets.isEmpty());
 }
 
@@ -334,7 +361,7 @@ TEST_F(ProgramVersionAlignGateTest, ClosingTheGateDuringAPushChangesNothingAfter
         std::lock_guard lock(uploads->mutex);
         uploads->hold = true;
     }
-    auto g = gate(asManager(), spec(ProgramAlignMode::pushToServer));
+    auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
     QPointer<ProgramVersionAlignGate> watched(g.get());
     ASSERT_TRUE(waitUntil([&] { return g->isBusy(); }));
     int changes = 0;
@@ -367,7 +394,7 @@ TEST_F(ProgramVersionAlignGateTest, ModesThatNeedTheUserExplainAndRepeatOnRetry)
          "через «Скачать и обновить» или installer."},
     };
     for (const auto &c : cases) {
-        auto g = gate(asManager(), spec(c.mode));
+        auto g = gate(asManager(), config(c.mode));
         EXPECT_EQ(g->titleText(), c.title);
         ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
         EXPECT_EQ(*g->error(), c.text);
@@ -379,6 +406,6 @@ TEST_F(ProgramVersionAlignGateTest, ModesThatNeedTheUserExplainAndRepeatOnRetry)
         EXPECT_EQ(g->error(), c.text);
         EXPECT_TRUE(g->isStarted());
     }
-    ProgramAlignGateSpec other = spec(ProgramAlignMode::pullFromServer);
+    ProgramAlignGateConfig other = config(ProgramAlignMode::pullFromServer);
     EXPECT_EQ(ProgramVersionAlignGate::staticError(other), QStringLiteral("Нельзя выровнять версии автоматически."));
 }

@@ -128,7 +128,7 @@ public:
     virtual QList<FormDataTableSummary> loadTablesForForm(qint64 formId) = 0;
     virtual QList<qint64> loadTableIdsForForm(qint64 formId) = 0;
     virtual QList<qint64> loadAllFormTableIds() = 0;
-    // Local only.
+    // Roots and children by sort, then id.
     virtual QList<MedicalTypeNodeForEntry> loadMedicalTypesTreeForFormulas() = 0;
     virtual void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) = 0;
     virtual void clearCellValuesForHospital(qint64 hospitalId, int year) = 0;
@@ -154,7 +154,9 @@ public:
     // The table's own controls, its form's inter-table controls and every
     // inter-form control.
     virtual QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) = 0;
-    // Local only (the four condition operations).
+    // One condition per (table, row index, column index); an upsert replaces
+    // every column of the one stored there. On the server, writes are for
+    // supervisors.
     virtual std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
                                                                              qint64 tableId) = 0;
     virtual QList<CalculatedConditionRecord> loadCalculatedConditions(qint64 tableId) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
+#include "features/form_data_entry/data/calculation_condition_wire.h"
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "shared/api/orvanta_api_client.h"
@@ -610,7 +611,9 @@ QList<qint64> RemoteFormDataEntryRepository::loadAllFormTableIds()
 
 QList<MedicalTypeNodeForEntry> RemoteFormDataEntryRepository::loadMedicalTypesTreeForFormulas()
 {
-    localOnly("loadMedicalTypesTreeForFormulas");
+    const Json answer = _client.getJson(paths::medicalTypesTreeForFormulas());
+    return json::objectList<MedicalTypeNodeForEntry>(listOf(answer, "medicalTypes"), "medicalTypes",
+                                                     medicalTypeNodeForEntryFromJson);
 }
 
 void RemoteFormDataEntryRepository::clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year)
@@ -766,24 +769,33 @@ QList<FormTableHighlightControl> RemoteFormDataEntryRepository::loadTableHighlig
     return out;
 }
 
-std::optional<CalculatedConditionRecord> RemoteFormDataEntryRepository::loadCalculatedCondition(qint64, qint64, qint64)
+std::optional<CalculatedConditionRecord>
+RemoteFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
 {
-    localOnly("loadCalculatedCondition");
+    const Json answer = _client.getJson(paths::tableCalculationCondition(tableId, rowIndex, columnIndex));
+    const Json *condition = json::member(answer, "condition");
+    if (!condition || condition->is_null())
+        return std::nullopt;
+    return calculatedConditionFromJson(*condition);
 }
 
-QList<CalculatedConditionRecord> RemoteFormDataEntryRepository::loadCalculatedConditions(qint64)
+QList<CalculatedConditionRecord> RemoteFormDataEntryRepository::loadCalculatedConditions(qint64 tableId)
 {
-    localOnly("loadCalculatedConditions");
+    const Json answer = _client.getJson(paths::tableCalculationConditions(tableId));
+    return json::objectList<CalculatedConditionRecord>(listOf(answer, "conditions"), "conditions",
+                                                       calculatedConditionFromJson);
 }
 
-void RemoteFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &)
+void RemoteFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &record)
 {
-    localOnly("upsertCalculatedCondition");
+    Json body = Json::object();
+    body["condition"] = calculatedConditionToJson(record);
+    _client.putJson(paths::tableCalculationCondition(record.tableId, record.rowIndex, record.columnIndex), body);
 }
 
-void RemoteFormDataEntryRepository::deleteCalculatedCondition(qint64, qint64, qint64)
+void RemoteFormDataEntryRepository::deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
 {
-    localOnly("deleteCalculatedCondition");
+    _client.deleteJson(paths::tableCalculationCondition(tableId, rowIndex, columnIndex));
 }
 
 // --- Recalculation and breakdown -------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
+#include "features/form_data_entry/presentation/calculated_formula_menu_controller.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
@@ -25,6 +27,7 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/services/formula/formula_decoder.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
@@ -53,6 +56,7 @@ const QString kTag = QStringLiteral("FormTableWorksheet");
 const QString kEscapeIntent = QStringLiteral("orvantaEscapePop");
 const QString kControlIntent = QStringLiteral("runTableControl");
 const QString kAdjacentIntent = QStringLiteral("adjacentTableOrViolation");
+const QString kFormulaIntent = QStringLiteral("openCalculatedFormula");
 const Argb kLeftTint = 0x7A3D5A80;  // the primary colour at 48 %
 const Argb kRightTint = 0x9EBA1A1A; // the error colour at 62 %
 
@@ -94,6 +98,25 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     connect(_controller->zoomController(), &ZoomController::changed, this, &FormTableFillWorksheetScreen::onZoomChanged);
     connect(_undoManager.get(), &UndoManager::changed, this, [this] { refreshToolbar(); });
     _errorsOverlay = new FormTableControlErrorsOverlayController(this);
+    _escapePop = new FormTableEscapePop(this, _context, [this] { navigateBackFromTable(); });
+    CalculatedFormulaMenuController::Inputs formulaInputs;
+    formulaInputs.tableId = _params.tableId;
+    formulaInputs.layout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return _layout; };
+    formulaInputs.focusCell = [this]() -> std::optional<std::pair<int, int>> {
+        if (!_focusCell)
+            return std::nullopt;
+        return std::make_pair(_focusCell->row, _focusCell->column);
+    };
+    formulaInputs.services = [this] {
+        CalculatedConditionDialogServices services{_repository, _executor, nullptr};
+        if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
+            services.decoder = decoders->build();
+        return services;
+    };
+    // Over the window, not the screen: Escape then closes a floating window
+    // registered for it before the dialog, as everywhere else.
+    formulaInputs.dialogParent = [this] { return window(); };
+    _formulaMenu = new CalculatedFormulaMenuController(formulaInputs, this);
 
     _editPersistTimer.setSingleShot(true);
     _editPersistTimer.setInterval(500);
@@ -149,6 +172,7 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
 void FormTableFillWorksheetScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    _escapePop->attachToPage();
     if (_loadStarted)
         return;
     _loadStarted = true;
@@ -274,7 +298,17 @@ void FormTableFillWorksheetScreen::buildFrame()
     bind(QKeySequence(Qt::Key_F3), [this] { runTableControlFromHotkey(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goAdjacentTableOrViolation(-1); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { goAdjacentTableOrViolation(+1); });
+    for (int i = 0; i < 3; ++i)
+        bind(QKeySequence(Qt::Key_F5 + i), [this, i] {
+            if (_formulaMenu->isOffered())
+                _formulaMenu->openByMenuIndex(i);
+        });
     refreshInteractive();
+}
+
+bool FormTableFillWorksheetScreen::hasDataCellSelection() const
+{
+    return _formulaMenu->hasDataCellSelection();
 }
 
 bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
@@ -328,6 +362,9 @@ QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
                                         [this] { recalculateSummaryTable(); });
     menus << OrvantaMenuEntry::item(QStringLiteral("Очистить"), QStringLiteral("table_clear"), [this] { clearTable(); });
     menus << _cellHighlight->menuEntry();
+    _formulaMenuEnabled = hasDataCellSelection();
+    if (_formulaMenu->isOffered())
+        menus << _formulaMenu->menu();
     return menus;
 }
 
@@ -624,6 +661,9 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         {KeyActivator{Qt::Key_Left, Qt::AltModifier}, HostIntent{kAdjacentIntent, -1}},
         {KeyActivator{Qt::Key_Right, Qt::AltModifier}, HostIntent{kAdjacentIntent, 1}},
     };
+    if (_layout->isCalculatedForm)
+        for (int i = 0; i < 3; ++i)
+            options.shortcuts.append({KeyActivator{Qt::Key(Qt::Key_F5 + i), Qt::NoModifier}, HostIntent{kFormulaIntent, i}});
     // Stored sizes changed by the title editor need a new grid: the grid keeps
     // its sizes while the counts stay.
     if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount
@@ -640,13 +680,10 @@ void FormTableFillWorksheetScreen::rebuildGrid()
     _gridBox->layout()->addWidget(_grid);
     _grid->registerHostAction(
         kEscapeIntent, [](const HostIntent &) { return true; },
-        [this](const HostIntent &) {
-            QPointer<FormTableFillWorksheetScreen> self(this);
-            OrvantaEscapeStack::instance().queuePop([self] {
-                if (self)
-                    self->navigateBackFromTable();
-            });
-        });
+        [this](const HostIntent &) { _escapePop->answerEscape(); });
+    _grid->registerHostAction(
+        kFormulaIntent, [this](const HostIntent &) { return _formulaMenu->isOffered(); },
+        [this](const HostIntent &intent) { _formulaMenu->openByMenuIndex(intent.argument.toInt()); });
     _grid->registerHostAction(
         kControlIntent, [](const HostIntent &) { return true; }, [this](const HostIntent &) { runTableControlFromHotkey(); });
     _grid->registerHostAction(
@@ -670,6 +707,10 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
     const std::optional<CellCoordinate> focus = _controller->focusCell();
     if (focus != _focusCell)
         _focusCell = focus;
+    // The formula items follow the focus: rebuilt only when they change.
+    if (_menus && _toolbar && _toolbar->isVisible() && _formulaMenu->isOffered()
+        && hasDataCellSelection() != _formulaMenuEnabled)
+        _menus->setContent({}, menuEntries(), {});
     if (_layout && _worksheetData) {
         const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
             *_worksheetData, *_layout, _controller->selectedRange());

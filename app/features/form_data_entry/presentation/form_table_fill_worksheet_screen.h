@@ -27,7 +27,9 @@
 #include <optional>
 
 class AppContext;
+class CalculatedFormulaMenuController;
 class FormDataEntryRepository;
+class FormTableEscapePop;
 class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
 class FormTableTitleEditController;
@@ -94,6 +96,10 @@ public:
     QCheckBox *freezeSwitch() const { return _freeze; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
+    CalculatedFormulaMenuController *formulaMenu() const { return _formulaMenu; }
+    FormTableEscapePop *escapePop() const { return _escapePop; }
+    // A calculated table with the focus on a data cell.
+    bool hasDataCellSelection() const;
     FormTableCellHighlightController *cellHighlight() const { return _cellHighlight; }
     OrvantaReadOnlyTableOverlayController *summaryBreakdownOverlay() const { return _summaryBreakdownOverlay; }
     QLabel *legendLine() const { return _legendLine; }
@@ -259,6 +265,9 @@ private:
     QPointer<FormTableRecalculationProgressDialog> _recalculationProgress;
 
     Confirm _confirm;
+    CalculatedFormulaMenuController *_formulaMenu = nullptr;
+    FormTableEscapePop *_escapePop = nullptr;
+    bool _formulaMenuEnabled = false;
 
     OrvantaBreadcrumbBar *_breadcrumb = nullptr;
     QWidget *_toolbar = nullptr;

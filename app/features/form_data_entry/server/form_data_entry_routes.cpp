@@ -2,6 +2,7 @@
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "features/form_data_entry/server/calculation_condition_routes.h"
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
@@ -483,5 +484,6 @@ ApiRouter createFormDataEntryRouter()
         });
     });
 
+    addCalculationConditionRoutes(router);
     return router;
 }

@@ -50,6 +50,11 @@ ServerProgramPackage RemoteProgramPackageExchange::downloadPackage()
 
 void RemoteProgramPackageExchange::uploadPackage(const QByteArray &package, const QString &version)
 {
+    // A line break in the version would end the header and start another.
+    for (const QChar c : version)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            throw AppError::invalidArgument(QStringLiteral("version"), QStringLiteral("недопустимая версия пакета"),
+                                            version);
     withServerRefusals([&] {
         return _client.postBytes(package, {{QString::fromLatin1(updates_wire::kProgramVersionHeader), version}});
     });

@@ -2,7 +2,7 @@
 
 #include "features/updates/domain/update_versions.h"
 
-ProgramAlignDecision ProgramAlignDecision::gate(ProgramAlignGateSpec gate)
+ProgramAlignDecision ProgramAlignDecision::gate(ProgramAlignGateConfig gate)
 {
     ProgramAlignDecision d;
     d._alignGate = std::move(gate);
@@ -26,18 +26,18 @@ ProgramAlignDecision decideProgramAlign(const ProgramUpdateStatus &serverStatus,
     if (serverVersion.isEmpty() || programVersionsMatch(serverVersion, clientVersion))
         return ProgramAlignDecision::none();
 
-    ProgramAlignGateSpec spec;
-    spec.applicationRoot = applicationRoot;
-    spec.serverVersion = serverVersion;
-    spec.clientVersion = clientVersion;
+    ProgramAlignGateConfig config;
+    config.applicationRoot = applicationRoot;
+    config.serverVersion = serverVersion;
+    config.clientVersion = clientVersion;
     if (isPublishedVersionNewer(serverVersion, clientVersion)) {
-        spec.mode = serverStatus.packageAvailable ? ProgramAlignMode::pullFromServer
+        config.mode = serverStatus.packageAvailable ? ProgramAlignMode::pullFromServer
                                                   : ProgramAlignMode::missingServerPackage;
-        spec.serverPackagedVersion = serverStatus.packagedVersion;
-        return ProgramAlignDecision::gate(std::move(spec));
+        config.serverPackagedVersion = serverStatus.packagedVersion;
+        return ProgramAlignDecision::gate(std::move(config));
     }
     if (!isServiceManager)
         return ProgramAlignDecision::serverBehind(clientVersion, serverVersion);
-    spec.mode = localPackageExists ? ProgramAlignMode::pushToServer : ProgramAlignMode::missingLocalPackage;
-    return ProgramAlignDecision::gate(std::move(spec));
+    config.mode = localPackageExists ? ProgramAlignMode::pushToServer : ProgramAlignMode::missingLocalPackage;
+    return ProgramAlignDecision::gate(std::move(config));
 }

@@ -16,7 +16,7 @@ enum class ProgramAlignMode {
 
 // Everything the align gate is built from, so that the decision can be
 // made off the UI thread and the gate built on it.
-struct ProgramAlignGateSpec {
+struct ProgramAlignGateConfig {
     QString applicationRoot;
     QString serverVersion;
     QString clientVersion;
@@ -24,18 +24,18 @@ struct ProgramAlignGateSpec {
     // Set for pullFromServer and missingServerPackage.
     std::optional<QString> serverPackagedVersion;
 
-    bool operator==(const ProgramAlignGateSpec &) const = default;
+    bool operator==(const ProgramAlignGateConfig &) const = default;
 };
 
 // What the version check decided: go on, go on knowing that the server is
 // behind (only the service manager could update it), or show a gate.
 class ProgramAlignDecision {
 public:
-    static ProgramAlignDecision gate(ProgramAlignGateSpec gate);
+    static ProgramAlignDecision gate(ProgramAlignGateConfig gate);
     static ProgramAlignDecision serverBehind(const QString &clientVersion, const QString &serverVersion);
     static ProgramAlignDecision none() { return {}; }
 
-    const std::optional<ProgramAlignGateSpec> &alignGate() const { return _alignGate; }
+    const std::optional<ProgramAlignGateConfig> &alignGate() const { return _alignGate; }
     bool isServerBehind() const { return _isServerBehind; }
     // Set with isServerBehind.
     const std::optional<QString> &serverVersion() const { return _serverVersion; }
@@ -44,7 +44,7 @@ public:
     bool operator==(const ProgramAlignDecision &) const = default;
 
 private:
-    std::optional<ProgramAlignGateSpec> _alignGate;
+    std::optional<ProgramAlignGateConfig> _alignGate;
     bool _isServerBehind = false;
     std::optional<QString> _serverVersion;
     std::optional<QString> _clientVersion;

@@ -64,8 +64,8 @@ ProgramVersionAlignGate::ProgramPackageInstall defaultProgramPackageInstall(cons
 } // namespace
 
 ProgramVersionAlignGate::ProgramVersionAlignGate(std::shared_ptr<OrvantaApiClient> apiClient,
-                                                 ProgramAlignGateSpec spec, Environment environment, QWidget *parent)
-    : QWidget(parent), _apiClient(std::move(apiClient)), _spec(std::move(spec)), _environment(std::move(environment))
+                                                 ProgramAlignGateConfig config, Environment environment, QWidget *parent)
+    : QWidget(parent), _apiClient(std::move(apiClient)), _config(std::move(config)), _environment(std::move(environment))
 {
     setObjectName(QStringLiteral("programVersionAlignGate"));
     setAutoFillBackground(true);
@@ -75,7 +75,7 @@ ProgramVersionAlignGate::ProgramVersionAlignGate(std::shared_ptr<OrvantaApiClien
     column->setMaximumWidth(480);
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(10);
-    _title = new QLabel(titleFor(_spec.mode), column);
+    _title = new QLabel(titleFor(_config.mode), column);
     _title->setObjectName(QStringLiteral("alignGateTitle"));
     _title->setFont(orvantaFont(OrvantaTextStyle::titleLarge));
     _title->setWordWrap(true);
@@ -83,9 +83,9 @@ ProgramVersionAlignGate::ProgramVersionAlignGate(std::shared_ptr<OrvantaApiClien
     _versions->setObjectName(QStringLiteral("alignGateVersions"));
     _versions->setWordWrap(true);
     _versions->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _versions->setText(QStringLiteral("Клиент: %1").arg(_spec.clientVersion) + QLatin1Char('\n')
-                       + QStringLiteral("Сервер: %1").arg(_spec.serverVersion) + QLatin1Char('\n')
-                       + QStringLiteral("Каталог: %1").arg(QDir::toNativeSeparators(_spec.applicationRoot)));
+    _versions->setText(QStringLiteral("Клиент: %1").arg(_config.clientVersion) + QLatin1Char('\n')
+                       + QStringLiteral("Сервер: %1").arg(_config.serverVersion) + QLatin1Char('\n')
+                       + QStringLiteral("Каталог: %1").arg(QDir::toNativeSeparators(_config.applicationRoot)));
     _errorLabel = new QLabel(column);
     _errorLabel->setObjectName(QStringLiteral("alignGateError"));
     _errorLabel->setWordWrap(true);
@@ -157,13 +157,17 @@ ProgramAlignDecision ProgramVersionAlignGate::decide(OrvantaApiClient &apiClient
     }
 }
 
-QString ProgramVersionAlignGate::staticError(const ProgramAlignGateSpec &spec)
+QString ProgramVersionAlignGate::staticError(const ProgramAlignGateConfig &config)
 {
-    switch (spec.mode) {
+    switch (config.mode) {
     case ProgramAlignMode::missingServerPackage:
-        return QStringLiteral("На сервере (%1) нет опубликованного пакета. Войдите как manager с нужной версией и выполните «Обновить программу».").arg(spec.serverVersion);
+        return QStringLiteral("На сервере (%1) нет опубликованного пакета. Войдите как manager с нужной версией "
+                              "и выполните «Обновить программу».")
+            .arg(config.serverVersion);
     case ProgramAlignMode::missingLocalPackage:
-        return QStringLiteral("Клиент (%1) новее сервера (%2), но нет файла updates/distributed/program.zip. Установите обновление через «Скачать и обновить» или installer.").arg(spec.clientVersion, spec.serverVersion);
+        return QStringLiteral("Клиент (%1) новее сервера (%2), но нет файла updates/distributed/program.zip. "
+                              "Установите обновление через «Скачать и обновить» или installer.")
+            .arg(config.clientVersion, config.serverVersion);
     default:
         return QStringLiteral("Нельзя выровнять версии автоматически.");
     }
@@ -204,7 +208,7 @@ void ProgramVersionAlignGate::retry()
 
 void ProgramVersionAlignGate::confirmInstall()
 {
-    if (_spec.mode != ProgramAlignMode::pullFromServer || _installConfirmed || _busy)
+    if (_config.mode != ProgramAlignMode::pullFromServer || _installConfirmed || _busy)
         return;
     _installConfirmed = true;
     _started = false;
@@ -215,14 +219,14 @@ void ProgramVersionAlignGate::autoStart()
 {
     if (_started)
         return;
-    switch (_spec.mode) {
+    switch (_config.mode) {
     case ProgramAlignMode::pullFromServer:
         // The server's package replaces this program: only with the user's word.
         if (!_installConfirmed) {
             _error.reset();
             _status = QStringLiteral("Сервер работает с версией %1. Скачать её пакет, установить на этот компьютер "
                                      "и перезапустить программу?")
-                          .arg(_spec.serverVersion);
+                          .arg(_config.serverVersion);
             render();
             return;
         }
@@ -236,7 +240,7 @@ void ProgramVersionAlignGate::autoStart()
     default:
         _started = true;
         _status.clear();
-        _error = staticError(_spec);
+        _error = staticError(_config);
         render();
         break;
     }
@@ -245,24 +249,24 @@ void ProgramVersionAlignGate::autoStart()
 void ProgramVersionAlignGate::pullFromServer()
 {
     _error.reset();
-    _status = QStringLiteral("Скачивание пакета сервера %1…").arg(_spec.serverVersion);
+    _status = QStringLiteral("Скачивание пакета сервера %1…").arg(_config.serverVersion);
     _busy = true;
     render();
     const auto api = _apiClient;
-    const ProgramAlignGateSpec spec = _spec;
+    const ProgramAlignGateConfig config = _config;
     orvanta::async::runThen(
         this,
-        [api, spec] {
+        [api, config] {
             return loggingFailures(QStringLiteral("align pull"), [&] {
                 const ServerProgramPackage package = RemoteProgramPackageExchange(*api).downloadPackage();
                 QString version = nonEmpty(package.headerVersion);
                 if (version.isEmpty())
-                    version = nonEmpty(spec.serverPackagedVersion);
+                    version = nonEmpty(config.serverPackagedVersion);
                 if (version.isEmpty())
-                    version = spec.serverVersion;
+                    version = config.serverVersion;
                 // The version comes from the server and names a file here.
                 UpdatePaths::requireSingleFileName(QStringLiteral("program_server_") + version + QStringLiteral(".zip"));
-                const UpdatePaths paths(spec.applicationRoot);
+                const UpdatePaths paths(config.applicationRoot);
                 if (!QDir().mkpath(paths.downloadDir()))
                     throw AppError::io(QStringLiteral("Не удалось создать папку %1").arg(paths.downloadDir()));
                 const QString zipPath =
@@ -279,8 +283,8 @@ void ProgramVersionAlignGate::pullFromServer()
             render();
             ProgramPackageInstall install = _environment.install;
             if (!install)
-                install = defaultProgramPackageInstall(_spec.applicationRoot);
-            const QString current = _spec.clientVersion;
+                install = defaultProgramPackageInstall(_config.applicationRoot);
+            const QString current = _config.clientVersion;
             orvanta::async::runThen(
                 this,
                 [install, downloaded, current] {
@@ -301,26 +305,28 @@ void ProgramVersionAlignGate::pullFromServer()
 void ProgramVersionAlignGate::pushToServer()
 {
     _error.reset();
-    _status = QStringLiteral("Отправка пакета %1 на сервер…").arg(_spec.clientVersion);
+    _status = QStringLiteral("Отправка пакета %1 на сервер…").arg(_config.clientVersion);
     _busy = true;
     render();
     const auto api = _apiClient;
-    const ProgramAlignGateSpec spec = _spec;
+    const ProgramAlignGateConfig config = _config;
     orvanta::async::runThen(
         this,
-        [api, spec] {
+        [api, config] {
             return loggingFailures(QStringLiteral("align push"), [&] {
-                const DistributedProgramPackage package{UpdatePaths(spec.applicationRoot)};
+                const DistributedProgramPackage package{UpdatePaths(config.applicationRoot)};
                 QString version = nonEmpty(package.version());
                 if (version.isEmpty())
-                    version = spec.clientVersion;
+                    version = config.clientVersion;
                 RemoteProgramPackageExchange(*api).uploadPackage(package.readBytes(), version);
                 return version;
             });
         },
         [this](QString version) {
             _busy = false;
-            _status = QStringLiteral("Сервер принял пакет %1 и перезапускается.\nПодождите и войдите снова — версии должны совпасть.").arg(version);
+            _status = QStringLiteral("Сервер принял пакет %1 и перезапускается.\n"
+                                     "Подождите и войдите снова — версии должны совпасть.")
+                          .arg(version);
             render();
         },
         [this](const QString &error) { fail(error); });
@@ -340,10 +346,10 @@ void ProgramVersionAlignGate::render()
     _errorLabel->setText(_error.value_or(QString()));
     _statusLabel->setVisible(!_status.isEmpty());
     _statusLabel->setText(_status);
-    const bool working = _spec.mode == ProgramAlignMode::pushToServer
-                         || (_spec.mode == ProgramAlignMode::pullFromServer && _installConfirmed);
+    const bool working = _config.mode == ProgramAlignMode::pushToServer
+                         || (_config.mode == ProgramAlignMode::pullFromServer && _installConfirmed);
     _progress->setVisible(!_error && working);
-    _install->setVisible(_spec.mode == ProgramAlignMode::pullFromServer && !_installConfirmed && !_error);
+    _install->setVisible(_config.mode == ProgramAlignMode::pullFromServer && !_installConfirmed && !_error);
     _retry->setVisible(_error.has_value());
     emit stateChanged();
 }

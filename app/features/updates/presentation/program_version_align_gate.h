@@ -33,7 +33,7 @@ public:
         ProgramPackageInstall install;
     };
 
-    ProgramVersionAlignGate(std::shared_ptr<OrvantaApiClient> apiClient, ProgramAlignGateSpec spec,
+    ProgramVersionAlignGate(std::shared_ptr<OrvantaApiClient> apiClient, ProgramAlignGateConfig config,
                             Environment environment = {}, QWidget *parent = nullptr);
     ~ProgramVersionAlignGate() override;
 
@@ -47,11 +47,11 @@ public:
                                        bool isServiceManager, const QString &clientVersion);
 
     // The text of the modes that need the user.
-    static QString staticError(const ProgramAlignGateSpec &spec);
+    static QString staticError(const ProgramAlignGateConfig &config);
     static QString titleFor(ProgramAlignMode mode);
 
-    const ProgramAlignGateSpec &spec() const { return _spec; }
-    ProgramAlignMode mode() const { return _spec.mode; }
+    const ProgramAlignGateConfig &config() const { return _config; }
+    ProgramAlignMode mode() const { return _config.mode; }
     bool isStarted() const { return _started; }
     const std::optional<QString> &error() const { return _error; }
     const QString &status() const { return _status; }
@@ -82,7 +82,7 @@ private:
     void render();
 
     std::shared_ptr<OrvantaApiClient> _apiClient;
-    ProgramAlignGateSpec _spec;
+    ProgramAlignGateConfig _config;
     Environment _environment;
 
     bool _started = false;

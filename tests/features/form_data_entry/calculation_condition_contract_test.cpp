@@ -1,0 +1,99 @@
+// The calculation conditions and the institution-type tree through both
+// stores: the local one on the fixture year, the remote one through a real
+// server on the same year. No deliberate differences.
+#include "form_data_entry_test_stores.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CalculationConditionContractTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override { stores = std::make_unique<FormDataEntryTestStores>(GetParam()); }
+    FormDataEntryRepository &store() { return stores->store(); }
+    const FixtureYear::Ids &ids() { return stores->year().ids(); }
+    qint64 table() { return ids().tableF99_1000; }
+
+    CalculatedConditionRecord record(qint64 row, qint64 column) const
+    {
+        CalculatedConditionRecord r;
+        r.tableId = stores->year().ids().tableF99_1000;
+        r.rowIndex = row;
+        r.columnIndex = column;
+        r.calcType = CalculatedAggregationType::sum;
+        r.formula = QStringLiteral("Ф11Т[1000]СТР1ГР3 ");
+        r.conditionText = QStringLiteral("ТИП=1\nИ ТЕР=2");
+        r.koeff = 12;
+        r.country = true;
+        r.types = QStringLiteral("[2,5]");
+        r.average = true;
+        return r;
+    }
+
+    std::unique_ptr<FormDataEntryTestStores> stores;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Stores, CalculationConditionContractTest,
+                         ::testing::Values(StoreKind::local, StoreKind::remote),
+                         [](const auto &info) { return info.param == StoreKind::local ? "Local" : "Remote"; });
+
+TEST_P(CalculationConditionContractTest, ReadsTheStoredConditionsOfATable)
+{
+    const QList<CalculatedConditionRecord> all = store().loadCalculatedConditions(table());
+    ASSERT_EQ(all.size(), 2);
+    const auto count = store().loadCalculatedCondition(2, 2, table());
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->calcType, CalculatedAggregationType::cnt);
+    EXPECT_EQ(count->types, QString::number(ids().typeHospitals));
+    EXPECT_FALSE(store().loadCalculatedCondition(0, 0, table()));
+    EXPECT_TRUE(store().loadCalculatedConditions(ids().tableF11_1000).isEmpty());
+}
+
+// Row, column and cell targets are three different rows of the table, and
+// an upsert replaces every column of the one at its address.
+TEST_P(CalculationConditionContractTest, UpsertAndDeleteByAddress)
+{
+    struct Case {
+        const char *name;
+        qint64 row;
+        qint64 column;
+    };
+    const Case cases[] = {{"whole row", 1, -1}, {"whole column", -1, 1}, {"cell", 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalculatedConditionRecord first = record(c.row, c.column);
+        store().upsertCalculatedCondition(first);
+        EXPECT_EQ(store().loadCalculatedCondition(c.column, c.row, table()), first);
+        CalculatedConditionRecord second = first;
+        second.calcType = CalculatedAggregationType::cnt;
+        second.formula.clear();
+        second.conditionText = QStringLiteral("  ");
+        second.koeff = 1;
+        second.country = false;
+        second.types = QStringLiteral("*");
+        second.average = false;
+        store().upsertCalculatedCondition(second);
+        EXPECT_EQ(store().loadCalculatedCondition(c.column, c.row, table()), second);
+    }
+    EXPECT_EQ(store().loadCalculatedConditions(table()).size(), 5);
+    store().deleteCalculatedCondition(-1, 1, table());
+    EXPECT_FALSE(store().loadCalculatedCondition(-1, 1, table()));
+    EXPECT_TRUE(store().loadCalculatedCondition(1, -1, table()));
+    // Deleting what is not there is no error.
+    store().deleteCalculatedCondition(-1, 1, table());
+    EXPECT_EQ(store().loadCalculatedConditions(table()).size(), 4);
+}
+
+TEST_P(CalculationConditionContractTest, InstitutionTypeTreeBySortThenId)
+{
+    stores->year().addMedicalType(QStringLiteral("Роддома"), 0, ids().typeHospitals);
+    const QList<MedicalTypeNodeForEntry> tree = store().loadMedicalTypesTreeForFormulas();
+    ASSERT_EQ(tree.size(), 2);
+    EXPECT_EQ(tree[0].type, QStringLiteral("Больницы"));
+    ASSERT_EQ(tree[0].children.size(), 2);
+    EXPECT_EQ(tree[0].children[0].type, QStringLiteral("Роддома"));
+    EXPECT_EQ(tree[0].children[1].id, ids().typeChildHospitals);
+    EXPECT_TRUE(tree[1].children.isEmpty());
+}
