@@ -287,8 +287,8 @@ TEST_P(ConditionsScreenTest, FormulaMenuAndTheKeysFollowTheFocus)
             EXPECT_EQ(d->target(), CalculatedFormulaTarget::column);
             EXPECT_EQ(d->rowIndex(), -1);
             EXPECT_EQ(d->columnIndex(), c.focus.column - 1);
+            // The next key opens the next dialog at once.
             d->reject();
-            QApplication::processEvents();
         }
     }
     // F6 and F7: the row and the cell of the focus.
@@ -297,7 +297,6 @@ TEST_P(ConditionsScreenTest, FormulaMenuAndTheKeysFollowTheFocus)
     ASSERT_TRUE(s.formulaMenu()->openDialogWidget());
     EXPECT_EQ(s.formulaMenu()->openDialogWidget()->windowTitle(), QStringLiteral("Формула по строке (row=1)"));
     s.formulaMenu()->openDialogWidget()->reject();
-    QApplication::processEvents();
     QTest::keyClick(s.grid(), Qt::Key_F7);
     ASSERT_TRUE(s.formulaMenu()->openDialogWidget());
     EXPECT_EQ(s.formulaMenu()->openDialogWidget()->windowTitle(),
