@@ -241,6 +241,32 @@ TEST_P(HighlightScreenTest, ControlsModeTintsListsAndHatchesAndGoesOffAgain)
     EXPECT_FALSE(h->hatchOverlay()->draws());
 }
 
+TEST_P(HighlightScreenTest, ViolationTintsCoverTheHighlightAndGiveItBack)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
+    addControls();
+    // Data row 1, column 3 holds 5 where the control wants 0.
+    stores->year().setCell(stores->year().ids().orgNorthHospital, table, 4, 5, 5.0);
+    auto &s = openOrganisationTable();
+    toggle(FormTableCellHighlightMode::controls);
+    EXPECT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
+    QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    ASSERT_EQ(s.controlViolations().size(), 1);
+    const std::optional<Argb> violation = background(CellCoordinate(3, 2));
+    ASSERT_TRUE(violation);
+    EXPECT_NE(*violation, Argb(0xFFFFFFBB));
+    // The other highlighted cells keep their colours meanwhile.
+    EXPECT_EQ(background(CellCoordinate(4, 3)), Argb(0xFFFFFFBB));
+    // Both modes are independent: the highlight survives the check going
+    // off, and the violation's cell shows the highlight again.
+    s.toggleControlCheckMode();
+    EXPECT_FALSE(s.controlCheckMode());
+    EXPECT_EQ(s.cellHighlight()->mode(), FormTableCellHighlightMode::controls);
+    EXPECT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
+}
+
 TEST_P(HighlightScreenTest, HatchingFollowsZoomAndScrollAndStaysOffTheFrozenPanes)
 {
     FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");

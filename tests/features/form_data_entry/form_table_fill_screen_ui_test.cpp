@@ -16,7 +16,9 @@
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "core/utils/app_error.h"
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -209,6 +211,29 @@ TEST_P(FillScreenTest, PasteOfABlockWritesOnlyItsDataCellsInOneBatch)
     EXPECT_FALSE(stored(4, 4));
 }
 
+// The grid's own paste selects the pasted block, which retints the titles
+// around it before the paste's notice arrives; neither the paste nor its
+// undo may be taken for that restyling.
+TEST_P(FillScreenTest, PasteThroughTheGridAndItsUndoAreStored)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 5.0);
+    auto &s = open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
+    s.worksheetController()->selectCell(CellCoordinate(3, 2));
+    s.grid()->dispatchAction(PasteCellsIntent{});
+    waitSaved();
+    EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0), 1.0);
+    EXPECT_DOUBLE_EQ(stored(5, 5).value_or(0), 2.0);
+    EXPECT_DOUBLE_EQ(stored(4, 6).value_or(0), 3.0);
+    EXPECT_DOUBLE_EQ(stored(5, 6).value_or(0), 4.0);
+    ASSERT_TRUE(s.worksheetController()->canUndo());
+    s.worksheetController()->undo();
+    waitSaved();
+    EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0), 5.0);
+    EXPECT_EQ(stored(5, 5).value_or(0), 0.0);
+    EXPECT_EQ(stored(4, 6).value_or(0), 0.0);
+}
+
 TEST_P(FillScreenTest, DebouncedSaveWhileEditingAndEscapeWritesTheOldValueBack)
 {
     stores->year().setCell(hospital(), table, 4, 5, 5.0);
@@ -312,6 +337,9 @@ TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
     s.goAdjacentTableOrViolation(+1);
     EXPECT_EQ(s.controlViolationIndex(), 1);
     EXPECT_FALSE(s.nextButton()->isEnabled());
+    // The tint moves from the first violation's cells to the second's.
+    EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
+    EXPECT_TRUE(s.worksheetData()->getStyle(CellCoordinate(3, 5))->backgroundColor);
     s.goAdjacentTableOrViolation(+1);
     EXPECT_EQ(s.controlViolationIndex(), 1);
     ASSERT_TRUE(s.errorsOverlay()->list());
@@ -330,6 +358,7 @@ TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
     s.errorsOverlay()->window()->closeButton()->click();
     EXPECT_FALSE(s.controlCheckMode());
     EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
+    EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 5))->backgroundColor);
 }
 
 TEST_P(FillScreenTest, ViolationsHeadingNamesTheActiveReportLevel)

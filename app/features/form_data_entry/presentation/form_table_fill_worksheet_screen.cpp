@@ -151,6 +151,7 @@ FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
     _controlRecheckTimer.stop();
     flushZoomPersist();
     _dataSubscription.cancel();
+    QObject::disconnect(_raiseWatch);
     _errorsOverlay->remove();
     _cellHighlight->reset();
     _summaryBreakdownOverlay->dispose();
@@ -613,14 +614,26 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     if (!_layout)
         return;
     _dataSubscription.cancel();
+    QObject::disconnect(_raiseWatch);
+    _ownNotices.clear();
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
-    _suppressPersist = true;
     _worksheetData = FormTableWorksheetDataBuilder::build(
         _values, [this](int r, int c) { return controlTintForDataCell(r, c); }, *_layout);
-    _suppressPersist = false;
+    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
     _committedTexts.clear();
-    _dataSubscription = _worksheetData->changes().listen(
-        this, [this](const DataChangeEvent &event) { onWorksheetDataChanged(event); });
+    // The store hands its notices out later, and a user's change may be
+    // raised between a restyling and the delivery of its notice (a paste
+    // selects the pasted block, which retints the titles). So whether a
+    // notice is the screen's own is noted when it is raised, and read when
+    // it arrives, in the same order; a notice of a replaced store is dropped.
+    const quint64 generation = ++_storeGeneration;
+    _raiseWatch = connect(
+        &_worksheetData->changes(), &DataChangeStream::changed, this,
+        [this](const DataChangeEvent &) { _ownNotices.push_back(_suppressPersist); }, Qt::DirectConnection);
+    _dataSubscription = _worksheetData->changes().listen(this, [this, generation](const DataChangeEvent &event) {
+        if (generation == _storeGeneration)
+            onWorksheetDataChanged(event);
+    });
     rebuildGrid();
     if (old) {
         // The grid may still draw the old store in this frame.
@@ -701,15 +714,26 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
         if (targets != _selectionHeaderTargets) {
             const QSet<CellCoordinate> previous = _selectionHeaderTargets;
             _selectionHeaderTargets = targets;
-            _suppressPersist = true;
-            FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets, previous);
-            // The store hands out the restyling notice later, in this turn's
-            // queue; the flag stays until it has passed.
-            QTimer::singleShot(0, this, [this] { _suppressPersist = false; });
+            restyleWithoutSaving([&] {
+                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets,
+                                                                           previous);
+            });
         }
     }
     if (_status && _status->isVisible())
         refreshStatus();
+}
+
+void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void()> &restyle)
+{
+    _suppressPersist = true;
+    try {
+        restyle();
+    } catch (...) {
+        _suppressPersist = false;
+        throw;
+    }
+    _suppressPersist = false;
 }
 
 void FormTableFillWorksheetScreen::onZoomChanged()
@@ -770,11 +794,15 @@ std::optional<FormTableFillWorksheetScreen::Patch> FormTableFillWorksheetScreen:
 {
     if (!isDataCell(cell))
         return std::nullopt;
-    const QString key = QStringLiteral("%1_%2").arg(cell.column + 2).arg(cell.row + 2);
-    const double old = _values.value(key, 0.0);
+    const qint64 column = cell.column + 2;
+    const qint64 row = cell.row + 2;
+    // The dense copy answers without building the key: a pasted block
+    // compares thousands of cells on the UI thread.
+    const double old = _cellTable ? _cellTable->at(column, row)
+                                  : _values.value(QString::number(column) + u'_' + QString::number(row), 0.0);
     if (FormTableEntryNumber::same(value, old))
         return std::nullopt;
-    return Patch{cell.column + 2, cell.row + 2, value, key};
+    return Patch{column, row, value, QString::number(column) + u'_' + QString::number(row)};
 }
 
 std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate cell)
@@ -798,7 +826,11 @@ std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate 
 
 void FormTableFillWorksheetScreen::onWorksheetDataChanged(const DataChangeEvent &event)
 {
-    if (_suppressPersist)
+    // Marks and notices come in the same order (see rebuildWorksheetData).
+    const bool own = !_ownNotices.empty() && _ownNotices.front();
+    if (!_ownNotices.empty())
+        _ownNotices.pop_front();
+    if (own)
         return;
     QList<CellCoordinate> cells;
     if (event.type == DataChangeType::cellValue && event.cell) {
@@ -851,7 +883,7 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
         return;
     }
     QList<Patch> patches;
-    QSet<QString> seen;
+    QHash<quint64, qsizetype> seen;
     bool refused = false;
     for (const CellCoordinate &cell : cells) {
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
@@ -880,13 +912,12 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
             continue;
         }
         if (auto patch = patchFor(cell, *number)) {
-            if (seen.contains(patch->key)) {
-                for (Patch &p : patches)
-                    if (p.key == patch->key)
-                        p = *patch;
+            const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
+            if (const auto earlier = seen.constFind(at); earlier != seen.cend()) {
+                patches[*earlier] = *patch;
                 continue;
             }
-            seen.insert(patch->key);
+            seen.insert(at, patches.size());
             patches << *patch;
         }
     }
@@ -1190,10 +1221,31 @@ void FormTableFillWorksheetScreen::refreshControlHighlightTints()
 {
     if (!_layout || !_worksheetData)
         return;
-    _suppressPersist = true;
-    FormTableWorksheetDataBuilder::refreshControlHighlightTints(
-        [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
-    QTimer::singleShot(0, this, [this] { _suppressPersist = false; });
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshControlHighlightTints(
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
+    });
+    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+}
+
+void FormTableFillWorksheetScreen::refreshViolationTints()
+{
+    if (!_layout || !_worksheetData)
+        return;
+    // Only the cells of the violation shown before and of the one shown now
+    // can change colour: the rest of a large table is not read again.
+    const QSet<QString> current = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+    QSet<CellCoordinate> cells;
+    for (const QString &key : _violationTintedKeys + current)
+        if (const auto indices = dataGridIndicesFromControlHighlightKey(key))
+            cells.insert(CellCoordinate(indices->row, indices->column));
+    _violationTintedKeys = current;
+    if (cells.isEmpty())
+        return;
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshControlHighlightTints(
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout, cells.values());
+    });
 }
 
 void FormTableFillWorksheetScreen::toggleControlCheckMode()
@@ -1225,7 +1277,7 @@ void FormTableFillWorksheetScreen::disableControlCheckMode()
     _controlLeftHighlightKeys.clear();
     _controlRightHighlightKeys.clear();
     _controlRecheckTimer.stop();
-    refreshControlHighlightTints();
+    refreshViolationTints();
     refreshToolbar();
     refreshStatus();
 }
@@ -1239,6 +1291,7 @@ void FormTableFillWorksheetScreen::scheduleControlRecheckAfterEdit()
 
 void FormTableFillWorksheetScreen::runControlRecheckWhenIdle()
 {
+    emit controlRecheckStarted();
     QPointer<FormTableFillWorksheetScreen> self(this);
     flushPendingSaves([self] {
         if (!self || !self->_controlCheckMode)
@@ -1294,7 +1347,7 @@ void FormTableFillWorksheetScreen::runControlCheck(bool notify, bool openErrorsP
                 self->_controlViolationIndex =
                     openErrorsPanel ? 0 : steps::preservedIndex(r.violations, old, self->_controlViolationIndex);
                 self->syncControlHighlightSets();
-                self->refreshControlHighlightTints();
+                self->refreshViolationTints();
                 if (openErrorsPanel) {
                     self->ensureControlErrorsPanelOpen();
                     if (!r.violations.isEmpty())
@@ -1378,7 +1431,7 @@ void FormTableFillWorksheetScreen::applyControlViolationSelection(int index)
         return;
     _controlViolationIndex = std::clamp(index, 0, int(_controlViolations.size()) - 1);
     syncControlHighlightSets();
-    refreshControlHighlightTints();
+    refreshViolationTints();
     _errorsOverlay->syncDisplay(controlErrorsPanelCaption(), _controlViolationIndex, _controlViolations);
     refreshToolbar();
     refreshStatus();

@@ -125,6 +125,8 @@ signals:
     // A write of the chain ended; written tells whether it stored anything.
     void persisted(bool written);
     void persistIdle();
+    // The recheck after saves begins (its 200 ms wait is over).
+    void controlRecheckStarted();
     void controlCheckApplied();
     // A recalculation ended (done or failed); its dialog is gone.
     void recalculationFinished();
@@ -160,6 +162,8 @@ private:
     void onEditControllerChanged();
     void onSelectionChanged();
     void onZoomChanged();
+    // Runs a restyling of the store whose notices are not saved.
+    void restyleWithoutSaving(const std::function<void()> &restyle);
     void enqueue(Link link);
     void runNextLink();
     void persistCells(const QList<worksheet::CellCoordinate> &cells, std::function<void()> next);
@@ -177,6 +181,9 @@ private:
     void disableControlCheckMode();
     void syncControlHighlightSets();
     void refreshControlHighlightTints();
+    // After the current violation changed: restyles only its cells and
+    // those of the one shown before.
+    void refreshViolationTints();
     std::optional<worksheet::Argb> controlTintForDataCell(int dataRow, int dataColumn) const;
     void ensureControlErrorsPanelOpen();
     void stepControlViolation(int delta);
@@ -216,7 +223,13 @@ private:
     std::unique_ptr<worksheet::WorksheetController> _controller;
     std::unique_ptr<FormTableDataOnlyEditController> _editController;
     worksheet::DataChangeStream::Subscription _dataSubscription;
+    // Set only while the screen itself restyles the store.
     bool _suppressPersist = false;
+    // Per notice raised by the store and not yet delivered: whether the
+    // screen's own restyling raised it.
+    std::deque<bool> _ownNotices;
+    QMetaObject::Connection _raiseWatch;
+    quint64 _storeGeneration = 0;
     std::optional<worksheet::CellCoordinate> _focusCell;
     QSet<worksheet::CellCoordinate> _selectionHeaderTargets;
 
@@ -245,6 +258,8 @@ private:
     int _controlViolationIndex = 0;
     QSet<QString> _controlLeftHighlightKeys;
     QSet<QString> _controlRightHighlightKeys;
+    // The keys that carry a violation tint in the grid store now.
+    QSet<QString> _violationTintedKeys;
     QTimer _controlRecheckTimer;
     std::optional<PreparedIntraControls> _preparedControls;
     // Checks may finish out of order; only a newer result than the one shown

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 
 using namespace worksheet;
 
@@ -85,6 +86,21 @@ std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const 
     const int columns = std::max(layout.totalColumns, 0);
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
     const CellFormat numberFormat(CellFormatType::number, numberFormatCode(layout));
+    // The stored values placed by grid cell once, rather than a key built
+    // and looked up for every cell of the data area.
+    const int dataRows = std::max(rows - layout.fixedRows, 0);
+    const int dataColumns = std::max(columns - layout.fixedColumns, 0);
+    std::vector<std::optional<double>> stored(size_t(dataRows) * size_t(dataColumns));
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const qsizetype cut = it.key().indexOf(u'_');
+        if (cut <= 0)
+            continue;
+        bool okColumn = false, okRow = false;
+        const int column = QStringView(it.key()).left(cut).toInt(&okColumn) - 2 - layout.fixedColumns;
+        const int row = QStringView(it.key()).mid(cut + 1).toInt(&okRow) - 2 - layout.fixedRows;
+        if (okColumn && okRow && row >= 0 && row < dataRows && column >= 0 && column < dataColumns)
+            stored[size_t(row) * size_t(dataColumns) + size_t(column)] = *it;
+    }
     data->batchUpdate([&](WorksheetDataBatch &batch) {
         for (int i = 1; i <= rows; ++i) {
             for (int j = 1; j <= columns; ++j) {
@@ -103,9 +119,10 @@ std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const 
                 const std::optional<Argb> background =
                     tint ? tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1) : std::nullopt;
                 batch.setStyle(cell, dataCellStyle(background));
-                const auto it = values.constFind(QStringLiteral("%1_%2").arg(j + 1).arg(i + 1));
-                if (it != values.constEnd() && !FormTableEntryNumber::isZero(*it)) {
-                    batch.setCell(cell, CellValue::number(*it));
+                const std::optional<double> &value = stored[size_t(i - layout.fixedRows - 1) * size_t(dataColumns)
+                                                            + size_t(j - layout.fixedColumns - 1)];
+                if (value && !FormTableEntryNumber::isZero(*value)) {
+                    batch.setCell(cell, CellValue::number(*value));
                     batch.setFormat(cell, numberFormat);
                 }
             }
@@ -215,6 +232,32 @@ void FormTableWorksheetDataBuilder::refreshControlHighlightTints(const TintFunct
             if (!style || style->backgroundColor != colour || style->textAlignment != CellTextAlignment::left)
                 changes.append({cell, colour});
         }
+    }
+    if (changes.isEmpty())
+        return;
+    data.batchUpdate([&](WorksheetDataBatch &batch) {
+        for (const auto &[cell, colour] : changes)
+            batch.setStyle(cell, dataCellStyle(colour));
+    });
+}
+
+void FormTableWorksheetDataBuilder::refreshControlHighlightTints(const TintFunction &tint, SparseWorksheetData &data,
+                                                                 const FormTableLayoutForEntry &layout,
+                                                                 const QList<CellCoordinate> &dataCells)
+{
+    const int fr = layout.fixedRows;
+    const int fc = layout.fixedColumns;
+    const int dataRows = layout.totalRows - fr;
+    const int dataColumns = layout.totalColumns - fc;
+    QList<std::pair<CellCoordinate, std::optional<Argb>>> changes;
+    for (const CellCoordinate &at : dataCells) {
+        if (at.row < 0 || at.column < 0 || at.row >= dataRows || at.column >= dataColumns)
+            continue;
+        const CellCoordinate cell(at.row + fr, at.column + fc);
+        const std::optional<Argb> colour = tint ? tint(at.row, at.column) : std::nullopt;
+        const std::optional<CellStyle> style = data.getStyle(cell);
+        if (!style || style->backgroundColor != colour || style->textAlignment != CellTextAlignment::left)
+            changes.append({cell, colour});
     }
     if (changes.isEmpty())
         return;

@@ -39,6 +39,12 @@ public:
     // Restyles only the data cells whose tint or alignment differ.
     static void refreshControlHighlightTints(const TintFunction &tint, worksheet::SparseWorksheetData &data,
                                              const FormTableLayoutForEntry &layout);
+    // The same over the named data cells only (0-based data row and column;
+    // cells outside the data area are skipped), for a caller that knows
+    // which cells' tint can have changed.
+    static void refreshControlHighlightTints(const TintFunction &tint, worksheet::SparseWorksheetData &data,
+                                             const FormTableLayoutForEntry &layout,
+                                             const QList<worksheet::CellCoordinate> &dataCells);
 
     // gridRow, gridColumn 1-based.
     static worksheet::CellStyle headerCellStyle(const FormTableLayoutForEntry &layout, int gridRow, int gridColumn,

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <QAction>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +78,31 @@ TEST(MenuBarRow, EntriesBordersAndDisabledItems)
     row.setContent({}, {}, {}, own);
     EXPECT_EQ(row.strip()->border(), own);
     EXPECT_FALSE(row.strip()->border().top);
+}
+
+// Check items show their state; an entry whose action sets new content (as
+// a screen rebuilding its menus does) runs to its end.
+TEST(MenuBarRow, CheckItemsAndActionsThatReplaceTheContent)
+{
+    OrvantaMenuBarRow row;
+    int runs = 0;
+    std::function<void(bool)> fill = [&](bool checked) {
+        OrvantaMenuEntry on = OrvantaMenuEntry::item(QStringLiteral("Контроли"), QStringLiteral("mode"), [&, checked] {
+            fill(!checked);
+            ++runs; // still inside the replaced entry's action
+        });
+        on.checkable = true;
+        on.checked = checked;
+        row.setContent({}, {OrvantaMenuEntry::submenu(QStringLiteral("Подсветка"), QStringLiteral("menu"), {on})}, {});
+    };
+    fill(false);
+    auto action = [&] { return row.menuFor(QStringLiteral("menu"))->findChild<QAction *>(QStringLiteral("mode")); };
+    ASSERT_TRUE(action());
+    EXPECT_TRUE(action()->isCheckable());
+    EXPECT_FALSE(action()->isChecked());
+    EXPECT_TRUE(row.trigger(QStringLiteral("mode")));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(action()->isChecked());
 }
 
 TEST(MenuDeleteAction, EnabledStateAndTooltips)

@@ -1,0 +1,596 @@
+// The table fill screen on a large table, offscreen at 1280 × 720:
+// - opening a table of 1000 data rows × 100 data columns (3 header rows,
+//   2 side-title columns, 80 merged titles, 30 % of the cells filled) until
+//   the grid is painted, locally and through a real server on 127.0.0.1
+//   (target < 500 ms locally), beside the bare costs of the same run: the
+//   SQLite read of the cells, the store's fill context, the grid builder and
+//   a bare grid over the same cells painted once;
+// - pasting a 200 × 50 block with the control check mode on, on that table
+//   with 300 intra-table controls of which 100 cycle over 200 rows: the save
+//   (paste to stored) and the recheck (its timer firing to the tints and the
+//   window refreshed), target < 200 ms together, and the longest stall of
+//   the UI thread meanwhile, measured by a 1 ms heartbeat timer (target: no
+//   gap over 16 ms), beside the bare batch write and the bare evaluation.
+// All data is generated at start-up.
+
+#include "core/async/serial_executor.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+#include "features/user_settings/data/user_settings_repository.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/domain/intra_table_control_evaluator.h"
+#include "support/fixture_year.h"
+#include "support/http_test_harness.h"
+#include "worksheet/core/data/worksheet_data_batch.h"
+#include "worksheet_view/view/worksheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace worksheet;
+
+namespace {
+
+constexpr int kYear = 2025;
+constexpr int kFixedRows = 3;
+constexpr int kFixedColumns = 2;
+constexpr int kDataRows = 1000;
+constexpr int kDataColumns = 100;
+constexpr int kTotalRows = kFixedRows + kDataRows;
+constexpr int kTotalColumns = kFixedColumns + kDataColumns;
+constexpr int kPasteRows = 200;
+constexpr int kPasteColumns = 50;
+constexpr QSize kWindow(1280, 720);
+
+// A data cell (0-based data row and column) is filled for 3 of every 10.
+bool filled(int dataRow, int dataColumn)
+{
+    return (dataRow * 7 + dataColumn * 3) % 10 < 3;
+}
+
+double valueOf(int dataRow, int dataColumn)
+{
+    return 1 + (dataRow * 31 + dataColumn * 17) % 500;
+}
+
+int storedColumn(int dataColumn)
+{
+    return kFixedColumns + dataColumn + 2;
+}
+
+int storedRow(int dataRow)
+{
+    return kFixedRows + dataRow + 2;
+}
+
+void spinUntil(const std::function<bool()> &done, int limitMs = 60000)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Preferences are not what is measured: kept in memory.
+class MemoryUserSettings : public UserSettingsRepository {
+public:
+    UserUiConfig load(std::optional<qint64>) override { return {}; }
+    void save(const UserUiConfig &, std::optional<qint64>) override {}
+};
+
+// One organisation, one form, the large table with its titles, values and
+// controls.
+struct LargeTable {
+    qint64 hospital = 0;
+    qint64 table = 0;
+    int mergedTitles = 0;
+
+    void fill(FixtureYear &year)
+    {
+        const qint64 type = year.addMedicalType(QStringLiteral("Больницы"), 1);
+        const qint64 territory = year.addAdministration(QStringLiteral("Область"), std::nullopt, 0, 1);
+        hospital = year.addAdministration(QStringLiteral("ЦРБ"), territory, type, 1);
+        const qint64 form = year.addForm(QStringLiteral("Ф1"), QStringLiteral("Большая форма"), 1);
+        year.linkTypeToForm(type, form);
+        table = year.addTable(form, QStringLiteral("(1000)"), QStringLiteral("Сведения"), kFixedColumns, kFixedRows,
+                              kTotalColumns, kTotalRows);
+        QList<QVariantList> titles;
+        auto title = [&](int row, int col, int toRow, int toCol, const QString &text) {
+            titles.append({table, row, col, toRow, toCol, text});
+            if (toRow > row || toCol > col)
+                ++mergedTitles;
+        };
+        // The corner: two titles over the three header rows.
+        title(1, 1, 3, 1, QStringLiteral("Наименование"));
+        title(1, 2, 3, 2, QStringLiteral("№ стр."));
+        // Header row 1: 20 groups of 5 columns; row 2: 50 pairs; row 3: numbers.
+        for (int g = 0; g < 20; ++g)
+            title(1, 3 + g * 5, 1, 7 + g * 5, QStringLiteral("Раздел %1").arg(g + 1));
+        for (int p = 0; p < 50; ++p)
+            title(2, 3 + p * 2, 2, 4 + p * 2, QStringLiteral("Подраздел %1").arg(p + 1));
+        for (int c = 3; c <= kTotalColumns; ++c)
+            title(3, c, 3, c, QString::number(c));
+        // Side: 8 group titles over 5 rows each, then one name per row;
+        // the row numbers in the second column.
+        for (int g = 0; g < 8; ++g)
+            title(4 + g * 5, 1, 8 + g * 5, 1, QStringLiteral("Группа %1").arg(g + 1));
+        for (int r = 4 + 8 * 5; r <= kTotalRows; ++r)
+            title(r, 1, r, 1, QStringLiteral("Показатель %1").arg(r - kFixedRows));
+        for (int r = 4; r <= kTotalRows; ++r)
+            title(r, 2, r, 2, QString::number(r - kFixedRows));
+        year.main().transaction([&](LocalDatabase &tx) {
+            tx.executeBatch("INSERT INTO table_titles (table_id, row_index, col_index, merge_to_row, merge_to_col, "
+                            "font_name, align_vertical, align_horizontal, text) VALUES (?, ?, ?, ?, ?, "
+                            "'Times New Roman', 'C', 'C', ?)",
+                            titles);
+        });
+        QList<QVariantList> cells;
+        for (int r = 0; r < kDataRows; ++r)
+            for (int c = 0; c < kDataColumns; ++c)
+                if (filled(r, c))
+                    cells.append({hospital, kYear, table, storedColumn(c), storedRow(r), valueOf(r, c)});
+        year.userData().transaction([&](LocalDatabase &tx) {
+            tx.executeBatch("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
+                            cells);
+        });
+        // 300 controls, each saying that a cell is not below zero: 100 over
+        // 200-row cycles, 200 on single cells.
+        QList<QVariantList> controls;
+        for (int i = 0; i < 300; ++i) {
+            QString left, right, cycl;
+            if (i < 100) {
+                const int a = kFixedColumns + 1 + i % kDataColumns;
+                const int b = kFixedColumns + 1 + (i * 7 + 3) % kDataColumns;
+                const int from = 1 + (i % 5) * 200;
+                left = QStringLiteral("ГР%1+ГР%2").arg(a).arg(b);
+                right = QStringLiteral("ГР%1").arg(b);
+                cycl = QStringLiteral("СТР[%1..%2]").arg(from).arg(from + 199);
+            } else {
+                const int r = 1 + (i * 13) % kDataRows;
+                const int c = kFixedColumns + 1 + (i * 3) % kDataColumns;
+                left = QStringLiteral("СТР%1ГР%2+СТР%1ГР%3").arg(r).arg(c).arg(c + (c < kTotalColumns ? 1 : 0));
+                right = QStringLiteral("СТР%1ГР%2").arg(r).arg(c + (c < kTotalColumns ? 1 : 0));
+            }
+            controls.append({QStringLiteral("Ф1"), QStringLiteral("(1000)"), left, right, QStringLiteral(">="), cycl,
+                             QStringLiteral("Контроль %1").arg(i + 1, 3, 10, QLatin1Char('0'))});
+        }
+        year.main().transaction([&](LocalDatabase &tx) {
+            tx.executeBatch("INSERT INTO controls (form_name, table_name, left_expression, right_expression, "
+                            "relation, cycl, comment, origin) VALUES (?, ?, ?, ?, ?, ?, ?, 'main')",
+                            controls);
+        });
+    }
+};
+
+// The year on disk under a server's application root, so the same file
+// serves the local store and the remote one.
+struct Bench {
+    std::optional<FixtureYear> year;
+    QString root;
+    LargeTable large;
+    std::unique_ptr<HttpTestServer> server;
+    std::unique_ptr<OrvantaApiClient> client;
+
+    Bench()
+    {
+        auto databaseRoot = std::make_shared<QString>();
+        HttpTestServer::Options options;
+        options.prepareRoot = [this, databaseRoot](const QString &appRoot) {
+            *databaseRoot = QDir(appRoot).filePath(QStringLiteral("database"));
+            year.emplace(FixtureYear::createEmpty(QDir(*databaseRoot).filePath(QStringLiteral("2025"))));
+            large.fill(*year);
+            year->userData().execute("ANALYZE");
+        };
+        options.adjustSettings = [databaseRoot](AppRuntimeConfig &config) {
+            config.databases = {DatabaseStorageEntry{QStringLiteral("Хранилище"), *databaseRoot}};
+            config.activeDatabasePath = *databaseRoot;
+        };
+        server = std::make_unique<HttpTestServer>(options);
+        root = *databaseRoot;
+        client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server->port()), QString());
+        client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    }
+
+    std::shared_ptr<FormDataEntryRepository> store(bool remote)
+    {
+        if (remote)
+            return std::make_shared<RemoteFormDataEntryRepository>(*client);
+        return std::make_shared<LocalFormDataEntryRepository>(year->main(), year->userData());
+    }
+};
+
+Bench &bench()
+{
+    static Bench b;
+    return b;
+}
+
+// What the shell provides to a table fill screen.
+std::shared_ptr<AppContext> screenContext(Bench &b, std::shared_ptr<FormDataEntryRepository> store,
+                                          std::shared_ptr<SerialExecutor> executor)
+{
+    auto context = std::make_shared<AppContext>();
+    auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+    builder->build = [store] { return store; };
+    context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+    context->provide<SerialExecutor>(executor);
+    auto settings = std::make_shared<RepositoryBuilder<UserSettingsRepository>>();
+    settings->build = [] { return std::make_shared<MemoryUserSettings>(); };
+    context->provide<RepositoryBuilder<UserSettingsRepository>>(settings);
+    OrvantaSessionData data;
+    data.config.year = kYear;
+    data.config.databases = {DatabaseStorageEntry{QStringLiteral("Хранилище"), b.root}};
+    data.config.activeDatabasePath = b.root;
+    context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+    return context;
+}
+
+// One open screen with its executor.
+struct OpenScreen {
+    std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
+    std::shared_ptr<AppContext> context;
+    std::unique_ptr<FormTableFillWorksheetScreen> screen;
+
+    OpenScreen(Bench &b, bool remote)
+    {
+        context = screenContext(b, b.store(remote), executor);
+        FormTableFillScreenParams params;
+        params.hospitalId = b.large.hospital;
+        params.tableId = b.large.table;
+        screen = std::make_unique<FormTableFillWorksheetScreen>(context, params);
+        screen->resize(kWindow);
+    }
+
+    // Shown, loaded and painted once; false when the grid did not come up.
+    bool showAndPaint()
+    {
+        bool loaded = false;
+        QObject::connect(screen.get(), &FormTableFillWorksheetScreen::loaded, screen.get(), [&loaded] { loaded = true; });
+        screen->show();
+        spinUntil([&] { return loaded; });
+        if (!loaded || screen->loadError() || !screen->grid())
+            return false;
+        // The layout requests of the new grid, then the frame the window draws.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QImage frame = screen->grab().toImage();
+        benchmark::DoNotOptimize(frame.constBits());
+        return screen->grid()->tileManager()->lastRecordedCount() > 0;
+    }
+
+    ~OpenScreen()
+    {
+        screen.reset();
+        executor->drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+};
+
+// --- Opening ----------------------------------------------------------------
+
+void openToFirstPaint(benchmark::State &state, bool remote)
+{
+    Bench &b = bench();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<OpenScreen> open;
+        open.emplace(b, remote);
+        const bool painted = open->showAndPaint();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!painted) {
+            state.SkipWithError("the grid was not painted");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["values"] = double(open->screen->values().size());
+        state.counters["merges"] = double(open->screen->worksheetData()->mergedCells().regions().size());
+        open.reset();
+    }
+}
+
+void BM_OpenToFirstPaintLocal(benchmark::State &state)
+{
+    openToFirstPaint(state, false);
+}
+BENCHMARK(BM_OpenToFirstPaintLocal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_OpenToFirstPaintRemote(benchmark::State &state)
+{
+    openToFirstPaint(state, true);
+}
+BENCHMARK(BM_OpenToFirstPaintRemote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The bare read: the table's cells straight from SQLite.
+void BM_BareCellRead(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.year->userData()
+                                     .rawQuery("SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? "
+                                               "AND year = ? AND table_id = ?",
+                                               {b.large.hospital, kYear, b.large.table})
+                                     .size());
+}
+BENCHMARK(BM_BareCellRead)->Unit(benchmark::kMillisecond);
+
+// The store's part of the opening, locally and through the server.
+void fillContext(benchmark::State &state, bool remote)
+{
+    Bench &b = bench();
+    const auto store = b.store(remote);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->loadTableFillContext(b.large.hospital, b.large.table, kYear)->cellValues.size());
+}
+
+void BM_FillContextLocal(benchmark::State &state)
+{
+    fillContext(state, false);
+}
+BENCHMARK(BM_FillContextLocal)->Unit(benchmark::kMillisecond);
+
+void BM_FillContextRemote(benchmark::State &state)
+{
+    fillContext(state, true);
+}
+BENCHMARK(BM_FillContextRemote)->Unit(benchmark::kMillisecond);
+
+// The grid builder's part: every cell of the grid written, titles merged.
+void BM_BuildGridData(benchmark::State &state)
+{
+    Bench &b = bench();
+    const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
+    for (auto _ : state) {
+        auto data = FormTableWorksheetDataBuilder::build(context->cellValues, {}, context->layout);
+        benchmark::DoNotOptimize(data->valueCount());
+    }
+}
+BENCHMARK(BM_BuildGridData)->Unit(benchmark::kMillisecond);
+
+// The bare grid: the same numbers and titles put straight into a store (no
+// styles, no merges) and painted once at the same window size.
+void BM_BareGridPaint(benchmark::State &state)
+{
+    Bench &b = bench();
+    const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
+    QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        SparseWorksheetData data(kTotalRows, kTotalColumns);
+        data.batchUpdate([&](WorksheetDataBatch &batch) {
+            for (auto it = context->cellValues.constBegin(); it != context->cellValues.constEnd(); ++it) {
+                const QStringList parts = it.key().split(u'_');
+                batch.setCell(CellCoordinate(parts[1].toInt() - 2, parts[0].toInt() - 2), CellValue::number(*it));
+            }
+            for (int r = 1; r <= kTotalRows; ++r)
+                for (int c = 1; c <= kTotalColumns; ++c)
+                    if (r <= kFixedRows || c <= kFixedColumns)
+                        if (const QString t = context->layout.titleAt(r, c); !t.isEmpty())
+                            batch.setCell(CellCoordinate(r - 1, c - 1), CellValue::text(t));
+        });
+        UndoManager undo;
+        WorksheetController controller(&undo);
+        EditController edit;
+        WorksheetOptions options;
+        options.rowCount = kTotalRows;
+        options.columnCount = kTotalColumns;
+        options.freezeConfig = FreezeConfig{kFixedRows, kFixedColumns};
+        Worksheet view(&data, &controller, &edit, options);
+        view.resize(kWindow);
+        QPainter painter(&image);
+        view.paintGrid(painter, QSizeF(kWindow));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_BareGridPaint)->Unit(benchmark::kMillisecond);
+
+// --- Paste with the control check mode on --------------------------------------
+
+// A tab-separated block; iteration k shifts every figure so each paste
+// changes every cell. About fifty cells are negative and break the
+// controls over them.
+QString pasteBlock(int k)
+{
+    QStringList lines;
+    for (int r = 0; r < kPasteRows; ++r) {
+        QStringList fields;
+        for (int c = 0; c < kPasteColumns; ++c) {
+            const bool negative = (r * 7 + c * 3) % 211 == 5;
+            fields.append(QString::number(negative ? -(1 + k) : 1 + (r * 3 + c * 11) % 700 + k));
+        }
+        lines.append(fields.join(u'\t'));
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+// The gaps between ticks of a 1 ms timer on the UI thread.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+    }
+    void start()
+    {
+        _clock.start();
+        _last = 0;
+        _longest = 0;
+        _timer.start();
+    }
+    // Forgets what came before (the caller's own synchronous step).
+    void restart()
+    {
+        _last = _clock.nsecsElapsed();
+        _longest = 0;
+    }
+    double stop()
+    {
+        _timer.stop();
+        _longest = std::max(_longest, _clock.nsecsElapsed() - _last);
+        return _longest / 1e6;
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
+void BM_PasteSaveAndRecheck(benchmark::State &state)
+{
+    Bench &b = bench();
+    OpenScreen open(b, false);
+    if (!open.showAndPaint()) {
+        state.SkipWithError("the grid was not painted");
+        return;
+    }
+    FormTableFillWorksheetScreen &screen = *open.screen;
+    int checks = 0;
+    int saves = 0;
+    bool recheckStarted = false;
+    QElapsedTimer clock;
+    qint64 savedAt = 0, recheckAt = 0, checkedAt = 0;
+    QObject::connect(&screen, &FormTableFillWorksheetScreen::controlCheckApplied, &screen, [&] {
+        ++checks;
+        checkedAt = clock.nsecsElapsed();
+    });
+    QObject::connect(&screen, &FormTableFillWorksheetScreen::persisted, &screen, [&](bool written) {
+        if (written) {
+            ++saves;
+            savedAt = clock.nsecsElapsed();
+        }
+    });
+    QObject::connect(&screen, &FormTableFillWorksheetScreen::controlRecheckStarted, &screen, [&] {
+        recheckStarted = true;
+        recheckAt = clock.nsecsElapsed();
+    });
+    screen.toggleControlCheckMode();
+    spinUntil([&] { return checks == 1; });
+    if (checks != 1) {
+        state.SkipWithError("the first check did not finish");
+        return;
+    }
+    StallProbe probe;
+    double worstStall = 0, worstStallWithPaste = 0, worstPaste = 0, worstSave = 0, worstRecheck = 0;
+    int k = 0;
+    for (auto _ : state) {
+        ++k;
+        const QString text = pasteBlock(k);
+        screen.worksheetController()->selectCell(CellCoordinate(kFixedRows, kFixedColumns));
+        QCoreApplication::processEvents();
+        const int checksBefore = checks;
+        const int savesBefore = saves;
+        recheckStarted = false;
+        probe.start();
+        clock.start();
+        const auto pasted = screen.grid()->clipboardHandler().pasteText(
+            text, std::nullopt, [&](const QString &label, const CellRange &range, const std::function<void()> &m) {
+                screen.grid()->actionContext().recordUndo(label, range, m);
+            });
+        const double pasteMs = clock.nsecsElapsed() / 1e6;
+        if (!pasted) {
+            state.SkipWithError("nothing was pasted");
+            break;
+        }
+        const double stallBeforePaste = probe.stop();
+        probe.start();
+        const qint64 pastedAt = clock.nsecsElapsed();
+        spinUntil([&] { return saves > savesBefore && checks > checksBefore; });
+        const double stall = probe.stop();
+        if (saves == savesBefore || checks == checksBefore || !recheckStarted) {
+            state.SkipWithError("the paste was not saved and rechecked");
+            break;
+        }
+        const double saveMs = savedAt / 1e6;
+        const double recheckMs = (checkedAt - recheckAt) / 1e6;
+        state.SetIterationTime((saveMs + recheckMs) / 1e3);
+        worstPaste = std::max(worstPaste, pasteMs);
+        worstSave = std::max(worstSave, saveMs);
+        worstRecheck = std::max(worstRecheck, recheckMs);
+        worstStall = std::max(worstStall, stall);
+        worstStallWithPaste = std::max({worstStallWithPaste, stall, stallBeforePaste, pasteMs});
+        benchmark::DoNotOptimize(pastedAt);
+    }
+    state.counters["paste_call_ms"] = worstPaste;
+    state.counters["save_ms"] = worstSave;
+    state.counters["recheck_ms"] = worstRecheck;
+    state.counters["max_stall_ms"] = worstStall;
+    state.counters["max_stall_with_paste_ms"] = worstStallWithPaste;
+    state.counters["violations"] = double(screen.controlViolations().size());
+}
+BENCHMARK(BM_PasteSaveAndRecheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The bare write: the same 10,000 cells as one batch of the store.
+void BM_BareBatchWrite(benchmark::State &state)
+{
+    Bench &b = bench();
+    LocalFormDataEntryRepository store(b.year->main(), b.year->userData());
+    int k = 100;
+    for (auto _ : state) {
+        ++k;
+        QList<CellValueChange> changes;
+        changes.reserve(kPasteRows * kPasteColumns);
+        for (int r = 0; r < kPasteRows; ++r)
+            for (int c = 0; c < kPasteColumns; ++c)
+                changes.append({storedColumn(c), storedRow(r), double(1 + (r * 3 + c * 11) % 700 + k)});
+        store.putCellValuesBatch(changes, b.large.hospital, b.large.table, kYear);
+    }
+}
+BENCHMARK(BM_BareBatchWrite)->Unit(benchmark::kMillisecond);
+
+// The bare check: the table's 300 controls, prepared once, over its values.
+void BM_BareEvaluate(benchmark::State &state)
+{
+    Bench &b = bench();
+    LocalFormDataEntryRepository store(b.year->main(), b.year->userData());
+    const auto context = store.loadTableFillContext(b.large.hospital, b.large.table, kYear);
+    const IntraTableControlEvaluator evaluator;
+    const PreparedIntraControls prepared = evaluator.prepare(store.loadIntraTableControls(b.large.table));
+    FormulaCellValues values;
+    for (auto it = context->cellValues.constBegin(); it != context->cellValues.constEnd(); ++it)
+        values.insert(it.key(), *it);
+    const FormulaCellTable cells(values, kTotalColumns + 2, kTotalRows + 2);
+    qsizetype lines = 0;
+    for (auto _ : state)
+        lines = evaluator.evaluate(QStringLiteral("Ф1"), context->layout, prepared, QStringLiteral("(1000)"), cells).size();
+    state.counters["controls"] = double(prepared.size());
+    state.counters["violations"] = double(lines);
+}
+BENCHMARK(BM_BareEvaluate)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
