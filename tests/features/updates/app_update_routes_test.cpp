@@ -171,7 +171,8 @@ TEST_F(AppUpdateRoutesTest, PackageIsHandedOutWithItsVersion)
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.json(), Json::parse(R"({"error":"Пакет программы на сервере ещё не опубликован"})"));
 
-    const QByteArray zip("PK\x03\x04\x00\xff binary", 15);
+    const char raw[] = "PK\x03\x04\x00\xff binary"; // holds a zero byte: sized by the array
+    const QByteArray zip(raw, qsizetype(sizeof raw - 1));
     writeText(distributed(QStringLiteral("program.zip")), zip);
     r = call(user, "GET", "/app-update/program/package");
     EXPECT_EQ(r.status, 200);
