@@ -13,6 +13,8 @@
 #include "features/app_user_session/data/local_app_user_auth_backend.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/legacy_import/data/legacy_access_import_flow_service.h"
+#include "features/legacy_import/presentation/legacy_access_year_import.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -21,7 +23,9 @@
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,6 +56,63 @@ void reopenPair(const YearDatabaseSessionService &sessions, YearPairHolder &hold
         }
         std::rethrow_exception(failure);
     }
+}
+
+// The open pair as the legacy import sees it: every touch of it runs on the
+// pair's own worker, behind the store calls already queued there; the
+// import's thread waits for it.
+class ExecutorOpenPair : public LegacyAccessImportOpenPair {
+public:
+    ExecutorOpenPair(std::shared_ptr<SerialExecutor> executor, std::shared_ptr<YearPairHolder> holder)
+        : _executor(std::move(executor)), _holder(std::move(holder))
+    {
+    }
+    void close() override
+    {
+        const auto holder = _holder;
+        _executor->submit([holder] {
+            if (std::optional<YearSqliteDatabases> open = holder->take())
+                open->closeBoth();
+        }).waitForFinished();
+    }
+    std::optional<YearSqliteDatabases> answering() override
+    {
+        const auto holder = _holder;
+        return _executor
+            ->submit([holder]() -> std::optional<YearSqliteDatabases> {
+                std::optional<YearSqliteDatabases> open = holder->tryCurrent();
+                if (!open || !open->main)
+                    return std::nullopt;
+                try {
+                    open->main->rawQuery(QStringLiteral("SELECT 1"));
+                } catch (const std::exception &) {
+                    return std::nullopt;
+                }
+                return open;
+            })
+            .result();
+    }
+
+private:
+    std::shared_ptr<SerialExecutor> _executor;
+    std::shared_ptr<YearPairHolder> _holder;
+};
+
+// A callback of the import's thread, run on the UI thread while the root lives.
+template <typename T>
+std::function<void(T)> onUiThread(QPointer<App> root, std::function<void(T)> callback)
+{
+    if (!callback)
+        return {};
+    return [root, callback](T value) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [root, callback, value] {
+                if (root)
+                    callback(value);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 YearSqliteDatabases takePair(YearPairHolder &holder)
@@ -87,6 +148,10 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
         _environment.showDeleteResult = &showDeleteReportYearResultDialog;
     if (!_environment.currentCalendarYear)
         _environment.currentCalendarYear = [] { return QDate::currentDate().year(); };
+    if (!_environment.showLegacyImportDialog)
+        _environment.showLegacyImportDialog = [](QWidget *view, const OrvantaSessionData &session, int year) {
+            showLegacyAccessYearImportDialog(view, session, year);
+        };
 
     _context->provide<SerialExecutor>(_executor);
     _context->provide<OrvantaSessionScope>(_scope);
@@ -101,14 +166,11 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     _context->provide<HomeVersionSource>(
         std::make_shared<UpdateServerHomeVersionSource>(_applicationRoot, _settings.updateKey, _pair, _executor));
 
-    // The legacy year import of a new storage belongs to the import dialog,
-    // which this build does not have; the storage opens as it is.
-    if (importLegacyYearOnStart)
-        AppLogger::instance().info(QStringLiteral("Импорт года из базы старого типа при запуске недоступен"), kTag);
-
     publishSessionData();
     initializeUserSession();
     rebuild();
+    if (importLegacyYearOnStart)
+        openLegacyImportDialogSoon();
 }
 
 App::~App()
@@ -200,6 +262,10 @@ OrvantaSessionData App::sessionData()
                     return sessions.withSchemaSuspended(action, config, std::move(pair));
                 },
                 std::move(done));
+    };
+    data.importLegacyAccessYear = [self](const LegacyAccessYearImportArguments &arguments, SessionOperationDone done) {
+        if (self)
+            self->importLegacyAccessYear(arguments, std::move(done));
     };
     data.withYearFilesSuspended = [self](std::function<void(const QString &)> action, SessionOperationDone done) {
         if (self)
@@ -336,14 +402,17 @@ void App::attach(const DatabaseStorageEntry &entry, bool importLegacyYear, std::
             return;
         }
     }
-    if (importLegacyYear)
-        AppLogger::instance().info(QStringLiteral("Импорт года из базы старого типа недоступен в этой сборке"), kTag);
     QList<DatabaseStorageEntry> list = _settings.databases;
     list.append(DatabaseStorageEntry{title, root});
     AppRuntimeConfigChanges changes;
     changes.databases = list;
     changes.activeDatabasePath = root;
-    reopenWith(_settings.copyWith(changes), [answer](const std::optional<QString> &error) { answer(!error); });
+    QPointer<App> self(this);
+    reopenWith(_settings.copyWith(changes), [self, answer, importLegacyYear](const std::optional<QString> &error) {
+        answer(!error);
+        if (self && !error && importLegacyYear)
+            self->openLegacyImportDialogSoon();
+    });
 }
 
 void App::switchReportYear(QWidget *context, int year, SessionOperationDone done)
@@ -521,4 +590,123 @@ void App::runSuspended(std::function<std::optional<QString>()> work, SessionOper
             if (done)
                 done(error);
         });
+}
+
+void App::importLegacyAccessYear(const LegacyAccessYearImportArguments &arguments, SessionOperationDone done)
+{
+    // Importing replaces a year's catalogue and values: a supervisor's decision.
+    if (!callerIsSupervisor()) {
+        refuse(nullptr, done);
+        return;
+    }
+    if (!_legacyImport)
+        _legacyImport = std::make_shared<LegacyAccessImportFlowService>(_applicationRoot, _yearSessions);
+    QPointer<App> self(this);
+    LegacyAccessImportRequest request;
+    request.dataYear = arguments.dataYear;
+    request.legacyDirectoryPath = arguments.legacyDirectoryPath;
+    request.targetYear = arguments.targetYear;
+    request.replaceExistingYear = arguments.replaceExistingYear;
+    request.onAccessImportProgress = onUiThread<int>(self, arguments.onAccessImportProgress);
+    request.onAccessImportStage = onUiThread<QString>(self, arguments.onAccessImportStage);
+    const auto flow = _legacyImport;
+    const auto openPair = std::make_shared<ExecutorOpenPair>(_executor, _pair);
+    const AppRuntimeConfig settings = _settings;
+    // The import runs on a thread of its own: the dump may take minutes, and
+    // the pair's worker keeps serving the open year meanwhile.
+    orvanta::async::whenDone(
+        orvanta::async::submit(
+            [flow, settings, openPair, request] { return flow->importYear(settings, *openPair, request); }),
+        this,
+        [this, done](LegacyAccessImportFlowOutcome outcome) {
+            const auto pair = _pair;
+            const YearSqliteDatabases databases = outcome.databases;
+            orvanta::async::whenDone(
+                _executor->submit([pair, databases] { pair->set(databases); }), this,
+                [this, done, outcome]() {
+                    _settings = outcome.config;
+                    publishSessionData();
+                    _scope->notifyPairReplaced();
+                    QPointer<App> root(this);
+                    QTimer::singleShot(0, this, [root] {
+                        if (root)
+                            root->rebuild();
+                    });
+                    if (outcome.error) {
+                        const QString text = outcome.error->fullText();
+                        AppLogger::instance().error(QStringLiteral("Импорт Access не выполнен: ") + text,
+                                                    QStringLiteral("AccessImport"), text);
+                        if (done)
+                            done(text);
+                        return;
+                    }
+                    AppLogger::instance().info(QStringLiteral("Импорт Access завершён: год %1, %2 ms")
+                                                   .arg(outcome.config.year)
+                                                   .arg(outcome.elapsedMs),
+                                               QStringLiteral("AccessImport"));
+                    initializeUserSession([done] {
+                        if (done)
+                            done(std::nullopt);
+                    });
+                },
+                [done](const QString &error) {
+                    if (done)
+                        done(error);
+                });
+        },
+        [this, done](const QString &error) {
+            // Not even the previous year could be opened again.
+            AppLogger::instance().error(QStringLiteral("Импорт Access не выполнен: ") + error,
+                                        QStringLiteral("AccessImport"), error);
+            _scope->notifyPairReplaced();
+            if (done)
+                done(error);
+        });
+}
+
+void App::openLegacyImportDialogSoon()
+{
+    QPointer<App> self(this);
+    auto open = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (!self)
+                return;
+            if (!self->isVisible()) {
+                self->_legacyImportDialogPending = true;
+                return;
+            }
+            self->openLegacyImportDialog();
+        });
+    };
+    if (_userSession->isInitialized()) {
+        open();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &App::userSessionReady, this, [connection, open] {
+        QObject::disconnect(*connection);
+        open();
+    });
+}
+
+void App::openLegacyImportDialog()
+{
+    _legacyImportDialogPending = false;
+    if (!callerIsSupervisor()) {
+        OrvantaNotice::show(this, kSupervisorOnly);
+        return;
+    }
+    _environment.showLegacyImportDialog(this, sessionData(), _settings.year);
+}
+
+void App::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_legacyImportDialogPending) {
+        QPointer<App> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->_legacyImportDialogPending)
+                self->openLegacyImportDialog();
+        });
+    }
 }

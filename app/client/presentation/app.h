@@ -13,6 +13,7 @@
 #include <optional>
 
 class AdminModeService;
+class LegacyAccessImportFlowService;
 class AppContext;
 class AppUserSessionService;
 class OrvantaAppShell;
@@ -41,6 +42,8 @@ public:
             showDeleteResult;
         // The current calendar year (local time) for a deletion of the last year.
         std::function<int()> currentCalendarYear;
+        // Opens the legacy year import dialog over the view for the year.
+        std::function<void(QWidget *view, const OrvantaSessionData &session, int year)> showLegacyImportDialog;
     };
 
     App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases databases,
@@ -69,6 +72,9 @@ signals:
     // The user session has been initialised for the pair open now.
     void userSessionReady();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     void initializeUserSession(std::function<void()> then = {});
@@ -84,6 +90,10 @@ private:
     void deleteCurrentReportYear(QWidget *context, SessionOperationDone done);
     void switchActiveSubReport(std::optional<qint64> levelId, SessionOperationDone done);
     void runSuspended(std::function<std::optional<QString>()> work, SessionOperationDone done);
+    void importLegacyAccessYear(const LegacyAccessYearImportArguments &arguments, SessionOperationDone done);
+    // After the first frame, once the user session is known.
+    void openLegacyImportDialogSoon();
+    void openLegacyImportDialog();
     // One of the session service's suspensions over the open pair: the pair
     // is handed over and the one it gives back is put in its place.
     using SuspendPair =
@@ -100,6 +110,8 @@ private:
     std::shared_ptr<AppUserSessionService> _userSession;
     std::shared_ptr<OrvantaSessionScope> _scope;
     std::shared_ptr<AppContext> _context;
+    std::shared_ptr<LegacyAccessImportFlowService> _legacyImport;
+    bool _legacyImportDialogPending = false;
     QString _identity;
     QPointer<OrvantaAppShell> _shell;
     QVBoxLayout *_layout;

@@ -3,6 +3,7 @@
 #include "client/presentation/report_year_dialogs.h"
 #include "core/async/ui_async.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/legacy_import/presentation/legacy_access_year_import.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_data_source_mode.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -37,15 +38,19 @@ ReportYearSelector::ReportYearSelector(std::shared_ptr<const AppContext> context
     _previous = iconButton(this, QStyle::SP_ArrowLeft, QStringLiteral("Предыдущий год"), QStringLiteral("previousYear"));
     _dropdown = new OrvantaDropdownButton<int>(this);
     _next = iconButton(this, QStyle::SP_ArrowRight, QStringLiteral("Следующий год"), QStringLiteral("nextYear"));
+    _import = iconButton(this, QStyle::SP_ArrowDown, QStringLiteral("Импортировать год из базы старого типа"),
+                         QStringLiteral("importLegacyYear"));
     _delete = iconButton(this, QStyle::SP_TrashIcon, QStringLiteral("Удалить базу выбранного года"),
                          QStringLiteral("deleteYear"));
     row->addWidget(_previous);
     row->addWidget(_dropdown, 1);
     row->addWidget(_next);
+    row->addWidget(_import);
     row->addWidget(_delete);
     connect(_previous, &QToolButton::clicked, this, [this] { switchTo(_data.config.year - 1); });
     connect(_next, &QToolButton::clicked, this, [this] { switchTo(_data.config.year + 1); });
     connect(_delete, &QToolButton::clicked, this, &ReportYearSelector::deleteCurrentYear);
+    connect(_import, &QToolButton::clicked, this, &ReportYearSelector::importLegacyYear);
     if (const auto session = _context->find<AppUserSessionService>())
         connect(session.get(), &AppUserSessionService::changed, this, &ReportYearSelector::refresh);
 }
@@ -136,12 +141,15 @@ void ReportYearSelector::refresh()
     _next->setVisible(supervisor);
     // Deleting a year is a supervisor's decision (the operation refuses others too).
     _delete->setVisible(local && supervisor);
+    // So is importing one (the operation refuses others too).
+    _import->setVisible(local && supervisor);
     QList<OrvantaDropdownButton<int>::Item> items;
     for (int y : offeredYears())
         items.append({y, QString::number(y)});
     _dropdown->setup(_data.config.year, items, [this](const int &y) { switchTo(y); });
     for (QWidget *w : {static_cast<QWidget *>(_previous), static_cast<QWidget *>(_dropdown),
-                       static_cast<QWidget *>(_next), static_cast<QWidget *>(_delete)})
+                       static_cast<QWidget *>(_next), static_cast<QWidget *>(_import),
+                       static_cast<QWidget *>(_delete)})
         w->setEnabled(!_busy);
 }
 
@@ -168,4 +176,14 @@ void ReportYearSelector::deleteCurrentYear()
         self->setBusy(false);
         self->loadYears();
     });
+}
+
+void ReportYearSelector::importLegacyYear()
+{
+    if (_busy || !_data.importLegacyAccessYear)
+        return;
+    if (_showImport)
+        _showImport(this, _data, _data.config.year);
+    else
+        showLegacyAccessYearImportDialog(this, _data, _data.config.year);
 }

@@ -14,8 +14,8 @@ class QToolButton;
 
 // The report year of the active storage: the years that have a database
 // (and the current one) in a dropdown, for a supervisor the previous and
-// next year, and locally, for a supervisor, the deletion of the year's
-// database. Everything is disabled while the years load or a deletion runs.
+// next year, and locally, for a supervisor, the legacy year import and the
+// deletion of the year's database. Everything is disabled while the years load or a deletion runs.
 class ReportYearSelector : public QWidget {
     Q_OBJECT
 public:
@@ -30,13 +30,20 @@ public:
     QToolButton *previousButton() const { return _previous; }
     QToolButton *nextButton() const { return _next; }
     QToolButton *deleteButton() const { return _delete; }
+    QToolButton *importButton() const { return _import; }
     OrvantaDropdownButton<int> *dropdown() const { return _dropdown; }
 
     // Replaces the question asked before a deletion (tests).
     void setDeleteConfirmation(std::function<std::optional<bool>(QWidget *, int)> ask) { _askDelete = std::move(ask); }
+    // Replaces the legacy year import dialog (tests).
+    void setLegacyImportDialog(std::function<void(QWidget *, const OrvantaSessionData &, int)> show)
+    {
+        _showImport = std::move(show);
+    }
 
     void switchTo(int year);
     void deleteCurrentYear();
+    void importLegacyYear();
 
 signals:
     void yearsLoaded();
@@ -56,6 +63,8 @@ private:
     QToolButton *_previous;
     OrvantaDropdownButton<int> *_dropdown;
     QToolButton *_next;
+    QToolButton *_import;
     QToolButton *_delete;
     std::function<std::optional<bool>(QWidget *, int)> _askDelete;
+    std::function<void(QWidget *, const OrvantaSessionData &, int)> _showImport;
 };

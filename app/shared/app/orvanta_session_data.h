@@ -12,6 +12,17 @@ class QWidget;
 // text of a failure the operation did not report to the user itself.
 using SessionOperationDone = std::function<void(const std::optional<QString> &error)>;
 
+// What the legacy year import dialog hands to the session's import. The
+// callbacks run on the UI thread.
+struct LegacyAccessYearImportArguments {
+    int dataYear = 0;             // the year of legacy rows that carry none
+    QString legacyDirectoryPath;  // the legacy year directory (ovtmain.mdb, data*.mdb, Forms/, links.mdb)
+    int targetYear = 0;           // the report year to build
+    bool replaceExistingYear = false;
+    std::function<void(int percent)> onAccessImportProgress;
+    std::function<void(const QString &stage)> onAccessImportStage;
+};
+
 // Where the user works and the operations that change it. Built by the root
 // of each mode (local: the year databases of this machine; remote: the
 // caller's working session on the server). Every operation runs its file,
@@ -38,4 +49,7 @@ struct OrvantaSessionData {
         withSchemaSuspended;
     std::function<void(std::function<void(const QString &yearDirectory)> action, SessionOperationDone)>
         withYearFilesSuspended;
+    // Builds a report year from a legacy year directory and opens it at its
+    // annual level (supervisors only; local mode only: empty elsewhere).
+    std::function<void(const LegacyAccessYearImportArguments &, SessionOperationDone)> importLegacyAccessYear;
 };

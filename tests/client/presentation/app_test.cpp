@@ -13,6 +13,7 @@
 #include "features/users/data/app_user_password_codec.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/database/year_database_session_service.h"
+#include "features/legacy_import/legacy_import_test_support.h"
 #include "support/fixture_year.h"
 #include "support/signal_wait.h"
 
@@ -270,4 +271,82 @@ TEST_F(AppTest, StorageChooserStaysUsableAfterALogin)
     EXPECT_TRUE(home->databaseDropdown()->canOpen());
     EXPECT_TRUE(home->databaseDropdown()->isEnabled());
     EXPECT_TRUE(home->databaseDropdown()->button()->isEnabled());
+}
+
+TEST_F(AppTest, LegacyYearImportOpensTheNewYearForASupervisorOnly)
+{
+    const QString staging = root + QStringLiteral("/prepared");
+    legacytest::writeStaging(staging, {{"ovtmain/forms.json", R"([{"id":1,"formname":"f12","decipher":"Ф"}])"},
+                                       {"data/annual.json", R"([{"hospital":1,"table":1,"column":1,"row":1,"data":2}])"}});
+    // The tool beside the program: the application root is looked at first.
+    legacytest::makeCopyingDumpTool(root, staging, root + QStringLiteral("/input"));
+    const QString legacy = root + QStringLiteral("/old/2019");
+    QDir().mkpath(legacy);
+    QFile(legacy + QStringLiteral("/ovtmain.mdb")).open(QIODevice::WriteOnly);
+
+    auto app = makeApp();
+    QList<int> percents;
+    LegacyAccessYearImportArguments arguments;
+    arguments.dataYear = 2019;
+    arguments.legacyDirectoryPath = legacy;
+    arguments.targetYear = 2019;
+    arguments.onAccessImportProgress = [&](int p) { percents << p; };
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().importLegacyAccessYear(arguments, d); }),
+              std::nullopt);
+    EXPECT_EQ(app->settings().year, 2019);
+    EXPECT_FALSE(app->settings().activeSubReportId);
+    EXPECT_EQ(loadOrCreateAppRuntimeConfig(root).year, 2019);
+    ASSERT_TRUE(waitFor([&] { return app->routerIdentity().endsWith(QStringLiteral("|2019|annual")); }));
+    ASSERT_TRUE(app->currentPair().has_value());
+    EXPECT_TRUE(app->currentPair()->main->path().endsWith(QStringLiteral("/2019/main.db")));
+    ASSERT_TRUE(waitFor([&] { return !percents.isEmpty() && percents.last() == 100; }));
+
+    // A failing import keeps the year that is open.
+    arguments.targetYear = 2025;
+    arguments.replaceExistingYear = false;
+    const std::optional<QString> refusedReplace =
+        run([&](SessionOperationDone d) { app->sessionData().importLegacyAccessYear(arguments, d); });
+    ASSERT_TRUE(refusedReplace.has_value());
+    EXPECT_TRUE(refusedReplace->contains(QStringLiteral("уже содержит файлы БД")));
+    EXPECT_EQ(app->settings().year, 2019);
+    ASSERT_TRUE(app->currentPair().has_value());
+    EXPECT_TRUE(app->currentPair()->main->path().endsWith(QStringLiteral("/2019/main.db")));
+}
+
+TEST_F(AppTest, OrdinaryUserCannotImportALegacyYear)
+{
+    {
+        auto pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        const auto encoded = AppUserPasswordCodec::encode(QStringLiteral("pw"));
+        pair.main->execute(QStringLiteral("INSERT INTO users (login, user_type, password_hash, password_salt) "
+                                          "VALUES ('ivanov', 'user', ?, ?)"),
+                           {encoded.hash, encoded.salt});
+        pair.closeBoth();
+    }
+    auto app = makeApp();
+    std::optional<AppUserSessionService::LoginAnswer> answer;
+    app->userSession()->login(QStringLiteral("ivanov"), QStringLiteral("pw"), [&](auto a) { answer = a; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    LegacyAccessYearImportArguments arguments;
+    arguments.dataYear = 2019;
+    arguments.legacyDirectoryPath = root;
+    arguments.targetYear = 2019;
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().importLegacyAccessYear(arguments, d); }),
+              QStringLiteral("Нет доступа: действие доступно только управляющему"));
+    EXPECT_FALSE(QDir(storage + QStringLiteral("/2019")).exists());
+}
+
+TEST_F(AppTest, ImportRequestedWithANewStorageOpensTheDialog)
+{
+    QList<int> shown;
+    App::Environment environment;
+    environment.showLegacyImportDialog = [&](QWidget *, const OrvantaSessionData &, int year) { shown << year; };
+    auto app = makeApp(environment);
+    const QString other = root + QStringLiteral("/other");
+    std::optional<bool> added;
+    app->sessionData().attach({QStringLiteral("Вторая"), other}, true, [&](bool a) { added = a; });
+    ASSERT_TRUE(waitFor([&] { return added.has_value(); }));
+    EXPECT_TRUE(*added);
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QList<int>{2025});
 }

@@ -221,6 +221,33 @@ TEST_P(FormDataEntryContractTest, TitlesRowHeightsAndColumnWidths)
     EXPECT_EQ(layout->columnWidthsByIndex.value(8), 77);
 }
 
+TEST_P(FormDataEntryContractTest, MergeReplacesEveryTitleThatMeetsTheRectangle)
+{
+    const qint64 t = year().addTable(ids().formF11, QStringLiteral("(3100)"), QStringLiteral("Шапка"), 2, 3, 6, 7);
+    year().addTitle(t, 1, 1, 1, 2, QStringLiteral("А"));
+    year().addTitle(t, 1, 3, 1, 3, QStringLiteral("Б"));
+    year().addTitle(t, 2, 1, 2, 3, QStringLiteral("В"));
+    year().addTitle(t, 1, 5, 1, 5, QStringLiteral("Г"));
+    TableTitleStyle style;
+    style.text = QStringLiteral("Б");
+    style.alignHorizontal = QStringLiteral("C");
+    style.alignVertical = QStringLiteral("B");
+    style.fontSize = 12;
+    style.indent = 2;
+    // Corners in either order.
+    store().mergeTableTitleCells(t, 1, 4, 1, 2, style);
+    const auto layout = store().loadTableLayout(t);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->titleTextByRowCol,
+              (QMap<QString, QString>{{"1_2", "Б"}, {"2_1", "В"}, {"1_5", "Г"}}));
+    EXPECT_EQ(layout->titleAnchorIndices(1, 4), (std::pair<int, int>{1, 2}));
+    EXPECT_EQ(layout->titleAnchorIndices(1, 1), (std::pair<int, int>{1, 1}));
+    EXPECT_EQ(layout->titleHorizontalAlignCode(1, 3), QStringLiteral("C"));
+    EXPECT_EQ(layout->titleVerticalAlignCode(1, 3), QStringLiteral("B"));
+    EXPECT_EQ(layout->titleStyleFor(1, 4).fontSize, 12);
+    EXPECT_EQ(layout->titleStyleFor(1, 4).indent, 2);
+}
+
 TEST_P(FormDataEntryContractTest, TableImportKeepsTheDataAreaOfTheYear)
 {
     const qint64 h = ids().orgNorthClinic;

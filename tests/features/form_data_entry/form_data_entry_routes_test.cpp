@@ -80,6 +80,8 @@ TEST_F(FormDataEntryRoutesTest, RightsTable)
         {"recalculate form", "POST", f + "/recalculate", "", 401, 403, 200, 403, 200},
         {"calculated table", "POST", s + "/recalculate-calculated", "{}", 401, 403, 200, 403, 200},
         {"calculated form", "POST", f + "/recalculate-calculated", R"({"roundResults": true})", 401, 403, 200, 403, 200},
+        {"merge titles", "POST", t + "/titles/merge", R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 4})",
+         401, 403, 403, 200, 200},
     };
     std::vector<HttpCase> cases;
     for (const RightsRow &r : rows) {
@@ -135,6 +137,15 @@ TEST_F(FormDataEntryRoutesTest, InputErrorsAndTheirOrder)
         {"empty batch", "PATCH", t + "/cells?hospitalId=" + org(), m, R"({"changes": [{"column": "x"}]})", 200,
          R"({"ok": true, "applied": 0})"},
         {"summed without readable ids", "GET", t + "/cells-summed?hospitalIds=x,,y", m, "", 200, R"({"cellValues": []})"},
+        {"merge of a bad table id", "POST", "/api/v1/form-data-entry/tables/x/titles/merge", m, "{}", 400,
+         R"({"error": "Invalid tableId"})"},
+        {"merge without its last corner", "POST", t + "/titles/merge", m, R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1})",
+         400, ""},
+        {"merge of one cell", "POST", t + "/titles/merge", m,
+         R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 3})", 400,
+         R"({"error": "mergeTableTitleCells: нужно ≥2 ячеек"})"},
+        {"merge with an ill-typed size", "POST", t + "/titles/merge", m,
+         R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 4, "fontSize": "12"})", 400, ""},
     });
 }
 

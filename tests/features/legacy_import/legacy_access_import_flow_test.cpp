@@ -142,6 +142,10 @@ TEST_F(ImportFlow, NewYearIsBuiltOpenedAndSaved)
     EXPECT_EQ(readText(QDir(yearDir(2019)).filePath("forms/f12.frx")), QByteArray("print form"));
     EXPECT_EQ(readText(QDir(yearDir(2019)).filePath("links.mdb")), QByteArray("links"));
     EXPECT_TRUE(QFileInfo(QDir(yearDir(2019)).filePath("data2.db")).isFile());
+    // A new year directory has the permissions of any new folder.
+    QDir(storage()).mkdir(QStringLiteral("plain"));
+    EXPECT_EQ(QFileInfo(yearDir(2019)).permissions(), QFileInfo(QDir(storage()).filePath("plain")).permissions());
+    QDir(storage()).rmdir(QStringLiteral("plain"));
     EXPECT_EQ(QString::fromUtf8(readText(_dir.filePath("input"))), QDir::cleanPath(legacy()));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     EXPECT_EQ(percents.first(), 3);

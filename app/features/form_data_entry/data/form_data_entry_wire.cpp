@@ -477,6 +477,21 @@ Json tableTitleWireObject(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, q
     return j;
 }
 
+TableTitleStyle tableTitleStyleFromWireObject(const Json &json)
+{
+    TableTitleStyle style;
+    style.text = json::strictString(json, "text");
+    style.alignHorizontal = json::strictString(json, "alignHorizontal", style.alignHorizontal);
+    style.alignVertical = json::strictString(json, "alignVertical", style.alignVertical);
+    style.fontName = json::strictString(json, "fontName");
+    style.fontSize = json::strictInt(json, "fontSize", style.fontSize);
+    style.fontBold = json::strictBool(json, "fontBold");
+    style.fontItalic = json::strictBool(json, "fontItalic");
+    style.orientation = json::strictInt(json, "orientation");
+    style.indent = json::strictInt(json, "indent");
+    return style;
+}
+
 namespace form_data_entry_paths {
 
 namespace {
@@ -544,6 +559,10 @@ QString reportFormTableStructure(qint64 tableId)
 QString reportFormTableTitles(qint64 tableId)
 {
     return QStringLiteral("/report-forms/tables/") + id(tableId) + QStringLiteral("/titles");
+}
+QString tableTitlesMerge(qint64 tableId)
+{
+    return QStringLiteral("/form-data-entry/tables/") + id(tableId) + QStringLiteral("/titles/merge");
 }
 QString reportFormTableRows(qint64 tableId) { return QStringLiteral("/report-forms/tables/") + id(tableId) + QStringLiteral("/rows"); }
 QString reportFormTableColumns(qint64 tableId)

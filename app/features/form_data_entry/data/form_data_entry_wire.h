@@ -73,6 +73,8 @@ FormTableTitleForExcel formTableTitleForExcelFromJson(const Json &json);
 // The title object the report-forms routes store.
 Json tableTitleWireObject(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
                           const TableTitleStyle &style);
+// The style keys of a title object; a key of the wrong type fails (state).
+TableTitleStyle tableTitleStyleFromWireObject(const Json &json);
 
 // The route paths (under the API base).
 namespace form_data_entry_paths {
@@ -98,6 +100,8 @@ QString reportForms();
 QString reportFormTables(qint64 formId);
 QString reportFormTableStructure(qint64 tableId);
 QString reportFormTableTitles(qint64 tableId);
+// One merge of title cells, made by the server in one transaction.
+QString tableTitlesMerge(qint64 tableId);
 QString reportFormTableRows(qint64 tableId);
 QString reportFormTableColumns(qint64 tableId);
 QString formControls();

@@ -323,26 +323,9 @@ QList<FormTableIntraControlRule> RemoteFormDataEntryRepository::loadIntraTableCo
 void RemoteFormDataEntryRepository::mergeTableTitleCells(qint64 tableId, qint64 row1, qint64 col1, qint64 row2,
                                                          qint64 col2, const TableTitleStyle &style)
 {
-    const qint64 top = std::min(row1, row2);
-    const qint64 bottom = std::max(row1, row2);
-    const qint64 left = std::min(col1, col2);
-    const qint64 right = std::max(col1, col2);
-    if (top == bottom && left == right)
+    if (row1 == row2 && col1 == col2)
         throw AppError::invalidArgument(QString(), QStringLiteral("mergeTableTitleCells: нужно ≥2 ячеек"));
-    const Json structure = _client.getJson(paths::reportFormTableStructure(tableId));
-    for (const Json &t : listOf(structure, "titles")) {
-        if (!t.is_object())
-            continue;
-        const qint64 r = json::lenientInt(t, "rowIndex", 0);
-        const qint64 c = json::lenientInt(t, "colIndex", 0);
-        const qint64 mr = json::lenientInt(t, "mergeToRow", r);
-        const qint64 mc = json::lenientInt(t, "mergeToCol", c);
-        if (std::min(r, mr) <= bottom && top <= std::max(r, mr) && std::min(c, mc) <= right && left <= std::max(c, mc))
-            _client.deleteJson(paths::reportFormTableTitles(tableId), std::nullopt,
-                               {{QStringLiteral("rowIndex"), QString::number(r)},
-                                {QStringLiteral("colIndex"), QString::number(c)}});
-    }
-    _client.putJson(paths::reportFormTableTitles(tableId), tableTitleWireObject(top, left, bottom, right, style));
+    _client.postJson(paths::tableTitlesMerge(tableId), tableTitleWireObject(row1, col1, row2, col2, style));
 }
 
 void RemoteFormDataEntryRepository::upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex,

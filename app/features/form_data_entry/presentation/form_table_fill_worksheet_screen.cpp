@@ -13,6 +13,7 @@
 #include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
@@ -146,6 +147,14 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
         return askFormTableQuestion(parent, question);
     };
     buildFrame();
+
+    FormTableTitleEditController::Host titleHost;
+    titleHost.layout = [this] { return _layout; };
+    titleHost.selectedRange = [this] { return _controller->selection()->selectedRange(); };
+    titleHost.reload = [this](std::function<void()> done) { reloadTable(std::move(done)); };
+    titleHost.notice = [this](const QString &text) { notice(text); };
+    _titleEdit = new FormTableTitleEditController(_context, _params.tableId, _repository, _executor, this,
+                                                  std::move(titleHost));
 }
 
 FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
@@ -671,7 +680,11 @@ void FormTableFillWorksheetScreen::rebuildGrid()
     if (_layout->isCalculatedForm)
         for (int i = 0; i < 3; ++i)
             options.shortcuts.append({KeyActivator{Qt::Key(Qt::Key_F5 + i), Qt::NoModifier}, HostIntent{kFormulaIntent, i}});
-    if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount) {
+    // Stored sizes changed by the title editor need a new grid: the grid keeps
+    // its sizes while the counts stay.
+    if (_grid && _grid->maxRow() == options.rowCount && _grid->maxColumn() == options.columnCount
+        && _grid->options().customColumnWidths == options.customColumnWidths
+        && _grid->options().customRowHeights == options.customRowHeights) {
         _grid->setData(_worksheetData.get(), options.rowCount, options.columnCount);
         _grid->setFreezeConfig(options.freezeConfig);
         _cellHighlight->attachGrid(_grid, _controller.get());
@@ -693,6 +706,9 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         kAdjacentIntent, [](const HostIntent &) { return true; },
         [this](const HostIntent &intent) { goAdjacentTableOrViolation(intent.argument.toInt()); });
     connect(_grid, &Worksheet::cellTapped, this, [this](CellCoordinate cell) { _controller->selectCell(cell); });
+    connect(_grid, &Worksheet::editCellRequested, _titleEdit, &FormTableTitleEditController::onWorksheetEditCellForTitle);
+    connect(_grid, &Worksheet::cellSecondaryTapped, _titleEdit,
+            &FormTableTitleEditController::onWorksheetCellSecondaryTap);
     _cellHighlight->attachGrid(_grid, _controller.get());
     connect(_grid, &Worksheet::cellEditCommitted, this, [this](CellCoordinate cell) {
         if (isDataCell(cell))
@@ -1113,6 +1129,25 @@ void FormTableFillWorksheetScreen::flushPendingSaves(std::function<void()> done)
 }
 
 // --- Leaving --------------------------------------------------------------
+
+void FormTableFillWorksheetScreen::reloadTable(std::function<void()> done)
+{
+    QPointer<FormTableFillWorksheetScreen> self(this);
+    flushPendingSaves([self, done] {
+        if (!self) {
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(self, &FormTableFillWorksheetScreen::loaded, self, [connection, done] {
+            disconnect(*connection);
+            if (done)
+                done();
+        });
+        self->_loading = true;
+        self->refreshInteractive();
+        self->load();
+    });
+}
 
 void FormTableFillWorksheetScreen::leaveAfterFlush(std::function<void()> navigate)
 {

@@ -32,6 +32,7 @@ class FormDataEntryRepository;
 class FormTableEscapePop;
 class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
+class FormTableTitleEditController;
 class OrvantaReadOnlyTableOverlayController;
 class OrvantaBreadcrumbBar;
 class QCheckBox;
@@ -77,6 +78,7 @@ public:
     worksheet::WorksheetController *worksheetController() const { return _controller.get(); }
     FormTableDataOnlyEditController *editController() const { return _editController.get(); }
     FormTableControlErrorsOverlayController *errorsOverlay() const { return _errorsOverlay; }
+    FormTableTitleEditController *titleEdit() const { return _titleEdit; }
     bool controlCheckMode() const { return _controlCheckMode; }
     const QList<FormTableControlViolation> &controlViolations() const { return _controlViolations; }
     int controlViolationIndex() const { return _controlViolationIndex; }
@@ -115,6 +117,9 @@ public:
     void openSummaryBreakdown(FormTableSummaryBreakdownKind kind);
     // Runs done once every queued write and the pending edit are saved.
     void flushPendingSaves(std::function<void()> done);
+    // Saves what is pending, then reads the table again (layout, values,
+    // grid); done runs once the reload ended.
+    void reloadTable(std::function<void()> done);
 
     // The questions before clearing and recalculating (tests replace them).
     using Confirm = std::function<bool(QWidget *parent, const FormTableQuestion &question)>;
@@ -270,6 +275,7 @@ private:
     quint64 _checkSequence = 0;
     quint64 _appliedCheckSequence = 0;
     FormTableControlErrorsOverlayController *_errorsOverlay = nullptr;
+    FormTableTitleEditController *_titleEdit = nullptr;
     FormTableCellHighlightController *_cellHighlight = nullptr;
     OrvantaReadOnlyTableOverlayController *_summaryBreakdownOverlay = nullptr;
     // A recalculation of the summary table is running.

@@ -463,6 +463,27 @@ ApiRouter createFormDataEntryRouter()
         });
     });
 
+    // 21: a merge of title cells in one transaction, so that a failure never
+    // leaves the titles it replaces deleted without the merged one.
+    router.post("/form-data-entry/tables/<tableId>/titles/merge", RouteGuard::supervisor, [](ApiRequest &request) {
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            return jsonError(kInvalidTableId, 400);
+        return withFailureMapping([&] {
+            const Json body = readJsonBody(request);
+            for (const char *key : {"rowIndex", "colIndex", "mergeToRow", "mergeToCol"}) {
+                const Json *v = json::member(body, key);
+                if (!v || !v->is_number_integer())
+                    throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
+            }
+            const TableTitleStyle style = tableTitleStyleFromWireObject(body);
+            formDataEntryRepositoryFor(request)->mergeTableTitleCells(
+                *tableId, body["rowIndex"].get<qint64>(), body["colIndex"].get<qint64>(),
+                body["mergeToRow"].get<qint64>(), body["mergeToCol"].get<qint64>(), style);
+            return jsonResponse(okAnswer());
+        });
+    });
+
     addCalculationConditionRoutes(router);
     return router;
 }

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,21 @@ void removeTree(const QString &path, const QString &what)
         return;
     if (!QDir(path).removeRecursively())
         AppLogger::instance().warning(QStringLiteral("Не удалось удалить %1: %2").arg(what, path), kTag);
+}
+
+// Hidden, and not a year number: the year list never shows it. Made with
+// the ordinary permissions of a new folder, because it becomes the year
+// directory itself when the year did not exist.
+QString makeBuildDirectory(const QString &storageRoot, int targetYear)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QStringLiteral(".orvanta_import_%1_%2")
+                                 .arg(targetYear)
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        if (QDir(storageRoot).mkdir(name))
+            return QDir(storageRoot).filePath(name);
+    }
+    throw AppError::io(QStringLiteral("Не удалось создать каталог сборки года в ") + storageRoot);
 }
 
 void renameOrThrow(const QString &from, const QString &to)
@@ -386,12 +402,7 @@ void LegacyAccessYearImporter::importLegacyYearDirectory(const std::function<voi
         runAccessDump(_dumpToolPath, legacyDirectory, progress, stage, staging.path());
         if (!QDir().mkpath(storageRoot))
             throw AppError::io(QStringLiteral("Не удалось создать каталог хранилища ") + storageRoot);
-        // Hidden, and not a year number: the year list never shows it.
-        QTemporaryDir build(QDir(storageRoot).filePath(QStringLiteral(".orvanta_import_%1_XXXXXX").arg(targetYear)));
-        build.setAutoRemove(false);
-        if (!build.isValid())
-            throw AppError::io(QStringLiteral("Не удалось создать каталог сборки года в ") + storageRoot);
-        building = build.path();
+        building = makeBuildDirectory(storageRoot, targetYear);
         importFromStaging(dataYear, progress, stage, staging.path(), building);
         r.say(QStringLiteral("Копирование каталога печатных форм..."));
         if (const auto forms = copyLegacyFormsDirectory(legacyDirectory, building))

@@ -103,11 +103,6 @@ DatabaseStorageDialog::DatabaseStorageDialog(const QString &applicationRoot, con
     _emptyYearOption->setChecked(true);
     _legacyImportOption = new QRadioButton(QStringLiteral("Импортировать год из базы старой программы"), this);
     _legacyImportOption->setObjectName(QStringLiteral("legacyImportOption"));
-    // The import of a legacy year is not part of this version; offering it
-    // would silently give an empty year instead.
-    _legacyImportOption->setEnabled(false);
-    _legacyImportOption->setToolTip(QStringLiteral("Импорт года из базы старой программы в этой версии недоступен: "
-                                                   "создайте пустую базу года"));
     layout->addWidget(_emptyYearOption);
     layout->addWidget(_legacyImportOption);
 

@@ -98,16 +98,15 @@ TEST(DatabaseStorageDialog, ShowsErrorUntilTitleChangesAndReturnsChoice)
     title->setText(QStringLiteral(" Б "));
     EXPECT_TRUE(dialog.errorText().isEmpty());
 
-    // The legacy import is not offered: the option says so and stays off.
+    // The legacy import is offered as the storage's first content.
     auto *legacy = dialog.findChild<QRadioButton *>(QStringLiteral("legacyImportOption"));
-    EXPECT_FALSE(legacy->isEnabled());
-    EXPECT_TRUE(legacy->toolTip().contains(QStringLiteral("недоступен")));
+    EXPECT_TRUE(legacy->isEnabled());
     legacy->click();
     dialog.accept();
     ASSERT_TRUE(dialog.choice().has_value());
     EXPECT_EQ(dialog.choice()->entry.title, QStringLiteral("Б"));
     EXPECT_EQ(dialog.choice()->entry.path, QStringLiteral("/opt/orvanta/database"));
-    EXPECT_FALSE(dialog.choice()->importLegacyYear);
+    EXPECT_TRUE(dialog.choice()->importLegacyYear);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
