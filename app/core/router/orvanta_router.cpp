@@ -283,8 +283,14 @@ bool OrvantaRouter::pop(const QVariant &result)
 
 bool OrvantaRouter::maybePop(const QVariant &result)
 {
-    if (!canPop())
+    if (!canPop()) {
+        // The first page is never popped, yet a page that guards itself
+        // still hears the request: it may go back by other means.
+        if (const RouterPage *top = topPage())
+            if (auto guard = _popGuards.value(top->id))
+                guard();
         return false;
+    }
     const quint64 id = _entries.last().pages.last().id;
     if (auto guard = _popGuards.value(id); guard && !guard())
         return false;

@@ -108,7 +108,8 @@ public:
     // Removes the top page (the shell's own top first); the first page is
     // never popped. Answers whether a page was removed.
     bool pop(const QVariant &result = {});
-    // pop, unless the top page's guard refuses.
+    // pop, unless the top page's guard refuses. The guard of a first page
+    // is asked too (the page stays either way).
     bool maybePop(const QVariant &result = {});
     // Pops inside one shell only; its first page stays.
     bool maybePopInShell(const QString &shellKey, const QVariant &result = {});

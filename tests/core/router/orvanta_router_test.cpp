@@ -177,6 +177,20 @@ TEST_F(RouterTest, PopGuardsAndShellPopKeepFirstPage)
     EXPECT_EQ(popped, 2);
 }
 
+// A first page is never popped, but its guard hears the request.
+TEST_F(RouterTest, GuardOfAFirstPageIsAskedAndThePageStays)
+{
+    _router.go(QStringLiteral("/users"));
+    int asked = 0;
+    _router.setPopGuard(_router.topPage()->id, [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_FALSE(_router.maybePop());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(_router.currentLocation(), QStringLiteral("/users"));
+}
+
 TEST(RouteLocation, ParseAndEncode)
 {
     const RouteLocation loc = RouteLocation::parse(QStringLiteral("/a/b/?x=1&from=%2Fq%3Fk%3D%D1%8F&flag"));

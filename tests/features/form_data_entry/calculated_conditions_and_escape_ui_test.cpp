@@ -19,7 +19,10 @@
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
 
+#include "shared/presentation/formula_decode/formula_decode_binder.h"
+#include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include <QApplication>
+#include <mutex>
 #include <QEventLoop>
 #include <QTimer>
 #include <QCheckBox>
@@ -35,6 +38,24 @@
 using namespace worksheet;
 
 namespace {
+
+// Records what the dialog asks to decode.
+class RecordingDecoder : public FormulaDecoder {
+public:
+    FormulaDecodeResult decode(const FormulaDecodeRequest &request) override
+    {
+        std::lock_guard lock(mutex);
+        requests.append(request);
+        return {request.referenceText, request.referenceText, QStringLiteral("Форма: Ф11")};
+    }
+    QList<FormulaDecodeRequest> seen()
+    {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    std::mutex mutex;
+    QList<FormulaDecodeRequest> requests;
+};
 
 class ConditionsScreenTest : public ::testing::TestWithParam<StoreKind> {
 protected:
@@ -151,6 +172,30 @@ TEST_P(ConditionsScreenTest, StoredConditionOpensWithItsFields)
     EXPECT_TRUE(d->formulaField()->isHidden());
     EXPECT_EQ(d->formulaField()->text(), QStringLiteral("Ф11Т[1000]СТР1ГР3"));
     EXPECT_EQ(d->koeffField()->text(), QStringLiteral("1"));
+}
+
+// A tap in the condition field decodes the reference at its cursor in the
+// context of the dialog's own form and table.
+TEST_P(ConditionsScreenTest, TheActiveFieldIsDecodedInTheTablesContext)
+{
+    auto decoder = std::make_shared<RecordingDecoder>();
+    CalculatedConditionDialogServices s = services();
+    s.decoder = decoder;
+    CalculatedConditionEditDialog d(s, ids().tableF99_1000, 2, 2, CalculatedFormulaTarget::cell);
+    QSignalSpy done(&d, &CalculatedConditionEditDialog::loadFinished);
+    d.show();
+    ASSERT_TRUE(done.wait(10000));
+    d.conditionField()->setPlainText(QStringLiteral("СТР1ГР3>9"));
+    QSignalSpy decoded(d.decodeBinder(), &FormulaDecodeBinder::stateChanged);
+    QTest::mouseClick(d.conditionField()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(decoded.wait(10000));
+    EXPECT_EQ(d.decodeBinder()->activeField(), QStringLiteral("condition"));
+    const QList<FormulaDecodeRequest> seen = decoder->seen();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().controlKind, FormulaDecodeControlKind::intraTable);
+    EXPECT_TRUE(seen.last().defaultFormName.has_value());
+    EXPECT_TRUE(seen.last().defaultTableName.has_value());
+    EXPECT_EQ(d.decodePanel()->normalizedLine().isEmpty(), false);
 }
 
 TEST_P(ConditionsScreenTest, NewRowConditionSavesTheLeavesOfATickedParent)
@@ -287,8 +332,8 @@ TEST_P(ConditionsScreenTest, FormulaMenuAndTheKeysFollowTheFocus)
             EXPECT_EQ(d->target(), CalculatedFormulaTarget::column);
             EXPECT_EQ(d->rowIndex(), -1);
             EXPECT_EQ(d->columnIndex(), c.focus.column - 1);
+            // The next key opens the next dialog at once.
             d->reject();
-            QApplication::processEvents();
         }
     }
     // F6 and F7: the row and the cell of the focus.
@@ -297,7 +342,6 @@ TEST_P(ConditionsScreenTest, FormulaMenuAndTheKeysFollowTheFocus)
     ASSERT_TRUE(s.formulaMenu()->openDialogWidget());
     EXPECT_EQ(s.formulaMenu()->openDialogWidget()->windowTitle(), QStringLiteral("Формула по строке (row=1)"));
     s.formulaMenu()->openDialogWidget()->reject();
-    QApplication::processEvents();
     QTest::keyClick(s.grid(), Qt::Key_F7);
     ASSERT_TRUE(s.formulaMenu()->openDialogWidget());
     EXPECT_EQ(s.formulaMenu()->openDialogWidget()->windowTitle(),
@@ -426,5 +470,31 @@ TEST_P(ConditionsScreenTest, DirectPopIsRefusedAndBecomesALeave)
     EXPECT_EQ(stores->store().loadSummaryCellValues(ids().summaryReport, ids().tableF11_1000, 2025)
                   .value(QStringLiteral("4_4")),
               3.0);
+    context->setRouter(nullptr);
+}
+
+// As the only page (the root Escape with no focus lands here), the request
+// still leaves: to the summary report's forms.
+TEST_P(ConditionsScreenTest, PopRequestOnAFirstPageLeavesToTheReportsForms)
+{
+    OrvantaRouter router;
+    RouteDefinition table;
+    table.path = QStringLiteral("/summary-reports/table/:summaryReportId/:tableId");
+    table.name = QStringLiteral("summaryReportTable");
+    router.addRoute(table);
+    router.go(QStringLiteral("/summary-reports/table/%1/%2").arg(ids().summaryReport).arg(ids().tableF11_1000));
+    context->setRouter(&router);
+    FormTableFillScreenParams params;
+    params.summaryReportId = ids().summaryReport;
+    params.tableId = ids().tableF11_1000;
+    screen = new FormTableFillWorksheetScreen(context, params);
+    screen->setProperty("orvantaPageId", QVariant::fromValue(router.topPage()->id));
+    QSignalSpy loaded(screen.data(), &FormTableFillWorksheetScreen::loaded);
+    screen->show();
+    ASSERT_TRUE(loaded.wait(10000));
+    QSignalSpy left(screen.data(), &FormTableFillWorksheetScreen::left);
+    EXPECT_FALSE(router.maybePop());
+    ASSERT_TRUE(left.wait(10000));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/summary-reports/%1/forms").arg(ids().summaryReport));
     context->setRouter(nullptr);
 }

@@ -52,7 +52,8 @@ void CalculatedFormulaMenuController::openByMenuIndex(int index)
 
 void CalculatedFormulaMenuController::openDialog(CalculatedFormulaTarget target)
 {
-    if (_dialog)
+    // One dialog at a time; a closed one may still wait for its deletion.
+    if (_dialog && _dialog->isVisible())
         return;
     const auto &layout = _inputs.layout();
     const auto focus = _inputs.focusCell();
@@ -65,7 +66,11 @@ void CalculatedFormulaMenuController::openDialog(CalculatedFormulaTarget target)
                                                      address->columnIndex, target, _inputs.dialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     _dialog = dialog;
-    connect(dialog, &QDialog::finished, this, [this](int result) { emit dialogClosed(result == QDialog::Accepted); });
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (_dialog == dialog)
+            _dialog = nullptr;
+        emit dialogClosed(result == QDialog::Accepted);
+    });
     dialog->open();
     emit dialogOpened(dialog);
 }

@@ -128,7 +128,7 @@ void showLegacyAccessYearImportDialog(QWidget *view, const OrvantaSessionData &s
         } catch (const std::exception &) {
             return QList<AccessImportCheckResult>{{QStringLiteral("check_failed"), QStringLiteral("Проверка окружения"),
                                                    AccessImportCheckStatus::warning,
-                                                   QStringLiteral("Не удалось выполнить проверки реестра.")}};
+                                                   QStringLiteral("Не удалось выполнить проверки окружения.")}};
         }
     });
     QPointer<QWidget> guard(view);

@@ -15,3 +15,12 @@ std::optional<QString> copyLegacyFormsDirectory(const QString &sourceDirectory, 
 // <target>/links.mdb.
 std::optional<QString> copyLegacyLinksMdb(const QString &sourceDirectory, const QString &targetDirectory,
                                           const QString &logTag = QStringLiteral("AccessImport"));
+
+// The print forms folder of a legacy year directory ("Forms", else "forms").
+std::optional<QString> findLegacyFormsDirectory(const QString &sourceDirectory, const QString &logTag);
+// links.mdb of a legacy year directory, the exact name first, else any case.
+std::optional<QString> findLegacyLinksMdb(const QString &sourceDirectory, const QString &logTag);
+// "name (file), sub (directory)" for the log; "(пусто)" for an empty folder.
+QString listSiblingNamesForLog(const QString &directory);
+// Files in the whole tree, links not followed; 0 when it does not exist.
+int countFilesInTree(const QString &directory);
