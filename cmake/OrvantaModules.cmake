@@ -98,6 +98,10 @@ function(orvanta_check_all_core_libraries)
   endforeach()
 endfunction()
 
+# Seconds a test case may run; the sanitizer build raises it, since its
+# programs run several times slower.
+set(ORVANTA_TEST_TIMEOUT 300 CACHE STRING "Seconds a test case may run")
+
 function(orvanta_test name)
   # SERIAL: the program's cases run alone (they measure time).
   cmake_parse_arguments(ARG "UI;SERIAL" "" "SOURCES;LINKS" ${ARGN})
@@ -116,7 +120,7 @@ function(orvanta_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${serial})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ORVANTA_TEST_TIMEOUT} ${serial})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,

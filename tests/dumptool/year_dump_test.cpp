@@ -72,10 +72,11 @@ TEST(YearDumpFake, FieldKindsBecomeTheirJson)
         {FieldKind::Boolean, QVariant(), "null"},
     };
     QTemporaryDir dir;
+    fake::Engine engine;
     for (const auto &c : cases) {
         fake::Table t = oneColumn(QStringLiteral("Поле"), c.kind, {c.value});
         fake::Rows rows(t);
-        YearDump dump(*static_cast<LegacyAccessEngine *>(nullptr), [](const QString &) {});
+        YearDump dump(engine, [](const QString &) {});
         const QString path = dir.filePath(QStringLiteral("t.json"));
         dump.writeRowsAsJson(rows, path);
         EXPECT_EQ(readFile(path), QByteArray("[{\"\\u041f\\u043e\\u043b\\u0435\":") + c.json + "}]") << c.kind;

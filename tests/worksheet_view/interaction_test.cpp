@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace worksheet {
 namespace {
 
@@ -521,7 +523,9 @@ TEST(TouchModeTest, ATapSelectsOnReleaseAndTwoFingersZoom)
     options.touchMode = true;
     test::GridFixture f(40, 10, options);
     f.view->show();
-    QPointingDevice *device = QTest::createTouchDevice();
+    // The test owns the simulated device (its destructor unregisters it).
+    const std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());
+    QPointingDevice *device = owned.get();
     QTest::touchEvent(f.view.get(), device).press(0, QPoint(50 + 150, 24 + 36));
     EXPECT_FALSE(f.controller.hasSelection()) << "a finger on a cell selects on release";
     QTest::touchEvent(f.view.get(), device).release(0, QPoint(50 + 150, 24 + 36));

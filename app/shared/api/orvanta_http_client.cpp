@@ -7,7 +7,10 @@
 
 #include "shared/api/curl_library.h"
 
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -37,7 +40,24 @@ struct Transfer {
     bool connected = false;
     bool uploadDone = false;
     curl_off_t lastDl = -1;
+    // An exception of the caller's data callback, carried past libcurl's C
+    // frames and rethrown once the transfer has ended.
+    std::exception_ptr failure;
 };
+
+struct HeaderListFree {
+    void operator()(curl_slist *list) const { curl().slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
+void appendHeader(HeaderList &list, const char *line)
+{
+    curl_slist *grown = curl().slist_append(list.get(), line);
+    if (!grown)
+        throw std::bad_alloc();
+    (void)list.release(); // grown starts with the old nodes
+    list.reset(grown);
+}
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
@@ -69,11 +89,14 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         curl().easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
         const bool success = status >= 200 && status <= 299;
         if (success || t->request->acceptAnyStatus) {
-            if (!t->request->onData(QByteArray(data, qsizetype(n)))) {
-                t->abort = AbortReason::Cancelled;
-                return 0;
+            try {
+                if (t->request->onData(QByteArray(data, qsizetype(n))))
+                    return n;
+            } catch (...) {
+                t->failure = std::current_exception();
             }
-            return n;
+            t->abort = AbortReason::Cancelled;
+            return 0;
         }
     }
     t->response.body.append(data, qsizetype(n));
@@ -192,6 +215,37 @@ struct OrvantaHttpClient::Impl {
     }
 };
 
+// A pooled handle for the length of one call: whatever way the call ends, the
+// handle drops what pointed into the call's own memory and goes back to the pool.
+class OrvantaHttpClient::Lease {
+public:
+    explicit Lease(Impl &impl) : _impl(impl), _handle(impl.acquire(_generation)) {}
+    ~Lease()
+    {
+        if (!_handle)
+            return;
+        curl().easy_setopt(_handle, CURLOPT_HTTPHEADER, nullptr);
+        curl().easy_setopt(_handle, CURLOPT_ERRORBUFFER, nullptr);
+        // libcurl's easy_reset forgets the list of cookie files without
+        // freeing it; an empty name is added to it on every call with a jar,
+        // so it is cleared here (the shared cookies themselves stay).
+        if (_cookieEngine)
+            curl().easy_setopt(_handle, CURLOPT_COOKIEFILE, nullptr);
+        _impl.release(_handle, _generation);
+    }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+    CURL *handle() const { return _handle; }
+    void useCookieEngine() { _cookieEngine = true; }
+
+private:
+    Impl &_impl;
+    quint64 _generation = 0;
+    CURL *_handle = nullptr;
+    bool _cookieEngine = false;
+};
+
 OrvantaHttpClient::OrvantaHttpClient() : _impl(std::make_unique<Impl>())
 {
     initCurlOnce();
@@ -252,8 +306,11 @@ void OrvantaHttpClient::resetTransport()
 
 HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
 {
-    quint64 gen = 0;
-    CURL *h = _impl->acquire(gen);
+    // Declared before the lease: the handle points at them until the lease ends.
+    HeaderList headers;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    Lease lease(*_impl);
+    CURL *h = lease.handle();
     if (!h)
         throw HttpClientError(HttpClientError::Type::Unknown, QStringLiteral("Не удалось подготовить HTTP-запрос"),
                               QString::fromLatin1(request.method), request.url);
@@ -266,7 +323,6 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
 
     const QByteArray url = request.url.toUtf8();
     const QByteArray method = request.method.toUpper();
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl().easy_setopt(h, CURLOPT_URL, url.constData());
     curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -274,6 +330,7 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
     if (!cookieJarFile().isEmpty()) {
         curl().easy_setopt(h, CURLOPT_SHARE, _impl->share);
         curl().easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
+        lease.useCookieEngine();
     }
     curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
     if (request.totalTimeout.count() > 0)
@@ -300,7 +357,6 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
             curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
-    struct curl_slist *headers = nullptr;
     bool hasContentType = false;
     for (const auto &hdr : request.headers) {
         if (hdr.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
@@ -309,15 +365,14 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
         if (hdr.first.compare("Content-Length", Qt::CaseInsensitive) == 0 && method != "GET" && method != "HEAD")
             continue;
         const QByteArray line = hdr.first + ": " + hdr.second;
-        headers = curl().slist_append(headers, line.constData());
+        appendHeader(headers, line.constData());
     }
     if (!hasContentType && method != "GET" && method != "HEAD")
-        headers = curl().slist_append(headers, "Content-Type:"); // no form-urlencoded default
-    headers = curl().slist_append(headers, "Expect:");
-    curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        appendHeader(headers, "Content-Type:"); // no form-urlencoded default
+    appendHeader(headers, "Expect:");
+    curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode rc = curl().easy_perform(h);
-    curl().slist_free_all(headers);
 
     long status = 0;
     curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -326,8 +381,8 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
     const bool gotAnswer = rc == CURLE_OK || status > 0;
     if (gotAnswer)
         _impl->saveJar(h);
-    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-    _impl->release(h, gen);
+    if (t.failure)
+        std::rethrow_exception(t.failure);
 
     const QString methodText = QString::fromLatin1(method);
     const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl().easy_strerror(rc));

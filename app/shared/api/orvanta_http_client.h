@@ -74,5 +74,6 @@ public:
 
 private:
     struct Impl;
+    class Lease;
     std::unique_ptr<Impl> _impl;
 };

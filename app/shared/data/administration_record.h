@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/data/json_support.h"
-
 #include <QList>
 #include <QString>
 #include <optional>
@@ -16,8 +14,6 @@ struct AdministrationRecord {
     qint64 sort = 0;
     QString orvanta1Id; // id in the legacy program
 
-    static AdministrationRecord fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const AdministrationRecord &) const = default;
 };
 
@@ -25,8 +21,6 @@ struct AdministrationTreeNode {
     AdministrationRecord record;
     QList<AdministrationTreeNode> children; // display order
 
-    static AdministrationTreeNode fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const AdministrationTreeNode &) const = default;
 };
 
@@ -37,7 +31,5 @@ struct SummaryAdminNode {
     QList<SummaryAdminNode> children;
 
     static SummaryAdminNode fromTreeNode(const AdministrationTreeNode &node);
-    static SummaryAdminNode fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const SummaryAdminNode &) const = default;
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/data/json_support.h"
-
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -17,8 +15,6 @@ struct FormTableTitleCellStyle {
     int orientation = 0;
     int indent = 0;
 
-    static FormTableTitleCellStyle fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const FormTableTitleCellStyle &) const = default;
 };
 
@@ -60,9 +56,6 @@ struct FormTableLayoutForEntry {
 
     // Drops every U+FEFF, turns U+00A0 into a blank, trims.
     static QString normalizeTitleText(const QString &text);
-
-    static FormTableLayoutForEntry fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const FormTableLayoutForEntry &) const = default;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/data/json_support.h"
-
 #include <QList>
 #include <QString>
 #include <optional>
@@ -14,18 +12,14 @@ struct MedicalTypeRecord {
     std::optional<qint64> parentId;
     bool inheritFormsFromParent = false;
 
-    static MedicalTypeRecord fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const MedicalTypeRecord &) const = default;
 };
 
-// On the wire {"record": {...}, "children": [...]}.
+// A type with the types under it.
 struct MedicalTypeTreeNode {
     MedicalTypeRecord record;
     QList<MedicalTypeTreeNode> children;
 
-    static MedicalTypeTreeNode fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const MedicalTypeTreeNode &) const = default;
 };
 
@@ -36,8 +30,5 @@ struct MedicalTypeDropdownRow {
     bool selectable = true; // only types without children
 
     static QString labelFor(const QString &typeName, int depth);
-
-    static MedicalTypeDropdownRow fromJson(const Json &j);
-    Json toJson() const;
     bool operator==(const MedicalTypeDropdownRow &) const = default;
 };

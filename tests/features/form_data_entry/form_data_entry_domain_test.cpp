@@ -63,7 +63,8 @@ TEST(FormTableCellHighlightTest, ControlColoursByCounts)
             << k.a << k.b << k.c;
     }
     EXPECT_FALSE(FormTableCellHighlight::controlRgb(nullptr));
-    EXPECT_FALSE(FormTableCellHighlight::controlRgb(new FormTableControlCellHighlight{} /* leaks in a test only */));
+    const FormTableControlCellHighlight none{};
+    EXPECT_FALSE(FormTableCellHighlight::controlRgb(&none));
     EXPECT_EQ(FormTableHighlightRgb({1, 2, 3}).toString(), QStringLiteral("rgb(1, 2, 3)"));
 }
 

@@ -132,35 +132,19 @@ TEST(TableLayout, MergedTitles)
     EXPECT_EQ(l.titleStyleFor(4, 4), FormTableTitleCellStyle{});
     EXPECT_EQ(FormTableLayoutForEntry::normalizeTitleText("\uFEFFa\u00A0b\uFEFF "), "a b");
 
-    l.columnWidthsByIndex = {{1, 12.5}, {10, 40.0}};
-    l.totalColumns = 10;
-    EXPECT_EQ(FormTableLayoutForEntry::fromJson(l.toJson()), l);
-    EXPECT_THROW(FormTableLayoutForEntry::fromJson(Json::parse(R"({"columnWidthsByIndex": {"x": 1}})")), AppError);
-    EXPECT_THROW(FormTableLayoutForEntry::fromJson(Json::parse(R"({"fixedRows": "2"})")), AppError);
 }
 
-TEST(TreeRecords, WireFormsAndConversion)
+TEST(TreeRecords, SummaryNodesAndDropdownLabels)
 {
-    const auto node = AdministrationTreeNode::fromJson(Json::parse(
-        R"({"record": {"id": 1, "title": "Район"}, "children": [{"record": {"id": 2, "title": "ЦРБ", "parentId": 1, "medicalType": 3, "orvanta1Id": "x"}, "children": []}]})"));
-    EXPECT_EQ(node.record.medicalType, 0);
-    EXPECT_FALSE(node.record.country);
-    EXPECT_FALSE(node.record.parentId.has_value());
-    ASSERT_EQ(node.children.size(), 1);
-    EXPECT_EQ(node.children[0].record.parentId, 1);
-    EXPECT_EQ(AdministrationTreeNode::fromJson(node.toJson()), node);
+    AdministrationTreeNode node{{1, "Район", std::nullopt, 0, false, 0, ""}, {}};
+    node.children << AdministrationTreeNode{{2, "ЦРБ", 1, 3, false, 0, "x"}, {}};
     const SummaryAdminNode s = SummaryAdminNode::fromTreeNode(node);
+    EXPECT_EQ(s.id, 1);
     EXPECT_EQ(s.title, "Район");
     ASSERT_EQ(s.children.size(), 1);
     EXPECT_EQ(s.children[0].id, 2);
-    EXPECT_THROW(AdministrationRecord::fromJson(Json::parse(R"({"id": 1, "country": 1})")), AppError);
-    EXPECT_THROW(AdministrationTreeNode::fromJson(Json::parse(R"({"children": []})")), AppError);
+    EXPECT_EQ(s.children[0].title, "ЦРБ");
 
-    const auto types = MedicalTypeTreeNode::fromJson(
-        Json::parse(R"({"record": {"id": 5, "type": "Больницы"}, "children": [{"record": {"id": 6, "type": "Детские", "parentId": 5, "inheritFormsFromParent": true}}]})"));
-    EXPECT_TRUE(types.children[0].record.inheritFormsFromParent);
-    EXPECT_EQ(MedicalTypeTreeNode::fromJson(types.toJson()), types);
-    EXPECT_TRUE(MedicalTypeDropdownRow::fromJson(Json::parse(R"({"id": 1, "displayLabel": "a"})")).selectable);
     EXPECT_EQ(MedicalTypeDropdownRow::labelFor("Детские", 2), "-- Детские");
     EXPECT_EQ(MedicalTypeDropdownRow::labelFor("Больницы", 0), "Больницы");
 }

@@ -526,8 +526,11 @@ void ControlCommentReviewScreen::replaceSelection()
                 ids.append(id);
     QPointer<ControlCommentReviewScreen> self(this);
     auto next = std::make_shared<std::function<void(int)>>();
-    *next = [self, ids, next](int i) {
-        if (!self || i >= ids.size())
+    // Held only weakly by itself, as in replacePage.
+    const std::weak_ptr<std::function<void(int)>> step = next;
+    *next = [self, ids, step](int i) {
+        const auto next = step.lock();
+        if (!self || !next || i >= ids.size())
             return;
         self->replaceRow(ids[i], [next, i] { (*next)(i + 1); });
     };
@@ -548,8 +551,12 @@ void ControlCommentReviewScreen::replacePage()
     auto failed = std::make_shared<int>(0);
     auto next = std::make_shared<std::function<void(int)>>();
     const int before = _mismatching;
-    *next = [self, ids, next, replaced, before](int i) {
-        if (!self)
+    // The step holds itself only weakly: each pending save's continuation
+    // keeps it alive, so the chain is freed once the last save has answered.
+    const std::weak_ptr<std::function<void(int)>> step = next;
+    *next = [self, ids, step, replaced, before](int i) {
+        const auto next = step.lock();
+        if (!self || !next)
             return;
         if (i >= ids.size()) {
             self->setRunning(false);
