@@ -420,6 +420,38 @@ TEST_P(TitleEditTest, AFailedWriteKeepsTheDialogOpen)
     EXPECT_EQ(storedLayout(), before);
 }
 
+TEST_P(TitleEditTest, AFailedMergeIsShownAndReloadsNothing)
+{
+    if (GetParam() != StoreKind::remote)
+        GTEST_SKIP() << "the server refuses the merge of a caller without the right";
+    // The desktop session says supervisor; the server knows a plain user who
+    // may fill the organisation's tables but not change their titles.
+    const AppUserRecord user = stores->server()->addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+    stores->year().assignUserToAdministration(user.id, stores->year().ids().orgNorthHospital);
+    OrvantaApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
+    client.login(QStringLiteral("plain"), QStringLiteral("pw"));
+    auto plainStore = std::make_shared<RemoteFormDataEntryRepository>(client);
+    auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+    builder->build = [plainStore] { return plainStore; };
+    context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+    logIn(AppUserType::supervisor);
+    open();
+    const FormTableLayoutForEntry before = storedLayout();
+    QSignalSpy loaded(screen.get(), &FormTableFillWorksheetScreen::loaded);
+    screen->worksheetController()->selection()->selectRange(CellRange(1, 2, 1, 3));
+    titles().mergeSelectedTitleCells(CellCoordinate(1, 2));
+    ASSERT_NE(titles().mergeConfirmDialog(), nullptr);
+    QSignalSpy merged(&titles(), &FormTableTitleEditController::mergeFinished);
+    QTest::mouseClick(titles().mergeConfirmDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(merged.wait(10000));
+    EXPECT_FALSE(merged.at(0).at(0).toBool());
+    EXPECT_FALSE(titles().titleEditBusy());
+    ASSERT_NE(OrvantaNotice::of(screen->window()), nullptr);
+    EXPECT_TRUE(OrvantaNotice::of(screen->window())->text().startsWith(QStringLiteral("Не удалось объединить ячейки: ")));
+    EXPECT_EQ(loaded.size(), 0);
+    EXPECT_EQ(storedLayout(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TitleEditTest, ::testing::Values(StoreKind::local, StoreKind::remote),
                          [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
 

@@ -10,6 +10,8 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +101,9 @@ protected:
             p.save();
             p.translate(box.center());
             p.rotate(-90);
-            p.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, QStringLiteral("А"));
+            f.setPixelSize(int(side * 0.5));
+            p.setFont(f);
+            p.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, QStringLiteral("Аб"));
             p.restore();
             break;
         case Glyph::left:
@@ -345,7 +349,13 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
     connect(_ok, &QPushButton::clicked, this, &TableTitleEditDialog::apply);
 
     refresh();
-    resize(kContentWidth + 48, 640);
+    // As high as the content, scrolling only on a small screen.
+    const QScreen *where = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = where ? where->availableGeometry().height() * 9 / 10 : 700;
+    // Room for the preview at its tallest, so typing never brings a scroll bar.
+    const int previewGrowth = 120 - _previewBox->height();
+    scroll->setMinimumHeight(std::min(content->sizeHint().height() + previewGrowth + 4, available - 120));
+    adjustSize();
     _textCtrl->setFocus();
 }
 
