@@ -238,23 +238,23 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
         TitleIcon::Glyph glyph;
         const char16_t *tooltip;
         void (TableTitleEditForm::*toggle)();
-    } flagSpecs[] = {
+    } flagKinds[] = {
         {&_boldBox, TitleIcon::Glyph::bold, u"Жирный", &TableTitleEditForm::toggleBold},
         {&_italicBox, TitleIcon::Glyph::italic, u"Наклонный", &TableTitleEditForm::toggleItalic},
         {&_verticalBox, TitleIcon::Glyph::vertical, u"Вертикальный", &TableTitleEditForm::toggleVertical},
     };
-    for (const auto &spec : flagSpecs) {
+    for (const auto &kind : flagKinds) {
         auto *box = new OrvantaCompactCheckbox(content);
         box->setTristate(true);
-        auto toggle = spec.toggle;
+        auto toggle = kind.toggle;
         box->setOnChanged([this, toggle](OrvantaCompactCheckbox::Value) {
             // The mixed state cannot be chosen again: every click is a toggle.
             (_form.*toggle)();
             refresh();
         });
-        *spec.box = box;
+        *kind.box = box;
         flags->addWidget(box);
-        auto *icon = new TitleIcon(spec.glyph, QString(), QString::fromUtf16(spec.tooltip), content);
+        auto *icon = new TitleIcon(kind.glyph, QString(), QString::fromUtf16(kind.tooltip), content);
         icon->setOnClick([this, toggle] {
             (_form.*toggle)();
             refresh();
@@ -280,11 +280,11 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
         _form.setIndentText(text);
         refresh();
     });
-    const auto iconRow = [this, content](const QList<std::tuple<TitleIcon::Glyph, QString, QString>> &specs,
+    const auto iconRow = [this, content](const QList<std::tuple<TitleIcon::Glyph, QString, QString>> &icons,
                                          QList<QWidget *> &into, bool horizontal) {
         auto *row = new QHBoxLayout;
         row->setSpacing(2);
-        for (const auto &[glyph, code, tooltip] : specs) {
+        for (const auto &[glyph, code, tooltip] : icons) {
             auto *icon = new TitleIcon(glyph, code, tooltip, content);
             const QString c = code;
             icon->setOnClick([this, c, horizontal] { horizontal ? chooseHorizontal(c) : chooseVertical(c); });
