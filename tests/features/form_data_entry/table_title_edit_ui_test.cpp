@@ -10,6 +10,7 @@
 #include "features/form_data_entry/presentation/form_table_title_oriented_text.h"
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
 #include "features/form_data_entry/presentation/table_title_merge_confirm_dialog.h"
+#include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -84,16 +85,7 @@ protected:
         stores->year().addTitle(table, 2, 3, 2, 3, QStringLiteral("Всего"));
         stores->year().addTitle(table, 2, 4, 2, 4, QStringLiteral("из них"));
         executor = std::make_shared<SerialExecutor>();
-        context = std::make_shared<AppContext>();
-        FormDataEntryRepository *store = &stores->store();
-        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
-        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
-        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
-        context->provide<SerialExecutor>(executor);
-        OrvantaSessionData data;
-        data.config.year = stores->year().year();
-        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores->year().directory()}};
-        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+        context = fillScreenTestContext(*stores, executor);
         session = std::make_shared<AppUserSessionService>(executor);
         context->provide<AppUserSessionService>(session);
     }
