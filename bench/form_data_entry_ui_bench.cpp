@@ -496,6 +496,8 @@ void BM_PasteSaveAndRecheck(benchmark::State &state)
     }
     StallProbe probe;
     double worstStall = 0, worstStallWithPaste = 0, worstPaste = 0, worstSave = 0, worstRecheck = 0;
+    double totalSave = 0, totalRecheck = 0;
+    int runs = 0;
     int k = 0;
     for (auto _ : state) {
         ++k;
@@ -528,6 +530,9 @@ void BM_PasteSaveAndRecheck(benchmark::State &state)
         const double saveMs = savedAt / 1e6;
         const double recheckMs = (checkedAt - recheckAt) / 1e6;
         state.SetIterationTime((saveMs + recheckMs) / 1e3);
+        ++runs;
+        totalSave += saveMs;
+        totalRecheck += recheckMs;
         worstPaste = std::max(worstPaste, pasteMs);
         worstSave = std::max(worstSave, saveMs);
         worstRecheck = std::max(worstRecheck, recheckMs);
@@ -536,8 +541,10 @@ void BM_PasteSaveAndRecheck(benchmark::State &state)
         benchmark::DoNotOptimize(pastedAt);
     }
     state.counters["paste_call_ms"] = worstPaste;
-    state.counters["save_ms"] = worstSave;
-    state.counters["recheck_ms"] = worstRecheck;
+    state.counters["save_ms"] = runs ? totalSave / runs : 0;
+    state.counters["recheck_ms"] = runs ? totalRecheck / runs : 0;
+    state.counters["worst_save_ms"] = worstSave;
+    state.counters["worst_recheck_ms"] = worstRecheck;
     state.counters["max_stall_ms"] = worstStall;
     state.counters["max_stall_with_paste_ms"] = worstStallWithPaste;
     state.counters["violations"] = double(screen.controlViolations().size());

@@ -96,6 +96,34 @@ TEST(TileManagerTest, InvalidatingOneCellRecordsOnlyItsTilesAgain)
     EXPECT_EQ(tiles.lastRecordedCount(), 1);
 }
 
+// A frame records only the tiles it shows; the ring around them follows
+// between frames, so a scroll by one tile then finds its tiles recorded.
+TEST(TileManagerTest, TheRingAroundTheViewportIsRecordedBetweenFrames)
+{
+    GridFixture f(100, 30);
+    TileManager &tiles = *f.view->tileManager();
+    f.settle();
+    auto paintOnce = [&] {
+        QImage image(f.view->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        f.view->paintGrid(painter, QSizeF(f.view->size()));
+    };
+    paintOnce();
+    const int shown = tiles.lastRecordedCount();
+    EXPECT_GT(shown, 0);
+    ASSERT_TRUE(tiles.hasPendingPrefetch());
+    int turns = 0;
+    while (tiles.prefetch(1))
+        ++turns;
+    EXPECT_GT(turns, 0);
+    EXPECT_FALSE(tiles.hasPendingPrefetch());
+    paintOnce();
+    EXPECT_EQ(tiles.lastRecordedCount(), 0);
+    f.controller.horizontalScrollController()->jumpTo(256);
+    paintOnce();
+    EXPECT_EQ(tiles.lastRecordedCount(), 0) << "the next column of tiles was recorded between frames";
+}
+
 TEST(TileManagerTest, ZoomingInsideABucketReusesPicturesAndCrossingOneRecords)
 {
     GridFixture f(100, 30);

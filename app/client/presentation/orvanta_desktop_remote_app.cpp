@@ -382,6 +382,11 @@ OrvantaSessionData OrvantaDesktopRemoteApp::sessionData()
         if (done)
             done(std::nullopt);
     };
+    // A legacy year is built from files of this machine into local year files.
+    data.importLegacyAccessYear = [](const LegacyAccessYearImportArguments &, SessionOperationDone done) {
+        if (done)
+            done(QStringLiteral("Импорт Access недоступен при подключении к серверу"));
+    };
     data.switchActiveSubReport = [self, current](std::optional<qint64> levelId, SessionOperationDone done) {
         if (!self)
             return;

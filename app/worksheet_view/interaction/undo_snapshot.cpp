@@ -1,10 +1,24 @@
 #include "worksheet_view/interaction/undo_snapshot.h"
 
+#include <algorithm>
+
 namespace worksheet {
 
 UndoSnapshot::Capture UndoSnapshot::capture(const SparseWorksheetData &data, const CellRange &range)
 {
     Capture capture;
+    // A block that is small beside the store is read cell by cell; reading
+    // each part's whole map, as below, would cost the size of the store.
+    if (range.cellCount() <= std::max<qint64>(data.valueCount(), 1) * 4) {
+        capture.cells.reserve(qsizetype(range.cellCount()));
+        for (int row = range.startRow; row <= range.endRow; ++row)
+            for (int column = range.startColumn; column <= range.endColumn; ++column)
+                if (std::optional<Cell> cell = data.cellAt(CellCoordinate(row, column)))
+                    capture.cells.insert(CellCoordinate(row, column), std::move(*cell));
+        for (const MergeRegion &region : data.mergedCells().regionsInRange(range))
+            capture.merges.append(region.range);
+        return capture;
+    }
     for (const auto &[cell, value] : data.getCellsInRange(range))
         capture.cells[cell].value = value;
     for (const auto &[cell, style] : data.getStylesInRange(range))

@@ -38,38 +38,55 @@ CellRange TileManager::getCellRangeForTile(TileCoordinate coordinate) const
     return CellRange(firstRow, firstColumn, std::max(lastRow, firstRow), std::max(lastColumn, firstColumn));
 }
 
+bool TileManager::isStale(const TilePtr &tile, double deviceScale) const
+{
+    const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
+    return !tile || !tile->isValid || !tile->hasContent()
+        || (raster ? tile->raster.isNull() || tile->rasterScale != deviceScale : !tile->picture);
+}
+
+TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale) const
+{
+    const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
+    const QRectF bounds = coordinate.pixelBounds(_config.tileSize, _config.tileSize);
+    auto fresh = std::make_shared<Tile>();
+    fresh->coordinate = coordinate;
+    fresh->cellRange = getCellRangeForTile(coordinate);
+    if (raster) {
+        fresh->raster = _painter->rasterizeTile(bounds, fresh->cellRange, bucket, deviceScale);
+        fresh->rasterScale = deviceScale;
+    } else {
+        fresh->picture = _painter->renderTile(bounds, fresh->cellRange, bucket);
+    }
+    return fresh;
+}
+
 QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale)
 {
     const double ring = double(_config.tileSize) * _config.prefetch;
     const QList<TileCoordinate> coordinates = getTileCoordinatesForViewport(viewport.adjusted(-ring, -ring, ring, ring));
+    const QList<TileCoordinate> shownCoordinates = getTileCoordinatesForViewport(viewport);
+    const QSet<TileCoordinate> shownSet(shownCoordinates.cbegin(), shownCoordinates.cend());
     // Zoomed far out a frame needs more tiles than the configured maximum;
     // the cache grows to hold them so none is recorded and evicted within
     // one frame.
     _cache.ensureCapacity(int(coordinates.size()));
-    const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
     QList<TilePtr> tiles;
     tiles.reserve(coordinates.size());
     QSet<TileCoordinate> recorded;
     _lastRecorded = 0;
     _lastRecordedTwice = false;
+    _pendingPrefetch.clear();
     for (const TileCoordinate &coordinate : coordinates) {
         const TileKey key{coordinate, bucket};
         TilePtr tile = _cache.touch(key);
-        const bool stale = !tile || !tile->isValid || !tile->hasContent() || (raster ? tile->raster.isNull() || tile->rasterScale != deviceScale
-                                                                                      : !tile->picture);
-        if (stale) {
-            const QRectF bounds = coordinate.pixelBounds(_config.tileSize, _config.tileSize);
-            const CellRange range = getCellRangeForTile(coordinate);
-            auto fresh = std::make_shared<Tile>();
-            fresh->coordinate = coordinate;
-            fresh->cellRange = range;
-            if (raster) {
-                fresh->raster = _painter->rasterizeTile(bounds, range, bucket, deviceScale);
-                fresh->rasterScale = deviceScale;
-            } else {
-                fresh->picture = _painter->renderTile(bounds, range, bucket);
+        if (isStale(tile, deviceScale)) {
+            if (!shownSet.contains(coordinate)) {
+                // Not on screen: recorded between frames.
+                _pendingPrefetch.append(PendingTile{coordinate, bucket, deviceScale});
+                continue;
             }
-            tile = fresh;
+            tile = record(coordinate, bucket, deviceScale);
             _cache.put(key, tile);
             ++_lastRecorded;
             if (recorded.contains(coordinate))
@@ -100,6 +117,20 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
     }
     _peakBytes = std::max(_peakBytes, bytes);
     return tiles;
+}
+
+bool TileManager::prefetch(int maxTiles)
+{
+    int done = 0;
+    while (!_pendingPrefetch.isEmpty() && done < maxTiles) {
+        const PendingTile pending = _pendingPrefetch.takeFirst();
+        const TileKey key{pending.coordinate, pending.bucket};
+        if (!isStale(_cache.peek(key), pending.deviceScale))
+            continue;
+        _cache.put(key, record(pending.coordinate, pending.bucket, pending.deviceScale));
+        ++done;
+    }
+    return !_pendingPrefetch.isEmpty();
 }
 
 } // namespace worksheet

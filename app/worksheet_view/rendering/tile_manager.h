@@ -6,8 +6,11 @@
 
 namespace worksheet {
 
-// Hands the viewport the recorded tiles over the visible content plus one
-// ring of prefetch, recording those that are missing or invalid.
+// Hands the viewport the recorded tiles over the visible content, recording
+// those that are missing or invalid. The ring of prefetch around it is not
+// recorded within the frame: its stale tiles wait for prefetch(), which the
+// view runs between frames, so a frame after a large change records only
+// what it shows.
 class TileManager {
 public:
     TileManager(const LayoutSolver *layout, TileConfig config, const TilePainter *painter);
@@ -21,12 +24,20 @@ public:
     // deviceScale: zoom × the screen's pixel ratio; 0 records display lists.
     QList<TilePtr> getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale = 0);
     QList<TileCoordinate> getTileCoordinatesForViewport(const QRectF &rect) const;
+    // Records up to maxTiles of the ring's stale tiles left by the last
+    // frame; answers whether some are still waiting.
+    bool prefetch(int maxTiles);
+    bool hasPendingPrefetch() const { return !_pendingPrefetch.isEmpty(); }
     CellRange getCellRangeForTile(TileCoordinate coordinate) const;
 
     void invalidateAll() { _cache.invalidateAll(); }
     void invalidateRange(const CellRange &range) { _cache.invalidateRange(range); }
     void cleanup() { _cache.cleanup(); }
-    void dispose() { _cache.clear(); }
+    void dispose()
+    {
+        _cache.clear();
+        _pendingPrefetch.clear();
+    }
 
     const TileCache &cache() const { return _cache; }
     const TileConfig &config() const { return _config; }
@@ -37,6 +48,14 @@ public:
     qint64 peakPictureBytes() const { return _peakBytes; }
 
 private:
+    struct PendingTile {
+        TileCoordinate coordinate;
+        ZoomBucket bucket;
+        double deviceScale = 0;
+    };
+    TilePtr record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale) const;
+    bool isStale(const TilePtr &tile, double deviceScale) const;
+
     const LayoutSolver *_layout;
     TileConfig _config;
     const TilePainter *_painter;
@@ -44,6 +63,7 @@ private:
     int _lastRecorded = 0;
     bool _lastRecordedTwice = false;
     qint64 _peakBytes = 0;
+    QList<PendingTile> _pendingPrefetch;
 };
 
 } // namespace worksheet

@@ -538,6 +538,16 @@ void Worksheet::paintEvent(QPaintEvent *)
     paintGrid(painter, QSizeF(size()));
 }
 
+void Worksheet::runTilePrefetch()
+{
+    // A few tiles per turn, so input and timers keep their turns meanwhile.
+    _prefetchScheduled = false;
+    if (_tileManager->prefetch(4)) {
+        _prefetchScheduled = true;
+        QTimer::singleShot(0, this, &Worksheet::runTilePrefetch);
+    }
+}
+
 void Worksheet::paintGrid(QPainter &p, QSizeF size)
 {
     const double z = zoom();
@@ -551,6 +561,10 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size)
     const QRectF visible(unzoomed.x(), unzoomed.y(), area.width() / z, area.height() / z);
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QList<TilePtr> tiles = _tileManager->getTilesForViewport(visible, zoomBucketFor(z), z * dpr);
+    if (_tileManager->hasPendingPrefetch() && !_prefetchScheduled) {
+        _prefetchScheduled = true;
+        QTimer::singleShot(0, this, &Worksheet::runTilePrefetch);
+    }
     p.save();
     p.translate(header);
     p.setClipRect(QRectF(QPointF(0, 0), area));

@@ -208,6 +208,7 @@ private:
     void onControllerChanged();
     void onDataChanged(const DataChangeEvent &event);
     void processPendingDataChanges();
+    void runTilePrefetch();
     void onEditTextChanged();
     void updateEditorOverlay();
     void clearEditingCell();
@@ -248,6 +249,8 @@ private:
     std::unique_ptr<WorksheetHitTester> _hitTester;
     std::unique_ptr<TilePainter> _tilePainter;
     std::unique_ptr<TileManager> _tileManager;
+    // The ring of tiles around the viewport is recorded between frames.
+    bool _prefetchScheduled = false;
     std::unique_ptr<WorksheetGestureHandler> _gesture;
     std::unique_ptr<ScaleHandler> _scaleHandler;
     std::unique_ptr<ClipboardHandler> _clipboard;

@@ -119,6 +119,10 @@ TEST_F(RemoteAppTest, LoginReadsTheWorkingSessionAndYearSwitchGoesThroughPatch)
     std::optional<bool> attached;
     app->sessionData().attach({QStringLiteral("x"), QStringLiteral("/tmp/x")}, false, [&](bool a) { attached = a; });
     EXPECT_EQ(attached, false);
+    std::optional<std::optional<QString>> imported;
+    app->sessionData().importLegacyAccessYear({}, [&](const std::optional<QString> &e) { imported = e; });
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(*imported, QStringLiteral("Импорт Access недоступен при подключении к серверу"));
 }
 
 TEST_F(RemoteAppTest, StoredTokenResumesTheLoginAtTheNextStart)

@@ -9,6 +9,7 @@
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -64,16 +65,7 @@ protected:
         OrvantaEscapeStack::instance().reset();
         stores = std::make_unique<FormDataEntryTestStores>(GetParam());
         executor = std::make_shared<SerialExecutor>();
-        context = std::make_shared<AppContext>();
-        FormDataEntryRepository *store = &stores->store();
-        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
-        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
-        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
-        context->provide<SerialExecutor>(executor);
-        OrvantaSessionData data;
-        data.config.year = stores->year().year();
-        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores->year().directory()}};
-        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+        context = fillScreenTestContext(*stores, executor);
     }
     void TearDown() override
     {

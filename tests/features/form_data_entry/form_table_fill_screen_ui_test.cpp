@@ -9,6 +9,7 @@
 #include "features/report_levels/data/local_sub_reports_repository.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
 #include "features/user_settings/data/user_settings_repository.h"
+#include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -76,20 +77,11 @@ protected:
         stores->year().addTitle(table, 1, 3, 1, 6, QStringLiteral("Графы"));
         executor = std::make_shared<SerialExecutor>();
         settings = std::make_shared<MemoryUserSettings>();
-        context = std::make_shared<AppContext>();
-        FormDataEntryRepository *store = &stores->store();
-        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
-        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
-        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
-        context->provide<SerialExecutor>(executor);
+        context = fillScreenTestContext(*stores, executor);
         auto settingsBuilder = std::make_shared<RepositoryBuilder<UserSettingsRepository>>();
         auto s = settings;
         settingsBuilder->build = [s] { return std::shared_ptr<UserSettingsRepository>(s); };
         context->provide<RepositoryBuilder<UserSettingsRepository>>(settingsBuilder);
-        OrvantaSessionData data;
-        data.config.year = stores->year().year();
-        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores->year().directory()}};
-        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "features/form_data_entry/presentation/form_table_title_oriented_text.h"
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
 #include "features/form_data_entry/presentation/table_title_merge_confirm_dialog.h"
+#include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -84,16 +85,7 @@ protected:
         stores->year().addTitle(table, 2, 3, 2, 3, QStringLiteral("Всего"));
         stores->year().addTitle(table, 2, 4, 2, 4, QStringLiteral("из них"));
         executor = std::make_shared<SerialExecutor>();
-        context = std::make_shared<AppContext>();
-        FormDataEntryRepository *store = &stores->store();
-        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
-        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
-        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
-        context->provide<SerialExecutor>(executor);
-        OrvantaSessionData data;
-        data.config.year = stores->year().year();
-        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores->year().directory()}};
-        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+        context = fillScreenTestContext(*stores, executor);
         session = std::make_shared<AppUserSessionService>(executor);
         context->provide<AppUserSessionService>(session);
     }
@@ -417,6 +409,38 @@ TEST_P(TitleEditTest, AFailedWriteKeepsTheDialogOpen)
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("403"))) << failed.at(0).at(0).toString().toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isWriting());
+    EXPECT_EQ(storedLayout(), before);
+}
+
+TEST_P(TitleEditTest, AFailedMergeIsShownAndReloadsNothing)
+{
+    if (GetParam() != StoreKind::remote)
+        GTEST_SKIP() << "the server refuses the merge of a caller without the right";
+    // The desktop session says supervisor; the server knows a plain user who
+    // may fill the organisation's tables but not change their titles.
+    const AppUserRecord user = stores->server()->addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+    stores->year().assignUserToAdministration(user.id, stores->year().ids().orgNorthHospital);
+    OrvantaApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
+    client.login(QStringLiteral("plain"), QStringLiteral("pw"));
+    auto plainStore = std::make_shared<RemoteFormDataEntryRepository>(client);
+    auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+    builder->build = [plainStore] { return plainStore; };
+    context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+    logIn(AppUserType::supervisor);
+    open();
+    const FormTableLayoutForEntry before = storedLayout();
+    QSignalSpy loaded(screen.get(), &FormTableFillWorksheetScreen::loaded);
+    screen->worksheetController()->selection()->selectRange(CellRange(1, 2, 1, 3));
+    titles().mergeSelectedTitleCells(CellCoordinate(1, 2));
+    ASSERT_NE(titles().mergeConfirmDialog(), nullptr);
+    QSignalSpy merged(&titles(), &FormTableTitleEditController::mergeFinished);
+    QTest::mouseClick(titles().mergeConfirmDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(merged.wait(10000));
+    EXPECT_FALSE(merged.at(0).at(0).toBool());
+    EXPECT_FALSE(titles().titleEditBusy());
+    ASSERT_NE(OrvantaNotice::of(screen->window()), nullptr);
+    EXPECT_TRUE(OrvantaNotice::of(screen->window())->text().startsWith(QStringLiteral("Не удалось объединить ячейки: ")));
+    EXPECT_EQ(loaded.size(), 0);
     EXPECT_EQ(storedLayout(), before);
 }
 

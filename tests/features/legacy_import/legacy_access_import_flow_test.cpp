@@ -252,10 +252,23 @@ TEST_F(ImportFlow, ReopenThatDoesNotAnswerInTime)
 {
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
-    LegacyAccessImportService service(root(), toolAt(copyingTool()), [released, this](const AppRuntimeConfig &c) {
-        released.wait();
-        return _sessions->openYearDatabasesForConfig(c);
-    }, 0);
+    // The late opening outlives the import's wait: it holds its own
+    // references, is done with the year's files before it reports, and the
+    // test ends only after that (the folder goes with the fixture).
+    auto opened = std::make_shared<std::promise<void>>();
+    std::future<void> lateOpenDone = opened->get_future();
+    LegacyAccessImportService service(
+        root(), toolAt(copyingTool()),
+        [released, opened, sessions = _sessions](const AppRuntimeConfig &c) -> YearSqliteDatabases {
+            released.wait();
+            try {
+                sessions->openYearDatabasesForConfig(c).closeBoth();
+            } catch (...) {
+            }
+            opened->set_value();
+            throw AppError::state(QStringLiteral("opened too late"));
+        },
+        0);
     LegacyAccessImportRequest request;
     request.dataYear = 2019;
     request.legacyDirectoryPath = legacy();
@@ -268,6 +281,7 @@ TEST_F(ImportFlow, ReopenThatDoesNotAnswerInTime)
     }
     EXPECT_EQ(savedYear(), 2024); // the settings never name a year that did not open
     release->set_value();
+    lateOpenDone.wait();
 }
 
 TEST_F(ImportFlow, RealDumpToolOnTheSampleDatabases)

@@ -53,6 +53,9 @@ namespace steps = form_table_control_violation_steps;
 namespace {
 
 const QString kTag = QStringLiteral("FormTableWorksheet");
+// Cells read, or stored values updated, per turn of the event loop while a
+// large block is saved: a slice stays well within one frame.
+constexpr qsizetype kCellsPerTurn = 2000;
 const QString kEscapeIntent = QStringLiteral("orvantaEscapePop");
 const QString kControlIntent = QStringLiteral("runTableControl");
 const QString kAdjacentIntent = QStringLiteral("adjacentTableOrViolation");
@@ -892,16 +895,39 @@ void FormTableFillWorksheetScreen::runNextLink()
     });
 }
 
+// What a link saving the cells of one change notice has read so far: a
+// large block is read a slice per turn of the event loop and written as one
+// batch at the end.
+struct FormTableFillWorksheetScreen::PersistRun {
+    QList<CellCoordinate> cells;
+    qsizetype at = 0;
+    QList<Patch> patches;
+    QHash<quint64, qsizetype> seen;
+    bool refused = false;
+    std::function<void()> next;
+};
+
 void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cells, std::function<void()> next)
 {
     if (!_layout || !_year || !_worksheetData || (!_params.hospitalId && !_params.summaryReportId)) {
         next();
         return;
     }
-    QList<Patch> patches;
-    QHash<quint64, qsizetype> seen;
-    bool refused = false;
-    for (const CellCoordinate &cell : cells) {
+    auto run = std::make_shared<PersistRun>();
+    run->cells = cells;
+    run->next = std::move(next);
+    persistCellSlice(run);
+}
+
+void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<PersistRun> &run)
+{
+    if (!_layout || !_worksheetData) {
+        run->next();
+        return;
+    }
+    const qsizetype end = std::min(run->at + kCellsPerTurn, run->cells.size());
+    for (; run->at < end; ++run->at) {
+        const CellCoordinate cell = run->cells[run->at];
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
             continue;
         const CellValue *raw = _worksheetData->valueAt(cell);
@@ -921,7 +947,7 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
         if (!number) {
             if (typedText) {
                 // Not a figure: the cell shows its stored value again.
-                refused = true;
+                run->refused = true;
                 const QString key = QStringLiteral("%1_%2").arg(cell.column + 2).arg(cell.row + 2);
                 revertCellToStored(cell, _values.value(key, 0.0));
             }
@@ -929,23 +955,25 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
         }
         if (auto patch = patchFor(cell, *number)) {
             const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
-            if (const auto earlier = seen.constFind(at); earlier != seen.cend()) {
-                patches[*earlier] = *patch;
+            if (const auto earlier = run->seen.constFind(at); earlier != run->seen.cend()) {
+                run->patches[*earlier] = *patch;
                 continue;
             }
-            seen.insert(at, patches.size());
-            patches << *patch;
+            run->seen.insert(at, run->patches.size());
+            run->patches << *patch;
         }
     }
-    if (refused)
-        notice(QStringLiteral("В ячейку можно ввести только число"));
-    if (patches.isEmpty()) {
-        next();
+    if (run->at < run->cells.size()) {
+        QTimer::singleShot(0, this, [this, run] { persistCellSlice(run); });
         return;
     }
-    writePatches(patches, [this, next] {
-        next();
-    });
+    if (run->refused)
+        notice(QStringLiteral("В ячейку можно ввести только число"));
+    if (run->patches.isEmpty()) {
+        run->next();
+        return;
+    }
+    writePatches(run->patches, run->next);
 }
 
 void FormTableFillWorksheetScreen::persistNumber(CellCoordinate cell, double value, std::function<void()> next)
@@ -978,26 +1006,38 @@ void FormTableFillWorksheetScreen::writePatches(QList<Patch> patches, std::funct
                 repository->putCellValuesBatch(changes, params.hospitalId.value_or(0), params.tableId, year);
         }),
         this,
-        [this, patches, next] {
-            for (const Patch &p : patches) {
-                if (FormTableEntryNumber::isZero(p.value))
-                    _values.remove(p.key);
-                else
-                    _values.insert(p.key, p.value);
-                if (_cellTable)
-                    _cellTable->set(p.column, p.row, FormTableEntryNumber::isZero(p.value) ? 0.0 : p.value);
-            }
-            emit persisted(true);
-            if (!_editController->isEditing())
-                scheduleControlRecheckAfterEdit();
-            next();
-        },
+        [this, patches, next] { applyWrittenPatches(patches, 0, next); },
         [this, next](const QString &message) {
             _context->logger().error(QStringLiteral("Сохранение ячеек tableId=%1").arg(_params.tableId), kTag, message);
             notice(QStringLiteral("Не удалось сохранить: ") + message);
             emit persisted(false);
             next();
         });
+}
+
+void FormTableFillWorksheetScreen::applyWrittenPatches(const QList<Patch> &patches, qsizetype from,
+                                                       std::function<void()> next)
+{
+    // The stored-values copy follows a slice per turn too; the chain waits
+    // for the last slice, so nothing reads it half updated.
+    const qsizetype end = std::min(from + kCellsPerTurn, patches.size());
+    for (qsizetype i = from; i < end; ++i) {
+        const Patch &p = patches[i];
+        if (FormTableEntryNumber::isZero(p.value))
+            _values.remove(p.key);
+        else
+            _values.insert(p.key, p.value);
+        if (_cellTable)
+            _cellTable->set(p.column, p.row, FormTableEntryNumber::isZero(p.value) ? 0.0 : p.value);
+    }
+    if (end < patches.size()) {
+        QTimer::singleShot(0, this, [this, patches, end, next] { applyWrittenPatches(patches, end, next); });
+        return;
+    }
+    emit persisted(true);
+    if (!_editController->isEditing())
+        scheduleControlRecheckAfterEdit();
+    next();
 }
 
 void FormTableFillWorksheetScreen::revertCellToStored(CellCoordinate cell, double value)

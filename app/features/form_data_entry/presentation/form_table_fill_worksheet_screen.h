@@ -172,6 +172,9 @@ private:
     void enqueue(Link link);
     void runNextLink();
     void persistCells(const QList<worksheet::CellCoordinate> &cells, std::function<void()> next);
+    struct PersistRun;
+    void persistCellSlice(const std::shared_ptr<PersistRun> &run);
+    void applyWrittenPatches(const QList<Patch> &patches, qsizetype from, std::function<void()> next);
     void persistNumber(worksheet::CellCoordinate cell, double value, std::function<void()> next);
     void writePatches(QList<Patch> patches, std::function<void()> next);
     void revertCellToStored(worksheet::CellCoordinate cell, double value);

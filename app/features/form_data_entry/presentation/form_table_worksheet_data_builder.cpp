@@ -200,18 +200,34 @@ void FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(SparseWorksheetD
 {
     if (fresh.isEmpty() && previous.isEmpty())
         return;
-    data.batchUpdate([&](WorksheetDataBatch &batch) {
-        for (const CellCoordinate &cell : previous)
-            if (!fresh.contains(cell))
-                batch.setStyle(cell, headerCellStyle(layout, cell.row + 1, cell.column + 1));
-        for (const CellCoordinate &cell : fresh) {
-            if (previous.contains(cell))
-                continue;
-            CellStyle style = headerCellStyle(layout, cell.row + 1, cell.column + 1);
-            style.backgroundColor = kSelectionHeaderTint;
-            batch.setStyle(cell, style);
-        }
-    });
+    // One batch per title band (side titles, top titles, the corner): a
+    // batch's notice spans its touched cells, and one spanning both bands
+    // would cover the data area between them and have the grid draw every
+    // cell of it again on each move of the selection.
+    QList<std::pair<CellCoordinate, CellStyle>> bands[3];
+    auto band = [&](const CellCoordinate &cell) {
+        if (cell.row >= layout.fixedRows)
+            return 0;
+        return cell.column >= layout.fixedColumns ? 1 : 2;
+    };
+    for (const CellCoordinate &cell : previous)
+        if (!fresh.contains(cell))
+            bands[band(cell)].append({cell, headerCellStyle(layout, cell.row + 1, cell.column + 1)});
+    for (const CellCoordinate &cell : fresh) {
+        if (previous.contains(cell))
+            continue;
+        CellStyle style = headerCellStyle(layout, cell.row + 1, cell.column + 1);
+        style.backgroundColor = kSelectionHeaderTint;
+        bands[band(cell)].append({cell, style});
+    }
+    for (const auto &changes : bands) {
+        if (changes.isEmpty())
+            continue;
+        data.batchUpdate([&](WorksheetDataBatch &batch) {
+            for (const auto &[cell, style] : changes)
+                batch.setStyle(cell, style);
+        });
+    }
 }
 
 void FormTableWorksheetDataBuilder::refreshControlHighlightTints(const TintFunction &tint, SparseWorksheetData &data,

@@ -14,8 +14,9 @@
 
 // Turns one table (its layout and stored values) into the grid's cell store:
 // styled, merged rich-text titles in the header rows and side-title columns,
-// number cells in the data area. It holds no state; the restyling calls
-// write one batch each, so a listener sees one change notice per call.
+// number cells in the data area. It holds no state; the tint refreshes
+// write one batch each, so a listener sees one change notice per call, and
+// the selection refresh one batch per title band it touches.
 class FormTableWorksheetDataBuilder {
 public:
     // 0-based data row and column → background of that data cell.

@@ -10,6 +10,8 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +101,9 @@ protected:
             p.save();
             p.translate(box.center());
             p.rotate(-90);
-            p.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, QStringLiteral("А"));
+            f.setPixelSize(int(side * 0.5));
+            p.setFont(f);
+            p.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, QStringLiteral("Аб"));
             p.restore();
             break;
         case Glyph::left:
@@ -234,23 +238,23 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
         TitleIcon::Glyph glyph;
         const char16_t *tooltip;
         void (TableTitleEditForm::*toggle)();
-    } flagSpecs[] = {
+    } flagKinds[] = {
         {&_boldBox, TitleIcon::Glyph::bold, u"Жирный", &TableTitleEditForm::toggleBold},
         {&_italicBox, TitleIcon::Glyph::italic, u"Наклонный", &TableTitleEditForm::toggleItalic},
         {&_verticalBox, TitleIcon::Glyph::vertical, u"Вертикальный", &TableTitleEditForm::toggleVertical},
     };
-    for (const auto &spec : flagSpecs) {
+    for (const auto &kind : flagKinds) {
         auto *box = new OrvantaCompactCheckbox(content);
         box->setTristate(true);
-        auto toggle = spec.toggle;
+        auto toggle = kind.toggle;
         box->setOnChanged([this, toggle](OrvantaCompactCheckbox::Value) {
             // The mixed state cannot be chosen again: every click is a toggle.
             (_form.*toggle)();
             refresh();
         });
-        *spec.box = box;
+        *kind.box = box;
         flags->addWidget(box);
-        auto *icon = new TitleIcon(spec.glyph, QString(), QString::fromUtf16(spec.tooltip), content);
+        auto *icon = new TitleIcon(kind.glyph, QString(), QString::fromUtf16(kind.tooltip), content);
         icon->setOnClick([this, toggle] {
             (_form.*toggle)();
             refresh();
@@ -276,11 +280,11 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
         _form.setIndentText(text);
         refresh();
     });
-    const auto iconRow = [this, content](const QList<std::tuple<TitleIcon::Glyph, QString, QString>> &specs,
+    const auto iconRow = [this, content](const QList<std::tuple<TitleIcon::Glyph, QString, QString>> &icons,
                                          QList<QWidget *> &into, bool horizontal) {
         auto *row = new QHBoxLayout;
         row->setSpacing(2);
-        for (const auto &[glyph, code, tooltip] : specs) {
+        for (const auto &[glyph, code, tooltip] : icons) {
             auto *icon = new TitleIcon(glyph, code, tooltip, content);
             const QString c = code;
             icon->setOnClick([this, c, horizontal] { horizontal ? chooseHorizontal(c) : chooseVertical(c); });
@@ -345,7 +349,13 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
     connect(_ok, &QPushButton::clicked, this, &TableTitleEditDialog::apply);
 
     refresh();
-    resize(kContentWidth + 48, 640);
+    // As high as the content, scrolling only on a small screen.
+    const QScreen *where = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = where ? where->availableGeometry().height() * 9 / 10 : 700;
+    // Room for the preview at its tallest, so typing never brings a scroll bar.
+    const int previewGrowth = 120 - _previewBox->height();
+    scroll->setMinimumHeight(std::min(content->sizeHint().height() + previewGrowth + 4, available - 120));
+    adjustSize();
     _textCtrl->setFocus();
 }
 

@@ -36,14 +36,14 @@ QString TableTitleMergeConfirmDialog::shownText(const QString &text, const QFont
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            const QString piece = paragraphs[p].mid(line.textStart(), line.textLength());
+            const QString segment = paragraphs[p].mid(line.textStart(), line.textLength());
             if (lines.size() == kMaxLines) {
                 // More follows: the last shown line ends with an ellipsis.
                 lines.last() = withEllipsis(lines.last(), metrics, width);
                 layout.endLayout();
                 return lines.join(u'\n');
             }
-            lines.append(piece.endsWith(u' ') ? piece.chopped(1) : piece);
+            lines.append(segment.endsWith(u' ') ? segment.chopped(1) : segment);
         }
         layout.endLayout();
         if (paragraphs[p].isEmpty() && lines.size() < kMaxLines)

@@ -61,6 +61,11 @@ void OrvantaNotice::place()
     QWidget *w = parentWidget();
     const int maxWidth = std::max(200, std::min(640, w->width() - 32));
     _label->setMaximumWidth(maxWidth - 32);
+    // A word-wrapping label asks for a narrow box of its own accord: take the
+    // width the text needs when it wraps only at the widest notice.
+    const QRect needed = _label->fontMetrics().boundingRect(QRect(0, 0, maxWidth - 32, 100000), Qt::TextWordWrap,
+                                                             _label->text());
+    _label->setMinimumWidth(std::min(needed.width() + 2, maxWidth - 32));
     adjustSize();
     const int width = std::min(sizeHint().width(), maxWidth);
     resize(width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());

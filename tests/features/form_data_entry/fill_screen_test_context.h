@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/async/serial_executor.h"
+#include "form_data_entry_test_stores.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+
+#include <memory>
+
+// What a table fill screen finds above it in these tests: the store under
+// test (owned by the fixture), the year pair's executor and a session on the
+// fixture year with its one storage.
+inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores &stores,
+                                                         const std::shared_ptr<SerialExecutor> &executor)
+{
+    auto context = std::make_shared<AppContext>();
+    FormDataEntryRepository *store = &stores.store();
+    auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+    builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
+    context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+    context->provide<SerialExecutor>(executor);
+    OrvantaSessionData data;
+    data.config.year = stores.year().year();
+    data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), stores.year().directory()}};
+    context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+    return context;
+}
