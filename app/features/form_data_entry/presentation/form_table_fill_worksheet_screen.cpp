@@ -648,9 +648,10 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     });
     rebuildGrid();
     if (old) {
-        // The grid may still draw the old store in this frame.
-        SparseWorksheetData *raw = old.release();
-        QTimer::singleShot(0, this, [raw] { delete raw; });
+        // The grid may still draw the old store in this frame. The timer
+        // owns it, so it goes also when the screen goes before the timer.
+        std::shared_ptr<SparseWorksheetData> retired(std::move(old));
+        QTimer::singleShot(0, this, [retired] {});
     }
 }
 
