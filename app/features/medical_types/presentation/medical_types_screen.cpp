@@ -57,19 +57,7 @@ MedicalTypesScreen::MedicalTypesScreen(std::shared_ptr<const AppContext> context
     layout->setSpacing(0);
 
     _breadcrumb->setTitle(QStringLiteral("Типы медицинских учреждений"));
-    _breadcrumb->setOnHome([this]() {
-        if (OrvantaRouter *router = _context ? _context->router() : nullptr)
-            router->go(QStringLiteral("/"));
-    });
-    _breadcrumb->setOnBack([this]() {
-        OrvantaRouter *router = _context ? _context->router() : nullptr;
-        if (!router)
-            return;
-        if (router->canPop())
-            router->pop();
-        else
-            router->go(QStringLiteral("/"));
-    });
+    _breadcrumb->navigateWithRouter([this] { return _context ? _context->router() : nullptr; });
     _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     _refresh->setToolTip(QStringLiteral("Обновить"));
     _refresh->setAutoRaise(true);

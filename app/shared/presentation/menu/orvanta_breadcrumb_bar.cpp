@@ -1,5 +1,6 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 
+#include "core/router/orvanta_router.h"
 #include "core/theme/presentation/app_theme.h"
 #include "shared/app/orvanta_window_title_locations.h"
 
@@ -148,4 +149,21 @@ void OrvantaBreadcrumbBar::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter p(this);
     p.fillRect(QRect(0, height() - 1, width(), 1), OrvantaColors::divider);
+}
+
+void OrvantaBreadcrumbBar::navigateWithRouter(std::function<OrvantaRouter *()> router)
+{
+    setOnHome([router] {
+        if (OrvantaRouter *r = router())
+            r->go(QStringLiteral("/"));
+    });
+    setOnBack([router] {
+        OrvantaRouter *r = router();
+        if (!r)
+            return;
+        if (r->canPop())
+            r->pop();
+        else
+            r->go(QStringLiteral("/"));
+    });
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class OrvantaRouter;
 class QLabel;
 class QToolButton;
 class QHBoxLayout;
@@ -22,6 +23,10 @@ public:
     void setWindowLocation(const std::optional<QString> &location);
     void setOnHome(std::function<void()> onHome);
     void setOnBack(std::function<void()> onBack);
+    // The usual pair for a screen of the route table: "Главная" goes to "/",
+    // back pops the screen or, when it is the first page, goes to "/". The
+    // router is asked for at each press (none: nothing happens).
+    void navigateWithRouter(std::function<OrvantaRouter *()> router);
     void addTrailing(QWidget *view);
 
     // The location the bar publishes: the trimmed window location, else the
