@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -98,6 +99,8 @@ AppError::Kind kindOf(int rc)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return AppError::Kind::Unavailable;
+    case SQLITE_AUTH:
+        return AppError::Kind::Forbidden;
     default:
         return AppError::Kind::Io;
     }
@@ -437,6 +440,40 @@ void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *
         }
         rows->append(SqlRow(data, offset));
     }
+}
+
+namespace {
+
+int mainDatabaseOnly(void *, int action, const char *, const char *, const char *schema, const char *)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+        return SQLITE_DENY;
+    default:
+        break;
+    }
+    if (schema && std::strcmp(schema, "main") != 0)
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void SqliteConnection::setMainDatabaseOnly(bool on)
+{
+    std::lock_guard lock(_mutex);
+    if (_db)
+        sqlite3_set_authorizer(_db, on ? mainDatabaseOnly : nullptr, nullptr);
 }
 
 void SqliteConnection::runScript(const QString &sql)

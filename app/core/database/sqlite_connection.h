@@ -65,6 +65,12 @@ public:
     // Copies the whole database into a new file through SQLite's backup API.
     void backupTo(const QString &targetPath);
 
+    // While on, statements prepared on this connection may touch only its
+    // main database: ATTACH, DETACH, PRAGMA and anything naming another
+    // schema (temp included) are refused. For scripts from outside; the
+    // caller holds mutex() for the whole time it is on.
+    void setMainDatabaseOnly(bool on);
+
     std::recursive_mutex &mutex() { return _mutex; }
     sqlite3 *handle() const { return _db; }
 

@@ -50,7 +50,15 @@ std::shared_ptr<LocalDatabase> openUserFormDataDatabase(const QString &path, boo
     SqliteOpenOptions options;
     options.version = 1;
     options.singleInstance = singleInstance;
-    options.onConfigure = [](LocalDatabase &db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON")); };
+    // The same waiting as the main database: the server runs callers of one
+    // year in parallel, each with connections of its own to these files, and
+    // a write of one must make the others wait, not fail with "database is
+    // locked".
+    options.onConfigure = [](LocalDatabase &db) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        db.execute(QStringLiteral("PRAGMA busy_timeout = 8000"));
+        db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    };
     options.onOpen = [](LocalDatabase &db) { ensureUserFormDataSchema(db); };
     return SqliteLocalDatabase::open(path, options);
 }

@@ -5,9 +5,12 @@
 
 namespace {
 
-std::string loginKey(const QString &login)
+// A login's failures count per calling address: counted for the login
+// alone, one stranger's guesses every few minutes would keep its owner out
+// from everywhere for ever.
+std::string loginKey(const QString &login, const std::string &address)
 {
-    return login.trimmed().toLower().toStdString();
+    return login.trimmed().toLower().toStdString() + '\n' + address;
 }
 
 } // namespace
@@ -40,7 +43,7 @@ std::optional<std::chrono::milliseconds> LoginThrottle::refusal(const QString &l
 {
     std::lock_guard lock(_mutex);
     forgetOld();
-    const auto byLogin = blocked(_byLogin, loginKey(login));
+    const auto byLogin = blocked(_byLogin, loginKey(login, address));
     const auto byAddress = blocked(_byAddress, address);
     if (byLogin && byAddress)
         return std::max(*byLogin, *byAddress);
@@ -67,14 +70,14 @@ void LoginThrottle::fail(std::unordered_map<std::string, Failures> &map, const s
 void LoginThrottle::recordFailure(const QString &login, const std::string &address)
 {
     std::lock_guard lock(_mutex);
-    fail(_byLogin, loginKey(login), _limits.freeFailuresPerLogin);
+    fail(_byLogin, loginKey(login, address), _limits.freeFailuresPerLogin);
     fail(_byAddress, address, _limits.freeFailuresPerAddress);
 }
 
-void LoginThrottle::recordSuccess(const QString &login)
+void LoginThrottle::recordSuccess(const QString &login, const std::string &address)
 {
     std::lock_guard lock(_mutex);
-    _byLogin.erase(loginKey(login));
+    _byLogin.erase(loginKey(login, address));
 }
 
 void LoginThrottle::forgetOld()

@@ -21,11 +21,12 @@ struct LoginLimits {
     std::chrono::milliseconds hashingQueueWait{10000};
 };
 
-// Slows repeated failed logins down, per login and per client address, and
+// Slows repeated failed logins down, per login at one client address and per
+// client address, and
 // bounds how many password hashings run at once. A login or address past
 // its free failures is refused for a wait that doubles with each further
 // failure (429, without hashing anything, whether the login exists or not);
-// a success clears the login's failures. Failures are forgotten after a
+// a success clears the login's failures at that address. Failures are forgotten after a
 // quiet quarter of an hour.
 class LoginThrottle {
 public:
@@ -37,7 +38,7 @@ public:
     // How long the attempt must wait, or none when it may go on.
     std::optional<std::chrono::milliseconds> refusal(const QString &login, const std::string &address);
     void recordFailure(const QString &login, const std::string &address);
-    void recordSuccess(const QString &login);
+    void recordSuccess(const QString &login, const std::string &address);
 
     // Runs `hashing` when a slot frees within the queue wait; false (and
     // `hashing` not run) otherwise.

@@ -32,15 +32,29 @@ qint64 moveBy(const AxisMutationStructureOps &op, qint64 p, qint64 x)
 
 } // namespace
 
+QList<qint64> adjustedPivots(const QList<AxisMutationStructureOps> &ops)
+{
+    // Each pivot is mapped through the operations before it, whose own
+    // pivots are already known: quadratic at worst, never exponential.
+    QList<qint64> pivots;
+    pivots.reserve(ops.size());
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        qint64 x = ops[i].schemaPivot;
+        for (qsizetype j = 0; j < i; ++j)
+            if (ops[j].axis == ops[i].axis)
+                x = moveBy(ops[j], pivots[j], x);
+        pivots.append(x);
+    }
+    return pivots;
+}
+
 qint64 adjustSchemaPivot(FormulaAxisKind axis, qint64 pivot, const QList<AxisMutationStructureOps> &ops)
 {
+    const QList<qint64> pivots = adjustedPivots(ops);
     qint64 x = pivot;
-    for (qsizetype i = 0; i < ops.size(); ++i) {
-        if (ops[i].axis != axis)
-            continue;
-        const qint64 p = adjustSchemaPivot(axis, ops[i].schemaPivot, ops.mid(0, i));
-        x = moveBy(ops[i], p, x);
-    }
+    for (qsizetype i = 0; i < ops.size(); ++i)
+        if (ops[i].axis == axis)
+            x = moveBy(ops[i], pivots[i], x);
     return x;
 }
 

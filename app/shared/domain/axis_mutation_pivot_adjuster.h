@@ -12,4 +12,7 @@ namespace AxisMutationPivotAdjuster {
 // of `axis` count), applied in order.
 qint64 adjustSchemaPivot(FormulaAxisKind axis, qint64 pivot, const QList<AxisMutationStructureOps> &ops);
 
+// The pivot each operation of `ops` really acts on, in one pass.
+QList<qint64> adjustedPivots(const QList<AxisMutationStructureOps> &ops);
+
 } // namespace AxisMutationPivotAdjuster

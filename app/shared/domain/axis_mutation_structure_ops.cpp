@@ -95,6 +95,21 @@ AxisMutationStructureOps AxisMutationStructureOps::fromJson(const Json &json)
             op.moveDelta = op.count;
         op.count = op.moveDelta == 0 ? 1 : std::abs(op.moveDelta);
     }
+    // Numbers from a file or a request: bounded before anything is sized
+    // by them (the title slots below are `count` maps each).
+    const auto bounded = [](const char *key, qint64 value, qint64 low, qint64 high) {
+        if (value < low || value > high)
+            throw AppError::invalidArgument(QString::fromLatin1(key),
+                                            QStringLiteral("ожидается число от %1 до %2").arg(low).arg(high),
+                                            QString::number(value));
+    };
+    bounded("schemaPivot", op.schemaPivot, 0, kMaxAxisLine);
+    bounded("count", op.count, 1, kMaxAxisCount);
+    bounded("moveDelta", op.moveDelta, -kMaxAxisLine, kMaxAxisLine);
+    if (op.formulaPivot)
+        bounded("formulaPivot", *op.formulaPivot, 0, kMaxAxisLine);
+    bounded("adjustFixedRowsBy", op.adjustFixedRowsBy, -kMaxAxisCount, kMaxAxisCount);
+    bounded("adjustFixedColumnsBy", op.adjustFixedColumnsBy, -kMaxAxisCount, kMaxAxisCount);
     op.sideTitles = readSlots(json::member(json, "sideTitles"));
     op.topTitles = readSlots(json::member(json, "topTitles"));
     op.normalizeTitles();

@@ -10,6 +10,11 @@
 
 enum class AxisMutationZone { data, fixed };
 
+// Stored row and column numbers stay below a million (moves park lines
+// there); no operation inserts or deletes more lines than a table can hold.
+inline constexpr qint64 kMaxAxisLine = 999999;
+inline constexpr qint64 kMaxAxisCount = 100000;
+
 // One structural operation on one axis of one table. Pivots are grid
 // indices (header rows and side-title columns included) of the table as it
 // stood before the first operation of its list. Its JSON form is also the

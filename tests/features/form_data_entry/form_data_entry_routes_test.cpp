@@ -206,3 +206,39 @@ TEST_F(FormDataEntryRoutesTest, AnswersFollowTheCallersRightsAndYear)
                             .json();
     EXPECT_EQ(summed["cellValues"].size(), 5u);
 }
+
+// A replacement whose list is of the wrong kind fails before anything is
+// cleared: the table keeps every value it had.
+TEST_F(FormDataEntryRoutesTest, IllTypedReplacementChangesNothing)
+{
+    const std::string path = "/api/v1/form-data-entry/tables/" + table() + "/cells?hospitalId=" + org();
+    const auto before = year->userData().rawQuery("SELECT COUNT(*) AS n FROM data")[0].toInt("n");
+    ASSERT_GT(before, 0);
+    for (const char *body : {R"({"cellValues": "x"})", R"({"cellValues": {"4_4": 1}})", R"({"cellValues": 7})",
+                             R"({"cellValues": true})"}) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(server->request("PUT", path, callers.manager, body).status, 400);
+        EXPECT_EQ(year->userData().rawQuery("SELECT COUNT(*) AS n FROM data")[0].toInt("n"), before);
+    }
+    // An absent list still reads as empty.
+    EXPECT_EQ(server->request("PUT", path, callers.manager, "{}").status, 200);
+    EXPECT_FALSE(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 4));
+}
+
+// Summed cells are organisation data: a supervisor assigned to one
+// organisation sums only that one, whatever ids are asked for.
+TEST_F(FormDataEntryRoutesTest, SummedCellsFollowTheOrganisationRight)
+{
+    const AppUserRecord boss = server->addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+    year->assignUserToAdministration(boss.id, year->ids().orgNorthHospital);
+    const auto restricted = HttpTestServer::bearer(server->login(QStringLiteral("boss"), QStringLiteral("pw")));
+    const std::string south = std::to_string(year->ids().orgSouthHospital);
+    const std::string path = "/api/v1/form-data-entry/tables/" + table() + "/cells-summed?hospitalIds=";
+    const auto summed = [&](const httplib::Headers &who, const std::string &ids) {
+        return server->request("GET", path + ids, who).json()["cellValues"];
+    };
+    EXPECT_EQ(summed(restricted, south), Json::array());
+    EXPECT_EQ(summed(restricted, south + "," + org()), summed(callers.manager, org()));
+    EXPECT_EQ(summed(callers.manager, south).size(), 5u);
+    EXPECT_EQ(summed(callers.supervisor, south).size(), 5u);
+}

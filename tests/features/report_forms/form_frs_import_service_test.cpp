@@ -2,6 +2,9 @@
 
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
+#include "core/database/sqlite_local_database.h"
+#include "features/report_forms/data/local_form_user_data_axis_shift.h"
+#include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "features/report_forms/data/local_form_data_wipe_backup.h"
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -13,6 +16,24 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Every row of every table of a database file, as text: two files with
+// the same contents read alike.
+QString databaseContents(const QString &path)
+{
+    auto db = SqliteLocalDatabase::open(path, SqliteOpenOptions{});
+    QString out;
+    for (const SqlRow &t : db->rawQuery(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"))) {
+        out += t.toString("name") + u'|' + t.toString("sql") + u'\n';
+        if (t.toString("sql").startsWith(QStringLiteral("CREATE TABLE")))
+            for (const SqlRow &r : db->rawQuery(QStringLiteral("SELECT * FROM \"%1\"").arg(t.toString("name"))))
+                for (const QString &k : r.columnNames())
+                    out += k + u'=' + r.value(k).toString() + u';';
+        out += u'\n';
+    }
+    db->close();
+    return out;
+}
 
 class FormFrsImportServiceTest : public ::testing::Test {
 protected:
@@ -117,7 +138,10 @@ TEST_F(FormFrsImportServiceTest, PlanningChoosesTheMode)
     const FormFrsImportPlan same = _service.planFromData(f11(), _year.year(), _year.directory());
     EXPECT_EQ(same.mode, FormFrsImportMode::structureOnly);
     EXPECT_FALSE(same.hasUserData);
-    // The missing stored hash was computed and kept while planning.
+    // The missing stored hash was computed for the comparison; planning
+    // writes nothing, applying stores the file's hash.
+    EXPECT_FALSE(_repo.loadForms().value(0).contentHash);
+    _service.apply(same, {}, false, _year.year(), _year.directory());
     EXPECT_EQ(_repo.loadForms().value(0).contentHash, same.toHash);
 
     const FrsFormData changed = f11WithInsertedRow();
@@ -175,15 +199,15 @@ TEST_F(FormFrsImportServiceTest, WipeNeedsConfirmationAndBacksUpEveryFileFirst)
     EXPECT_EQ(_repo.loadRows(_repo.loadTables(formId())[0].id).size(), 6);
 }
 
-TEST_F(FormFrsImportServiceTest, MigrateShiftsOnceEvenWhenAFirstRunFailedHalfWay)
+TEST_F(FormFrsImportServiceTest, AFailedMigrateChangesNoFileOfTheYear)
 {
     addReportLevelFile();
     const FrsFormData changed = f11WithInsertedRow();
     const QString from = currentHash();
     const QString target = FormStructureHashService(_year.main()).computeFormHashFromFrs(changed);
     const QList<FormDataMigrationMap> maps{insertRowMap(from, target)};
-    // A third file refuses every change of its values: the first run stops
-    // there, after data0 and data5 were shifted (the backup only reads it).
+    // A third file refuses every change of its values, after data0 and data5
+    // took theirs: all of them and the structure go back together.
     {
         auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
         db->rawInsert(QStringLiteral("INSERT INTO \"data\" VALUES (?, ?, ?, 4, 5, 55)"),
@@ -191,13 +215,70 @@ TEST_F(FormFrsImportServiceTest, MigrateShiftsOnceEvenWhenAFirstRunFailedHalfWay
         db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"data\" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         db->close();
     }
+    const auto contentsOf = [&](const QString &file) { return databaseContents(_dir.filePath(file)); };
+    const QStringList files{QStringLiteral("main.db"), QStringLiteral("data0.db"), QStringLiteral("data5.db"),
+                            QStringLiteral("data9.db")};
+    QStringList before;
+    for (const QString &f : files)
+        before.append(contentsOf(f));
     const FormFrsImportPlan plan = _service.planFromData(changed, _year.year(), _year.directory(), maps);
     ASSERT_EQ(plan.mode, FormFrsImportMode::migrate);
     EXPECT_THROW(_service.apply(plan, {}, false, _year.year(), _year.directory()), std::exception);
-    // data0 was shifted: stored row 5 (data row 2) moved to 6.
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(contentsOf(files[i]).toStdString(), before[i].toStdString()) << files[i].toStdString();
     const qint64 north = _year.ids().orgNorthHospital, t1 = _year.ids().tableF11_1000;
-    EXPECT_EQ(_year.cell(north, t1, 4, 6), 6);
+    EXPECT_EQ(_year.cell(north, t1, 4, 5), 6);
     EXPECT_EQ(currentHash(), from);
+
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
+        db->execute(QStringLiteral("DROP TRIGGER refuse"));
+        db->close();
+    }
+    const FormFrsImportPlan again = _service.planFromData(changed, _year.year(), _year.directory(), maps);
+    ASSERT_EQ(again.mode, FormFrsImportMode::migrate);
+    const FormFrsImportResult result = _service.apply(again, {}, false, _year.year(), _year.directory());
+    EXPECT_EQ(result.mode, FormFrsImportMode::migrate);
+    // Shifted once, in every file.
+    EXPECT_EQ(_year.cell(north, t1, 4, 6), 6);
+    EXPECT_EQ(_year.cell(north, t1, 4, 4), 10);
+    EXPECT_FALSE(_year.cell(north, t1, 4, 5));
+    auto level = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data5.db")), false);
+    EXPECT_EQ(level->rawQuery(QStringLiteral("SELECT \"row\" FROM summary_data")).first().toInt("row"), 6);
+    EXPECT_EQ(level->rawQuery(QStringLiteral("SELECT \"row\" FROM \"data\"")).first().toInt("row"), 4);
+    EXPECT_TRUE(level->rawQuery(QStringLiteral("SELECT 1 AS x FROM sqlite_master WHERE name = 'form_import_done'")).isEmpty());
+    level->close();
+    auto third = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
+    EXPECT_EQ(third->rawQuery(QStringLiteral("SELECT \"row\" FROM \"data\"")).first().toInt("row"), 6);
+    third->close();
+    EXPECT_EQ(currentHash(), target);
+    EXPECT_TRUE(_year.main().rawQuery(QStringLiteral("SELECT 1 FROM _schema_meta WHERE key LIKE 'form_import_migration:%'"))
+                    .isEmpty());
+    EXPECT_EQ(_service.planFromData(changed, _year.year(), _year.directory()).mode, FormFrsImportMode::structureOnly);
+}
+
+// A run cut short after the values of some files had changed (the process
+// killed before the structure was written) is finished by the next import
+// of the same file, each file changed once.
+TEST_F(FormFrsImportServiceTest, AnInterruptedMigrateIsFinishedOnce)
+{
+    addReportLevelFile();
+    const FrsFormData changed = f11WithInsertedRow();
+    const QString from = currentHash();
+    const QString target = FormStructureHashService(_year.main()).computeFormHashFromFrs(changed);
+    const QList<FormDataMigrationMap> maps{insertRowMap(from, target)};
+    // The main database fails its commit (a deferred constraint), the last
+    // of all: the user-data files have committed theirs, as when the process
+    // dies between the commits.
+    _year.main().execute(QStringLiteral("CREATE TABLE trap (f INTEGER REFERENCES forms(id) DEFERRABLE INITIALLY DEFERRED)"));
+    _year.main().execute(QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE OF content_hash ON forms "
+                                        "BEGIN INSERT INTO trap VALUES (-1); END"));
+    const FormFrsImportPlan plan = _service.planFromData(changed, _year.year(), _year.directory(), maps);
+    EXPECT_THROW(_service.apply(plan, {}, false, _year.year(), _year.directory()), std::exception);
+    _year.main().execute(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_EQ(_year.cell(_year.ids().orgNorthHospital, _year.ids().tableF11_1000, 4, 6), 6) << "values moved";
+    EXPECT_EQ(currentHash(), from);
+    const qint64 north = _year.ids().orgNorthHospital, t1 = _year.ids().tableF11_1000;
 
     // Another transition is refused while this one is unfinished.
     FormDataMigrationMap other = insertRowMap(from, target);
@@ -209,30 +290,57 @@ TEST_F(FormFrsImportServiceTest, MigrateShiftsOnceEvenWhenAFirstRunFailedHalfWay
     EXPECT_TRUE(messageOf([&] { _service.apply(otherPlan, {}, false, _year.year(), _year.directory()); })
                     .startsWith(QStringLiteral("Миграция данных формы Ф11")));
 
-    {
-        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
-        db->execute(QStringLiteral("DROP TRIGGER refuse"));
-        db->close();
-    }
-    const FormFrsImportPlan again = _service.planFromData(changed, _year.year(), _year.directory(), maps);
-    ASSERT_EQ(again.mode, FormFrsImportMode::migrate);
-    const FormFrsImportResult result = _service.apply(again, {}, false, _year.year(), _year.directory());
-    EXPECT_EQ(result.mode, FormFrsImportMode::migrate);
-    // Not shifted a second time.
+    _service.apply(_service.planFromData(changed, _year.year(), _year.directory(), maps), {}, false, _year.year(),
+                   _year.directory());
     EXPECT_EQ(_year.cell(north, t1, 4, 6), 6);
     EXPECT_EQ(_year.cell(north, t1, 4, 4), 10);
     EXPECT_FALSE(_year.cell(north, t1, 4, 5));
-    auto level = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data5.db")), false);
-    EXPECT_EQ(level->rawQuery(QStringLiteral("SELECT \"row\" FROM summary_data")).first().toInt("row"), 6);
-    EXPECT_EQ(level->rawQuery(QStringLiteral("SELECT \"row\" FROM \"data\"")).first().toInt("row"), 4);
-    level->close();
-    auto third = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data9.db")), false);
-    EXPECT_EQ(third->rawQuery(QStringLiteral("SELECT \"row\" FROM \"data\"")).first().toInt("row"), 6);
-    third->close();
     EXPECT_EQ(currentHash(), target);
-    EXPECT_TRUE(_year.main().rawQuery(QStringLiteral("SELECT 1 FROM _schema_meta WHERE key LIKE 'form_import_migration:%'"))
-                    .isEmpty());
-    EXPECT_EQ(_service.planFromData(changed, _year.year(), _year.directory()).mode, FormFrsImportMode::structureOnly);
+}
+
+// What a map may ask for is bounded before anything is written or sized.
+TEST_F(FormFrsImportServiceTest, MapsOutsideTheirBoundsAreRefusedBeforeAnyWrite)
+{
+    const auto contents = [&] { return databaseContents(_dir.filePath(QStringLiteral("main.db"))) +
+                                       databaseContents(_dir.filePath(QStringLiteral("data0.db"))); };
+    const QString before = contents();
+    const struct {
+        const char *name;
+        Json op;
+    } cases[] = {
+        {"count of 2^31", Json{{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", 2147483648LL}}},
+        {"negative count", Json{{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", -3}}},
+        {"count as text", Json{{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", "2"}}},
+        {"pivot beyond every line", Json{{"axis", "row"}, {"operation", "delete"}, {"schemaPivot", 5000000}}},
+        {"move far away", Json{{"axis", "col"}, {"operation", "move"}, {"schemaPivot", 4}, {"moveDelta", -2000000}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(AxisMutationStructureOps::fromJson(c.op), AppError);
+    }
+    EXPECT_EQ(contents(), before);
+}
+
+// A map of many operations is replayed in time that grows with their
+// number, not doubling with each (50 once did not finish in minutes).
+TEST_F(FormFrsImportServiceTest, LongMapsAreReplayedInPolynomialTime)
+{
+    QList<AxisMutationStructureOps> ops;
+    for (int i = 0; i < 400; ++i) {
+        AxisMutationStructureOps op;
+        op.schemaPivot = 4 + (i % 3);
+        op.operation = i % 2 ? FormulaAxisMutationOp::remove : FormulaAxisMutationOp::insert;
+        ops.append(op);
+    }
+    const QList<qint64> pivots = AxisMutationPivotAdjuster::adjustedPivots(ops);
+    ASSERT_EQ(pivots.size(), 400);
+    // Each pivot equals the one the definition gives: mapped through the
+    // operations before it.
+    for (qsizetype i : {qsizetype(0), qsizetype(1), qsizetype(57), qsizetype(399)})
+        EXPECT_EQ(pivots[i], AxisMutationPivotAdjuster::adjustSchemaPivot(ops[i].axis, ops[i].schemaPivot, ops.mid(0, i)));
+    auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data0.db")), false);
+    db->transaction([&](LocalDatabase &tx) { FormUserDataAxisShift().shiftUserData(tx, ops, _year.ids().tableF11_1000); });
+    db->close();
 }
 
 TEST_F(FormFrsImportServiceTest, BackupFolderStaysInsideTheYear)

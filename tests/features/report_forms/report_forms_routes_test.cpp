@@ -209,8 +209,21 @@ TEST(ReportFormsRoutesTest, StructureImportOnTheCallersYear)
     EXPECT_EQ(wipePlan["mode"], "wipeRequired");
     EXPECT_EQ(wipePlan["hasUserData"], true);
     EXPECT_EQ(wipePlan["formId"], formId);
+    // A refused import writes nothing, not even the hash it compared.
+    const auto storedHash = [&] {
+        return server.context().databases().main->rawQuery(QStringLiteral("SELECT content_hash FROM forms WHERE id = ?"),
+                                                           {formId}).first().value("content_hash");
+    };
+    server.context().databases().main->execute(QStringLiteral("UPDATE forms SET content_hash = NULL"));
     runHttpCases(server, {{"wipe unconfirmed", "POST", "/api/v1/report-forms/import-frs/apply", mgr, smallerBody, 400,
-                           R"x({"error":"Импорт формы Ф30 требует подтверждения затирания данных"})x"}});
+                           R"x({"error":"Импорт формы Ф30 требует подтверждения затирания данных"})x"},
+                          {"ill-typed count in a map", "POST", "/api/v1/report-forms/import-frs/apply", mgr,
+                           Json{{"content", FrsFileService().buildFileContent(smaller).toStdString()},
+                                {"map", {{"formName", "Ф30"}, {"fromHash", "x"}, {"toHash", "y"},
+                                         {"tables", {{"(1000)", {{"structureOps", {{{"count", "2"}}}}}}}}}}}
+                               .dump(),
+                           400, ""}});
+    EXPECT_TRUE(storedHash().isNull());
     const Json wiped = server.request("POST", "/api/v1/report-forms/import-frs/apply", mgr,
                                       contentBody(FrsFileService().buildFileContent(smaller), true))
                            .json();

@@ -75,13 +75,14 @@ TEST(LoginThrottleTest, WaitsDoubleAndEnd)
     throttle.recordFailure(login, "a");
     EXPECT_FALSE(throttle.refusal(login, "a"));
     throttle.recordFailure(login, "a"); // the free failures are spent
-    EXPECT_EQ(throttle.refusal(QStringLiteral(" ANNA"), "b"), std::chrono::milliseconds(1000));
+    EXPECT_EQ(throttle.refusal(QStringLiteral(" ANNA"), "a"), std::chrono::milliseconds(1000));
+    EXPECT_FALSE(throttle.refusal(login, "b")) << "another address is not locked out";
     now += std::chrono::milliseconds(1000);
     EXPECT_FALSE(throttle.refusal(login, "a"));
     throttle.recordFailure(login, "a");
     EXPECT_EQ(throttle.refusal(login, "a"), std::chrono::milliseconds(2000));
     now += std::chrono::milliseconds(2000);
-    throttle.recordSuccess(login);
+    throttle.recordSuccess(login, "a");
     throttle.recordFailure(login, "a");
     EXPECT_FALSE(throttle.refusal(login, "a")) << "a success starts the count again";
 }
@@ -101,4 +102,15 @@ TEST(LoginThrottleTest, HashingsAtOnceAreBounded)
     });
     EXPECT_FALSE(third);
     EXPECT_TRUE(throttle.withHashingSlot([] {}));
+}
+
+// Failures of the service manager's login from one address keep the real
+// manager at another address out no longer.
+TEST(LoginThrottleTest, OneAddressDoesNotLockALoginForTheOthers)
+{
+    HttpTestServer server;
+    for (int i = 0; i < 8; ++i)
+        loginFrom(server, "127.0.0.9", "manager", "wrong");
+    EXPECT_EQ(loginFrom(server, "127.0.0.9", "manager", "manager-secret"), 429);
+    EXPECT_EQ(loginFrom(server, "127.0.0.10", "manager", "manager-secret"), 200);
 }

@@ -293,6 +293,40 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
     EXPECT_EQ(rows[2].value(QStringLiteral("v")).toInt(), 4);
 }
 
+// A script may change the year's catalogue and nothing else: no other
+// database file, no other year, no connection setting.
+TEST_F(AppUpdateRoutesTest, ContentMigrationsStayInsideTheYearsMainDatabase)
+{
+    const QString outside = server.appRoot() + QStringLiteral("/outside.db");
+    const QString otherYear = server.appRoot() + QStringLiteral("/database/2025/data0.db");
+    const std::vector<std::string> scripts = {
+        "ATTACH DATABASE '" + outside.toStdString() + "' AS o; CREATE TABLE o.x (v INTEGER);",
+        "ATTACH DATABASE '" + otherYear.toStdString() + "' AS o; DELETE FROM o.\"data\";",
+        "DETACH DATABASE main;",
+        "CREATE TEMP TABLE t (v INTEGER);",
+        "PRAGMA journal_mode = DELETE;",
+        "CREATE TABLE ok (v INTEGER); ATTACH DATABASE '" + outside.toStdString() + "' AS o;",
+    };
+    int i = 0;
+    for (const std::string &script : scripts) {
+        SCOPED_TRACE(script);
+        const Json body = {{"migrations", Json::array({{{"name", "10" + std::to_string(i++) + ".sql"}, {"script", script}}})}};
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body.dump());
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_TRUE(r.json().contains("error"));
+    }
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_TRUE(server.context().databases().main->rawQuery(
+                    QStringLiteral("SELECT name FROM applied_content_migrations")).isEmpty());
+    EXPECT_TRUE(server.context().databases().main->rawQuery(
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'ok'")).isEmpty());
+    // The connection is free again for the program's own statements.
+    const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations",
+                                          R"({"migrations":[{"name":"200.sql","script":"CREATE TABLE fine (v INTEGER);"}]})");
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["200.sql"]})"));
+    EXPECT_NO_THROW(server.context().databases().main->rawQuery(QStringLiteral("PRAGMA user_version")));
+}
+
 TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)
 {
     const std::string body = R"({"files":[
@@ -338,8 +372,8 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
         EXPECT_EQ(r.status, 400);
         EXPECT_EQ(r.json()["error"], "Invalid relativePath: " + c.shown);
-        EXPECT_TRUE(QFile::exists(yearDir() + QStringLiteral("/ok.txt"))) << "what came before stays";
-        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/later.txt"))) << "what follows is not looked at";
+        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/ok.txt"))) << "a refused batch writes nothing";
+        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/later.txt")));
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
 

@@ -272,6 +272,14 @@ ApiRouter createFormDataEntryRouter()
             for (const QString &piece : QString::fromStdString(request.queryParam("hospitalIds")).split(QLatin1Char(',')))
                 if (const auto id = parseRouteInt(piece.trimmed().toStdString()); id && !piece.trimmed().isEmpty())
                     ids.append(*id);
+            // Organisation data needs the organisation right: a supervisor
+            // with assignments sums only their own organisations.
+            const AppUserSession &caller = request.api().userSession;
+            if (const auto filter = caller.administrationAccessFilter();
+                filter && !(caller.isSupervisor() && filter->isEmpty())) {
+                const QSet<qint64> allowed(filter->begin(), filter->end());
+                ids.removeIf([&](qint64 id) { return !allowed.contains(id); });
+            }
             if (ids.isEmpty())
                 return jsonResponse(cellValuesAnswer({}));
             return jsonResponse(cellValuesAnswer(
@@ -304,7 +312,9 @@ ApiRouter createFormDataEntryRouter()
                 return *r;
             const TableRoute t = std::get<TableRoute>(route);
             const Json body = readJsonBody(request);
-            const Json *list = json::member(body, "cellValues");
+            // A list of the wrong kind must fail before the table is cleared:
+            // read leniently it would replace every value with nothing.
+            const Json *list = json::strictList(body, "cellValues");
             formDataEntryRepositoryFor(request)->replaceCellValuesForTable(
                 list ? cellValuesFromJsonList(*list) : CellValueMap(), t.hospitalId, t.tableId, sessionYear(request));
             return jsonResponse(okAnswer());

@@ -116,3 +116,14 @@ QList<FormDataMigrationMap> FormDataMigrationMap::loadAllBesideFrs(const QString
     }
     return out;
 }
+
+void FormDataMigrationMap::checkOperations(const QString &tableName, const QList<AxisMutationStructureOps> &ops)
+{
+    // Each operation costs a few statements over the table's values; a map
+    // of real edits holds a handful.
+    constexpr qsizetype kMaxOperations = 10000;
+    if (ops.size() > kMaxOperations)
+        throw AppError::invalidArgument(QStringLiteral("structureOps"),
+                                        QStringLiteral("в таблице %1 больше %2 операций").arg(tableName).arg(kMaxOperations),
+                                        QString::number(ops.size()));
+}

@@ -31,5 +31,9 @@ struct FormDataMigrationMap {
                                                                 const QString &frsPath);
     static QList<FormDataMigrationMap> loadAllBesideFrs(const QString &frsPath);
 
+    // Throws (invalid argument) for a table whose operations cannot be
+    // replayed on stored values: too many of them.
+    static void checkOperations(const QString &tableName, const QList<AxisMutationStructureOps> &ops);
+
     bool operator==(const FormDataMigrationMap &) const = default;
 };

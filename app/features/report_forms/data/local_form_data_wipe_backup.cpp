@@ -136,9 +136,8 @@ int FormDataWipeBackup::writeExcelBackup(const QString &backupDir, qint64 formId
     };
     for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
         withUserData(path, [&](LocalDatabase &db) {
-            // The backup is the first step of an apply: the index it makes
-            // serves its own look-ups and the shift or wipe that follows.
-            FormUserDataAxisShift::ensureTableYearIndexes(db);
+            // Only reads: the backup runs before the import is sure to go on,
+            // and a refused import leaves the file as it was.
             const QDir folder(QDir(backupDir).filePath(QFileInfo(path).completeBaseName()));
             QList<qint64> hospitals;
             for (const SqlRow &r : db.rawQuery(
@@ -177,6 +176,17 @@ int FormDataWipeBackup::writeExcelBackup(const QString &backupDir, qint64 formId
         AppLogger::instance().info(
             QStringLiteral("Excel-бэкап формы %1: %2 файлов → %3").arg(formName).arg(count).arg(backupDir), kTag);
     return count;
+}
+
+void FormDataWipeBackup::wipeOn(LocalDatabase &tx, const QList<qint64> &tableIds, int year)
+{
+    if (tableIds.isEmpty())
+        return;
+    const QString in = sqlInPlaceholders(int(tableIds.size()));
+    tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE year = ? AND table_id IN (%1)").arg(in),
+                 yearAndIds(year, tableIds));
+    tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE year = ? AND table_id IN (%1)").arg(in),
+                 yearAndIds(year, tableIds));
 }
 
 void FormDataWipeBackup::wipeFormData(const QList<qint64> &tableIds, int year, const QString &yearDir) const

@@ -23,6 +23,8 @@ public:
     int writeExcelBackup(const QString &backupDir, qint64 formId, const QString &formName, int year,
                          const QString &yearDir) const;
     void wipeFormData(const QList<qint64> &tableIds, int year, const QString &yearDir) const;
+    // The deletion of one user-data database, on a transaction the caller holds.
+    static void wipeOn(LocalDatabase &tx, const QList<qint64> &tableIds, int year);
 
 private:
     LocalDatabase &_main;

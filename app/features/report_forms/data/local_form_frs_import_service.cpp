@@ -1,10 +1,12 @@
 #include "features/report_forms/data/local_form_frs_import_service.h"
 
 #include "core/database/local_database.h"
+#include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/local_form_data_wipe_backup.h"
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/report_forms/data/local_form_user_data_axis_shift.h"
+#include "features/report_forms/data/local_report_forms_repository.h"
 #include "features/report_forms/data/report_forms_repository.h"
 #include "features/report_forms/domain/frs_file_service.h"
 #include "shared/services/export/export_text_cleaners.h"
@@ -15,17 +17,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QUuid>
 
 namespace {
 
 const QString kTag = QStringLiteral("FormDataMigration");
 
-// The transition a migrate has started and the (table, database file)
-// pairs already shifted, kept in _schema_meta until the import completes.
+// The transition an import has started, kept in _schema_meta from before
+// the first value changes until the structure is written. `token` names the
+// run: each user-data database notes it in the transaction that changes its
+// values, so a run cut short (the process killed) is finished by the next
+// import of the same file without changing any value twice.
 struct MigrationMarker {
     QString fromHash;
     QString toHash;
-    QSet<QString> done;
+    QString token;
 };
 
 QString markerKey(qint64 formId)
@@ -38,25 +44,14 @@ std::optional<MigrationMarker> readMarker(LocalDatabase &db, qint64 formId)
     const SqlRows rows = db.rawQuery(QStringLiteral("SELECT value FROM _schema_meta WHERE key = ?"), {markerKey(formId)});
     if (rows.isEmpty())
         return std::nullopt;
-    const QStringList lines = rows.first().toString("value").split(u'\n');
-    MigrationMarker m;
-    const QStringList head = lines.value(0).split(u'\t');
-    m.fromHash = head.value(0);
-    m.toHash = head.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        if (!lines[i].isEmpty())
-            m.done.insert(lines[i]);
-    return m;
+    const QStringList head = rows.first().toString("value").split(u'\n').value(0).split(u'\t');
+    return MigrationMarker{head.value(0), head.value(1), head.value(2)};
 }
 
 void writeMarker(LocalDatabase &db, qint64 formId, const MigrationMarker &m)
 {
-    QStringList lines{m.fromHash + u'\t' + m.toHash};
-    QStringList done(m.done.begin(), m.done.end());
-    done.sort();
-    lines.append(done);
     db.rawInsert(QStringLiteral("INSERT OR REPLACE INTO _schema_meta (key, value) VALUES (?, ?)"),
-                 {markerKey(formId), lines.join(u'\n')});
+                 {markerKey(formId), m.fromHash + u'\t' + m.toHash + u'\t' + m.token});
 }
 
 void clearMarker(LocalDatabase &db, qint64 formId)
@@ -64,9 +59,28 @@ void clearMarker(LocalDatabase &db, qint64 formId)
     db.rawDelete(QStringLiteral("DELETE FROM _schema_meta WHERE key = ?"), {markerKey(formId)});
 }
 
-QString doneKey(qint64 tableId, const QString &path)
+const QString kCreateDoneTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS form_import_done (token TEXT NOT NULL PRIMARY KEY)");
+
+bool alreadyDone(LocalDatabase &db, const QString &token)
 {
-    return QStringLiteral("%1\t%2").arg(tableId).arg(QFileInfo(path).fileName());
+    if (db.rawQuery(QStringLiteral("SELECT 1 AS x FROM sqlite_master WHERE type = 'table' AND name = 'form_import_done'"))
+            .isEmpty())
+        return false;
+    return !db.rawQuery(QStringLiteral("SELECT 1 AS x FROM form_import_done WHERE token = ?"), {token}).isEmpty();
+}
+
+// Runs `work` on every database inside one transaction each, all of them
+// still open when the last has run: a failure anywhere rolls every one back.
+void inNestedTransactions(const QList<std::shared_ptr<LocalDatabase>> &databases, qsizetype i,
+                          const std::function<void(LocalDatabase &tx, qsizetype index)> &work)
+{
+    if (i == databases.size())
+        return;
+    databases[i]->transaction([&](LocalDatabase &tx) {
+        work(tx, i);
+        inNestedTransactions(databases, i + 1, work);
+    });
 }
 
 // The deepest existing folder on the way resolved through its links, the
@@ -148,7 +162,9 @@ FormFrsImportPlan FormFrsImportService::planFromData(const FrsFormData &frs, std
         plan.mode = FormFrsImportMode::createNew;
         return plan;
     }
-    plan.currentHash = hashes.readOrComputeFormHash(*plan.formId);
+    // Planning writes nothing: a missing stored hash is computed, and stored
+    // only by the import that is then applied.
+    plan.currentHash = hashes.readOrComputeFormHash(*plan.formId, false);
     if (plan.currentHash && *plan.currentHash == plan.toHash) {
         plan.mode = FormFrsImportMode::structureOnly;
         return plan;
@@ -174,52 +190,51 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
                                                 bool wipeConfirmed, std::optional<int> year,
                                                 const QString &yearDir) const
 {
-    const FormStructureHashService hashes(_main);
     FormFrsImportResult result;
     result.mode = plan.mode;
     if (plan.mode == FormFrsImportMode::createNew || plan.mode == FormFrsImportMode::structureOnly) {
-        const FormImportOutcome outcome = _repository.importForm(plan.frs);
-        hashes.saveFormHash(outcome.formId, plan.toHash);
+        // The structure and its hash in one transaction: a run cut short
+        // never leaves a structure under another structure's hash.
+        const FormImportOutcome outcome = _main.transaction([&](LocalDatabase &tx) {
+            const FormImportOutcome written = LocalReportFormsRepository::importFormOn(tx, plan.frs);
+            FormStructureHashService(tx).saveFormHash(written.formId, plan.toHash);
+            return written;
+        });
         result.formId = outcome.formId;
         result.orphanedTables = outcome.orphanedTables;
         return result;
     }
+
+    // Everything is checked before anything is written.
     if (!plan.formId)
         throw AppError::state(QStringLiteral("План импорта формы %1 не содержит id формы").arg(plan.formName));
     if (plan.mode == FormFrsImportMode::migrate && !plan.map)
         throw AppError::state(QStringLiteral("План импорта формы %1 не содержит карты миграции").arg(plan.formName));
     if (plan.mode == FormFrsImportMode::wipeRequired && !wipeConfirmed)
         throw AppError::state(QStringLiteral("Импорт формы %1 требует подтверждения затирания данных").arg(plan.formName));
+    const bool migrating = plan.mode == FormFrsImportMode::migrate;
     const qint64 formId = *plan.formId;
     const int theYear = year.value_or(0);
     const FormDataWipeBackup backup(_main);
     const auto marker = readMarker(_main, formId);
     const QString currentHash = plan.currentHash.value_or(QString());
-    const bool resuming = plan.mode == FormFrsImportMode::migrate && marker && marker->fromHash == currentHash
-        && marker->toHash == plan.toHash;
-    if (plan.mode == FormFrsImportMode::migrate && marker && !resuming)
+    const bool resuming = marker && marker->fromHash == currentHash && marker->toHash == plan.toHash
+        && !marker->token.isEmpty();
+    if (migrating && marker && !resuming)
         throw AppError::state(QStringLiteral("Миграция данных формы %1 (%2 → %3) не завершена; повторите импорт того же "
                                              "файла или импортируйте с затиранием данных")
                                   .arg(plan.formName, marker->fromHash, marker->toHash));
     const QList<qint64> tableIdsBefore = backup.tableIdsForForm(formId);
 
-    qint64 written = 0;
-    if (!resuming) {
-        const QString folder = backupDir.isEmpty() ? defaultExcelBackupDir(plan.formName, yearDir, formId) : backupDir;
-        if (!yearDir.isEmpty())
-            checkBackupDirInsideYear(folder, yearDir);
-        written = backup.writeExcelBackup(folder, formId, plan.formName, theYear, yearDir);
-    }
-
-    if (plan.mode == FormFrsImportMode::migrate) {
-        MigrationMarker m = resuming ? *marker : MigrationMarker{currentHash, plan.toHash, {}};
-        writeMarker(_main, formId, m);
+    // The map's tables, matched to the form's before anything changes.
+    QList<QPair<qint64, QList<AxisMutationStructureOps>>> shifts;
+    if (migrating) {
         QList<QPair<QString, qint64>> tables;
         for (const SqlRow &r : _main.rawQuery(QStringLiteral("SELECT id, table_name FROM form_tables WHERE form_id = ?"),
                                               {formId}))
             tables.append({r.toString("table_name"), r.toInt("id")});
-        const FormUserDataAxisShift shift;
         for (const auto &[mapTable, ops] : plan.map->tables) {
+            FormDataMigrationMap::checkOperations(mapTable, ops);
             const QStringList wanted = tableNameLookupCandidates(mapTable);
             std::optional<qint64> tableId;
             for (const auto &[name, id] : tables) {
@@ -236,23 +251,103 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
                     QStringLiteral("Миграция: таблица %1 не найдена в форме %2").arg(mapTable, plan.formName), kTag);
                 continue;
             }
-            shift.applyOpsToYearDir(
-                ops, *tableId, yearDir, [&](const QString &path) { return m.done.contains(doneKey(*tableId, path)); },
-                [&](const QString &path) {
-                    m.done.insert(doneKey(*tableId, path));
-                    writeMarker(_main, formId, m);
-                });
+            if (!ops.isEmpty())
+                shifts.append({*tableId, ops});
         }
-    } else {
-        backup.wipeFormData(tableIdsBefore, theYear, yearDir);
+    }
+    QString folder;
+    if (!resuming) {
+        folder = backupDir.isEmpty() ? defaultExcelBackupDir(plan.formName, yearDir, formId) : backupDir;
+        if (!yearDir.isEmpty())
+            checkBackupDirInsideYear(folder, yearDir);
     }
 
-    const FormImportOutcome outcome = _repository.importForm(plan.frs);
-    _main.transaction([&](LocalDatabase &tx) {
-        FormStructureHashService(tx).saveFormHash(formId, plan.toHash);
-        clearMarker(tx, formId);
-    });
-    if (plan.mode == FormFrsImportMode::migrate)
+    qint64 written = 0;
+    if (!resuming)
+        written = backup.writeExcelBackup(folder, formId, plan.formName, theYear, yearDir);
+
+    const MigrationMarker m = resuming ? *marker
+                                       : MigrationMarker{currentHash, plan.toHash,
+                                                         QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    const bool markerWritten = !resuming;
+    if (markerWritten)
+        writeMarker(_main, formId, m);
+
+    QList<std::shared_ptr<LocalDatabase>> databases;
+    const auto closeAll = [&] {
+        for (const auto &db : databases)
+            db->close();
+    };
+    FormImportOutcome outcome;
+    try {
+        for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir))
+            databases.append(openUserFormDataDatabase(path, false));
+        // The main database last to commit: killed between the commits, the
+        // values have changed and say so, the structure is still the old one
+        // with the marker, and the next import of the file finishes the run.
+        outcome = _main.transaction([&](LocalDatabase &mainTx) {
+            const FormImportOutcome written = LocalReportFormsRepository::importFormOn(mainTx, plan.frs);
+            FormStructureHashService(mainTx).saveFormHash(formId, plan.toHash);
+            clearMarker(mainTx, formId);
+            const FormUserDataAxisShift shift;
+            inNestedTransactions(databases, 0, [&](LocalDatabase &tx, qsizetype i) {
+                if (alreadyDone(tx, m.token))
+                    return;
+                FormUserDataAxisShift::ensureTableYearIndexes(tx);
+                if (migrating) {
+                    for (const auto &[tableId, ops] : shifts) {
+                        shift.shiftUserData(tx, ops, tableId);
+                        AppLogger::instance().info(
+                            QStringLiteral("Сдвиг данных tableId=%1 в %2").arg(tableId).arg(databases[i]->path()), kTag);
+                    }
+                } else {
+                    FormDataWipeBackup::wipeOn(tx, tableIdsBefore, theYear);
+                    QStringList ids;
+                    for (qint64 id : tableIdsBefore)
+                        ids.append(QString::number(id));
+                    AppLogger::instance().info(QStringLiteral("Затёрты данные форм в %1 (tables=[%2])")
+                                                   .arg(databases[i]->path(), ids.join(QStringLiteral(", "))),
+                                               kTag);
+                }
+                tx.execute(kCreateDoneTable);
+                tx.rawInsert(QStringLiteral("INSERT INTO form_import_done (token) VALUES (?)"), {m.token});
+            });
+            return written;
+        });
+    } catch (...) {
+        // Nothing of this run changed a value: the marker goes with it, so a
+        // refused or failed import leaves the year as it found it.
+        if (markerWritten) {
+            try {
+                bool anyDone = false;
+                for (const auto &db : databases)
+                    anyDone = anyDone || alreadyDone(*db, m.token);
+                if (!anyDone)
+                    clearMarker(_main, formId);
+            } catch (...) {
+            }
+        }
+        closeAll();
+        throw;
+    }
+    // The notes of the finished run are no longer needed.
+    for (const auto &db : databases) {
+        try {
+            db->transaction([&](LocalDatabase &tx) {
+                if (!alreadyDone(tx, m.token))
+                    return;
+                tx.rawDelete(QStringLiteral("DELETE FROM form_import_done WHERE token = ?"), {m.token});
+                if (tx.rawQuery(QStringLiteral("SELECT 1 AS x FROM form_import_done LIMIT 1")).isEmpty())
+                    tx.execute(QStringLiteral("DROP TABLE form_import_done"));
+            });
+        } catch (const std::exception &e) {
+            AppLogger::instance().warning(QStringLiteral("Не удалось убрать отметку импорта в %1: %2")
+                                              .arg(db->path(), QString::fromUtf8(e.what())),
+                                          kTag);
+        }
+    }
+    closeAll();
+    if (migrating)
         AppLogger::instance().info(QStringLiteral("Импорт с миграцией %1: %2 → %3, excel=%4")
                                        .arg(plan.formName, currentHash, plan.toHash)
                                        .arg(written),

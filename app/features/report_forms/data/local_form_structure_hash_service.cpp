@@ -97,7 +97,7 @@ QString FormStructureHashService::computeFormHash(qint64 formId) const
     return hashFormStructure(loadAxisSnapshots(formId));
 }
 
-std::optional<QString> FormStructureHashService::readOrComputeFormHash(qint64 formId) const
+std::optional<QString> FormStructureHashService::readOrComputeFormHash(qint64 formId, bool store) const
 {
     const SqlRows rows = _database.rawQuery(QStringLiteral("SELECT content_hash FROM forms WHERE id = ?"), {formId});
     if (rows.isEmpty())
@@ -107,7 +107,8 @@ std::optional<QString> FormStructureHashService::readOrComputeFormHash(qint64 fo
     if (!stored.isEmpty())
         return stored;
     const QString hash = computeFormHash(formId);
-    saveFormHash(formId, hash);
+    if (store)
+        saveFormHash(formId, hash);
     return hash;
 }
 

@@ -17,7 +17,8 @@ public:
     QString computeFormHashFromFrs(const FrsFormData &form) const { return hashFormStructureFromFrs(form); }
     // The stored hash, else the computed one (then stored); none for a form
     // that does not exist.
-    std::optional<QString> readOrComputeFormHash(qint64 formId) const;
+    // `store` false: a missing hash is computed and not written.
+    std::optional<QString> readOrComputeFormHash(qint64 formId, bool store = true) const;
     void saveFormHash(qint64 formId, const QString &hash) const;
     QList<FormTableAxisSnapshot> loadAxisSnapshots(qint64 formId) const;
 

@@ -69,9 +69,10 @@ void FormUserDataAxisShift::applyOpsToYearDir(const QList<AxisMutationStructureO
 void FormUserDataAxisShift::shiftUserData(LocalDatabase &database, const QList<AxisMutationStructureOps> &ops,
                                           qint64 tableId) const
 {
+    const QList<qint64> pivots = AxisMutationPivotAdjuster::adjustedPivots(ops);
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const AxisMutationStructureOps &op = ops[i];
-        const qint64 p = AxisMutationPivotAdjuster::adjustSchemaPivot(op.axis, op.schemaPivot, ops.mid(0, i));
+        const qint64 p = pivots[i];
         const qint64 s = p + 1;
         const QString c = op.axis == FormulaAxisKind::col ? QStringLiteral("\"column\"") : QStringLiteral("\"row\"");
         if (op.operation == FormulaAxisMutationOp::move) {

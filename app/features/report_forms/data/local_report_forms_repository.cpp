@@ -348,7 +348,12 @@ FrsFormData LocalReportFormsRepository::exportForm(qint64 formId)
 
 FormImportOutcome LocalReportFormsRepository::importForm(const FrsFormData &form)
 {
-    return _main->transaction([&](LocalDatabase &tx) {
+    return _main->transaction([&](LocalDatabase &tx) { return importFormOn(tx, form); });
+}
+
+FormImportOutcome LocalReportFormsRepository::importFormOn(LocalDatabase &tx, const FrsFormData &form)
+{
+    {
         FormImportOutcome outcome;
         const SqlRows found = tx.rawQuery(QStringLiteral("SELECT id FROM forms WHERE form_name = ?"), {form.formName.toUpper()});
         if (!found.isEmpty()) {
@@ -401,7 +406,7 @@ FormImportOutcome LocalReportFormsRepository::importForm(const FrsFormData &form
             if (!inFile.contains(name))
                 outcome.orphanedTables.append(name);
         return outcome;
-    });
+    }
 }
 
 QString LocalReportFormsRepository::exportFormFileContent(qint64 formId)

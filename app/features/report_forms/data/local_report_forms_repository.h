@@ -38,6 +38,9 @@ public:
 
     FrsFormData exportForm(qint64 formId) override;
     FormImportOutcome importForm(const FrsFormData &form) override;
+    // The same on a transaction the caller holds, so a structure import can
+    // write the structure together with everything that must change with it.
+    static FormImportOutcome importFormOn(LocalDatabase &tx, const FrsFormData &form);
     QString exportFormFileContent(qint64 formId) override;
     QString buildCalculatedFormulasExportString(qint64 formId) override;
     void importCalculatedFormulasFromLegacyText(qint64 formId, const QString &text) override;

@@ -21,6 +21,8 @@ struct Mapping {
     bool format = false;   // format failures answer 400 with the message
     bool notFound = false; // "не найдена" answers 404
     bool state = false;    // state failures answer 400 with the message
+    // An ill-typed or out-of-bounds value of the body answers 400 with the full text.
+    bool invalidArgument = false;
 };
 
 ApiResponse mapped(const Mapping &m, const std::function<ApiResponse()> &work)
@@ -30,6 +32,9 @@ ApiResponse mapped(const Mapping &m, const std::function<ApiResponse()> &work)
     } catch (const std::exception &e) {
         if (m.format && isFormatFailure(e))
             return jsonError(failureMessage(e), 400);
+        const auto *invalid = dynamic_cast<const AppError *>(&e);
+        if (m.invalidArgument && invalid && invalid->kind() == AppError::Kind::InvalidArgument)
+            return jsonError(failureFullText(e), 400);
         if (m.notFound && failureFullText(e).contains(QStringLiteral("не найдена")))
             return jsonError(QStringLiteral("Not found"), 404);
         const auto *app = dynamic_cast<const AppError *>(&e);
@@ -247,7 +252,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
 
     // 8
     router.post("/report-forms/import-frs/plan", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        return mapped({true, false, false}, [&] {
+        return mapped({true, false, false, true}, [&] {
             const Json body = readJsonBody(request);
             const QString content = requiredContent(body);
             if (content.trimmed().isEmpty())
@@ -289,7 +294,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
 
     // 11
     router.post("/report-forms/import-frs/apply", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        return mapped({true, false, true}, [&] {
+        return mapped({true, false, true, true}, [&] {
             const Json body = readJsonBody(request);
             const QString content = requiredContent(body);
             if (content.trimmed().isEmpty())

@@ -86,7 +86,7 @@ ApiRouter createAuthRouter(ServerContext &context)
                 throttle.recordFailure(login, address);
                 return invalidCredentials();
             }
-            throttle.recordSuccess(login);
+            throttle.recordSuccess(login, address);
             if (manager)
                 return serviceManagerTokens(context);
             return userTokens(context, *user);

@@ -24,6 +24,23 @@ bool isBlankScript(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+// A script from a pack may change the year's catalogue, nothing else: not
+// another database file (ATTACH), not the connection's settings.
+struct MainDatabaseOnly {
+    explicit MainDatabaseOnly(LocalDatabase &db)
+    {
+        if (auto *sqlite = dynamic_cast<SqliteLocalDatabase *>(&db))
+            connection = sqlite->connection().get();
+        if (!connection)
+            throw AppError::state(QStringLiteral("Скрипты содержимого выполняются только на базе SQLite"));
+        connection->setMainDatabaseOnly(true);
+    }
+    ~MainDatabaseOnly() { connection->setMainDatabaseOnly(false); }
+    MainDatabaseOnly(const MainDatabaseOnly &) = delete;
+    MainDatabaseOnly &operator=(const MainDatabaseOnly &) = delete;
+    SqliteConnection *connection = nullptr;
+};
+
 // The applied names, in order; stops at the first failing script.
 QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::Script> scripts)
 {
@@ -36,8 +53,10 @@ QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::S
             continue;
         db.transaction([&](LocalDatabase &tx) {
             // A script of nothing but blanks and comments runs no statement.
-            if (!isBlankScript(sql))
+            if (!isBlankScript(sql)) {
+                const MainDatabaseOnly confined(db);
                 tx.execute(sql);
+            }
             tx.execute(QStringLiteral("INSERT INTO applied_content_migrations (name, applied_at) VALUES (?, ?)"),
                        {name, appliedAt});
         });

@@ -180,6 +180,19 @@ ApiResponse contentMigrations(ApiRequest &request)
     return jsonResponse(Json{{"applied", names}});
 }
 
+// The deepest folder of the path that exists, with its links resolved.
+QString canonicalExistingAncestor(const QString &path)
+{
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    return QFileInfo(existing).canonicalFilePath();
+}
+
 ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
 {
     const Json body = readJsonBody(request);
@@ -187,8 +200,15 @@ ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
     if (!files || !files->is_array())
         return jsonError(QStringLiteral("files is required"), 400);
     const QString yearDir = callerYearDirectory(context, request);
-    QString canonicalYearDir;
-    int written = 0;
+    const QString canonicalYearDir = QFileInfo(yearDir).canonicalFilePath();
+    struct Pending {
+        QString target;
+        QByteArray bytes;
+        QString refusal;
+    };
+    // Every item is checked before the first is written: a refused batch
+    // leaves the year folder as it was.
+    std::vector<Pending> pending;
     for (const Json &item : *files) {
         if (!item.is_object())
             continue;
@@ -203,19 +223,23 @@ ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
         const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
             return jsonError(QStringLiteral("contentBase64 is not base64: ") + relativePath, 400);
-
         const QString target = QDir(yearDir).filePath(relativePath);
-        const QString parent = QFileInfo(target).absolutePath();
+        // A link inside the year folder must not carry a write out of it.
+        if (canonicalYearDir.isEmpty()
+            || !staysInside(canonicalYearDir, canonicalExistingAncestor(QFileInfo(target).absolutePath())))
+            return jsonError(refusal, 400);
+        pending.push_back({target, decoded.decoded, refusal});
+    }
+    int written = 0;
+    for (const Pending &p : pending) {
+        const QString parent = QFileInfo(p.target).absolutePath();
         if (!QDir().mkpath(parent))
             throw AppError::io(QStringLiteral("Не удалось создать папку %1").arg(parent));
-        if (canonicalYearDir.isEmpty())
-            canonicalYearDir = QFileInfo(yearDir).canonicalFilePath();
-        // A link inside the year folder must not carry a write out of it.
         if (!staysInside(canonicalYearDir, parent))
-            return jsonError(refusal, 400);
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size() || !file.commit())
-            throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(target, file.errorString()));
+            return jsonError(p.refusal, 400);
+        QSaveFile file(p.target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(p.bytes) != p.bytes.size() || !file.commit())
+            throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(p.target, file.errorString()));
         ++written;
     }
     return jsonResponse(Json{{"written", written}});
