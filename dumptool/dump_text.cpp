@@ -201,3 +201,29 @@ bool isDatabaseFormatError(const QString &message)
 }
 
 } // namespace dumptool
+
+QString decodeJet4Text(QByteArrayView view)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(view.data());
+    const size_t length = size_t(view.size());
+    QString out;
+    out.reserve(qsizetype(length));
+    const bool runs = length >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
+    bool oneByte = runs;
+    size_t i = runs ? 2 : 0;
+    while (i < length) {
+        if (runs && bytes[i] == 0) {
+            oneByte = !oneByte;
+            ++i;
+        } else if (oneByte) {
+            out.append(QChar(char16_t(bytes[i])));
+            ++i;
+        } else if (length - i >= 2) {
+            out.append(QChar(char16_t(bytes[i] | (bytes[i + 1] << 8))));
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return out;
+}

@@ -3,6 +3,7 @@
 #include "dumptool/legacy_access_database.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace dumptool {
@@ -30,3 +31,10 @@ qint64 parseIntOr(const QString &text, qint64 fallback);
 bool isDatabaseFormatError(const QString &message);
 
 } // namespace dumptool
+
+// Jet 4 stores UTF-16 (little-endian) code units, either as they are or,
+// after the mark FF FE, in runs that alternate at each zero byte between one
+// byte per unit (its high byte zero) and two. Read here unit by unit, a
+// character outside the basic plane keeps both halves of its surrogate pair
+// (libmdb's conversion turns each into "?"). A last odd byte is dropped.
+QString decodeJet4Text(QByteArrayView bytes);

@@ -1,5 +1,6 @@
 #include "dumptool/mdb_access_engine.h"
 
+#include "dumptool/dump_text.h"
 #include "dumptool/libmdb_output.h"
 
 #include <QFile>
@@ -93,7 +94,15 @@ class MdbRows : public LegacyAccessRows {
 public:
     MdbRows(MdbHandle *mdb, MdbTableDef *table, QString path) : _mdb(mdb), _table(table), _path(std::move(path))
     {
-        mdb_read_columns(_table);
+        // A damaged definition page stops the column reader part way: only
+        // the columns it really read exist, whatever the table's count says.
+        GPtrArray *columns = mdb_read_columns(_table);
+        if (!columns || !_table->columns || _table->columns->len != _table->num_cols) {
+            const QString name = QString::fromUtf8(_table->name);
+            mdb_free_tabledef(_table);
+            failWhenReadPastEnd(_path);
+            throw DumpError(kEngineError, QStringLiteral("Таблица %1: не удалось прочитать описание столбцов").arg(name));
+        }
         mdb_rewind_table(_table);
         _fields.resize(MDB_MAX_COLS);
         for (unsigned i = 0; i < _table->num_cols; ++i) {
@@ -241,6 +250,8 @@ private:
     {
         if (length == 0)
             return {};
+        if (!IS_JET3(_mdb))
+            return decodeJet4Text(QByteArrayView(bytes, qsizetype(length)));
         // At most three UTF-8 bytes for each stored byte, and the end mark.
         std::vector<char> out(length * 3 + 8);
         const int n = mdb_unicode2ascii(_mdb, bytes, length, out.data(), out.size() - 1);

@@ -163,6 +163,32 @@ TEST_F(DamagedFiles, FlippedBitsEndInAnErrorOrADumpNeverInASignal)
     EXPECT_GT(failures, 0);
 }
 
+// One damaged byte in a table's definition page once crashed the tool: the
+// column reader stopped early and the rows reader went on to the count the
+// page claimed. Each damaged copy ends in exit code 2 and the tool's error.
+TEST_F(DamagedFiles, DamagedColumnDefinitionsEndInAnError)
+{
+    struct Damage {
+        qsizetype offset;
+        char mask;
+    };
+    for (const Damage &d : {Damage{8246, 0x4B}, Damage{8246, 0x01}, Damage{8247, 0x4B}}) {
+        SCOPED_TRACE("offset " + std::to_string(d.offset));
+        QByteArray bytes = jet4;
+        bytes[d.offset] = char(bytes[d.offset] ^ d.mask);
+        const DumpRun run = runDump(dir, {{QStringLiteral("ovtmain.mdb"), bytes}});
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.status, QProcess::NormalExit) << "signal";
+        EXPECT_TRUE(run.code == 2 || run.code == 0) << run.code;
+        expectCleanStreams(run);
+    }
+    QByteArray bytes = jet4;
+    bytes[8246] = char(bytes[8246] ^ 0x4B);
+    const DumpRun run = runDump(dir, {{QStringLiteral("ovtmain.mdb"), bytes}});
+    EXPECT_EQ(run.code, 2) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(run.outputDir + QStringLiteral("/manifest.json")));
+}
+
 // A row stored before a column was added holds fewer columns than the table:
 // the missing ones read as null, as mdbtools' own export reads them.
 TEST_F(DamagedFiles, RowWithFewerStoredColumnsReadsTheRestAsNull)

@@ -19,6 +19,25 @@ TEST(DumpText, JsonEscape)
         EXPECT_EQ(jsonEscape(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(DumpText, Jet4TextKeepsSurrogatePairs)
+{
+    struct Case { QByteArray in; QString out; };
+    const Case cases[] = {
+        {QByteArray("A\0\x3d\xd8\x00\xde", 6), QString::fromUtf16(u"A\U0001F600")},
+        {QByteArray("\xff\xfe" "ab", 4), QStringLiteral("ab")},
+        // A zero byte switches a run to two bytes per unit and back.
+        {QByteArray("\xff\xfe" "a\0\x3d\xd8\x00\xde\0b", 10), QString::fromUtf16(u"a\U0001F600b")},
+        {QByteArray("\x24\x04\x3e", 3), QStringLiteral("Ф")},
+        {QByteArray(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toHex().toStdString());
+        EXPECT_EQ(decodeJet4Text(c.in), c.out);
+        EXPECT_EQ(jsonEscape(decodeJet4Text(c.in)).contains("?"), false);
+    }
+    EXPECT_EQ(jsonEscape(decodeJet4Text(QByteArray("\x3d\xd8\x00\xde", 4))), "\\ud83d\\ude00");
+}
+
 TEST(DumpText, FormatJsonFloat)
 {
     struct Case { double in; const char *out; };

@@ -10,8 +10,22 @@ QString FormTableLayoutForEntry::titleKey(int row, int column)
 void FormTableLayoutForEntry::addTitleBlock(int row, int column, int endRow, int endColumn)
 {
     const QString anchor = titleKey(row, column);
-    const auto [r0, r1] = std::minmax(row, endRow);
-    const auto [c0, c1] = std::minmax(column, endColumn);
+    // A stored merge end comes from a file or a request and may lie anywhere:
+    // the block is cut at the table's last row and column (when they are
+    // known) and at a size no title has, so that a far end costs nothing.
+    constexpr qint64 kMaxSpan = 1000;
+    const auto within = [](int from, int to, int last) {
+        qint64 low = std::min<qint64>(from, to);
+        qint64 high = std::max<qint64>(from, to);
+        low = std::max<qint64>(low, std::min<qint64>(from, 0));
+        if (last > 0)
+            high = std::min<qint64>(high, std::max<qint64>(last, from));
+        low = std::max<qint64>(low, qint64(from) - kMaxSpan);
+        high = std::min<qint64>(high, qint64(from) + kMaxSpan);
+        return std::pair<int, int>(int(low), int(high));
+    };
+    const auto [r0, r1] = within(row, endRow, std::max(totalRows, fixedRows));
+    const auto [c0, c1] = within(column, endColumn, std::max(totalColumns, fixedColumns));
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const QString key = titleKey(r, c);

@@ -142,4 +142,9 @@ TEST(FrsFileServiceTest, Failures)
     };
     EXPECT_EQ(message(QString()), QStringLiteral("Файл пуст: f.frs"));
     EXPECT_EQ(message(QStringLiteral("Ф1#Т")), QStringLiteral("Некорректная первая строка формы: Ф1#Т"));
+    // Sizes beyond any form's are refused before anything is built from them.
+    EXPECT_EQ(message(QStringLiteral("Ф1#Т#Нет\r\n(1000)#Т#0#0#100000000#2#False\r\n")),
+              QStringLiteral("Таблица (1000): фиксированных столбцов = 100000000 вне пределов 0…1000"));
+    EXPECT_EQ(message(QStringLiteral("Ф1#Т#Нет\r\n(1000)#Т#0#0#2#2147483648#False\r\n")),
+              QStringLiteral("Таблица (1000): фиксированных строк = 2147483648 вне пределов 0…1000"));
 }

@@ -107,6 +107,30 @@ TEST(ControlViolations, DigitsAndHeaders)
     EXPECT_THROW(FormTableControlViolation::fromJson(Json::parse(R"({"leftCellKeys": [1]})")), AppError);
 }
 
+// A stored merge end far away (a damaged file, a hostile request) once made
+// every read of the table's layout walk billions of cells.
+TEST(TableLayout, FarMergeEndsStopAtTheTable)
+{
+    struct Case {
+        int endRow, endColumn;
+        qsizetype covered;
+    };
+    for (const Case &c : {Case{2147483647, 2, 9}, Case{2, 2147483647, 19}, Case{-2147483647, 2, 3},
+                          Case{2147483647, 2147483647, 9 * 19}}) {
+        SCOPED_TRACE(std::to_string(c.endRow) + " " + std::to_string(c.endColumn));
+        FormTableLayoutForEntry l;
+        l.totalRows = 10;
+        l.totalColumns = 20;
+        l.fixedRows = 2;
+        l.addTitleBlock(2, 2, c.endRow, c.endColumn);
+        EXPECT_EQ(l.titleAnchorByKey.size(), c.covered);
+    }
+    // Without a known extent a block still stays within a sane size.
+    FormTableLayoutForEntry bare;
+    bare.addTitleBlock(0, 0, 2147483647, 0);
+    EXPECT_LE(bare.titleAnchorByKey.size(), 1001);
+}
+
 TEST(TableLayout, MergedTitles)
 {
     FormTableLayoutForEntry l;

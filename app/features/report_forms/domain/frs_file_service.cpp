@@ -185,7 +185,36 @@ FrsFormData FrsFileService::parseContent(const QString &text, const QString &sou
         else if (line.startsWith(kTitleMarker))
             readTitleLine(line, current->titles);
     }
+    checkExtents(form);
     return form;
+}
+
+void FrsFileService::checkExtents(const FrsFormData &form)
+{
+    // Sizes from a file are bounded before anything is built from them: a
+    // header of a hundred million columns is a damaged file, not a form.
+    const auto refuse = [](const FrsTableData &t, const QString &what, qint64 value, qint64 high) {
+        return formatError(QStringLiteral("Таблица %1: %2 = %3 вне пределов 0…%4").arg(t.name, what).arg(value).arg(high));
+    };
+    for (const FrsTableData &t : form.tables) {
+        if (t.fixedColumns < 0 || t.fixedColumns > kMaxFixedLines)
+            throw refuse(t, QStringLiteral("фиксированных столбцов"), t.fixedColumns, kMaxFixedLines);
+        if (t.fixedRows < 0 || t.fixedRows > kMaxFixedLines)
+            throw refuse(t, QStringLiteral("фиксированных строк"), t.fixedRows, kMaxFixedLines);
+        for (const FrsRowData &r : t.rows)
+            if (r.index < 0 || r.index > kMaxLineIndex)
+                throw refuse(t, QStringLiteral("номер строки"), r.index, kMaxLineIndex);
+        for (const FrsRowData &c : t.columns)
+            if (c.index < 0 || c.index > kMaxLineIndex)
+                throw refuse(t, QStringLiteral("номер столбца"), c.index, kMaxLineIndex);
+        for (const FrsTitleData &h : t.titles)
+            for (const auto &[what, value] : {std::pair{QStringLiteral("строка заголовка"), h.rowIndex},
+                                              std::pair{QStringLiteral("столбец заголовка"), h.colIndex},
+                                              std::pair{QStringLiteral("конец объединения по строкам"), h.mergeToRow},
+                                              std::pair{QStringLiteral("конец объединения по столбцам"), h.mergeToCol}})
+                if (value < 0 || value > kMaxLineIndex)
+                    throw refuse(t, what, value, kMaxLineIndex);
+    }
 }
 
 QString FrsFileService::buildFileContent(const FrsFormData &form) const

@@ -18,4 +18,11 @@ public:
 
     // The cleaning of names and titles on writing.
     static QString cleanField(const QString &text);
+
+    // Header rows and side columns of a table, and any row, column or title
+    // index, beyond these bounds make the file a damaged one.
+    static constexpr qint64 kMaxFixedLines = 1000;
+    static constexpr qint64 kMaxLineIndex = 999999;
+    // Throws the format error naming the table and the value out of bounds.
+    static void checkExtents(const FrsFormData &form);
 };

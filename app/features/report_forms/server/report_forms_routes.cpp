@@ -462,6 +462,14 @@ ApiRouter createReportFormsRouter(ServerContext &context)
             t.orientation = json::strictInt(body, "orientation", 0);
             t.indent = json::strictInt(body, "indent", 0);
             t.text = json::strictString(body, "text");
+            // Every read of the table's layout walks the block a title covers.
+            for (const auto &[key, value] : {std::pair{"rowIndex", t.rowIndex}, std::pair{"colIndex", t.colIndex},
+                                             std::pair{"mergeToRow", t.mergeToRow}, std::pair{"mergeToCol", t.mergeToCol}})
+                if (value < 0 || value > FrsFileService::kMaxLineIndex)
+                    return jsonError(QStringLiteral("%1: ожидается число от 0 до %2")
+                                         .arg(QString::fromLatin1(key))
+                                         .arg(FrsFileService::kMaxLineIndex),
+                                     400);
             repo(request)->upsertTitle(t);
             return jsonResponse(tableTitleRecordToJson(t));
         });
