@@ -46,6 +46,7 @@ int runDesktopClientApp(int argc, char **argv)
         return 1;
     }
     OrvantaApplication application(argc, argv);
+    releaseDesktopDisplayProbe();
     installRussianQtTranslations(application);
     QCoreApplication::setApplicationName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));

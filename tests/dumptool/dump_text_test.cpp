@@ -26,7 +26,7 @@ TEST(DumpText, Jet4TextKeepsSurrogatePairs)
         {QByteArray("A\0\x3d\xd8\x00\xde", 6), QString::fromUtf16(u"A\U0001F600")},
         {QByteArray("\xff\xfe" "ab", 4), QStringLiteral("ab")},
         // A zero byte switches a run to two bytes per unit and back.
-        {QByteArray("\xff\xfe" "a\0\x3d\xd8\x00\xde\0b", 10), QString::fromUtf16(u"a\U0001F600b")},
+        {QByteArray("\xff\xfe" "a\0\x3d\xd8\x42\xde\0b", 10), QString::fromUtf16(u"a\U0001F642b")},
         {QByteArray("\x24\x04\x3e", 3), QStringLiteral("Ф")},
         {QByteArray(), QString()},
     };

@@ -42,16 +42,22 @@ int millisUntil(Clock::time_point deadline, int cap)
 // which ends the request and the connection.
 class GuardedStream : public httplib::Stream {
 public:
-    GuardedStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
-        : _sock(sock), _readTimeoutMs(readTimeoutMs), _writeTimeoutMs(writeTimeoutMs)
+    GuardedStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs, const ConnectionLimits &limits,
+                  std::atomic<int> &slow)
+        : _sock(sock), _readTimeoutMs(readTimeoutMs), _writeTimeoutMs(writeTimeoutMs), _limits(limits), _slow(slow)
     {
     }
+    ~GuardedStream() { endSlow(); }
 
     void beginPhase(Clock::time_point deadline, size_t bytes)
     {
+        endSlow();
+        _phaseStart = Clock::now();
         _deadline = deadline;
         _budget = bytes;
     }
+    // Between requests the connection waits for nothing of ours.
+    void endPhase() { endSlow(); }
     void requestClose() { _closeRequested = true; }
     bool closeRequested() const { return _closeRequested; }
     bool hasBuffered() const { return _pos < _len; }
@@ -71,10 +77,27 @@ public:
         }
         size = std::min(size, _budget);
         if (!hasBuffered()) {
-            const int wait = millisUntil(_deadline, _readTimeoutMs);
-            if (wait <= 0 || !waitFor(POLLIN, wait)) {
-                _closeRequested = true;
-                return -1;
+            for (;;) {
+                if (!admitWait()) {
+                    _closeRequested = true;
+                    return -1;
+                }
+                int wait = millisUntil(_deadline, _readTimeoutMs);
+                // Not yet counted slow: wait only until it would be, then
+                // ask again for a place among the slow ones.
+                const bool provisional = !_counted && _limits.maxSlowConnections > 0;
+                if (provisional)
+                    wait = std::min(wait, millisUntil(_phaseStart + _limits.slowAfter, _readTimeoutMs) + 1);
+                if (wait <= 0) {
+                    _closeRequested = true;
+                    return -1;
+                }
+                if (waitFor(POLLIN, wait))
+                    break;
+                if (!provisional || Clock::now() >= _deadline) {
+                    _closeRequested = true;
+                    return -1;
+                }
             }
             ssize_t n;
             do {
@@ -125,6 +148,29 @@ public:
     socket_t socket() const override { return _sock; }
 
 private:
+    // A read that must wait for more bytes well into its phase makes the
+    // connection a slow one, counted until its phase ends; none beyond the
+    // cap. The data a fast client sends is there already, so it never counts.
+    bool admitWait()
+    {
+        if (_counted || _limits.maxSlowConnections <= 0 || Clock::now() - _phaseStart < _limits.slowAfter)
+            return true;
+        if (waitFor(POLLIN, 0))
+            return true;
+        if (_slow.fetch_add(1) >= _limits.maxSlowConnections) {
+            _slow.fetch_sub(1);
+            return false;
+        }
+        _counted = true;
+        return true;
+    }
+    void endSlow()
+    {
+        if (_counted)
+            _slow.fetch_sub(1);
+        _counted = false;
+    }
+
     bool waitFor(short events, int timeoutMs) const
     {
         pollfd p{_sock, events, 0};
@@ -138,6 +184,10 @@ private:
     socket_t _sock;
     int _readTimeoutMs;
     int _writeTimeoutMs;
+    const ConnectionLimits &_limits;
+    std::atomic<int> &_slow;
+    bool _counted = false;
+    Clock::time_point _phaseStart = Clock::now();
     Clock::time_point _deadline = Clock::time_point::max();
     size_t _budget = 0;
     bool _closeRequested = false;
@@ -200,7 +250,12 @@ void GuardedHttpServer::headersComplete(size_t bodyBytes)
 {
     if (!t_current.stream)
         return;
-    t_current.stream->beginPhase(Clock::now() + t_current.limits->bodyDeadline, bodyBytes);
+    const ConnectionLimits &limits = *t_current.limits;
+    const auto atRate = std::chrono::milliseconds(
+        limits.bodyBytesPerSecond > 0 ? (long long)(double(bodyBytes) * 1000.0 / double(limits.bodyBytesPerSecond)) : 0);
+    const auto allowed = limits.bodyBytesPerSecond > 0 ? std::min(limits.bodyDeadline, limits.bodyGrace + atRate)
+                                                        : limits.bodyDeadline;
+    t_current.stream->beginPhase(Clock::now() + allowed, bodyBytes);
 }
 
 void GuardedHttpServer::closeAfterAnswer()
@@ -249,7 +304,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
     } else {
         const int readMs = int(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000);
         const int writeMs = int(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000);
-        GuardedStream stream(sock, std::max(readMs, 1), std::max(writeMs, 1));
+        GuardedStream stream(sock, std::max(readMs, 1), std::max(writeMs, 1), _limits, _slow);
         t_current = {&stream, &_limits};
         size_t count = keep_alive_max_count_;
         while (svr_sock_ != INVALID_SOCKET && count > 0) {
@@ -272,6 +327,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
             stream.beginPhase(Clock::now() + _limits.headerDeadline, _limits.headerBytes);
             bool connectionClosed = false;
             ret = process_request(stream, count == 1, connectionClosed, nullptr);
+            stream.endPhase();
             if (!ret || connectionClosed || stream.closeRequested())
                 break;
             --count;

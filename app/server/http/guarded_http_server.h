@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -17,8 +18,19 @@ struct ConnectionLimits {
     std::chrono::milliseconds headerDeadline{10000};
     // Request line and headers together.
     size_t headerBytes = 64 * 1024;
-    // From the end of the headers to the end of the body.
+    // From the end of the headers to the end of the body: this long at most,
+    // and never longer than `bodyGrace` plus the time the body takes at
+    // `bodyBytesPerSecond`, so that a body sent a byte every few seconds is
+    // cut off within seconds, not minutes.
     std::chrono::milliseconds bodyDeadline{120000};
+    std::chrono::milliseconds bodyGrace{5000};
+    size_t bodyBytesPerSecond = 32 * 1024;
+    // A connection whose headers or body do not come at once (still
+    // incomplete after `slowAfter`) is a slow one; at most this many slow
+    // ones at a time across every address, so that slow clients never hold
+    // all the workers. Past it a slow connection is closed. 0: no cap.
+    int maxSlowConnections = 0;
+    std::chrono::milliseconds slowAfter{50};
     // Open connections of one client address; more are answered 503 at once.
     int maxConnectionsPerAddress = 64;
     int listenBacklog = 1024;
@@ -45,6 +57,10 @@ public:
 
     // Open connections of an address (for tests).
     int connectionsOf(const std::string &address) const;
+    // Connections counted slow now (for tests).
+    int slowConnections() const { return _slow.load(); }
+    // Set before the server starts.
+    void setMaxSlowConnections(int count) { _limits.maxSlowConnections = count; }
 
 private:
     bool process_and_close_socket(socket_t sock) override;
@@ -53,6 +69,7 @@ private:
     void releaseSlot(const std::string &address);
 
     ConnectionLimits _limits;
+    std::atomic<int> _slow{0};
     mutable std::mutex _slotsMutex;
     std::map<std::string, int> _slots;
 };

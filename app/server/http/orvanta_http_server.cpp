@@ -4,8 +4,16 @@
 #include "server/http/json_http.h"
 
 #include <algorithm>
+#include <malloc.h>
+#include <mutex>
 #include <cstdio>
 #include <sys/socket.h>
+
+namespace {
+
+constexpr size_t kLargeBodyBytes = 512 * 1024;
+
+} // namespace
 
 OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optional<QString> webDirectory,
                                      ServerHttpOptions options)
@@ -17,6 +25,10 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     // The toolkit's defaults (Nagle on, five requests per connection) cost
     // two orders of magnitude in throughput and latency.
     _server.set_tcp_nodelay(true);
+    // One allocator arena per worker thread would let each hold its own
+    // high-water mark; a few shared arenas keep the ceiling low.
+    static std::once_flag arenas;
+    std::call_once(arenas, [] { ::mallopt(M_ARENA_MAX, 4); });
     // The toolkit's default SO_REUSEPORT lets a second server bind a port that
     // one already serves, and requests then land on either; only reuse an
     // address left in TIME_WAIT.
@@ -28,6 +40,10 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     _server.set_keep_alive_timeout(options.keepAliveTimeoutSeconds);
     const size_t threads = size_t(options.workerThreads < 1 ? 1 : options.workerThreads);
     _server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Slow clients may hold some of the workers, never all: the rest stay
+    // free for everyone else (a health probe among them).
+    if (options.limits.maxSlowConnections <= 0)
+        _server.setMaxSlowConnections(std::max(1, int(threads) - std::max(2, int(threads) / 4)));
 
     // The toolkit reads a request body only after its pre-routing hook, so
     // that hook answers bodiless requests (most of them) and refuses what
@@ -35,7 +51,8 @@ OrvantaHttpServer::OrvantaHttpServer(std::unique_ptr<ApiHandler> api, std::optio
     // body is in (never more than its limit: see refuseBeforeBody).
     _server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         const std::string length = req.get_header_value("Content-Length");
-        const bool bodyFollows = (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
+        const bool bodyFollows = (!length.empty() && length != "0") || req.has_header("Transfer-Encoding")
+                                 || req.get_header_value_count("Content-Length") > 1;
         if (bodyFollows) {
             if (auto refusal = refuseBeforeBody(req)) {
                 GuardedHttpServer::closeAfterAnswer();
@@ -86,6 +103,13 @@ std::optional<ApiResponse> OrvantaHttpServer::refuseBeforeBody(const httplib::Re
     if (req.has_header("Transfer-Encoding"))
         return jsonError(QStringLiteral("Требуется заголовок Content-Length"), 411);
     const std::string lengthText = req.get_header_value("Content-Length");
+    // Two lengths that differ leave the body's end to guesswork, and a sign
+    // is no digit ("-5" would read as a huge length).
+    for (size_t i = 1; i < req.get_header_value_count("Content-Length"); ++i)
+        if (req.get_header_value("Content-Length", i) != lengthText)
+            return jsonError(QStringLiteral("Некорректный заголовок Content-Length"), 400);
+    if (lengthText.empty() || !std::all_of(lengthText.begin(), lengthText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return jsonError(QStringLiteral("Некорректный заголовок Content-Length"), 400);
     unsigned long long length = 0;
     try {
         size_t used = 0;
@@ -119,6 +143,18 @@ void OrvantaHttpServer::write(ApiResponse answer, httplib::Response &res)
 
 void OrvantaHttpServer::answer(const httplib::Request &req, httplib::Response &res) const
 {
+    // The memory a large body took (its text, its JSON, what the handler
+    // built from them) goes back to the system once it is answered: left to
+    // the allocator, every worker's arena keeps the largest request it ever
+    // served, for good.
+    struct TrimAfterLargeBody {
+        bool large;
+        ~TrimAfterLargeBody()
+        {
+            if (large)
+                ::malloc_trim(0);
+        }
+    } trim{req.body.size() >= kLargeBodyBytes};
     ApiResponse answer;
     try {
         answer = dispatch(req);

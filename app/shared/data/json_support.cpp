@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -38,10 +40,102 @@ void typeError(const char *key, const QString &expected)
     throw AppError::invalidArgument(QString::fromUtf8(key), QStringLiteral("ожидается ") + expected);
 }
 
+namespace {
+
+// Builds the ordered value itself: the library's own builder looks every
+// new key up in the object's list before it appends it, which makes an
+// object of n keys cost n² (100,000 keys of a login body held a worker for
+// 15 s). Here each open object keeps a hash of its keys, so a key costs the
+// same whatever the object's size; a repeated key replaces the earlier
+// value in its place, as the library does.
+class OrderedBuilder : public nlohmann::json_sax<Json> {
+public:
+    explicit OrderedBuilder(Json &root) : _root(root) {}
+
+    bool null() override { return put(Json(nullptr)); }
+    bool boolean(bool v) override { return put(Json(v)); }
+    bool number_integer(number_integer_t v) override { return put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return put(Json(v)); }
+    bool string(string_t &v) override { return put(Json(std::move(v))); }
+    bool binary(binary_t &v) override { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) override
+    {
+        Json *made = put(Json::object());
+        _open.push_back({made, {}, {}});
+        return true;
+    }
+    bool key(string_t &k) override
+    {
+        _open.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() override
+    {
+        _open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        Json *made = put(Json::array());
+        _open.push_back({made, {}, {}});
+        return true;
+    }
+    bool end_array() override
+    {
+        _open.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
+    {
+        throw e;
+    }
+
+private:
+    struct Open {
+        Json *value;
+        std::string key;
+        std::unordered_map<std::string, std::size_t> keys;
+    };
+
+    // Places the value where the parser stands and returns it.
+    Json *put(Json &&value)
+    {
+        if (_open.empty()) {
+            _root = std::move(value);
+            return &_root;
+        }
+        Open &top = _open.back();
+        if (top.value->is_array()) {
+            top.value->push_back(std::move(value));
+            return &top.value->back();
+        }
+        // The underlying list, so that no look-up runs before the append.
+        auto &list = static_cast<std::vector<Json::object_t::value_type> &>(top.value->get_ref<Json::object_t &>());
+        const auto [at, fresh] = top.keys.try_emplace(top.key, list.size());
+        if (!fresh) {
+            list[at->second].second = std::move(value);
+            return &list[at->second].second;
+        }
+        list.emplace_back(top.key, std::move(value));
+        return &list.back().second;
+    }
+
+    Json &_root;
+    // Pointers stay valid: a container's elements move only when it grows,
+    // and only the innermost open container grows.
+    std::vector<Open> _open;
+};
+
+} // namespace
+
 Json parse(const QByteArray &utf8)
 {
     try {
-        return Json::parse(utf8.constBegin(), utf8.constEnd());
+        Json root;
+        OrderedBuilder builder(root);
+        Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
+        return root;
     } catch (const Json::exception &e) {
         // A number beyond the range of a double (1e999) is the decoder's
         // out-of-range failure, not a parse error, but just as malformed.

@@ -17,8 +17,23 @@ template <>
 struct adl_serializer<QString> {
     static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
     static void to_json(json &j, const QString &s) { j = s.toStdString(); }
-    static void from_json(const ordered_json &j, QString &s) { s = QString::fromStdString(j.get<std::string>()); }
-    static void from_json(const json &j, QString &s) { s = QString::fromStdString(j.get<std::string>()); }
+    static void from_json(const ordered_json &j, QString &s) { s = text(j.get_ref<const std::string &>()); }
+    static void from_json(const json &j, QString &s) { s = text(j.get_ref<const std::string &>()); }
+
+    // Qt's UTF-8 decoding drops a leading U+FEFF; a JSON text keeps every
+    // character it holds, so that a login "\ufeffanna" is refused as holding
+    // an invisible character instead of read as "anna".
+    static QString text(const std::string &utf8)
+    {
+        QString out;
+        std::size_t i = 0;
+        while (utf8.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+            out += QChar(0xFEFF);
+            i += 3;
+        }
+        out += QString::fromUtf8(utf8.data() + i, qsizetype(utf8.size() - i));
+        return out;
+    }
 };
 } // namespace nlohmann
 

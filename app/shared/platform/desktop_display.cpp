@@ -12,10 +12,23 @@
 
 namespace {
 
-// Connects to the X server the way Qt's xcb plug-in will. libxcb is loaded
-// only for the probe: the desktop program does not link it itself.
+// The probe's connection, kept open until the application object has made
+// its own: an X server such as Xvfb resets itself when its last client goes,
+// and Qt's connection made during that reset fails ("Connection reset by
+// peer") and aborts the program.
+struct HeldProbe {
+    void *lib = nullptr;
+    void *connection = nullptr;
+    void (*disconnect)(void *) = nullptr;
+};
+HeldProbe g_probe;
+
+// Connects to the X server the way Qt's xcb plug-in will, trying again a
+// few times as a server that is resetting refuses for a moment. libxcb is
+// loaded only for the probe: the desktop program does not link it itself.
 bool x11ServerAnswers(const QByteArray &display)
 {
+    releaseDesktopDisplayProbe();
     void *lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (!lib)
         return true; // cannot probe: let Qt try and say what it finds
@@ -25,15 +38,23 @@ bool x11ServerAnswers(const QByteArray &display)
     const auto connect = reinterpret_cast<Connect>(dlsym(lib, "xcb_connect"));
     const auto hasError = reinterpret_cast<HasError>(dlsym(lib, "xcb_connection_has_error"));
     const auto disconnect = reinterpret_cast<Disconnect>(dlsym(lib, "xcb_disconnect"));
-    bool answers = true;
-    if (connect && hasError && disconnect) {
+    if (!connect || !hasError || !disconnect) {
+        dlclose(lib);
+        return true;
+    }
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0)
+            ::usleep(useconds_t(50000 * attempt));
         void *connection = connect(display.constData(), nullptr);
-        answers = connection && hasError(connection) == 0;
+        if (connection && hasError(connection) == 0) {
+            g_probe = {lib, connection, disconnect};
+            return true;
+        }
         if (connection)
             disconnect(connection);
     }
     dlclose(lib);
-    return answers;
+    return false;
 }
 
 bool waylandSocketAnswers(const QByteArray &display)
@@ -59,6 +80,15 @@ bool waylandSocketAnswers(const QByteArray &display)
 }
 
 } // namespace
+
+void releaseDesktopDisplayProbe()
+{
+    if (g_probe.connection)
+        g_probe.disconnect(g_probe.connection);
+    if (g_probe.lib)
+        dlclose(g_probe.lib);
+    g_probe = {};
+}
 
 bool desktopDisplayAvailable()
 {

@@ -6,3 +6,7 @@
 // the application object with a core dump; the desktop program ends with
 // exit code 1 instead.
 bool desktopDisplayAvailable();
+
+// Closes the connection the X11 probe keeps open (see desktopDisplayAvailable);
+// called once the application object has connected on its own.
+void releaseDesktopDisplayProbe();

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 QStringList columnsOf(LocalDatabase &db, const char *table)
@@ -48,8 +52,10 @@ TEST_F(UserFormDataDatabaseTest, NewFileGetsBothTablesVersion1AndOnlyForeignKeys
               QStringList({"summary_report_id", "report_id", "year", "table_id", "column", "row", "data"}));
     EXPECT_EQ(pragma(*db, "user_version").toInt(), 1);
     EXPECT_EQ(pragma(*db, "foreign_keys").toInt(), 1);
-    EXPECT_EQ(pragma(*db, "journal_mode").toString(), "delete");
-    EXPECT_EQ(pragma(*db, "busy_timeout").toInt(), 0);
+    // As the main database: callers of one year write these files through
+    // connections of their own, in parallel on the server.
+    EXPECT_EQ(pragma(*db, "journal_mode").toString(), "wal");
+    EXPECT_EQ(pragma(*db, "busy_timeout").toInt(), 8000);
     db->close();
 }
 
@@ -148,3 +154,40 @@ TEST(YearSqliteDatabasesTest, CheckpointFailureStillCloses)
 }
 
 } // namespace
+
+// Callers of one year write the same user-data file through connections of
+// their own (the server runs them in parallel): each waits for the others'
+// transactions instead of failing with "database is locked".
+TEST_F(UserFormDataDatabaseTest, ConnectionsOfOneFileWaitForEachOther)
+{
+    const QString file = path();
+    openUserFormDataDatabase(file, false)->close();
+    constexpr int kCallers = 8;
+    constexpr int kBatches = 40;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            auto db = openUserFormDataDatabase(file, false);
+            for (int b = 0; b < kBatches; ++b) {
+                try {
+                    db->transaction([&](LocalDatabase &tx) {
+                        for (int i = 0; i < 20; ++i)
+                            tx.rawInsert(QStringLiteral("INSERT OR REPLACE INTO \"data\" VALUES (?, 2025, 1, ?, ?, ?)"),
+                                         {c, b, i, double(b * i)});
+                    });
+                    db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM \"data\""));
+                } catch (const std::exception &) {
+                    ++failures;
+                }
+            }
+            db->close();
+        });
+    for (auto &t : callers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto db = openUserFormDataDatabase(file, false);
+    EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM \"data\"")).first().toInt("n"),
+              kCallers * kBatches * 20);
+    db->close();
+}

@@ -129,8 +129,15 @@ TEST_F(FormDataEntryRoutesTest, InputErrorsAndTheirOrder)
         {"list body of a batch", "PATCH", t + "/cells?hospitalId=" + org(), m, "[1]", 400,
          R"({"error": "JSON body must be an object"})"},
         {"list body of a summary batch", "PATCH", s + "/cells", m, "[1]", 400, R"({"error": "JSON body must be an object"})"},
-        {"list body of a calculated recalculation", "POST", s + "/recalculate-calculated", m, "[1]", 500, ""},
-        {"rounding that is no truth value", "POST", s + "/recalculate-calculated", m, R"({"roundResults": 1})", 500, ""},
+        {"list body of a calculated recalculation", "POST", s + "/recalculate-calculated", m, "[1]", 400, ""},
+        {"rounding that is no truth value", "POST", s + "/recalculate-calculated", m, R"({"roundResults": 1})", 400,
+         R"({"error": "roundResults must be true or false"})"},
+        {"rounding of a form that is no truth value", "POST",
+         summary() + "/forms/" + std::to_string(year->ids().formF11) + "/recalculate-calculated", m,
+         R"({"roundResults": "yes"})", 400, ""},
+        {"replace that is no truth value", "PATCH", s + "/cells", m,
+         R"({"replace": "yes", "changes": [{"column": 4, "row": 5, "value": 2}]})", 400,
+         R"({"error": "replace must be true or false"})"},
         // The summary right is checked before the body is read.
         {"summary right before the body", "PATCH", s + "/cells", callers.plain, "not json", 403,
          R"({"error": "Нет доступа к сводному отчёту"})"},
@@ -144,6 +151,8 @@ TEST_F(FormDataEntryRoutesTest, InputErrorsAndTheirOrder)
         {"merge of one cell", "POST", t + "/titles/merge", m,
          R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 3})", 400,
          R"({"error": "mergeTableTitleCells: нужно ≥2 ячеек"})"},
+        {"merge to a far end", "POST", t + "/titles/merge", m,
+         R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 2147483647, "mergeToCol": 4})", 400, ""},
         {"merge with an ill-typed size", "POST", t + "/titles/merge", m,
          R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 4, "fontSize": "12"})", 400, ""},
     });
@@ -241,4 +250,20 @@ TEST_F(FormDataEntryRoutesTest, SummedCellsFollowTheOrganisationRight)
     EXPECT_EQ(summed(restricted, south + "," + org()), summed(callers.manager, org()));
     EXPECT_EQ(summed(callers.manager, south).size(), 5u);
     EXPECT_EQ(summed(callers.supervisor, south).size(), 5u);
+}
+
+// The table look-up folds Cyrillic case as the form look-up does: a table
+// named with a lower-case letter is found under any spelling.
+TEST_F(FormDataEntryRoutesTest, TableLookUpFoldsCyrillicCase)
+{
+    const qint64 formId = year->addForm(QStringLiteral("Ф77"), QStringLiteral("Форма"), 50);
+    const qint64 tableId = year->addTable(formId, QStringLiteral("б"), QStringLiteral("Таблица"), 1, 1, 3, 3);
+    for (const char *spelling : {"%D0%B1", "%D0%91", "(%D0%B1)", "%D0%A2%D0%B1"}) {
+        SCOPED_TRACE(spelling);
+        const auto r = server->request(
+            "GET", std::string("/api/v1/form-data-entry/tables/lookup?formName=%D1%8477&tableName=") + spelling,
+            callers.manager);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.json()["tableId"], tableId);
+    }
 }

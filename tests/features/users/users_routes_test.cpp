@@ -72,6 +72,8 @@ TEST(UsersRouterTest, CreateChangeDelete)
          R"({"error":"login already exists"})"},
         {"login with a zero-width space", "POST", "/api/v1/app-users", mgr, R"({"login":"manager\u200b"})", 400,
          R"({"error":"login contains invisible characters"})"},
+        {"login with a leading byte-order mark", "POST", "/api/v1/app-users", mgr, R"({"login":"\ufeffpetrov"})", 400,
+         R"({"error":"login contains invisible characters"})"},
         {"renamed to one with a control character", "PATCH", path, mgr, R"({"login":"iva\u0000nov"})", 400,
          R"({"error":"login contains invisible characters"})"},
         {"blank login", "POST", "/api/v1/app-users", mgr, R"({"login":"  "})", 400,

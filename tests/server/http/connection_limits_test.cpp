@@ -67,6 +67,12 @@ TEST(ConnectionLimitsTest, BodiesAreRefusedBeforeTheyAreRead)
         {"length that is no number", "POST", "/api/v1/auth/login", {"Content-Length: 12x"}, 400,
          "Некорректный заголовок Content-Length"},
         {"outside the API", "POST", "/upload", {huge}, 413, ""},
+        {"negative length", "POST", "/api/v1/auth/login", {"Content-Length: -5"}, 400,
+         "Некорректный заголовок Content-Length"},
+        {"two lengths that differ", "POST", "/api/v1/auth/login", {"Content-Length: 0", "Content-Length: 40"}, 400,
+         "Некорректный заголовок Content-Length"},
+        {"two lengths that differ, the first a body's", "POST", "/api/v1/auth/login",
+         {"Content-Length: 40", "Content-Length: 4"}, 400, "Некорректный заголовок Content-Length"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +164,38 @@ TEST(ConnectionLimitsTest, SlowClientsOfOneAddressLeaveOthersServed)
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
     std::printf("GET /health beside 200 slow clients: %.2f ms\n", ms);
+}
+
+// 128 clients from two addresses (within each address's share) send their
+// login headers and then a body byte now and then: slow bodies hold only
+// part of the workers and are cut off, so the server keeps answering.
+TEST(ConnectionLimitsTest, SlowBodiesLeaveWorkersForOthers)
+{
+    HttpTestServer::Options options;
+    options.workerThreads = 128;
+    HttpTestServer server(options);
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (const char *address : {"127.0.0.3", "127.0.0.4"}) {
+        for (int i = 0; i < 64; ++i) {
+            slow.push_back(std::make_unique<RawClient>(server.port(), address));
+            ASSERT_TRUE(slow.back()->connected());
+            slow.back()->send(requestHead("POST", "/api/v1/auth/login",
+                                          {"Content-Type: application/json", "Content-Length: 100"}) + "{");
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_connection_timeout(2);
+        client.set_read_timeout(2);
+        const auto health = client.Get("/api/v1/health");
+        ASSERT_TRUE(health) << "round " << round;
+        EXPECT_EQ(health->status, 200);
+        for (auto &c : slow)
+            c->send(" ");
+    }
+    // Every slow body ends, cut off by its deadline.
+    for (auto &c : slow)
+        EXPECT_TRUE(c->waitClosed(std::chrono::seconds(15)));
 }
 
 TEST(ConnectionLimitsTest, ListenBacklogIsRaised)

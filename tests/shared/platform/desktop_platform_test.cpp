@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +96,64 @@ TEST(DesktopDisplayTest, TheProgramEndsWithCodeOneWithoutAServedDisplay)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("Нет дисплея")));
+}
+
+// Xvfb resets itself when its last client leaves: a probe that closed its
+// connection before the program's own was made left that one to meet the
+// reset about one start in ten. The probe now holds its connection until
+// the program has connected, so the next connection always finds the server.
+TEST(DesktopDisplayTest, TheConnectionAfterTheProbeFindsTheServer)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    void *lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!lib)
+        GTEST_SKIP() << "libxcb is not installed";
+    using Connect = void *(*)(const char *, int *);
+    using HasError = int (*)(void *);
+    using Disconnect = void (*)(void *);
+    const auto connect = reinterpret_cast<Connect>(dlsym(lib, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(dlsym(lib, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(dlsym(lib, "xcb_disconnect"));
+    ASSERT_TRUE(connect && hasError && disconnect);
+
+    // The server says its display number on a pipe once it listens.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    QProcess xvfb;
+    xvfb.setChildProcessModifier([fd = ready[1]] { ::fcntl(fd, F_SETFD, 0); });
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(ready[1]), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("64x64x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    ::close(ready[1]);
+    ASSERT_TRUE(xvfb.waitForStarted());
+    QByteArray number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(ready[0]);
+    ASSERT_FALSE(number.isEmpty());
+    const QByteArray display = ':' + number;
+
+    ScopedEnvironment env;
+    env.unset("QT_QPA_PLATFORM");
+    env.unset("WAYLAND_DISPLAY");
+    env.set("DISPLAY", display);
+    int failures = 0;
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_TRUE(desktopDisplayAvailable()) << "start " << i;
+        // What the application object does next.
+        void *own = connect(display.constData(), nullptr);
+        if (!own || hasError(own) != 0)
+            ++failures;
+        releaseDesktopDisplayProbe();
+        if (own)
+            disconnect(own);
+    }
+    EXPECT_EQ(failures, 0);
+    dlclose(lib);
+    xvfb.terminate();
+    xvfb.waitForFinished();
 }
 
 TEST(QtTranslationsTest, QtsOwnDialogsSpeakRussian)

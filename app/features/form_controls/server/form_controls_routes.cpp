@@ -162,8 +162,11 @@ ApiRouter createFormControlsRouter(ServerContext &)
             const Json body = readJsonBody(request);
             const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
             Json merged = wire::controlToJson(*stored);
+            // Only the record's own keys: an unknown one is not echoed back
+            // (each copy into the ordered answer costs a pass over it).
             for (auto it = body.begin(); it != body.end(); ++it)
-                merged[it.key()] = it.value();
+                if (merged.contains(it.key()))
+                    merged[it.key()] = it.value();
             merged["id"] = *id;
             const ControlRecord record = wire::controlFromJson(merged, *id);
             repository.updateControl(record, kind);

@@ -12,6 +12,7 @@
 #include "shared/services/logging/app_logger.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -35,14 +36,6 @@ QString jsonIds(const QList<qint64> &ids)
     for (qint64 id : ids)
         parts << QString::number(id);
     return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-QString jsonTexts(const QStringList &texts)
-{
-    Json list = Json::array();
-    for (const QString &t : texts)
-        list.push_back(t);
-    return QString::fromUtf8(json::dumpCompact(list));
 }
 
 const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
@@ -1134,15 +1127,16 @@ void LocalFormDataEntryRepository::replaceCalculatedAggregatesForTables(
     if (tableIds.isEmpty())
         return;
     const QList<NetHospital> participants = loadNetHospitals(summaryReportId);
-    // The whole run reads and writes inside one transaction of the user-data
-    // database: one lock for the run, the sums read a single snapshot, and a
-    // failure anywhere rolls back before anything is kept.
+    // The run reads and computes first and takes the write lock only to
+    // replace the report's values, in one transaction: other callers of the
+    // year are kept waiting for the writing, never for the computing (which
+    // can take seconds), and a failure anywhere keeps nothing.
+    GetNetTableCalculator calculator(_main, _userData);
+    QList<CellValueMap> results;
+    results.reserve(tableIds.size());
+    for (qint64 id : tableIds)
+        results.append(calculator.calculateTable(onProgress, roundResults, id, participants, year));
     _userData.transaction([&](LocalDatabase &tx) {
-        GetNetTableCalculator calculator(_main, tx);
-        QList<CellValueMap> results;
-        results.reserve(tableIds.size());
-        for (qint64 id : tableIds)
-            results.append(calculator.calculateTable(onProgress, roundResults, id, participants, year));
         tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ? "
                                     "AND table_id IN ")
                          + kInIds,
@@ -1259,14 +1253,18 @@ std::optional<qint64> LocalFormDataEntryRepository::findTableIdByNameCandidates(
 {
     if (formCandidates.isEmpty() || tableCandidates.isEmpty())
         return std::nullopt;
-    const SqlRows rows = _main.rawQuery(
-        QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
-                       "UPPER(TRIM(f.form_name)) IN (SELECT value FROM json_each(?)) AND UPPER(TRIM(ft.table_name)) "
-                       "IN (SELECT value FROM json_each(?)) LIMIT 1"),
-        {jsonTexts(formCandidates), jsonTexts(tableCandidates)});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return strictInt(rows[0], "id");
+    // Names are compared upper-cased here rather than in SQL, whose UPPER
+    // folds only A-Z: a table named «б» is found as «Б» like a form name.
+    const QSet<QString> forms(formCandidates.begin(), formCandidates.end());
+    const QSet<QString> tables(tableCandidates.begin(), tableCandidates.end());
+    for (const SqlRow &row : _main.rawQuery(QStringLiteral(
+             "SELECT ft.id, f.form_name, ft.table_name FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id "
+             "ORDER BY ft.id"))) {
+        if (forms.contains(row.toString("form_name").trimmed().toUpper())
+            && tables.contains(row.toString("table_name").trimmed().toUpper()))
+            return strictInt(row, "id");
+    }
+    return std::nullopt;
 }
 
 CellValueMap LocalFormDataEntryRepository::loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId,

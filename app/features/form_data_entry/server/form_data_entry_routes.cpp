@@ -20,6 +20,8 @@ const QString kHospitalRequired = QStringLiteral("hospitalId query parameter is 
 const QString kNoHospitalAccess = QStringLiteral("Нет доступа к учреждению");
 const QString kNoSummaryAccess = QStringLiteral("Нет доступа к сводному отчёту");
 const QString kTableNotFound = QStringLiteral("Table not found");
+// Row and column numbers of a title stay below a million, as stored numbers do.
+constexpr qint64 kMaxTitleIndex = 999999;
 
 int sessionYear(const ApiRequest &request)
 {
@@ -114,21 +116,21 @@ std::variant<SummaryRoute, ApiResponse> summaryRoute(const ApiRequest &request, 
     return SummaryRoute{*summaryReportId, *id};
 }
 
-// "roundResults" of a recalculation body; a body or value of the wrong kind
-// is a failure of the route like any other (500).
-bool roundResultsOf(const ApiRequest &request)
+// "roundResults" of a recalculation body, or the 400 answer for a body or
+// value of the wrong kind: the caller's mistake, not the server's.
+std::variant<bool, ApiResponse> roundResultsOf(const ApiRequest &request)
 {
     Json body;
     try {
         body = readJsonBody(request);
     } catch (const std::exception &e) {
-        throw AppError::state(failureMessage(e));
+        return jsonError(failureMessage(e), 400);
     }
     const Json *value = json::member(body, "roundResults");
     if (!value)
         return false;
     if (!value->is_boolean())
-        throw AppError::state(QStringLiteral("roundResults must be true or false"));
+        return jsonError(QStringLiteral("roundResults must be true or false"), 400);
     return value->get<bool>();
 }
 
@@ -393,6 +395,8 @@ ApiRouter createFormDataEntryRouter()
                          const Json body = readJsonBody(request);
                          const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
                          const Json *replace = json::member(body, "replace");
+                         if (replace && !replace->is_boolean())
+                             return jsonError(QStringLiteral("replace must be true or false"), 400);
                          auto repo = formDataEntryRepositoryFor(request);
                          if (replace && replace->is_boolean() && replace->get<bool>()) {
                              CellValueMap values;
@@ -457,8 +461,11 @@ ApiRouter createFormDataEntryRouter()
                     if (const auto *r = std::get_if<ApiResponse>(&route))
                         return *r;
                     const SummaryRoute s = std::get<SummaryRoute>(route);
+                    const auto rounding = roundResultsOf(request);
+                    if (const auto *refused = std::get_if<ApiResponse>(&rounding))
+                        return *refused;
+                    const bool round = std::get<bool>(rounding);
                     return failureAs500([&] {
-                        const bool round = roundResultsOf(request);
                         return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateCalculatedTable(
                             round, s.summaryReportId, s.id, sessionYear(request))));
                     });
@@ -471,8 +478,11 @@ ApiRouter createFormDataEntryRouter()
                     if (const auto *r = std::get_if<ApiResponse>(&route))
                         return *r;
                     const SummaryRoute s = std::get<SummaryRoute>(route);
+                    const auto rounding = roundResultsOf(request);
+                    if (const auto *refused = std::get_if<ApiResponse>(&rounding))
+                        return *refused;
+                    const bool round = std::get<bool>(rounding);
                     return failureAs500([&] {
-                        const bool round = roundResultsOf(request);
                         formDataEntryRepositoryFor(request)->recalculateCalculatedForm(s.id, round, s.summaryReportId,
                                                                                        sessionYear(request));
                         return jsonResponse(okAnswer());
@@ -503,6 +513,10 @@ ApiRouter createFormDataEntryRouter()
                 const Json *v = json::member(body, key);
                 if (!v || !v->is_number_integer())
                     throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
+                // Every read of the table's layout walks the merged block.
+                if (v->get<qint64>() < 0 || v->get<qint64>() > kMaxTitleIndex)
+                    throw AppError::invalidArgument(QString::fromLatin1(key),
+                                                    QStringLiteral("ожидается число от 0 до %1").arg(kMaxTitleIndex));
             }
             const TableTitleStyle style = tableTitleStyleFromWireObject(body);
             formDataEntryRepositoryFor(request)->mergeTableTitleCells(
