@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-double FormEntryControlsCheckProgress::fraction() const
-{
-    if (total < 1)
-        return 0.0;
-    return std::clamp(double(done) / double(total), 0.0, 1.0);
-}
-
 QList<FormTableControlViolation> FormEntryControlsCheckService::run(const Request &request) const
 {
     const auto report = [&](const QString &text, int done, int total) {

@@ -3,20 +3,10 @@
 #include "core/utils/app_error.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
+#include "shared/data/form_entry_controls_check_progress.h"
 
 #include <functional>
 #include <optional>
-
-// The progress of every long job of the form-level screens (checks, prints,
-// exports, file jobs). total 0: an indeterminate bar.
-struct FormEntryControlsCheckProgress {
-    QString text;
-    int done = 0;
-    int total = 0;
-
-    double fraction() const;
-    bool operator==(const FormEntryControlsCheckProgress &) const = default;
-};
 
 // The check was stopped by «Прервать»; never reported as an error.
 class FormEntryControlsCheckCancelled : public AppError {

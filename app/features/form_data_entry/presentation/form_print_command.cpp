@@ -2,7 +2,7 @@
 
 #include "core/async/ui_async.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/presentation/form_entry_controls_progress_dialog.h"
+#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/form_printing/data/form_print_service.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/logging/app_logger.h"

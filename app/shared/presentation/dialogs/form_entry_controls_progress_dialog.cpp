@@ -1,4 +1,4 @@
-#include "features/form_data_entry/presentation/form_entry_controls_progress_dialog.h"
+#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

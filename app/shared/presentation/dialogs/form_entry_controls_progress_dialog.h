@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_entry_controls_check_service.h"
+#include "shared/data/form_entry_controls_check_progress.h"
 
 #include <QDialog>
 #include <functional>
