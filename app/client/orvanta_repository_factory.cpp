@@ -15,6 +15,8 @@
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
+#include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -168,6 +170,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<SummaryReportsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSummaryReportsRepository(c); });
+        });
+
+    provide<CalculatedFormsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<CalculatedFormsRepository> {
+            return std::make_shared<LocalCalculatedFormsRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<CalculatedFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteCalculatedFormsRepository(c); });
         });
 
     provide<SubReportsRepository>(
