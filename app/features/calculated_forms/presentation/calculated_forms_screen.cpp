@@ -126,10 +126,11 @@ CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> c
     leftLayout->addWidget(_summaryHint, 1);
     _summaries = new QListWidget(left);
     _summaries->setFrameShape(QFrame::NoFrame);
-    _summaries->setSelectionMode(QAbstractItemView::NoSelection);
+    _summaries->setSelectionMode(QAbstractItemView::SingleSelection);
     _summaries->setFocusPolicy(Qt::NoFocus);
     _summaries->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid palette(midlight); padding: "
-                                             "3px 8px; font-weight: 600; }"));
+                                             "3px 8px; font-weight: 600; }"
+                                             "QListWidget::item:selected { background: palette(highlight); color: white; }"));
     connect(_summaries, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         _viewModel->selectSummaryReport(item->data(Qt::UserRole).toLongLong());
     });
@@ -178,14 +179,12 @@ void CalculatedFormsScreen::render()
         _pages->setCurrentIndex(2);
     _summaryHint->setVisible(state.summaryReports.isEmpty());
     _summaries->setVisible(!state.summaryReports.isEmpty());
+    const QSignalBlocker block(_summaries);
     _summaries->clear();
     for (const CalculatedFormsSummaryRow &r : state.summaryReports) {
         auto *item = new QListWidgetItem(r.title, _summaries);
         item->setData(Qt::UserRole, r.id);
-        if (state.selectedSummaryReportId == r.id) {
-            item->setBackground(palette().highlight());
-            item->setForeground(Qt::white);
-        }
+        item->setSelected(state.selectedSummaryReportId == r.id);
     }
     buildMenuBar();
     buildTree();

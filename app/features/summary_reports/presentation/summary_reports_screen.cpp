@@ -60,7 +60,8 @@ public:
     ReportList(QWidget *parent, std::function<void(int, Qt::KeyboardModifiers)> onTap, std::function<void(int)> onDouble)
         : QListWidget(parent), _onTap(std::move(onTap)), _onDouble(std::move(onDouble))
     {
-        setSelectionMode(QAbstractItemView::NoSelection);
+        // The screen keeps the selection; the list only shows it.
+        setSelectionMode(QAbstractItemView::MultiSelection);
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -224,7 +225,8 @@ SummaryReportsScreen::SummaryReportsScreen(std::shared_ptr<const AppContext> con
         left, [this](int r, Qt::KeyboardModifiers m) { tapReport(r, m); }, [this](int r) { doubleTapReport(r); });
     _list->setFrameShape(QFrame::NoFrame);
     _list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid palette(midlight); padding: 4px "
-                                        "8px; font-weight: 600; }"));
+                                        "8px; font-weight: 600; }"
+                                        "QListWidget::item:selected { background: palette(highlight); color: white; }"));
     leftLayout->addWidget(_list, 1);
     row->addWidget(left, 1);
 
@@ -290,14 +292,12 @@ void SummaryReportsScreen::render()
     _error->setVisible(state.errorMessage.has_value());
     _listHint->setVisible(state.reports.isEmpty());
     _list->setVisible(!state.reports.isEmpty());
+    const QSignalBlocker block(_list);
     _list->clear();
     for (const SummaryReport &r : state.reports) {
         auto *item = new QListWidgetItem(r.useForCalculatedForms ? r.title + QStringLiteral(" (ф47)") : r.title, _list);
         item->setData(Qt::UserRole, r.id);
-        if (_selection.contains(r.id)) {
-            item->setBackground(palette().highlight());
-            item->setForeground(Qt::white);
-        }
+        item->setSelected(_selection.contains(r.id));
     }
     if (_selection.size() == 1) {
         _tree->setNodes(state.adminTree);
