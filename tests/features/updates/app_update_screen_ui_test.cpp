@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -47,7 +48,9 @@ protected:
         in.downloadVerified = [http, constants, ca](const QString &location, const QString &target, const QString &sha) {
             RemoteUpdateServer(*http, constants, ca).downloadVerified(location, target, sha, {});
         };
+        // Called on a worker thread.
         in.installProgramPackage = [this](const QString &zip, const QString &current, const QString &target) {
+            std::lock_guard lock(_installedMutex);
             _installed = QStringList{zip, current, target};
         };
         YearPackInstallEnvironment &y = in.yearPack;
@@ -102,6 +105,13 @@ protected:
     bool _answer = true;
     int _questions = 0;
     QStringList _calls;
+    QStringList installed()
+    {
+        std::lock_guard lock(_installedMutex);
+        return _installed;
+    }
+
+    std::mutex _installedMutex;
     QStringList _installed;
     QString _rejectedShown;
     std::optional<YearPersistedVersions> _versions;
@@ -254,8 +264,8 @@ TEST_F(AppUpdateScreenTest, LocalArchiveIsInspectedConfirmedAndInstalled)
     writeText(program, buildZipBytes({{QStringLiteral("meta.json"), R"({"kind":"program","programVersion":"2.0.0"})"},
                                       {QStringLiteral("orvanta"), "elf"}}));
     vm.applyInspectedLocalZip(LocalUpdateArchiveInspector().inspectFile(2025, program));
-    ASSERT_TRUE(waitUntil([&] { return !_installed.isEmpty(); }));
-    EXPECT_EQ(_installed, (QStringList{program, QStringLiteral("1.3.14"), QStringLiteral("2.0.0")}));
+    ASSERT_TRUE(waitUntil([&] { return !installed().isEmpty(); }));
+    EXPECT_EQ(installed(), (QStringList{program, QStringLiteral("1.3.14"), QStringLiteral("2.0.0")}));
     LocalUpdateArchiveInspection refused;
     refused.canInstall = false;
     refused.blockReason = QStringLiteral("Пакет предназначен для 2023 года, в конфигурации выбран 2025.");
@@ -274,11 +284,14 @@ TEST_F(AppUpdateScreenTest, RemoteNonManagerInstallsOnlyTheClient)
     const QString program = _root.filePath(QStringLiteral("p.zip"));
     writeText(program, buildZipBytes({{QStringLiteral("orvanta"), "elf"}}));
     vm.applyInspectedLocalZip(LocalUpdateArchiveInspector().inspectFile(2025, program));
-    ASSERT_TRUE(waitUntil([&] { return !_installed.isEmpty(); }));
+    // The line is posted from the worker before the installation starts.
+    ASSERT_TRUE(waitUntil([&] {
+        return !installed().isEmpty()
+               && std::any_of(vm.state().logLines.begin(), vm.state().logLines.end(),
+                              [](const QString &l) { return l.startsWith(QStringLiteral("Вы не manager")); });
+    }));
     EXPECT_EQ(pushed.load(), 0);
-    EXPECT_EQ(_installed.value(2), QStringLiteral("local"));
-    EXPECT_TRUE(std::any_of(vm.state().logLines.begin(), vm.state().logLines.end(),
-                            [](const QString &l) { return l.startsWith(QStringLiteral("Вы не manager")); }));
+    EXPECT_EQ(installed().value(2), QStringLiteral("local"));
 }
 
 TEST(AppUpdateDialogs, RejectedControlsText)
