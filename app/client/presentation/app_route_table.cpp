@@ -23,6 +23,7 @@
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
+#include "features/indicators/presentation/indicators_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
@@ -45,6 +46,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerUsersRoutes(router, context);
     registerMedicalTypesRoutes(router, context);
     registerAdministrationRoutes(router, context);
+    registerIndicatorsRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
