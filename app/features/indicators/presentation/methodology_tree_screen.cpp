@@ -286,8 +286,9 @@ void MethodologyTreeScreen::rebuildMenu()
     OrvantaMenuEntry add =
         OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("methodology_add"), {same, into});
     add.icon = QIcon::fromTheme(QStringLiteral("list-add"));
-    _delete->setEnabledState(selected);
     _menu->setContent({}, {file, add}, {_delete});
+    // After the strip has taken it in, so its look follows the selection.
+    _delete->setEnabledState(selected);
 }
 
 QMenu *MethodologyTreeScreen::openNodeMenu(qint64 id, const QPoint &globalPos)
