@@ -1,0 +1,128 @@
+#pragma once
+
+#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/form_data_entry/domain/form_entry_control_check_kind.h"
+#include "features/form_printing/data/form_print_records.h"
+#include "shared/data/form_table_control_violation.h"
+#include "features/summary_reports/domain/form_tree_keys.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppContext;
+class OrvantaBreadcrumbBar;
+class OrvantaMenuBarRow;
+class OrvantaTreeView;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class FormTableControlErrorsOverlayController;
+class RecalculationProgressDialog;
+
+// The questions of the summary forms screen; tests put their own in.
+struct SummaryReportFormsScreenDialogs {
+    // A question with "Нет" and an emphasised "Да".
+    std::function<bool(QWidget *, const QString &title, const QString &text)> confirm = showConfirm;
+    // The form context menu: "recalculate_report", "recalculate_form" or none.
+    std::function<std::optional<QString>(QWidget *, const QPoint &globalPos)> formMenu = showFormMenu;
+
+    static bool showConfirm(QWidget *parent, const QString &title, const QString &text);
+    static std::optional<QString> showFormMenu(QWidget *parent, const QPoint &globalPos);
+};
+
+// The report forms of one summary report: the tree of entered forms with
+// their tables, recalculation of the report or of a form, and the road to a
+// summary table in the table fill screen.
+class SummaryReportFormsScreen : public QWidget {
+    Q_OBJECT
+public:
+    using Dialogs = SummaryReportFormsScreenDialogs;
+
+    struct Selection {
+        FormDataFormSummary form;
+        std::optional<FormDataTableSummary> table;
+    };
+
+    SummaryReportFormsScreen(std::shared_ptr<const AppContext> context, qint64 summaryReportId, Dialogs dialogs = {},
+                             QWidget *parent = nullptr);
+    ~SummaryReportFormsScreen() override;
+
+    qint64 summaryReportId() const { return _summaryReportId; }
+    bool isLoading() const { return _loading; }
+    bool isBusy() const { return _recalculating || _printing || _checking; }
+    const std::optional<FormEntryControlCheckKind> &lastCheckKind() const { return _lastCheckKind; }
+    const QList<FormTableControlViolation> &violations() const { return _violations; }
+    int currentIndex() const { return _currentIndex; }
+    FormTableControlErrorsOverlayController *violationsWindow() const { return _violationsWindow; }
+    const std::optional<QString> &reportTitle() const { return _reportTitle; }
+    const std::optional<QString> &error() const { return _error; }
+    const QList<FormDataFormSummary> &forms() const { return _forms; }
+    const QHash<qint64, QList<FormDataTableSummary>> &tablesByForm() const { return _tablesByForm; }
+    OrvantaMenuBarRow *menuBar() const { return _menu; }
+    OrvantaTreeView *tree() const { return _tree; }
+    OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
+    RecalculationProgressDialog *progressDialog() const;
+
+    void load();
+    void select(const QString &key);
+    std::optional<Selection> resolveSelection() const;
+    // Reads a form's tables once, however many expansions ask meanwhile.
+    void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
+    void openTable(qint64 tableId);
+    void showFormContextMenu(const QString &key, const QPoint &globalPos);
+
+    // Checks controls over the summary's own figures and lists the result in
+    // the violations window.
+    void runControlCheck(FormEntryControlCheckKind kind);
+    // Prints the selected form with the summary's own figures.
+    void print(FormPrintKind kind);
+    void recalculateSummaryReport();
+    void recalculateSelectedForm();
+    void recalculateSummaryForm(const FormDataFormSummary &form);
+
+signals:
+    void loaded();
+    void tablesLoaded(qint64 formId);
+    void recalculationFinished(bool ok);
+    void printFinished();
+    void checkFinished();
+
+private:
+    void render();
+    void buildMenuBar();
+    void buildTree();
+    void runRecalculate(std::function<void()> action, const QString &doneMessage, const QString &title);
+    std::optional<int> sessionYear() const;
+    void openViolationsWindow(const QString &tableName, const QString &formName);
+
+    std::shared_ptr<const AppContext> _context;
+    qint64 _summaryReportId;
+    Dialogs _dialogs;
+    bool _loading = true;
+    std::optional<QString> _error;
+    std::optional<QString> _reportTitle;
+    QList<FormDataFormSummary> _forms;
+    QHash<qint64, QList<FormDataTableSummary>> _tablesByForm;
+    QHash<qint64, QList<std::function<void()>>> _tableLoads;
+    std::optional<QString> _selectedKey;
+    bool _recalculating = false;
+    bool _printing = false;
+    bool _checking = false;
+    std::optional<FormEntryControlCheckKind> _lastCheckKind;
+    QList<FormTableControlViolation> _violations;
+    int _currentIndex = 0;
+    FormTableControlErrorsOverlayController *_violationsWindow;
+    QPointer<RecalculationProgressDialog> _progress;
+
+    OrvantaBreadcrumbBar *_breadcrumb;
+    QToolButton *_refresh;
+    QStackedWidget *_pages;
+    QLabel *_errorText;
+    OrvantaMenuBarRow *_menu;
+    OrvantaTreeView *_tree;
+};
