@@ -120,8 +120,8 @@ FormulaCellValues LocalReportCellDataSupport::loadSummaryCellValues(qint64 summa
     return values;
 }
 
-QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHospital(const QList<qint64> &hospitalIds,
-                                                                                      qint64 tableId, int year) const
+QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHospital(
+    const QList<qint64> &hospitalIds, qint64 tableId, int year, const std::optional<QSet<QString>> &onlyKeys) const
 {
     QHash<qint64, FormulaCellValues> out;
     for (qsizetype from = 0; from < hospitalIds.size(); from += kIdsPerQuery) {
@@ -134,8 +134,11 @@ QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHos
                            "AND hospital_id IN (%1)")
                 .arg(sqlInPlaceholders(int(chunk.size()))),
             args);
-        for (const SqlRow &row : rows)
-            out[row.toInt("hospital_id")].insert(cellKey(row), row.toDouble("data"));
+        for (const SqlRow &row : rows) {
+            const QString key = cellKey(row);
+            if (!onlyKeys || onlyKeys->contains(key))
+                out[row.toInt("hospital_id")].insert(key, row.toDouble("data"));
+        }
     }
     return out;
 }
