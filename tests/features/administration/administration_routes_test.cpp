@@ -123,7 +123,7 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
              R"({"error":"Not found"})"},
             {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 204, ""},
             {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
-             R"({"error":"nodes must be array"})"},
+             R"({"error":"nodes: ожидается список"})"},
         });
 
     const auto created = s.server.request("POST", "/api/v1/administration", m, R"({"title":"  Область  "})");

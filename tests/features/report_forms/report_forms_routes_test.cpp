@@ -105,7 +105,7 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
         {"order not a list", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":5})x", 400,
          R"x({"error":"orderedIds is required"})x"},
         {"order with a text", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,"2"]})x", 400,
-         R"x({"error":"orderedIds must be a list of integers"})x"},
+         R"x({"error":"orderedIds: ожидается список целых чисел"})x"},
         {"order repeated", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,1]})x", 400,
          R"x({"error":"orderedIds must list each form once"})x"},
         {"order foreign", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,7]})x", 400,

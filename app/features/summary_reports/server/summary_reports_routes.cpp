@@ -75,12 +75,10 @@ ApiRouter createSummaryReportsRouter()
 
     // 2
     router.post("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const QString title = titleFromJson(body);
-            auto r = repo(request);
-            return reportAnswer(r, r.insertReport(title), 201);
-        });
+        const Json body = readJsonBody(request);
+        const QString title = titleFromJson(body);
+        auto r = repo(request);
+        return reportAnswer(r, r.insertReport(title), 201);
     });
 
     // 3
@@ -88,28 +86,24 @@ ApiRouter createSummaryReportsRouter()
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
             return invalidId();
-        return withFailureMapping([&] {
-            const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
-            auto r = repo(request);
-            if (!r.loadById(*id))
-                return notFound();
-            if (patch.includeAdministration)
-                r.updateIncludeAdministration(*id, *patch.includeAdministration);
-            else
-                r.updateReportHeader(*id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
-            return reportAnswer(r, *id);
-        });
+        const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
+        auto r = repo(request);
+        if (!r.loadById(*id))
+            return notFound();
+        if (patch.includeAdministration)
+            r.updateIncludeAdministration(*id, *patch.includeAdministration);
+        else
+            r.updateReportHeader(*id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
+        return reportAnswer(r, *id);
     });
 
     // 4
     router.del("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const QList<qint64> ids = idsFromJson(readJsonBody(request));
-            repo(request).deleteReports(ids);
-            ApiResponse r;
-            r.status = 204;
-            return r;
-        });
+        const QList<qint64> ids = idsFromJson(readJsonBody(request));
+        repo(request).deleteReports(ids);
+        ApiResponse r;
+        r.status = 204;
+        return r;
     });
 
     // 5
@@ -122,11 +116,9 @@ ApiRouter createSummaryReportsRouter()
             return jsonError(QStringLiteral("year query parameter is required"), 400);
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            const bool isRps = !request.hasQueryParam("format")
-                               || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
-            return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(*id, isRps, int(*year))));
-        });
+        const bool isRps = !request.hasQueryParam("format")
+                           || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
+        return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(*id, isRps, int(*year))));
     });
 
     // 6
@@ -136,14 +128,12 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            const ImportRequest import = importRequestFromJson(readJsonBody(request));
-            auto r = repo(request);
-            if (!r.loadById(*id))
-                return notFound();
-            r.importSummaryDataLegacyFile(import.isRps, *id, import.text, int(import.year.value_or(sessionYear(request))));
-            return reportAnswer(r, *id);
-        });
+        const ImportRequest import = importRequestFromJson(readJsonBody(request));
+        auto r = repo(request);
+        if (!r.loadById(*id))
+            return notFound();
+        r.importSummaryDataLegacyFile(import.isRps, *id, import.text, int(import.year.value_or(sessionYear(request))));
+        return reportAnswer(r, *id);
     });
 
     // 7
@@ -153,13 +143,11 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            auto r = repo(request);
-            if (!r.loadById(*id))
-                return notFound();
-            r.recalculate(*id, sessionYear(request));
-            return reportAnswer(r, *id);
-        });
+        auto r = repo(request);
+        if (!r.loadById(*id))
+            return notFound();
+        r.recalculate(*id, sessionYear(request));
+        return reportAnswer(r, *id);
     });
 
     return router;
