@@ -19,6 +19,8 @@
 #include "features/indicators/data/remote_report_cell_data_support.h"
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
+#include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -195,6 +197,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<SummaryReportsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSummaryReportsRepository(c); });
+        });
+
+    provide<CalculatedFormsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<CalculatedFormsRepository> {
+            return std::make_shared<LocalCalculatedFormsRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<CalculatedFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteCalculatedFormsRepository(c); });
         });
 
     provide<SubReportsRepository>(
