@@ -86,7 +86,7 @@ AppError openFailure(const QString &path, int rc, const AppError &cause)
         break;
     }
     AppError error(message, cause.kind());
-    error.setDetail(cause.detail().isEmpty() ? cause.fullText() : cause.detail());
+    error.setDetail(cause.detail().isEmpty() ? cause.fullText() : cause.fullText() + QStringLiteral("; ") + cause.detail());
     return error;
 }
 

@@ -57,7 +57,7 @@ Json readJsonBody(const ApiRequest &request)
         return Json::object();
     Json value = json::parse(text);
     if (!value.is_object())
-        throw formatFailure(QStringLiteral("JSON body must be an object"));
+        throw formatFailure(QStringLiteral("Тело запроса: ожидается объект JSON"));
     return value;
 }
 

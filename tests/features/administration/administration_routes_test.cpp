@@ -117,7 +117,7 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
             {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
             {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 400, ""},
             {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
-             R"({"error":"JSON body must be an object"})"},
+             R"({"error":"Тело запроса: ожидается объект JSON"})"},
             {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
              R"({"error":"Not found"})"},

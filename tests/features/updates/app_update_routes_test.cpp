@@ -352,7 +352,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         {"no files", R"({})", "files is required"},
         {"not base64", R"({"files":[{"relativePath":"x.txt","contentBase64":"***"}]})",
          "contentBase64 is not base64: x.txt"},
-        {"not an object", R"(["x"])", "JSON body must be an object"},
+        {"not an object", R"(["x"])", "Тело запроса: ожидается объект JSON"},
     };
     for (const auto &c : malformed) {
         SCOPED_TRACE(c.name);
