@@ -43,10 +43,14 @@ bool isHeaderSafe(const QString &text)
     return true;
 }
 
+// A pack brings print templates and indicator files only: nothing else of
+// the year folder (its databases above all) can be written through here.
 bool isRefusedRelativePath(const QString &path)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return path.contains(QLatin1String("..")) || path.startsWith(QLatin1Char('/')) || drive.match(path).hasMatch();
+    const bool allowedSubtree = path.startsWith(QLatin1String("forms/")) || path.startsWith(QLatin1String("indicators/"));
+    return !allowedSubtree || path.contains(QLatin1String("..")) || path.startsWith(QLatin1Char('/'))
+           || drive.match(path).hasMatch();
 }
 
 // Whether the path, once its links are resolved, stays below the root.
@@ -148,11 +152,9 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
         answer["restarting"] = true;
         return jsonResponse(answer);
     } catch (const std::exception &e) {
+        // The gate opens again before the answer, which the one mapping gives.
         context.setProgramUpdateRestartPending(false);
-        if (isFormatFailure(e))
-            return jsonError(failureMessage(e), 400);
-        AppLogger::instance().error(QStringLiteral("program/apply"), kTag, failureFullText(e));
-        return jsonError(failureFullText(e), 500);
+        return failureResponse(e, &request);
     }
 }
 
