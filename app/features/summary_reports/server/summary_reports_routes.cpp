@@ -159,28 +159,26 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            auto r = repo(request);
-            const std::optional<SummaryReport> report = r.loadById(*id);
-            if (!report)
-                return notFound();
-            const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
-            QHash<qint64, QString> titles;
-            std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
-                for (const SummaryAdminNode &n : nodes) {
-                    titles.insert(n.id, n.title);
-                    index(n.children);
-                }
-            };
-            index(tree);
-            const AppUserSession &session = request.api().userSession;
-            QList<QPair<qint64, QString>> hospitals;
-            for (qint64 leaf : expandSelectedToLeafHospitalIds(
-                     tree, QSet<qint64>(report->includeAdministration.begin(), report->includeAdministration.end())))
-                if (session.isSupervisor() || session.allowsAdministration(leaf))
-                    hospitals.append({leaf, titles.value(leaf)});
-            return jsonResponse(includedHospitalsAnswer(hospitals));
-        });
+        auto r = repo(request);
+        const std::optional<SummaryReport> report = r.loadById(*id);
+        if (!report)
+            return notFound();
+        const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
+        QHash<qint64, QString> titles;
+        std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
+            for (const SummaryAdminNode &n : nodes) {
+                titles.insert(n.id, n.title);
+                index(n.children);
+            }
+        };
+        index(tree);
+        const AppUserSession &session = request.api().userSession;
+        QList<QPair<qint64, QString>> hospitals;
+        for (qint64 leaf : expandSelectedToLeafHospitalIds(
+                 tree, QSet<qint64>(report->includeAdministration.begin(), report->includeAdministration.end())))
+            if (session.isSupervisor() || session.allowsAdministration(leaf))
+                hospitals.append({leaf, titles.value(leaf)});
+        return jsonResponse(includedHospitalsAnswer(hospitals));
     });
 
     return router;
