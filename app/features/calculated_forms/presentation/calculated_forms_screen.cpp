@@ -188,6 +188,9 @@ void CalculatedFormsScreen::render()
     for (const CalculatedFormsSummaryRow &r : state.summaryReports) {
         auto *item = new QListWidgetItem(r.title, _summaries);
         item->setData(Qt::UserRole, r.id);
+        QFont font = item->font();
+        font.setWeight(QFont::DemiBold);
+        item->setFont(font);
         item->setSelected(state.selectedSummaryReportId == r.id);
     }
     buildMenuBar();
@@ -430,7 +433,7 @@ void CalculatedFormsScreen::recalculateForm(const CalculatedFormsFormRow &form, 
             != std::optional<bool>(true)
         || !self)
         return;
-    const bool round = _dialogs.ask(this, QStringLiteral("Округлять результат?"), QString()) == std::optional<bool>(true);
+    const bool round = _dialogs.ask(this, QStringLiteral("Округлять результат?"), QStringLiteral("Округлять результат?")) == std::optional<bool>(true);
     if (!self)
         return;
     _recalculating = true;
