@@ -119,11 +119,89 @@ PreparedSide prepareSide(const QString &normalized)
 }
 
 // One line of a control: its cycle item and that item's list, read once.
+// An item that is a plain number («СТР17») keeps the number alone: a cycle
+// over a long table has a line per row, and the text is needed only for a
+// line that is shown or a piece that must be read with the item glued on.
 struct CycleLine {
-    QString item;
+    QString item; // the written item, when it is not a plain number
+    std::optional<qint64> number;
     bool rowItem = false;
     formula_term::PieceReading::Items list;
+
+    bool hasItem() const { return number || !item.isEmpty(); }
+    QString text() const
+    {
+        if (!item.isEmpty() || !number)
+            return item;
+        return (rowItem ? QStringLiteral("СТР") : QStringLiteral("ГР")) + QString::number(*number);
+    }
 };
+
+// Decimal digits without a sign or a leading zero, as QString::number
+// writes a non-negative number; none otherwise.
+std::optional<qint64> plainNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.front() == QLatin1Char('0')))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// The lines of a cycle field already cleaned up (one line without an item
+// when it has none): the items of its list, each with its marker.
+std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QString &cycle)
+{
+    std::vector<CycleLine> lines;
+    const auto none = [&] {
+        lines.assign(1, CycleLine());
+        return lines;
+    };
+    if (cycle.isEmpty())
+        return none();
+    // The axis as parseCycleText reads it, by the marker at the start.
+    QString inner = cycle.trimmed();
+    const QString up = FormulaParserService::upperSameLength(inner);
+    bool rows = false;
+    qsizetype markerSize = 0;
+    if (up.startsWith(QStringLiteral("СТР"))) {
+        rows = true;
+        markerSize = 3;
+    } else if (up.startsWith(QStringLiteral("ГР"))) {
+        markerSize = 2;
+    } else {
+        return none();
+    }
+    inner = inner.mid(markerSize).trimmed();
+    if (inner.size() >= 2 && inner.startsWith(QLatin1Char('[')) && inner.endsWith(QLatin1Char(']')))
+        inner = inner.mid(1, inner.size() - 2).trimmed();
+    const QString expanded = parser.expandListSpec(inner);
+    const QString marker = rows ? QStringLiteral("СТР") : QStringLiteral("ГР");
+    QStringView rest(expanded);
+    while (true) {
+        const qsizetype comma = rest.indexOf(QLatin1Char(','));
+        const QStringView t = (comma < 0 ? rest : rest.left(comma)).trimmed();
+        if (!t.isEmpty()) {
+            CycleLine line;
+            line.rowItem = rows;
+            line.number = plainNumber(t);
+            if (!line.number)
+                line.item = marker + t.toString();
+            line.list = formula_term::listItemsOf(t);
+            lines.push_back(std::move(line));
+        }
+        if (comma < 0)
+            break;
+        rest = rest.mid(comma + 1);
+    }
+    if (lines.empty())
+        return none();
+    return lines;
+}
 
 struct PieceValue {
     QString text;
@@ -146,13 +224,13 @@ PieceKind resolvePiece(const SideElement &e, const formula_term::PieceReading &b
     const formula_term::PieceReading *readingPtr = &base;
     const formula_term::PieceReading::Items *rowsPtr = &base.rows;
     const formula_term::PieceReading::Items *colsPtr = &base.cols;
-    if (!line.item.isEmpty()) {
+    if (line.hasItem()) {
         if (e.plainUpper && line.rowItem && !e.namesRows) {
             rowsPtr = &line.list;
         } else if (e.plainUpper && !line.rowItem && !e.namesCols) {
             colsPtr = &line.list;
         } else {
-            glued = formula_term::readPiece(e.piece, line.item, true);
+            glued = formula_term::readPiece(e.piece, line.text(), true);
             readingPtr = &glued;
             rowsPtr = &glued.rows;
             colsPtr = &glued.cols;
@@ -477,6 +555,10 @@ struct CompiledRule {
     // (the start being the previous slot's end).
     std::vector<quint8> lineCompiles;
     std::vector<quint32> slotEnds;
+    // Every line compiles and each of its slots reads exactly one cell (most
+    // controls): slot k of the rule then reads place placesStart + k, and
+    // slotEnds is dropped.
+    bool onePlaceEach = false;
 };
 
 struct CompileKey {
@@ -561,6 +643,14 @@ std::shared_ptr<const CompiledControls> compileControls(const std::vector<Prepar
             rule.slotEnds.resize(endsBefore);
             rule.slotEnds.insert(rule.slotEnds.end(), slotCount, quint32(placesBefore));
         }
+        bool onePlaceEach = std::all_of(rule.lineCompiles.begin(), rule.lineCompiles.end(), [](quint8 c) { return c != 0; });
+        size_t start = rule.placesStart;
+        for (size_t k = 0; onePlaceEach && k < rule.slotEnds.size(); start = rule.slotEnds[k], ++k)
+            onePlaceEach = rule.slotEnds[k] == start + 1;
+        if (onePlaceEach) {
+            rule.onePlaceEach = true;
+            rule.slotEnds = {};
+        }
     }
     return out;
 }
@@ -627,6 +717,8 @@ private:
 
     double sum()
     {
+        if (!_slotEnds) // one place a slot; a sum from 0, as below
+            return rounded(0.0 + _values[_places[_slotStart + _slot++]], _sumDecimals);
         const size_t from = _slot == 0 ? _slotStart : _slotEnds[_slot - 1];
         const size_t to = _slotEnds[_slot];
         ++_slot;
@@ -645,11 +737,33 @@ private:
         return numtext::roundHalfAwayFromZero(value, decimals);
     }
 
+    static double apply(char16_t op, double a, double b)
+    {
+        switch (op) {
+        case u'*':
+            return a * b;
+        case u'/':
+            return b == 0 ? 0.0 : a / b;
+        case u'-':
+            return a - b;
+        default:
+            return a + b;
+        }
+    }
+
     static bool combine(double *operands, int count, char16_t *ops, int opCount, double &result)
     {
         if (opCount == 0) {
             result = operands[0];
             return count == 1;
+        }
+        if (opCount == 1) {
+            // The passes of a single operator come to just that operator.
+            const double r = apply(ops[0], operands[0], operands[1]);
+            if (!std::isfinite(r))
+                return false;
+            result = rounded(r, 2);
+            return count == 2;
         }
         static constexpr char16_t passes[] = {u'*', u'/', u'-', u'+'};
         for (const char16_t pass : passes) {
@@ -659,23 +773,7 @@ private:
                     ++i;
                     continue;
                 }
-                const double a = operands[i];
-                const double b = operands[i + 1];
-                double r = 0;
-                switch (pass) {
-                case u'*':
-                    r = a * b;
-                    break;
-                case u'/':
-                    r = b == 0 ? 0.0 : a / b;
-                    break;
-                case u'-':
-                    r = a - b;
-                    break;
-                default:
-                    r = a + b;
-                    break;
-                }
+                const double r = apply(pass, operands[i], operands[i + 1]);
                 if (!std::isfinite(r))
                     return false;
                 operands[i] = rounded(r, 2);
@@ -772,16 +870,7 @@ PreparedIntraControls IntraTableControlEvaluator::prepare(const QList<FormTableI
         prepared.right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
         auto cached = data->cycles.find(rule.cycl);
         if (cached == data->cycles.end()) {
-            std::vector<CycleLine> lines;
-            for (const QString &item : _expandCyclesPrepared(_prepareCycleField(rule.cycl))) {
-                CycleLine line;
-                line.item = item;
-                line.rowItem = item.startsWith(QStringLiteral("СТР"));
-                if (!item.isEmpty())
-                    line.list = formula_term::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
-                lines.push_back(std::move(line));
-            }
-            cached = data->cycles.emplace(rule.cycl, std::move(lines)).first;
+            cached = data->cycles.emplace(rule.cycl, cycleLinesOf(_parser, _prepareCycleField(rule.cycl))).first;
         }
         prepared.lines = &cached->second;
         data->rules.push_back(std::move(prepared));
@@ -859,7 +948,8 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
         const CompiledRule *flat = compiled ? &compiled->rules[k] : nullptr;
         const size_t slotCount = flat ? size_t(flat->left.cellSlots + flat->right.cellSlots) : 0;
         FlatRun run(cells.denseValues(), compiled ? compiled->places.data() : nullptr,
-                    flat ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0, ctx.floatType ? 2 : 0);
+                    flat && !flat->onePlaceEach ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0,
+                    ctx.floatType ? 2 : 0);
         for (size_t li = 0; li < prepared.lines->size(); ++li) {
             if (flat && flat->lineCompiles[li]) {
                 size_t slot = li * slotCount;
@@ -869,7 +959,7 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
                     continue;
             }
             const CycleLine &line = (*prepared.lines)[li];
-            const QString &item = line.item;
+            const QString item = line.text();
             const SideResult l = evaluateSide(left, line, ctx);
             const SideResult r = evaluateSide(right, line, ctx);
             const bool computed = l.value && r.value;
