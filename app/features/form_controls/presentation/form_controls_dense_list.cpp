@@ -194,7 +194,9 @@ QColor FormControlsDenseList::originColor(FormControlOrigin origin, bool showAiO
 
 QString FormControlsDenseList::rowText(const ControlRecord &record)
 {
-    return record.comment.isEmpty() ? QStringLiteral("(без описания)") : record.comment;
+    if (record.comment.isEmpty())
+        return record.id ? QStringLiteral("(без описания)") : QStringLiteral("Новый контроль");
+    return record.comment;
 }
 
 bool FormControlsDenseList::offersReplace(int row) const

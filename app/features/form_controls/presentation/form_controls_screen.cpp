@@ -44,6 +44,9 @@
 
 namespace {
 
+// A new control's comment starts empty; this is only its hint.
+const QString kNewControlHint = QStringLiteral("Новый контроль");
+
 QPlainTextEdit *formulaField(QWidget *parent, const QString &label)
 {
     auto *field = new QPlainTextEdit(parent);
@@ -366,6 +369,7 @@ void FormControlsScreen::sync(const FormControlsReady &s)
     if (_syncKey == key)
         return;
     _syncKey = key;
+    _comment->setPlaceholderText(r && !r->id ? kNewControlHint : QString());
     if (!r) {
         setPlainText(_left, {});
         setPlainText(_right, {});
