@@ -1,5 +1,6 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_escape_stack.h"
@@ -256,7 +257,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     _violationLine = new QLabel(_status);
     _violationLine->setWordWrap(true);
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    small = scaledFont(small, 0.9);
     _legendLine = new QLabel(_status);
     _legendLine->setWordWrap(true);
     _legendLine->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);

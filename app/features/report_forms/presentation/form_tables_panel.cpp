@@ -1,5 +1,6 @@
 #include "features/report_forms/presentation/form_tables_panel.h"
 
+#include "shared/presentation/font_scale.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ FormTablesPanel::FormTablesPanel(FormTablesActions actions, QWidget *parent) : Q
     _heading = new QLabel(page);
     QFont f = _heading->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f = scaledFont(f, 1.15);
     _heading->setFont(f);
     layout->addWidget(_heading);
     _menu = new OrvantaMenuBarRow(page);

@@ -1,5 +1,6 @@
 #include "features/report_forms/presentation/forms_list_panel.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/utils/record_order.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 
@@ -101,7 +102,7 @@ FormsListPanel::FormsListPanel(FormsListActions actions, QWidget *parent) : QWid
     auto *heading = new QLabel(QStringLiteral("Отчётные формы"), this);
     QFont f = heading->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f = scaledFont(f, 1.15);
     heading->setFont(f);
     layout->addWidget(heading);
     _menu = new OrvantaMenuBarRow(this);

@@ -488,3 +488,20 @@ TEST_F(FormControlsScreenTest, ANewControlIsSavedWithoutAPhantomRow)
     EXPECT_EQ(s.editingRecord()->comment, q("Средних не меньше врачей"));
     EXPECT_TRUE(screen->commentField()->placeholderText().isEmpty());
 }
+
+// In admin mode the comment tools' buttons show their whole labels, even
+// with the screen at the program's smallest size.
+TEST_F(FormControlsScreenTest, CommentToolsAreNotCutOff)
+{
+    const QString previousSheet = qApp->styleSheet();
+    qApp->setStyleSheet(appTheme().styleSheet);
+    admin = true;
+    openScreen();
+    screen->resize(800, 600);
+    QCoreApplication::processEvents();
+    for (QPushButton *b : {screen->auditPanel()->auditButton(), screen->auditPanel()->replaceAllButton()}) {
+        ASSERT_TRUE(b->isVisible());
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    qApp->setStyleSheet(previousSheet);
+}
