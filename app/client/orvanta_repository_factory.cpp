@@ -13,8 +13,14 @@
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/indicators/data/local_indicators_repository.h"
+#include "features/indicators/data/local_report_cell_data_support.h"
+#include "features/indicators/data/remote_indicators_repository.h"
+#include "features/indicators/data/remote_report_cell_data_support.h"
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
+#include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -159,6 +165,29 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
                 api, [](OrvantaApiClient &c) { return new RemoteMedicalTypesRepository(c); });
         });
 
+    provide<IndicatorsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<IndicatorsRepository> {
+            return std::make_shared<LocalIndicatorsRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<IndicatorsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteIndicatorsRepository(c); });
+        });
+
+    provide<ReportCellDataSupport>(
+        context, remote,
+        [pair] {
+            return bound<ReportCellDataSupport, YearSqliteDatabases>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalReportCellDataSupport(*year.main, *year.userFormData);
+                });
+        },
+        [api] {
+            return bound<ReportCellDataSupport, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteReportCellDataSupport(c); });
+        });
+
     provide<SummaryReportsRepository>(
         context, remote,
         [pair]() -> std::shared_ptr<SummaryReportsRepository> {
@@ -168,6 +197,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<SummaryReportsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSummaryReportsRepository(c); });
+        });
+
+    provide<CalculatedFormsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<CalculatedFormsRepository> {
+            return std::make_shared<LocalCalculatedFormsRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<CalculatedFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteCalculatedFormsRepository(c); });
         });
 
     provide<SubReportsRepository>(
