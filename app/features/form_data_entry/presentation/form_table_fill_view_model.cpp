@@ -232,9 +232,18 @@ std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, 
         return std::nullopt;
     const qint64 column = gridColumn + 2;
     const qint64 row = gridRow + 2;
-    if (FormTableEntryNumber::same(value, storedValue(column, row)))
+    if (FormTableEntryNumber::same(value, storedValue(column, row)) || !acceptsNumber(value))
         return std::nullopt;
     return FormTableCellPatch{column, row, value, cellKey(column, row)};
+}
+
+const QString FormTableFillViewModel::kWholeNumbersOnly = QStringLiteral("В этой таблице только целые числа");
+
+bool FormTableFillViewModel::acceptsNumber(double value) const
+{
+    if (!_layout || _layout->floatType || !std::isfinite(value))
+        return true;
+    return std::fabs(value - std::round(value)) < 1e-9;
 }
 
 bool FormTableFillViewModel::canWrite() const

@@ -98,6 +98,10 @@ public:
     // none for a cell outside the data area or a value that equals the
     // stored one within 1e-12.
     std::optional<FormTableCellPatch> patchFor(int gridRow, int gridColumn, double value) const;
+    // Whether the table takes the figure: a table without decimals takes
+    // whole numbers only (a fraction was stored and later shown rounded).
+    bool acceptsNumber(double value) const;
+    static const QString kWholeNumbersOnly;
     // The table can be written (loaded, for an organisation or a summary).
     bool canWrite() const;
     // Runs link after every link queued before; next() of the link starts

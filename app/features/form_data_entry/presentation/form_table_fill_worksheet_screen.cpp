@@ -481,6 +481,11 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
     return {};
 }
 
+QString FormTableFillWorksheetScreen::shownStatusLine() const
+{
+    return _focusLine ? _focusLine->text() : QString();
+}
+
 QString FormTableFillWorksheetScreen::focusedDataCellLine() const
 {
     if (!layout() || !_focusCell)
@@ -747,6 +752,7 @@ struct FormTableFillWorksheetScreen::PersistRun {
     QList<FormTableCellPatch> patches;
     QHash<quint64, qsizetype> seen;
     bool refused = false;
+    bool fraction = false;
     std::function<void()> next;
 };
 
@@ -795,6 +801,13 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
             }
             continue;
         }
+        if (const double stored = _viewModel->storedValue(cell.column + 2, cell.row + 2);
+            !_viewModel->acceptsNumber(*number) && !FormTableEntryNumber::same(*number, stored)) {
+            // A fraction typed or pasted into a table of whole numbers.
+            run->fraction = true;
+            revertCellToStored(cell, stored);
+            continue;
+        }
         if (auto patch = _viewModel->patchFor(cell.row, cell.column, *number)) {
             const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
             if (const auto earlier = run->seen.constFind(at); earlier != run->seen.cend()) {
@@ -811,6 +824,11 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
     }
     if (run->refused)
         notice(QStringLiteral("В ячейку можно ввести только число"));
+    else if (run->fraction)
+        notice(FormTableFillViewModel::kWholeNumbersOnly);
+    // The status line tells what is stored, not the refused text.
+    if (run->refused || run->fraction)
+        refreshStatus();
     if (run->patches.isEmpty()) {
         run->next();
         return;
