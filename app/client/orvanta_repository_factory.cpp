@@ -32,6 +32,8 @@
 #include "features/report_levels/data/remote_sub_reports_summing.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
+#include "features/updates/data/local_year_pack_meta_store.h"
+#include "features/updates/data/remote_year_pack_exchange.h"
 #include "features/users/data/local_users_repository.h"
 #include "features/users/data/remote_users_repository.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
@@ -143,6 +145,17 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<FormDataEntryRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
+        });
+
+    provide<YearPackMetaStore>(
+        context, remote,
+        [pair] {
+            return bound<YearPackMetaStore, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalYearPackMetaStore(db); });
+        },
+        [api] {
+            return bound<YearPackMetaStore, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteYearPackMetaStore(c); });
         });
 
     provide<AdministrationRepository>(

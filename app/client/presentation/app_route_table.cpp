@@ -25,6 +25,7 @@
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
+#include "features/updates/presentation/app_update_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
 #include "features/report_levels/presentation/report_levels_screen_routes.h"
@@ -51,6 +52,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerAdministrationRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
+    registerAppUpdateRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
 }
 
