@@ -13,6 +13,7 @@
 #include "shared/platform/desktop_display.h"
 #include "shared/platform/qt_translations.h"
 #include "shared/services/config/app_runtime_config.h"
+#include "shared/services/export/export_file_service.h"
 #include "shared/services/export/presentation/desktop_file_opener.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -69,6 +70,8 @@ int runDesktopClientApp(int argc, char **argv)
     window.setCentralWidget(new OrvantaDesktopBootstrap);
     window.show();
     const int code = application.exec();
+    // Exports opened from the temporary folder go with the program.
+    removeTemporaryExportFiles();
     // The window goes before the application object; its views close the
     // year's databases on the way.
     OrvantaWindowTitleController::instance().setWindow(nullptr);
