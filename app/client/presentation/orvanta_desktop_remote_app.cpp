@@ -323,11 +323,10 @@ void OrvantaDesktopRemoteApp::retry(std::function<void()> ended)
             self->connectToServer(true, [self](bool ok) {
                 if (!self)
                     return;
-                if (ok) {
-                    if (OrvantaRouter *router = self->router())
-                        router->go(QStringLiteral("/"));
+                if (ok)
+                    // The screens stay as they were under the cover: an open
+                    // table keeps what was typed and sends it again.
                     self->_connectionMessage.reset();
-                }
                 self->_retrying = false;
                 self->updateDisplay();
                 const auto waiters = std::move(self->_retryWaiters);

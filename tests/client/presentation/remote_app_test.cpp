@@ -175,7 +175,7 @@ TEST_F(RemoteAppTest, LostConnectionCoversTheScreensUntilARetrySucceeds)
     loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
     app->router()->push(QStringLiteral("/report-forms"));
 
-    server.reset();
+    server->stop();
     std::optional<std::optional<QString>> result;
     app->sessionData().switchReportYear(app.get(), 2026, [&](const std::optional<QString> &e) { result = e; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
@@ -183,10 +183,11 @@ TEST_F(RemoteAppTest, LostConnectionCoversTheScreensUntilARetrySucceeds)
     ASSERT_TRUE(waitFor([&] { return app->connectionLostView() != nullptr; }));
     EXPECT_EQ(app->shell()->cover(), app->connectionLostView()) << "laid over the shell, which stays";
 
-    server = std::make_unique<HttpTestServer>(onPort(port));
+    server->restart();
     ASSERT_TRUE(waitFor([&] { return app->connectionLostView() == nullptr; }));
-    EXPECT_FALSE(app->router()->currentLocation().startsWith(QStringLiteral("/report-forms")))
-        << "navigation restarts after the connection returns";
+    EXPECT_FALSE(app->userSession()->loginRequired()) << "the same server, the same login";
+    EXPECT_TRUE(app->router()->currentLocation().startsWith(QStringLiteral("/report-forms")))
+        << "the screen under the cover stays, with what it holds";
 }
 
 namespace {

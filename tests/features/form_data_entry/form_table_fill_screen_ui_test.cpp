@@ -5,6 +5,7 @@
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 #include "features/report_levels/data/local_sub_reports_repository.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
@@ -16,6 +17,7 @@
 #include "shared/app/repository_builder.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "core/utils/app_error.h"
+#include "support/signal_wait.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -460,6 +462,39 @@ TEST_P(FillScreenTest, TheStatusLineShowsTheStoredValueAfterARefusal)
         QCoreApplication::processEvents();
         EXPECT_EQ(s.shownStatusLine(), QString::fromUtf8(c.line)) << c.typed;
     }
+}
+
+// A figure typed while the server is away stays in its cell with a Russian
+// notice and is sent again, in order, once the server is back: it used to
+// be dropped with the transport's English text.
+TEST_P(FillScreenTest, FiguresTypedWhileTheServerIsAwayAreStoredWhenItIsBack)
+{
+    if (GetParam() != StoreKind::remote)
+        GTEST_SKIP() << "an outage of the server";
+    auto &s = open();
+    s.viewModel()->setResendIntervalMs(50);
+    QSignalSpy persisted(&s, &FormTableFillWorksheetScreen::persisted);
+    stores->server()->stop();
+    type(CellCoordinate(3, 2), QStringLiteral("55"));
+    ASSERT_TRUE(persisted.wait(10000));
+    EXPECT_FALSE(persisted.first().first().toBool());
+    ASSERT_TRUE(OrvantaNotice::of(s.window()));
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), FormTableFillViewModel::kNoConnection);
+    type(CellCoordinate(3, 3), QStringLiteral("7"));
+    type(CellCoordinate(3, 2), QStringLiteral("56"));
+    ASSERT_TRUE(waitFor([&] { return s.viewModel()->unsentPatches().size() == 2; }));
+    const CellValue *shown = s.worksheetData()->valueAt(CellCoordinate(3, 2));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->displayValue(), QStringLiteral("56")) << "the typed figure stays in its cell";
+    EXPECT_FALSE(stored(4, 5).has_value());
+
+    stores->server()->restart();
+    ASSERT_TRUE(waitFor([&] { return s.viewModel()->unsentPatches().isEmpty() && s.viewModel()->isPersistIdle(); }));
+    waitSaved();
+    EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0.0), 56.0) << "the later figure of the cell wins";
+    EXPECT_DOUBLE_EQ(stored(5, 5).value_or(0.0), 7.0);
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), FormTableFillViewModel::kConnectionBack);
+    EXPECT_DOUBLE_EQ(s.values().value(QStringLiteral("4_5")), 56.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FillScreenTest, ::testing::Values(StoreKind::local, StoreKind::remote),
