@@ -320,7 +320,11 @@ CellContentPainter::WrappedFit CellContentPainter::fitWrapped(const QTextLayout 
     const QTextLine last = layout.lineAt(fit.wholeLines);
     QString rest = layout.text().mid(last.textStart());
     rest.replace(QChar::LineSeparator, u' ');
-    const QFontMetricsF metrics(layout.font());
+    QFont font = layout.font();
+    for (const QTextLayout::FormatRange &range : layout.formats())
+        if (last.textStart() >= range.start && last.textStart() < range.start + range.length)
+            font = range.format.font();
+    const QFontMetricsF metrics(font);
     QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
     if (!shown.endsWith(QChar(0x2026))) {
         // The rest would fit on the line but more lines follow it.
@@ -361,15 +365,25 @@ void CellContentPainter::paint(QPainter &painter, const QRectF &rect, CellCoordi
                 for (int i = 0; i < fit.wholeLines; ++i)
                     layout->lineAt(i).draw(&painter, at);
                 const QTextLine last = layout->lineAt(fit.wholeLines);
-                const QFontMetricsF metrics(content.font);
+                // The elided line in the font and colour of the text it cuts
+                // (a title's runs carry their own).
+                QFont font = content.font;
+                QColor color = QColor::fromRgba(content.color);
+                for (const QTextLayout::FormatRange &range : layout->formats())
+                    if (last.textStart() >= range.start && last.textStart() < range.start + range.length) {
+                        font = range.format.font();
+                        if (range.format.hasProperty(QTextFormat::ForegroundBrush))
+                            color = range.format.foreground().color();
+                    }
+                const QFontMetricsF metrics(font);
                 const double shownWidth = metrics.horizontalAdvance(fit.lastLine);
                 double x = at.x();
                 if (alignment == CellTextAlignment::center)
                     x += (width - shownWidth) / 2;
                 else if (alignment == CellTextAlignment::right)
                     x += width - shownWidth;
-                painter.setFont(content.font);
-                painter.setPen(QColor::fromRgba(content.color));
+                painter.setFont(font);
+                painter.setPen(color);
                 painter.drawText(QPointF(x, at.y() + last.y() + last.ascent()), fit.lastLine);
             }
         } else {
