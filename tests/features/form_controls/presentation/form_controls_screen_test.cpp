@@ -15,6 +15,7 @@
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fixture_year.h"
+#include "support/signal_wait.h"
 #include "support/test_files.h"
 
 #include <QApplication>
@@ -36,17 +37,6 @@
 namespace {
 
 QString q(const char *s) { return QString::fromUtf8(s); }
-
-// Waits for one emission of the signal; the timer only ends a wait that a
-// broken build would never end.
-template <typename Obj, typename Signal>
-void waitFor(Obj *object, Signal signal)
-{
-    QEventLoop loop;
-    QObject::connect(object, signal, &loop, &QEventLoop::quit);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Types a text key by key; QTest::keyClicks knows only Latin-1 letters.
 void typeText(QWidget *w, const QString &text)
@@ -104,29 +94,20 @@ protected:
         screen->resize(1280, 720);
         screen->show();
         viewModel->load();
-        while (!viewModel->ready() || viewModel->ready()->contentEpoch < 1)
-            waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+        ASSERT_TRUE(waitFor([&] { return viewModel->ready() && viewModel->ready()->contentEpoch >= 1; }));
     }
     QString runCommand(const std::function<void()> &command)
     {
         QString text;
-        QEventLoop loop;
-        auto c = QObject::connect(screen.get(), &FormControlsScreen::commandFinished, &loop, [&](const QString &t) {
-            text = t;
-            loop.quit();
-        });
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        command();
-        loop.exec();
-        QObject::disconnect(c);
+        // A command that finishes at once has emitted before the wait.
+        EXPECT_TRUE(waitForSignal(screen.get(), &FormControlsScreen::commandFinished, command,
+                                  [&](const QString &t) { text = t; }));
         return text;
     }
     LocalFormControlsRepository store() { return LocalFormControlsRepository(year->main()); }
     bool waitUntilKind(FormControlKind kind)
     {
-        for (int i = 0; i < 200 && !(viewModel->ready() && viewModel->ready()->kind == kind); ++i)
-            waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
-        return viewModel->ready() && viewModel->ready()->kind == kind;
+        return waitFor([&] { return viewModel->ready() && viewModel->ready()->kind == kind; });
     }
 
     QTemporaryDir dir;
@@ -171,8 +152,8 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     screen->leftField()->setPlainText(q("СТР2ГР3"));
     screen->rightField()->setPlainText(q("СТР3ГР3"));
     screen->commentField()->setText(q("Из экрана"));
-    viewModel->setListFilter(FormControlListFilter::byForm);
-    waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    waitForSignal(viewModel.get(), &FormControlsViewModel::stateChanged,
+                  [&] { viewModel->setListFilter(FormControlListFilter::byForm); });
     EXPECT_EQ(screen->leftField()->toPlainText(), q("СТР2ГР3"));
     EXPECT_EQ(runCommand([&] { screen->save(); }), QString());
     EXPECT_EQ(store().searchControlsByCommentSubstring(q("Из экрана")).size(), 1);
@@ -188,8 +169,8 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(screen->leftField(), &focusIn);
     EXPECT_EQ(screen->binder()->activeField(), q("left"));
-    screen->leftField()->moveCursor(QTextCursor::End);
-    waitFor(screen->binder(), &FormulaDecodeBinder::stateChanged);
+    waitForSignal(screen->binder(), &FormulaDecodeBinder::stateChanged,
+                  [&] { screen->leftField()->moveCursor(QTextCursor::End); });
     EXPECT_FALSE(screen->binder()->state().referenceText.isEmpty());
 }
 
@@ -254,9 +235,7 @@ TEST_F(FormControlsScreenTest, CommentToolsInAdminMode)
     const QString suggested = screen->mismatches().value(first);
     EXPECT_EQ(suggested, q("стр1гр3 >= гр3(стр2+стр3)_2025a"));
     screen->replaceOneComment(first, suggested);
-    waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
-    while (screen->mismatches().contains(first))
-        waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    ASSERT_TRUE(waitFor([&] { return !screen->mismatches().contains(first); }));
     EXPECT_EQ(store().loadSavedControlRecordById(first)->comment, suggested);
 
     answer = 1;
@@ -326,8 +305,7 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
     EXPECT_EQ(review->searchField()->text(), q("2026"));
     EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
     review->searchField()->setText(q("строк"));
-    review->runCheck();
-    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     ASSERT_TRUE(review->isReady());
     EXPECT_EQ(review->rows().size(), 2);
     EXPECT_EQ(review->statusText(), q("Найдено: 2, расхождений: 2, стр. 1/1 (2 в фильтре)"));
@@ -339,8 +317,7 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
     EXPECT_EQ(review->rowMenuText(0), q("Заменить (2)"));
 
     review->replacePage();
-    while (review->isRunning())
-        waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitFor([&] { return !review->isRunning(); }));
     EXPECT_EQ(review->listMessage(), q("Расхождений нет"));
     EXPECT_FALSE(review->pagerShown());
     EXPECT_EQ(review->statusText(), q("Найдено: 2, расхождений: 0, стр. 1/1 (0 в фильтре)"));
@@ -348,8 +325,7 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
         EXPECT_TRUE(c.comment.endsWith(q("_2025a")));
 
     review->searchField()->setText(q("ничего такого"));
-    review->runCheck();
-    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     EXPECT_EQ(review->statusText(), q("Найдено: 0, расхождений: 0, стр. 1/1 (0 в фильтре)"));
     EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
 }
@@ -411,8 +387,7 @@ TEST_F(FormControlsScreenTest, ReviewRowsSurviveTheirOwnClicks)
     review->resize(1280, 720);
     review->show();
     review->searchField()->setText(q("строк"));
-    review->runCheck();
-    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     ASSERT_EQ(review->pageRows().size(), 2);
     // A real click on a row frame rebuilds the list from inside the frame's
     // own handler.
