@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDate>
+#include <QLocale>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -161,4 +163,11 @@ TEST(QtTranslationsTest, QtsOwnDialogsSpeakRussian)
     ASSERT_TRUE(installRussianQtTranslations(*QCoreApplication::instance()));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Перейти к:"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    // The file dialog's type column and dates: "Folder" and "27 Dec" were shown.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("Папка"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(QStringLiteral("ovt")),
+              QStringLiteral("Файл ovt"));
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 27), QStringLiteral("d MMM")), QStringLiteral("27 дек."));
 }
