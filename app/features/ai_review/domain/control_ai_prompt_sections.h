@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// Text pieces of one batch's user prompt that need no database: the
+// The texts of one batch's user prompt that need no database: the
 // builder looks titles, decodings and layouts up and hands them here.
 namespace control_ai_sections {
 
