@@ -1,4 +1,5 @@
 #include "client/presentation/orvanta_desktop_remote_app.h"
+#include "shared/data/json.h"
 
 #include "client/orvanta_repository_factory.h"
 #include "client/update_server_home_version_source.h"
