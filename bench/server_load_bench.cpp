@@ -12,6 +12,7 @@
 //   server_load_bench --benchmark_filter=Soak   (the soak alone)
 //   ORVANTA_SOAK_SECONDS=20 server_load_bench   (a shorter soak)
 #include "bench_report.h"
+#include "shared/data/json.h"
 #include "core/utils/crypto_utils.h"
 #include "shared/services/logging/app_logger.h"
 #include "support/http_test_harness.h"

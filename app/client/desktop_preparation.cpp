@@ -1,4 +1,5 @@
 #include "client/desktop_preparation.h"
+#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"

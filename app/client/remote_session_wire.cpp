@@ -1,4 +1,5 @@
 #include "client/remote_session_wire.h"
+#include "shared/data/json.h"
 
 Json remoteSessionPatch(const AppRuntimeConfig &requested, const AppRuntimeConfig &held)
 {

@@ -1,4 +1,5 @@
 #include "client/home_version_check.h"
+#include "shared/data/json.h"
 #include "client/remote_session_wire.h"
 #include "client/window_location_for_path.h"
 

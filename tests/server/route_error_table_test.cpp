@@ -3,6 +3,7 @@
 // same mistake gets the same status on every route, and none of the refused
 // requests writes anything to the year.
 #include "server/root/api_routes.h"
+#include "shared/data/json.h"
 #include "server/server_context.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"

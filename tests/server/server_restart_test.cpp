@@ -3,6 +3,7 @@
 // refresh tokens stay valid after the manager password changed. Also the
 // modes of the files the server creates.
 #include "server/root/server_bootstrap.h"
+#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"

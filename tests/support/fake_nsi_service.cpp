@@ -1,4 +1,5 @@
 #include "fake_nsi_service.h"
+#include "shared/data/json.h"
 
 #include <httplib.h>
 

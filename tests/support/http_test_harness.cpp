@@ -1,4 +1,5 @@
 #include "http_test_harness.h"
+#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"

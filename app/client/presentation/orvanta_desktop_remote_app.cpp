@@ -1,4 +1,5 @@
 #include "client/presentation/orvanta_desktop_remote_app.h"
+#include "shared/data/json.h"
 
 #include "shared/presentation/notice/orvanta_notice.h"
 #include <QPushButton>

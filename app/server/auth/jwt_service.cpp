@@ -1,4 +1,5 @@
 #include "server/auth/jwt_service.h"
+#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "shared/data/json_support.h"

@@ -1,4 +1,5 @@
 #include "server/routes/health_router.h"
+#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/database/sqlite_local_database_factory.h"

@@ -1,4 +1,5 @@
 #include "server/session/session_patch.h"
+#include "shared/data/json.h"
 
 #include "server/http/json_http.h"
 #include "shared/services/storage/database_storage_paths.h"

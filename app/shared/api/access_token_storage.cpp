@@ -1,4 +1,5 @@
 #include "shared/api/access_token_storage.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "shared/api/private_file.h"

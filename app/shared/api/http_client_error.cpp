@@ -1,4 +1,5 @@
 #include "shared/api/http_client_error.h"
+#include "shared/data/json.h"
 
 #include <cerrno>
 

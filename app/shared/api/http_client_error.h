@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/app_error.h"
-#include "shared/data/json_support.h"
+#include "shared/data/json.h"
 
 #include <QByteArray>
 #include <QString>

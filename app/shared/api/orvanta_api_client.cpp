@@ -1,4 +1,5 @@
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json.h"
 
 #include "shared/api/private_file.h"
 #include "shared/api/server_connection_error.h"

@@ -1,4 +1,5 @@
 #include "shared/api/remote_formula_decoder.h"
+#include "shared/data/json.h"
 
 #include "shared/api/orvanta_api_client.h"
 

@@ -1,4 +1,5 @@
 #include "shared/data/control_record.h"
+#include "shared/data/json.h"
 
 ControlRecord ControlRecord::copyWith(const Changes &c) const
 {

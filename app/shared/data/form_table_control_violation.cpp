@@ -1,4 +1,5 @@
 #include "shared/data/form_table_control_violation.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,4 +1,5 @@
 #include "shared/data/json_support.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

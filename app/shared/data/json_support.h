@@ -2,40 +2,19 @@
 
 // JSON for the whole program: nlohmann::ordered_json keeps key order (the
 // settings file and journals are written in a fixed order) and tells integers
-// from reals. QString converts to and from JSON strings directly.
+// from reals. This header names the type and the readers; headers that only
+// pass JSON along include it, and parse the library's forward declarations
+// alone.
 
 #include <QString>
 #include <QList>
 #include <QStringList>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
+// Only the name of the type: a file that reads or builds JSON includes
+// "shared/data/json.h" (the full library and the QString conversion).
 using Json = nlohmann::ordered_json;
-
-namespace nlohmann {
-template <>
-struct adl_serializer<QString> {
-    static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
-    static void to_json(json &j, const QString &s) { j = s.toStdString(); }
-    static void from_json(const ordered_json &j, QString &s) { s = text(j.get_ref<const std::string &>()); }
-    static void from_json(const json &j, QString &s) { s = text(j.get_ref<const std::string &>()); }
-
-    // Qt's UTF-8 decoding drops a leading U+FEFF; a JSON text keeps every
-    // character it holds, so that a login "\ufeffanna" is refused as holding
-    // an invisible character instead of read as "anna".
-    static QString text(const std::string &utf8)
-    {
-        QString out;
-        std::size_t i = 0;
-        while (utf8.compare(i, 3, "\xEF\xBB\xBF") == 0) {
-            out += QChar(0xFEFF);
-            i += 3;
-        }
-        out += QString::fromUtf8(utf8.data() + i, qsizetype(utf8.size() - i));
-        return out;
-    }
-};
-} // namespace nlohmann
 
 namespace json {
 
@@ -107,43 +86,5 @@ QList<qint64> sortedSet(QList<qint64> ids);
 Json intListJson(const QList<qint64> &ids);
 Json optionalJson(const std::optional<qint64> &value);
 Json optionalJson(const std::optional<QString> &value);
-
-// A list of records read by `read`; elements that are not objects are
-// skipped. Not a list at all fails.
-template <typename T, typename Read>
-QList<T> objectList(const Json &list, const char *what, Read read)
-{
-    if (list.is_null())
-        return {};
-    if (!list.is_array())
-        typeError(what, QStringLiteral("список"));
-    QList<T> out;
-    for (const Json &e : list)
-        if (e.is_object())
-            out.append(read(e));
-    return out;
-}
-
-// The object elements of "children", read by `read`.
-template <typename T, typename Read>
-QList<T> childList(const Json &obj, Read read)
-{
-    QList<T> out;
-    if (const Json *children = strictList(obj, "children")) {
-        for (const Json &e : *children)
-            if (e.is_object())
-                out.append(read(e));
-    }
-    return out;
-}
-
-template <typename Node, typename Write>
-Json childrenJson(const QList<Node> &children, Write write)
-{
-    Json out = Json::array();
-    for (const Node &n : children)
-        out.push_back(write(n));
-    return out;
-}
 
 } // namespace json

@@ -1,4 +1,5 @@
 #include "shared/domain/axis_mutation_journal_store.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "shared/services/logging/app_logger.h"

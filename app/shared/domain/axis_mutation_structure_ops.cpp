@@ -1,4 +1,5 @@
 #include "shared/domain/axis_mutation_structure_ops.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,3 +1,4 @@
+#include "shared/data/json.h"
 #include "client/presentation/orvanta_desktop_remote_app.h"
 
 #include "client/presentation/home_screen.h"

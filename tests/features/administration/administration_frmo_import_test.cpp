@@ -1,4 +1,5 @@
 #include "support/fake_nsi_service.h"
+#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 

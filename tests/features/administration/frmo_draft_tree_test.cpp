@@ -11,7 +11,7 @@ NsiOkatoNode okato(const QString &code, const QString &name, const QString &type
     return {QStringLiteral("id-") + code, code, name, type};
 }
 
-NsiFrmoOrganization organization(const QString &id, const QString &territory, const QString &name = {})
+NsiFrmoOrganization organisation(const QString &id, const QString &territory, const QString &name = {})
 {
     NsiFrmoOrganization o;
     o.id = id;
@@ -95,26 +95,26 @@ TEST(FrmoDraftTree, TheLongestDistrictPrefixWins)
 
 TEST(FrmoDraftTree, KeepsLiveLegalEntitiesOfTheRegion)
 {
-    NsiFrmoOrganization base = organization(QStringLiteral("1"), QStringLiteral("99200000000"));
-    EXPECT_TRUE(FrmoDraftTree::keepsOrganization(base, QStringLiteral("99")));
+    NsiFrmoOrganization base = organisation(QStringLiteral("1"), QStringLiteral("99200000000"));
+    EXPECT_TRUE(FrmoDraftTree::keepsOrganisation(base, QStringLiteral("99")));
     NsiFrmoOrganization o = base;
     o.deleteDate = QStringLiteral("   ");
-    EXPECT_TRUE(FrmoDraftTree::keepsOrganization(o, QStringLiteral("99")));
+    EXPECT_TRUE(FrmoDraftTree::keepsOrganisation(o, QStringLiteral("99")));
     o.deleteDate = QStringLiteral("2020-01-01");
-    EXPECT_FALSE(FrmoDraftTree::keepsOrganization(o, QStringLiteral("99")));
+    EXPECT_FALSE(FrmoDraftTree::keepsOrganisation(o, QStringLiteral("99")));
     o = base;
     o.organizationType = QStringLiteral("2");
-    EXPECT_FALSE(FrmoDraftTree::keepsOrganization(o, QStringLiteral("99")));
+    EXPECT_FALSE(FrmoDraftTree::keepsOrganisation(o, QStringLiteral("99")));
     o = base;
     o.regionId = QStringLiteral("099");
-    EXPECT_FALSE(FrmoDraftTree::keepsOrganization(o, QStringLiteral("99")));
+    EXPECT_FALSE(FrmoDraftTree::keepsOrganisation(o, QStringLiteral("99")));
     o = base;
     o.nameShort = QStringLiteral("  ");
     o.nameFull = QStringLiteral(" Полное имя ");
-    EXPECT_TRUE(FrmoDraftTree::keepsOrganization(o, QStringLiteral("99")));
+    EXPECT_TRUE(FrmoDraftTree::keepsOrganisation(o, QStringLiteral("99")));
     EXPECT_EQ(o.displayName(), QStringLiteral("Полное имя"));
     o.nameFull.clear();
-    EXPECT_FALSE(FrmoDraftTree::keepsOrganization(o, QStringLiteral("99")));
+    EXPECT_FALSE(FrmoDraftTree::keepsOrganisation(o, QStringLiteral("99")));
 }
 
 TEST(FrmoDraftTree, BuildsRegionDistrictsAndOrganisationsInOrder)
@@ -124,12 +124,12 @@ TEST(FrmoDraftTree, BuildsRegionDistrictsAndOrganisationsInOrder)
     const QList<NsiOkatoNode> districts = {okato(QStringLiteral("99200000000"), QStringLiteral("Алексеевский район ")),
                                            okato(QStringLiteral("99300000000"), QStringLiteral("Без организаций")),
                                            okato(QStringLiteral("99400000000"), QStringLiteral("Вязовский район"))};
-    NsiFrmoOrganization noOid = organization(QStringLiteral("4"), QStringLiteral("99400000000"));
+    NsiFrmoOrganization noOid = organisation(QStringLiteral("4"), QStringLiteral("99400000000"));
     noOid.oid.clear();
     const FrmoDraftTree tree = FrmoDraftTree::build(
         subject, districts,
-        {organization(QStringLiteral("1"), QStringLiteral("99400000000")), organization(QStringLiteral("2"), QString()),
-         organization(QStringLiteral("3"), QStringLiteral("99200000000")), noOid});
+        {organisation(QStringLiteral("1"), QStringLiteral("99400000000")), organisation(QStringLiteral("2"), QString()),
+         organisation(QStringLiteral("3"), QStringLiteral("99200000000")), noOid});
     QStringList shape;
     for (const AdministrationImportNode &n : tree.nodes)
         shape << QStringLiteral("%1|%2|%3|%4")
@@ -153,7 +153,7 @@ TEST(FrmoDraftTree, BuildsRegionDistrictsAndOrganisationsInOrder)
 
     // Without an OKATO code nothing is a district: all under the region.
     const FrmoDraftTree flat =
-        FrmoDraftTree::build(subject, {}, {organization(QStringLiteral("1"), QStringLiteral("99400000000"))});
+        FrmoDraftTree::build(subject, {}, {organisation(QStringLiteral("1"), QStringLiteral("99400000000"))});
     EXPECT_EQ(flat.nodes.size(), 2);
     EXPECT_EQ(flat.unassignedOrganizationCount, 1);
     EXPECT_EQ(FrmoDraftTree::build(subject, districts, {}).nodes.size(), 1);

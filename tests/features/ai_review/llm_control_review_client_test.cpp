@@ -1,3 +1,4 @@
+#include "shared/data/json.h"
 #include "features/ai_review/data/remote_llm_control_review_client.h"
 #include "shared/api/orvanta_http_client.h"
 #include "support/fake_nsi_service.h"

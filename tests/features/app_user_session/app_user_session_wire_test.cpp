@@ -1,4 +1,5 @@
 #include "features/app_user_session/data/app_user_session_wire.h"
+#include "shared/data/json.h"
 #include "features/app_user_session/data/recent_app_user_logins_service.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 

@@ -1,4 +1,5 @@
 #include "support/fixture_year.h"
+#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "features/form_controls/data/form_controls_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

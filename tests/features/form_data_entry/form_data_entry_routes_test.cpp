@@ -1,4 +1,5 @@
 #include "form_data_entry_test_stores.h"
+#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 

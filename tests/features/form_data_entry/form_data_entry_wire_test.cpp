@@ -1,4 +1,5 @@
 #include "features/form_data_entry/data/form_data_entry_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -5,6 +5,7 @@
 #include "shared/services/export/docx_document_writer.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/zip_bytes.h"
+#include "support/golden_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,10 +147,7 @@ TEST_P(FormPrintServiceTest, OfficialPrintoutIsStoredOnceAndReportsLaterChanges)
     const QByteArray stored = readFile(path);
     const QString xml = readFormPrintDocumentXml(stored);
 
-    const QString goldenPath = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/features/form_printing/golden/official_document.xml");
-    if (qEnvironmentVariableIsSet("ORVANTA_UPDATE_GOLDEN"))
-        writeFile(goldenPath, xml.toUtf8());
-    EXPECT_EQ(xml, QString::fromUtf8(readFile(goldenPath)));
+    expectGoldenFile(QStringLiteral("features/form_printing/golden/official_document.xml"), xml.toUtf8());
 
     EXPECT_FALSE(_service->run(a).officialChanged);
     EXPECT_EQ(readFile(path), stored);

@@ -1,4 +1,5 @@
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"

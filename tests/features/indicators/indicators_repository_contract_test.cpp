@@ -1,4 +1,5 @@
 #include "features/indicators/data/local_indicators_repository.h"
+#include "shared/data/json.h"
 #include "features/indicators/data/local_report_cell_data_support.h"
 #include "features/indicators/data/remote_indicators_repository.h"
 #include "features/indicators/data/remote_report_cell_data_support.h"

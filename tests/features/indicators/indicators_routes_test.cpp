@@ -1,3 +1,4 @@
+#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 

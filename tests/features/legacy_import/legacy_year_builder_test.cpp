@@ -1,4 +1,5 @@
 #include "core/database/sqlite_local_database_factory.h"
+#include "shared/data/json.h"
 #include "core/database/user_form_data_database.h"
 #include "core/database/year_sqlite_databases.h"
 #include "core/utils/app_error.h"

@@ -1,4 +1,5 @@
 #include "support/gtest_qt_printers.h"
+#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 
 #include <gtest/gtest.h>

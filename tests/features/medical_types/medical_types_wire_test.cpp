@@ -1,4 +1,5 @@
 #include "features/medical_types/data/medical_types_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,4 +1,5 @@
 #include "features/report_forms/data/local_form_user_data_axis_shift.h"
+#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/database/user_form_data_database.h"

@@ -1,4 +1,5 @@
 #include "core/database/user_form_data_database.h"
+#include "shared/data/json.h"
 #include "features/report_forms/domain/frs_file_service.h"
 #include "report_forms_test_data.h"
 #include "shared/services/storage/database_storage_paths.h"

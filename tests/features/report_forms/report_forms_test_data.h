@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/report_forms/data/frs_form_data.h"
+#include "support/golden_file.h"
 #include "support/test_files.h"
 
 #include <QByteArray>
@@ -83,13 +84,10 @@ inline FrsFormData sampleFrsForm()
 
 inline QString goldenPath(const QString &name)
 {
-    return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/features/report_forms/golden/") + name;
+    return goldenFilePath(QStringLiteral("features/report_forms/golden/") + name);
 }
 
-// Compares bytes with a golden file; ORVANTA_UPDATE_GOLDEN=1 rewrites it.
 inline void expectGolden(const QString &name, const QByteArray &bytes)
 {
-    if (std::getenv("ORVANTA_UPDATE_GOLDEN"))
-        writeText(goldenPath(name), bytes);
-    EXPECT_EQ(readText(goldenPath(name)), bytes) << name.toStdString();
+    expectGoldenFile(QStringLiteral("features/report_forms/golden/") + name, bytes);
 }

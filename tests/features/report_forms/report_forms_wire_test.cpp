@@ -1,4 +1,5 @@
 #include "features/report_forms/data/report_forms_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

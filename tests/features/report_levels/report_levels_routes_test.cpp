@@ -1,4 +1,5 @@
 #include "core/database/local_database.h"
+#include "shared/data/json.h"
 #include "core/database/user_form_data_database.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"

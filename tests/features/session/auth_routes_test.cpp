@@ -1,4 +1,5 @@
 #include "support/http_test_harness.h"
+#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "server/auth/refresh_cookie.h"

@@ -1,6 +1,7 @@
 // Repeated failed logins are slowed down per login and per client address,
 // whether the login exists or not.
 #include "server/auth/login_throttle.h"
+#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 #include "support/raw_http_client.h"
 

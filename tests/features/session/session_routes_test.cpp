@@ -1,4 +1,5 @@
 #include "support/http_test_harness.h"
+#include "shared/data/json.h"
 
 #include "core/database/sqlite_local_database_factory.h"
 #include "shared/services/storage/database_storage_paths.h"

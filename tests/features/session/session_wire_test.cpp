@@ -1,4 +1,5 @@
 #include "features/session/data/session_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

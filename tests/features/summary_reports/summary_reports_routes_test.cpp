@@ -1,4 +1,5 @@
 #include "core/utils/legacy_text.h"
+#include "shared/data/json.h"
 #include "support/fixture_year.h"
 
 #include <QDir>

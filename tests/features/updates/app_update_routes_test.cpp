@@ -1,4 +1,5 @@
 #include "core/database/local_database.h"
+#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/program_package_applier.h"
 #include "features/updates/data/program_update_service.h"

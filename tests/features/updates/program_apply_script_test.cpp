@@ -1,4 +1,5 @@
 #include "core/utils/app_error.h"
+#include "shared/data/json.h"
 #include "features/updates/data/persisted_update_state.h"
 #include "features/updates/data/program_apply_reconciliation.h"
 #include "features/updates/data/program_update_service.h"

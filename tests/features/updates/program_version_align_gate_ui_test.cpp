@@ -1,4 +1,5 @@
 #include "features/updates/presentation/program_version_align_gate.h"
+#include "shared/data/json.h"
 
 #include "core/async/ui_async.h"
 #include "features/updates/data/updates_wire.h"

@@ -1,4 +1,5 @@
 #include "core/utils/app_error.h"
+#include "shared/data/json.h"
 #include "features/updates/data/update_manifests.h"
 #include "features/updates/data/updates_wire.h"
 #include "features/updates/domain/update_versions.h"

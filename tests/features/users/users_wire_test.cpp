@@ -1,4 +1,5 @@
 #include "features/users/data/users_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

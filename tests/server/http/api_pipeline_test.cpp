@@ -1,4 +1,5 @@
 #include "support/http_test_harness.h"
+#include "shared/data/json.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "server/http/json_http.h"
+#include "shared/data/json.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Numbers beyond the range of a double anywhere in a body are malformed
 // input (400), on every route that reads a body.
+#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 
 #include <gtest/gtest.h>

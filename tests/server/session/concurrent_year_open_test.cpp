@@ -1,6 +1,7 @@
 // Many callers whose first request opens a year that has no databases yet,
 // all at the same moment: every one is served.
 #include "support/http_test_harness.h"
+#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 

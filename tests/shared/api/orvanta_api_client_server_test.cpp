@@ -1,6 +1,7 @@
 // The API client against the program's own server on 127.0.0.1.
 
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json.h"
 
 #include "features/users/data/users_wire.h"
 #include "features/session/data/session_wire.h"

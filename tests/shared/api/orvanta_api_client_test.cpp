@@ -1,4 +1,5 @@
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json.h"
 
 #include "fake_orvanta_server.h"
 #include "shared/api/server_connection_error.h"

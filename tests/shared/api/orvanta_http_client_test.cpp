@@ -1,4 +1,5 @@
 #include "shared/api/orvanta_http_client.h"
+#include "shared/data/json.h"
 
 #include <httplib.h>
 

@@ -1,4 +1,5 @@
 #include "shared/data/administration_record.h"
+#include "shared/data/json.h"
 #include "shared/data/control_record.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"

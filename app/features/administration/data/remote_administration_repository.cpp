@@ -1,4 +1,5 @@
 #include "features/administration/data/remote_administration_repository.h"
+#include "shared/data/json.h"
 
 #include "features/administration/data/administration_wire.h"
 #include "shared/api/orvanta_api_client.h"

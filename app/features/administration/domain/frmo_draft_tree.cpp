@@ -14,12 +14,12 @@ QString withoutTrailingZeros(const QString &code)
     return code.left(end);
 }
 
-AdministrationImportNode organizationNode(const NsiFrmoOrganization &organization, qint64 parentIndex)
+AdministrationImportNode organisationNode(const NsiFrmoOrganization &organisation, qint64 parentIndex)
 {
     AdministrationImportNode node;
-    node.title = organization.displayName();
-    node.medicalType = FrmoDraftTree::kOrganizationType;
-    node.orvanta1Id = organization.oid.isEmpty() ? organization.id : organization.oid;
+    node.title = organisation.displayName();
+    node.medicalType = FrmoDraftTree::kOrganisationType;
+    node.orvanta1Id = organisation.oid.isEmpty() ? organisation.id : organisation.oid;
     node.parentIndex = parentIndex;
     return node;
 }
@@ -98,15 +98,15 @@ std::optional<QString> FrmoDraftTree::matchDistrictCode(const QString &territory
     return best;
 }
 
-bool FrmoDraftTree::keepsOrganization(const NsiFrmoOrganization &organization, const QString &codeFns)
+bool FrmoDraftTree::keepsOrganisation(const NsiFrmoOrganization &organisation, const QString &codeFns)
 {
-    return organization.regionId == codeFns && organization.isPublicLegalEntity()
-           && (!organization.deleteDate || organization.deleteDate->trimmed().isEmpty())
-           && !organization.displayName().isEmpty();
+    return organisation.regionId == codeFns && organisation.isPublicLegalEntity()
+           && (!organisation.deleteDate || organisation.deleteDate->trimmed().isEmpty())
+           && !organisation.displayName().isEmpty();
 }
 
 FrmoDraftTree FrmoDraftTree::build(const NsiRfSubject &subject, const QList<NsiOkatoNode> &districtsByName,
-                                   const QList<NsiFrmoOrganization> &keptOrganizations)
+                                   const QList<NsiFrmoOrganization> &keptOrganisations)
 {
     FrmoDraftTree tree;
     AdministrationImportNode region;
@@ -115,11 +115,11 @@ FrmoDraftTree FrmoDraftTree::build(const NsiRfSubject &subject, const QList<NsiO
 
     QHash<QString, QList<const NsiFrmoOrganization *>> byDistrict;
     QList<const NsiFrmoOrganization *> unassigned;
-    for (const NsiFrmoOrganization &organization : keptOrganizations) {
-        if (const auto code = matchDistrictCode(organization.territoryCode, districtsByName))
-            byDistrict[*code].append(&organization);
+    for (const NsiFrmoOrganization &organisation : keptOrganisations) {
+        if (const auto code = matchDistrictCode(organisation.territoryCode, districtsByName))
+            byDistrict[*code].append(&organisation);
         else
-            unassigned.append(&organization);
+            unassigned.append(&organisation);
     }
 
     // Districts in name order, only those that received organisations; a
@@ -142,13 +142,13 @@ FrmoDraftTree FrmoDraftTree::build(const NsiRfSubject &subject, const QList<NsiO
     tree.districtCount = placed.size();
 
     for (const auto &[district, index] : placed) {
-        for (const NsiFrmoOrganization *organization : byDistrict.value(district->sCode)) {
-            tree.nodes.append(organizationNode(*organization, index));
+        for (const NsiFrmoOrganization *organisation : byDistrict.value(district->sCode)) {
+            tree.nodes.append(organisationNode(*organisation, index));
             ++tree.organizationCount;
         }
     }
-    for (const NsiFrmoOrganization *organization : unassigned) {
-        tree.nodes.append(organizationNode(*organization, 0));
+    for (const NsiFrmoOrganization *organisation : unassigned) {
+        tree.nodes.append(organisationNode(*organisation, 0));
         ++tree.unassignedOrganizationCount;
     }
     return tree;

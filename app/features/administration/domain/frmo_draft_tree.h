@@ -15,7 +15,7 @@
 struct FrmoDraftTree {
     // Institution types the import gives: none for the region, then these.
     static constexpr qint64 kDistrictType = 259;
-    static constexpr qint64 kOrganizationType = 15;
+    static constexpr qint64 kOrganisationType = 15;
 
     QList<AdministrationImportNode> nodes;
     qint64 districtCount = 0;
@@ -43,11 +43,11 @@ struct FrmoDraftTree {
 
     // A public legal entity of the region (regionId equal to codeFns), not
     // deleted, with a name.
-    static bool keepsOrganization(const NsiFrmoOrganization &organization, const QString &codeFns);
+    static bool keepsOrganisation(const NsiFrmoOrganization &organisation, const QString &codeFns);
 
     // Region first, then the districts that received organisations (name
     // order), then each district's organisations in register order, then
     // the organisations without a district under the region.
     static FrmoDraftTree build(const NsiRfSubject &subject, const QList<NsiOkatoNode> &districtsByName,
-                               const QList<NsiFrmoOrganization> &keptOrganizations);
+                               const QList<NsiFrmoOrganization> &keptOrganisations);
 };

@@ -43,16 +43,16 @@ AdministrationFrmoImportResult AdministrationFrmoImportService::importForRegion(
     });
     FrmoDraftTree::sortDistrictsByName(districts);
 
-    QList<NsiFrmoOrganization> organizations;
+    QList<NsiFrmoOrganization> organisations;
     _client.forEachPage(kFrmoDictionary, 1000, [&](QList<NsiDictionaryRow> &&rows) {
         for (const NsiDictionaryRow &row : rows) {
-            NsiFrmoOrganization organization = NsiFrmoOrganization::fromRow(row);
-            if (FrmoDraftTree::keepsOrganization(organization, subject.codeFns))
-                organizations.append(std::move(organization));
+            NsiFrmoOrganization organisation = NsiFrmoOrganization::fromRow(row);
+            if (FrmoDraftTree::keepsOrganisation(organisation, subject.codeFns))
+                organisations.append(std::move(organisation));
         }
     });
 
-    const FrmoDraftTree draft = FrmoDraftTree::build(subject, districts, organizations);
+    const FrmoDraftTree draft = FrmoDraftTree::build(subject, districts, organisations);
     const qint64 rootId = _repository.insertImportedTree(draft.nodes);
     AppLogger::instance().info(QStringLiteral("Импорт администрации из ФРМО: %1, районов=%2, МО=%3, без района=%4")
                                    .arg(subject.subjectName)

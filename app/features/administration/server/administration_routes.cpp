@@ -1,4 +1,5 @@
 #include "features/administration/server/administration_routes.h"
+#include "shared/data/json.h"
 
 #include "features/administration/data/administration_wire.h"
 #include "features/administration/data/local_administration_repository.h"

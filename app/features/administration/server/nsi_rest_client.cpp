@@ -1,4 +1,5 @@
 #include "features/administration/server/nsi_rest_client.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/administration/data/administration_wire.h"

@@ -1,3 +1,4 @@
+#include "shared/data/json.h"
 #include "features/ai_review/data/control_ai_review_wire.h"
 
 #include "core/utils/app_error.h"

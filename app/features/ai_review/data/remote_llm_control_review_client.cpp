@@ -1,3 +1,4 @@
+#include "shared/data/json.h"
 #include "features/ai_review/data/remote_llm_control_review_client.h"
 
 #include "features/ai_review/data/control_ai_review_wire.h"

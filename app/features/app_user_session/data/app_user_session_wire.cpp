@@ -1,4 +1,5 @@
 #include "features/app_user_session/data/app_user_session_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,4 +1,5 @@
 #include "features/app_user_session/data/remote_app_user_auth_backend.h"
+#include "shared/data/json.h"
 
 #include "features/app_user_session/data/app_user_session_wire.h"
 #include "shared/api/orvanta_api_client.h"

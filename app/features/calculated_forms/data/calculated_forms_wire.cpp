@@ -1,4 +1,5 @@
 #include "features/calculated_forms/data/calculated_forms_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/record_order.h"

@@ -1,4 +1,5 @@
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
+#include "shared/data/json.h"
 
 #include "features/calculated_forms/data/calculated_forms_wire.h"
 #include "shared/api/orvanta_api_client.h"

@@ -1,4 +1,5 @@
 #include "features/form_controls/data/remote_form_controls_repository.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/form_controls/data/form_controls_wire.h"

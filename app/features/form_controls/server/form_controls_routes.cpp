@@ -1,4 +1,5 @@
 #include "features/form_controls/server/form_controls_routes.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/form_controls/data/controls_ovt_file_importer.h"

@@ -1,4 +1,5 @@
 #include "features/form_data_entry/data/calculation_condition_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

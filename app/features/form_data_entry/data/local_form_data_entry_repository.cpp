@@ -1,4 +1,5 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"

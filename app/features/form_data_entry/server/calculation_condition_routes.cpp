@@ -1,4 +1,5 @@
 #include "features/form_data_entry/server/calculation_condition_routes.h"
+#include "shared/data/json.h"
 
 #include "features/form_data_entry/data/calculation_condition_wire.h"
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"

@@ -1,4 +1,5 @@
 #include "features/form_data_entry/server/form_data_entry_routes.h"
+#include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"

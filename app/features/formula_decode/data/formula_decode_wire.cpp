@@ -1,4 +1,5 @@
 #include "features/formula_decode/data/formula_decode_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

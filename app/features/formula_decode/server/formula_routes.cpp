@@ -1,4 +1,5 @@
 #include "features/formula_decode/server/formula_routes.h"
+#include "shared/data/json.h"
 
 #include "features/formula_decode/data/formula_decode_wire.h"
 #include "server/http/json_http.h"

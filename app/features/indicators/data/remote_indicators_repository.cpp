@@ -1,4 +1,5 @@
 #include "features/indicators/data/remote_indicators_repository.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/indicators/data/indicators_wire.h"

@@ -1,4 +1,5 @@
 #include "features/indicators/data/remote_report_cell_data_support.h"
+#include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "features/indicators/data/indicators_wire.h"

@@ -1,4 +1,5 @@
 #include "features/indicators/server/indicators_routes.h"
+#include "shared/data/json.h"
 
 #include "features/indicators/data/indicators_wire.h"
 #include "features/indicators/server/indicators_server_repository.h"

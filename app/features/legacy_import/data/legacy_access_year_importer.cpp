@@ -1,4 +1,5 @@
 #include "features/legacy_import/data/legacy_access_year_importer.h"
+#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/database/sqlite_local_database_factory.h"

@@ -1,4 +1,5 @@
 #include "features/legacy_import/domain/legacy_access_json.h"
+#include "shared/data/json.h"
 
 #include "core/utils/number_text.h"
 

@@ -1,4 +1,5 @@
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,4 +1,5 @@
 #include "features/medical_types/server/medical_types_routes.h"
+#include "shared/data/json.h"
 
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/medical_types_wire.h"

@@ -1,4 +1,5 @@
 #include "features/report_forms/data/form_data_migration_map.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_frs_import_wire.h"

@@ -1,4 +1,5 @@
 #include "features/report_forms/data/form_frs_import_wire.h"
+#include "shared/data/json.h"
 
 namespace {
 

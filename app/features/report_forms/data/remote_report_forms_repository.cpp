@@ -1,4 +1,5 @@
 #include "features/report_forms/data/remote_report_forms_repository.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"

@@ -1,4 +1,5 @@
 #include "features/report_forms/server/report_forms_routes.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_frs_import_wire.h"

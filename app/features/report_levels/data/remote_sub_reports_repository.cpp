@@ -1,4 +1,5 @@
 #include "features/report_levels/data/remote_sub_reports_repository.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_levels/data/report_levels_wire.h"

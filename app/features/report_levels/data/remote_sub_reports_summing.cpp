@@ -1,4 +1,5 @@
 #include "features/report_levels/data/remote_sub_reports_summing.h"
+#include "shared/data/json.h"
 
 #include "features/report_levels/data/report_levels_wire.h"
 #include "features/report_levels/data/sub_reports_merge_service.h"

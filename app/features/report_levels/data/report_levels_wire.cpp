@@ -1,4 +1,5 @@
 #include "features/report_levels/data/report_levels_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,4 +1,5 @@
 #include "features/report_levels/server/report_levels_routes.h"
+#include "shared/data/json.h"
 
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"

@@ -1,4 +1,5 @@
 #include "features/session/server/session_routes.h"
+#include "shared/data/json.h"
 
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"

@@ -1,4 +1,5 @@
 #include "features/summary_reports/data/summary_reports_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

@@ -1,4 +1,5 @@
 #include "features/summary_reports/server/summary_reports_routes.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"

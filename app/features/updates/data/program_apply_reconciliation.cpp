@@ -1,4 +1,5 @@
 #include "features/updates/data/program_apply_reconciliation.h"
+#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"

@@ -1,4 +1,5 @@
 #include "features/updates/data/remote_year_pack_exchange.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/updates_wire.h"

@@ -1,4 +1,5 @@
 #include "features/updates/data/updates_wire.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/number_text.h"

@@ -1,4 +1,5 @@
 #include "features/updates/server/app_update_routes.h"
+#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"

@@ -1,4 +1,5 @@
 #include "features/user_settings/data/remote_user_settings_repository.h"
+#include "shared/data/json.h"
 
 #include "features/user_settings/data/user_settings_wire.h"
 #include "shared/api/orvanta_api_client.h"

@@ -1,4 +1,5 @@
 #include "features/user_settings/data/user_settings_wire.h"
+#include "shared/data/json.h"
 
 Json userSettingsToJson(const UserUiConfig &config)
 {

@@ -1,4 +1,5 @@
 #include "features/user_settings/server/user_settings_routes.h"
+#include "shared/data/json.h"
 
 #include "server/http/json_http.h"
 #include "server/server_context.h"

@@ -1,4 +1,5 @@
 #include "features/users/data/local_users_repository.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/crypto_utils.h"

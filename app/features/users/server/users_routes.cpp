@@ -1,4 +1,5 @@
 #include "features/users/server/users_routes.h"
+#include "shared/data/json.h"
 
 #include "features/users/data/local_users_repository.h"
 #include "features/users/data/users_wire.h"

@@ -1,4 +1,5 @@
 #include "shared/services/config/app_runtime_config.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/crypto_utils.h"

@@ -1,4 +1,5 @@
 #include "shared/services/logging/log_config.h"
+#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

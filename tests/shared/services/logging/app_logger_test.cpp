@@ -1,4 +1,5 @@
 #include "shared/services/logging/app_logger.h"
+#include "shared/data/json.h"
 
 #include <QDir>
 #include <QFileInfo>
