@@ -9,6 +9,7 @@
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "report_forms_test_data.h"
+#include "shared/data/json.h"
 #include "support/fixture_year.h"
 
 #include <QDirIterator>
