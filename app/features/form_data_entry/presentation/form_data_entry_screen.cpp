@@ -7,6 +7,8 @@
 #include "shared/app/repository_builder.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_transfer/presentation/hospital_import_options.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
@@ -77,6 +79,15 @@ FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> conte
         }
     });
     layout->addWidget(_breadcrumb);
+    _organisationMenu = new OrvantaMenuBarRow(this);
+    layout->addWidget(_organisationMenu);
+    _importOptions = new HospitalImportOptionsBar(this);
+    _importOptions->setOnClearModeChanged([this](bool onlyChosen) {
+        _clearOnlyChosenForms = onlyChosen && !_chosenImportForms.isEmpty();
+        rebuildMenus();
+    });
+    layout->addWidget(_importOptions);
+    _errorsWindow = new FormTableControlErrorsOverlayController(this);
 
     _body = new QStackedWidget(this);
     _progress = new QWidget(_body);
@@ -115,7 +126,7 @@ FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> conte
 
     connect(_viewModel.get(), &FormDataEntryViewModel::stateChanged, this, &FormDataEntryScreen::onStateChanged);
     if (const auto admin = _context->find<AdminModeService>())
-        connect(admin.get(), &AdminModeService::changed, this, &FormDataEntryScreen::rebuildFormsMenu);
+        connect(admin.get(), &AdminModeService::changed, this, &FormDataEntryScreen::rebuildMenus);
     onStateChanged();
 }
 
@@ -159,7 +170,7 @@ void FormDataEntryScreen::onStateChanged()
     }
     rebuildAdminTree();
     rebuildFormsTree();
-    rebuildFormsMenu();
+    rebuildMenus();
     if (state.selectedLeaf && !state.loading && _afterFormsPublished)
         std::exchange(_afterFormsPublished, {})();
     if (state.pendingReturnFromTable && _firstShown) {
@@ -222,7 +233,7 @@ void FormDataEntryScreen::rebuildFormsTree()
     config.onSelected = [this](const OrvantaTreeNodeData &data) {
         _selectedFormsKey = data.key;
         rebuildFormsTree();
-        rebuildFormsMenu();
+        rebuildMenus();
     };
     config.onLoadChildren = [this](const QString &key, std::function<void()> done) {
         bool ok = false;
@@ -371,70 +382,3 @@ std::optional<FormDataEntryScreen::FormsTreeSelection> FormDataEntryScreen::reso
     return std::nullopt;
 }
 
-void FormDataEntryScreen::rebuildFormsMenu()
-{
-    if (!_formsMenu)
-        return;
-    const bool idle = !_printRunning;
-    const bool node = _viewModel->state().selectedLeaf.has_value();
-    const bool form = resolveFormTreeSelection().has_value();
-    const bool canPrint = node && form && idle;
-    const auto admin = _context->find<AdminModeService>();
-    const bool adminMode = admin && admin->isAdminMode();
-    const auto printItem = [this, canPrint](const QString &title, const QString &id, FormPrintKind kind) {
-        return OrvantaMenuEntry::item(title, id, [this, kind] { runFormPrint(kind); }, canPrint);
-    };
-    QList<OrvantaMenuEntry> print{printItem(QStringLiteral("Черновая"), QStringLiteral("form_entry_print_draft"),
-                                            FormPrintKind::draft)};
-    if (adminMode)
-        print << printItem(QStringLiteral("Отладочная"), QStringLiteral("form_entry_print_debug"), FormPrintKind::debug);
-    print << printItem(QStringLiteral("Для отчета"), QStringLiteral("form_entry_print_official"),
-                       FormPrintKind::official)
-          << OrvantaMenuEntry::divider()
-          << printItem(QStringLiteral("Протокол"), QStringLiteral("form_entry_print_protocol"), FormPrintKind::protocol);
-    OrvantaMenuEntry printMenu =
-        OrvantaMenuEntry::submenu(QStringLiteral("Печать формы"), QStringLiteral("form_entry_print"), print);
-    printMenu.enabled = canPrint;
-    _formsMenu->setContent({}, {printMenu}, {});
-}
-
-void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
-{
-    if (_printRunning)
-        return;
-    const auto &state = _viewModel->state();
-    const auto selection = resolveFormTreeSelection();
-    if (!state.selectedLeaf || !selection)
-        return;
-    const auto scope = _context->find<OrvantaSessionScope>();
-    if (!scope) {
-        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
-        return;
-    }
-    FormPrintArgs args;
-    try {
-        args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
-    } catch (const std::exception &e) {
-        OrvantaNotice::show(this, QStringLiteral("Печать формы: ") + exceptionText(e));
-        return;
-    }
-    args.appRoot = scope->data().applicationRoot;
-    args.year = scope->config().year;
-    args.hospitalId = state.selectedLeaf->id;
-    args.unitTitle = state.selectedLeaf->title;
-    args.formId = selection->formId;
-    args.formName = selection->formName;
-    args.kind = kind;
-    _printRunning = true;
-    rebuildFormsMenu();
-    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
-    QPointer<FormDataEntryScreen> self(this);
-    runFormPrintCommand(this, std::shared_ptr<FormDataEntryRepository>(std::move(repository)), args,
-                        QStringLiteral("Печать формы (экран ввода)"), QStringLiteral("FormDataEntry"), [self] {
-                            if (!self)
-                                return;
-                            self->_printRunning = false;
-                            self->rebuildFormsMenu();
-                            emit self->jobFinished();
-                        });
-}
