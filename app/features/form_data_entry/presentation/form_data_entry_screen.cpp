@@ -273,6 +273,7 @@ void FormDataEntryScreen::ensureTablesLoaded(qint64 formId, std::function<void()
             const auto waiters = _loadsInFlight.take(formId);
             _tablesByForm.insert(formId, tables);
             rebuildFormsTree();
+            rebuildMenus();
             for (const auto &w : waiters)
                 w();
             emit tablesLoaded(formId);
@@ -382,3 +383,26 @@ std::optional<FormDataEntryScreen::FormsTreeSelection> FormDataEntryScreen::reso
     return std::nullopt;
 }
 
+
+void FormDataEntryScreen::selectFormsTreeKey(const QString &key)
+{
+    const auto apply = [this, key] {
+        _selectedFormsKey = key;
+        rebuildFormsTree();
+        rebuildMenus();
+    };
+    if (key.startsWith(QLatin1String("t_"))) {
+        const QStringList parts = key.split(QLatin1Char('_'));
+        bool ok = false;
+        const qint64 formId = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
+        if (ok) {
+            QPointer<FormDataEntryScreen> self(this);
+            ensureTablesLoaded(formId, [self, apply] {
+                if (self)
+                    apply();
+            });
+            return;
+        }
+    }
+    apply();
+}

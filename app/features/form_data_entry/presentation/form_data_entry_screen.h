@@ -59,6 +59,7 @@ public:
         std::function<std::optional<QString>(QWidget *, const QString &title, const QString &path)> saveFile;
         std::function<std::optional<QString>(QWidget *)> pickFolder;
         std::function<bool(QWidget *, const QString &title, const QString &message)> confirm;
+        std::function<bool(QWidget *, const QString &formName)> confirmOfficial;
         std::function<std::optional<QSet<QString>>(QWidget *, const QList<FormDataFormSummary> &,
                                                    const QSet<QString> &current)>
             chooseForms;
@@ -97,6 +98,8 @@ public:
     void clearFormData();
     void clearSelectedTableData();
     QList<FormExcelIncomingUnit> incomingUnitsForExcel() const;
+    // As a tap on a node of the forms tree; a table key loads its form's tables first.
+    void selectFormsTreeKey(const QString &key);
 
     void openTable(qint64 tableId);
     void applyReturnFromTable(const FormDataEntryTableReturn &ticket);

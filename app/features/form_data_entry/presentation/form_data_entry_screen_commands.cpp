@@ -108,6 +108,9 @@ FormDataEntryScreen::FileDialogs FormDataEntryScreen::defaultFileDialogs()
         box.exec();
         return box.clickedButton() == yes;
     };
+    d.confirmOfficial = [](QWidget *parent, const QString &formName) {
+        return showFormPrintOfficialConfirmDialog(parent, formName);
+    };
     d.chooseForms = [](QWidget *parent, const QList<FormDataFormSummary> &forms, const QSet<QString> &current) {
         return showHospitalImportFormsDialog(parent, forms, current);
     };
@@ -191,7 +194,6 @@ void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString 
             return;
         self->*flag = false;
         self->rebuildMenus();
-        emit self->jobFinished();
     };
     orvanta::async::whenDone(
         _context->get<SerialExecutor>()->submit([work, job]() -> JobOutcome {
@@ -218,15 +220,14 @@ void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString 
             if (out.cancelled) {
                 if (!cancelNotice.isEmpty())
                     OrvantaNotice::show(self, cancelNotice);
-                return;
-            }
-            if (out.failure) {
+            } else if (out.failure) {
                 AppLogger::instance().error(failureLog, kTag, *out.failure);
                 OrvantaNotice::show(self, failurePrefix + QStringLiteral(": ") + *out.failure);
-                return;
-            }
-            if (out.then)
+            } else if (out.then) {
                 out.then();
+            }
+            if (self)
+                emit self->jobFinished();
         },
         [self, end, failureLog, failurePrefix](const QString &error) {
             end();
@@ -234,6 +235,7 @@ void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString 
                 return;
             AppLogger::instance().error(failureLog, kTag, error);
             OrvantaNotice::show(self, failurePrefix + QStringLiteral(": ") + error);
+            emit self->jobFinished();
         });
 }
 
@@ -460,7 +462,7 @@ void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
     rebuildMenus();
     QPointer<FormDataEntryScreen> self(this);
     runFormPrintCommand(this, _context->get<SerialExecutor>(), repository(), args, QStringLiteral("Печать формы"), kTag,
-                        [self] {
+                        _dialogs.confirmOfficial, [self] {
                             if (!self)
                                 return;
                             self->_printRunning = false;
@@ -967,12 +969,10 @@ void FormDataEntryScreen::runFillPresenceReport(
         &FormDataEntryScreen::_fileJobRunning, title,
         [=](const JobContext &job) -> std::function<void()> {
             const FillPresenceReport report = work(*repository, job);
+            // Runs after the flag is cleared, so the menus are usable again behind the dialog.
             return [self, report] {
-                // After the flag is cleared, so the menus are usable behind the dialog.
-                QTimer::singleShot(0, self, [self, report] {
-                    if (self)
-                        self->_dialogs.showFillPresence(self, report);
-                });
+                if (self)
+                    self->_dialogs.showFillPresence(self, report);
             };
         },
         title, title);

@@ -78,10 +78,13 @@ bool showFormPrintOfficialConfirmDialog(QWidget *parent, const QString &formName
 
 void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
                          std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
-                         const QString &logLabel, const QString &logTag, std::function<void()> done)
+                         const QString &logLabel, const QString &logTag,
+                         std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
+                         std::function<void()> done)
 {
-    if (args.kind == FormPrintKind::official && !findOfficialFormPrintDoc(args)
-        && !showFormPrintOfficialConfirmDialog(view, args.formName)) {
+    if (!confirmOfficial)
+        confirmOfficial = &showFormPrintOfficialConfirmDialog;
+    if (args.kind == FormPrintKind::official && !findOfficialFormPrintDoc(args) && !confirmOfficial(view, args.formName)) {
         if (done)
             done();
         return;

@@ -18,7 +18,9 @@ class SerialExecutor;
 // job runs on the year pair's executor, the one thread its stores are used on.
 void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
                          std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
-                         const QString &logLabel, const QString &logTag, std::function<void()> done);
+                         const QString &logLabel, const QString &logTag,
+                         std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
+                         std::function<void()> done);
 
 // «Печать формы (черновая)», … by kind.
 QString formPrintProgressTitle(FormPrintKind kind);

@@ -68,12 +68,15 @@ void runFormExcelExportUi(const FormExcelJob &job, QWidget *view, std::shared_pt
             return r;
         }),
         view,
-        [viewGuard, finish](JobResult r) {
-            finish();
+        [viewGuard, dialogGuard, busy](JobResult r) {
+            if (dialogGuard)
+                dialogGuard->finish();
             if (r.notice && viewGuard)
                 OrvantaNotice::show(viewGuard, *r.notice);
             if (r.deliver && viewGuard)
                 r.deliver();
+            if (busy)
+                busy(false);
         },
         [viewGuard, finish](const QString &error) {
             finish();
