@@ -174,11 +174,14 @@ private:
     std::thread _thread;
 };
 
-HttpTestServer::Options serverOptions()
+HttpTestServer::Options serverOptions(bool log = true)
 {
     HttpTestServer::Options o;
     o.workerThreads = kConnections + 32;
-    o.adjustSettings = [](AppRuntimeConfig &c) { c.server.jwtSecret = kSecret; };
+    o.adjustSettings = [log](AppRuntimeConfig &c) {
+        c.server.jwtSecret = kSecret;
+        c.logs.enabled = log;
+    };
     o.adjustStart = [](ServerStartOptions &start) { start.http.limits.maxConnectionsPerAddress = 4 * kConnections; };
     return o;
 }
@@ -194,10 +197,11 @@ void BM_Bare(benchmark::State &state, const std::string &path)
     }
 }
 
-// Argument 0: a stored user's token; 1: the service manager's.
+// Argument 0: a stored user's token; 1: the service manager's. Argument 1:
+// the request log on (1, as by default) or off (0), to show what it costs.
 void BM_Server(benchmark::State &state, const std::string &path)
 {
-    HttpTestServer server(serverOptions());
+    HttpTestServer server(serverOptions(state.range(1) != 0));
     server.addUser(QStringLiteral("bench"), QStringLiteral("pw"));
     const std::string token = state.range(0) == 0 ? server.login(QStringLiteral("bench"), QStringLiteral("pw"))
                                                   : server.loginAsManager();
@@ -330,11 +334,11 @@ void BM_Soak(benchmark::State &state)
 BENCHMARK_CAPTURE(BM_Bare, AuthMe, std::string("/api/v1/auth/me"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Server, AuthMe, std::string("/api/v1/auth/me"))
-    ->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})->Args({0, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Bare, Session, std::string("/api/v1/session"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Server, Session, std::string("/api/v1/session"))
-    ->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)

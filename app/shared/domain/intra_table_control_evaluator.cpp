@@ -119,11 +119,89 @@ PreparedSide prepareSide(const QString &normalized)
 }
 
 // One line of a control: its cycle item and that item's list, read once.
+// An item that is a plain number («СТР17») keeps the number alone: a cycle
+// over a long table has a line per row, and the text is needed only for a
+// line that is shown or a piece that must be read with the item glued on.
 struct CycleLine {
-    QString item;
+    QString item; // the written item, when it is not a plain number
+    std::optional<qint64> number;
     bool rowItem = false;
     formula_term::PieceReading::Items list;
+
+    bool hasItem() const { return number || !item.isEmpty(); }
+    QString text() const
+    {
+        if (!item.isEmpty() || !number)
+            return item;
+        return (rowItem ? QStringLiteral("СТР") : QStringLiteral("ГР")) + QString::number(*number);
+    }
 };
+
+// Decimal digits without a sign or a leading zero, as QString::number
+// writes a non-negative number; none otherwise.
+std::optional<qint64> plainNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.front() == QLatin1Char('0')))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// The lines of a cycle field already cleaned up (one line without an item
+// when it has none): the items of its list, each with its marker.
+std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QString &cycle)
+{
+    std::vector<CycleLine> lines;
+    const auto none = [&] {
+        lines.assign(1, CycleLine());
+        return lines;
+    };
+    if (cycle.isEmpty())
+        return none();
+    // The axis as parseCycleText reads it, by the marker at the start.
+    QString inner = cycle.trimmed();
+    const QString up = FormulaParserService::upperSameLength(inner);
+    bool rows = false;
+    qsizetype markerSize = 0;
+    if (up.startsWith(QStringLiteral("СТР"))) {
+        rows = true;
+        markerSize = 3;
+    } else if (up.startsWith(QStringLiteral("ГР"))) {
+        markerSize = 2;
+    } else {
+        return none();
+    }
+    inner = inner.mid(markerSize).trimmed();
+    if (inner.size() >= 2 && inner.startsWith(QLatin1Char('[')) && inner.endsWith(QLatin1Char(']')))
+        inner = inner.mid(1, inner.size() - 2).trimmed();
+    const QString expanded = parser.expandListSpec(inner);
+    const QString marker = rows ? QStringLiteral("СТР") : QStringLiteral("ГР");
+    QStringView rest(expanded);
+    while (true) {
+        const qsizetype comma = rest.indexOf(QLatin1Char(','));
+        const QStringView t = (comma < 0 ? rest : rest.left(comma)).trimmed();
+        if (!t.isEmpty()) {
+            CycleLine line;
+            line.rowItem = rows;
+            line.number = plainNumber(t);
+            if (!line.number)
+                line.item = marker + t.toString();
+            line.list = formula_term::listItemsOf(t);
+            lines.push_back(std::move(line));
+        }
+        if (comma < 0)
+            break;
+        rest = rest.mid(comma + 1);
+    }
+    if (lines.empty())
+        return none();
+    return lines;
+}
 
 struct PieceValue {
     QString text;
@@ -146,13 +224,13 @@ PieceKind resolvePiece(const SideElement &e, const formula_term::PieceReading &b
     const formula_term::PieceReading *readingPtr = &base;
     const formula_term::PieceReading::Items *rowsPtr = &base.rows;
     const formula_term::PieceReading::Items *colsPtr = &base.cols;
-    if (!line.item.isEmpty()) {
+    if (line.hasItem()) {
         if (e.plainUpper && line.rowItem && !e.namesRows) {
             rowsPtr = &line.list;
         } else if (e.plainUpper && !line.rowItem && !e.namesCols) {
             colsPtr = &line.list;
         } else {
-            glued = formula_term::readPiece(e.piece, line.item, true);
+            glued = formula_term::readPiece(e.piece, line.text(), true);
             readingPtr = &glued;
             rowsPtr = &glued.rows;
             colsPtr = &glued.cols;
@@ -772,16 +850,7 @@ PreparedIntraControls IntraTableControlEvaluator::prepare(const QList<FormTableI
         prepared.right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
         auto cached = data->cycles.find(rule.cycl);
         if (cached == data->cycles.end()) {
-            std::vector<CycleLine> lines;
-            for (const QString &item : _expandCyclesPrepared(_prepareCycleField(rule.cycl))) {
-                CycleLine line;
-                line.item = item;
-                line.rowItem = item.startsWith(QStringLiteral("СТР"));
-                if (!item.isEmpty())
-                    line.list = formula_term::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
-                lines.push_back(std::move(line));
-            }
-            cached = data->cycles.emplace(rule.cycl, std::move(lines)).first;
+            cached = data->cycles.emplace(rule.cycl, cycleLinesOf(_parser, _prepareCycleField(rule.cycl))).first;
         }
         prepared.lines = &cached->second;
         data->rules.push_back(std::move(prepared));
@@ -869,7 +938,7 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
                     continue;
             }
             const CycleLine &line = (*prepared.lines)[li];
-            const QString &item = line.item;
+            const QString item = line.text();
             const SideResult l = evaluateSide(left, line, ctx);
             const SideResult r = evaluateSide(right, line, ctx);
             const bool computed = l.value && r.value;
