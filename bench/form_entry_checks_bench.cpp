@@ -10,6 +10,7 @@
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/form_data_entry/domain/table_formula_bundle_builder.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "shared/api/orvanta_api_client.h"
@@ -39,26 +40,61 @@ bool filled(int r, int c, int t)
     return (r * 7 + c * 3 + t) % 10 < 3;
 }
 
-// The remote store with its HTTP calls counted (each of these is one request).
-class CountingRemoteStore : public RemoteFormDataEntryRepository {
+// The print section over the remote store, reading a table's bundle through
+// the three calls the store makes for it (layout, values, names), each one
+// request, so the requests of a check can be counted.
+class CountingRemoteStore : public FormDataPrintStore {
 public:
-    using RemoteFormDataEntryRepository::RemoteFormDataEntryRepository;
-    std::optional<FormTableLayoutForEntry> loadTableLayout(qint64 tableId) override
+    explicit CountingRemoteStore(OrvantaApiClient &client) : _remote(client) {}
+    QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 h, qint64 t, int y) override
     {
-        ++requests;
-        return RemoteFormDataEntryRepository::loadTableLayout(tableId);
+        return _remote.loadOrderedCellRecords(h, t, y);
     }
-    CellValueMap loadCellValues(qint64 hospitalId, qint64 tableId, int year) override
+    QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 s, qint64 t, int y) override
     {
-        ++requests;
-        return RemoteFormDataEntryRepository::loadCellValues(hospitalId, tableId, year);
+        return _remote.loadOrderedSummaryCellRecords(s, t, y);
     }
-    std::optional<FormAndTableNames> loadFormAndTableNames(qint64 tableId) override
+    QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 f) override { return _remote.loadFormTablesForPrint(f); }
+    QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 t) override
     {
-        ++requests;
-        return RemoteFormDataEntryRepository::loadFormAndTableNames(tableId);
+        return _remote.loadTableTitlesForExcelExport(t);
     }
-    std::atomic<long> requests{0};
+    QList<FillPresenceTableMeta> loadFillPresenceCatalog() override { return _remote.loadFillPresenceCatalog(); }
+    FilledCellCountsByHospital loadFilledCellCountsByHospital(int y) override
+    {
+        return _remote.loadFilledCellCountsByHospital(y);
+    }
+    std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 h, qint64 t, int y) override
+    {
+        requests += 2;
+        const auto layout = _remote.loadTableLayout(t);
+        if (!layout)
+            return std::nullopt;
+        return tableFormulaBundle(*layout, _remote.loadCellValues(h, t, y));
+    }
+    std::optional<TableFormulaBundle> loadSummaryTableFormulaBundle(qint64 s, qint64 t, int y) override
+    {
+        return _remote.loadSummaryTableFormulaBundle(s, t, y);
+    }
+    std::optional<TableFormulaBundleEntry> loadTableFormulaBundleEntry(qint64 h, qint64 t, int y) override
+    {
+        const auto bundle = loadTableFormulaBundle(h, t, y);
+        if (!bundle)
+            return std::nullopt;
+        ++requests;
+        const auto names = _remote.loadFormAndTableNames(t);
+        if (!names)
+            return std::nullopt;
+        return TableFormulaBundleEntry{*bundle, tableFormulaBundleKey(names->formName, names->tableName)};
+    }
+    std::optional<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntry(qint64 s, qint64 t, int y) override
+    {
+        return _remote.loadSummaryTableFormulaBundleEntry(s, t, y);
+    }
+    long requests = 0;
+
+private:
+    RemoteFormDataEntryRepository _remote;
 };
 
 // Counts what the per-unit export reads of the catalogue.
@@ -217,7 +253,7 @@ void BM_GlobalCheckRemote(benchmark::State &state)
     CountingRemoteStore store(*b.client);
     for (auto _ : state)
         benchmark::DoNotOptimize(b.check(store));
-    state.counters["requests_per_run"] = double(store.requests.load()) / double(state.iterations());
+    state.counters["requests_per_run"] = double(store.requests) / double(state.iterations());
 }
 BENCHMARK(BM_GlobalCheckRemote)->Unit(benchmark::kMillisecond)->Iterations(3);
 

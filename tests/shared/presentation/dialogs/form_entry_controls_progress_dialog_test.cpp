@@ -1,9 +1,9 @@
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <thread>
 
