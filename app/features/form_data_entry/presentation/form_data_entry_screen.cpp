@@ -12,7 +12,9 @@
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/api/server_connection_error.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
 
 #include <QFrame>
@@ -152,13 +154,41 @@ std::optional<FormDataAdminNode> FormDataEntryScreen::findAdminNode(qint64 id, b
 void FormDataEntryScreen::onStateChanged()
 {
     const FormDataEntryState &state = _viewModel->state();
-    if (state.loading && state.adminTree.isEmpty()) {
+    if (state.loading && state.adminTree.isEmpty() && !_connectionLost) {
         _body->setCurrentWidget(_progress);
+    } else if (state.errorMessage && state.adminTree.isEmpty() && state.connectionLost) {
+        if (!_connectionLost) {
+            QPointer<FormDataEntryScreen> self(this);
+            // Each attempt loads again and ends when that load has ended.
+            _connectionLost = new ServerConnectionLostView(
+                serverConnectionUserMessage(),
+                [self](std::function<void()> ended) {
+                    if (!self)
+                        return;
+                    auto once = std::make_shared<QMetaObject::Connection>();
+                    *once = connect(self->_viewModel.get(), &FormDataEntryViewModel::stateChanged, self,
+                                    [self, once, ended] {
+                                        if (self && !self->_viewModel->state().loading) {
+                                            disconnect(*once);
+                                            ended();
+                                        }
+                                    });
+                    self->_viewModel->load();
+                },
+                3000, _body);
+            _body->addWidget(_connectionLost);
+        }
+        if (_body->currentWidget() != _connectionLost)
+            _body->setCurrentWidget(_connectionLost);
     } else if (state.errorMessage && state.adminTree.isEmpty()) {
         _error->setText(*state.errorMessage);
         _body->setCurrentWidget(_error);
     } else {
         _body->setCurrentWidget(_panels);
+    }
+    if (_connectionLost && !(state.connectionLost && state.adminTree.isEmpty()) && !state.loading) {
+        _body->removeWidget(_connectionLost);
+        _connectionLost->deleteLater();
     }
     const std::optional<qint64> nodeId =
         state.selectedLeaf ? std::optional<qint64>(state.selectedLeaf->id) : std::nullopt;
@@ -205,10 +235,14 @@ void FormDataEntryScreen::rebuildFormsTree()
     OrvantaTreeViewConfig config;
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
     config.emptyMessage = state.selectedLeaf && state.selectedLeaf->isLeaf()
-                              ? QStringLiteral("Нет форм для этого учреждения")
-                              : QStringLiteral("Выберите медучреждение");
+                              ? QStringLiteral("Для типа выбранного учреждения не назначены отчётные формы для ввода "
+                                               "(рассчитываемые формы открываются из раздела ф47).")
+                              : QStringLiteral("Выберите медучреждение нижнего уровня слева.");
     if (state.selectedLeaf && state.selectedLeaf->isLeaf()) {
         for (const FormDataFormSummary &form : state.formsForLeaf) {
+            // Calculated forms are filled by their calculation, not here.
+            if (form.calculated)
+                continue;
             OrvantaTreeNodeData data;
             data.key = QStringLiteral("f%1").arg(form.id);
             data.title = form.title.trimmed().isEmpty() ? form.formName : form.formName + QStringLiteral(" ") + form.title;

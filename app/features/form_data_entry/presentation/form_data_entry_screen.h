@@ -9,8 +9,10 @@
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 #include "shared/data/form_table_control_violation.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <memory>
@@ -42,6 +44,8 @@ public:
     const QMap<qint64, QList<FormDataTableSummary>> &tablesByForm() const { return _tablesByForm; }
 
     OrvantaMenuBarRow *formsMenu() const { return _formsMenu; }
+    // Shown in place of the panels while the server cannot be reached.
+    ServerConnectionLostView *connectionLostView() const { return _connectionLost; }
     OrvantaMenuBarRow *organisationMenu() const { return _organisationMenu; }
     HospitalImportOptionsBar *importOptionsBar() const { return _importOptions; }
     FormTableControlErrorsOverlayController *violationsWindow() const { return _errorsWindow; }
@@ -159,6 +163,7 @@ private:
     OrvantaTreeView *_formsTree = nullptr;
     OrvantaMenuBarRow *_formsMenu = nullptr;
     OrvantaMenuBarRow *_organisationMenu = nullptr;
+    QPointer<ServerConnectionLostView> _connectionLost;
     HospitalImportOptionsBar *_importOptions = nullptr;
     FormTableControlErrorsOverlayController *_errorsWindow = nullptr;
     FileDialogs _dialogs = defaultFileDialogs();
