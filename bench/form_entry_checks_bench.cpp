@@ -161,7 +161,6 @@ struct Bench {
         const qint64 type = y.addMedicalType(QStringLiteral("Больницы"), 1);
         const qint64 territory = y.addAdministration(QStringLiteral("Область"), std::nullopt, type, 1);
         hospital = y.addAdministration(QStringLiteral("ЦРБ"), territory, type, 1);
-        y.main().execute("BEGIN");
         y.userData().execute("BEGIN");
         QList<QString> formNames;
         for (int f = 0; f < kForms; ++f) {
@@ -207,7 +206,6 @@ struct Bench {
             for (const qint64 t : unitTables)
                 y.setCellAt(id, t, 1 + u % 10, 2 + u % 10, u + 1);
         }
-        y.main().execute("COMMIT");
         y.userData().execute("COMMIT");
         y.userData().execute("ANALYZE");
         LocalFormControlsRepository controls(y.main());

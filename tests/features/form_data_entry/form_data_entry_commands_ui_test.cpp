@@ -332,6 +332,7 @@ TEST_P(FormEntryCommandsTest, FillPresenceAndClearing)
 
     _answer = false;
     EXPECT_TRUE(_screen->organisationMenu()->trigger(QStringLiteral("form_entry_clear_table")));
+    QCoreApplication::processEvents();
     EXPECT_EQ(_asked, QStringList{QStringLiteral("Очистить таблицу?")});
     _answer = true;
     run(_screen->organisationMenu(), QStringLiteral("form_entry_clear_table"));

@@ -1127,10 +1127,20 @@ void FormDataEntryScreen::clearHospitalData()
 
 namespace {
 
-OrvantaMenuEntry item(const QString &title, const QString &id, bool enabled, const QString &tooltip,
+// A command starts after the menu that chose it has closed: the menus are
+// rebuilt as it starts, and a modal question must not find the old bar still
+// standing beside the new one.
+OrvantaMenuEntry item(QObject *owner, const QString &title, const QString &id, bool enabled, const QString &tooltip,
                       std::function<void()> action)
 {
-    OrvantaMenuEntry e = OrvantaMenuEntry::item(title, id, std::move(action), enabled);
+    QPointer<QObject> guard(owner);
+    OrvantaMenuEntry e = OrvantaMenuEntry::item(
+        title, id,
+        [guard, action = std::move(action)] {
+            if (guard)
+                QTimer::singleShot(0, guard, action);
+        },
+        enabled);
     e.tooltip = tooltip;
     return e;
 }
@@ -1163,45 +1173,45 @@ void FormDataEntryScreen::rebuildMenus()
     const QString chosenNames = QStringList(_chosenImportForms.values()).join(QStringLiteral(", "));
     QList<OrvantaMenuEntry> org;
     org << submenu(QStringLiteral("Выгрузить"), QStringLiteral("form_entry_export_hospital"), node && idle,
-                   {item(QStringLiteral("Группу"), QStringLiteral("form_entry_export_hospital_group"), territory && idle,
+                   {item(this, QStringLiteral("Группу"), QStringLiteral("form_entry_export_hospital_group"), territory && idle,
                          territory ? QStringLiteral("Выгрузить учреждения выбранного раздела в каталог data текущего хранилища")
                          : !node   ? QStringLiteral("Выберите раздел в дереве администрации")
                                    : QStringLiteral("Выберите в выбранном разделе должны быть подчинённые учреждения"),
                          [this] { exportSelectedHospitalGroup(); }),
-                    item(QStringLiteral("Одно учреждение"), QStringLiteral("form_entry_export_hospital_one"),
+                    item(this, QStringLiteral("Одно учреждение"), QStringLiteral("form_entry_export_hospital_one"),
                          organisation && idle,
                          organisation ? QStringLiteral("Выгрузить выбранное учреждение в файл .ovd")
                          : !node      ? QStringLiteral("Выберите учреждение в дереве администрации")
                                       : QStringLiteral("Выберите конкретное учреждение"),
                          [this] { exportSelectedHospital(); })})
         << submenu(QStringLiteral("Подгрузить"), QStringLiteral("form_entry_import_hospital"), true,
-                   {item(QStringLiteral("Группу"), QStringLiteral("form_entry_import_hospital_group"), idle,
+                   {item(this, QStringLiteral("Группу"), QStringLiteral("form_entry_import_hospital_group"), idle,
                          QStringLiteral("Подгрузить несколько файлов .ovt / .ovd; ЛПУ — по имени файла"),
                          [this] { importHospitalGroupFromOvtFiles(); }),
-                    item(QStringLiteral("Одно учреждение"), QStringLiteral("form_entry_import_hospital_one"), node && idle,
+                    item(this, QStringLiteral("Одно учреждение"), QStringLiteral("form_entry_import_hospital_one"), node && idle,
                          node ? QStringLiteral("Подгрузить выбранное учреждение из файла .ovt / .ovd")
                               : QStringLiteral("Выберите учреждение в дереве администрации"),
                          [this] { importHospitalFromOvtFile(); }),
                     OrvantaMenuEntry::divider(),
-                    item(QStringLiteral("Выбор форм"), QStringLiteral("form_entry_import_hospital_forms"), idle,
+                    item(this, QStringLiteral("Выбор форм"), QStringLiteral("form_entry_import_hospital_forms"), idle,
                          _chosenImportForms.isEmpty() ? QStringLiteral("Формы: все")
                                                       : QStringLiteral("Формы: ") + chosenNames,
                          [this] { chooseHospitalImportForms(); })})
         << submenu(QStringLiteral("Справка"), QStringLiteral("form_entry_fill_presence"), idle,
-                   {item(QStringLiteral("По базе"), QStringLiteral("form_entry_fill_presence_db"), node && idle,
+                   {item(this, QStringLiteral("По базе"), QStringLiteral("form_entry_fill_presence_db"), node && idle,
                          node && idle ? QStringLiteral("Отчёт о заполненности таблиц по выбранному ЛПУ")
                          : !node      ? QStringLiteral("Выберите ЛПУ в списке")
                                       : waitJob,
                          [this] { runFillPresenceFromDatabase(); }),
-                    item(QStringLiteral("По входным файлам"), QStringLiteral("form_entry_fill_presence_files"), idle,
+                    item(this, QStringLiteral("По входным файлам"), QStringLiteral("form_entry_fill_presence_files"), idle,
                          idle ? QStringLiteral("Отчёт о заполненности таблиц по выбранным файлам .ovt / .ovd") : waitJob,
                          [this] { runFillPresenceFromFiles(); })})
         << submenu(QStringLiteral("Очистить"), QStringLiteral("form_entry_clear"), node && idle,
-                   {item(QStringLiteral("ЛПУ"), QStringLiteral("form_entry_clear_hospital"), node && idle, {},
+                   {item(this, QStringLiteral("ЛПУ"), QStringLiteral("form_entry_clear_hospital"), node && idle, {},
                          [this] { clearHospitalData(); }),
-                    item(QStringLiteral("Форму"), QStringLiteral("form_entry_clear_form"), node && form && idle, {},
+                    item(this, QStringLiteral("Форму"), QStringLiteral("form_entry_clear_form"), node && form && idle, {},
                          [this] { clearFormData(); }),
-                    item(QStringLiteral("Таблицу"), QStringLiteral("form_entry_clear_table"), node && table && idle, {},
+                    item(this, QStringLiteral("Таблицу"), QStringLiteral("form_entry_clear_table"), node && table && idle, {},
                          [this] { clearSelectedTableData(); })});
     _organisationMenu->setContent({}, org, {});
     _importOptions->setState(_chosenImportForms.isEmpty() ? QStringLiteral("Все") : chosenNames, _clearOnlyChosenForms,
@@ -1212,7 +1222,7 @@ void FormDataEntryScreen::rebuildMenus()
                                                 : QStringLiteral("Выберите форму или таблицу в дереве форм");
     const auto control = [&](const QString &title, const QString &id, FormEntryControlCheckKind kind, bool enabled,
                              const QString &hint) {
-        OrvantaMenuEntry e = item(title, id, enabled, hint, [this, kind] { runEntryControlCheck(kind); });
+        OrvantaMenuEntry e = item(this, title, id, enabled, hint, [this, kind] { runEntryControlCheck(kind); });
         e.checkable = true;
         e.checked = _activeControlKind == kind;
         return e;
@@ -1220,7 +1230,7 @@ void FormDataEntryScreen::rebuildMenus()
     const auto admin = _context->find<AdminModeService>();
     const bool canPrint = node && form && idle;
     const auto print = [this, canPrint](const QString &title, const QString &id, FormPrintKind kind) {
-        return item(title, id, canPrint, {}, [this, kind] { runFormPrint(kind); });
+        return item(this, title, id, canPrint, {}, [this, kind] { runFormPrint(kind); });
     };
     QList<OrvantaMenuEntry> prints{print(QStringLiteral("Черновая"), QStringLiteral("form_entry_print_draft"),
                                          FormPrintKind::draft)};
@@ -1248,24 +1258,24 @@ void FormDataEntryScreen::rebuildMenus()
           << submenu(QStringLiteral("Печать формы"), QStringLiteral("form_entry_print"), canPrint, prints)
           << submenu(QStringLiteral("Вывод в Excel"), QStringLiteral("form_entry_excel"),
                      excelCurrent || excelForm || excelTable,
-                     {item(QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("form_entry_excel_current"),
+                     {item(this, QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("form_entry_excel_current"),
                            excelCurrent,
                            excelCurrent ? QStringLiteral("Книга Excel: лист на каждую таблицу выбранной формы")
                                         : QStringLiteral("Выберите учреждение (лист) и форму"),
                            [this] { exportEntireFormCurrentUnitToExcel(); }),
-                      item(QStringLiteral("Вся форма по входящим ЛПУ/сводам"),
+                      item(this, QStringLiteral("Вся форма по входящим ЛПУ/сводам"),
                            QStringLiteral("form_entry_excel_incoming_form"), excelForm,
                            excelForm ? QStringLiteral("Отдельный файл на каждое входящее ЛПУ раздела")
                                      : QStringLiteral("Нужны форма и входящие ЛПУ (раздел с листьями)"),
                            [this] { exportEntireFormIncomingUnitsToExcel(); }),
-                      item(QStringLiteral("Таблица по входящим ЛПУ/сводам"), QStringLiteral("form_entry_excel_incoming_table"),
+                      item(this, QStringLiteral("Таблица по входящим ЛПУ/сводам"), QStringLiteral("form_entry_excel_incoming_table"),
                            excelTable,
                            excelTable ? QStringLiteral("Одна книга: лист на каждое входящее ЛПУ по выбранной таблице")
                                       : QStringLiteral("Нужны выбранная таблица и входящие ЛПУ"),
                            [this] { exportTableByIncomingUnitsToExcel(); })})
-          << item(QStringLiteral("Подгрузить форму"), QStringLiteral("form_entry_load_form"), node && form && idle, {},
+          << item(this, QStringLiteral("Подгрузить форму"), QStringLiteral("form_entry_load_form"), node && form && idle, {},
                   [this] { importFormFromOvtFile(); })
-          << item(QStringLiteral("Групповая подгрузка таблицы"), QStringLiteral("form_entry_group_load_table"),
+          << item(this, QStringLiteral("Групповая подгрузка таблицы"), QStringLiteral("form_entry_group_load_table"),
                   node && table && idle,
                   QStringLiteral("Подгрузить выбранную таблицу из одного или нескольких файлов .ovt / .ovd; ЛПУ, "
                                  "которому грузить данные определяется по имени файла"),
