@@ -2,6 +2,7 @@
 
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/domain/control_validator.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "support/fixture_year.h"
 
 #include <QTemporaryDir>
@@ -114,6 +115,33 @@ TEST_F(ControlAiPromptBuilderTest, NeighboursOfSeveralTablesStayWithinRadius)
     EXPECT_EQ(g.count(QStringLiteral("] стр.")), 2) << g.toStdString();
     EXPECT_EQ(g.count(QStringLiteral("] гр.")), 2) << g.toStdString();
     EXPECT_TRUE(g.contains(QStringLiteral("] гр.3 Число коек -> всего")));
+}
+
+TEST_F(ControlAiPromptBuilderTest, UncoveredCellsOnlyForOneTableBatches)
+{
+    ControlAiPromptBuilder builder(year->main());
+    LocalFormDataEntryRepository layouts(year->main(), year->userData());
+    ControlAiBatchItem inter = intra(QStringLiteral("Т[1000]СТР1ГР3"), QStringLiteral("Т[2000]СТР1ГР2"));
+    inter.first = FormControlKind::interTable;
+    const ControlAiBatchItem a = intra(QStringLiteral("СТР1ГР3"), QStringLiteral("СТР2ГР3"));
+    const ControlAiBatchItem other = intra(QStringLiteral("СТР1ГР2"), QStringLiteral("СТР2ГР2"), {},
+                                           QStringLiteral("(2000)"));
+    EXPECT_FALSE(builder.uncoveredSectionForIntraTableBatch(layouts, {}));
+    EXPECT_FALSE(builder.uncoveredSectionForIntraTableBatch(layouts, {a, other}));
+    EXPECT_FALSE(builder.uncoveredSectionForIntraTableBatch(layouts, {a, inter}));
+    EXPECT_FALSE(builder.uncoveredSectionForIntraTableBatch(
+        layouts, {intra(QStringLiteral("СТР1"), QStringLiteral("СТР2"), {}, QStringLiteral("(7777)"))}));
+
+    const std::optional<QString> some = builder.uncoveredSectionForIntraTableBatch(layouts, {a});
+    ASSERT_TRUE(some);
+    EXPECT_TRUE(some->startsWith(QStringLiteral("## Непокрытые ячейки области данных (ключи gridRow_cN)\n- ")))
+        << some->toStdString();
+
+    const std::optional<QString> none = builder.uncoveredSectionForIntraTableBatch(
+        layouts, {intra(QStringLiteral("СТР[1..3]ГР[3..5]"), QStringLiteral("0"))});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, QStringLiteral("## Непокрытые ячейки области данных\n"
+                                    "(все ячейки упоминаются в выбранных контролях или нет области данных)"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/database/local_database.h"
 #include "features/ai_review/domain/control_ai_prompt_sections.h"
 #include "features/form_controls/domain/control_validator.h"
+#include "features/form_data_entry/domain/control_ai_cell_coverage.h"
+#include "shared/data/form_table_layout_for_entry.h"
 #include "shared/services/formula/formula_parser_service.h"
 
 #include <QRegularExpression>
@@ -132,6 +134,30 @@ QString ControlAiPromptBuilder::buildTableCatalogForControls(const ControlAiBatc
                                                      rows[0].value("row_count").toInt());
     }
     return tables.join(QStringLiteral("\n\n"));
+}
+
+std::optional<QString> ControlAiPromptBuilder::uncoveredSectionForIntraTableBatch(FormTableLayoutLoader &layoutLoader,
+                                                                                  const ControlAiBatch &batch)
+{
+    if (batch.isEmpty() || !isIntraWithNames(batch.first()))
+        return std::nullopt;
+    const QString form = upperTrim(batch.first().second.formName);
+    const QString table = upperTrim(batch.first().second.tableName);
+    QList<ControlRecord> records;
+    for (const ControlAiBatchItem &item : batch) {
+        if (item.first != FormControlKind::intraTable || upperTrim(item.second.formName) != form
+            || upperTrim(item.second.tableName) != table)
+            return std::nullopt;
+        records.append(item.second);
+    }
+    ++m_queries;
+    const SqlRows rows = m_db.rawQuery(kTableByFormAndName, {form, table});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const std::optional<FormTableLayoutForEntry> layout = layoutLoader.loadTableLayout(rows[0].value("id").toLongLong());
+    if (!layout)
+        return std::nullopt;
+    return control_ai_sections::uncoveredSection(ControlAiCellCoverage::uncoveredDataCells(*layout, records));
 }
 
 std::optional<QString> ControlAiPromptBuilder::formTitle(const QString &formName)

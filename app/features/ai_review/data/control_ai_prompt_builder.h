@@ -12,6 +12,7 @@
 #include <optional>
 
 class ControlValidator;
+class FormTableLayoutLoader;
 class LocalDatabase;
 
 // Builds the prompts of an AI review from the year's local database. Titles
@@ -48,6 +49,11 @@ public:
     QString buildTableCatalogForControls(const ControlAiBatch &items, const ControlValidationContext &context);
     QString buildTableCellCatalogSection(int fixedColumns, int fixedRows, qint64 tableId, int columnCount,
                                          int rowCount);
+
+    // Only for a batch of one-table controls of a single table; query and
+    // layout failures are passed to the caller.
+    std::optional<QString> uncoveredSectionForIntraTableBatch(FormTableLayoutLoader &layoutLoader,
+                                                              const ControlAiBatch &batch);
 
     // Title and decoding failures are swallowed: no title, the operand as
     // its own decoding.
