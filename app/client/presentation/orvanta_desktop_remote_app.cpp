@@ -10,7 +10,7 @@
 #include "client/presentation/app_route_table.h"
 #include "client/presentation/orvanta_app_shell.h"
 #include "client/presentation/program_apply_notice_dialog.h"
-#include "client/presentation/server_connection_lost_view.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 #include "client/presentation/startup_progress_view.h"
 #include "client/remote_session_wire.h"
 #include "core/async/serial_executor.h"

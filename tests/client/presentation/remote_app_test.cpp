@@ -3,7 +3,7 @@
 
 #include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_app_shell.h"
-#include "client/presentation/server_connection_lost_view.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 #include "core/constants/app_version.h"
 #include "core/router/orvanta_router.h"
 #include "features/updates/presentation/program_version_align_gate.h"

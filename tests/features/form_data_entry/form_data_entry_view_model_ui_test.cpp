@@ -1,7 +1,13 @@
 // The form entry view model over the real store, locally and remotely.
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "form_data_entry_test_stores.h"
+#include "features/form_data_entry/presentation/form_data_entry_screen.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/api/server_connection_error.h"
+#include "shared/app/app_context.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -67,3 +73,22 @@ INSTANTIATE_TEST_SUITE_P(Stores, FormEntryViewModelTest, ::testing::Values(Store
                          [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
 
 } // namespace
+
+TEST(FormEntryConnectionLost, AnUnreachableServerShowsTheRetryViewUntilALoadSucceeds)
+{
+    // A port nothing listens on: every call fails as a connection failure.
+    OrvantaApiClient client(QStringLiteral("http://127.0.0.1:1"), QString());
+    auto store = std::make_shared<RemoteFormDataEntryRepository>(client);
+    auto executor = std::make_shared<SerialExecutor>();
+    auto vm = std::make_shared<FormDataEntryViewModel>(store, executor, std::nullopt);
+    FormDataEntryScreen screen(std::make_shared<AppContext>(), vm);
+    QSignalSpy changed(vm.get(), &FormDataEntryViewModel::stateChanged);
+    vm->load();
+    while (vm->state().loading)
+        ASSERT_TRUE(changed.wait(20000));
+    EXPECT_TRUE(vm->state().connectionLost);
+    ASSERT_TRUE(vm->state().errorMessage);
+    ASSERT_TRUE(screen.connectionLostView());
+    EXPECT_EQ(screen.connectionLostView()->message(), serverConnectionUserMessage());
+    executor->drain();
+}

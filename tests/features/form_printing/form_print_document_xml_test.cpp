@@ -133,3 +133,16 @@ TEST(FormPrintDocumentXml, PackageKeepsOtherEntriesAndRefusesANonDocument)
     }
     EXPECT_THROW(readFormPrintDocumentXml(QByteArray("not a zip")), AppError);
 }
+
+TEST(FormPrintDocumentXml, AnElementThatNeverClosesEndsTheSearchOfItsKind)
+{
+    const QString xml = QStringLiteral("<w:document><w:body><w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc/></w:tr></w:tbl>"
+                                       "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:body></w:document>");
+    EXPECT_EQ(countWordTables(xml), 1);
+    EXPECT_EQ(findXmlTagRanges(xml, QStringLiteral("tc")).size(), 3);
+    // The empty cell is addressed and stays as it is; the unclosed table has no cells.
+    const auto r = applyFormPrintFillsToDocumentXmlDetailed(xml, {{1, 1, 2, QStringLiteral("x")}, {2, 1, 1, QStringLiteral("y")}});
+    EXPECT_EQ(r.xml, xml);
+    EXPECT_EQ(r.missed, 1);
+    EXPECT_EQ(r.missedCells[0].reason, QStringLiteral("нет ячейки"));
+}

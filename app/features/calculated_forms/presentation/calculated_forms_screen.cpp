@@ -380,8 +380,8 @@ void CalculatedFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<CalculatedFormsScreen> self(this);
-    runFormPrintCommand(this, _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args,
-                        QStringLiteral("Печать рассчитываемой формы"), kTag, [self] {
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
+                        args, QStringLiteral("Печать рассчитываемой формы"), kTag, {}, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/app_error.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/data/form_data_print_store.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 
@@ -34,7 +34,7 @@ public:
         std::optional<qint64> summaryReportId;
     };
 
-    FormEntryControlsCheckService(FormDataEntryRepository &repository, ReportControlEvaluator evaluator)
+    FormEntryControlsCheckService(FormDataPrintStore &repository, ReportControlEvaluator evaluator)
         : _repository(repository), _evaluator(std::move(evaluator))
     {
     }
@@ -42,7 +42,7 @@ public:
     QList<FormTableControlViolation> run(const Request &request) const;
 
 private:
-    FormDataEntryRepository &_repository;
+    FormDataPrintStore &_repository;
     ReportControlEvaluator _evaluator;
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace paths = form_data_entry_paths;
 
@@ -446,7 +447,9 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
 
 QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
 {
-    QList<FormDataFileCellLine> lines;
+    // In the local store's order (table id, row, column), so that a file
+    // written through the server has the same bytes as one written locally.
+    QList<std::pair<qint64, FormDataFileCellLine>> ordered;
     const Json forms = _client.getJson(paths::reportForms());
     for (const Json &form : listOf(forms, "forms")) {
         if (!form.is_object())
@@ -461,9 +464,17 @@ QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospital
             const CellValueMap values = loadCellValues(hospitalId, tableId, year);
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 if (const auto key = parseCellValueKey(it.key()))
-                    lines.append(FormDataFileCellLine{it.value(), year, formName, tableName, key->first, key->second});
+                    ordered.append({tableId, FormDataFileCellLine{it.value(), year, formName, tableName, key->first,
+                                                                  key->second}});
         }
     }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second.row, a.second.column) < std::tie(b.first, b.second.row, b.second.column);
+    });
+    QList<FormDataFileCellLine> lines;
+    lines.reserve(ordered.size());
+    for (const auto &entry : ordered)
+        lines.append(entry.second);
     return encodeCp1251Bytes(formatFormDataFileText(lines));
 }
 

@@ -7,10 +7,14 @@
 #include "shared/app/repository_builder.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_transfer/presentation/hospital_import_options.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/api/server_connection_error.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
 
 #include <QFrame>
@@ -77,6 +81,15 @@ FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> conte
         }
     });
     layout->addWidget(_breadcrumb);
+    _organisationMenu = new OrvantaMenuBarRow(this);
+    layout->addWidget(_organisationMenu);
+    _importOptions = new HospitalImportOptionsBar(this);
+    _importOptions->setOnClearModeChanged([this](bool onlyChosen) {
+        _clearOnlyChosenForms = onlyChosen && !_chosenImportForms.isEmpty();
+        rebuildMenus();
+    });
+    layout->addWidget(_importOptions);
+    _errorsWindow = new FormTableControlErrorsOverlayController(this);
 
     _body = new QStackedWidget(this);
     _progress = new QWidget(_body);
@@ -115,7 +128,7 @@ FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> conte
 
     connect(_viewModel.get(), &FormDataEntryViewModel::stateChanged, this, &FormDataEntryScreen::onStateChanged);
     if (const auto admin = _context->find<AdminModeService>())
-        connect(admin.get(), &AdminModeService::changed, this, &FormDataEntryScreen::rebuildFormsMenu);
+        connect(admin.get(), &AdminModeService::changed, this, &FormDataEntryScreen::rebuildMenus);
     onStateChanged();
 }
 
@@ -141,13 +154,41 @@ std::optional<FormDataAdminNode> FormDataEntryScreen::findAdminNode(qint64 id, b
 void FormDataEntryScreen::onStateChanged()
 {
     const FormDataEntryState &state = _viewModel->state();
-    if (state.loading && state.adminTree.isEmpty()) {
+    if (state.loading && state.adminTree.isEmpty() && !_connectionLost) {
         _body->setCurrentWidget(_progress);
+    } else if (state.errorMessage && state.adminTree.isEmpty() && state.connectionLost) {
+        if (!_connectionLost) {
+            QPointer<FormDataEntryScreen> self(this);
+            // Each attempt loads again and ends when that load has ended.
+            _connectionLost = new ServerConnectionLostView(
+                serverConnectionUserMessage(),
+                [self](std::function<void()> ended) {
+                    if (!self)
+                        return;
+                    auto once = std::make_shared<QMetaObject::Connection>();
+                    *once = connect(self->_viewModel.get(), &FormDataEntryViewModel::stateChanged, self,
+                                    [self, once, ended] {
+                                        if (self && !self->_viewModel->state().loading) {
+                                            disconnect(*once);
+                                            ended();
+                                        }
+                                    });
+                    self->_viewModel->load();
+                },
+                3000, _body);
+            _body->addWidget(_connectionLost);
+        }
+        if (_body->currentWidget() != _connectionLost)
+            _body->setCurrentWidget(_connectionLost);
     } else if (state.errorMessage && state.adminTree.isEmpty()) {
         _error->setText(*state.errorMessage);
         _body->setCurrentWidget(_error);
     } else {
         _body->setCurrentWidget(_panels);
+    }
+    if (_connectionLost && !(state.connectionLost && state.adminTree.isEmpty()) && !state.loading) {
+        _body->removeWidget(_connectionLost);
+        _connectionLost->deleteLater();
     }
     const std::optional<qint64> nodeId =
         state.selectedLeaf ? std::optional<qint64>(state.selectedLeaf->id) : std::nullopt;
@@ -159,7 +200,7 @@ void FormDataEntryScreen::onStateChanged()
     }
     rebuildAdminTree();
     rebuildFormsTree();
-    rebuildFormsMenu();
+    rebuildMenus();
     if (state.selectedLeaf && !state.loading && _afterFormsPublished)
         std::exchange(_afterFormsPublished, {})();
     if (state.pendingReturnFromTable && _firstShown) {
@@ -194,10 +235,14 @@ void FormDataEntryScreen::rebuildFormsTree()
     OrvantaTreeViewConfig config;
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
     config.emptyMessage = state.selectedLeaf && state.selectedLeaf->isLeaf()
-                              ? QStringLiteral("Нет форм для этого учреждения")
-                              : QStringLiteral("Выберите медучреждение");
+                              ? QStringLiteral("Для типа выбранного учреждения не назначены отчётные формы для ввода "
+                                               "(рассчитываемые формы открываются из раздела ф47).")
+                              : QStringLiteral("Выберите медучреждение нижнего уровня слева.");
     if (state.selectedLeaf && state.selectedLeaf->isLeaf()) {
         for (const FormDataFormSummary &form : state.formsForLeaf) {
+            // Calculated forms are filled by their calculation, not here.
+            if (form.calculated)
+                continue;
             OrvantaTreeNodeData data;
             data.key = QStringLiteral("f%1").arg(form.id);
             data.title = form.title.trimmed().isEmpty() ? form.formName : form.formName + QStringLiteral(" ") + form.title;
@@ -222,7 +267,7 @@ void FormDataEntryScreen::rebuildFormsTree()
     config.onSelected = [this](const OrvantaTreeNodeData &data) {
         _selectedFormsKey = data.key;
         rebuildFormsTree();
-        rebuildFormsMenu();
+        rebuildMenus();
     };
     config.onLoadChildren = [this](const QString &key, std::function<void()> done) {
         bool ok = false;
@@ -262,6 +307,7 @@ void FormDataEntryScreen::ensureTablesLoaded(qint64 formId, std::function<void()
             const auto waiters = _loadsInFlight.take(formId);
             _tablesByForm.insert(formId, tables);
             rebuildFormsTree();
+            rebuildMenus();
             for (const auto &w : waiters)
                 w();
             emit tablesLoaded(formId);
@@ -371,70 +417,26 @@ std::optional<FormDataEntryScreen::FormsTreeSelection> FormDataEntryScreen::reso
     return std::nullopt;
 }
 
-void FormDataEntryScreen::rebuildFormsMenu()
-{
-    if (!_formsMenu)
-        return;
-    const bool idle = !_printRunning;
-    const bool node = _viewModel->state().selectedLeaf.has_value();
-    const bool form = resolveFormTreeSelection().has_value();
-    const bool canPrint = node && form && idle;
-    const auto admin = _context->find<AdminModeService>();
-    const bool adminMode = admin && admin->isAdminMode();
-    const auto printItem = [this, canPrint](const QString &title, const QString &id, FormPrintKind kind) {
-        return OrvantaMenuEntry::item(title, id, [this, kind] { runFormPrint(kind); }, canPrint);
-    };
-    QList<OrvantaMenuEntry> print{printItem(QStringLiteral("Черновая"), QStringLiteral("form_entry_print_draft"),
-                                            FormPrintKind::draft)};
-    if (adminMode)
-        print << printItem(QStringLiteral("Отладочная"), QStringLiteral("form_entry_print_debug"), FormPrintKind::debug);
-    print << printItem(QStringLiteral("Для отчета"), QStringLiteral("form_entry_print_official"),
-                       FormPrintKind::official)
-          << OrvantaMenuEntry::divider()
-          << printItem(QStringLiteral("Протокол"), QStringLiteral("form_entry_print_protocol"), FormPrintKind::protocol);
-    OrvantaMenuEntry printMenu =
-        OrvantaMenuEntry::submenu(QStringLiteral("Печать формы"), QStringLiteral("form_entry_print"), print);
-    printMenu.enabled = canPrint;
-    _formsMenu->setContent({}, {printMenu}, {});
-}
 
-void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
+void FormDataEntryScreen::selectFormsTreeKey(const QString &key)
 {
-    if (_printRunning)
-        return;
-    const auto &state = _viewModel->state();
-    const auto selection = resolveFormTreeSelection();
-    if (!state.selectedLeaf || !selection)
-        return;
-    const auto scope = _context->find<OrvantaSessionScope>();
-    if (!scope) {
-        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
-        return;
+    const auto apply = [this, key] {
+        _selectedFormsKey = key;
+        rebuildFormsTree();
+        rebuildMenus();
+    };
+    if (key.startsWith(QLatin1String("t_"))) {
+        const QStringList parts = key.split(QLatin1Char('_'));
+        bool ok = false;
+        const qint64 formId = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
+        if (ok) {
+            QPointer<FormDataEntryScreen> self(this);
+            ensureTablesLoaded(formId, [self, apply] {
+                if (self)
+                    apply();
+            });
+            return;
+        }
     }
-    FormPrintArgs args;
-    try {
-        args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
-    } catch (const std::exception &e) {
-        OrvantaNotice::show(this, QStringLiteral("Печать формы: ") + exceptionText(e));
-        return;
-    }
-    args.appRoot = scope->data().applicationRoot;
-    args.year = scope->config().year;
-    args.hospitalId = state.selectedLeaf->id;
-    args.unitTitle = state.selectedLeaf->title;
-    args.formId = selection->formId;
-    args.formName = selection->formName;
-    args.kind = kind;
-    _printRunning = true;
-    rebuildFormsMenu();
-    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
-    QPointer<FormDataEntryScreen> self(this);
-    runFormPrintCommand(this, std::shared_ptr<FormDataEntryRepository>(std::move(repository)), args,
-                        QStringLiteral("Печать формы (экран ввода)"), QStringLiteral("FormDataEntry"), [self] {
-                            if (!self)
-                                return;
-                            self->_printRunning = false;
-                            self->rebuildFormsMenu();
-                            emit self->jobFinished();
-                        });
+    apply();
 }

@@ -1,15 +1,27 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/form_data_entry/domain/form_entry_control_check_kind.h"
+#include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_transfer/domain/fill_presence_report.h"
+#include "features/form_transfer/domain/form_excel_sheet_records.h"
+#include "features/form_transfer/presentation/form_excel_export_flow.h"
+#include "shared/data/form_entry_controls_check_progress.h"
+#include "shared/data/form_table_control_violation.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
 class AppContext;
+class FormDataEntryRepository;
+class FormTableControlErrorsOverlayController;
+class HospitalImportOptionsBar;
 class OrvantaMenuBarRow;
 class OrvantaTreeView;
 enum class FormPrintKind;
@@ -32,7 +44,35 @@ public:
     const QMap<qint64, QList<FormDataTableSummary>> &tablesByForm() const { return _tablesByForm; }
 
     OrvantaMenuBarRow *formsMenu() const { return _formsMenu; }
-    bool jobRunning() const { return _printRunning; }
+    // Shown in place of the panels while the server cannot be reached.
+    ServerConnectionLostView *connectionLostView() const { return _connectionLost; }
+    OrvantaMenuBarRow *organisationMenu() const { return _organisationMenu; }
+    HospitalImportOptionsBar *importOptionsBar() const { return _importOptions; }
+    FormTableControlErrorsOverlayController *violationsWindow() const { return _errorsWindow; }
+    const QList<FormTableControlViolation> &violations() const { return _violations; }
+    int currentViolation() const { return _currentViolation; }
+    std::optional<FormEntryControlCheckKind> activeControlKind() const { return _activeControlKind; }
+    const QSet<QString> &chosenImportForms() const { return _chosenImportForms; }
+    bool clearOnlyChosenForms() const { return _clearOnlyChosenForms; }
+    // A check, print, export or file job runs.
+    bool jobRunning() const;
+
+    // The dialogs the commands ask through; tests put their own in.
+    struct FileDialogs {
+        std::function<QStringList(QWidget *, const QString &title, const QString &dir, bool many)> openFiles;
+        std::function<std::optional<QString>(QWidget *, const QString &title, const QString &path)> saveFile;
+        std::function<std::optional<QString>(QWidget *)> pickFolder;
+        std::function<bool(QWidget *, const QString &title, const QString &message)> confirm;
+        std::function<bool(QWidget *, const QString &formName)> confirmOfficial;
+        std::function<std::optional<QSet<QString>>(QWidget *, const QList<FormDataFormSummary> &,
+                                                   const QSet<QString> &current)>
+            chooseForms;
+        std::function<void(QWidget *, const QStringList &skipped)> showSkipped;
+        std::function<void(QWidget *, const FillPresenceReport &)> showFillPresence;
+        std::function<void(QWidget *, int uncomputed, int total)> showUncomputed;
+    };
+    static FileDialogs defaultFileDialogs();
+    void setFileDialogsForTesting(FileDialogs dialogs);
 
     // The forms-tree selection: the form, and the table when one is chosen.
     struct FormsTreeSelection {
@@ -43,7 +83,28 @@ public:
     };
     std::optional<FormsTreeSelection> resolveFormTreeSelection() const;
 
+    // The commands of the two menu rows.
+    void runEntryControlCheck(FormEntryControlCheckKind kind);
     void runFormPrint(FormPrintKind kind);
+    void exportEntireFormCurrentUnitToExcel();
+    void exportEntireFormIncomingUnitsToExcel();
+    void exportTableByIncomingUnitsToExcel();
+    void importFormFromOvtFile();
+    void importTableGroupFromOvtFiles();
+    void importHospitalFromOvtFile();
+    void importHospitalGroupFromOvtFiles();
+    void chooseHospitalImportForms();
+    void exportSelectedHospital();
+    void exportSelectedHospitalGroup();
+    void runFillPresenceFromDatabase();
+    void runFillPresenceFromFiles();
+    void clearHospitalData();
+    void clearFormData();
+    void clearSelectedTableData();
+    QList<FormExcelIncomingUnit> incomingUnitsForExcel() const;
+    // As a tap on a node of the forms tree; a table key loads its form's tables first.
+    void selectFormsTreeKey(const QString &key);
+
     void openTable(qint64 tableId);
     void applyReturnFromTable(const FormDataEntryTableReturn &ticket);
 
@@ -59,7 +120,35 @@ private:
     void onStateChanged();
     void rebuildAdminTree();
     void rebuildFormsTree();
-    void rebuildFormsMenu();
+    void rebuildMenus();
+
+    struct JobContext {
+        std::function<void(const FormEntryControlsCheckProgress &)> progress;
+        std::function<bool()> isCancelled;
+    };
+    // Sets the flag, shows the progress dialog and runs the work on the
+    // year's executor; what the work returns runs on the UI thread after
+    // the dialog closed. Cancellation ends the job without a message.
+    void runJob(bool FormDataEntryScreen::*flag, const QString &title,
+                std::function<std::function<void()>(const JobContext &)> work, const QString &failureLog,
+                const QString &failurePrefix, const QString &cancelNotice = {});
+    void runGroupImport(const QString &title, const QStringList &paths,
+                        std::function<void(FormDataEntryRepository &, qint64 nodeId, const QString &text, bool isFormId)>
+                            load,
+                        const QString &failureLog, const QString &failurePrefix);
+    void runExcelJob(const QString &title, FormExcelJob job);
+    void runFillPresenceReport(const QString &title,
+                               std::function<FillPresenceReport(FormDataEntryRepository &, const JobContext &)> work);
+    void runClearing(const QString &title, const QString &message,
+                     std::function<void(FormDataEntryRepository &, int year)> clear, const QString &failureLog,
+                     const QString &failurePrefix);
+    void presentControlCheck(FormEntryControlCheckKind kind, const QList<FormTableControlViolation> &violations,
+                             const FormTableControlErrorsPanelCaption &caption);
+    FormTableControlErrorsPanelCaption controlErrorsPanelCaption() const;
+    void openControlErrorsPanel();
+    std::optional<QString> transferFilesDirectory() const;
+    std::optional<int> sessionYear() const;
+    std::shared_ptr<FormDataEntryRepository> repository() const;
     void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
     std::optional<FormDataAdminNode> findAdminNode(qint64 id, bool leavesOnly) const;
 
@@ -73,7 +162,21 @@ private:
     OrvantaTreeView *_adminTree = nullptr;
     OrvantaTreeView *_formsTree = nullptr;
     OrvantaMenuBarRow *_formsMenu = nullptr;
+    OrvantaMenuBarRow *_organisationMenu = nullptr;
+    QPointer<ServerConnectionLostView> _connectionLost;
+    HospitalImportOptionsBar *_importOptions = nullptr;
+    FormTableControlErrorsOverlayController *_errorsWindow = nullptr;
+    FileDialogs _dialogs = defaultFileDialogs();
+    bool _controlRunning = false;
     bool _printRunning = false;
+    bool _excelRunning = false;
+    bool _fileJobRunning = false;
+    QSet<QString> _chosenImportForms;
+    bool _clearOnlyChosenForms = false;
+    QList<FormTableControlViolation> _violations;
+    int _currentViolation = 0;
+    std::optional<FormEntryControlCheckKind> _activeControlKind;
+    FormTableControlErrorsPanelCaption _caption;
     std::optional<qint64> _lastSelectedNodeId;
     std::optional<QString> _selectedFormsKey;
     QMap<qint64, QList<FormDataTableSummary>> _tablesByForm;

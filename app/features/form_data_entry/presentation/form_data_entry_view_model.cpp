@@ -2,6 +2,8 @@
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
+#include "core/utils/app_error.h"
+#include "shared/api/server_connection_error.h"
 
 FormDataEntryViewModel::FormDataEntryViewModel(std::shared_ptr<FormDataEntryRepository> repository,
                                                std::shared_ptr<SerialExecutor> executor,
@@ -34,16 +36,34 @@ void FormDataEntryViewModel::load()
     FormDataEntryState loading = _state;
     loading.loading = true;
     loading.errorMessage.reset();
+    loading.connectionLost = false;
     publish(loading);
     auto repository = _repository;
+    struct Loaded {
+        QList<FormDataAdminNode> tree;
+        std::optional<QString> error;
+        bool connectionLost = false;
+    };
     orvanta::async::whenDone(
-        _executor->submit([repository] { return repository->loadAdministrationTree(); }), this,
-        [this](QList<FormDataAdminNode> tree) {
+        _executor->submit([repository]() -> Loaded {
+            try {
+                return {repository->loadAdministrationTree(), std::nullopt, false};
+            } catch (const std::exception &e) {
+                return {{}, exceptionText(e), isServerConnectionError(e)};
+            }
+        }),
+        this,
+        [this](Loaded loaded) {
             FormDataEntryState next = _state;
             next.loading = false;
-            next.adminTree = visibleTree(tree);
-            next.selectedLeaf.reset();
-            next.formsForLeaf.clear();
+            if (loaded.error) {
+                next.errorMessage = loaded.error;
+                next.connectionLost = loaded.connectionLost;
+            } else {
+                next.adminTree = visibleTree(loaded.tree);
+                next.selectedLeaf.reset();
+                next.formsForLeaf.clear();
+            }
             publish(next);
         },
         [this](const QString &message) {

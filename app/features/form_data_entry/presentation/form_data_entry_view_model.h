@@ -18,6 +18,8 @@ struct FormDataEntryState {
     std::optional<FormDataAdminNode> selectedLeaf;
     QList<FormDataFormSummary> formsForLeaf;
     std::optional<QString> errorMessage;
+    // The failure of the last load was the server out of reach.
+    bool connectionLost = false;
     std::optional<FormDataEntryTableReturn> pendingReturnFromTable;
 
     bool operator==(const FormDataEntryState &) const = default;

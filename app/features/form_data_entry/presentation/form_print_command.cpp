@@ -1,5 +1,6 @@
 #include "features/form_data_entry/presentation/form_print_command.h"
 
+#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
@@ -75,11 +76,15 @@ bool showFormPrintOfficialConfirmDialog(QWidget *parent, const QString &formName
     return dialog.exec() == QDialog::Accepted;
 }
 
-void runFormPrintCommand(QWidget *view, std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
-                         const QString &logLabel, const QString &logTag, std::function<void()> done)
+void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
+                         std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
+                         const QString &logLabel, const QString &logTag,
+                         std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
+                         std::function<void()> done)
 {
-    if (args.kind == FormPrintKind::official && !findOfficialFormPrintDoc(args)
-        && !showFormPrintOfficialConfirmDialog(view, args.formName)) {
+    if (!confirmOfficial)
+        confirmOfficial = &showFormPrintOfficialConfirmDialog;
+    if (args.kind == FormPrintKind::official && !findOfficialFormPrintDoc(args) && !confirmOfficial(view, args.formName)) {
         if (done)
             done();
         return;
@@ -94,7 +99,7 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<FormDataEntryRepository>
     QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
     QPointer<QWidget> viewGuard(view);
     orvanta::async::whenDone(
-        orvanta::async::submit([repository, args]() -> PrintResult {
+        executor->submit([repository, args]() -> PrintResult {
             PrintResult r;
             try {
                 r.outcome = FormPrintService(*repository).run(args);

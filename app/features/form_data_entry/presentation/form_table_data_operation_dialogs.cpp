@@ -27,6 +27,13 @@ FormTableQuestion FormTableQuestion::roundResults()
     return {QStringLiteral("Округлять результат?"), QString(), QStringLiteral("Нет"), QStringLiteral("Да")};
 }
 
+FormTableQuestion FormTableQuestion::importFromExcel()
+{
+    return {QStringLiteral("Подгрузить из Excel?"),
+            QStringLiteral("Текущие значения таблицы будут удалены и заменены данными с листа книги. Продолжить?"),
+            QStringLiteral("Отмена"), QStringLiteral("Выбрать файл")};
+}
+
 bool askFormTableQuestion(QWidget *parent, const FormTableQuestion &question)
 {
     QMessageBox box(parent);

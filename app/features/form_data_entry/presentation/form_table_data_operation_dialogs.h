@@ -20,6 +20,7 @@ struct FormTableQuestion {
     static FormTableQuestion clearTable(bool summaryTable);
     static FormTableQuestion recalculateTable();
     static FormTableQuestion roundResults();
+    static FormTableQuestion importFromExcel();
 };
 
 // Asks modally; true only when the accepting button was pressed (a dialog

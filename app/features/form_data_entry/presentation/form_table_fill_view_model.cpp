@@ -8,6 +8,10 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_printing/domain/form_print_mapping.h"
+#include "features/form_transfer/domain/form_table_excel_import.h"
+#include "shared/data/form_data_file_codec.h"
+#include "features/form_transfer/domain/form_table_excel_workbook.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "shared/app/app_context.h"
@@ -16,6 +20,7 @@
 #include "shared/services/logging/app_logger.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -667,6 +672,144 @@ void FormTableFillViewModel::leave(double zoom, bool stageReturn, std::function<
 }
 
 // --- Clearing and recalculation -----------------------------------------------
+
+QString FormTableFillViewModel::formTableLabel() const
+{
+    return _formName.value_or(QString()) + QStringLiteral("Т") + _tableName.value_or(QString());
+}
+
+void FormTableFillViewModel::importTransferText(const QString &text, bool formFieldIsId, const QString &fileName)
+{
+    if (!_year || !_layout || (!_params.hospitalId && !_params.summaryReportId))
+        return;
+    // A file without a line for this table would leave it empty: it changes nothing and says so.
+    const QStringList tableKeys = formPrintTableNameLookupKeys(_tableName.value_or(QString()));
+    const QSet<QString> wanted(tableKeys.begin(), tableKeys.end());
+    const QString formUpper = _formName.value_or(QString()).trimmed().toUpper();
+    bool matches = false;
+    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
+        if (line.year != *_year)
+            continue;
+        const bool formOk = formFieldIsId ? (_formId && line.form.trimmed() == QString::number(*_formId))
+                                          : line.form.trimmed().toUpper() == formUpper;
+        if (!formOk)
+            continue;
+        for (const QString &k : formPrintTableNameLookupKeys(line.table))
+            if (wanted.contains(k)) {
+                matches = true;
+                break;
+            }
+        if (matches)
+            break;
+    }
+    if (!matches) {
+        emit notice(QStringLiteral("В файле %1 нет данных таблицы %2 за %3 год: таблица не изменена")
+                        .arg(fileName, formTableLabel())
+                        .arg(*_year));
+        return;
+    }
+    QPointer<FormTableFillViewModel> self(this);
+    flushPendingSaves([self, text, formFieldIsId, fileName] {
+        if (!self || !self->_year)
+            return;
+        auto repository = self->_repository;
+        const FormTableFillScreenParams params = self->_params;
+        const int year = *self->_year;
+        const std::optional<FormTableLayoutForEntry> layout = self->_layout;
+        const QString label = self->formTableLabel();
+        orvanta::async::whenDone(
+            self->_executor->submit([repository, params, year, layout, text, formFieldIsId] {
+                if (params.summaryReportId)
+                    repository->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId, text,
+                                                                 formFieldIsId, year);
+                else
+                    repository->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
+                                                       formFieldIsId, year);
+            }),
+            self.data(),
+            [self, label, fileName] {
+                self->load();
+                emit self->notice(QStringLiteral("Таблица %1 загружена из %2").arg(label, fileName));
+            },
+            [self](const QString &message) {
+                self->_logger->error(QStringLiteral("Подгрузка из файла передачи tableId=%1").arg(self->_params.tableId),
+                                     kTag, message);
+                emit self->notice(QStringLiteral("Подгрузка таблицы: ") + message);
+            });
+    });
+}
+
+void FormTableFillViewModel::importExcelBytes(const QByteArray &bytes)
+{
+    if (!_year || !_layout || !_params.hospitalId)
+        return;
+    const FormTableExcelImportResult read = importFormTableFromXlsxBytes(bytes, _formName.value_or(QString()), *_layout,
+                                                                         _tableName.value_or(QString()));
+    if (!read.ok) {
+        emit notice(read.message.isEmpty() ? QStringLiteral("Ошибка разбора Excel") : read.message);
+        return;
+    }
+    QPointer<FormTableFillViewModel> self(this);
+    flushPendingSaves([self, read] {
+        if (!self || !self->_year)
+            return;
+        auto repository = self->_repository;
+        const FormTableFillScreenParams params = self->_params;
+        const int year = *self->_year;
+        orvanta::async::whenDone(
+            self->_executor->submit([repository, params, year, values = read.values] {
+                repository->replaceCellValuesForTable(values, params.hospitalId.value_or(0), params.tableId, year);
+            }),
+            self.data(),
+            [self, read] {
+                self->load();
+                QString text = QStringLiteral("Подгрузка из Excel: записано ячеек %1.").arg(read.values.size());
+                if (read.skippedCells > 0)
+                    text += QStringLiteral(" Пропущено ячеек с текстом: %1 (первая — %2).")
+                                .arg(read.skippedCells)
+                                .arg(read.firstSkippedCell);
+                emit self->notice(text);
+            },
+            [self](const QString &message) {
+                self->_logger->error(QStringLiteral("Импорт из Excel tableId=%1").arg(self->_params.tableId), kTag,
+                                     message);
+                emit self->notice(QStringLiteral("Не удалось записать данные: ") + message);
+            });
+    });
+}
+
+void FormTableFillViewModel::buildExcelWorkbook(
+    std::function<void(std::optional<QByteArray> bytes, const QString &error)> done)
+{
+    if (!_year || !_layout || !_params.hospitalId)
+        return;
+    auto repository = _repository;
+    const FormTableFillScreenParams params = _params;
+    const int year = *_year;
+    const FormTableLayoutForEntry layout = *_layout;
+    const QString title = _screenTitle;
+    const QString sheet = formTableExcelSheetName(_formName.value_or(QString()), _tableName.value_or(QString()));
+    QPointer<FormTableFillViewModel> self(this);
+    orvanta::async::whenDone(
+        _executor->submit([repository, params, year, layout, title, sheet]() -> QByteArray {
+            QList<FormExcelTitleCell> titles;
+            for (const FormTableTitleForExcel &t : repository->loadTableTitlesForExcelExport(params.tableId))
+                titles.append({t.rowIndex, t.colIndex, t.mergeToRow, t.mergeToCol, t.text, t.alignHorizontal,
+                               t.alignVertical, t.fontName, t.fontSize, t.fontBold, t.fontItalic, t.orientation});
+            const CellValueMap values = repository->loadCellValues(params.hospitalId.value_or(0), params.tableId, year);
+            const auto bytes = buildFormTableExcelBytes(values, layout.floatType, layout, title, sheet, titles);
+            if (!bytes)
+                throw AppError::state(QStringLiteral("Не удалось сформировать книгу Excel"));
+            return *bytes;
+        }),
+        this, [done](QByteArray bytes) { done(bytes, QString()); },
+        [self, done](const QString &message) {
+            if (self)
+                self->_logger->error(QStringLiteral("Выгрузка в Excel tableId=%1").arg(self->_params.tableId), kTag,
+                                     message);
+            done(std::nullopt, message);
+        });
+}
 
 void FormTableFillViewModel::clearStoredValues()
 {

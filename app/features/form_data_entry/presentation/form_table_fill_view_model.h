@@ -160,6 +160,19 @@ public:
     // while leaving does nothing.
     void leave(double zoom, bool stageReturn, std::function<void()> navigate);
 
+    // --- Exchange of the whole table with files -------------------------------
+    // «<form>Т<table>» of the dialogs and notices.
+    QString formTableLabel() const;
+    // Replaces the table's values with the file's lines that resolve to it,
+    // then reads the table again; the outcome is a notice.
+    void importTransferText(const QString &text, bool formFieldIsId, const QString &fileName);
+    // Replaces an organisation's table with the sheet's data area; a sheet
+    // that cannot be read whole changes nothing.
+    void importExcelBytes(const QByteArray &bytes);
+    // The organisation's stored table as a one-sheet workbook (done gets the
+    // bytes, or none with the failure text).
+    void buildExcelWorkbook(std::function<void(std::optional<QByteArray> bytes, const QString &error)> done);
+
     // --- Clearing and recalculation ------------------------------------------
     // Deletes the table's stored values, then reads the table again.
     void clearStoredValues();

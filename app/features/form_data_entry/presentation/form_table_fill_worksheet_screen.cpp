@@ -20,6 +20,11 @@
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
 #include "shared/app/route_names.h"
+#include "core/utils/legacy_text.h"
+#include "shared/data/form_data_file_codec.h"
+#include "shared/platform/exclusive_file_picker_guard.h"
+#include "shared/services/export/export_file_service.h"
+#include "shared/services/export/export_text_cleaners.h"
 #include "shared/domain/cell_index_mapping.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
@@ -31,6 +36,9 @@
 #include "worksheet_view/view/worksheet.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -168,6 +176,23 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
 
     _confirm = [](QWidget *parent, const FormTableQuestion &question) {
         return askFormTableQuestion(parent, question);
+    };
+    _pickOpenFile = [](QWidget *parent, const QString &title, const QString &dir,
+                       const QString &filter) -> std::optional<QString> {
+        const auto picked = ExclusiveFilePickerGuard::run(
+            [&] { return QFileDialog::getOpenFileName(parent, title, dir, filter); });
+        if (!picked || picked->isEmpty())
+            return std::nullopt;
+        return *picked;
+    };
+    QPointer<FormTableFillWorksheetScreen> pickerOwner(this);
+    _pickSaveFile = [pickerOwner](const QString &title, const QString &name) -> std::optional<QString> {
+        const auto picked = ExclusiveFilePickerGuard::run([&] {
+            return QFileDialog::getSaveFileName(pickerOwner, title, name, QStringLiteral("Книга Excel (*.xlsx)"));
+        });
+        if (!picked || picked->isEmpty())
+            return std::nullopt;
+        return *picked;
     };
     buildFrame();
 
@@ -393,6 +418,16 @@ QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
         menus << OrvantaMenuEntry::item(QStringLiteral("Пересчитать таблицу"), QStringLiteral("table_recalculate"),
                                         [this] { recalculateSummaryTable(); });
     menus << OrvantaMenuEntry::item(QStringLiteral("Очистить"), QStringLiteral("table_clear"), [this] { clearTable(); });
+    menus << OrvantaMenuEntry::submenu(
+        QStringLiteral("Excel"), QStringLiteral("table_excel"),
+        {OrvantaMenuEntry::item(QStringLiteral("Открыть таблицу в Excel"), QStringLiteral("table_excel_export"),
+                                [this] { exportTableToExcel(); }),
+         OrvantaMenuEntry::item(QStringLiteral("Загрузить данные из Excel"), QStringLiteral("table_excel_import"),
+                                [this] { importTableFromExcel(); })});
+    OrvantaMenuEntry load = OrvantaMenuEntry::item(QStringLiteral("Подгрузить"), QStringLiteral("table_load_transfer"),
+                                                   [this] { importTableFromTransferFile(); });
+    load.tooltip = QStringLiteral("Подгрузить данные таблицы из файла передачи .ovt");
+    menus << load;
     menus << _cellHighlight->menuEntry();
     _formulaMenuEnabled = hasDataCellSelection();
     if (_formulaMenu->isOffered())
@@ -1173,6 +1208,107 @@ void FormTableFillWorksheetScreen::clearTable()
     if (_confirm && !_confirm(this, FormTableQuestion::clearTable(params.summaryReportId.has_value())))
         return;
     _viewModel->clearStoredValues();
+}
+
+void FormTableFillWorksheetScreen::importTableFromTransferFile()
+{
+    const FormTableFillScreenParams &params = _viewModel->params();
+    if (!layout() || !_viewModel->year() || (!params.hospitalId && !params.summaryReportId))
+        return;
+    const bool summary = params.summaryReportId.has_value();
+    std::optional<QString> dir;
+    if (const auto scope = _context->find<OrvantaSessionScope>()) {
+        try {
+            dir = QDir::cleanPath(scope->config().resolvedActiveEntry(scope->data().applicationRoot).path)
+                  + QStringLiteral("/%1/data").arg(scope->config().year);
+        } catch (const std::exception &) {
+        }
+    }
+    QPointer<FormTableFillWorksheetScreen> self(this);
+    const auto picked = _pickOpenFile(this, QStringLiteral("Подгрузить %1 из...").arg(_viewModel->formTableLabel()),
+                                      dir.value_or(QString()),
+                                      summary ? QStringLiteral("Файлы передачи (*.rps *.rpd)")
+                                              : QStringLiteral("Файлы передачи (*.ovt *.ovd)"));
+    if (!self || !picked)
+        return;
+    const std::optional<bool> isFormId = summary ? isSummaryTransferRpsByName(*picked) : isFormDataOvtByName(*picked);
+    if (!isFormId) {
+        notice(summary ? QStringLiteral("Укажите файл с расширением .rps или .rpd")
+                       : QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = readFileBytes(*picked);
+    } catch (const std::exception &) {
+    }
+    if (bytes.isEmpty()) {
+        notice(QStringLiteral("Не удалось прочитать файл."));
+        return;
+    }
+    _viewModel->importTransferText(decodeBytes(bytes), *isFormId, QFileInfo(*picked).fileName());
+}
+
+void FormTableFillWorksheetScreen::importTableFromExcel()
+{
+    if (!layout() || !_viewModel->year() || !_viewModel->params().hospitalId)
+        return;
+    QPointer<FormTableFillWorksheetScreen> self(this);
+    if (_confirm && !_confirm(this, FormTableQuestion::importFromExcel()))
+        return;
+    if (!self)
+        return;
+    const auto picked = _pickOpenFile(this, QStringLiteral("Книга Excel с листом таблицы"), QString(),
+                                      QStringLiteral("Книга Excel (*.xlsx)"));
+    if (!self || !picked)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = readFileBytes(*picked);
+    } catch (const std::exception &) {
+    }
+    if (bytes.isEmpty()) {
+        notice(QStringLiteral("Не удалось прочитать файл."));
+        return;
+    }
+    _viewModel->importExcelBytes(bytes);
+}
+
+void FormTableFillWorksheetScreen::exportTableToExcel()
+{
+    if (!layout() || !_viewModel->year() || !_viewModel->params().hospitalId)
+        return;
+    const QString formPart = sanitizeExportFileStem(_viewModel->formName().value_or(QString()), QStringLiteral("form"), 40);
+    const QString tablePart =
+        sanitizeExportFileStem(_viewModel->tableName().value_or(QString()), QStringLiteral("table"), 40);
+    const QString fileName = (formPart + QLatin1Char('_') + tablePart + QStringLiteral(".xlsx")).toLower();
+    const QString stem = sanitizeExportFileStem(formPart + tablePart, QStringLiteral("table"), 40);
+    QPointer<FormTableFillWorksheetScreen> self(this);
+    _viewModel->buildExcelWorkbook([self, fileName, stem](std::optional<QByteArray> bytes, const QString &error) {
+        if (!self)
+            return;
+        if (!bytes) {
+            self->notice(QStringLiteral("Ошибка выгрузки в Excel: ") + error);
+            emit self->excelExportFinished();
+            return;
+        }
+        const auto [outcome, text] = runXlsxBytesExportFlow(fileName, stem, self->_pickSaveFile, *bytes);
+        switch (outcome) {
+        case XlsxBytesExportFlowOutcome::openedWithOsAssociation:
+            self->notice(QStringLiteral("Открыто в Excel (временный файл в temp)."));
+            break;
+        case XlsxBytesExportFlowOutcome::savedToPath:
+            self->notice(QStringLiteral("Таблица сохранена: %1").arg(text.value_or(QString())));
+            break;
+        case XlsxBytesExportFlowOutcome::cancelled:
+            break;
+        case XlsxBytesExportFlowOutcome::saveFailed:
+            self->notice(text.value_or(QStringLiteral("Не удалось сохранить файл")));
+            break;
+        }
+        if (self)
+            emit self->excelExportFinished();
+    });
 }
 
 void FormTableFillWorksheetScreen::recalculateSummaryTable()

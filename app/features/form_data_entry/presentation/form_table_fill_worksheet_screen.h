@@ -99,6 +99,10 @@ public:
     void applyControlViolationSelection(int index);
     void clearTable();
     void recalculateSummaryTable();
+    // The whole table from a transfer file, from its workbook, or to Excel.
+    void importTableFromTransferFile();
+    void importTableFromExcel();
+    void exportTableToExcel();
     void openSummaryBreakdown(FormTableSummaryBreakdownKind kind);
     // Runs done once every queued write and the pending edit are saved.
     void flushPendingSaves(std::function<void()> done);
@@ -109,6 +113,16 @@ public:
     // The questions before clearing and recalculating (tests replace them).
     using Confirm = std::function<bool(QWidget *parent, const FormTableQuestion &question)>;
     void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
+    // The file dialogs of the table operations (tests replace them): open
+    // answers a path or none, save likewise.
+    using PickOpenFile = std::function<std::optional<QString>(QWidget *, const QString &title, const QString &dir,
+                                                              const QString &filter)>;
+    using PickSaveFile = std::function<std::optional<QString>(const QString &title, const QString &name)>;
+    void setFilePickers(PickOpenFile open, PickSaveFile save)
+    {
+        _pickOpenFile = std::move(open);
+        _pickSaveFile = std::move(save);
+    }
 
 signals:
     void loaded();
@@ -120,6 +134,8 @@ signals:
     void controlCheckApplied();
     // A recalculation ended (done or failed); its dialog is gone.
     void recalculationFinished();
+    // An export to Excel ended (opened, saved, cancelled or failed).
+    void excelExportFinished();
     void left();
 
 protected:
@@ -212,6 +228,8 @@ private:
     OrvantaBreadcrumbBar *_breadcrumb = nullptr;
     QWidget *_toolbar = nullptr;
     OrvantaMenuBarRow *_menus = nullptr;
+    PickOpenFile _pickOpenFile;
+    PickSaveFile _pickSaveFile;
     QToolButton *_previous = nullptr;
     QToolButton *_next = nullptr;
     QToolButton *_control = nullptr;

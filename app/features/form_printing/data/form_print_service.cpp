@@ -160,7 +160,7 @@ QString formPrintFillLogLine(const QString &formName, int fills, int written, in
         .arg(formatMissedCellsForLog(missedCells));
 }
 
-FormPrintService::FormPrintService(FormDataEntryRepository &repository, DocToDocxConverter converter)
+FormPrintService::FormPrintService(FormDataPrintStore &repository, DocToDocxConverter converter)
     : _repository(repository), _converter(converter), _clock([] { return QDateTime::currentDateTime(); })
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/data/form_data_print_store.h"
 #include "features/form_printing/data/doc_to_docx_converter.h"
 #include "features/form_printing/data/form_print_records.h"
 #include "features/form_printing/domain/form_print_checksum.h"
@@ -14,11 +14,11 @@
 // calculated forms screens: prints a form with the stored figures of an
 // organisation or of a summary report into its template. Synchronous (the
 // callers run it on a worker); keeps no state between prints. It reads the
-// figures only through the form data store, so the same job works on the
-// local year and through the server.
+// figures only through the print section of the form data store, so the
+// same job works on the local year and through the server.
 class FormPrintService {
 public:
-    explicit FormPrintService(FormDataEntryRepository &repository,
+    explicit FormPrintService(FormDataPrintStore &repository,
                               DocToDocxConverter converter = DocToDocxConverter());
 
     // Throws FormPrintException (message for the user), FormPrintCancelled,
@@ -29,7 +29,7 @@ public:
     void setClockForTesting(std::function<QDateTime()> clock) { _clock = std::move(clock); }
 
 private:
-    FormDataEntryRepository &_repository;
+    FormDataPrintStore &_repository;
     DocToDocxConverter _converter;
     std::function<QDateTime()> _clock;
 };

@@ -12,58 +12,18 @@ namespace {
 
 constexpr qsizetype kMaxCellLength = 200000;
 
-bool isTagEnd(QChar ch)
-{
-    return ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char(' ')
-           || ch == QLatin1Char('/') || ch == QLatin1Char('>');
-}
+enum Kind { Tbl = 0, Tr = 1, Tc = 2 };
 
-// The next "<w:<tag>" at or after `from` that is the element itself, not a
-// longer name such as "<w:tblPr".
-qsizetype indexOfOpenTag(const QString &xml, const QString &open, qsizetype from)
-{
-    qsizetype at = from;
-    while (true) {
-        at = xml.indexOf(open, at);
-        if (at < 0)
-            return -1;
-        const qsizetype after = at + open.size();
-        if (after < xml.size() && isTagEnd(xml.at(after)))
-            return at;
-        at = after;
-    }
-}
-
-// End (just after the closing text) of the element whose opening tag ends at
-// `from`, counting nested elements of the same kind; -1 when it never closes.
-qsizetype findMatchingClose(const QString &xml, const QString &open, const QString &close, qsizetype from)
-{
-    int depth = 1;
-    qsizetype pos = from;
-    while (true) {
-        const qsizetype nextOpen = indexOfOpenTag(xml, open, pos);
-        const qsizetype nextClose = xml.indexOf(close, pos);
-        if (nextClose < 0)
-            return -1;
-        if (nextOpen < 0 || nextClose < nextOpen) {
-            --depth;
-            if (depth == 0)
-                return nextClose + close.size();
-            pos = nextClose + close.size();
-            continue;
-        }
-        const qsizetype gt = xml.indexOf(QLatin1Char('>'), nextOpen);
-        if (gt < 0)
-            return -1;
-        if (xml.at(gt - 1) != QLatin1Char('/'))
-            ++depth;
-        pos = gt + 1;
-    }
-}
-
-struct Located {
-    QHash<quint64, XmlTagRange> cells; // key t,r,c packed
-    int allTables = 0;
+// One pass over the text for the three element kinds: each kind's ranges in
+// order of their start, nested ones included, and the cells of the top-level
+// tables by address. An opening tag counts only when the character after
+// "<w:<tag>" ends the name (so "<w:tblPr" or "<w:tcPr" are not elements of
+// these kinds); a closing tag closes the innermost open element of its kind.
+// An element that never closes ends the search of its kind there, as if the
+// text stopped at it.
+struct Scan {
+    QList<XmlTagRange> ranges[3];
+    QHash<quint64, XmlTagRange> cells;
 };
 
 quint64 cellKey(int t, int r, int c)
@@ -71,85 +31,132 @@ quint64 cellKey(int t, int r, int c)
     return (quint64(quint32(t)) << 42) ^ (quint64(quint32(r)) << 21) ^ quint64(quint32(c));
 }
 
-// Top-level tables, their own rows and the rows' own cells: elements inside
-// a nested table belong to that table, which cannot be addressed.
-Located locateWordTableCells(const QString &xml)
+bool endsName(QChar ch)
 {
-    enum Kind { Tbl = 0, Tr = 1, Tc = 2 };
-    struct Item {
-        XmlTagRange range;
-        Kind kind;
-    };
-    const QList<XmlTagRange> tbl = findXmlTagRanges(xml, QStringLiteral("tbl"));
-    const QList<XmlTagRange> tr = findXmlTagRanges(xml, QStringLiteral("tr"));
-    const QList<XmlTagRange> tc = findXmlTagRanges(xml, QStringLiteral("tc"));
-    QList<Item> items;
-    items.reserve(tbl.size() + tr.size() + tc.size());
-    for (const auto &r : tbl)
-        items.append({r, Tbl});
-    for (const auto &r : tr)
-        items.append({r, Tr});
-    for (const auto &r : tc)
-        items.append({r, Tc});
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-        if (a.range.start != b.range.start)
-            return a.range.start < b.range.start;
-        return a.range.end > b.range.end;
-    });
+    return ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char(' ')
+           || ch == QLatin1Char('/') || ch == QLatin1Char('>');
+}
 
-    Located out;
-    out.allTables = int(tbl.size());
+Scan scanWordTags(QStringView xml, bool locateCells)
+{
+    static const QString openTags[3] = {QStringLiteral("w:tbl"), QStringLiteral("w:tr"), QStringLiteral("w:tc")};
+    static const QString closeTags[3] = {QStringLiteral("/w:tbl>"), QStringLiteral("/w:tr>"), QStringLiteral("/w:tc>")};
+    Scan scan;
     struct Open {
-        XmlTagRange range;
         Kind kind;
-        int number;     // table number (top-level) or row number
-        bool ownedRow;  // a row of a top-level table, not of a nested one
-        int tableNo;    // for a row: its top-level table number
-        int cellCount;  // for an owned row: cells so far
-        int rowCount;   // for a top-level table: rows so far
-        bool topLevel;
+        qsizetype slot;  // index into the kind's ranges
+        bool topLevel;   // a table outside every other table
+        bool ownedRow;   // a row of a top-level table
+        int number;      // table number, or row number within its table
+        int tableNumber; // a row's table
+        int children;    // rows of a table, cells of a row
+        qsizetype tableSlot; // a row's table
     };
-    QList<Open> stack;
+    struct PendingCell {
+        qsizetype cell;
+        qsizetype row;
+        qsizetype table;
+    };
+    QHash<quint64, PendingCell> pending;
+    QList<Open> stack; // open elements, innermost last
+    QList<qsizetype> cellSlots; // the tc slot of each located cell, by insertion
     int topTables = 0;
-    const auto strictlyInside = [](const XmlTagRange &inner, const XmlTagRange &outer) {
-        return outer.start < inner.start && inner.end < outer.end;
-    };
-    for (const Item &item : items) {
-        while (!stack.isEmpty() && !strictlyInside(item.range, stack.back().range))
-            stack.removeLast();
-        // The innermost enclosing table and row.
-        int tblAt = -1;
-        int trAt = -1;
-        for (qsizetype i = stack.size() - 1; i >= 0; --i) {
-            if (stack[i].kind == Tbl && tblAt < 0) {
-                tblAt = int(i);
+    const qsizetype n = xml.size();
+    qsizetype pos = 0;
+    while ((pos = xml.indexOf(QLatin1Char('<'), pos)) >= 0) {
+        if (pos + 1 >= n)
+            break;
+        const QStringView rest = xml.mid(pos + 1);
+        if (rest.front() == QLatin1Char('/')) {
+            int kind = -1;
+            for (int k = 0; k < 3; ++k)
+                if (rest.startsWith(closeTags[k])) {
+                    kind = k;
+                    break;
+                }
+            if (kind < 0) {
+                ++pos;
+                continue;
+            }
+            const qsizetype end = pos + 1 + closeTags[kind].size();
+            // The innermost open element of this kind; what was opened inside
+            // it and is still open never closed.
+            for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+                if (stack[i].kind != Kind(kind))
+                    continue;
+                scan.ranges[kind][stack[i].slot].end = end;
+                stack.resize(i);
                 break;
             }
-            if (stack[i].kind == Tr && trAt < 0)
-                trAt = int(i);
+            pos = end;
+            continue;
         }
-        Open open{item.range, item.kind, 0, false, 0, 0, 0, false};
-        if (item.kind == Tbl) {
-            if (tblAt < 0) {
-                open.topLevel = true;
-                open.number = ++topTables;
-            }
-        } else if (item.kind == Tr) {
-            if (tblAt >= 0 && stack[tblAt].topLevel) {
-                open.ownedRow = true;
-                open.tableNo = stack[tblAt].number;
-                open.number = ++stack[tblAt].rowCount;
-            }
-        } else if (item.kind == Tc) {
-            if (tblAt >= 0 && stack[tblAt].topLevel && trAt > tblAt && stack[trAt].ownedRow) {
-                Open &row = stack[trAt];
-                const int c = ++row.cellCount;
-                out.cells.insert(cellKey(row.tableNo, row.number, c), item.range);
+        int kind = -1;
+        for (int k = 0; k < 3; ++k) {
+            const qsizetype after = pos + 1 + openTags[k].size();
+            if (after < n && rest.startsWith(openTags[k]) && endsName(xml.at(after))) {
+                kind = k;
+                break;
             }
         }
-        stack.append(open);
+        if (kind < 0) {
+            ++pos;
+            continue;
+        }
+        const qsizetype gt = xml.indexOf(QLatin1Char('>'), pos);
+        if (gt < 0)
+            break;
+        const bool empty = xml.at(gt - 1) == QLatin1Char('/');
+        Open open{Kind(kind), scan.ranges[kind].size(), false, false, 0, 0, 0, -1};
+        scan.ranges[kind].append({pos, empty ? gt + 1 : -1});
+        if (locateCells) {
+            qsizetype tableAt = -1;
+            qsizetype rowAt = -1;
+            for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+                if (stack[i].kind == Tbl) {
+                    tableAt = i;
+                    break;
+                }
+                if (stack[i].kind == Tr && rowAt < 0)
+                    rowAt = i;
+            }
+            if (kind == Tbl) {
+                if (tableAt < 0) {
+                    open.topLevel = true;
+                    open.number = ++topTables;
+                }
+            } else if (kind == Tr) {
+                if (tableAt >= 0 && stack[tableAt].topLevel) {
+                    open.ownedRow = true;
+                    open.tableNumber = stack[tableAt].number;
+                    open.tableSlot = stack[tableAt].slot;
+                    open.number = ++stack[tableAt].children;
+                }
+            } else if (tableAt >= 0 && stack[tableAt].topLevel && rowAt > tableAt && stack[rowAt].ownedRow) {
+                Open &row = stack[rowAt];
+                const int c = ++row.children;
+                // The range is known once the cell closes.
+                pending.insert(cellKey(row.tableNumber, row.number, c), {open.slot, row.slot, row.tableSlot});
+            }
+        }
+        if (!empty)
+            stack.append(open);
+        pos = gt + 1;
     }
-    return out;
+    // An element that never closed stops its kind's search at its start.
+    for (int k = 0; k < 3; ++k) {
+        auto &list = scan.ranges[k];
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list[i].end < 0) {
+                list.resize(i);
+                break;
+            }
+    }
+    // A cell counts when it, its row and its table all closed within the search.
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        if (it->cell < scan.ranges[Tc].size() && it->row < scan.ranges[Tr].size() && it->table < scan.ranges[Tbl].size())
+            scan.cells.insert(it.key(), scan.ranges[Tc][it->cell]);
+    return scan;
 }
 
 QString shortenForDisplay(const QString &text)
@@ -211,33 +218,27 @@ QString FormPrintMissedCell::label() const
 
 QList<XmlTagRange> findXmlTagRanges(const QString &xml, const QString &tag)
 {
-    const QString open = QStringLiteral("<w:") + tag;
-    const QString close = QStringLiteral("</w:") + tag + QLatin1Char('>');
-    QList<XmlTagRange> out;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype start = indexOfOpenTag(xml, open, pos);
-        if (start < 0)
-            break;
-        const qsizetype gt = xml.indexOf(QLatin1Char('>'), start);
-        if (gt < 0)
-            break;
-        qsizetype end;
-        if (xml.at(gt - 1) == QLatin1Char('/')) {
-            end = gt + 1;
-        } else {
-            end = findMatchingClose(xml, open, close, gt + 1);
-            if (end < 0)
-                break;
-        }
-        out.append({start, end});
-        pos = start + 1;
-    }
-    return out;
+    const Scan scan = scanWordTags(xml, false);
+    if (tag == QLatin1String("tbl"))
+        return scan.ranges[Tbl];
+    if (tag == QLatin1String("tr"))
+        return scan.ranges[Tr];
+    if (tag == QLatin1String("tc"))
+        return scan.ranges[Tc];
+    return {};
 }
 
 QString escapeWordXml(const QString &text)
 {
+    // Figures carry none of these: the common case copies nothing.
+    bool plain = true;
+    for (const QChar ch : text)
+        if (ch == QLatin1Char('&') || ch == QLatin1Char('<') || ch == QLatin1Char('>') || ch == QLatin1Char('"')) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
     QString s = text;
     s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
@@ -246,28 +247,81 @@ QString escapeWordXml(const QString &text)
     return s;
 }
 
-QString replaceWordTableCellText(const QString &cellXml, const QString &text)
+namespace {
+
+bool isWordChar(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
+}
+
+// The first cell-properties element: "<w:tcPr" up to the first "</w:tcPr>"
+// after it, or a self-closed "<w:tcPr …/>".
+QStringView firstCellProperties(QStringView content)
+{
+    static const QString open = QStringLiteral("<w:tcPr");
+    static const QString close = QStringLiteral("</w:tcPr>");
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = content.indexOf(open, from);
+        if (at < 0)
+            return {};
+        const qsizetype end = content.indexOf(close, at);
+        if (end >= 0)
+            return content.mid(at, end + close.size() - at);
+        const qsizetype after = at + open.size();
+        if (after >= content.size() || !isWordChar(content.at(after))) {
+            const qsizetype gt = content.indexOf(QLatin1Char('>'), after);
+            if (gt > at && content.at(gt - 1) == QLatin1Char('/'))
+                return content.mid(at, gt + 1 - at);
+        }
+        from = after;
+    }
+}
+
+// The first run-properties element "<w:rPr" … "</w:rPr>".
+QStringView firstRunProperties(QStringView content)
+{
+    static const QString open = QStringLiteral("<w:rPr");
+    static const QString close = QStringLiteral("</w:rPr>");
+    const qsizetype at = content.indexOf(open);
+    if (at < 0)
+        return {};
+    const qsizetype end = content.indexOf(close, at);
+    if (end < 0)
+        return {};
+    return content.mid(at, end + close.size() - at);
+}
+
+QString replaceCellText(QStringView cellXml, const QString &text)
 {
     const qsizetype openEnd = cellXml.indexOf(QLatin1Char('>'));
     const qsizetype closeAt = cellXml.lastIndexOf(QStringLiteral("</w:tc>"));
     if (openEnd < 0 || closeAt < 0 || closeAt < openEnd + 1)
-        return cellXml;
-    const QString openTag = cellXml.left(openEnd + 1);
-    const QString content = cellXml.mid(openEnd + 1, closeAt - openEnd - 1);
-    static const QRegularExpression tcPr(QStringLiteral("<w:tcPr[\\s\\S]*?</w:tcPr>|<w:tcPr\\b[^>]*/>"));
-    static const QRegularExpression rPr(QStringLiteral("<w:rPr[\\s\\S]*?</w:rPr>"));
-    const auto tcm = tcPr.match(content);
-    const QString cellProps = tcm.hasMatch() ? tcm.captured(0) : QString();
-    QString runProps;
-    if (const auto rm = rPr.match(content); rm.hasMatch()) {
-        runProps = rm.captured(0);
-        if (runProps.contains(QStringLiteral("<w:p")) || runProps.contains(QStringLiteral("<w:tbl"))
-            || runProps.contains(QStringLiteral("<w:tc")))
-            runProps.clear();
-    }
-    return openTag + cellProps + QStringLiteral("<w:p><w:r>") + runProps
-           + QStringLiteral("<w:t xml:space=\"preserve\">") + escapeWordXml(text)
-           + QStringLiteral("</w:t></w:r></w:p></w:tc>");
+        return cellXml.toString();
+    const QStringView content = cellXml.mid(openEnd + 1, closeAt - openEnd - 1);
+    const QStringView cellProps = firstCellProperties(content);
+    QStringView runProps = firstRunProperties(content);
+    if (runProps.contains(QStringLiteral("<w:p")) || runProps.contains(QStringLiteral("<w:tbl"))
+        || runProps.contains(QStringLiteral("<w:tc")))
+        runProps = {};
+    const QString escaped = escapeWordXml(text);
+    QString out;
+    out.reserve(openEnd + 1 + cellProps.size() + runProps.size() + escaped.size() + 80);
+    out.append(cellXml.left(openEnd + 1));
+    out.append(cellProps);
+    out.append(QStringLiteral("<w:p><w:r>"));
+    out.append(runProps);
+    out.append(QStringLiteral("<w:t xml:space=\"preserve\">"));
+    out.append(escaped);
+    out.append(QStringLiteral("</w:t></w:r></w:p></w:tc>"));
+    return out;
+}
+
+} // namespace
+
+QString replaceWordTableCellText(const QString &cellXml, const QString &text)
+{
+    return replaceCellText(cellXml, text);
 }
 
 FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &xml,
@@ -288,8 +342,8 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
             order.append({f.t, f.r, f.c});
         values.insert(k, f.v);
     }
-    const Located located = locateWordTableCells(xml);
-    result.wordTables = located.allTables;
+    const Scan located = scanWordTags(xml, true);
+    result.wordTables = int(located.ranges[Tbl].size());
 
     QList<Replacement> candidates;
     candidates.reserve(order.size());
@@ -305,7 +359,7 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
             continue;
         }
         candidates.append({it->start, it->end,
-                           replaceWordTableCellText(xml.mid(it->start, it->end - it->start), value), t, r, c,
+                           replaceCellText(QStringView(xml).mid(it->start, it->end - it->start), value), t, r, c,
                            value});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Replacement &a, const Replacement &b) {
@@ -368,7 +422,7 @@ int countWordTables(const QString &xml)
 
 std::optional<QString> readWordTableCellText(const QString &xml, int t)
 {
-    const Located located = locateWordTableCells(xml);
+    const Scan located = scanWordTags(xml, true);
     const auto it = located.cells.constFind(cellKey(t, 1, 2));
     if (it == located.cells.constEnd())
         return std::nullopt;

@@ -472,8 +472,8 @@ void SummaryReportFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<SummaryReportFormsScreen> self(this);
-    runFormPrintCommand(this, _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args,
-                        QStringLiteral("Печать формы свода"), kTag, [self] {
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
+                        args, QStringLiteral("Печать формы свода"), kTag, {}, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;

@@ -23,6 +23,8 @@ public:
                     const QList<QWidget *> &trailing, const std::optional<OrvantaStripBorder> &border = std::nullopt);
 
     OrvantaMenuStrip *strip() const { return _strip; }
+    // The entries as last given to setContent.
+    const QList<OrvantaMenuEntry> &entries() const { return _menus; }
     // The bar's button of a top-level entry, by id.
     QToolButton *buttonFor(const QString &id) const;
     // The drop-down list of a top-level entry (built from its children).

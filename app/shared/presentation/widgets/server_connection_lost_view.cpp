@@ -1,4 +1,4 @@
-#include "client/presentation/server_connection_lost_view.h"
+#include "shared/presentation/widgets/server_connection_lost_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,0 +1,1296 @@
+// The form-level commands of the form entry screen: control checks, prints,
+// Excel outputs, transfer files, fill presence and clearing. Each runs under
+// the one-job rule: a command does nothing while another job runs.
+#include "features/form_data_entry/presentation/form_data_entry_screen.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "core/utils/legacy_text.h"
+#include "features/form_controls/data/form_controls_repository.h"
+#include "features/form_data_entry/data/form_entry_controls_check_service.h"
+#include "features/form_data_entry/domain/form_table_control_violation_steps.h"
+#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_transfer/data/fill_presence_report_service.h"
+#include "features/form_transfer/data/form_excel_export_service.h"
+#include "features/form_transfer/data/repository_form_excel_export_source.h"
+#include "features/form_transfer/domain/form_transfer_targets.h"
+#include "features/form_transfer/presentation/fill_presence_report_dialog.h"
+#include "features/form_transfer/presentation/form_excel_export_flow.h"
+#include "features/form_transfer/presentation/hospital_import_options.h"
+#include "features/report_levels/data/sub_reports_repository.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/data/form_data_file_codec.h"
+#include "shared/platform/exclusive_file_picker_guard.h"
+#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
+#include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/services/export/export_file_service.h"
+#include "shared/services/export/export_text_cleaners.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace steps = form_table_control_violation_steps;
+
+namespace {
+
+const QString kTag = QStringLiteral("FormDataEntry");
+
+// Failures travel back from the worker with their kind, so that a
+// cancellation is told apart from an error.
+struct JobOutcome {
+    bool cancelled = false;
+    std::optional<QString> failure;
+    std::function<void()> then; // runs on the UI thread after the dialog closed
+};
+
+QString transferFilter()
+{
+    return QStringLiteral("Файлы передачи (*.ovt *.ovd)");
+}
+
+const FormDataAdminNode *findByTitle(const QList<FormDataAdminNode> &nodes, const QString &title)
+{
+    for (const FormDataAdminNode &n : nodes) {
+        if (n.title == title)
+            return &n;
+        if (const FormDataAdminNode *found = findByTitle(n.children, title))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FormDataEntryScreen::FileDialogs FormDataEntryScreen::defaultFileDialogs()
+{
+    FileDialogs d;
+    d.openFiles = [](QWidget *parent, const QString &title, const QString &dir, bool many) -> QStringList {
+        const auto picked = ExclusiveFilePickerGuard::run([&]() -> QStringList {
+            if (many)
+                return QFileDialog::getOpenFileNames(parent, title, dir, transferFilter());
+            const QString one = QFileDialog::getOpenFileName(parent, title, dir, transferFilter());
+            return one.isEmpty() ? QStringList() : QStringList{one};
+        });
+        return picked.value_or(QStringList());
+    };
+    d.saveFile = [](QWidget *parent, const QString &title, const QString &path) -> std::optional<QString> {
+        const auto picked = ExclusiveFilePickerGuard::run([&] {
+            return QFileDialog::getSaveFileName(parent, title, path, QStringLiteral("Файл передачи (*.ovd)"));
+        });
+        if (!picked || picked->isEmpty())
+            return std::nullopt;
+        return *picked;
+    };
+    d.pickFolder = [](QWidget *parent) { return pickExcelExportDirectory(parent); };
+    d.confirm = [](QWidget *parent, const QString &title, const QString &message) {
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+        box.addButton(QStringLiteral("Нет"), QMessageBox::RejectRole);
+        QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::AcceptRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    d.confirmOfficial = [](QWidget *parent, const QString &formName) {
+        return showFormPrintOfficialConfirmDialog(parent, formName);
+    };
+    d.chooseForms = [](QWidget *parent, const QList<FormDataFormSummary> &forms, const QSet<QString> &current) {
+        return showHospitalImportFormsDialog(parent, forms, current);
+    };
+    d.showSkipped = [](QWidget *parent, const QStringList &skipped) {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(QStringLiteral("Пропущенные ЛПУ"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *area = new QScrollArea(&dialog);
+        auto *inner = new QWidget(area);
+        auto *rows = new QVBoxLayout(inner);
+        for (const QString &s : skipped)
+            rows->addWidget(new QLabel(s, inner));
+        area->setWidget(inner);
+        area->setFixedWidth(420);
+        area->setMaximumHeight(320);
+        layout->addWidget(area);
+        auto *buttons = new QDialogButtonBox(&dialog);
+        QObject::connect(buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::AcceptRole),
+                         &QPushButton::clicked, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        dialog.exec();
+    };
+    d.showFillPresence = [](QWidget *parent, const FillPresenceReport &report) {
+        showFillPresenceReportDialog(parent, report);
+    };
+    d.showUncomputed = [](QWidget *parent, int uncomputed, int total) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Проверка контроля"),
+                        QStringLiteral("Не удалось вычислить %1 из %2 записей. В колонке «Цифры» для них показана "
+                                       "формула с префиксом «не вычисл.» — это сбой расчёта (нет данных таблицы или "
+                                       "ссылка вне диапазона), а не обязательно неверные цифры отчёта. Остальные "
+                                       "строки — обычные нарушения контролей.")
+                            .arg(uncomputed)
+                            .arg(total),
+                        QMessageBox::NoButton, parent);
+        box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
+        box.exec();
+    };
+    return d;
+}
+
+void FormDataEntryScreen::setFileDialogsForTesting(FileDialogs dialogs)
+{
+    _dialogs = std::move(dialogs);
+}
+
+bool FormDataEntryScreen::jobRunning() const
+{
+    return _controlRunning || _printRunning || _excelRunning || _fileJobRunning;
+}
+
+std::optional<QString> FormDataEntryScreen::transferFilesDirectory() const
+{
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (!scope)
+        return std::nullopt;
+    try {
+        const QString root = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
+        return QDir::cleanPath(root) + QStringLiteral("/%1/data").arg(scope->config().year);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> FormDataEntryScreen::sessionYear() const
+{
+    if (const auto scope = _context->find<OrvantaSessionScope>())
+        return scope->config().year;
+    return std::nullopt;
+}
+
+std::shared_ptr<FormDataEntryRepository> FormDataEntryScreen::repository() const
+{
+    return _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+}
+
+void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString &title,
+                                 std::function<std::function<void()>(const JobContext &)> work,
+                                 const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice)
+{
+    this->*flag = true;
+    rebuildMenus();
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    auto *dialog = new FormEntryControlsProgressDialog(title, [cancelled] { *cancelled = true; }, this);
+    const auto post = FormEntryControlsProgressDialog::poster(dialog);
+    dialog->open();
+    QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
+    QPointer<FormDataEntryScreen> self(this);
+    const JobContext job{post, [cancelled] { return cancelled->load(); }};
+    const auto end = [self, dialogGuard, flag] {
+        if (dialogGuard)
+            dialogGuard->finish();
+        if (!self)
+            return;
+        self->*flag = false;
+        self->rebuildMenus();
+    };
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([work, job]() -> JobOutcome {
+            JobOutcome out;
+            if (job.isCancelled()) {
+                out.cancelled = true;
+                return out;
+            }
+            try {
+                out.then = work(job);
+                out.cancelled = job.isCancelled();
+            } catch (const FormEntryControlsCheckCancelled &) {
+                out.cancelled = true;
+            } catch (const std::exception &e) {
+                out.failure = exceptionText(e);
+            }
+            return out;
+        }),
+        this,
+        [self, end, failureLog, failurePrefix, cancelNotice](JobOutcome out) {
+            end();
+            if (!self)
+                return;
+            if (out.cancelled) {
+                if (!cancelNotice.isEmpty())
+                    OrvantaNotice::show(self, cancelNotice);
+            } else if (out.failure) {
+                AppLogger::instance().error(failureLog, kTag, *out.failure);
+                OrvantaNotice::show(self, failurePrefix + QStringLiteral(": ") + *out.failure);
+            } else if (out.then) {
+                out.then();
+            }
+            if (self)
+                emit self->jobFinished();
+        },
+        [self, end, failureLog, failurePrefix](const QString &error) {
+            end();
+            if (!self)
+                return;
+            AppLogger::instance().error(failureLog, kTag, error);
+            OrvantaNotice::show(self, failurePrefix + QStringLiteral(": ") + error);
+            emit self->jobFinished();
+        });
+}
+
+// --- Control checks ------------------------------------------------------
+
+void FormDataEntryScreen::runEntryControlCheck(FormEntryControlCheckKind kind)
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    if (!state.selectedLeaf) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите медучреждение"));
+        return;
+    }
+    const auto selection = resolveFormTreeSelection();
+    if (kind != FormEntryControlCheckKind::globalAll && !selection)
+        return;
+    const auto year = sessionYear();
+    if (!year) {
+        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    const QString title = kind == FormEntryControlCheckKind::interTable   ? QStringLiteral("Межтабличный контроль")
+                          : kind == FormEntryControlCheckKind::interForm ? QStringLiteral("Межформенный контроль")
+                                                                          : QStringLiteral("Сплошной контроль");
+    const qint64 hospitalId = state.selectedLeaf->id;
+    const QString formName = selection ? selection->formName : QString();
+    const QString tableName = selection ? selection->tableName.trimmed() : QString();
+    const std::optional<qint64> formId = selection ? std::optional<qint64>(selection->formId) : std::nullopt;
+    // The forms of the tree with the tables loaded there at this moment.
+    QList<ContinuousControlSpec> specs;
+    QList<FormDataFormSummary> forms = state.formsForLeaf;
+    for (const FormDataFormSummary &f : forms) {
+        if (f.calculated)
+            continue;
+        ContinuousControlSpec spec;
+        spec.formName = f.formName;
+        for (const FormDataTableSummary &t : _tablesByForm.value(f.id))
+            spec.tableNames.append(t.tableName);
+        specs.append(spec);
+    }
+    auto repository = this->repository();
+    auto controls = _context->get<RepositoryBuilder<FormControlsRepository>>()->build();
+    QPointer<FormDataEntryScreen> self(this);
+    const int y = *year;
+    FormTableControlErrorsPanelCaption baseCaption;
+    std::optional<qint64> levelId;
+    if (const auto scope = _context->find<OrvantaSessionScope>()) {
+        levelId = scope->config().activeSubReportId;
+        try {
+            baseCaption.storageTitle = scope->config().resolvedActiveEntry(scope->data().applicationRoot).title;
+        } catch (const std::exception &) {
+        }
+    }
+    const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
+    runJob(
+        &FormDataEntryScreen::_controlRunning, title,
+        [=](const JobContext &job) -> std::function<void()> {
+            job.progress({QStringLiteral("Загрузка списка контролей…"), 0, 1});
+            QList<ControlRecord> records;
+            switch (kind) {
+            case FormEntryControlCheckKind::interTable:
+                if (!formName.trimmed().isEmpty())
+                    records = controls->loadControls(FormControlListFilter::all, FormControlKind::interTable, formName);
+                break;
+            case FormEntryControlCheckKind::interForm:
+                records = controls->loadInterFormControlsForFrmListCheck();
+                break;
+            case FormEntryControlCheckKind::globalAll:
+                records = controls->loadContinuousControlRecords(specs);
+                break;
+            }
+            if (job.isCancelled())
+                throw FormEntryControlsCheckCancelled();
+            QList<ReportControlRule> rules;
+            for (const ControlRecord &r : records) {
+                if (!r.id)
+                    continue;
+                rules.append({*r.id, r.formName, r.tableName, r.leftExpression, r.rightExpression, r.relation, r.cycl,
+                              r.comment});
+            }
+            const QList<qint64> tableIds = kind == FormEntryControlCheckKind::interTable
+                                               ? (formId ? repository->loadTableIdsForForm(*formId) : QList<qint64>())
+                                               : repository->loadAllFormTableIds();
+            if (job.isCancelled())
+                throw FormEntryControlsCheckCancelled();
+            FormEntryControlsCheckService::Request request;
+            request.formName = formName;
+            request.tableName = tableName;
+            request.isCancelled = job.isCancelled;
+            request.onProgress = job.progress;
+            request.rules = rules;
+            request.tableIds = tableIds;
+            request.year = y;
+            request.hospitalId = hospitalId;
+            const QList<FormTableControlViolation> violations =
+                FormEntryControlsCheckService(*repository, ReportControlEvaluator()).run(request);
+            // The caption's titles are read here, off the UI thread.
+            FormTableControlErrorsPanelCaption caption = baseCaption;
+            caption.entityTitle = repository->loadAdministrationTitle(hospitalId);
+            caption.reportLevelTitle = QStringLiteral("Годовой");
+            if (levelId && levels) {
+                const QString t = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
+                if (!t.isEmpty())
+                    caption.reportLevelTitle = t;
+            }
+            return [self, violations, kind, caption] {
+                if (self)
+                    self->presentControlCheck(kind, violations, caption);
+            };
+        },
+        QStringLiteral("Проверка контроля (экран ввода)"), QStringLiteral("Проверка контроля"),
+        QStringLiteral("Проверка контроля прервана"));
+}
+
+void FormDataEntryScreen::presentControlCheck(FormEntryControlCheckKind kind,
+                                              const QList<FormTableControlViolation> &violations,
+                                              const FormTableControlErrorsPanelCaption &caption)
+{
+    _violations = violations;
+    _currentViolation = steps::firstDataIndex(_violations);
+    _activeControlKind = kind;
+    _caption = caption;
+    openControlErrorsPanel();
+    rebuildMenus();
+    logFormControlEvaluationFailures(_violations);
+    OrvantaNotice::show(this, steps::resultNotice(_violations));
+    const int uncomputed = steps::notComputedCount(_violations);
+    if (uncomputed > 0 && _dialogs.showUncomputed)
+        _dialogs.showUncomputed(this, uncomputed, int(std::count_if(_violations.begin(), _violations.end(),
+                                                                     [](const auto &v) { return !v.isSectionHeader; })));
+}
+
+FormTableControlErrorsPanelCaption FormDataEntryScreen::controlErrorsPanelCaption() const
+{
+    FormTableControlErrorsPanelCaption caption = _caption;
+    caption.year = sessionYear();
+    const auto selection = resolveFormTreeSelection();
+    if (!_activeControlKind) {
+        caption.contextLabel = QStringLiteral("контроль");
+    } else {
+        switch (*_activeControlKind) {
+        case FormEntryControlCheckKind::interTable:
+            caption.contextLabel = selection && selection->tableId ? selection->tableName : QStringLiteral("таблица");
+            break;
+        case FormEntryControlCheckKind::interForm:
+            caption.contextLabel = selection ? selection->formName : QStringLiteral("форма");
+            break;
+        case FormEntryControlCheckKind::globalAll:
+            caption.contextLabel = QStringLiteral("все формы");
+            break;
+        }
+    }
+    return caption;
+}
+
+void FormDataEntryScreen::openControlErrorsPanel()
+{
+    QPointer<FormDataEntryScreen> self(this);
+    FormTableControlErrorsOverlayActions actions;
+    actions.onSelectIndex = [self](int index) {
+        if (!self || self->_violations.isEmpty())
+            return;
+        index = std::clamp(index, 0, int(self->_violations.size()) - 1);
+        if (self->_violations[index].isSectionHeader)
+            return;
+        self->_currentViolation = index;
+        self->_errorsWindow->syncDisplay(self->controlErrorsPanelCaption(), index, self->_violations);
+    };
+    const auto step = [self](int delta) {
+        if (!self)
+            return;
+        const int next = steps::stepDataIndex(self->_violations, self->_currentViolation, delta);
+        if (next == self->_currentViolation)
+            return;
+        self->_currentViolation = next;
+        self->_errorsWindow->syncDisplay(self->controlErrorsPanelCaption(), next, self->_violations);
+    };
+    actions.onPrevious = [step] { step(-1); };
+    actions.onNext = [step] { step(1); };
+    actions.onClose = [self] {
+        if (!self)
+            return;
+        self->_activeControlKind.reset();
+        self->_violations.clear();
+        self->_currentViolation = 0;
+        self->rebuildMenus();
+    };
+    _errorsWindow->ensureOpen(window(), actions, controlErrorsPanelCaption(), _currentViolation, _violations);
+}
+
+// --- Printing ----------------------------------------------------------------
+
+void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto selection = resolveFormTreeSelection();
+    if (!state.selectedLeaf || !selection) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите медучреждение и форму"));
+        return;
+    }
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (!scope) {
+        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    FormPrintArgs args;
+    try {
+        args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
+    } catch (const std::exception &e) {
+        OrvantaNotice::show(this, QStringLiteral("Печать формы: ") + exceptionText(e));
+        return;
+    }
+    args.appRoot = scope->data().applicationRoot;
+    args.year = scope->config().year;
+    args.hospitalId = state.selectedLeaf->id;
+    args.unitTitle = state.selectedLeaf->title;
+    args.formId = selection->formId;
+    args.formName = selection->formName;
+    args.kind = kind;
+    _printRunning = true;
+    rebuildMenus();
+    QPointer<FormDataEntryScreen> self(this);
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), repository(), args, QStringLiteral("Печать формы"), kTag,
+                        _dialogs.confirmOfficial, [self] {
+                            if (!self)
+                                return;
+                            self->_printRunning = false;
+                            self->rebuildMenus();
+                            emit self->jobFinished();
+                        });
+}
+
+// --- Excel -------------------------------------------------------------------
+
+QList<FormExcelIncomingUnit> FormDataEntryScreen::incomingUnitsForExcel() const
+{
+    const auto &state = _viewModel->state();
+    if (!state.selectedLeaf)
+        return {};
+    return collectFormExcelIncomingUnitsFromAdminTree(state.adminTree, *state.selectedLeaf);
+}
+
+void FormDataEntryScreen::runExcelJob(const QString &title, FormExcelJob job)
+{
+    QPointer<FormDataEntryScreen> self(this);
+    runFormExcelExportUi(job, this, _context->get<SerialExecutor>(), title, kTag, [self](bool busy) {
+        if (!self)
+            return;
+        self->_excelRunning = busy;
+        self->rebuildMenus();
+        if (!busy)
+            emit self->jobFinished();
+    });
+}
+
+void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto selection = resolveFormTreeSelection();
+    const auto year = sessionYear();
+    if (!state.selectedLeaf || !state.selectedLeaf->isLeaf() || !selection || !year) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите медучреждение и форму"));
+        return;
+    }
+    const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
+                         + sanitizeExportFileStem(state.selectedLeaf->title, QStringLiteral("unit"), 40);
+    auto repository = this->repository();
+    const FormDataAdminNode unit = *state.selectedLeaf;
+    const FormsTreeSelection form = *selection;
+    const int y = *year;
+    QPointer<FormDataEntryScreen> self(this);
+    runExcelJob(QStringLiteral("Вывод в Excel — вся форма"),
+                [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
+                    RepositoryFormExcelExportSource source(*repository);
+                    const QByteArray bytes = FormExcelExportService(source).exportEntireFormCurrentUnit(
+                        FormExcelDataSource::hospital, form.formId, form.formName, unit.title, y, unit.id,
+                        std::nullopt, progress, isCancelled);
+                    return [self, bytes, stem] {
+                        if (self)
+                            deliverFormExcelWorkbook(bytes, self, stem + QStringLiteral(".xlsx"), stem);
+                    };
+                });
+}
+
+void FormDataEntryScreen::exportEntireFormIncomingUnitsToExcel()
+{
+    if (jobRunning())
+        return;
+    const auto selection = resolveFormTreeSelection();
+    const auto year = sessionYear();
+    const QList<FormExcelIncomingUnit> units = incomingUnitsForExcel();
+    if (!selection || !year || units.isEmpty()) {
+        OrvantaNotice::show(this, QStringLiteral("Нет формы или входящих ЛПУ для выгрузки"));
+        return;
+    }
+    const auto folder = _dialogs.pickFolder(this);
+    if (!folder)
+        return;
+    auto repository = this->repository();
+    const FormsTreeSelection form = *selection;
+    const int y = *year;
+    const QString target = *folder;
+    QPointer<FormDataEntryScreen> self(this);
+    runExcelJob(QStringLiteral("Вывод в Excel — входящие ЛПУ"),
+                [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
+                    RepositoryFormExcelExportSource source(*repository);
+                    const QList<FormExcelUnitWorkbook> books = FormExcelExportService(source).exportEntireFormIncomingUnits(
+                        form.formId, form.formName, units, y, progress, isCancelled);
+                    return [self, books, target] {
+                        if (self)
+                            writeFormExcelUnitWorkbooks(self, target, books);
+                    };
+                });
+}
+
+void FormDataEntryScreen::exportTableByIncomingUnitsToExcel()
+{
+    if (jobRunning())
+        return;
+    const auto selection = resolveFormTreeSelection();
+    const auto year = sessionYear();
+    const QList<FormExcelIncomingUnit> units = incomingUnitsForExcel();
+    if (!selection || !selection->tableId || !year || units.isEmpty()) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите таблицу и входящие ЛПУ"));
+        return;
+    }
+    const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
+                         + sanitizeExportFileStem(selection->tableName, QStringLiteral("table"), 40);
+    auto repository = this->repository();
+    const FormsTreeSelection form = *selection;
+    const int y = *year;
+    QPointer<FormDataEntryScreen> self(this);
+    runExcelJob(QStringLiteral("Вывод в Excel — таблица по входящим"),
+                [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
+                    RepositoryFormExcelExportSource source(*repository);
+                    const QByteArray bytes = FormExcelExportService(source).exportTableByIncomingUnits(
+                        form.formName, *form.tableId, form.tableName, units, y, progress, isCancelled);
+                    return [self, bytes, stem] {
+                        if (self)
+                            deliverFormExcelWorkbook(bytes, self, stem + QStringLiteral(".xlsx"), stem,
+                                                     QStringLiteral("Выгрузить таблицу по входящим ЛПУ"));
+                    };
+                });
+}
+
+// --- Transfer files -----------------------------------------------------------
+
+namespace {
+
+struct PickedFile {
+    QString path;
+    QString name;
+    std::optional<bool> isFormId;
+};
+
+PickedFile describe(const QString &path)
+{
+    return {path, QFileInfo(path).fileName(), isFormDataOvtByName(path)};
+}
+
+QByteArray readBytesOrEmpty(const QString &path)
+{
+    try {
+        return readFileBytes(path);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// What reads the active report level's title on the worker.
+std::function<QString()> levelTitleReader(const std::shared_ptr<const AppContext> &context)
+{
+    const auto scope = context->find<OrvantaSessionScope>();
+    const auto levels = context->find<RepositoryBuilder<SubReportsRepository>>();
+    const std::optional<qint64> levelId = scope ? scope->config().activeSubReportId : std::nullopt;
+    return [levels, levelId] {
+        if (levels && levelId) {
+            const QString t = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
+            if (!t.isEmpty())
+                return t;
+        }
+        return QStringLiteral("Годовой");
+    };
+}
+
+} // namespace
+
+void FormDataEntryScreen::importFormFromOvtFile()
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto selection = resolveFormTreeSelection();
+    const auto year = sessionYear();
+    if (!state.selectedLeaf || !selection || !year) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите медучреждение и форму"));
+        return;
+    }
+    const QStringList paths = _dialogs.openFiles(this, QStringLiteral("Подгрузить %1 из...").arg(selection->formName),
+                                                 transferFilesDirectory().value_or(QString()), false);
+    if (paths.isEmpty())
+        return;
+    const PickedFile file = describe(paths.first());
+    if (!file.isFormId) {
+        OrvantaNotice::show(this, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
+        return;
+    }
+    const QByteArray bytes = readBytesOrEmpty(file.path);
+    if (bytes.isEmpty())
+        return;
+    auto repository = this->repository();
+    const qint64 hospitalId = state.selectedLeaf->id;
+    const FormsTreeSelection form = *selection;
+    const int y = *year;
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка формы"),
+        [=](const JobContext &job) -> std::function<void()> {
+            job.progress({QStringLiteral("Запись в базу…"), 0, 1});
+            repository->importFormFromOvtText(form.formId, form.formName, hospitalId, decodeBytes(bytes),
+                                              *file.isFormId, y);
+            return [self, form, file] {
+                if (self)
+                    OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, file.name));
+            };
+        },
+        QStringLiteral("Подгрузка формы formId=%1").arg(form.formId), QStringLiteral("Подгрузка формы"));
+}
+
+void FormDataEntryScreen::runGroupImport(const QString &title, const QStringList &paths,
+                                         std::function<void(FormDataEntryRepository &, qint64 nodeId,
+                                                            const QString &text, bool isFormId)>
+                                             load,
+                                         const QString &failureLog, const QString &failurePrefix)
+{
+    const QList<FormDataAdminNode> tree = _viewModel->state().adminTree;
+    auto repository = this->repository();
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, title,
+        [=](const JobContext &job) -> std::function<void()> {
+            job.progress({QStringLiteral("Подготовка…"), 0, int(paths.size())});
+            QStringList skipped;
+            int loaded = 0;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (job.isCancelled())
+                    throw FormEntryControlsCheckCancelled();
+                const PickedFile file = describe(paths[i]);
+                const QString unit = hospitalUnitFromFormDataFileName(file.path);
+                job.progress({unit, int(i), int(paths.size())});
+                const FormDataAdminNode *node = findByTitle(tree, unit);
+                const QByteArray bytes = file.isFormId && node ? readBytesOrEmpty(file.path) : QByteArray();
+                if (!file.isFormId || !node || bytes.isEmpty()) {
+                    skipped.append(unit);
+                    continue;
+                }
+                load(*repository, node->id, decodeBytes(bytes), *file.isFormId);
+                ++loaded;
+            }
+            return [self, loaded, skipped] {
+                if (!self)
+                    return;
+                QString notice = QStringLiteral("Подгрузка информации закончена");
+                if (loaded > 0)
+                    notice += QStringLiteral(" (%1)").arg(loaded);
+                OrvantaNotice::show(self, notice);
+                if (!skipped.isEmpty())
+                    self->_dialogs.showSkipped(self, skipped);
+            };
+        },
+        failureLog, failurePrefix);
+}
+
+void FormDataEntryScreen::importTableGroupFromOvtFiles()
+{
+    if (jobRunning())
+        return;
+    const auto selection = resolveFormTreeSelection();
+    const auto year = sessionYear();
+    if (!selection || !selection->tableId || !year) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите таблицу"));
+        return;
+    }
+    const QStringList paths = _dialogs.openFiles(
+        this, QStringLiteral("Выберите файлы из которых будут загружены данные таблицы"),
+        transferFilesDirectory().value_or(QString()), true);
+    if (paths.isEmpty())
+        return;
+    const qint64 tableId = *selection->tableId;
+    const int y = *year;
+    // The layout is read inside the job, before the first file, on the same worker.
+    auto layout = std::make_shared<std::optional<std::optional<FormTableLayoutForEntry>>>();
+    runGroupImport(
+        QStringLiteral("Групповая подгрузка таблицы"), paths,
+        [tableId, y, layout](FormDataEntryRepository &repo, qint64 nodeId, const QString &text, bool isFormId) {
+            if (!*layout)
+                *layout = repo.loadTableLayout(tableId);
+            repo.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, y);
+        },
+        QStringLiteral("Групповая подгрузка таблицы tableId=%1").arg(tableId),
+        QStringLiteral("Групповая подгрузка таблицы"));
+}
+
+void FormDataEntryScreen::importHospitalFromOvtFile()
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto year = sessionYear();
+    if (!state.selectedLeaf || !year) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите учреждение в дереве"));
+        return;
+    }
+    const FormDataAdminNode node = *state.selectedLeaf;
+    const QStringList paths = _dialogs.openFiles(this, QStringLiteral("Подгрузить %1 из...").arg(node.title),
+                                                 transferFilesDirectory().value_or(QString()), false);
+    if (paths.isEmpty())
+        return;
+    const PickedFile file = describe(paths.first());
+    if (!file.isFormId) {
+        OrvantaNotice::show(this, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
+        return;
+    }
+    const QByteArray bytes = readBytesOrEmpty(file.path);
+    if (bytes.isEmpty())
+        return;
+    auto repository = this->repository();
+    const bool onlyChosen = _clearOnlyChosenForms;
+    const QSet<QString> chosen = _chosenImportForms;
+    const int y = *year;
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка учреждения"),
+        [=](const JobContext &job) -> std::function<void()> {
+            job.progress({QStringLiteral("Запись в базу…"), 0, 1});
+            repository->importHospitalFromOvtText(onlyChosen, node.id, chosen, decodeBytes(bytes), *file.isFormId, y);
+            return [self, node] {
+                if (self)
+                    OrvantaNotice::show(self, QStringLiteral("Данные по %1 загружены из файла").arg(node.title));
+            };
+        },
+        QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"));
+}
+
+void FormDataEntryScreen::importHospitalGroupFromOvtFiles()
+{
+    if (jobRunning())
+        return;
+    const auto year = sessionYear();
+    if (!year)
+        return;
+    const QStringList paths = _dialogs.openFiles(this, QStringLiteral("Подгрузить группу учреждений"),
+                                                 transferFilesDirectory().value_or(QString()), true);
+    if (paths.isEmpty())
+        return;
+    const bool onlyChosen = _clearOnlyChosenForms;
+    const QSet<QString> chosen = _chosenImportForms;
+    const int y = *year;
+    runGroupImport(
+        QStringLiteral("Подгрузка группы"), paths,
+        [onlyChosen, chosen, y](FormDataEntryRepository &repo, qint64 nodeId, const QString &text, bool isFormId) {
+            repo.importHospitalFromOvtText(onlyChosen, nodeId, chosen, text, isFormId, y);
+        },
+        QStringLiteral("Групповая подгрузка ЛПУ"), QStringLiteral("Подгрузка группы"));
+}
+
+void FormDataEntryScreen::chooseHospitalImportForms()
+{
+    if (jobRunning())
+        return;
+    auto repository = this->repository();
+    QPointer<FormDataEntryScreen> self(this);
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([repository] { return repository->loadAllFormSummaries(); }), this,
+        [self](QList<FormDataFormSummary> forms) {
+            if (!self)
+                return;
+            const auto choice = self->_dialogs.chooseForms(self, forms, self->_chosenImportForms);
+            if (!self || !choice)
+                return;
+            self->_chosenImportForms = *choice;
+            if (self->_chosenImportForms.isEmpty())
+                self->_clearOnlyChosenForms = false;
+            self->rebuildMenus();
+        },
+        [self](const QString &error) {
+            if (self)
+                OrvantaNotice::show(self, QStringLiteral("Выбор форм: ") + error);
+        });
+}
+
+void FormDataEntryScreen::exportSelectedHospital()
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto year = sessionYear();
+    if (!state.selectedLeaf || !state.selectedLeaf->isLeaf() || !year) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите учреждение нижнего уровня"));
+        return;
+    }
+    const FormDataAdminNode node = *state.selectedLeaf;
+    const int y = *year;
+    const QString folder = transferFilesDirectory().value_or(QString());
+    auto repository = this->repository();
+    auto executor = _context->get<SerialExecutor>();
+    QPointer<FormDataEntryScreen> self(this);
+    const auto fail = [self, node](const QString &error) {
+        if (!self)
+            return;
+        self->_fileJobRunning = false;
+        self->rebuildMenus();
+        AppLogger::instance().error(QStringLiteral("Выгрузка ЛПУ hospitalId=%1").arg(node.id), kTag, error);
+        OrvantaNotice::show(self, QStringLiteral("Выгрузка учреждения: ") + error);
+        emit self->jobFinished();
+    };
+    _fileJobRunning = true;
+    rebuildMenus();
+    // The level title names the file, so it is read before the save dialog opens.
+    orvanta::async::whenDone(
+        executor->submit(levelTitleReader(_context)), this,
+        [=](QString level) {
+            if (!self)
+                return;
+            const auto picked = self->_dialogs.saveFile(self, QStringLiteral("Выгрузить данные по учреждению"),
+                                                        QDir(folder).filePath(hospitalOvdFileName(node.title, level, y)));
+            if (!self)
+                return;
+            if (!picked) {
+                self->_fileJobRunning = false;
+                self->rebuildMenus();
+                emit self->jobFinished();
+                return;
+            }
+            const QString path = withRequiredSuffix(*picked, QStringLiteral(".ovd"));
+            orvanta::async::whenDone(
+                executor->submit([repository, node, y, path]() -> QString {
+                    const QByteArray bytes = repository->exportHospitalOvdBytes(node.id, y);
+                    if (const auto failure = ensureExportDirectory(QFileInfo(path).absolutePath()))
+                        return *failure;
+                    if (const auto failure = writeExportBytesToPath(bytes, path))
+                        return *failure;
+                    return QStringLiteral("Данные по %1 за %2 год выгружены в файл %3").arg(node.title).arg(y).arg(path);
+                }),
+                self,
+                [self](QString notice) {
+                    if (!self)
+                        return;
+                    self->_fileJobRunning = false;
+                    self->rebuildMenus();
+                    OrvantaNotice::show(self, notice);
+                    emit self->jobFinished();
+                },
+                fail);
+        },
+        fail);
+}
+
+void FormDataEntryScreen::exportSelectedHospitalGroup()
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto year = sessionYear();
+    const auto folder = transferFilesDirectory();
+    if (!state.selectedLeaf || state.selectedLeaf->isLeaf() || !year || !folder) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите узел с подчинёнными учреждениями"));
+        return;
+    }
+    const QList<HospitalOvtExportTarget> targets = collectHospitalOvtExportLeaves(*state.selectedLeaf);
+    if (targets.isEmpty()) {
+        OrvantaNotice::show(this, QStringLiteral("В выбранной группе нет учреждений"));
+        return;
+    }
+    const auto readLevel = levelTitleReader(_context);
+    const int y = *year;
+    const QString root = *folder;
+    auto repository = this->repository();
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Выгрузка группы"),
+        [=](const JobContext &job) -> std::function<void()> {
+            const int n = int(targets.size());
+            job.progress({QStringLiteral("Подготовка…"), 0, n});
+            const QString level = readLevel();
+            const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+            QSet<QString> usedPaths;
+            for (int i = 0; i < n; ++i) {
+                if (job.isCancelled())
+                    throw FormEntryControlsCheckCancelled();
+                job.progress({targets[i].title, i, n});
+                const QByteArray bytes = repository->exportHospitalOvdBytes(targets[i].id, y);
+                QStringList segments = hospitalOvdExportPathSegments(targets[i], level, y);
+                QString path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + segments.join(QLatin1Char('/')));
+                // Two organisations of one title in one folder keep a file each.
+                if (usedPaths.contains(path.toLower())) {
+                    segments.last().insert(segments.last().size() - 4, QStringLiteral("_%1").arg(targets[i].id));
+                    path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + segments.join(QLatin1Char('/')));
+                }
+                usedPaths.insert(path.toLower());
+                if (!path.startsWith(cleanRoot + QLatin1Char('/')))
+                    throw AppError::invalidArgument(QStringLiteral("path"), QStringLiteral("Путь вне каталога выгрузки"), path);
+                if (const auto failure = ensureExportDirectory(QFileInfo(path).absolutePath()))
+                    throw AppError::io(*failure);
+                if (const auto failure = writeExportBytesToPath(bytes, path))
+                    throw AppError::io(*failure);
+            }
+            job.progress({QStringLiteral("Готово"), n, n});
+            return [self, root] {
+                if (self)
+                    OrvantaNotice::show(self, QStringLiteral("Выгрузка закончена (%1)").arg(root));
+            };
+        },
+        QStringLiteral("Выгрузка группы administrationId=%1").arg(state.selectedLeaf->id),
+        QStringLiteral("Выгрузка группы"));
+}
+
+// --- Fill presence and clearing ---------------------------------------------------
+
+void FormDataEntryScreen::runFillPresenceReport(
+    const QString &title, std::function<FillPresenceReport(FormDataEntryRepository &, const JobContext &)> work)
+{
+    auto repository = this->repository();
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, title,
+        [=](const JobContext &job) -> std::function<void()> {
+            const FillPresenceReport report = work(*repository, job);
+            // Runs after the flag is cleared, so the menus are usable again behind the dialog.
+            return [self, report] {
+                if (self)
+                    self->_dialogs.showFillPresence(self, report);
+            };
+        },
+        title, title);
+}
+
+void FormDataEntryScreen::runFillPresenceFromDatabase()
+{
+    if (jobRunning())
+        return;
+    const auto &state = _viewModel->state();
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (!state.selectedLeaf || !scope) {
+        OrvantaNotice::show(this, QStringLiteral("Выберите ЛПУ в списке"));
+        return;
+    }
+    QString storageTitle;
+    try {
+        storageTitle = scope->config().resolvedActiveEntry(scope->data().applicationRoot).title;
+    } catch (const std::exception &) {
+    }
+    const int year = scope->config().year;
+    const QString subtitle = QStringLiteral("%1 — %2 — %3")
+                                 .arg(storageTitle)
+                                 .arg(year)
+                                 .arg(formatFillPresenceDateTime(QDateTime::currentDateTime()));
+    const FormDataAdminNode node = *state.selectedLeaf;
+    runFillPresenceReport(QStringLiteral("Справка по базе"),
+                          [node, subtitle, year](FormDataEntryRepository &repo, const JobContext &job) {
+                              return FillPresenceReportService(repo).fromDatabase(
+                                  {node}, job.isCancelled, job.progress, subtitle, year);
+                          });
+}
+
+void FormDataEntryScreen::runFillPresenceFromFiles()
+{
+    if (jobRunning())
+        return;
+    const auto year = sessionYear();
+    if (!year) {
+        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    const QStringList paths = _dialogs.openFiles(this, QStringLiteral("Справка по входным файлам"),
+                                                 transferFilesDirectory().value_or(QString()), true);
+    if (paths.isEmpty())
+        return;
+    QList<FillPresenceSourceFile> files;
+    for (const QString &path : paths) {
+        const PickedFile file = describe(path);
+        if (!file.isFormId)
+            continue;
+        const QByteArray bytes = readBytesOrEmpty(path);
+        if (bytes.isEmpty())
+            continue;
+        files.append({hospitalUnitFromFormDataFileName(path), decodeBytes(bytes), *file.isFormId});
+    }
+    if (files.isEmpty()) {
+        OrvantaNotice::show(this, QStringLiteral("Укажите файлы с расширением .ovt или .ovd"));
+        return;
+    }
+    const int y = *year;
+    runFillPresenceReport(QStringLiteral("Справка по входным файлам"),
+                          [files, y](FormDataEntryRepository &repo, const JobContext &job) {
+                              return FillPresenceReportService(repo).fromFiles(files, job.isCancelled, job.progress, y);
+                          });
+}
+
+void FormDataEntryScreen::runClearing(const QString &title, const QString &message,
+                                      std::function<void(FormDataEntryRepository &, int year)> clear,
+                                      const QString &failureLog, const QString &failurePrefix)
+{
+    const auto year = sessionYear();
+    if (!year || jobRunning())
+        return;
+    if (!_dialogs.confirm(this, title, message))
+        return;
+    auto repository = this->repository();
+    const int y = *year;
+    QPointer<FormDataEntryScreen> self(this);
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([repository, clear, y] { clear(*repository, y); }), this,
+        [self] {
+            if (!self)
+                return;
+            OrvantaNotice::show(self, QStringLiteral("Готово!"));
+            emit self->jobFinished();
+        },
+        [self, failureLog, failurePrefix](const QString &error) {
+            if (!self)
+                return;
+            AppLogger::instance().error(failureLog, kTag, error);
+            OrvantaNotice::show(self, failurePrefix + error);
+            emit self->jobFinished();
+        });
+}
+
+void FormDataEntryScreen::clearSelectedTableData()
+{
+    const auto &state = _viewModel->state();
+    const auto selection = resolveFormTreeSelection();
+    if (!state.selectedLeaf || !selection || !selection->tableId)
+        return;
+    const qint64 hospitalId = state.selectedLeaf->id;
+    const qint64 tableId = *selection->tableId;
+    runClearing(QStringLiteral("Очистить таблицу?"),
+                QStringLiteral("Вы действительно желаете удалить ВСЮ информацию из таблицы\n%1\n%2?")
+                    .arg(selection->tableName, state.selectedLeaf->title),
+                [hospitalId, tableId](FormDataEntryRepository &repo, int year) {
+                    repo.clearCellValuesForTable(hospitalId, tableId, year);
+                },
+                QStringLiteral("Очистка таблицы tableId=%1").arg(tableId),
+                QStringLiteral("Не удалось очистить таблицу: "));
+}
+
+void FormDataEntryScreen::clearFormData()
+{
+    const auto &state = _viewModel->state();
+    const auto selection = resolveFormTreeSelection();
+    if (!state.selectedLeaf || !selection)
+        return;
+    QString formText = selection->formName;
+    for (const FormDataFormSummary &f : state.formsForLeaf)
+        if (f.id == selection->formId)
+            formText = QStringLiteral("%1 - %2").arg(f.formName, f.title);
+    const qint64 hospitalId = state.selectedLeaf->id;
+    const qint64 formId = selection->formId;
+    runClearing(QStringLiteral("Очистить форму?"),
+                QStringLiteral("Вы действительно желаете удалить ВСЮ информацию из формы\n%1\n%2?")
+                    .arg(formText, state.selectedLeaf->title),
+                [hospitalId, formId](FormDataEntryRepository &repo, int year) {
+                    repo.clearCellValuesForForm(formId, hospitalId, year);
+                },
+                QStringLiteral("Очистка формы formId=%1").arg(formId), QStringLiteral("Не удалось очистить форму: "));
+}
+
+void FormDataEntryScreen::clearHospitalData()
+{
+    const auto &state = _viewModel->state();
+    if (!state.selectedLeaf)
+        return;
+    const qint64 hospitalId = state.selectedLeaf->id;
+    runClearing(QStringLiteral("Очистить ЛПУ?"),
+                QStringLiteral("Вы действительно желаете удалить ВСЮ информацию по %1?").arg(state.selectedLeaf->title),
+                [hospitalId](FormDataEntryRepository &repo, int year) {
+                    repo.clearCellValuesForHospital(hospitalId, year);
+                },
+                QStringLiteral("Очистка данных ЛПУ hospitalId=%1").arg(hospitalId),
+                QStringLiteral("Не удалось очистить ЛПУ: "));
+}
+
+// --- Menus ---------------------------------------------------------------------
+
+namespace {
+
+// A command starts after the menu that chose it has closed: the menus are
+// rebuilt as it starts, and a modal question must not find the old bar still
+// standing beside the new one.
+OrvantaMenuEntry item(QObject *owner, const QString &title, const QString &id, bool enabled, const QString &tooltip,
+                      std::function<void()> action)
+{
+    QPointer<QObject> guard(owner);
+    OrvantaMenuEntry e = OrvantaMenuEntry::item(
+        title, id,
+        [guard, action = std::move(action)] {
+            if (guard)
+                QTimer::singleShot(0, guard, action);
+        },
+        enabled);
+    e.tooltip = tooltip;
+    return e;
+}
+
+OrvantaMenuEntry submenu(const QString &title, const QString &id, bool enabled, QList<OrvantaMenuEntry> children)
+{
+    OrvantaMenuEntry e = OrvantaMenuEntry::submenu(title, id, std::move(children));
+    e.enabled = enabled;
+    return e;
+}
+
+} // namespace
+
+void FormDataEntryScreen::rebuildMenus()
+{
+    if (!_formsMenu || !_organisationMenu)
+        return;
+    const auto &state = _viewModel->state();
+    const bool idle = !jobRunning();
+    const bool node = state.selectedLeaf.has_value();
+    const bool organisation = node && state.selectedLeaf->isLeaf();
+    const bool territory = node && !state.selectedLeaf->isLeaf();
+    const auto selection = resolveFormTreeSelection();
+    const bool form = selection.has_value();
+    const bool table = form && selection->tableId.has_value();
+    const bool units = !incomingUnitsForExcel().isEmpty();
+    const QString waitJob = QStringLiteral("Дождитесь завершения текущей операции");
+
+    // The organisation row.
+    const QString chosenNames = QStringList(_chosenImportForms.values()).join(QStringLiteral(", "));
+    QList<OrvantaMenuEntry> org;
+    org << submenu(QStringLiteral("Выгрузить"), QStringLiteral("form_entry_export_hospital"), node && idle,
+                   {item(this, QStringLiteral("Группу"), QStringLiteral("form_entry_export_hospital_group"), territory && idle,
+                         territory ? QStringLiteral("Выгрузить учреждения выбранного раздела в каталог data текущего хранилища")
+                         : !node   ? QStringLiteral("Выберите раздел в дереве администрации")
+                                   : QStringLiteral("Выберите в выбранном разделе должны быть подчинённые учреждения"),
+                         [this] { exportSelectedHospitalGroup(); }),
+                    item(this, QStringLiteral("Одно учреждение"), QStringLiteral("form_entry_export_hospital_one"),
+                         organisation && idle,
+                         organisation ? QStringLiteral("Выгрузить выбранное учреждение в файл .ovd")
+                         : !node      ? QStringLiteral("Выберите учреждение в дереве администрации")
+                                      : QStringLiteral("Выберите конкретное учреждение"),
+                         [this] { exportSelectedHospital(); })})
+        << submenu(QStringLiteral("Подгрузить"), QStringLiteral("form_entry_import_hospital"), true,
+                   {item(this, QStringLiteral("Группу"), QStringLiteral("form_entry_import_hospital_group"), idle,
+                         QStringLiteral("Подгрузить несколько файлов .ovt / .ovd; ЛПУ — по имени файла"),
+                         [this] { importHospitalGroupFromOvtFiles(); }),
+                    item(this, QStringLiteral("Одно учреждение"), QStringLiteral("form_entry_import_hospital_one"), node && idle,
+                         node ? QStringLiteral("Подгрузить выбранное учреждение из файла .ovt / .ovd")
+                              : QStringLiteral("Выберите учреждение в дереве администрации"),
+                         [this] { importHospitalFromOvtFile(); }),
+                    OrvantaMenuEntry::divider(),
+                    item(this, QStringLiteral("Выбор форм"), QStringLiteral("form_entry_import_hospital_forms"), idle,
+                         _chosenImportForms.isEmpty() ? QStringLiteral("Формы: все")
+                                                      : QStringLiteral("Формы: ") + chosenNames,
+                         [this] { chooseHospitalImportForms(); })})
+        << submenu(QStringLiteral("Справка"), QStringLiteral("form_entry_fill_presence"), idle,
+                   {item(this, QStringLiteral("По базе"), QStringLiteral("form_entry_fill_presence_db"), node && idle,
+                         node && idle ? QStringLiteral("Отчёт о заполненности таблиц по выбранному ЛПУ")
+                         : !node      ? QStringLiteral("Выберите ЛПУ в списке")
+                                      : waitJob,
+                         [this] { runFillPresenceFromDatabase(); }),
+                    item(this, QStringLiteral("По входным файлам"), QStringLiteral("form_entry_fill_presence_files"), idle,
+                         idle ? QStringLiteral("Отчёт о заполненности таблиц по выбранным файлам .ovt / .ovd") : waitJob,
+                         [this] { runFillPresenceFromFiles(); })})
+        << submenu(QStringLiteral("Очистить"), QStringLiteral("form_entry_clear"), node && idle,
+                   {item(this, QStringLiteral("ЛПУ"), QStringLiteral("form_entry_clear_hospital"), node && idle, {},
+                         [this] { clearHospitalData(); }),
+                    item(this, QStringLiteral("Форму"), QStringLiteral("form_entry_clear_form"), node && form && idle, {},
+                         [this] { clearFormData(); }),
+                    item(this, QStringLiteral("Таблицу"), QStringLiteral("form_entry_clear_table"), node && table && idle, {},
+                         [this] { clearSelectedTableData(); })});
+    _organisationMenu->setContent({}, org, {});
+    _importOptions->setState(_chosenImportForms.isEmpty() ? QStringLiteral("Все") : chosenNames, _clearOnlyChosenForms,
+                             !_chosenImportForms.isEmpty());
+
+    // The forms row.
+    const QString controlHint = _controlRunning ? QStringLiteral("Дождитесь завершения проверки")
+                                                : QStringLiteral("Выберите форму или таблицу в дереве форм");
+    const auto control = [&](const QString &title, const QString &id, FormEntryControlCheckKind kind, bool enabled,
+                             const QString &hint) {
+        OrvantaMenuEntry e = item(this, title, id, enabled, hint, [this, kind] { runEntryControlCheck(kind); });
+        e.checkable = true;
+        e.checked = _activeControlKind == kind;
+        return e;
+    };
+    const auto admin = _context->find<AdminModeService>();
+    const bool canPrint = node && form && idle;
+    const auto print = [this, canPrint](const QString &title, const QString &id, FormPrintKind kind) {
+        return item(this, title, id, canPrint, {}, [this, kind] { runFormPrint(kind); });
+    };
+    QList<OrvantaMenuEntry> prints{print(QStringLiteral("Черновая"), QStringLiteral("form_entry_print_draft"),
+                                         FormPrintKind::draft)};
+    if (admin && admin->isAdminMode())
+        prints << print(QStringLiteral("Отладочная"), QStringLiteral("form_entry_print_debug"), FormPrintKind::debug);
+    prints << print(QStringLiteral("Для отчета"), QStringLiteral("form_entry_print_official"), FormPrintKind::official)
+           << OrvantaMenuEntry::divider()
+           << print(QStringLiteral("Протокол"), QStringLiteral("form_entry_print_protocol"), FormPrintKind::protocol);
+    const bool excelCurrent = organisation && form && idle;
+    const bool excelForm = form && units && idle;
+    const bool excelTable = table && units && idle;
+    QList<OrvantaMenuEntry> forms;
+    forms << submenu(QStringLiteral("Контроль"), QStringLiteral("form_entry_control"), true,
+                     {control(QStringLiteral("Межтабличный"), QStringLiteral("form_entry_control_inter_table"),
+                              FormEntryControlCheckKind::interTable, form && idle,
+                              form && idle ? QStringLiteral("Межтабличные контроли по выбранной форме") : controlHint),
+                      control(QStringLiteral("Межформенный"), QStringLiteral("form_entry_control_inter_form"),
+                              FormEntryControlCheckKind::interForm, form && idle,
+                              form && idle ? QStringLiteral("Межформенные контроли (без ссылок на расчётные формы)")
+                                           : controlHint),
+                      control(QStringLiteral("Сплошной"), QStringLiteral("form_entry_control_global"),
+                              FormEntryControlCheckKind::globalAll, idle,
+                              idle ? QStringLiteral("Проверка по всем формам и таблицам в дереве")
+                                   : QStringLiteral("Дождитесь завершения проверки"))})
+          << submenu(QStringLiteral("Печать формы"), QStringLiteral("form_entry_print"), canPrint, prints)
+          << submenu(QStringLiteral("Вывод в Excel"), QStringLiteral("form_entry_excel"),
+                     excelCurrent || excelForm || excelTable,
+                     {item(this, QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("form_entry_excel_current"),
+                           excelCurrent,
+                           excelCurrent ? QStringLiteral("Книга Excel: лист на каждую таблицу выбранной формы")
+                                        : QStringLiteral("Выберите учреждение (лист) и форму"),
+                           [this] { exportEntireFormCurrentUnitToExcel(); }),
+                      item(this, QStringLiteral("Вся форма по входящим ЛПУ/сводам"),
+                           QStringLiteral("form_entry_excel_incoming_form"), excelForm,
+                           excelForm ? QStringLiteral("Отдельный файл на каждое входящее ЛПУ раздела")
+                                     : QStringLiteral("Нужны форма и входящие ЛПУ (раздел с листьями)"),
+                           [this] { exportEntireFormIncomingUnitsToExcel(); }),
+                      item(this, QStringLiteral("Таблица по входящим ЛПУ/сводам"), QStringLiteral("form_entry_excel_incoming_table"),
+                           excelTable,
+                           excelTable ? QStringLiteral("Одна книга: лист на каждое входящее ЛПУ по выбранной таблице")
+                                      : QStringLiteral("Нужны выбранная таблица и входящие ЛПУ"),
+                           [this] { exportTableByIncomingUnitsToExcel(); })})
+          << item(this, QStringLiteral("Подгрузить форму"), QStringLiteral("form_entry_load_form"), node && form && idle, {},
+                  [this] { importFormFromOvtFile(); })
+          << item(this, QStringLiteral("Групповая подгрузка таблицы"), QStringLiteral("form_entry_group_load_table"),
+                  node && table && idle,
+                  QStringLiteral("Подгрузить выбранную таблицу из одного или нескольких файлов .ovt / .ovd; ЛПУ, "
+                                 "которому грузить данные определяется по имени файла"),
+                  [this] { importTableGroupFromOvtFiles(); });
+    _formsMenu->setContent({}, forms, {});
+}

@@ -1,0 +1,51 @@
+#include "features/form_transfer/data/repository_form_excel_export_source.h"
+
+#include "core/utils/app_error.h"
+
+QList<FormExcelTableItem> RepositoryFormExcelExportSource::loadTablesForForm(qint64 formId)
+{
+    QList<FormExcelTableItem> out;
+    for (const FormDataTableSummary &t : _repository.loadTablesForForm(formId))
+        out.append({t.id, t.tableName, t.title});
+    return out;
+}
+
+std::optional<FormTableLayoutForEntry> RepositoryFormExcelExportSource::loadTableLayout(qint64 tableId)
+{
+    return _repository.loadTableLayout(tableId);
+}
+
+QList<FormExcelTitleCell> RepositoryFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
+{
+    QList<FormExcelTitleCell> out;
+    for (const FormTableTitleForExcel &t : _repository.loadTableTitlesForExcelExport(tableId)) {
+        FormExcelTitleCell c;
+        c.rowIndex = t.rowIndex;
+        c.colIndex = t.colIndex;
+        c.mergeToRow = t.mergeToRow;
+        c.mergeToCol = t.mergeToCol;
+        c.text = t.text;
+        c.alignHorizontal = t.alignHorizontal;
+        c.alignVertical = t.alignVertical;
+        c.fontName = t.fontName;
+        c.fontSize = t.fontSize;
+        c.fontBold = t.fontBold;
+        c.fontItalic = t.fontItalic;
+        c.orientation = t.orientation;
+        out.append(c);
+    }
+    return out;
+}
+
+CellValueMap RepositoryFormExcelExportSource::loadCellValues(qint64 hospitalId, qint64 tableId, int year)
+{
+    return _repository.loadCellValues(hospitalId, tableId, year);
+}
+
+CellValueMap RepositoryFormExcelExportSource::loadSummaryCellValues(qint64 summaryReportId, qint64 reportId,
+                                                                    qint64 tableId, int year)
+{
+    if (reportId != 0)
+        throw AppError::state(QStringLiteral("Значения свода читаются только для годового отчёта"));
+    return _repository.loadSummaryCellValues(summaryReportId, tableId, year);
+}

@@ -1,0 +1,345 @@
+// The commands of the form entry screen over the real store, locally and
+// through a server on 127.0.0.1.
+#include "core/async/serial_executor.h"
+#include "features/form_controls/data/local_form_controls_repository.h"
+#include "features/form_controls/data/remote_form_controls_repository.h"
+#include "features/form_data_entry/presentation/form_data_entry_screen.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_printing/data/form_print_docx_package.h"
+#include "form_data_entry_test_stores.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/services/export/docx_document_writer.h"
+#include "shared/services/export/export_file_service.h"
+#include "shared/services/export/xlsx_workbook_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray templateBytes()
+{
+    DocxDocumentWriter writer;
+    writer.addTable({{QStringLiteral("Строка"), QStringLiteral("Гр.3"), QStringLiteral("Гр.4")},
+                     {QStringLiteral("1"), {}, {}},
+                     {QStringLiteral("2"), {}, {}},
+                     {QStringLiteral("3"), {}, {}}});
+    return writer.toBytes();
+}
+
+class FormEntryCommandsTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_storage.isValid() && _temp.isValid());
+        if (GetParam() == StoreKind::remote) {
+            _client = std::make_unique<OrvantaApiClient>(
+                QStringLiteral("http://127.0.0.1:%1").arg(_stores.server()->port()), QString());
+            _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            _controls = std::make_shared<RemoteFormControlsRepository>(*_client);
+        } else {
+            _controls = std::make_shared<LocalFormControlsRepository>(_stores.year().main());
+        }
+        auto context = std::make_shared<AppContext>();
+        FormDataEntryRepository *store = &_stores.store();
+        auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
+        builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
+        context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+        auto controls = std::make_shared<RepositoryBuilder<FormControlsRepository>>();
+        controls->build = [c = _controls] { return c; };
+        context->provide<RepositoryBuilder<FormControlsRepository>>(controls);
+        context->provide<SerialExecutor>(_executor);
+        OrvantaSessionData data;
+        data.applicationRoot = _temp.path();
+        data.config.year = 2025;
+        data.config.databases = {DatabaseStorageEntry{QStringLiteral("Основная база"), _storage.path()}};
+        data.config.activeDatabasePath = _storage.path();
+        context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
+        _context = context;
+
+        _viewModel = std::make_shared<FormDataEntryViewModel>(builder->build(), _executor, std::nullopt);
+        _window = std::make_unique<QMainWindow>();
+        _window->resize(1200, 800);
+        _screen = new FormDataEntryScreen(_context, _viewModel);
+        _window->setCentralWidget(_screen);
+        _window->show();
+        auto dialogs = FormDataEntryScreen::defaultFileDialogs();
+        dialogs.openFiles = [this](QWidget *, const QString &, const QString &, bool) { return _pickFiles; };
+        dialogs.saveFile = [this](QWidget *, const QString &, const QString &) { return _savePath; };
+        dialogs.pickFolder = [this](QWidget *) { return std::optional<QString>(_temp.filePath(QStringLiteral("books"))); };
+        dialogs.confirm = [this](QWidget *, const QString &title, const QString &) {
+            _asked.append(title);
+            return _answer;
+        };
+        dialogs.confirmOfficial = [this](QWidget *, const QString &) {
+            _asked.append(QStringLiteral("official"));
+            return true;
+        };
+        dialogs.showSkipped = [this](QWidget *, const QStringList &s) { _skipped = s; };
+        dialogs.showFillPresence = [this](QWidget *, const FillPresenceReport &r) { _report = r; };
+        dialogs.showUncomputed = [](QWidget *, int, int) {};
+        _screen->setFileDialogsForTesting(dialogs);
+        setExportTempDirectoryForTesting(_temp.path());
+        setOsFileOpener([this](const QString &path) {
+            _opened.append(path);
+            return true;
+        });
+        _viewModel->load();
+        waitIdle();
+    }
+
+    void TearDown() override
+    {
+        _window.reset();
+        _executor->drain();
+        setOsFileOpener({});
+        setExportTempDirectoryForTesting({});
+    }
+
+    void waitIdle()
+    {
+        QSignalSpy changed(_viewModel.get(), &FormDataEntryViewModel::stateChanged);
+        while (_viewModel->state().loading)
+            ASSERT_TRUE(changed.wait(10000));
+    }
+
+    const FormDataAdminNode *node(qint64 id)
+    {
+        std::function<const FormDataAdminNode *(const QList<FormDataAdminNode> &)> find =
+            [&](const QList<FormDataAdminNode> &nodes) -> const FormDataAdminNode * {
+            for (const auto &n : nodes) {
+                if (n.id == id)
+                    return &n;
+                if (const auto *f = find(n.children))
+                    return f;
+            }
+            return nullptr;
+        };
+        return find(_viewModel->state().adminTree);
+    }
+
+    void select(qint64 nodeId, const QString &formsKey = {})
+    {
+        const FormDataAdminNode *n = node(nodeId);
+        ASSERT_TRUE(n);
+        _viewModel->selectLeaf(*n);
+        waitIdle();
+        if (formsKey.isEmpty())
+            return;
+        _screen->selectFormsTreeKey(formsKey);
+        if (formsKey.startsWith(QLatin1String("t_"))) {
+            QSignalSpy loaded(_screen, &FormDataEntryScreen::tablesLoaded);
+            if (!_screen->resolveFormTreeSelection())
+                ASSERT_TRUE(loaded.wait(10000));
+        }
+        ASSERT_TRUE(_screen->resolveFormTreeSelection());
+    }
+
+    // Runs a menu item and waits until its job has ended.
+    void run(OrvantaMenuBarRow *row, const QString &id)
+    {
+        QSignalSpy finished(_screen, &FormDataEntryScreen::jobFinished);
+        ASSERT_TRUE(row->trigger(id)) << id.toStdString();
+        ASSERT_TRUE(finished.wait(30000)) << id.toStdString();
+    }
+
+    QString notice() const
+    {
+        const OrvantaNotice *n = OrvantaNotice::of(_window.get());
+        return n ? n->text() : QString();
+    }
+
+    const OrvantaMenuEntry *entry(OrvantaMenuBarRow *row, const QString &id) const
+    {
+        std::function<const OrvantaMenuEntry *(const QList<OrvantaMenuEntry> &)> find =
+            [&](const QList<OrvantaMenuEntry> &entries) -> const OrvantaMenuEntry * {
+            for (const auto &e : entries) {
+                if (e.id == id)
+                    return &e;
+                if (const auto *f = find(e.children))
+                    return f;
+            }
+            return nullptr;
+        };
+        return find(row->entries());
+    }
+
+    FormDataEntryTestStores _stores{GetParam()};
+    std::unique_ptr<OrvantaApiClient> _client;
+    std::shared_ptr<FormControlsRepository> _controls;
+    std::shared_ptr<SerialExecutor> _executor = std::make_shared<SerialExecutor>();
+    QTemporaryDir _storage;
+    QTemporaryDir _temp;
+    std::shared_ptr<const AppContext> _context;
+    std::shared_ptr<FormDataEntryViewModel> _viewModel;
+    std::unique_ptr<QMainWindow> _window;
+    FormDataEntryScreen *_screen = nullptr;
+    QStringList _pickFiles;
+    std::optional<QString> _savePath;
+    bool _answer = true;
+    QStringList _asked;
+    QStringList _skipped;
+    QStringList _opened;
+    std::optional<FillPresenceReport> _report;
+};
+
+} // namespace
+
+TEST_P(FormEntryCommandsTest, MenusFollowTheSelection)
+{
+    const auto &ids = _stores.year().ids();
+    OrvantaMenuBarRow *forms = _screen->formsMenu();
+    OrvantaMenuBarRow *org = _screen->organisationMenu();
+    EXPECT_FALSE(entry(forms, QStringLiteral("form_entry_print"))->enabled);
+    EXPECT_TRUE(entry(forms, QStringLiteral("form_entry_control_global"))->enabled);
+    EXPECT_FALSE(entry(org, QStringLiteral("form_entry_export_hospital"))->enabled);
+    EXPECT_FALSE(entry(forms, QStringLiteral("form_entry_print_debug")));
+
+    select(ids.territoryNorth);
+    EXPECT_TRUE(entry(org, QStringLiteral("form_entry_export_hospital_group"))->enabled);
+    EXPECT_FALSE(entry(org, QStringLiteral("form_entry_export_hospital_one"))->enabled);
+    EXPECT_EQ(entry(org, QStringLiteral("form_entry_export_hospital_one"))->tooltip,
+              QStringLiteral("Выберите конкретное учреждение"));
+
+    select(ids.orgNorthHospital, QStringLiteral("t_%1_%2").arg(ids.formF11).arg(ids.tableF11_1000));
+    EXPECT_TRUE(entry(forms, QStringLiteral("form_entry_print_official"))->enabled);
+    EXPECT_TRUE(entry(forms, QStringLiteral("form_entry_excel_incoming_table"))->enabled);
+    EXPECT_TRUE(entry(org, QStringLiteral("form_entry_clear_table"))->enabled);
+    EXPECT_EQ(entry(org, QStringLiteral("form_entry_import_hospital_forms"))->tooltip, QStringLiteral("Формы: все"));
+
+    // Another organisation drops the form selection at once.
+    select(ids.orgNorthClinic);
+    EXPECT_FALSE(entry(forms, QStringLiteral("form_entry_print"))->enabled);
+    EXPECT_FALSE(entry(org, QStringLiteral("form_entry_clear_form"))->enabled);
+}
+
+TEST_P(FormEntryCommandsTest, GlobalCheckOpensTheViolationsWindow)
+{
+    const auto &ids = _stores.year().ids();
+    // With no form expanded only the inter-table and inter-form controls run,
+    // which Больница Южная passes: the window opens empty.
+    select(ids.orgSouthHospital);
+    run(_screen->formsMenu(), QStringLiteral("form_entry_control_global"));
+    EXPECT_EQ(notice(), QStringLiteral("Ошибок контроля нет"));
+    EXPECT_TRUE(_screen->violationsWindow()->isOpen());
+    EXPECT_TRUE(_screen->violations().isEmpty());
+
+    // Expanded, its tables bring their own controls, and the cycle control fails.
+    select(ids.orgSouthHospital, QStringLiteral("t_%1_%2").arg(ids.formF11).arg(ids.tableF11_1000));
+    run(_screen->formsMenu(), QStringLiteral("form_entry_control_global"));
+    EXPECT_EQ(_screen->activeControlKind(), FormEntryControlCheckKind::globalAll);
+    EXPECT_TRUE(_screen->violationsWindow()->isOpen());
+    EXPECT_FALSE(_screen->violations().isEmpty());
+    EXPECT_TRUE(entry(_screen->formsMenu(), QStringLiteral("form_entry_control_global"))->checked);
+    EXPECT_EQ(_screen->violationsWindow()->caption().contextLabel, QStringLiteral("все формы"));
+    EXPECT_EQ(_screen->violationsWindow()->caption().entityTitle, QStringLiteral("Больница Южная"));
+    EXPECT_TRUE(notice().startsWith(QStringLiteral("Обнаружены ошибки контроля")) ||
+                notice().startsWith(QStringLiteral("Контроль: нарушений")))
+        << notice().toStdString();
+}
+
+TEST_P(FormEntryCommandsTest, OfficialPrintWarnsAfterAChange)
+{
+    const auto &ids = _stores.year().ids();
+    writeFile(_storage.filePath(QStringLiteral("2025/forms/Ф11.txt")), "1,2,2,(1000),3,1,4,3\n");
+    writeFile(_storage.filePath(QStringLiteral("2025/forms/Ф11.docx")), templateBytes());
+    select(ids.orgNorthHospital, QStringLiteral("f%1").arg(ids.formF11));
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
+    EXPECT_EQ(_asked, QStringList{QStringLiteral("official")});
+    EXPECT_EQ(notice(), QStringLiteral("Печать формы завершена. Документ открыт программой по умолчанию для .docx."));
+    ASSERT_EQ(_opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(_opened[0]).fileName().startsWith(QStringLiteral("Ф11 ЦРБ Северная 2025")));
+
+    _stores.year().setCellAt(ids.orgNorthHospital, ids.tableF11_1000, 1, 3, 11);
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
+    EXPECT_EQ(_asked.size(), 1) << "a stored printout is reopened without asking";
+    EXPECT_EQ(notice(), QStringLiteral("Внимание! После печати формы в нее были внесены изменения!"));
+}
+
+TEST_P(FormEntryCommandsTest, ExcelOutputsOpenOrWriteWorkbooks)
+{
+    const auto &ids = _stores.year().ids();
+    select(ids.orgNorthHospital, QStringLiteral("f%1").arg(ids.formF11));
+    run(_screen->formsMenu(), QStringLiteral("form_entry_excel_current"));
+    EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Книга открыта."));
+    ASSERT_EQ(_opened.size(), 1);
+
+    // A selected organisation stands for every organisation of its territory.
+    EXPECT_EQ(_screen->incomingUnitsForExcel().size(), 2);
+    QDir().mkpath(_temp.filePath(QStringLiteral("books")));
+    run(_screen->formsMenu(), QStringLiteral("form_entry_excel_incoming_form"));
+    EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Файлов: 2"));
+    EXPECT_EQ(QDir(_temp.filePath(QStringLiteral("books"))).entryList(QDir::Files).size(), 2);
+}
+
+TEST_P(FormEntryCommandsTest, TransferFilesGoOutAndComeBackIntoTheirOrganisations)
+{
+    const auto &ids = _stores.year().ids();
+    select(ids.orgNorthHospital);
+    const QString out = _temp.filePath(QStringLiteral("out/crb"));
+    _savePath = out;
+    run(_screen->organisationMenu(), QStringLiteral("form_entry_export_hospital_one"));
+    EXPECT_EQ(notice(), QStringLiteral("Данные по ЦРБ Северная за 2025 год выгружены в файл %1.ovd").arg(out));
+
+    // The file renamed after another organisation loads into that one; an
+    // unknown title and a wrong extension are listed as skipped.
+    const QString asClinic = _temp.filePath(QStringLiteral("Поликлиника №1 - Годовой - 2025.ovd"));
+    QFile::copy(out + QStringLiteral(".ovd"), asClinic);
+    writeFile(_temp.filePath(QStringLiteral("Нет такого - Годовой - 2025.ovd")), "x");
+    writeFile(_temp.filePath(QStringLiteral("Больница Южная.txt")), "x");
+    _pickFiles = {asClinic, _temp.filePath(QStringLiteral("Нет такого - Годовой - 2025.ovd")),
+                  _temp.filePath(QStringLiteral("Больница Южная.txt"))};
+    run(_screen->organisationMenu(), QStringLiteral("form_entry_import_hospital_group"));
+    EXPECT_EQ(notice(), QStringLiteral("Подгрузка информации закончена (1)"));
+    EXPECT_EQ(_skipped, (QStringList{QStringLiteral("Нет такого"), QStringLiteral("Больница Южная")}));
+    EXPECT_EQ(_stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
+              _stores.store().loadCellValues(ids.orgNorthHospital, ids.tableF11_1000, 2025));
+
+    // The group export writes one file per organisation below the data folder.
+    select(ids.territoryNorth);
+    run(_screen->organisationMenu(), QStringLiteral("form_entry_export_hospital_group"));
+    const QString folder = _storage.filePath(QStringLiteral("2025/data/Северный район"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ЦРБ Северная - Годовой - 2025.ovd")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Поликлиника №1 - Годовой - 2025.ovd")));
+}
+
+TEST_P(FormEntryCommandsTest, FillPresenceAndClearing)
+{
+    const auto &ids = _stores.year().ids();
+    select(ids.orgNorthHospital, QStringLiteral("t_%1_%2").arg(ids.formF11).arg(ids.tableF11_1000));
+    run(_screen->organisationMenu(), QStringLiteral("form_entry_fill_presence_db"));
+    ASSERT_TRUE(_report);
+    ASSERT_EQ(_report->lines.size(), 2);
+    EXPECT_EQ(_report->lines[1].text, QStringLiteral("(1000) - 67%, (2000) - 50%"));
+    EXPECT_TRUE(_report->subtitle.startsWith(QStringLiteral("Основная база — 2025 — ")));
+
+    _answer = false;
+    EXPECT_TRUE(_screen->organisationMenu()->trigger(QStringLiteral("form_entry_clear_table")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(_asked, QStringList{QStringLiteral("Очистить таблицу?")});
+    _answer = true;
+    run(_screen->organisationMenu(), QStringLiteral("form_entry_clear_table"));
+    EXPECT_EQ(notice(), QStringLiteral("Готово!"));
+    EXPECT_TRUE(_stores.store().loadCellValues(ids.orgNorthHospital, ids.tableF11_1000, 2025).isEmpty());
+    EXPECT_FALSE(_stores.store().loadCellValues(ids.orgNorthHospital, ids.tableF11_2000, 2025).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FormEntryCommandsTest, ::testing::Values(StoreKind::local, StoreKind::remote),
+                         [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
