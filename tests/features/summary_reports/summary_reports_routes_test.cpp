@@ -1,3 +1,4 @@
+#include "core/utils/legacy_text.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 
@@ -66,4 +67,178 @@ TEST(SummaryReportsRoutesTest, TheListFollowsTheSummaryReportRight)
         EXPECT_EQ(idsOf(r), c.expected) << c.name;
     }
     EXPECT_EQ(server.request("GET", "/api/v1/summary-reports").status, 401);
+}
+
+namespace {
+
+class SummaryReportsWriteRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db().execute(QStringLiteral("DELETE FROM summary_reports"));
+        report = db().rawInsert(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, "
+                                               "date_update, orvanta_1_id, use_for_calculated_forms) "
+                                               "VALUES ('Свод', '[1]', 0, 0, 'R1', 1)"));
+        other = db().rawInsert(
+            QStringLiteral("INSERT INTO summary_reports (title, sort, date_update) VALUES ('Другой', 1, 0)"));
+        const AppUserRecord plainUser = server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+        const AppUserRecord bossUser =
+            server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+        server.addUser(QStringLiteral("stranger"), QStringLiteral("pw"));
+        for (qint64 user : {plainUser.id, bossUser.id})
+            db().rawInsert(QStringLiteral("INSERT INTO user_summary_reports (user_id, summary_report_id) VALUES (?, ?)"),
+                           {user, report});
+        plain = HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw")));
+        stranger = HttpTestServer::bearer(server.login(QStringLiteral("stranger"), QStringLiteral("pw")));
+        boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+        manager = HttpTestServer::bearer(server.loginAsManager());
+    }
+
+    LocalDatabase &db() { return *server.context().databases().main; }
+    // Everything a refused call could have touched.
+    std::string snapshot()
+    {
+        std::string out;
+        for (const SqlRow &row : db().rawQuery(QStringLiteral(
+                 "SELECT id, title, include_administration, need_recalc, date_recalc, date_update, orvanta_1_id, "
+                 "use_for_calculated_forms FROM summary_reports ORDER BY id")))
+            for (const char *c : {"id", "title", "include_administration", "need_recalc", "date_recalc", "date_update",
+                                  "orvanta_1_id", "use_for_calculated_forms"})
+                out += row.toString(c).toStdString() + "|";
+        for (const SqlRow &row : server.context().databases().userFormData->rawQuery(
+                 QStringLiteral("SELECT summary_report_id, table_id, data FROM summary_data ORDER BY 1, 2")))
+            out += row.toString("summary_report_id").toStdString() + ":" + row.toString("data").toStdString() + "|";
+        return out;
+    }
+    HttpTestServer::Result call(const std::string &method, const std::string &path, const std::string &body = {},
+                                const httplib::Headers *who = nullptr)
+    {
+        return server.request(method, "/api/v1" + path, who ? *who : manager, body);
+    }
+
+    HttpTestServer server;
+    qint64 report = 0, other = 0;
+    httplib::Headers plain, stranger, boss, manager;
+};
+
+} // namespace
+
+TEST_F(SummaryReportsWriteRoutesTest, RightsTable)
+{
+    const std::string id = std::to_string(report);
+    const struct {
+        std::string method, path, body;
+        int plainUser, stranger, supervisor, manager;
+    } routes[] = {
+        {"POST", "/summary-reports", R"({"title":"Новый"})", 403, 403, 201, 201},
+        {"PATCH", "/summary-reports/" + id, R"({"title":"Иной"})", 403, 403, 200, 200},
+        {"GET", "/summary-reports/" + id + "/export-legacy?year=2025", "", 200, 403, 200, 200},
+        {"POST", "/summary-reports/" + id + "/import-legacy", R"({"text":"\"1\",\"2025\",\"9\",\"x\",\"2\",\"2\""})",
+         400, 403, 400, 400},
+        {"POST", "/summary-reports/" + id + "/recalculate", "", 200, 403, 200, 200},
+        {"DELETE", "/summary-reports", R"({"ids":[)" + id + "]}", 403, 403, 204, 204},
+    };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.method + " " + r.path);
+        const std::string before = snapshot();
+        EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, {}, r.body).status, 401);
+        const auto asPlain = call(r.method, r.path, r.body, &plain);
+        EXPECT_EQ(asPlain.status, r.plainUser) << asPlain.body;
+        const auto asStranger = call(r.method, r.path, r.body, &stranger);
+        EXPECT_EQ(asStranger.status, r.stranger) << asStranger.body;
+        if (r.plainUser == 403)
+            EXPECT_EQ(asPlain.json(), Json::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
+        if (r.stranger == 403 && r.plainUser != 403)
+            EXPECT_EQ(asStranger.json(), Json::parse(R"({"error":"Нет доступа к сводному отчёту"})"));
+        // Every refused call leaves everything as it was.
+        if (r.plainUser >= 400)
+            EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(call(r.method, r.path, r.body, &boss).status, r.supervisor);
+        if (r.method == "DELETE") // the supervisor has taken it away
+            continue;
+        EXPECT_EQ(call(r.method, r.path, r.body, &manager).status, r.manager);
+    }
+}
+
+TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
+{
+    const std::string id = std::to_string(report);
+    // Create: the title as sent, or the default one.
+    auto created = call("POST", "/summary-reports", "{}");
+    ASSERT_EQ(created.status, 201);
+    EXPECT_EQ(created.json()["title"], "Сводный отчёт");
+    EXPECT_EQ(created.json()["sort"], 2);
+    EXPECT_EQ(created.json()["includeAdministration"], Json::array());
+    EXPECT_EQ(call("POST", "/summary-reports", R"({"title":"  "})").json()["title"], "  ");
+    EXPECT_EQ(call("POST", "/summary-reports", "[1]").status, 400);
+    EXPECT_EQ(call("POST", "/summary-reports", R"({"title":5})").status, 500);
+
+    // A header change stores the whole header; a composition change only the composition.
+    auto patched = call("PATCH", "/summary-reports/" + id, R"({"title":"Только название"})");
+    ASSERT_EQ(patched.status, 200);
+    EXPECT_EQ(patched.json()["orvanta1Id"], "");
+    EXPECT_EQ(patched.json()["useForCalculatedForms"], false);
+    EXPECT_EQ(patched.json()["includeAdministration"], Json::parse("[1]"));
+    patched = call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":[4,2.7],"title":"Нет"})");
+    EXPECT_EQ(patched.json()["includeAdministration"], Json::parse("[4,2]"));
+    EXPECT_EQ(patched.json()["title"], "Только название");
+    EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":null})").json()["includeAdministration"],
+              Json::array());
+    EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":["1"]})").status, 500);
+    EXPECT_EQ(call("PATCH", "/summary-reports/abc", "{}").json(), Json::parse(R"({"error":"Invalid id"})"));
+    EXPECT_EQ(call("PATCH", "/summary-reports/999999", "{}").json(), Json::parse(R"({"error":"Not found"})"));
+
+    // Export: "rps" in any case gives the ids, anything else the names; the year is required.
+    const qint64 form = db().rawInsert(
+        QStringLiteral("INSERT INTO forms (form_name, title, sort, calculated) VALUES ('Ф1', 'Ф1', 0, 0)"));
+    const qint64 table = db().rawInsert(QStringLiteral("INSERT INTO form_tables (form_id, table_name, title, "
+                                                       "fixed_columns, fixed_rows, float_type, scan) VALUES (?, "
+                                                       "'(1000)', '', 1, 1, 0, 0)"),
+                                        {form});
+    server.context().databases().userFormData->execute(
+        QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, table_id, \"column\", \"row\", "
+                       "data) VALUES (?, 0, 2025, ?, 2, 2, 5)"),
+        {report, table});
+    const auto exported = [&](const std::string &query) {
+        const auto r = call("GET", "/summary-reports/" + id + "/export-legacy" + query);
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(r.json().value("bytesBase64", "")));
+        return std::pair{r.status, decodeBytes(bytes).toStdString()};
+    };
+    const std::string byId = "\"5\",\"2025\",\"" + std::to_string(form) + "\",\"(1000)\",\"2\",\"2\"\r\n";
+    EXPECT_EQ(exported("?year=2025&format=RPS"), std::pair(200, byId));
+    EXPECT_EQ(exported("?year=2025"), std::pair(200, byId));
+    EXPECT_EQ(exported("?year=2025&format=xls"), std::pair(200, std::string("\"5\",\"2025\",\"Ф1\",\"(1000)\",\"2\",\"2\"\r\n")));
+    EXPECT_EQ(exported("?year=2024"), std::pair(200, std::string()));
+    EXPECT_EQ(call("GET", "/summary-reports/" + id + "/export-legacy").json(),
+              Json::parse(R"({"error":"year query parameter is required"})"));
+    EXPECT_EQ(call("GET", "/summary-reports/" + id + "/export-legacy?year=x").status, 400);
+
+    // Import: the report as loaded back; an unknown id stores nothing.
+    const std::string line = R"({"text":"\"7\",\"2025\",\")" + std::to_string(form) + R"(\",\"(1000)\",\"3\",\"3\"","isRps":true})";
+    const auto imported = call("POST", "/summary-reports/" + id + "/import-legacy", line);
+    ASSERT_EQ(imported.status, 200) << imported.body;
+    EXPECT_EQ(imported.json()["needRecalc"], false);
+    EXPECT_TRUE(imported.json().contains("dateRecalc"));
+    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(server.context()
+                  .databases()
+                  .userFormData->rawQuery(QStringLiteral("SELECT * FROM summary_data WHERE summary_report_id = 999999"))
+                  .size(),
+              0);
+    const auto nothing = call("POST", "/summary-reports/" + id + "/import-legacy", R"({"text":"","isRps":true})");
+    EXPECT_EQ(nothing.status, 400);
+    EXPECT_EQ(nothing.json()["error"], "Не импортировано ни одной строки: проверьте год 2025, соответствие .rps/.rpd и "
+                                       "имена формы/таблицы.");
+
+    // Recalculate and delete.
+    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(call("POST", "/summary-reports/x/recalculate").status, 400);
+    const auto recalculated = call("POST", "/summary-reports/" + id + "/recalculate");
+    EXPECT_EQ(recalculated.status, 200);
+    EXPECT_EQ(recalculated.json()["id"], report);
+    EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[999999]})").status, 204);
+    EXPECT_EQ(call("DELETE", "/summary-reports", "").status, 204);
+    EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":["1"]})").status, 500);
+    EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[)" + id + "," + id + "]}").status, 204);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT id FROM summary_reports WHERE id = ?"), {report}).size(), 0);
 }

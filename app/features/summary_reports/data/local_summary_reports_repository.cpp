@@ -1,6 +1,65 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 
+#include "core/utils/app_error.h"
+#include "core/utils/legacy_text.h"
+#include "core/utils/number_text.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
+#include "features/summary_reports/domain/summary_admin_tree.h"
+#include "shared/data/form_data_file_codec.h"
+#include "shared/data/legacy_quoted_cell_line.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "id, title, orvanta_1_id, include_administration, sort, need_recalc, date_recalc, date_update, "
+    "use_for_calculated_forms");
+
+// Lists of ids travel as one JSON parameter: no limit on bound parameters,
+// and one prepared statement whatever the length.
+const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
+
+QString idsJson(const QList<qint64> &ids)
+{
+    QString out = QStringLiteral("[");
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QString::number(ids[i]);
+    }
+    return out + QLatin1Char(']');
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// SQL UPPER folds A-Z only; the form names of ".rpd" lines compare that way.
+QString asciiUpper(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+std::optional<qint64> trimmedInteger(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
 
 SummaryReport LocalSummaryReportsRepository::fromRow(const SqlRow &row)
 {
@@ -22,9 +81,224 @@ SummaryReport LocalSummaryReportsRepository::fromRow(const SqlRow &row)
 QList<SummaryReport> LocalSummaryReportsRepository::loadAll(bool) const
 {
     QList<SummaryReport> out;
-    for (const SqlRow &row : _main->rawQuery(QStringLiteral(
-             "SELECT id, title, orvanta_1_id, include_administration, sort, need_recalc, date_recalc, date_update, "
-             "use_for_calculated_forms FROM summary_reports ORDER BY sort, id")))
+    for (const SqlRow &row :
+         _main->rawQuery(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM summary_reports ORDER BY sort, id")))
         out.append(fromRow(row));
     return out;
+}
+
+std::optional<SummaryReport> LocalSummaryReportsRepository::loadById(qint64 id) const
+{
+    const SqlRows rows =
+        _main->rawQuery(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM summary_reports WHERE id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return fromRow(rows.first());
+}
+
+qint64 LocalSummaryReportsRepository::insertReport(const QString &title)
+{
+    return _main->transaction([&](LocalDatabase &tx) {
+        const SqlRows next = tx.rawQuery(QStringLiteral("SELECT COALESCE(MAX(sort) + 1, 0) AS next FROM summary_reports"));
+        tx.execute(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, need_recalc, "
+                                  "date_update) VALUES (?, '[]', ?, 1, ?)"),
+                   {title, next.first().toInt("next"), nowMs()});
+        const SqlRows id = tx.rawQuery(QStringLiteral("SELECT last_insert_rowid() AS id"));
+        const QVariant value = id.isEmpty() ? QVariant() : id.first().value("id");
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+            return value.toLongLong();
+        if (value.typeId() == QMetaType::Double)
+            return qint64(std::trunc(value.toDouble()));
+        throw AppError::state(QStringLiteral("last_insert_rowid"));
+    });
+}
+
+void LocalSummaryReportsRepository::updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
+                                                       bool useForCalculatedForms)
+{
+    _main->execute(QStringLiteral("UPDATE summary_reports SET title = ?, orvanta_1_id = ?, use_for_calculated_forms = ?, "
+                                  "date_update = ?, need_recalc = 1 WHERE id = ?"),
+                   {title, orvanta1Id, useForCalculatedForms ? 1 : 0, nowMs(), id});
+}
+
+void LocalSummaryReportsRepository::updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds)
+{
+    _main->execute(QStringLiteral("UPDATE summary_reports SET include_administration = ?, date_update = ?, "
+                                  "need_recalc = 1 WHERE id = ?"),
+                   {idsJson(administrationIds), nowMs(), id});
+}
+
+void LocalSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    QList<qint64> unique;
+    QSet<qint64> seen;
+    for (qint64 id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            unique.append(id);
+        }
+    const QString list = idsJson(unique);
+    _main->rawDelete(QStringLiteral("DELETE FROM summary_reports WHERE id IN ") + kInIds, {list});
+    _userData->rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id IN ") + kInIds, {list});
+}
+
+QList<SummaryAdminNode> LocalSummaryReportsRepository::loadAdministrationTree()
+{
+    QList<SummaryAdminFlatRow> rows;
+    for (const SqlRow &row : _main->rawQuery(QStringLiteral("SELECT id, title, parent_id, sort FROM administration")))
+        rows.append(SummaryAdminFlatRow{row.toInt("id"), row.toString("title"), row.toOptInt("parent_id"),
+                                        row.toInt("sort", 0)});
+    return buildSummaryAdminTree(rows);
+}
+
+void LocalSummaryReportsRepository::markRecalculated(qint64 summaryReportId)
+{
+    const qint64 now = nowMs();
+    _main->execute(
+        QStringLiteral("UPDATE summary_reports SET need_recalc = 0, date_recalc = ?, date_update = ? WHERE id = ?"),
+        {now, now, summaryReportId});
+}
+
+void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year)
+{
+    const SqlRows header = _main->rawQuery(
+        QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {summaryReportId});
+    if (header.isEmpty())
+        return;
+    const QList<qint64> composition =
+        parseIncludeAdministrationJson(header.first().toOptString("include_administration").value_or(QString()));
+    const QList<qint64> leaves = expandSelectedToLeafHospitalIds(
+        loadAdministrationTree(), QSet<qint64>(composition.begin(), composition.end()));
+    _userData->transaction([&](LocalDatabase &tx) {
+        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ?"),
+                     {summaryReportId, year});
+        if (leaves.isEmpty())
+            return;
+        // The sums never leave the database engine: one statement reads the
+        // leaves' cells and writes the groups worth keeping.
+        tx.execute(QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, table_id, \"column\", "
+                                  "\"row\", data) SELECT ?, 0, ?, table_id, \"column\", \"row\", s FROM (SELECT "
+                                  "table_id, \"column\", \"row\", SUM(data) AS s FROM \"data\" WHERE hospital_id IN ")
+                       + kInIds
+                       + QStringLiteral(" AND year = ? GROUP BY table_id, \"column\", \"row\") WHERE s <> 0 AND "
+                                        "ABS(s) >= 1e-12"),
+                   {summaryReportId, year, idsJson(leaves), year});
+    });
+    markRecalculated(summaryReportId);
+}
+
+QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)
+{
+    struct TableOf {
+        qint64 formId;
+        QString formName;
+        QString tableName;
+    };
+    QHash<qint64, TableOf> catalogue;
+    for (const SqlRow &row : _main->rawQuery(QStringLiteral(
+             "SELECT t.id AS id, t.form_id AS form_id, f.form_name AS form_name, t.table_name AS table_name "
+             "FROM form_tables t JOIN forms f ON f.id = t.form_id")))
+        catalogue.insert(row.toInt("id"),
+                         TableOf{row.toInt("form_id"), row.toString("form_name"), row.toString("table_name")});
+    QString text;
+    const QString yearText = QString::number(year);
+    for (const SqlRow &row : _userData->rawQuery(
+             QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM summary_data WHERE summary_report_id = ? "
+                            "AND report_id = 0 AND year = ? ORDER BY table_id, \"row\", \"column\""),
+             {summaryReportId, year})) {
+        const auto table = catalogue.constFind(row.toInt("table_id"));
+        if (table == catalogue.constEnd())
+            continue;
+        text += formatLegacyQuotedCellLine({formatFormDataFileValue(row.toDouble("data")), yearText,
+                                            isRps ? QString::number(table->formId) : table->formName,
+                                            table->tableName, QString::number(row.toInt("column")),
+                                            QString::number(row.toInt("row"))});
+        text += QStringLiteral("\r\n");
+    }
+    if (text.isEmpty())
+        return {};
+    return encodeCp1251Bytes(text);
+}
+
+void LocalSummaryReportsRepository::importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId,
+                                                                const QString &text, int year)
+{
+    // The first table of each (form id, name) and of each (upper-cased form
+    // name, name), as the catalogue lists them.
+    QHash<QPair<qint64, QString>, qint64> byFormId;
+    QHash<QPair<QString, QString>, qint64> byFormName;
+    for (const SqlRow &row : _main->rawQuery(QStringLiteral(
+             "SELECT t.id AS id, t.form_id AS form_id, f.form_name AS form_name, t.table_name AS table_name "
+             "FROM form_tables t LEFT JOIN forms f ON f.id = t.form_id ORDER BY t.id"))) {
+        const qint64 id = row.toInt("id");
+        const QString tableName = row.toString("table_name");
+        byFormId.insert({row.toInt("form_id"), tableName}, byFormId.value({row.toInt("form_id"), tableName}, id));
+        if (!row.isNull("form_name")) {
+            const QPair<QString, QString> key{asciiUpper(row.toString("form_name")), tableName};
+            byFormName.insert(key, byFormName.value(key, id));
+        }
+    }
+
+    struct Kept {
+        qint64 tableId;
+        qint64 column;
+        qint64 row;
+        double value;
+    };
+    QList<Kept> kept;
+    const QString yearText = QString::number(year);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const std::optional<QStringList> fields = parseLegacyQuotedCellLine(line);
+        if (!fields || fields->size() != 6)
+            continue;
+        if ((*fields)[1] != yearText)
+            continue;
+        qint64 tableId = 0;
+        if (isRps) {
+            const std::optional<qint64> formId = trimmedInteger((*fields)[2]);
+            if (!formId)
+                continue;
+            tableId = byFormId.value({*formId, (*fields)[3]}, 0);
+        } else {
+            tableId = byFormName.value({asciiUpper((*fields)[2].trimmed()), (*fields)[3]}, 0);
+        }
+        if (tableId <= 0)
+            continue;
+        QString data = (*fields)[0];
+        data.remove(QLatin1Char(' '));
+        data.replace(QLatin1Char(','), QLatin1Char('.'));
+        const std::optional<double> value = numtext::parseDecimal(data);
+        if (!value)
+            continue;
+        const std::optional<qint64> column = trimmedInteger((*fields)[4]);
+        const std::optional<qint64> rowIndex = trimmedInteger((*fields)[5]);
+        if (!column || !rowIndex)
+            continue;
+        kept.append(Kept{tableId, *column, *rowIndex, *value});
+    }
+    // A file that matches nothing (a wrong year, the other kind of file)
+    // must not wipe the figures it was meant to replace.
+    if (kept.isEmpty())
+        throw AppError(QStringLiteral("Не импортировано ни одной строки: проверьте год %1, соответствие .rps/.rpd и "
+                                      "имена формы/таблицы.")
+                           .arg(year),
+                       AppError::Kind::InvalidArgument);
+
+    QList<QVariantList> args;
+    args.reserve(kept.size());
+    for (const Kept &k : kept)
+        args.append({summaryReportId, year, k.tableId, k.column, k.row, k.value});
+    _userData->transaction([&](LocalDatabase &tx) {
+        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ?"),
+                     {summaryReportId, year});
+        // Two lines for one cell: the later one stands.
+        tx.executeBatch(QStringLiteral("INSERT OR REPLACE INTO summary_data (summary_report_id, report_id, year, "
+                                       "table_id, \"column\", \"row\", data) VALUES (?, 0, ?, ?, ?, ?, ?)"),
+                        args);
+    });
+    markRecalculated(summaryReportId);
 }

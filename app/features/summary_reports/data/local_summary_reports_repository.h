@@ -15,12 +15,26 @@ public:
     }
 
     QList<SummaryReport> loadAll(bool forUserAdmin = false) const override;
+    qint64 insertReport(const QString &title) override;
+    void updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
+                            bool useForCalculatedForms) override;
+    void updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds) override;
+    void deleteReports(const QList<qint64> &ids) override;
+    QList<SummaryAdminNode> loadAdministrationTree() override;
+    void recalculate(qint64 summaryReportId, int year) override;
+    QByteArray exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year) override;
+    void importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId, const QString &text, int year) override;
+
+    // One report, or none when the id names no row.
+    std::optional<SummaryReport> loadById(qint64 id) const;
 
     // A summary_reports row as a record: a missing composition reads as
     // empty, a missing recalculation mark as set.
     static SummaryReport fromRow(const SqlRow &row);
 
 private:
+    void markRecalculated(qint64 summaryReportId);
+
     std::shared_ptr<LocalDatabase> _main;
     std::shared_ptr<LocalDatabase> _userData;
 };

@@ -1,12 +1,96 @@
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 
+#include "core/utils/app_error.h"
+#include "features/administration/data/administration_wire.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
 #include "shared/api/orvanta_api_client.h"
+
+#include "shared/api/http_client_error.h"
+
+using namespace summary_reports_wire;
+
+namespace {
+
+// The server's own text of a refused request, so the user reads the same
+// message in both modes ("Не импортировано ни одной строки: …",
+// "Нет доступа к сводному отчёту").
+template <typename F>
+auto refusalsAsAppErrors(F &&call)
+{
+    try {
+        return call();
+    } catch (const HttpClientError &e) {
+        const Json *error = json::member(e.responseBody(), "error");
+        if (e.statusCode() == 0 || !error || !error->is_string())
+            throw;
+        const QString text = error->get<QString>();
+        if (e.statusCode() == 400)
+            throw AppError(text, AppError::Kind::InvalidArgument);
+        if (e.statusCode() == 404)
+            throw AppError::notFound(text);
+        if (e.statusCode() == 403)
+            throw AppError::forbidden(text);
+        throw AppError::state(text);
+    }
+}
+
+} // namespace
 
 QList<SummaryReport> RemoteSummaryReportsRepository::loadAll(bool forUserAdmin) const
 {
     ApiQuery query;
     if (forUserAdmin)
         query.append({QStringLiteral("forAdmin"), QStringLiteral("1")});
-    return summary_reports_wire::reportsFromAnswer(_client.getJson(summary_reports_wire::collectionPath(), query));
+    return reportsFromAnswer(_client.getJson(collectionPath(), query));
+}
+
+qint64 RemoteSummaryReportsRepository::insertReport(const QString &title)
+{
+    return refusalsAsAppErrors([&] { return summaryReportFromJson(_client.postJson(collectionPath(), titleBody(title))).id; });
+}
+
+void RemoteSummaryReportsRepository::updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
+                                                        bool useForCalculatedForms)
+{
+    refusalsAsAppErrors([&] { _client.patchJson(reportPath(id), headerBody(title, orvanta1Id, useForCalculatedForms)); });
+}
+
+void RemoteSummaryReportsRepository::updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds)
+{
+    refusalsAsAppErrors([&] { _client.patchJson(reportPath(id), compositionBody(administrationIds)); });
+}
+
+void RemoteSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    refusalsAsAppErrors([&] { _client.deleteJson(collectionPath(), idsBody(ids)); });
+}
+
+QList<SummaryAdminNode> RemoteSummaryReportsRepository::loadAdministrationTree()
+{
+    QList<SummaryAdminNode> out;
+    for (const AdministrationTreeNode &node : administration_wire::treeFromAnswer(
+             _client.getJson(administration_wire::treePath())))
+        out.append(SummaryAdminNode::fromTreeNode(node));
+    return out;
+}
+
+void RemoteSummaryReportsRepository::recalculate(qint64 summaryReportId, int)
+{
+    refusalsAsAppErrors([&] { _client.postJson(recalculatePath(summaryReportId)); });
+}
+
+QByteArray RemoteSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)
+{
+    ApiQuery query;
+    query.append({QStringLiteral("format"), isRps ? QStringLiteral("rps") : QStringLiteral("rpd")});
+    query.append({QStringLiteral("year"), QString::number(year)});
+    return refusalsAsAppErrors([&] { return bytesFromExportAnswer(_client.getJson(exportLegacyPath(summaryReportId), query)); });
+}
+
+void RemoteSummaryReportsRepository::importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId,
+                                                                 const QString &text, int year)
+{
+    refusalsAsAppErrors([&] { _client.postJson(importLegacyPath(summaryReportId), importBody(text, isRps, year)); });
 }

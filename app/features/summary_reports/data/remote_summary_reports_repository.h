@@ -11,6 +11,17 @@ public:
     explicit RemoteSummaryReportsRepository(OrvantaApiClient &client) : _client(client) {}
 
     QList<SummaryReport> loadAll(bool forUserAdmin = false) const override;
+    qint64 insertReport(const QString &title) override;
+    void updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
+                            bool useForCalculatedForms) override;
+    void updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds) override;
+    void deleteReports(const QList<qint64> &ids) override;
+    QList<SummaryAdminNode> loadAdministrationTree() override;
+    // The server recalculates for its working year; the year given here is
+    // the same one the client's session shows.
+    void recalculate(qint64 summaryReportId, int year) override;
+    QByteArray exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year) override;
+    void importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId, const QString &text, int year) override;
 
 private:
     OrvantaApiClient &_client;

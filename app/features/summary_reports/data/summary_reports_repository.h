@@ -1,13 +1,17 @@
 #pragma once
 
 #include "features/summary_reports/data/summary_report.h"
+#include "shared/data/administration_record.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 
-// The summary reports of a year (table summary_reports of the main
-// database). Locally over the borrowed year pair, remotely over the server's
-// "/summary-reports" routes. Every call is synchronous and throws AppError;
-// run it off the UI thread.
+// The summary reports of a year: headers in table summary_reports of the
+// main database, figures in summary_data (report id 0) of the active level's
+// user-data database. Locally over the borrowed year pair, remotely over the
+// server's "/summary-reports" routes. Every call is synchronous and throws
+// AppError; run it off the UI thread.
 class SummaryReportsRepository {
 public:
     virtual ~SummaryReportsRepository() = default;
@@ -16,4 +20,26 @@ public:
     // for all of them (the users screen assigns them); locally it changes
     // nothing.
     virtual QList<SummaryReport> loadAll(bool forUserAdmin = false) const = 0;
+
+    // A new report with an empty composition at the end of the list.
+    virtual qint64 insertReport(const QString &title) = 0;
+    virtual void updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
+                                    bool useForCalculatedForms) = 0;
+    virtual void updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds) = 0;
+    // The headers and every stored figure of the active level; an empty
+    // list does nothing.
+    virtual void deleteReports(const QList<qint64> &ids) = 0;
+
+    virtual QList<SummaryAdminNode> loadAdministrationTree() = 0;
+
+    // Rebuilds the report's figures of the year from its organisations'
+    // data. Remotely the server's working year is used.
+    virtual void recalculate(qint64 summaryReportId, int year) = 0;
+
+    // The report's figures of the year as a legacy summary file: ".rps"
+    // names forms by id, ".rpd" by name. Empty when there is nothing.
+    virtual QByteArray exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year) = 0;
+    // Replaces the report's figures of the year with the usable lines of
+    // the text; a text without one changes nothing and fails.
+    virtual void importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId, const QString &text, int year) = 0;
 };

@@ -1,5 +1,7 @@
 #include "features/summary_reports/data/summary_reports_wire.h"
 
+#include "core/utils/app_error.h"
+
 #include <cmath>
 
 using namespace json;
@@ -59,6 +61,147 @@ QList<qint64> parseIncludeAdministrationJson(const QString &text)
 namespace summary_reports_wire {
 
 QString collectionPath() { return QStringLiteral("/summary-reports"); }
+QString reportPath(qint64 id) { return collectionPath() + QLatin1Char('/') + QString::number(id); }
+QString exportLegacyPath(qint64 id) { return reportPath(id) + QStringLiteral("/export-legacy"); }
+QString importLegacyPath(qint64 id) { return reportPath(id) + QStringLiteral("/import-legacy"); }
+QString recalculatePath(qint64 id) { return reportPath(id) + QStringLiteral("/recalculate"); }
+QString defaultTitle() { return QStringLiteral("Сводный отчёт"); }
+
+Json titleBody(const QString &title)
+{
+    Json j = Json::object();
+    j["title"] = title;
+    return j;
+}
+
+Json headerBody(const QString &title, const QString &orvanta1Id, bool useForCalculatedForms)
+{
+    Json j = Json::object();
+    j["title"] = title;
+    j["orvanta1Id"] = orvanta1Id;
+    j["useForCalculatedForms"] = useForCalculatedForms;
+    return j;
+}
+
+Json compositionBody(const QList<qint64> &administrationIds)
+{
+    Json j = Json::object();
+    j["includeAdministration"] = intListJson(administrationIds);
+    return j;
+}
+
+Json idsBody(const QList<qint64> &ids)
+{
+    Json j = Json::object();
+    j["ids"] = intListJson(ids);
+    return j;
+}
+
+Json importBody(const QString &text, bool isRps, int year)
+{
+    Json j = Json::object();
+    j["text"] = text;
+    j["isRps"] = isRps;
+    j["year"] = year;
+    return j;
+}
+
+Json exportAnswer(const QByteArray &bytes)
+{
+    Json j = Json::object();
+    j["bytesBase64"] = QString::fromLatin1(bytes.toBase64());
+    return j;
+}
+
+QByteArray bytesFromExportAnswer(const Json &answer)
+{
+    const Json *value = json::member(answer, "bytesBase64");
+    if (!value || value->is_null())
+        return {};
+    if (!value->is_string())
+        throw AppError::state(QStringLiteral("bytesBase64: ожидается текст"));
+    const std::string text = value->get<std::string>();
+    if (text.empty())
+        return {};
+    return QByteArray::fromBase64(QByteArray::fromStdString(text));
+}
+
+namespace {
+
+QString stringOr(const Json &body, const char *key, const QString &def)
+{
+    const Json *v = json::member(body, key);
+    if (!v || v->is_null())
+        return def;
+    if (!v->is_string())
+        throw AppError::state(QStringLiteral("%1: ожидается текст").arg(QLatin1String(key)));
+    return v->get<QString>();
+}
+
+bool boolOr(const Json &body, const char *key, bool def)
+{
+    const Json *v = json::member(body, key);
+    if (!v || v->is_null())
+        return def;
+    if (!v->is_boolean())
+        throw AppError::state(QStringLiteral("%1: ожидается true или false").arg(QLatin1String(key)));
+    return v->get<bool>();
+}
+
+QList<qint64> numberList(const Json &body, const char *key)
+{
+    const Json *v = json::member(body, key);
+    if (!v || v->is_null())
+        return {};
+    if (!v->is_array())
+        throw AppError::state(QStringLiteral("%1: ожидается список чисел").arg(QLatin1String(key)));
+    QList<qint64> out;
+    for (const Json &e : *v) {
+        const std::optional<qint64> id = json::truncatedInt(e);
+        if (!id)
+            throw AppError::state(QStringLiteral("%1: ожидается список чисел").arg(QLatin1String(key)));
+        out.append(*id);
+    }
+    return out;
+}
+
+} // namespace
+
+PatchRequest patchRequestFromJson(const Json &body)
+{
+    PatchRequest r;
+    if (body.contains("includeAdministration")) {
+        r.includeAdministration = numberList(body, "includeAdministration");
+        return r;
+    }
+    r.title = stringOr(body, "title", defaultTitle());
+    r.orvanta1Id = stringOr(body, "orvanta1Id", QString());
+    r.useForCalculatedForms = boolOr(body, "useForCalculatedForms", false);
+    return r;
+}
+
+QString titleFromJson(const Json &body)
+{
+    return stringOr(body, "title", defaultTitle());
+}
+
+ImportRequest importRequestFromJson(const Json &body)
+{
+    ImportRequest r;
+    r.text = stringOr(body, "text", QString());
+    r.isRps = boolOr(body, "isRps", true);
+    if (const Json *year = json::member(body, "year"); year && !year->is_null()) {
+        r.year = json::truncatedInt(*year);
+        if (!r.year)
+            throw AppError::state(QStringLiteral("year: ожидается число"));
+    }
+    return r;
+}
+
+QList<qint64> idsFromJson(const Json &body)
+{
+    return numberList(body, "ids");
+}
 
 Json reportsAnswer(const QList<SummaryReport> &reports)
 {

@@ -22,8 +22,53 @@ QList<qint64> parseIncludeAdministrationJson(const QString &text);
 namespace summary_reports_wire {
 
 QString collectionPath();
+QString reportPath(qint64 id);
+QString exportLegacyPath(qint64 id);
+QString importLegacyPath(qint64 id);
+QString recalculatePath(qint64 id);
+
 // {"reports": [...]}; a missing list reads as empty, non-object entries are skipped.
 Json reportsAnswer(const QList<SummaryReport> &reports);
 QList<SummaryReport> reportsFromAnswer(const Json &answer);
+
+
+// Request bodies: {"title"}; {"title", "orvanta1Id", "useForCalculatedForms"};
+// {"includeAdministration"}; {"ids"}; {"text", "isRps", "year"}.
+Json titleBody(const QString &title);
+Json headerBody(const QString &title, const QString &orvanta1Id, bool useForCalculatedForms);
+Json compositionBody(const QList<qint64> &administrationIds);
+Json idsBody(const QList<qint64> &ids);
+Json importBody(const QString &text, bool isRps, int year);
+
+// {"bytesBase64"}; a missing or null value reads as no bytes.
+Json exportAnswer(const QByteArray &bytes);
+QByteArray bytesFromExportAnswer(const Json &answer);
+
+// A header change as the server reads it: a body with
+// "includeAdministration" changes the composition (null: empty) and nothing
+// else; any other body stores the whole header, an absent field taking its
+// default. Ill-typed values fail as state errors.
+struct PatchRequest {
+    std::optional<QList<qint64>> includeAdministration;
+    QString title;
+    QString orvanta1Id;
+    bool useForCalculatedForms = false;
+};
+PatchRequest patchRequestFromJson(const Json &body);
+// The title of a new report (absent: the default title), stored as sent.
+QString titleFromJson(const Json &body);
+
+struct ImportRequest {
+    QString text;
+    bool isRps = true;
+    std::optional<qint64> year; // absent: the caller's year
+};
+ImportRequest importRequestFromJson(const Json &body);
+
+// The ids of a DELETE body; absent reads as empty, an element that is not a
+// number fails.
+QList<qint64> idsFromJson(const Json &body);
+
+QString defaultTitle(); // "Сводный отчёт"
 
 } // namespace summary_reports_wire

@@ -1,5 +1,6 @@
 #include "features/summary_reports/server/summary_reports_routes.h"
 
+#include "core/utils/app_error.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
 #include "server/http/api_request_context.h"
@@ -8,11 +9,48 @@
 
 namespace {
 
+using namespace summary_reports_wire;
+
 // The store of the request, on the caller's year pair.
 LocalSummaryReportsRepository repo(const ApiRequest &request)
 {
     const YearSqliteDatabases &databases = ServerRepositoryFactory::callerDatabases(request);
     return LocalSummaryReportsRepository(databases.main, databases.userFormData);
+}
+
+int sessionYear(const ApiRequest &request)
+{
+    return request.api().config.year;
+}
+
+ApiResponse invalidId()
+{
+    return jsonError(QStringLiteral("Invalid id"), 400);
+}
+
+ApiResponse notFound()
+{
+    return jsonError(QStringLiteral("Not found"), 404);
+}
+
+// The service manager, or a caller to whom the report is assigned.
+bool maySee(const ApiRequest &request, qint64 summaryReportId)
+{
+    const auto filter = request.api().userSession.summaryReportAccessFilter();
+    return !filter || filter->contains(summaryReportId);
+}
+
+ApiResponse forbidden()
+{
+    return jsonError(QStringLiteral("Нет доступа к сводному отчёту"), 403);
+}
+
+ApiResponse reportAnswer(const LocalSummaryReportsRepository &r, qint64 id, int status = 200)
+{
+    const std::optional<SummaryReport> stored = r.loadById(id);
+    if (!stored)
+        return notFound();
+    return jsonResponse(summaryReportToJson(*stored), status);
 }
 
 } // namespace
@@ -21,6 +59,7 @@ ApiRouter createSummaryReportsRouter()
 {
     ApiRouter router;
 
+    // 1
     router.get("/summary-reports", RouteGuard::token, [](ApiRequest &request) {
         QList<SummaryReport> reports = repo(request).loadAll();
         if (request.queryParam("forCalculatedForms") == "1") {
@@ -31,7 +70,96 @@ ApiRouter createSummaryReportsRouter()
         if (!forAdmin)
             reports = session.filterVisibleSummaryReports<SummaryReport>(reports,
                                                                          [](const SummaryReport &r) { return r.id; });
-        return jsonResponse(summary_reports_wire::reportsAnswer(reports));
+        return jsonResponse(reportsAnswer(reports));
+    });
+
+    // 2
+    router.post("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const Json body = readJsonBody(request);
+            const QString title = titleFromJson(body);
+            auto r = repo(request);
+            return reportAnswer(r, r.insertReport(title), 201);
+        });
+    });
+
+    // 3
+    router.patch("/summary-reports/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return invalidId();
+        return withFailureMapping([&] {
+            const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
+            auto r = repo(request);
+            if (!r.loadById(*id))
+                return notFound();
+            if (patch.includeAdministration)
+                r.updateIncludeAdministration(*id, *patch.includeAdministration);
+            else
+                r.updateReportHeader(*id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
+            return reportAnswer(r, *id);
+        });
+    });
+
+    // 4
+    router.del("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const QList<qint64> ids = idsFromJson(readJsonBody(request));
+            repo(request).deleteReports(ids);
+            ApiResponse r;
+            r.status = 204;
+            return r;
+        });
+    });
+
+    // 5
+    router.get("/summary-reports/<id>/export-legacy", RouteGuard::token, [](ApiRequest &request) {
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return invalidId();
+        const auto year = request.hasQueryParam("year") ? parseRouteInt(request.queryParam("year")) : std::nullopt;
+        if (!year)
+            return jsonError(QStringLiteral("year query parameter is required"), 400);
+        if (!maySee(request, *id))
+            return forbidden();
+        return withFailureMapping([&] {
+            const bool isRps = !request.hasQueryParam("format")
+                               || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
+            return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(*id, isRps, int(*year))));
+        });
+    });
+
+    // 6
+    router.post("/summary-reports/<id>/import-legacy", RouteGuard::token, [](ApiRequest &request) {
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return invalidId();
+        if (!maySee(request, *id))
+            return forbidden();
+        return withFailureMapping([&] {
+            const ImportRequest import = importRequestFromJson(readJsonBody(request));
+            auto r = repo(request);
+            if (!r.loadById(*id))
+                return notFound();
+            r.importSummaryDataLegacyFile(import.isRps, *id, import.text, int(import.year.value_or(sessionYear(request))));
+            return reportAnswer(r, *id);
+        });
+    });
+
+    // 7
+    router.post("/summary-reports/<id>/recalculate", RouteGuard::token, [](ApiRequest &request) {
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return invalidId();
+        if (!maySee(request, *id))
+            return forbidden();
+        return withFailureMapping([&] {
+            auto r = repo(request);
+            if (!r.loadById(*id))
+                return notFound();
+            r.recalculate(*id, sessionYear(request));
+            return reportAnswer(r, *id);
+        });
     });
 
     return router;
