@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip xvfb xauth fonts-dejavu-core fonts-roboto-unhinted
   qt6-translations-l10n
+  libreoffice-writer-nogui poppler-utils
 )
 
 missing=()

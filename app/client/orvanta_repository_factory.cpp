@@ -13,6 +13,10 @@
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/indicators/data/local_indicators_repository.h"
+#include "features/indicators/data/local_report_cell_data_support.h"
+#include "features/indicators/data/remote_indicators_repository.h"
+#include "features/indicators/data/remote_report_cell_data_support.h"
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
@@ -157,6 +161,29 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<MedicalTypesRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteMedicalTypesRepository(c); });
+        });
+
+    provide<IndicatorsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<IndicatorsRepository> {
+            return std::make_shared<LocalIndicatorsRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<IndicatorsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteIndicatorsRepository(c); });
+        });
+
+    provide<ReportCellDataSupport>(
+        context, remote,
+        [pair] {
+            return bound<ReportCellDataSupport, YearSqliteDatabases>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalReportCellDataSupport(*year.main, *year.userFormData);
+                });
+        },
+        [api] {
+            return bound<ReportCellDataSupport, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteReportCellDataSupport(c); });
         });
 
     provide<SummaryReportsRepository>(

@@ -4,6 +4,7 @@
 #include "features/form_controls/server/form_controls_routes.h"
 #include "features/form_data_entry/server/form_data_entry_routes.h"
 #include "features/formula_decode/server/formula_routes.h"
+#include "features/indicators/server/indicators_routes.h"
 #include "features/medical_types/server/medical_types_routes.h"
 #include "features/report_forms/server/report_forms_routes.h"
 #include "features/report_levels/server/report_levels_routes.h"
@@ -30,6 +31,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createMedicalTypesRouter());
     routes.mount(createAdministrationRouter(context));
     routes.mount(createSummaryReportsRouter());
+    routes.mount(createIndicatorsRouter());
     routes.mount(createReportFormsRouter(context));
     routes.mount(createSubReportsRouter(context));
     routes.mount(createAppUpdateRouter(context));

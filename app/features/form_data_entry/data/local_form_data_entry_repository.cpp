@@ -5,6 +5,7 @@
 #include "features/form_data_entry/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
+#include "features/form_data_entry/domain/transfer_file_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
@@ -585,51 +586,23 @@ void LocalFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint64
 
 // --- Transfer files ---------------------------------------------------------------
 
-std::optional<qint64> LocalFormDataEntryRepository::resolveTableIdForOvtImport(
-    const QString &form, const QString &table, bool formFieldIsId, QHash<QString, std::optional<qint64>> &cache)
+TransferFileTableResolver LocalFormDataEntryRepository::tableResolver(bool formFieldIsId)
 {
-    const QString key = form + QChar(0x1F) + table;
-    const auto cached = cache.constFind(key);
-    if (cached != cache.cend())
-        return cached.value();
-    std::optional<qint64> result;
-    if (formFieldIsId) {
-        bool ok = false;
-        const qint64 formId = form.trimmed().toLongLong(&ok);
-        if (ok)
-            for (const FormDataTableSummary &t : loadTablesForForm(formId))
-                if (t.tableName == table) {
-                    result = t.id;
-                    break;
-                }
-    } else {
+    return TransferFileTableResolver([this, formFieldIsId](const QString &form,
+                                                           const QString &table) -> std::optional<qint64> {
+        if (formFieldIsId) {
+            bool ok = false;
+            const qint64 formId = form.trimmed().toLongLong(&ok);
+            return ok ? transferFileTableAmong(loadTablesForForm(formId), table) : std::nullopt;
+        }
         const SqlRows rows = _main.rawQuery(
             QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
                            "UPPER(f.form_name) = UPPER(?) AND ft.table_name = ? LIMIT 1"),
             {form.trimmed(), table});
-        if (!rows.isEmpty())
-            result = strictInt(rows[0], "id");
-    }
-    cache.insert(key, result);
-    return result;
-}
-
-CellValueMap LocalFormDataEntryRepository::parseTransferFileCellsForTable(
-    const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text, bool formFieldIsId,
-    int year)
-{
-    CellValueMap out;
-    QHash<QString, std::optional<qint64>> cache;
-    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
-        if (line.year != year || !isStorable(line.data))
-            continue;
-        if (resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache) != tableId)
-            continue;
-        if (!layout || !storedCellInDataArea(line.column, line.row, *layout))
-            continue;
-        out.insert(cellValueKey(line.column, line.row), line.data);
-    }
-    return out;
+        if (rows.isEmpty())
+            return std::nullopt;
+        return strictInt(rows[0], "id");
+    });
 }
 
 void LocalFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
@@ -639,7 +612,8 @@ void LocalFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
 {
     // A file none of whose lines fits the table (another table's, another
     // year's) replaces nothing: the stored values are not thrown away.
-    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year);
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
     if (cells.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка таблицы"));
         return;
@@ -651,7 +625,8 @@ void LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
     const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
     bool formFieldIsId, int year)
 {
-    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, year);
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
     if (cells.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
         return;
@@ -663,51 +638,22 @@ void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QS
                                                          const QString &text, bool formFieldIsId, int year)
 {
     const QList<qint64> tableIds = loadTableIdsForForm(formId);
-    QHash<qint64, CellValueMap> values;
-    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
-    for (qint64 id : tableIds) {
-        values.insert(id, {});
-        layouts.insert(id, loadTableLayout(id));
-    }
-    QHash<QString, std::optional<qint64>> cache;
-    int skipped = 0;
-    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
-        if (line.year != year)
-            continue;
-        if (formFieldIsId) {
-            bool ok = false;
-            if (line.form.trimmed().toLongLong(&ok) != formId || !ok)
-                continue;
-        } else if (line.form != formName) {
-            continue;
-        }
-        if (!isStorable(line.data))
-            continue;
-        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
-        if (!tableId || !values.contains(*tableId))
-            continue;
-        // Like the table and organisation imports, only the data area is
-        // stored: a header or side-title address would show up nowhere and
-        // be summed into reports.
-        const auto &layout = layouts.value(*tableId);
-        if (!layout || !storedCellInDataArea(line.column, line.row, *layout)) {
-            ++skipped;
-            continue;
-        }
-        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
-    }
-    if (skipped > 0)
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const TransferFileFormCells cells = transferFileCellsForForm(
+        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
+        formFieldIsId, year, resolve);
+    if (cells.skipped > 0)
         AppLogger::instance().info(
-            QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(skipped),
+            QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(cells.skipped),
             kLogTag);
-    if (!anyCells(values)) {
+    if (!cells.any()) {
         logNothingImported(QStringLiteral("Подгрузка формы %1").arg(formName));
         return;
     }
     // The whole form in one transaction: replaced together or not at all.
     _userData.transaction([&](LocalDatabase &tx) {
         for (qint64 id : tableIds)
-            replaceDataTable(tx, values.value(id), hospitalId, id, year);
+            replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
     });
 }
 
@@ -718,32 +664,13 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
     QMap<qint64, QString> formNames;
     for (const FormDataFormSummary &f : loadAllFormSummaries())
         formNames.insert(f.id, f.formName);
-    QHash<QString, std::optional<qint64>> cache;
-    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
-    QList<qint64> order;
-    QHash<qint64, CellValueMap> values;
-    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
-        if (line.year != year)
-            continue;
-        if (!formDataFileLineMatchesSelectedForms(line.form, formNames, chosenFormNamesUpper, formFieldIsId))
-            continue;
-        if (!isStorable(line.data))
-            continue;
-        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
-        if (!tableId)
-            continue;
-        auto layout = layouts.find(*tableId);
-        if (layout == layouts.end())
-            layout = layouts.insert(*tableId, loadTableLayout(*tableId));
-        if (!layout.value() || !storedCellInDataArea(line.column, line.row, *layout.value()))
-            continue;
-        if (!values.contains(*tableId))
-            order.append(*tableId);
-        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
-    }
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const TransferFileHospitalCells cells = transferFileCellsForHospital(
+        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
+        [this](qint64 id) { return loadTableLayout(id); }, resolve);
     // A file of which nothing is accepted (another year, other forms) clears
     // nothing: the organisation's figures are not lost to a wrong file.
-    if (order.isEmpty()) {
+    if (cells.order.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка учреждения"));
         return;
     }
@@ -761,8 +688,8 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
             tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN ")
                              + kInIds,
                          {hospitalId, year, jsonIds(clearedTables)});
-        for (qint64 id : order)
-            replaceDataTable(tx, values.value(id), hospitalId, id, year);
+        for (qint64 id : cells.order)
+            replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
     });
 }
 
@@ -1040,62 +967,6 @@ FilledCellCountsByHospital LocalFormDataEntryRepository::loadFilledCellCountsByH
                                                 {year}))
         out[strictInt(row, "hospital_id")].insert(strictInt(row, "table_id"), strictInt(row, "filled"));
     return out;
-}
-
-namespace {
-
-TableFormulaBundle formulaBundle(const FormTableLayoutForEntry &layout, const CellValueMap &values)
-{
-    TableFormulaBundle bundle;
-    bundle.layout = TableFormulaLayout{layout.fixedRows, layout.totalColumns, layout.totalRows, layout.floatType};
-    bundle.values.reserve(values.size());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        bundle.values.insert(it.key(), it.value());
-    return bundle;
-}
-
-} // namespace
-
-std::optional<TableFormulaBundle> LocalFormDataEntryRepository::loadTableFormulaBundle(qint64 hospitalId,
-                                                                                      qint64 tableId, int year)
-{
-    const auto layout = loadTableLayout(tableId);
-    if (!layout)
-        return std::nullopt;
-    return formulaBundle(*layout, loadCellValues(hospitalId, tableId, year));
-}
-
-std::optional<TableFormulaBundle> LocalFormDataEntryRepository::loadSummaryTableFormulaBundle(qint64 summaryReportId,
-                                                                                             qint64 tableId, int year)
-{
-    const auto layout = loadTableLayout(tableId);
-    if (!layout)
-        return std::nullopt;
-    return formulaBundle(*layout, loadSummaryCellValues(summaryReportId, tableId, year));
-}
-
-std::optional<TableFormulaBundleEntry>
-LocalFormDataEntryRepository::formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle, qint64 tableId)
-{
-    if (!bundle)
-        return std::nullopt;
-    const auto names = loadFormAndTableNames(tableId);
-    if (!names)
-        return std::nullopt;
-    return TableFormulaBundleEntry{*bundle, names->formName.trimmed().toUpper() + QLatin1Char('|')
-                                                + MultiTableFormulaEvaluator::normalizeTableKeyForBundle(names->tableName)};
-}
-
-std::optional<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadTableFormulaBundleEntry(qint64 hospitalId,
-                                                                                                qint64 tableId, int year)
-{
-    return formulaBundleEntry(loadTableFormulaBundle(hospitalId, tableId, year), tableId);
-}
-
-std::optional<TableFormulaBundleEntry>
-LocalFormDataEntryRepository::loadSummaryTableFormulaBundleEntry(qint64 summaryReportId, qint64 tableId, int year)
-{
-    return formulaBundleEntry(loadSummaryTableFormulaBundle(summaryReportId, tableId, year), tableId);
 }
 
 // --- Highlight controls and calculation conditions ---------------------------------

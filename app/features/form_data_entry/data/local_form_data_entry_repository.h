@@ -3,6 +3,7 @@
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/data/net_hospital.h"
+#include "features/form_data_entry/domain/transfer_file_cells.h"
 
 // The form data store on the open year's databases: every statement of data
 // entry. It borrows both connections and never opens or closes one.
@@ -72,13 +73,6 @@ public:
     QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 tableId) override;
     QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
     FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
-    std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 hospitalId, qint64 tableId, int year) override;
-    std::optional<TableFormulaBundle> loadSummaryTableFormulaBundle(qint64 summaryReportId, qint64 tableId,
-                                                                    int year) override;
-    std::optional<TableFormulaBundleEntry> loadTableFormulaBundleEntry(qint64 hospitalId, qint64 tableId,
-                                                                       int year) override;
-    std::optional<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntry(qint64 summaryReportId,
-                                                                              qint64 tableId, int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
     std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
@@ -117,10 +111,7 @@ public:
 
 private:
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
-    std::optional<qint64> resolveTableIdForOvtImport(const QString &form, const QString &table, bool formFieldIsId,
-                                                     QHash<QString, std::optional<qint64>> &cache);
-    CellValueMap parseTransferFileCellsForTable(const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId,
-                                                const QString &text, bool formFieldIsId, int year);
+    TransferFileTableResolver tableResolver(bool formFieldIsId);
     void replaceSummaryAggregatesForTables(qint64 summaryReportId, const QList<qint64> &tableIds, int year);
     void replaceCalculatedAggregatesForTables(const std::function<void(const QString &)> &onProgress,
                                               bool roundResults, qint64 summaryReportId,
@@ -130,8 +121,6 @@ private:
                                       qint64 summaryReportId, qint64 tableId, int year,
                                       const FormTableLayoutForEntry &layout,
                                       const QList<SummaryIncludedHospital> &hospitals, const QString &title);
-    std::optional<TableFormulaBundleEntry> formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle,
-                                                              qint64 tableId);
 
     LocalDatabase &_main;
     LocalDatabase &_userData;

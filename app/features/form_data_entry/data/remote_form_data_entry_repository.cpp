@@ -364,51 +364,23 @@ void RemoteFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint6
 
 // --- Transfer files -------------------------------------------------------------------
 
-std::optional<qint64> RemoteFormDataEntryRepository::resolveTableIdForOvtImport(
-    const QString &form, const QString &table, bool formFieldIsId, QHash<QString, std::optional<qint64>> &cache)
+TransferFileTableResolver RemoteFormDataEntryRepository::tableResolver(bool formFieldIsId)
 {
-    const QString key = form + QChar(0x1F) + table;
-    const auto cached = cache.constFind(key);
-    if (cached != cache.cend())
-        return cached.value();
-    std::optional<qint64> result;
-    if (formFieldIsId) {
-        bool ok = false;
-        const qint64 formId = form.trimmed().toLongLong(&ok);
-        if (ok)
-            for (const FormDataTableSummary &t : loadTablesForForm(formId))
-                if (t.tableName == table) {
-                    result = t.id;
-                    break;
-                }
-    } else {
+    return TransferFileTableResolver([this, formFieldIsId](const QString &form,
+                                                           const QString &table) -> std::optional<qint64> {
+        if (formFieldIsId) {
+            bool ok = false;
+            const qint64 formId = form.trimmed().toLongLong(&ok);
+            return ok ? transferFileTableAmong(loadTablesForForm(formId), table) : std::nullopt;
+        }
         try {
             const Json answer = _client.getJson(paths::tableLookup(), {{QStringLiteral("formName"), form.trimmed()},
                                                                        {QStringLiteral("tableName"), table}});
-            result = json::lenientInt(answer, "tableId", 0);
+            return json::lenientInt(answer, "tableId", 0);
         } catch (const std::exception &) {
-            result = std::nullopt;
+            return std::nullopt;
         }
-    }
-    cache.insert(key, result);
-    return result;
-}
-
-CellValueMap RemoteFormDataEntryRepository::parseTransferFileCellsForTable(
-    const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text, bool formFieldIsId,
-    QHash<QString, std::optional<qint64>> &cache, int year)
-{
-    CellValueMap out;
-    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
-        if (line.year != year || !isStorable(line.data))
-            continue;
-        if (resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache) != tableId)
-            continue;
-        if (!layout || !storedCellInDataArea(line.column, line.row, *layout))
-            continue;
-        out.insert(cellValueKey(line.column, line.row), line.data);
-    }
-    return out;
+    });
 }
 
 void RemoteFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
@@ -416,8 +388,8 @@ void RemoteFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
                                                            qint64 tableId, const QString &text, bool formFieldIsId,
                                                            int year)
 {
-    QHash<QString, std::optional<qint64>> cache;
-    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year);
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
     if (!cells.isEmpty())
         replaceCellValuesForTable(cells, hospitalId, tableId, year);
 }
@@ -426,8 +398,8 @@ void RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
     const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
     bool formFieldIsId, int year)
 {
-    QHash<QString, std::optional<qint64>> cache;
-    const CellValueMap cells = parseTransferFileCellsForTable(layout, tableId, text, formFieldIsId, cache, year);
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
     if (!cells.isEmpty())
         replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
 }
@@ -436,40 +408,14 @@ void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const Q
                                                           const QString &text, bool formFieldIsId, int year)
 {
     const QList<qint64> tableIds = loadTableIdsForForm(formId);
-    QMap<qint64, CellValueMap> values;
-    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
-    for (qint64 id : tableIds) {
-        values.insert(id, {});
-        layouts.insert(id, loadTableLayout(id));
-    }
-    QHash<QString, std::optional<qint64>> cache;
-    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
-        if (line.year != year)
-            continue;
-        if (formFieldIsId) {
-            bool ok = false;
-            if (line.form.trimmed().toLongLong(&ok) != formId || !ok)
-                continue;
-        } else if (line.form != formName) {
-            continue;
-        }
-        if (!isStorable(line.data))
-            continue;
-        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
-        if (!tableId || !values.contains(*tableId))
-            continue;
-        const auto &layout = layouts.value(*tableId);
-        if (!layout || !storedCellInDataArea(line.column, line.row, *layout))
-            continue;
-        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
-    }
-    bool any = false;
-    for (const CellValueMap &m : values)
-        any = any || !m.isEmpty();
-    if (!any)
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const TransferFileFormCells cells = transferFileCellsForForm(
+        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
+        formFieldIsId, year, resolve);
+    if (!cells.any())
         return;
     for (qint64 id : tableIds)
-        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+        replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
 }
 
 void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
@@ -479,29 +425,12 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
     QMap<qint64, QString> formNames;
     for (const FormDataFormSummary &f : loadAllFormSummaries())
         formNames.insert(f.id, f.formName);
-    QHash<QString, std::optional<qint64>> cache;
-    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
-    QList<qint64> order;
-    QHash<qint64, CellValueMap> values;
-    for (const FormDataFileCellLine &line : parseFormDataFileText(text)) {
-        if (line.year != year
-            || !formDataFileLineMatchesSelectedForms(line.form, formNames, chosenFormNamesUpper, formFieldIsId)
-            || !isStorable(line.data))
-            continue;
-        const auto tableId = resolveTableIdForOvtImport(line.form, line.table, formFieldIsId, cache);
-        if (!tableId)
-            continue;
-        auto layout = layouts.find(*tableId);
-        if (layout == layouts.end())
-            layout = layouts.insert(*tableId, loadTableLayout(*tableId));
-        if (!layout.value() || !storedCellInDataArea(line.column, line.row, *layout.value()))
-            continue;
-        if (!values.contains(*tableId))
-            order.append(*tableId);
-        values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
-    }
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const TransferFileHospitalCells cells = transferFileCellsForHospital(
+        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
+        [this](qint64 id) { return loadTableLayout(id); }, resolve);
     // Nothing accepted: nothing cleared, as locally.
-    if (order.isEmpty())
+    if (cells.order.isEmpty())
         return;
     if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
@@ -510,8 +439,8 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
     } else {
         clearCellValuesForHospital(hospitalId, year);
     }
-    for (qint64 id : order)
-        replaceCellValuesForTable(values.value(id), hospitalId, id, year);
+    for (qint64 id : cells.order)
+        replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
 }
 
 QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
@@ -678,62 +607,6 @@ FilledCellCountsByHospital RemoteFormDataEntryRepository::loadFilledCellCountsBy
         _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}});
     const Json *counts = json::member(answer, "filledByHospital");
     return counts ? filledCellCountsByHospitalFromJson(*counts) : FilledCellCountsByHospital();
-}
-
-namespace {
-
-TableFormulaBundle formulaBundle(const FormTableLayoutForEntry &layout, const CellValueMap &values)
-{
-    TableFormulaBundle bundle;
-    bundle.layout = TableFormulaLayout{layout.fixedRows, layout.totalColumns, layout.totalRows, layout.floatType};
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        bundle.values.insert(it.key(), it.value());
-    return bundle;
-}
-
-} // namespace
-
-std::optional<TableFormulaBundle> RemoteFormDataEntryRepository::loadTableFormulaBundle(qint64 hospitalId,
-                                                                                       qint64 tableId, int year)
-{
-    const auto layout = loadTableLayout(tableId);
-    if (!layout)
-        return std::nullopt;
-    return formulaBundle(*layout, loadCellValues(hospitalId, tableId, year));
-}
-
-std::optional<TableFormulaBundle> RemoteFormDataEntryRepository::loadSummaryTableFormulaBundle(qint64 summaryReportId,
-                                                                                              qint64 tableId, int year)
-{
-    const auto layout = loadTableLayout(tableId);
-    if (!layout)
-        return std::nullopt;
-    return formulaBundle(*layout, loadSummaryCellValues(summaryReportId, tableId, year));
-}
-
-std::optional<TableFormulaBundleEntry>
-RemoteFormDataEntryRepository::formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle, qint64 tableId)
-{
-    if (!bundle)
-        return std::nullopt;
-    const auto names = loadFormAndTableNames(tableId);
-    if (!names)
-        return std::nullopt;
-    return TableFormulaBundleEntry{*bundle, names->formName.trimmed().toUpper() + QLatin1Char('|')
-                                                + MultiTableFormulaEvaluator::normalizeTableKeyForBundle(names->tableName)};
-}
-
-std::optional<TableFormulaBundleEntry> RemoteFormDataEntryRepository::loadTableFormulaBundleEntry(qint64 hospitalId,
-                                                                                                 qint64 tableId,
-                                                                                                 int year)
-{
-    return formulaBundleEntry(loadTableFormulaBundle(hospitalId, tableId, year), tableId);
-}
-
-std::optional<TableFormulaBundleEntry>
-RemoteFormDataEntryRepository::loadSummaryTableFormulaBundleEntry(qint64 summaryReportId, qint64 tableId, int year)
-{
-    return formulaBundleEntry(loadSummaryTableFormulaBundle(summaryReportId, tableId, year), tableId);
 }
 
 // --- Highlight controls, conditions -------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/domain/transfer_file_cells.h"
 
 class OrvantaApiClient;
 
@@ -74,13 +75,6 @@ public:
     QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 tableId) override;
     QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
     FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
-    std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 hospitalId, qint64 tableId, int year) override;
-    std::optional<TableFormulaBundle> loadSummaryTableFormulaBundle(qint64 summaryReportId, qint64 tableId,
-                                                                    int year) override;
-    std::optional<TableFormulaBundleEntry> loadTableFormulaBundleEntry(qint64 hospitalId, qint64 tableId,
-                                                                       int year) override;
-    std::optional<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntry(qint64 summaryReportId,
-                                                                              qint64 tableId, int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
     std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
@@ -111,13 +105,7 @@ private:
     std::optional<TableLookup> lookUpTable(qint64 tableId);
     std::optional<Json> summaryReportObject(qint64 summaryReportId);
     QList<FormDataFormSummary> reportFormsList();
-    CellValueMap parseTransferFileCellsForTable(const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId,
-                                                const QString &text, bool formFieldIsId,
-                                                QHash<QString, std::optional<qint64>> &cache, int year);
-    std::optional<qint64> resolveTableIdForOvtImport(const QString &form, const QString &table, bool formFieldIsId,
-                                                     QHash<QString, std::optional<qint64>> &cache);
-    std::optional<TableFormulaBundleEntry> formulaBundleEntry(const std::optional<TableFormulaBundle> &bundle,
-                                                              qint64 tableId);
+    TransferFileTableResolver tableResolver(bool formFieldIsId);
 
     OrvantaApiClient &_client;
 };

@@ -5,7 +5,12 @@
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
 #include "shared/app/repository_builder.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
+#include "features/form_data_entry/presentation/form_print_command.h"
+#include "shared/app/orvanta_session_scope.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
+#include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
 
 #include <QFrame>
@@ -97,6 +102,8 @@ FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> conte
     bold.setBold(true);
     heading->setFont(bold);
     rightLayout->addWidget(heading);
+    _formsMenu = new OrvantaMenuBarRow(right);
+    rightLayout->addWidget(_formsMenu);
     _formsTree = new OrvantaTreeView(right);
     rightLayout->addWidget(_formsTree, 1);
     row->addWidget(left, 1);
@@ -107,6 +114,8 @@ FormDataEntryScreen::FormDataEntryScreen(std::shared_ptr<const AppContext> conte
     layout->addWidget(_body, 1);
 
     connect(_viewModel.get(), &FormDataEntryViewModel::stateChanged, this, &FormDataEntryScreen::onStateChanged);
+    if (const auto admin = _context->find<AdminModeService>())
+        connect(admin.get(), &AdminModeService::changed, this, &FormDataEntryScreen::rebuildFormsMenu);
     onStateChanged();
 }
 
@@ -150,6 +159,7 @@ void FormDataEntryScreen::onStateChanged()
     }
     rebuildAdminTree();
     rebuildFormsTree();
+    rebuildFormsMenu();
     if (state.selectedLeaf && !state.loading && _afterFormsPublished)
         std::exchange(_afterFormsPublished, {})();
     if (state.pendingReturnFromTable && _firstShown) {
@@ -212,6 +222,7 @@ void FormDataEntryScreen::rebuildFormsTree()
     config.onSelected = [this](const OrvantaTreeNodeData &data) {
         _selectedFormsKey = data.key;
         rebuildFormsTree();
+        rebuildFormsMenu();
     };
     config.onLoadChildren = [this](const QString &key, std::function<void()> done) {
         bool ok = false;
@@ -321,4 +332,109 @@ void FormDataEntryScreen::applyReturnFromTable(const FormDataEntryTableReturn &t
                 select(*formId);
         },
         [](const QString &) {});
+}
+
+std::optional<FormDataEntryScreen::FormsTreeSelection> FormDataEntryScreen::resolveFormTreeSelection() const
+{
+    if (!_selectedFormsKey || _selectedFormsKey->isEmpty())
+        return std::nullopt;
+    const QString key = *_selectedFormsKey;
+    const auto &forms = _viewModel->state().formsForLeaf;
+    const auto findForm = [&](qint64 id) -> const FormDataFormSummary * {
+        for (const FormDataFormSummary &f : forms)
+            if (f.id == id)
+                return &f;
+        return nullptr;
+    };
+    if (key.startsWith(QLatin1String("t_"))) {
+        const QStringList parts = key.split(QLatin1Char('_'));
+        if (parts.size() != 3)
+            return std::nullopt;
+        bool okForm = false;
+        bool okTable = false;
+        const qint64 formId = parts[1].toLongLong(&okForm);
+        const qint64 tableId = parts[2].toLongLong(&okTable);
+        const FormDataFormSummary *form = okForm && okTable ? findForm(formId) : nullptr;
+        if (!form)
+            return std::nullopt;
+        for (const FormDataTableSummary &t : _tablesByForm.value(formId))
+            if (t.id == tableId)
+                return FormsTreeSelection{formId, form->formName, tableId, t.tableName};
+        return std::nullopt;
+    }
+    if (key.startsWith(QLatin1Char('f'))) {
+        bool ok = false;
+        const qint64 formId = key.mid(1).toLongLong(&ok);
+        if (const FormDataFormSummary *form = ok ? findForm(formId) : nullptr)
+            return FormsTreeSelection{formId, form->formName, std::nullopt, QString()};
+    }
+    return std::nullopt;
+}
+
+void FormDataEntryScreen::rebuildFormsMenu()
+{
+    if (!_formsMenu)
+        return;
+    const bool idle = !_printRunning;
+    const bool node = _viewModel->state().selectedLeaf.has_value();
+    const bool form = resolveFormTreeSelection().has_value();
+    const bool canPrint = node && form && idle;
+    const auto admin = _context->find<AdminModeService>();
+    const bool adminMode = admin && admin->isAdminMode();
+    const auto printItem = [this, canPrint](const QString &title, const QString &id, FormPrintKind kind) {
+        return OrvantaMenuEntry::item(title, id, [this, kind] { runFormPrint(kind); }, canPrint);
+    };
+    QList<OrvantaMenuEntry> print{printItem(QStringLiteral("Черновая"), QStringLiteral("form_entry_print_draft"),
+                                            FormPrintKind::draft)};
+    if (adminMode)
+        print << printItem(QStringLiteral("Отладочная"), QStringLiteral("form_entry_print_debug"), FormPrintKind::debug);
+    print << printItem(QStringLiteral("Для отчета"), QStringLiteral("form_entry_print_official"),
+                       FormPrintKind::official)
+          << OrvantaMenuEntry::divider()
+          << printItem(QStringLiteral("Протокол"), QStringLiteral("form_entry_print_protocol"), FormPrintKind::protocol);
+    OrvantaMenuEntry printMenu =
+        OrvantaMenuEntry::submenu(QStringLiteral("Печать формы"), QStringLiteral("form_entry_print"), print);
+    printMenu.enabled = canPrint;
+    _formsMenu->setContent({}, {printMenu}, {});
+}
+
+void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
+{
+    if (_printRunning)
+        return;
+    const auto &state = _viewModel->state();
+    const auto selection = resolveFormTreeSelection();
+    if (!state.selectedLeaf || !selection)
+        return;
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (!scope) {
+        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    FormPrintArgs args;
+    try {
+        args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
+    } catch (const std::exception &e) {
+        OrvantaNotice::show(this, QStringLiteral("Печать формы: ") + exceptionText(e));
+        return;
+    }
+    args.appRoot = scope->data().applicationRoot;
+    args.year = scope->config().year;
+    args.hospitalId = state.selectedLeaf->id;
+    args.unitTitle = state.selectedLeaf->title;
+    args.formId = selection->formId;
+    args.formName = selection->formName;
+    args.kind = kind;
+    _printRunning = true;
+    rebuildFormsMenu();
+    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+    QPointer<FormDataEntryScreen> self(this);
+    runFormPrintCommand(this, std::shared_ptr<FormDataEntryRepository>(std::move(repository)), args,
+                        QStringLiteral("Печать формы (экран ввода)"), QStringLiteral("FormDataEntry"), [self] {
+                            if (!self)
+                                return;
+                            self->_printRunning = false;
+                            self->rebuildFormsMenu();
+                            emit self->jobFinished();
+                        });
 }

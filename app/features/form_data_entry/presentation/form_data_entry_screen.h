@@ -10,7 +10,9 @@
 #include <optional>
 
 class AppContext;
+class OrvantaMenuBarRow;
 class OrvantaTreeView;
+enum class FormPrintKind;
 class OrvantaBreadcrumbBar;
 class QLabel;
 class QStackedWidget;
@@ -29,11 +31,26 @@ public:
     const std::optional<QString> &selectedFormsKey() const { return _selectedFormsKey; }
     const QMap<qint64, QList<FormDataTableSummary>> &tablesByForm() const { return _tablesByForm; }
 
+    OrvantaMenuBarRow *formsMenu() const { return _formsMenu; }
+    bool jobRunning() const { return _printRunning; }
+
+    // The forms-tree selection: the form, and the table when one is chosen.
+    struct FormsTreeSelection {
+        qint64 formId = 0;
+        QString formName;
+        std::optional<qint64> tableId;
+        QString tableName;
+    };
+    std::optional<FormsTreeSelection> resolveFormTreeSelection() const;
+
+    void runFormPrint(FormPrintKind kind);
     void openTable(qint64 tableId);
     void applyReturnFromTable(const FormDataEntryTableReturn &ticket);
 
 signals:
     void tablesLoaded(qint64 formId);
+    // A print, check or export ended (in any way).
+    void jobFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,6 +59,7 @@ private:
     void onStateChanged();
     void rebuildAdminTree();
     void rebuildFormsTree();
+    void rebuildFormsMenu();
     void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
     std::optional<FormDataAdminNode> findAdminNode(qint64 id, bool leavesOnly) const;
 
@@ -54,6 +72,8 @@ private:
     QWidget *_panels = nullptr;
     OrvantaTreeView *_adminTree = nullptr;
     OrvantaTreeView *_formsTree = nullptr;
+    OrvantaMenuBarRow *_formsMenu = nullptr;
+    bool _printRunning = false;
     std::optional<qint64> _lastSelectedNodeId;
     std::optional<QString> _selectedFormsKey;
     QMap<qint64, QList<FormDataTableSummary>> _tablesByForm;

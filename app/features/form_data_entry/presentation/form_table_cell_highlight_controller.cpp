@@ -2,7 +2,7 @@
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/data/form_calculation_conditions_store.h"
 #include "features/form_data_entry/presentation/form_table_cell_controls_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"

@@ -17,7 +17,7 @@
 #include <optional>
 
 class AppLogger;
-class FormDataEntryRepository;
+class FormCalculationConditionsStore;
 class FormTableCellControlsOverlayController;
 class SerialExecutor;
 class QWidget;
@@ -30,7 +30,7 @@ class WorksheetController;
 // What the highlight needs of the table fill screen it colours.
 struct FormTableCellHighlightHost {
     qint64 tableId = 0;
-    std::shared_ptr<FormDataEntryRepository> repository;
+    std::shared_ptr<FormCalculationConditionsStore> repository;
     std::shared_ptr<SerialExecutor> executor;
     AppLogger *logger = nullptr;
     std::function<std::optional<FormTableLayoutForEntry>()> layout;

@@ -1,10 +1,8 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
-#include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
@@ -17,8 +15,6 @@
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
-#include "features/report_levels/data/sub_reports_repository.h"
-#include "features/user_settings/data/user_settings_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -74,20 +70,21 @@ QString oneLine(QString text)
 
 FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const AppContext> context,
                                                            FormTableFillScreenParams params, QWidget *parent)
-    : QWidget(parent), _context(std::move(context)), _params(params)
+    : QWidget(parent), _context(std::move(context))
 {
-    _repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
-    _executor = _context->get<SerialExecutor>();
+    _viewModel = new FormTableFillViewModel(_context, params, this);
+    const auto repository = _viewModel->repository();
+    const auto executor = _viewModel->executor();
     _undoManager = std::make_unique<UndoManager>();
     _controller = std::make_unique<WorksheetController>(_undoManager.get());
     FormTableCellHighlightHost highlightHost;
-    highlightHost.tableId = _params.tableId;
-    highlightHost.repository = _repository;
-    highlightHost.executor = _executor;
+    highlightHost.tableId = params.tableId;
+    highlightHost.repository = repository;
+    highlightHost.executor = executor;
     highlightHost.logger = &_context->logger();
-    highlightHost.layout = [this] { return _layout; };
-    highlightHost.formName = [this] { return _formName; };
-    highlightHost.tableName = [this] { return _tableName; };
+    highlightHost.layout = [this] { return layout(); };
+    highlightHost.formName = [this] { return _viewModel->formName(); };
+    highlightHost.tableName = [this] { return _viewModel->tableName(); };
     highlightHost.refreshTints = [this] { refreshControlHighlightTints(); };
     highlightHost.changed = [this] { refreshInteractive(); };
     _cellHighlight = new FormTableCellHighlightController(this, std::move(highlightHost));
@@ -103,15 +100,15 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _errorsOverlay = new FormTableControlErrorsOverlayController(this);
     _escapePop = new FormTableEscapePop(this, _context, [this] { navigateBackFromTable(); });
     CalculatedFormulaMenuController::Inputs formulaInputs;
-    formulaInputs.tableId = _params.tableId;
-    formulaInputs.layout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return _layout; };
+    formulaInputs.tableId = params.tableId;
+    formulaInputs.layout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return layout(); };
     formulaInputs.focusCell = [this]() -> std::optional<std::pair<int, int>> {
         if (!_focusCell)
             return std::nullopt;
         return std::make_pair(_focusCell->row, _focusCell->column);
     };
-    formulaInputs.services = [this] {
-        CalculatedConditionDialogServices services{_repository, _executor, nullptr};
+    formulaInputs.services = [this, repository, executor] {
+        CalculatedConditionDialogServices services{repository, executor, nullptr};
         if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
             services.decoder = decoders->build();
         return services;
@@ -121,6 +118,38 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     formulaInputs.dialogParent = [this] { return window(); };
     _formulaMenu = new CalculatedFormulaMenuController(formulaInputs, this);
 
+    _viewModel->setPendingInputFlush([this] { flushDebouncedEditPersist(); });
+    _viewModel->setEditingProbe([this] { return _editController->isEditing(); });
+    connect(_viewModel, &FormTableFillViewModel::viewPreferencesRead, this,
+            &FormTableFillWorksheetScreen::applyViewPreferences);
+    connect(_viewModel, &FormTableFillViewModel::loaded, this, &FormTableFillWorksheetScreen::onLoaded);
+    connect(_viewModel, &FormTableFillViewModel::notice, this, &FormTableFillWorksheetScreen::notice);
+    connect(_viewModel, &FormTableFillViewModel::persisted, this, &FormTableFillWorksheetScreen::persisted);
+    connect(_viewModel, &FormTableFillViewModel::persistIdle, this, &FormTableFillWorksheetScreen::persistIdle);
+    connect(_viewModel, &FormTableFillViewModel::controlRecheckStarted, this,
+            &FormTableFillWorksheetScreen::controlRecheckStarted);
+    connect(_viewModel, &FormTableFillViewModel::checkApplied, this, &FormTableFillWorksheetScreen::onCheckApplied);
+    connect(_viewModel, &FormTableFillViewModel::checkFailed, this, &FormTableFillWorksheetScreen::controlCheckApplied);
+    connect(_viewModel, &FormTableFillViewModel::checkModeChanged, this, [this] {
+        if (!_viewModel->controlCheckMode()) {
+            refreshViolationTints();
+            refreshStatus();
+        }
+        refreshToolbar();
+    });
+    connect(_viewModel, &FormTableFillViewModel::violationSelected, this,
+            &FormTableFillWorksheetScreen::onViolationSelected);
+    connect(_viewModel, &FormTableFillViewModel::valuesReplaced, this, [this] {
+        _undoManager->clear();
+        rebuildWorksheetData();
+        refreshStatus();
+    });
+    connect(_viewModel, &FormTableFillViewModel::left, this, [this] {
+        // The violations window goes with the table, before the route changes.
+        _errorsOverlay->remove();
+        emit left();
+    });
+
     _editPersistTimer.setSingleShot(true);
     _editPersistTimer.setInterval(500);
     connect(&_editPersistTimer, &QTimer::timeout, this, [this] {
@@ -129,19 +158,12 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
         // A text that is not a number yet is not saved while typing.
         if (const auto number = FormTableEntryNumber::parse(_editController->currentText())) {
             const CellCoordinate cell = *_editController->editingCell();
-            const double value = *number;
-            enqueue([this, cell, value](std::function<void()> next) { persistNumber(cell, value, next); });
+            _viewModel->enqueueNumber(cell.row, cell.column, *number);
         }
     });
     _zoomSaveTimer.setSingleShot(true);
     _zoomSaveTimer.setInterval(400);
-    connect(&_zoomSaveTimer, &QTimer::timeout, this, [this] {
-        _savedZoom = _controller->zoom();
-        persistWorksheetUi();
-    });
-    _controlRecheckTimer.setSingleShot(true);
-    _controlRecheckTimer.setInterval(200);
-    connect(&_controlRecheckTimer, &QTimer::timeout, this, [this] { runControlRecheckWhenIdle(); });
+    connect(&_zoomSaveTimer, &QTimer::timeout, this, [this] { _viewModel->saveViewPreferences(_controller->zoom()); });
 
     _confirm = [](QWidget *parent, const FormTableQuestion &question) {
         return askFormTableQuestion(parent, question);
@@ -149,19 +171,23 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     buildFrame();
 
     FormTableTitleEditController::Host titleHost;
-    titleHost.layout = [this] { return _layout; };
+    titleHost.layout = [this] { return layout(); };
     titleHost.selectedRange = [this] { return _controller->selection()->selectedRange(); };
     titleHost.reload = [this](std::function<void()> done) { reloadTable(std::move(done)); };
     titleHost.notice = [this](const QString &text) { notice(text); };
-    _titleEdit = new FormTableTitleEditController(_context, _params.tableId, _repository, _executor, this,
+    _titleEdit = new FormTableTitleEditController(_context, params.tableId, repository, executor, this,
                                                   std::move(titleHost));
 }
 
 FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
 {
     _editPersistTimer.stop();
-    _controlRecheckTimer.stop();
     flushZoomPersist();
+    // The view model outlives the widgets below by a moment: it must not
+    // call back into them.
+    _viewModel->setPendingInputFlush({});
+    _viewModel->setEditingProbe({});
+    QObject::disconnect(_viewModel, nullptr, this, nullptr);
     _dataSubscription.cancel();
     QObject::disconnect(_raiseWatch);
     _errorsOverlay->remove();
@@ -181,7 +207,7 @@ void FormTableFillWorksheetScreen::showEvent(QShowEvent *event)
         return;
     _loadStarted = true;
     // After the first frame: the loading state is what the user sees first.
-    QTimer::singleShot(0, this, [this] { load(); });
+    QTimer::singleShot(0, this, [this] { _viewModel->load(); });
 }
 
 // --- Frame ----------------------------------------------------------------
@@ -192,7 +218,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _breadcrumb = new OrvantaBreadcrumbBar(this);
-    _breadcrumb->setTitle(_screenTitle);
+    _breadcrumb->setTitle(_viewModel->screenTitle());
     _breadcrumb->setOnBack([this] { navigateBackFromTable(); });
     _breadcrumb->setOnHome([this] { goHome(); });
     layout->addWidget(_breadcrumb);
@@ -231,7 +257,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     _menus = new OrvantaMenuBarRow(_toolbar);
     bar->addWidget(_menus, 1);
     _freeze = new QCheckBox(QStringLiteral("Закрепить заголовки"), _toolbar);
-    _freeze->setChecked(_freezeHeaders);
+    _freeze->setChecked(_viewModel->freezeHeaders());
     connect(_freeze, &QCheckBox::toggled, this, [this](bool on) { setFreezeHeadersEnabled(on); });
     bar->addWidget(_freeze);
     _zoomOut = tool(QStringLiteral("−"), QStyle::SP_CustomBase);
@@ -295,7 +321,7 @@ void FormTableFillWorksheetScreen::buildFrame()
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, action] {
-            if (!_loading && !_loadError && _layout)
+            if (!_viewModel->isLoading() && !_viewModel->loadError() && _viewModel->layout())
                 action();
         });
     };
@@ -317,22 +343,22 @@ bool FormTableFillWorksheetScreen::hasDataCellSelection() const
 
 bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
 {
-    return _layout && cell.row >= _layout->fixedRows && cell.column >= _layout->fixedColumns;
+    return layout() && cell.row >= layout()->fixedRows && cell.column >= layout()->fixedColumns;
 }
 
 void FormTableFillWorksheetScreen::refreshInteractive()
 {
-    const bool hasDataArea =
-        _layout && _layout->totalColumns > _layout->fixedColumns && _layout->totalRows > _layout->fixedRows;
-    const bool interactive = !_loading && !_loadError && _layout && hasDataArea;
+    const FormTableFillViewModel &vm = *_viewModel;
+    const bool hasDataArea = vm.hasDataArea();
+    const bool interactive = !vm.isLoading() && !vm.loadError() && hasDataArea;
     _toolbar->setVisible(interactive);
     _status->setVisible(interactive);
-    _breadcrumb->setTitle(_screenTitle);
-    _breadcrumb->setWindowLocation(_params.summaryReportId ? _summaryReportTitle : _hospitalTitle);
-    if (_loading) {
+    _breadcrumb->setTitle(vm.screenTitle());
+    _breadcrumb->setWindowLocation(vm.params().summaryReportId ? vm.summaryReportTitle() : vm.hospitalTitle());
+    if (vm.isLoading()) {
         _content->setCurrentWidget(_progress);
-    } else if (_loadError) {
-        _message->setText(*_loadError);
+    } else if (vm.loadError()) {
+        _message->setText(*vm.loadError());
         _content->setCurrentWidget(_message);
     } else if (!hasDataArea) {
         _message->setText(QStringLiteral("Нет области ввода (строки/колонки не заданы в структуре таблицы)."));
@@ -350,18 +376,19 @@ void FormTableFillWorksheetScreen::refreshInteractive()
 QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
 {
     QList<OrvantaMenuEntry> menus;
-    if (_params.summaryReportId) {
+    const bool summary = _viewModel->params().summaryReportId.has_value();
+    if (summary) {
         QList<OrvantaMenuEntry> split;
         split << OrvantaMenuEntry::item(QStringLiteral("Ячейку"), QStringLiteral("table_split_cell"),
                                         [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::cell); });
-        if (!(_layout && _layout->isCalculatedForm))
+        if (!(layout() && layout()->isCalculatedForm))
             split << OrvantaMenuEntry::item(QStringLiteral("Строку"), QStringLiteral("table_split_row"),
                                             [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::row); });
         split << OrvantaMenuEntry::item(QStringLiteral("Графу"), QStringLiteral("table_split_col"),
                                         [this] { openSummaryBreakdown(FormTableSummaryBreakdownKind::column); });
         menus << OrvantaMenuEntry::submenu(QStringLiteral("Разрезать"), QStringLiteral("table_split"), split);
     }
-    if (_params.summaryReportId)
+    if (summary)
         menus << OrvantaMenuEntry::item(QStringLiteral("Пересчитать таблицу"), QStringLiteral("table_recalculate"),
                                         [this] { recalculateSummaryTable(); });
     menus << OrvantaMenuEntry::item(QStringLiteral("Очистить"), QStringLiteral("table_clear"), [this] { clearTable(); });
@@ -376,35 +403,38 @@ void FormTableFillWorksheetScreen::refreshToolbar()
 {
     if (!_previous)
         return;
-    const bool stepsShown = !_navItems.isEmpty() || _controlCheckMode;
+    const FormTableFillViewModel &vm = *_viewModel;
+    const QList<FormDataTableNavItem> &navItems = vm.navItems();
+    const bool stepsShown = !navItems.isEmpty() || vm.controlCheckMode();
     _previous->setVisible(stepsShown);
     _next->setVisible(stepsShown);
-    if (_controlCheckMode) {
-        const int n = int(_controlViolations.size());
+    if (vm.controlCheckMode()) {
+        const int n = int(vm.controlViolations().size());
+        const int index = vm.controlViolationIndex();
         _previous->setText(QStringLiteral("Пред. ошибка"));
         _next->setText(QStringLiteral("След. ошибка"));
         _previous->setToolTip(QStringLiteral("Предыдущая ошибка контроля (Alt+←)"));
         _next->setToolTip(QStringLiteral("Следующая ошибка контроля (Alt+→)"));
-        _previous->setEnabled(n >= 2 && _controlViolationIndex > 0);
-        _next->setEnabled(n >= 2 && _controlViolationIndex < n - 1);
+        _previous->setEnabled(n >= 2 && index > 0);
+        _next->setEnabled(n >= 2 && index < n - 1);
     } else {
-        const std::optional<int> at = tableNavIndex();
+        const std::optional<int> at = vm.tableNavIndex();
         const bool hasPrevious = at && *at > 0;
-        const bool hasNext = at && *at + 1 < _navItems.size();
+        const bool hasNext = at && *at + 1 < navItems.size();
         _previous->setText(QStringLiteral("Пред. таблица"));
         _next->setText(QStringLiteral("След. таблица"));
-        _previous->setToolTip(hasPrevious ? _navItems[*at - 1].menuTooltipLabel() + QStringLiteral(" (Alt+←)")
+        _previous->setToolTip(hasPrevious ? navItems[*at - 1].menuTooltipLabel() + QStringLiteral(" (Alt+←)")
                                           : QStringLiteral("Нет предыдущей таблицы (Alt+←)"));
-        _next->setToolTip(hasNext ? _navItems[*at + 1].menuTooltipLabel() + QStringLiteral(" (Alt+→)")
+        _next->setToolTip(hasNext ? navItems[*at + 1].menuTooltipLabel() + QStringLiteral(" (Alt+→)")
                                   : QStringLiteral("Нет следующей таблицы (Alt+→)"));
         _previous->setEnabled(hasPrevious);
         _next->setEnabled(hasNext);
     }
-    _control->setChecked(_controlCheckMode);
+    _control->setChecked(vm.controlCheckMode());
     _undo->setEnabled(_controller->canUndo());
     _redo->setEnabled(_controller->canRedo());
     _freeze->blockSignals(true);
-    _freeze->setChecked(_freezeHeaders);
+    _freeze->setChecked(vm.freezeHeaders());
     _freeze->blockSignals(false);
     _zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(_controller->zoom() * 100)));
 }
@@ -429,8 +459,8 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
         anchor = region->anchor();
     if (const CellValue *value = _worksheetData->valueAt(anchor)) {
         QString text;
-        if (value->isNumber() && _layout)
-            text = QLocale::c().toString(value->numberValue(), 'f', _layout->floatType ? 2 : 0);
+        if (value->isNumber() && layout())
+            text = QLocale::c().toString(value->numberValue(), 'f', layout()->floatType ? 2 : 0);
         else
             text = value->displayValue();
         text = oneLine(text);
@@ -445,20 +475,20 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
         if (!joined.isEmpty())
             return joined;
     }
-    if (_layout)
-        return oneLine(_layout->displayTitleAt(anchor.row + 1, anchor.column + 1));
+    if (layout())
+        return oneLine(layout()->displayTitleAt(anchor.row + 1, anchor.column + 1));
     return {};
 }
 
 QString FormTableFillWorksheetScreen::focusedDataCellLine() const
 {
-    if (!_layout || !_focusCell)
+    if (!layout() || !_focusCell)
         return QStringLiteral("—");
     const QString v = statusBarValueFor(*_focusCell);
     if (!isDataCell(*_focusCell))
         return v;
     QString line = QStringLiteral("Строка %1, Графа %2")
-                       .arg(_focusCell->row - _layout->fixedRows + 1)
+                       .arg(_focusCell->row - layout()->fixedRows + 1)
                        .arg(_focusCell->column + 1);
     if (!v.isEmpty())
         line += QStringLiteral(" --> \"") + v + u'"';
@@ -467,9 +497,7 @@ QString FormTableFillWorksheetScreen::focusedDataCellLine() const
 
 QString FormTableFillWorksheetScreen::currentViolationDescriptionText() const
 {
-    if (!_controlCheckMode || _controlViolations.isEmpty())
-        return {};
-    return steps::currentViolationDescription(_controlViolations, _controlViolationIndex);
+    return _viewModel->currentViolationDescription();
 }
 
 void FormTableFillWorksheetScreen::notice(const QString &text)
@@ -479,159 +507,37 @@ void FormTableFillWorksheetScreen::notice(const QString &text)
 
 // --- Loading --------------------------------------------------------------
 
-void FormTableFillWorksheetScreen::applySavedWorksheetUi(std::function<void()> then)
+void FormTableFillWorksheetScreen::applyViewPreferences()
 {
-    if (auto session = _context->find<AppUserSessionService>()) {
-        if (session->currentSession() && !session->isServiceManager())
-            _userId = session->currentSession()->id();
-    }
-    if (auto builder = _context->find<RepositoryBuilder<UserSettingsRepository>>())
-        _userSettings = builder->build();
-    if (!_userSettings) {
-        then();
-        return;
-    }
-    auto settings = _userSettings;
-    const auto userId = _userId;
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    orvanta::async::whenDone(
-        _executor->submit([settings, userId] { return settings->load(userId); }), this,
-        [this, then](UserUiConfig config) {
-            _savedZoom = config.resolvedWorksheetZoom();
-            _freezeHeaders = config.worksheetFreezeHeaders.value_or(true);
-            _lastZoom = _savedZoom;
-            _controller->setZoom(_savedZoom);
-            then();
-        },
-        [this, then](const QString &message) {
-            // The table still opens, at the defaults; the spinner never stays.
-            _context->logger().error(QStringLiteral("Чтение настроек вида таблицы"), kTag, message);
-            _savedZoom = 1.0;
-            _lastZoom = 1.0;
-            _freezeHeaders = true;
-            _controller->setZoom(1.0);
-            then();
-        });
+    _lastZoom = _viewModel->savedZoom();
+    _controller->setZoom(_viewModel->savedZoom());
 }
 
-void FormTableFillWorksheetScreen::load()
+void FormTableFillWorksheetScreen::onLoaded()
 {
-    const auto scope = _context->find<OrvantaSessionScope>();
-    if (!scope) {
-        _loading = false;
-        _loadError = QStringLiteral("Нет данных сессии");
-        refreshInteractive();
-        emit loaded();
-        return;
+    if (!_viewModel->loadError()) {
+        _focusCell.reset();
+        _selectionHeaderTargets.clear();
+        _controller->clearSelection();
+        _cellHighlight->reset();
+        rebuildWorksheetData();
+        _undoManager->clear();
     }
-    const int year = scope->data().config.year;
-    const AppRuntimeConfig config = scope->data().config;
-    const QString root = scope->data().applicationRoot;
-    applySavedWorksheetUi([this, year, config, root] {
-        try {
-            _storageTitle = config.resolvedActiveEntry(root).title;
-        } catch (const std::exception &error) {
-            const QString message = orvanta::async::errorText(std::current_exception());
-            _context->logger().error(QStringLiteral("Ошибка загрузки таблицы (tableId=%1)").arg(_params.tableId), kTag,
-                                     message);
-            _loading = false;
-            _loadError = message;
-            refreshInteractive();
-            emit loaded();
-            return;
-        }
-        auto repository = _repository;
-        const FormTableFillScreenParams params = _params;
-        const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
-        const std::optional<qint64> levelId = config.activeSubReportId;
-        struct Result {
-            std::optional<FormTableFillContext> context;
-            std::optional<QString> summaryTitle;
-            QString levelTitle = QStringLiteral("Годовой");
-        };
-        orvanta::async::whenDone(
-            _executor->submit([repository, params, year, levels, levelId] {
-                Result r;
-                if (levelId && levels) {
-                    const QString title = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
-                    if (!title.isEmpty())
-                        r.levelTitle = title;
-                }
-                if (params.summaryReportId) {
-                    r.context = repository->loadSummaryTableFillContext(*params.summaryReportId, params.tableId, year);
-                    if (r.context)
-                        r.summaryTitle = repository->loadSummaryReportTitle(*params.summaryReportId);
-                } else {
-                    r.context = repository->loadTableFillContext(params.hospitalId.value_or(0), params.tableId, year);
-                }
-                return r;
-            }),
-            this,
-            [this, year](Result r) {
-                _loading = false;
-                if (!r.context) {
-                    _loadError = QStringLiteral("Таблица не найдена");
-                    refreshInteractive();
-                    emit loaded();
-                    return;
-                }
-                _loadError.reset();
-                _year = year;
-                _layout = r.context->layout;
-                _screenTitle = r.context->screenTitle;
-                _formName = r.context->formName;
-                _tableName = r.context->tableName;
-                _hospitalTitle = r.context->hospitalTitle;
-                _summaryReportTitle = r.summaryTitle;
-                _reportLevelTitle = r.levelTitle;
-                _navItems = r.context->navItems;
-                _formId = r.context->formId;
-                _values.clear();
-                for (auto it = r.context->cellValues.constBegin(); it != r.context->cellValues.constEnd(); ++it)
-                    if (!FormTableEntryNumber::isZero(*it))
-                        _values.insert(it.key(), *it);
-                FormulaCellValues hashed;
-                for (auto it = _values.constBegin(); it != _values.constEnd(); ++it)
-                    hashed.insert(it.key(), *it);
-                _cellTable = std::make_shared<FormulaCellTable>(hashed, _layout->totalColumns + 2,
-                                                                _layout->totalRows + 2);
-                _focusCell.reset();
-                _selectionHeaderTargets.clear();
-                _controller->clearSelection();
-                _controlCheckMode = false;
-                _controlViolations.clear();
-                _controlViolationIndex = 0;
-                _controlLeftHighlightKeys.clear();
-                _controlRightHighlightKeys.clear();
-                _preparedControls.reset();
-                _cellHighlight->reset();
-                rebuildWorksheetData();
-                _undoManager->clear();
-                refreshInteractive();
-                emit loaded();
-            },
-            [this](const QString &message) {
-                _context->logger().error(QStringLiteral("Ошибка загрузки таблицы (tableId=%1)").arg(_params.tableId),
-                                         kTag, message);
-                _loading = false;
-                _loadError = message;
-                refreshInteractive();
-                emit loaded();
-            });
-    });
+    refreshInteractive();
+    emit loaded();
 }
 
 void FormTableFillWorksheetScreen::rebuildWorksheetData()
 {
-    if (!_layout)
+    if (!layout())
         return;
     _dataSubscription.cancel();
     QObject::disconnect(_raiseWatch);
     _ownNotices.clear();
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
     _worksheetData = FormTableWorksheetDataBuilder::build(
-        _values, [this](int r, int c) { return controlTintForDataCell(r, c); }, *_layout);
-    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+        _viewModel->values(), [this](int r, int c) { return controlTintForDataCell(r, c); }, *layout());
+    _violationTintedKeys = _viewModel->leftHighlightKeys() + _viewModel->rightHighlightKeys();
     _committedTexts.clear();
     // The store hands its notices out later, and a user's change may be
     // raised between a restyling and the delivery of its notice (a paste
@@ -657,18 +563,19 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
 
 void FormTableFillWorksheetScreen::rebuildGrid()
 {
-    if (!_layout || !_worksheetData)
+    if (!layout() || !_worksheetData)
         return;
+    const FormTableLayoutForEntry &table = *layout();
     WorksheetOptions options;
-    options.rowCount = _layout->totalRows;
-    options.columnCount = _layout->totalColumns;
-    for (auto it = _layout->columnWidthsByIndex.constBegin(); it != _layout->columnWidthsByIndex.constEnd(); ++it)
+    options.rowCount = table.totalRows;
+    options.columnCount = table.totalColumns;
+    for (auto it = table.columnWidthsByIndex.constBegin(); it != table.columnWidthsByIndex.constEnd(); ++it)
         if (it.key() >= 1 && it.key() <= options.columnCount)
             options.customColumnWidths.insert(it.key() - 1, std::clamp(it.value(), 40.0, 400.0));
-    for (auto it = _layout->rowHeightsByIndex.constBegin(); it != _layout->rowHeightsByIndex.constEnd(); ++it)
+    for (auto it = table.rowHeightsByIndex.constBegin(); it != table.rowHeightsByIndex.constEnd(); ++it)
         if (it.key() >= 1 && it.key() <= options.rowCount)
             options.customRowHeights.insert(it.key() - 1, std::clamp(it.value(), 18.0, 400.0));
-    options.freezeConfig = _freezeHeaders ? FreezeConfig{_layout->fixedRows, _layout->fixedColumns} : FreezeConfig{};
+    options.freezeConfig = _viewModel->freezeHeaders() ? FreezeConfig{table.fixedRows, table.fixedColumns} : FreezeConfig{};
     // The table's own header rows and side-title columns stand in for the
     // grid's lettered and numbered headers.
     options.theme = WorksheetThemeData::dataEntry();
@@ -678,7 +585,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         {KeyActivator{Qt::Key_Left, Qt::AltModifier}, HostIntent{kAdjacentIntent, -1}},
         {KeyActivator{Qt::Key_Right, Qt::AltModifier}, HostIntent{kAdjacentIntent, 1}},
     };
-    if (_layout->isCalculatedForm)
+    if (table.isCalculatedForm)
         for (int i = 0; i < 3; ++i)
             options.shortcuts.append({KeyActivator{Qt::Key(Qt::Key_F5 + i), Qt::NoModifier}, HostIntent{kFormulaIntent, i}});
     // Stored sizes changed by the title editor need a new grid: the grid keeps
@@ -728,14 +635,14 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
     if (_menus && _toolbar && _toolbar->isVisible() && _formulaMenu->isOffered()
         && hasDataCellSelection() != _formulaMenuEnabled)
         _menus->setContent({}, menuEntries(), {});
-    if (_layout && _worksheetData) {
+    if (layout() && _worksheetData) {
         const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
-            *_worksheetData, *_layout, _controller->selectedRange());
+            *_worksheetData, *layout(), _controller->selectedRange());
         if (targets != _selectionHeaderTargets) {
             const QSet<CellCoordinate> previous = _selectionHeaderTargets;
             _selectionHeaderTargets = targets;
             restyleWithoutSaving([&] {
-                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *_layout, targets,
+                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets,
                                                                            previous);
             });
         }
@@ -764,66 +671,30 @@ void FormTableFillWorksheetScreen::onZoomChanged()
         if (_zoomLabel)
             _zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(zoom * 100)));
     }
-    if (std::abs(zoom - _savedZoom) < 0.0005)
+    if (std::abs(zoom - _viewModel->savedZoom()) < 0.0005)
         return;
     _zoomSaveTimer.start();
-}
-
-void FormTableFillWorksheetScreen::persistWorksheetUi()
-{
-    if (!_userSettings)
-        return;
-    UserUiConfig config;
-    config.worksheetZoom = _controller->zoom();
-    config.worksheetFreezeHeaders = _freezeHeaders;
-    auto settings = _userSettings;
-    const auto userId = _userId;
-    auto logger = &_context->logger();
-    // Preference writes are never shown to the user when they fail.
-    orvanta::async::whenDone(
-        _executor->submit([settings, config, userId] { settings->save(config, userId); }), this, [] {},
-        [logger](const QString &message) { logger->warning(QStringLiteral("Настройки вида таблицы: ") + message, kTag); });
 }
 
 void FormTableFillWorksheetScreen::flushZoomPersist()
 {
     _zoomSaveTimer.stop();
-    if (std::abs(_controller->zoom() - _savedZoom) >= 0.0005) {
-        _savedZoom = _controller->zoom();
-        persistWorksheetUi();
-    }
+    _viewModel->saveZoomIfChanged(_controller->zoom());
 }
 
 void FormTableFillWorksheetScreen::setFreezeHeadersEnabled(bool enabled)
 {
-    if (enabled == _freezeHeaders)
+    if (enabled == _viewModel->freezeHeaders())
         return;
-    _freezeHeaders = enabled;
-    if (_grid && _layout)
-        _grid->setFreezeConfig(enabled ? FreezeConfig{_layout->fixedRows, _layout->fixedColumns} : FreezeConfig{});
+    _viewModel->setFreezeHeaders(enabled);
+    if (_grid && layout())
+        _grid->setFreezeConfig(enabled ? FreezeConfig{layout()->fixedRows, layout()->fixedColumns} : FreezeConfig{});
     _zoomSaveTimer.stop();
-    _savedZoom = _controller->zoom();
-    persistWorksheetUi();
+    _viewModel->saveViewPreferences(_controller->zoom());
     refreshToolbar();
 }
 
 // --- Saving ---------------------------------------------------------------
-
-std::optional<FormTableFillWorksheetScreen::Patch> FormTableFillWorksheetScreen::patchFor(CellCoordinate cell,
-                                                                                          double value) const
-{
-    if (!isDataCell(cell))
-        return std::nullopt;
-    const qint64 column = cell.column + 2;
-    const qint64 row = cell.row + 2;
-    // The dense copy answers without building the key: a pasted block
-    // compares thousands of cells on the UI thread.
-    const double old = _cellTable ? _cellTable->at(column, row)
-                                  : _values.value(QString::number(column) + u'_' + QString::number(row), 0.0);
-    if (FormTableEntryNumber::same(value, old))
-        return std::nullopt;
-    return Patch{column, row, value, QString::number(column) + u'_' + QString::number(row)};
-}
 
 std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate cell)
 {
@@ -863,37 +734,7 @@ void FormTableFillWorksheetScreen::onWorksheetDataChanged(const DataChangeEvent 
     }
     if (cells.isEmpty())
         return;
-    enqueue([this, cells](std::function<void()> next) { persistCells(cells, next); });
-}
-
-void FormTableFillWorksheetScreen::enqueue(Link link)
-{
-    _chain.push_back(std::move(link));
-    if (!_chainRunning)
-        runNextLink();
-}
-
-void FormTableFillWorksheetScreen::runNextLink()
-{
-    if (_chain.empty()) {
-        _chainRunning = false;
-        const auto waiters = std::exchange(_idleWaiters, {});
-        for (const auto &w : waiters)
-            w();
-        emit persistIdle();
-        return;
-    }
-    _chainRunning = true;
-    Link link = std::move(_chain.front());
-    _chain.pop_front();
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    link([self] {
-        if (self)
-            QTimer::singleShot(0, self, [self] {
-                if (self)
-                    self->runNextLink();
-            });
-    });
+    _viewModel->enqueue([this, cells](std::function<void()> next) { persistCells(cells, next); });
 }
 
 // What a link saving the cells of one change notice has read so far: a
@@ -902,7 +743,7 @@ void FormTableFillWorksheetScreen::runNextLink()
 struct FormTableFillWorksheetScreen::PersistRun {
     QList<CellCoordinate> cells;
     qsizetype at = 0;
-    QList<Patch> patches;
+    QList<FormTableCellPatch> patches;
     QHash<quint64, qsizetype> seen;
     bool refused = false;
     std::function<void()> next;
@@ -910,7 +751,7 @@ struct FormTableFillWorksheetScreen::PersistRun {
 
 void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cells, std::function<void()> next)
 {
-    if (!_layout || !_year || !_worksheetData || (!_params.hospitalId && !_params.summaryReportId)) {
+    if (!_viewModel->canWrite() || !_worksheetData) {
         next();
         return;
     }
@@ -922,7 +763,7 @@ void FormTableFillWorksheetScreen::persistCells(const QList<CellCoordinate> &cel
 
 void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<PersistRun> &run)
 {
-    if (!_layout || !_worksheetData) {
+    if (!layout() || !_worksheetData) {
         run->next();
         return;
     }
@@ -949,12 +790,11 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
             if (typedText) {
                 // Not a figure: the cell shows its stored value again.
                 run->refused = true;
-                const QString key = QStringLiteral("%1_%2").arg(cell.column + 2).arg(cell.row + 2);
-                revertCellToStored(cell, _values.value(key, 0.0));
+                revertCellToStored(cell, _viewModel->storedValue(cell.column + 2, cell.row + 2));
             }
             continue;
         }
-        if (auto patch = patchFor(cell, *number)) {
+        if (auto patch = _viewModel->patchFor(cell.row, cell.column, *number)) {
             const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
             if (const auto earlier = run->seen.constFind(at); earlier != run->seen.cend()) {
                 run->patches[*earlier] = *patch;
@@ -974,78 +814,14 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         run->next();
         return;
     }
-    writePatches(run->patches, run->next);
-}
-
-void FormTableFillWorksheetScreen::persistNumber(CellCoordinate cell, double value, std::function<void()> next)
-{
-    if (!_layout || !_year || (!_params.hospitalId && !_params.summaryReportId)) {
-        next();
-        return;
-    }
-    const std::optional<Patch> patch = patchFor(cell, value);
-    if (!patch) {
-        next();
-        return;
-    }
-    writePatches({*patch}, next);
-}
-
-void FormTableFillWorksheetScreen::writePatches(QList<Patch> patches, std::function<void()> next)
-{
-    QList<CellValueChange> changes;
-    for (const Patch &p : patches)
-        changes << CellValueChange{p.column, p.row, p.value};
-    auto repository = _repository;
-    const FormTableFillScreenParams params = _params;
-    const int year = *_year;
-    orvanta::async::whenDone(
-        _executor->submit([repository, changes, params, year] {
-            if (params.summaryReportId)
-                repository->putSummaryCellValuesBatch(changes, 0, *params.summaryReportId, params.tableId, year);
-            else
-                repository->putCellValuesBatch(changes, params.hospitalId.value_or(0), params.tableId, year);
-        }),
-        this,
-        [this, patches, next] { applyWrittenPatches(patches, 0, next); },
-        [this, next](const QString &message) {
-            _context->logger().error(QStringLiteral("Сохранение ячеек tableId=%1").arg(_params.tableId), kTag, message);
-            notice(QStringLiteral("Не удалось сохранить: ") + message);
-            emit persisted(false);
-            next();
-        });
-}
-
-void FormTableFillWorksheetScreen::applyWrittenPatches(const QList<Patch> &patches, qsizetype from,
-                                                       std::function<void()> next)
-{
-    // The stored-values copy follows a slice per turn too; the chain waits
-    // for the last slice, so nothing reads it half updated.
-    const qsizetype end = std::min(from + kCellsPerTurn, patches.size());
-    for (qsizetype i = from; i < end; ++i) {
-        const Patch &p = patches[i];
-        if (FormTableEntryNumber::isZero(p.value))
-            _values.remove(p.key);
-        else
-            _values.insert(p.key, p.value);
-        if (_cellTable)
-            _cellTable->set(p.column, p.row, FormTableEntryNumber::isZero(p.value) ? 0.0 : p.value);
-    }
-    if (end < patches.size()) {
-        QTimer::singleShot(0, this, [this, patches, end, next] { applyWrittenPatches(patches, end, next); });
-        return;
-    }
-    emit persisted(true);
-    if (!_editController->isEditing())
-        scheduleControlRecheckAfterEdit();
-    next();
+    _viewModel->writePatches(run->patches, run->next);
 }
 
 void FormTableFillWorksheetScreen::revertCellToStored(CellCoordinate cell, double value)
 {
     if (!_worksheetData)
         return;
-    const CellFormat format(CellFormatType::number, FormTableWorksheetDataBuilder::numberFormatCode(*_layout));
+    const CellFormat format(CellFormatType::number, FormTableWorksheetDataBuilder::numberFormatCode(*layout()));
     _worksheetData->batchUpdate([&](WorksheetDataBatch &batch) {
         if (FormTableEntryNumber::isZero(value)) {
             batch.setCell(cell, std::nullopt);
@@ -1090,15 +866,12 @@ void FormTableFillWorksheetScreen::onEditControllerChanged()
         // the edit, in the store as well, should a debounced save have
         // replaced it.
         if (!FormTableEntryNumber::parse(_committedTexts.value(*cell)))
-            enqueue([this, cell = *cell, beforeNumber](std::function<void()> next) {
-                persistNumber(cell, beforeNumber, next);
-            });
+            _viewModel->enqueueNumber(cell->row, cell->column, beforeNumber);
         return;
     }
     // The edit was abandoned: a debounced save may have stored the typed
     // figure; the old one goes back.
-    const CellCoordinate c = *cell;
-    enqueue([this, c, beforeNumber](std::function<void()> next) { persistNumber(c, beforeNumber, next); });
+    _viewModel->enqueueNumber(cell->row, cell->column, beforeNumber);
 }
 
 void FormTableFillWorksheetScreen::flushDebouncedEditPersist()
@@ -1107,26 +880,14 @@ void FormTableFillWorksheetScreen::flushDebouncedEditPersist()
     if (_editController->isEditing() && _editController->editingCell()) {
         if (const auto number = FormTableEntryNumber::parse(_editController->currentText())) {
             const CellCoordinate cell = *_editController->editingCell();
-            const double value = *number;
-            enqueue([this, cell, value](std::function<void()> next) { persistNumber(cell, value, next); });
+            _viewModel->enqueueNumber(cell.row, cell.column, *number);
         }
     }
 }
 
 void FormTableFillWorksheetScreen::flushPendingSaves(std::function<void()> done)
 {
-    flushDebouncedEditPersist();
-    // The store's change notices of this turn reach the chain first.
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    QTimer::singleShot(0, this, [self, done] {
-        if (!self)
-            return;
-        if (self->isPersistIdle()) {
-            done();
-            return;
-        }
-        self->_idleWaiters << done;
-    });
+    _viewModel->flushPendingSaves(std::move(done));
 }
 
 // --- Leaving --------------------------------------------------------------
@@ -1135,121 +896,68 @@ void FormTableFillWorksheetScreen::reloadTable(std::function<void()> done)
 {
     QPointer<FormTableFillWorksheetScreen> self(this);
     flushPendingSaves([self, done] {
-        if (!self) {
+        if (!self)
             return;
-        }
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = connect(self, &FormTableFillWorksheetScreen::loaded, self, [connection, done] {
             disconnect(*connection);
             if (done)
                 done();
         });
-        self->_loading = true;
+        self->_viewModel->beginReload();
         self->refreshInteractive();
-        self->load();
-    });
-}
-
-void FormTableFillWorksheetScreen::leaveAfterFlush(std::function<void()> navigate)
-{
-    if (_leaving)
-        return;
-    _leaving = true;
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    flushPendingSaves([self, navigate] {
-        if (!self)
-            return;
-        self->flushZoomPersist();
-        if (self->_params.hospitalId) {
-            if (auto viewModel = self->_context->find<FormDataEntryViewModel>())
-                viewModel->stageReturnFromTable(
-                    FormDataEntryTableReturn{*self->_params.hospitalId, self->_params.tableId, self->_formId});
-        }
-        self->_errorsOverlay->remove();
-        emit self->left();
-        navigate();
+        self->_viewModel->load();
     });
 }
 
 void FormTableFillWorksheetScreen::navigateBackFromTable()
 {
+    if (_viewModel->isLeaving())
+        return;
     const auto context = _context;
-    const FormTableFillScreenParams params = _params;
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    leaveAfterFlush([context, params, self] {
+    QPointer<FormTableFillViewModel> vm(_viewModel);
+    _zoomSaveTimer.stop();
+    _viewModel->leave(_controller->zoom(), true, [context, vm] {
         OrvantaRouter *router = context->router();
-        if (!router)
+        if (!router || !vm)
             return;
+        const FormTableFillScreenParams &params = vm->params();
         if (router->canPop()) {
             QVariant result;
-            if (params.hospitalId && self)
-                result = QVariant::fromValue(FormDataEntryTableReturn{*params.hospitalId, params.tableId, self->_formId});
+            if (params.hospitalId)
+                result = QVariant::fromValue(FormDataEntryTableReturn{*params.hospitalId, params.tableId, vm->formId()});
             router->pop(result);
             return;
         }
-        if (params.hospitalId)
-            router->go(QStringLiteral("/form-data-entry"));
-        else if (params.returnToCalculatedForms)
-            router->go(QStringLiteral("/calculated-forms"));
-        else
-            router->go(QStringLiteral("/summary-reports/%1/forms").arg(params.summaryReportId.value_or(0)));
+        router->go(vm->backFallbackPath());
     });
 }
 
 void FormTableFillWorksheetScreen::goHome()
 {
+    if (_viewModel->isLeaving())
+        return;
     const auto context = _context;
-    leaveAfterFlush([context] {
+    _zoomSaveTimer.stop();
+    _viewModel->leave(_controller->zoom(), true, [context] {
         if (OrvantaRouter *router = context->router())
             router->go(QStringLiteral("/"));
     });
 }
 
-std::optional<int> FormTableFillWorksheetScreen::tableNavIndex() const
-{
-    for (int i = 0; i < _navItems.size(); ++i)
-        if (_navItems[i].tableId == _params.tableId)
-            return i;
-    return std::nullopt;
-}
-
 void FormTableFillWorksheetScreen::goAdjacentTableOrViolation(int delta)
 {
-    if (_controlCheckMode) {
-        stepControlViolation(delta);
+    if (_viewModel->controlCheckMode()) {
+        _viewModel->stepViolation(delta);
         return;
     }
-    goAdjacentTable(delta);
-}
-
-void FormTableFillWorksheetScreen::goAdjacentTable(int delta)
-{
-    const std::optional<int> at = tableNavIndex();
-    if (!at)
-        return;
-    const int target = *at + delta;
-    if (target < 0 || target >= _navItems.size())
-        return;
-    const qint64 tableId = _navItems[target].tableId;
-    QString path;
-    if (_params.hospitalId)
-        path = QStringLiteral("/form-data-entry/table/%1/%2").arg(*_params.hospitalId).arg(tableId);
-    else if (_params.summaryReportId)
-        path = QStringLiteral("/summary-reports/table/%1/%2").arg(*_params.summaryReportId).arg(tableId)
-               + (_params.returnToCalculatedForms ? QStringLiteral("?return=calculated-forms") : QString());
-    else
+    const std::optional<QString> path = _viewModel->adjacentTablePath(delta);
+    if (!path || _viewModel->isLeaving())
         return;
     const auto context = _context;
+    _zoomSaveTimer.stop();
     // Like the back button, the step saves what is pending first.
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    if (_leaving)
-        return;
-    _leaving = true;
-    flushPendingSaves([self, context, path] {
-        if (!self)
-            return;
-        self->flushZoomPersist();
-        emit self->left();
+    _viewModel->leave(_controller->zoom(), false, [context, path = *path] {
         if (OrvantaRouter *router = context->router())
             router->replace(path);
     });
@@ -1257,60 +965,37 @@ void FormTableFillWorksheetScreen::goAdjacentTable(int delta)
 
 // --- Control checks -------------------------------------------------------
 
-FormTableControlErrorsPanelCaption FormTableFillWorksheetScreen::controlErrorsPanelCaption() const
-{
-    FormTableControlErrorsPanelCaption caption;
-    caption.year = _year;
-    caption.storageTitle = _storageTitle;
-    caption.reportLevelTitle = _reportLevelTitle;
-    caption.entityTitle = _params.summaryReportId ? std::nullopt : _hospitalTitle;
-    caption.contextLabel = _screenTitle;
-    return caption;
-}
-
 std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dataRow, int dataColumn) const
 {
-    if (_controlCheckMode && !_controlViolations.isEmpty()) {
+    if (_viewModel->controlCheckMode() && !_viewModel->controlViolations().isEmpty()) {
         const QString key = controlHighlightCellKey(dataRow, dataColumn);
-        if (_controlLeftHighlightKeys.contains(key))
+        if (_viewModel->leftHighlightKeys().contains(key))
             return kLeftTint;
-        if (_controlRightHighlightKeys.contains(key))
+        if (_viewModel->rightHighlightKeys().contains(key))
             return kRightTint;
     }
     // Cells outside the current violation show the highlight mode's colour.
     return _cellHighlight->persistentTint(dataRow, dataColumn);
 }
 
-void FormTableFillWorksheetScreen::syncControlHighlightSets()
-{
-    _controlLeftHighlightKeys.clear();
-    _controlRightHighlightKeys.clear();
-    if (!_controlCheckMode || _controlViolations.isEmpty())
-        return;
-    _controlViolationIndex = std::clamp(_controlViolationIndex, 0, int(_controlViolations.size()) - 1);
-    const FormTableControlViolation &v = _controlViolations[_controlViolationIndex];
-    _controlLeftHighlightKeys = v.leftCellKeys;
-    _controlRightHighlightKeys = v.rightCellKeys;
-}
-
 void FormTableFillWorksheetScreen::refreshControlHighlightTints()
 {
-    if (!_layout || !_worksheetData)
+    if (!layout() || !_worksheetData)
         return;
     restyleWithoutSaving([&] {
         FormTableWorksheetDataBuilder::refreshControlHighlightTints(
-            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout);
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *layout());
     });
-    _violationTintedKeys = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+    _violationTintedKeys = _viewModel->leftHighlightKeys() + _viewModel->rightHighlightKeys();
 }
 
 void FormTableFillWorksheetScreen::refreshViolationTints()
 {
-    if (!_layout || !_worksheetData)
+    if (!layout() || !_worksheetData)
         return;
     // Only the cells of the violation shown before and of the one shown now
     // can change colour: the rest of a large table is not read again.
-    const QSet<QString> current = _controlLeftHighlightKeys + _controlRightHighlightKeys;
+    const QSet<QString> current = _viewModel->leftHighlightKeys() + _viewModel->rightHighlightKeys();
     QSet<CellCoordinate> cells;
     for (const QString &key : _violationTintedKeys + current)
         if (const auto indices = dataGridIndicesFromControlHighlightKey(key))
@@ -1320,195 +1005,92 @@ void FormTableFillWorksheetScreen::refreshViolationTints()
         return;
     restyleWithoutSaving([&] {
         FormTableWorksheetDataBuilder::refreshControlHighlightTints(
-            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *_layout, cells.values());
+            [this](int r, int c) { return controlTintForDataCell(r, c); }, *_worksheetData, *layout(), cells.values());
     });
 }
 
 void FormTableFillWorksheetScreen::toggleControlCheckMode()
 {
-    if (_controlCheckMode) {
-        disableControlCheckMode();
+    if (_viewModel->controlCheckMode()) {
+        _errorsOverlay->remove();
+        _viewModel->disableControlCheckMode();
         return;
     }
-    _controlCheckMode = true;
-    refreshToolbar();
-    runControlCheck(true, true, true);
+    _viewModel->startControlCheck();
 }
 
-void FormTableFillWorksheetScreen::runTableControlFromHotkey()
-{
-    _controlCheckMode = true;
-    refreshToolbar();
-    runControlCheck(true, true, true);
-}
+void FormTableFillWorksheetScreen::runTableControlFromHotkey() { _viewModel->startControlCheck(); }
 
-void FormTableFillWorksheetScreen::disableControlCheckMode()
+void FormTableFillWorksheetScreen::onCheckApplied(bool notify, bool openPanel)
 {
-    _errorsOverlay->remove();
-    if (!_controlCheckMode)
-        return;
-    _controlCheckMode = false;
-    _controlViolations.clear();
-    _controlViolationIndex = 0;
-    _controlLeftHighlightKeys.clear();
-    _controlRightHighlightKeys.clear();
-    _controlRecheckTimer.stop();
+    const QList<FormTableControlViolation> &violations = _viewModel->controlViolations();
     refreshViolationTints();
+    if (openPanel) {
+        ensureControlErrorsPanelOpen();
+        if (!violations.isEmpty()) {
+            QPointer<FormTableFillWorksheetScreen> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->scrollToControlViolation();
+            });
+        }
+    } else if (!violations.isEmpty()) {
+        _errorsOverlay->syncDisplay(_viewModel->errorsPanelCaption(), _viewModel->controlViolationIndex(), violations);
+    } else {
+        _errorsOverlay->remove();
+    }
+    if (notify) {
+        notice(steps::resultNotice(violations));
+        const int uncomputed = steps::notComputedCount(violations);
+        if (uncomputed > 0) {
+            QPointer<FormTableFillWorksheetScreen> guard(this);
+            const int count = int(violations.size());
+            QTimer::singleShot(0, this, [guard, uncomputed, count] {
+                if (!guard)
+                    return;
+                QMessageBox box(QMessageBox::Information, QStringLiteral("Проверка контроля"),
+                                QStringLiteral("Не удалось вычислить %1 из %2 записей. В колонке «Цифры» для них "
+                                               "показана формула с префиксом «не вычисл.» — это сбой расчёта "
+                                               "(нет данных таблицы или ссылка вне диапазона), а не обязательно "
+                                               "неверные цифры отчёта. Остальные строки — обычные нарушения "
+                                               "контролей.")
+                                    .arg(uncomputed)
+                                    .arg(count),
+                                QMessageBox::NoButton, guard);
+                box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
+                box.open();
+                box.exec();
+            });
+        }
+    }
     refreshToolbar();
     refreshStatus();
-}
-
-void FormTableFillWorksheetScreen::scheduleControlRecheckAfterEdit()
-{
-    if (!_controlCheckMode)
-        return;
-    _controlRecheckTimer.start();
-}
-
-void FormTableFillWorksheetScreen::runControlRecheckWhenIdle()
-{
-    emit controlRecheckStarted();
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    flushPendingSaves([self] {
-        if (!self || !self->_controlCheckMode)
-            return;
-        if (self->_editController->isEditing()) {
-            self->scheduleControlRecheckAfterEdit();
-            return;
-        }
-        self->runControlCheck(false, false, false);
-    });
-}
-
-void FormTableFillWorksheetScreen::runControlCheck(bool notify, bool openErrorsPanel, bool reloadControls)
-{
-    const quint64 sequence = ++_checkSequence;
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    // Only saved values are checked: the chain goes first.
-    flushPendingSaves([self, notify, openErrorsPanel, reloadControls, sequence] {
-        if (!self)
-            return;
-        if (!self->_controlCheckMode || !self->_layout || !self->_formName || !self->_tableName)
-            return;
-        auto repository = self->_repository;
-        const qint64 tableId = self->_params.tableId;
-        const FormTableLayoutForEntry layout = *self->_layout;
-        const QString formName = *self->_formName;
-        const QString tableName = *self->_tableName;
-        const std::optional<PreparedIntraControls> prepared =
-            reloadControls ? std::nullopt : self->_preparedControls;
-        const FormulaCellTable cells = self->_cellTable ? *self->_cellTable : FormulaCellTable();
-        struct Result {
-            PreparedIntraControls prepared;
-            QList<FormTableControlViolation> violations;
-        };
-        orvanta::async::whenDone(
-            self->_executor->submit([repository, tableId, layout, formName, tableName, prepared, cells] {
-                IntraTableControlEvaluator evaluator;
-                Result r;
-                r.prepared = prepared ? *prepared : evaluator.prepare(repository->loadIntraTableControls(tableId));
-                r.violations = evaluator.evaluate(formName, layout, r.prepared, tableName, cells);
-                return r;
-            }),
-            self.data(),
-            [self, notify, openErrorsPanel, sequence](Result r) {
-                if (!self || sequence <= self->_appliedCheckSequence)
-                    return;
-                self->_appliedCheckSequence = sequence;
-                self->_preparedControls = r.prepared;
-                if (!self->_controlCheckMode)
-                    return;
-                const QList<FormTableControlViolation> old = self->_controlViolations;
-                self->_controlViolations = r.violations;
-                self->_controlViolationIndex =
-                    openErrorsPanel ? 0 : steps::preservedIndex(r.violations, old, self->_controlViolationIndex);
-                self->syncControlHighlightSets();
-                self->refreshViolationTints();
-                if (openErrorsPanel) {
-                    self->ensureControlErrorsPanelOpen();
-                    if (!r.violations.isEmpty())
-                        QTimer::singleShot(0, self.data(), [self] {
-                            if (self)
-                                self->scrollToControlViolation();
-                        });
-                } else if (!r.violations.isEmpty()) {
-                    self->_errorsOverlay->syncDisplay(self->controlErrorsPanelCaption(), self->_controlViolationIndex,
-                                                      self->_controlViolations);
-                } else {
-                    self->_errorsOverlay->remove();
-                }
-                for (const FormTableControlViolation &v : r.violations)
-                    if (v.notComputed)
-                        self->_context->logger().warning(
-                            QStringLiteral("Не вычислено: ") + v.leftExpression + u' ' + v.relation + u' '
-                                + v.rightExpression,
-                            kTag);
-                if (notify) {
-                    self->notice(steps::resultNotice(r.violations));
-                    const int uncomputed = steps::notComputedCount(r.violations);
-                    if (uncomputed > 0) {
-                        QPointer<FormTableFillWorksheetScreen> guard = self;
-                        const int count = int(r.violations.size());
-                        QTimer::singleShot(0, self.data(), [guard, uncomputed, count] {
-                            if (!guard)
-                                return;
-                            QMessageBox box(QMessageBox::Information, QStringLiteral("Проверка контроля"),
-                                            QStringLiteral("Не удалось вычислить %1 из %2 записей. В колонке «Цифры» для них "
-                                                           "показана формула с префиксом «не вычисл.» — это сбой расчёта "
-                                                           "(нет данных таблицы или ссылка вне диапазона), а не обязательно "
-                                                           "неверные цифры отчёта. Остальные строки — обычные нарушения "
-                                                           "контролей.")
-                                                .arg(uncomputed)
-                                                .arg(count),
-                                            QMessageBox::NoButton, guard);
-                            box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
-                            box.open();
-                            box.exec();
-                        });
-                    }
-                }
-                self->refreshToolbar();
-                self->refreshStatus();
-                emit self->controlCheckApplied();
-            },
-            [self](const QString &message) {
-                if (!self)
-                    return;
-                self->_context->logger().error(
-                    QStringLiteral("Проверка контроля tableId=%1").arg(self->_params.tableId), kTag, message);
-                self->notice(QStringLiteral("Проверка контроля: ") + message);
-                emit self->controlCheckApplied();
-            });
-    });
+    emit controlCheckApplied();
 }
 
 void FormTableFillWorksheetScreen::ensureControlErrorsPanelOpen()
 {
-    if (!_controlCheckMode)
+    if (!_viewModel->controlCheckMode())
         return;
     FormTableControlErrorsOverlayActions actions;
     actions.onSelectIndex = [this](int index) { applyControlViolationSelection(index); };
-    actions.onPrevious = [this] { stepControlViolation(-1); };
-    actions.onNext = [this] { stepControlViolation(+1); };
-    actions.onClose = [this] { disableControlCheckMode(); };
-    _errorsOverlay->ensureOpen(window(), actions, controlErrorsPanelCaption(), _controlViolationIndex,
-                               _controlViolations);
+    actions.onPrevious = [this] { _viewModel->stepViolation(-1); };
+    actions.onNext = [this] { _viewModel->stepViolation(+1); };
+    actions.onClose = [this] {
+        _errorsOverlay->remove();
+        _viewModel->disableControlCheckMode();
+    };
+    _errorsOverlay->ensureOpen(window(), actions, _viewModel->errorsPanelCaption(), _viewModel->controlViolationIndex(),
+                               _viewModel->controlViolations());
 }
 
-void FormTableFillWorksheetScreen::stepControlViolation(int delta)
-{
-    if (_controlViolations.size() >= 2)
-        applyControlViolationSelection(_controlViolationIndex + delta);
-}
+void FormTableFillWorksheetScreen::applyControlViolationSelection(int index) { _viewModel->selectViolation(index); }
 
-void FormTableFillWorksheetScreen::applyControlViolationSelection(int index)
+void FormTableFillWorksheetScreen::onViolationSelected()
 {
-    if (_controlViolations.isEmpty())
-        return;
-    _controlViolationIndex = std::clamp(index, 0, int(_controlViolations.size()) - 1);
-    syncControlHighlightSets();
     refreshViolationTints();
-    _errorsOverlay->syncDisplay(controlErrorsPanelCaption(), _controlViolationIndex, _controlViolations);
+    _errorsOverlay->syncDisplay(_viewModel->errorsPanelCaption(), _viewModel->controlViolationIndex(),
+                                _viewModel->controlViolations());
     refreshToolbar();
     refreshStatus();
     QPointer<FormTableFillWorksheetScreen> self(this);
@@ -1520,16 +1102,17 @@ void FormTableFillWorksheetScreen::applyControlViolationSelection(int index)
 
 void FormTableFillWorksheetScreen::scrollToControlViolation()
 {
-    if (!_controlCheckMode || !_layout || _controlViolations.isEmpty())
+    const QList<FormTableControlViolation> &violations = _viewModel->controlViolations();
+    if (!_viewModel->controlCheckMode() || !layout() || violations.isEmpty())
         return;
-    const FormTableControlViolation &v = _controlViolations[_controlViolationIndex];
+    const FormTableControlViolation &v = violations[_viewModel->controlViolationIndex()];
     std::optional<CellCoordinate> best;
     for (const QSet<QString> *keys : {&v.leftCellKeys, &v.rightCellKeys}) {
         for (const QString &key : *keys) {
             const auto indices = dataGridIndicesFromControlHighlightKey(key);
             if (!indices)
                 continue;
-            const CellCoordinate cell(indices->row + _layout->fixedRows, indices->column + _layout->fixedColumns);
+            const CellCoordinate cell(indices->row + layout()->fixedRows, indices->column + layout()->fixedColumns);
             if (!best || cell.column < best->column || (cell.column == best->column && cell.row < best->row))
                 best = cell;
         }
@@ -1545,18 +1128,19 @@ void FormTableFillWorksheetScreen::scrollToControlViolation()
 
 void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdownKind kind)
 {
-    if (!_params.summaryReportId || !_layout || !_year)
+    const FormTableFillViewModel &vm = *_viewModel;
+    if (!vm.params().summaryReportId || !vm.layout() || !vm.year())
         return;
     FormTableSummaryBreakdownRequest request;
-    request.summaryReportId = *_params.summaryReportId;
-    request.tableId = _params.tableId;
-    request.year = *_year;
-    request.layout = *_layout;
+    request.summaryReportId = *vm.params().summaryReportId;
+    request.tableId = vm.params().tableId;
+    request.year = *vm.year();
+    request.layout = *vm.layout();
     request.focusCell = _focusCell;
-    request.storageTitle = _storageTitle;
-    request.reportLevelTitle = _reportLevelTitle;
-    request.summaryReportTitle = _summaryReportTitle;
-    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, _repository, *_executor, request, kind,
+    request.storageTitle = vm.storageTitle();
+    request.reportLevelTitle = vm.reportLevelTitle();
+    request.summaryReportTitle = vm.summaryReportTitle();
+    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, vm.repository(), *vm.executor(), request, kind,
                                   [this](const QString &text) { notice(text); });
 }
 
@@ -1564,50 +1148,31 @@ void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdow
 
 void FormTableFillWorksheetScreen::clearTable()
 {
-    if (!_year || (!_params.hospitalId && !_params.summaryReportId))
+    const FormTableFillScreenParams &params = _viewModel->params();
+    if (!_viewModel->year() || (!params.hospitalId && !params.summaryReportId))
         return;
-    if (_confirm && !_confirm(this, FormTableQuestion::clearTable(_params.summaryReportId.has_value())))
+    if (_confirm && !_confirm(this, FormTableQuestion::clearTable(params.summaryReportId.has_value())))
         return;
-    QPointer<FormTableFillWorksheetScreen> self(this);
-    flushPendingSaves([self] {
-        if (!self || !self->_year)
-            return;
-        auto repository = self->_repository;
-        const FormTableFillScreenParams params = self->_params;
-        const int year = *self->_year;
-        orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year] {
-                if (params.summaryReportId)
-                    repository->clearSummaryCellValuesForTable(0, *params.summaryReportId, params.tableId, year);
-                else
-                    repository->clearCellValuesForTable(params.hospitalId.value_or(0), params.tableId, year);
-            }),
-            self.data(), [self] { self->load(); },
-            [self](const QString &message) {
-                self->_context->logger().error(QStringLiteral("Очистка таблицы tableId=%1").arg(self->_params.tableId),
-                                               kTag, message);
-                self->notice(QStringLiteral("Не удалось очистить таблицу: ") + message);
-            });
-    });
+    _viewModel->clearStoredValues();
 }
 
 void FormTableFillWorksheetScreen::recalculateSummaryTable()
 {
-    if (!_params.summaryReportId || _busy || !_year)
+    if (!_viewModel->params().summaryReportId || _viewModel->isRecalculating() || !_viewModel->year())
         return;
     QPointer<FormTableFillWorksheetScreen> self(this);
     if (_confirm && !_confirm(this, FormTableQuestion::recalculateTable()))
         return;
-    if (!self || _busy)
+    if (!self || _viewModel->isRecalculating())
         return;
-    const bool calculated = _params.returnToCalculatedForms || (_layout && _layout->isCalculatedForm);
+    const bool calculated = _viewModel->isCalculatedTable();
     bool round = false;
     if (calculated) {
         round = _confirm && _confirm(this, FormTableQuestion::roundResults());
-        if (!self || _busy)
+        if (!self || _viewModel->isRecalculating())
             return;
     }
-    _busy = true;
+    _viewModel->setRecalculating(true);
     _recalculationProgress = new FormTableRecalculationProgressDialog(calculated, window());
     _recalculationProgress->show();
     auto finish = [self] {
@@ -1618,55 +1183,12 @@ void FormTableFillWorksheetScreen::recalculateSummaryTable()
             self->_recalculationProgress->deleteLater();
         }
         self->_recalculationProgress = nullptr;
-        self->_busy = false;
+        self->_viewModel->setRecalculating(false);
         emit self->recalculationFinished();
     };
     // The dialog is on screen before the work starts.
-    QTimer::singleShot(0, this, [self, calculated, round, finish] {
-        if (!self)
-            return;
-        self->flushPendingSaves([self, calculated, round, finish] {
-            if (!self || !self->_year) {
-                finish();
-                return;
-            }
-            auto repository = self->_repository;
-            const FormTableFillScreenParams params = self->_params;
-            const int year = *self->_year;
-            orvanta::async::whenDone(
-                self->_executor->submit([repository, params, year, calculated, round] {
-                    return calculated
-                               ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId,
-                                                                        year)
-                               : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
-                }),
-                self.data(),
-                [self, finish](CellValueMap values) {
-                    self->_values.clear();
-                    FormulaCellValues hashed;
-                    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-                        if (!FormTableEntryNumber::isZero(*it)) {
-                            self->_values.insert(it.key(), *it);
-                            hashed.insert(it.key(), *it);
-                        }
-                    if (self->_layout)
-                        self->_cellTable = std::make_shared<FormulaCellTable>(hashed, self->_layout->totalColumns + 2,
-                                                                              self->_layout->totalRows + 2);
-                    self->_undoManager->clear();
-                    self->rebuildWorksheetData();
-                    self->refreshStatus();
-                    finish();
-                    self->notice(QStringLiteral("Готово!"));
-                    self->scheduleControlRecheckAfterEdit();
-                },
-                [self, finish](const QString &message) {
-                    self->_context->logger().error(QStringLiteral("Пересчёт таблицы свода tableId=%1 summaryReportId=%2")
-                                                       .arg(self->_params.tableId)
-                                                       .arg(self->_params.summaryReportId.value_or(0)),
-                                                   kTag, message);
-                    finish();
-                    self->notice(QStringLiteral("Не удалось пересчитать таблицу: ") + message);
-                });
-        });
+    QTimer::singleShot(0, this, [self, round, finish] {
+        if (self)
+            self->_viewModel->recalculate(round, finish);
     });
 }

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "features/form_data_entry/data/cell_value_map.h"
-#include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
-#include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
+#include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
-#include "shared/domain/formula_cell_table.h"
-#include "shared/domain/intra_table_control_evaluator.h"
 #include "worksheet/core/data/sparse_worksheet_data.h"
 #include "worksheet_view/interaction/undo_manager.h"
 #include "worksheet_view/view/worksheet.h"
@@ -39,26 +35,12 @@ class QCheckBox;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
-class SerialExecutor;
-class UserSettingsRepository;
 class OrvantaMenuBarRow;
 
-// Which table the fill screen opens, for whom: exactly one of hospitalId and
-// summaryReportId is given.
-struct FormTableFillScreenParams {
-    std::optional<qint64> hospitalId;
-    qint64 tableId = 0;
-    std::optional<qint64> summaryReportId;
-    bool returnToCalculatedForms = false;
-};
-
-// One table of one organisation or summary report on the grid. Every change
-// of a data cell is saved as it is made, through one serial chain of writes
-// run on the year pair's executor; the table's own controls are checked on
-// demand and again after saves while the check mode is on. Nothing here
-// blocks the UI thread: store calls and control evaluation run on the
-// executor, and each continuation first checks that the screen still
-// exists.
+// One table of one organisation or summary report on the grid, bound to its
+// view model: the screen reads the figures the user typed or pasted out of
+// the grid and hands them to the view model's save chain, and shows what the
+// view model reads, checks and steps to (tints, panels, notices, dialogs).
 class FormTableFillWorksheetScreen : public QWidget {
     Q_OBJECT
 public:
@@ -66,27 +48,28 @@ public:
                                  QWidget *parent = nullptr);
     ~FormTableFillWorksheetScreen() override;
 
-    const FormTableFillScreenParams &params() const { return _params; }
-    bool isLoading() const { return _loading; }
-    const std::optional<QString> &loadError() const { return _loadError; }
-    const QString &screenTitle() const { return _screenTitle; }
-    const std::optional<FormTableLayoutForEntry> &layoutForEntry() const { return _layout; }
-    const CellValueMap &values() const { return _values; }
-    const QList<FormDataTableNavItem> &navItems() const { return _navItems; }
+    FormTableFillViewModel *viewModel() const { return _viewModel; }
+    const FormTableFillScreenParams &params() const { return _viewModel->params(); }
+    bool isLoading() const { return _viewModel->isLoading(); }
+    const std::optional<QString> &loadError() const { return _viewModel->loadError(); }
+    const QString &screenTitle() const { return _viewModel->screenTitle(); }
+    const std::optional<FormTableLayoutForEntry> &layoutForEntry() const { return _viewModel->layout(); }
+    const CellValueMap &values() const { return _viewModel->values(); }
+    const QList<FormDataTableNavItem> &navItems() const { return _viewModel->navItems(); }
     worksheet::SparseWorksheetData *worksheetData() const { return _worksheetData.get(); }
     worksheet::Worksheet *grid() const { return _grid; }
     worksheet::WorksheetController *worksheetController() const { return _controller.get(); }
     FormTableDataOnlyEditController *editController() const { return _editController.get(); }
     FormTableControlErrorsOverlayController *errorsOverlay() const { return _errorsOverlay; }
     FormTableTitleEditController *titleEdit() const { return _titleEdit; }
-    bool controlCheckMode() const { return _controlCheckMode; }
-    const QList<FormTableControlViolation> &controlViolations() const { return _controlViolations; }
-    int controlViolationIndex() const { return _controlViolationIndex; }
-    bool freezeHeaders() const { return _freezeHeaders; }
-    double savedZoom() const { return _savedZoom; }
-    bool isPersistIdle() const { return !_chainRunning && _chain.empty(); }
-    bool isLeaving() const { return _leaving; }
-    bool isRecalculating() const { return _busy; }
+    bool controlCheckMode() const { return _viewModel->controlCheckMode(); }
+    const QList<FormTableControlViolation> &controlViolations() const { return _viewModel->controlViolations(); }
+    int controlViolationIndex() const { return _viewModel->controlViolationIndex(); }
+    bool freezeHeaders() const { return _viewModel->freezeHeaders(); }
+    double savedZoom() const { return _viewModel->savedZoom(); }
+    bool isPersistIdle() const { return _viewModel->isPersistIdle(); }
+    bool isLeaving() const { return _viewModel->isLeaving(); }
+    bool isRecalculating() const { return _viewModel->isRecalculating(); }
     FormTableRecalculationProgressDialog *recalculationProgress() const { return _recalculationProgress; }
     // The status lines as shown.
     QString focusedDataCellLine() const;
@@ -141,17 +124,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    using Link = std::function<void(std::function<void()> next)>;
-    struct Patch {
-        qint64 column = 0;
-        qint64 row = 0;
-        double value = 0;
-        QString key;
-    };
-
     void buildFrame();
-    void load();
-    void applySavedWorksheetUi(std::function<void()> then);
+    void onLoaded();
+    void applyViewPreferences();
     void rebuildWorksheetData();
     void rebuildGrid();
     void refreshInteractive();
@@ -159,9 +134,9 @@ private:
     void refreshToolbar();
     QList<OrvantaMenuEntry> menuEntries();
     bool isDataCell(worksheet::CellCoordinate cell) const;
-    std::optional<Patch> patchFor(worksheet::CellCoordinate cell, double value) const;
     std::optional<double> numberOfCell(worksheet::CellCoordinate cell);
     QString statusBarValueFor(worksheet::CellCoordinate cell) const;
+    const std::optional<FormTableLayoutForEntry> &layout() const { return _viewModel->layout(); }
 
     void onWorksheetDataChanged(const worksheet::DataChangeEvent &event);
     void onEditControllerChanged();
@@ -169,68 +144,33 @@ private:
     void onZoomChanged();
     // Runs a restyling of the store whose notices are not saved.
     void restyleWithoutSaving(const std::function<void()> &restyle);
-    void enqueue(Link link);
-    void runNextLink();
     void persistCells(const QList<worksheet::CellCoordinate> &cells, std::function<void()> next);
     struct PersistRun;
     void persistCellSlice(const std::shared_ptr<PersistRun> &run);
-    void applyWrittenPatches(const QList<Patch> &patches, qsizetype from, std::function<void()> next);
-    void persistNumber(worksheet::CellCoordinate cell, double value, std::function<void()> next);
-    void writePatches(QList<Patch> patches, std::function<void()> next);
     void revertCellToStored(worksheet::CellCoordinate cell, double value);
     void flushDebouncedEditPersist();
-    void persistWorksheetUi();
     void flushZoomPersist();
-    void leaveAfterFlush(std::function<void()> navigate);
 
-    void scheduleControlRecheckAfterEdit();
-    void runControlRecheckWhenIdle();
-    void runControlCheck(bool notify, bool openErrorsPanel, bool reloadControls);
-    void disableControlCheckMode();
-    void syncControlHighlightSets();
+    void onCheckApplied(bool notify, bool openPanel);
+    void onViolationSelected();
     void refreshControlHighlightTints();
     // After the current violation changed: restyles only its cells and
     // those of the one shown before.
     void refreshViolationTints();
     std::optional<worksheet::Argb> controlTintForDataCell(int dataRow, int dataColumn) const;
     void ensureControlErrorsPanelOpen();
-    void stepControlViolation(int delta);
     void scrollToControlViolation();
-    FormTableControlErrorsPanelCaption controlErrorsPanelCaption() const;
-    void goAdjacentTable(int delta);
-    std::optional<int> tableNavIndex() const;
     void notice(const QString &text);
 
     std::shared_ptr<const AppContext> _context;
-    FormTableFillScreenParams _params;
-    std::shared_ptr<FormDataEntryRepository> _repository;
-    std::shared_ptr<SerialExecutor> _executor;
-    std::shared_ptr<UserSettingsRepository> _userSettings;
-    std::optional<qint64> _userId;
-
-    bool _loading = true;
-    bool _loadStarted = false;
-    std::optional<QString> _loadError;
-    QString _screenTitle = QStringLiteral("Таблица");
-    std::optional<FormTableLayoutForEntry> _layout;
-    CellValueMap _values;
-    // The same values in the evaluator's form, kept in step with every save.
-    std::shared_ptr<FormulaCellTable> _cellTable;
-    std::optional<int> _year;
-    std::optional<QString> _formName;
-    std::optional<QString> _tableName;
-    std::optional<qint64> _formId;
-    std::optional<QString> _storageTitle;
-    QString _reportLevelTitle = QStringLiteral("Годовой");
-    std::optional<QString> _hospitalTitle;
-    std::optional<QString> _summaryReportTitle;
-    QList<FormDataTableNavItem> _navItems;
+    FormTableFillViewModel *_viewModel = nullptr;
 
     std::unique_ptr<worksheet::SparseWorksheetData> _worksheetData;
     std::unique_ptr<worksheet::UndoManager> _undoManager;
     std::unique_ptr<worksheet::WorksheetController> _controller;
     std::unique_ptr<FormTableDataOnlyEditController> _editController;
     worksheet::DataChangeStream::Subscription _dataSubscription;
+    bool _loadStarted = false;
     // Set only while the screen itself restyles the store.
     bool _suppressPersist = false;
     // Per notice raised by the store and not yet delivered: whether the
@@ -240,10 +180,6 @@ private:
     quint64 _storeGeneration = 0;
     std::optional<worksheet::CellCoordinate> _focusCell;
     QSet<worksheet::CellCoordinate> _selectionHeaderTargets;
-
-    std::deque<Link> _chain;
-    bool _chainRunning = false;
-    QList<std::function<void()>> _idleWaiters;
 
     QTimer _editPersistTimer;
     bool _trackingEdit = false;
@@ -255,31 +191,15 @@ private:
     QString _lastEditText;
     QHash<worksheet::CellCoordinate, QString> _committedTexts;
 
-    double _savedZoom = 1.0;
     double _lastZoom = 1.0;
     QTimer _zoomSaveTimer;
-    bool _freezeHeaders = true;
-    bool _leaving = false;
 
-    bool _controlCheckMode = false;
-    QList<FormTableControlViolation> _controlViolations;
-    int _controlViolationIndex = 0;
-    QSet<QString> _controlLeftHighlightKeys;
-    QSet<QString> _controlRightHighlightKeys;
     // The keys that carry a violation tint in the grid store now.
     QSet<QString> _violationTintedKeys;
-    QTimer _controlRecheckTimer;
-    std::optional<PreparedIntraControls> _preparedControls;
-    // Checks may finish out of order; only a newer result than the one shown
-    // is applied.
-    quint64 _checkSequence = 0;
-    quint64 _appliedCheckSequence = 0;
     FormTableControlErrorsOverlayController *_errorsOverlay = nullptr;
     FormTableTitleEditController *_titleEdit = nullptr;
     FormTableCellHighlightController *_cellHighlight = nullptr;
     OrvantaReadOnlyTableOverlayController *_summaryBreakdownOverlay = nullptr;
-    // A recalculation of the summary table is running.
-    bool _busy = false;
     QPointer<FormTableRecalculationProgressDialog> _recalculationProgress;
 
     Confirm _confirm;

@@ -4,7 +4,7 @@
 #include "core/async/ui_async.h"
 #include "core/theme/orvanta_theme_extension.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/data/table_title_store.h"
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
 #include "features/form_data_entry/presentation/table_title_merge_confirm_dialog.h"
 #include "shared/app/app_context.h"
@@ -20,7 +20,7 @@ const QString kTag = QStringLiteral("FormTableWorksheet");
 }
 
 FormTableTitleEditController::FormTableTitleEditController(std::shared_ptr<const AppContext> context, qint64 tableId,
-                                                           std::shared_ptr<FormDataEntryRepository> repository,
+                                                           std::shared_ptr<TableTitleStore> repository,
                                                            std::shared_ptr<SerialExecutor> executor, QWidget *screen,
                                                            Host host)
     : QObject(screen), _context(std::move(context)), _tableId(tableId), _repository(std::move(repository)),

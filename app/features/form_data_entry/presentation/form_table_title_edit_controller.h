@@ -12,7 +12,7 @@
 #include <optional>
 
 class AppContext;
-class FormDataEntryRepository;
+class TableTitleStore;
 class QMenu;
 class SerialExecutor;
 class TableTitleEditDialog;
@@ -44,7 +44,7 @@ public:
     };
 
     FormTableTitleEditController(std::shared_ptr<const AppContext> context, qint64 tableId,
-                                 std::shared_ptr<FormDataEntryRepository> repository,
+                                 std::shared_ptr<TableTitleStore> repository,
                                  std::shared_ptr<SerialExecutor> executor, QWidget *screen, Host host);
 
     // The grid's callbacks.
@@ -75,7 +75,7 @@ private:
 
     std::shared_ptr<const AppContext> _context;
     qint64 _tableId;
-    std::shared_ptr<FormDataEntryRepository> _repository;
+    std::shared_ptr<TableTitleStore> _repository;
     std::shared_ptr<SerialExecutor> _executor;
     QPointer<QWidget> _screen;
     Host _host;

@@ -2,7 +2,7 @@
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/data/table_title_store.h"
 #include "features/form_data_entry/presentation/form_table_title_oriented_text.h"
 #include "shared/presentation/dropdown/orvanta_dropdown_button.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -172,7 +172,7 @@ QString fontLabel(const QString &name)
 } // namespace
 
 TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEntry layout, TableTitleEditTargets targets,
-                                           std::shared_ptr<FormDataEntryRepository> repository,
+                                           std::shared_ptr<TableTitleStore> repository,
                                            std::shared_ptr<SerialExecutor> executor, QWidget *parent)
     : QDialog(parent), _tableId(tableId), _form(std::move(layout), std::move(targets)),
       _repository(std::move(repository)), _executor(std::move(executor))

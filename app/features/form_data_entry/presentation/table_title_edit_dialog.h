@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <memory>
 
-class FormDataEntryRepository;
+class TableTitleStore;
 class FormTableTitleOrientedText;
 class OrvantaCompactCheckbox;
 template <typename T>
@@ -28,7 +28,7 @@ class TableTitleEditDialog : public QDialog {
     Q_OBJECT
 public:
     TableTitleEditDialog(qint64 tableId, FormTableLayoutForEntry layout, TableTitleEditTargets targets,
-                         std::shared_ptr<FormDataEntryRepository> repository, std::shared_ptr<SerialExecutor> executor,
+                         std::shared_ptr<TableTitleStore> repository, std::shared_ptr<SerialExecutor> executor,
                          QWidget *parent = nullptr);
 
     const TableTitleEditForm &form() const { return _form; }
@@ -67,7 +67,7 @@ private:
 
     qint64 _tableId;
     TableTitleEditForm _form;
-    std::shared_ptr<FormDataEntryRepository> _repository;
+    std::shared_ptr<TableTitleStore> _repository;
     std::shared_ptr<SerialExecutor> _executor;
     bool _writing = false;
     bool _refreshing = false;

@@ -279,6 +279,24 @@ ApiRouter createFormDataEntryRouter()
         });
     });
 
+    // 9, with the organisations in the body: a long list meets no URL limit,
+    // and any caller may sum the organisations assigned to it.
+    router.post("/form-data-entry/tables/<tableId>/cells-summed", RouteGuard::token, [](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const auto tableId = parseRouteInt(request.pathParam("tableId"));
+            if (!tableId)
+                return jsonError(kInvalidTableId, 400);
+            const QList<qint64> ids = json::numericIntList(readJsonBody(request), "hospitalIds");
+            for (qint64 id : ids)
+                if (auto denied = denyIfAdministrationForbidden(request, id))
+                    return *denied;
+            if (ids.isEmpty())
+                return jsonResponse(cellValuesAnswer({}));
+            return jsonResponse(cellValuesAnswer(
+                formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
+        });
+    });
+
     // 10
     router.patch("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
         return withFailureMapping([&] {

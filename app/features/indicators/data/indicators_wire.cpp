@@ -1,5 +1,9 @@
 #include "features/indicators/data/indicators_wire.h"
 
+#include "features/form_data_entry/data/form_data_entry_wire.h"
+
+#include <algorithm>
+
 using namespace json;
 
 IndicatorMethodologyRecord indicatorMethodologyRecordFromJson(const Json &json)
@@ -104,3 +108,334 @@ IndicatorFormulaReplaceScope indicatorFormulaReplaceScopeFromJson(const Json &va
     return value.is_string() ? indicatorFormulaReplaceScopeFromJson(value.get<QString>())
                              : IndicatorFormulaReplaceScope::allFormulasInTable;
 }
+
+namespace indicators_wire {
+
+namespace {
+
+const QString kBase = QStringLiteral("/indicators");
+
+QString idPath(qint64 id, const char *tail = "")
+{
+    return kBase + QLatin1Char('/') + QString::number(id) + QLatin1String(tail);
+}
+
+Json intSetJson(const QSet<qint64> &values)
+{
+    QList<qint64> list(values.begin(), values.end());
+    std::sort(list.begin(), list.end());
+    return intListJson(list);
+}
+
+template <typename Row, typename Read>
+void flatten(const Json &nodes, std::optional<qint64> parent, QList<Row> &out, Read read)
+{
+    if (!nodes.is_array())
+        return;
+    for (const Json &node : nodes) {
+        if (!node.is_object())
+            continue;
+        const Json *record = member(node, "record");
+        if (!record || !record->is_object())
+            continue;
+        Row row = read(*record);
+        row.parentId = parent;
+        out.append(row);
+        if (const Json *children = member(node, "children"))
+            flatten(*children, row.id, out, read);
+    }
+}
+
+} // namespace
+
+QString treePath() { return kBase + QStringLiteral("/tree"); }
+QString collectionPath() { return kBase; }
+QString nodePath(qint64 id) { return idPath(id); }
+QString titlesPath(qint64 id) { return idPath(id, "/titles"); }
+QString titlesInsertPath(qint64 id) { return idPath(id, "/titles/insert"); }
+QString formulasPath(qint64 id) { return idPath(id, "/formulas"); }
+QString bulkReplacePath(qint64 id) { return idPath(id, "/formulas/bulk-replace"); }
+QString exportTextPath(qint64 id) { return idPath(id, "/export-text"); }
+QString importTextPath(qint64 id) { return idPath(id, "/import-text"); }
+QString administrationTreePath() { return QStringLiteral("/administration/tree"); }
+QString medicalTypesTreePath() { return QStringLiteral("/medical-types/tree"); }
+QString summaryReportsPath() { return QStringLiteral("/summary-reports"); }
+
+Json treeAnswer(const QList<IndicatorMethodologyTreeNode> &tree)
+{
+    Json list = Json::array();
+    for (const IndicatorMethodologyTreeNode &node : tree)
+        list.push_back(indicatorMethodologyTreeNodeToJson(node));
+    Json body = Json::object();
+    body["tree"] = std::move(list);
+    return body;
+}
+
+QList<IndicatorMethodologyTreeNode> treeFromAnswer(const Json &answer)
+{
+    const Json *list = member(answer, "tree");
+    return list ? indicatorMethodologyTreeFromJsonList(*list) : QList<IndicatorMethodologyTreeNode>();
+}
+
+Json titlesAnswer(const QList<IndicatorAxisTitle> &titles)
+{
+    Json list = Json::array();
+    for (const IndicatorAxisTitle &t : titles)
+        list.push_back(indicatorAxisTitleToJson(t));
+    Json body = Json::object();
+    body["titles"] = std::move(list);
+    return body;
+}
+
+QList<IndicatorAxisTitle> titlesFromAnswer(const Json &answer)
+{
+    const Json *list = member(answer, "titles");
+    return list ? objectList<IndicatorAxisTitle>(*list, "titles", indicatorAxisTitleFromJson)
+                : QList<IndicatorAxisTitle>();
+}
+
+Json formulasAnswer(const QList<IndicatorFormulaCell> &cells)
+{
+    Json list = Json::array();
+    for (const IndicatorFormulaCell &c : cells)
+        list.push_back(indicatorFormulaCellToJson(c));
+    Json body = Json::object();
+    body["formulas"] = std::move(list);
+    return body;
+}
+
+QList<IndicatorFormulaCell> formulasFromAnswer(const Json &answer)
+{
+    const Json *list = member(answer, "formulas");
+    return list ? objectList<IndicatorFormulaCell>(*list, "formulas", indicatorFormulaCellFromJson)
+                : QList<IndicatorFormulaCell>();
+}
+
+Json insertBody(std::optional<qint64> parentId, const QString &title)
+{
+    Json body = Json::object();
+    body["title"] = title;
+    if (parentId)
+        body["parentId"] = *parentId;
+    return body;
+}
+
+Json titleBody(const QString &title)
+{
+    Json body = Json::object();
+    body["title"] = title;
+    return body;
+}
+
+Json axisTitleBody(IndicatorTitleAxisType type, qint64 axisIndex, const QString &title, qint64 size)
+{
+    Json body = Json::object();
+    body["type"] = indicatorTitleAxisTypeName(type);
+    body["axisIndex"] = axisIndex;
+    body["title"] = title;
+    body["size"] = size;
+    return body;
+}
+
+Json formulaBody(qint64 row, qint64 column, const std::optional<QString> &formula)
+{
+    Json body = Json::object();
+    body["row"] = row;
+    body["column"] = column;
+    body["formula"] = optionalJson(formula);
+    return body;
+}
+
+Json bulkReplaceBody(const QString &search, const QString &replace, IndicatorFormulaReplaceScope scope,
+                     std::optional<qint64> focusRowAxis, std::optional<qint64> focusColAxis,
+                     const QSet<qint64> &visibleRowAxes, const QSet<qint64> &visibleColAxes)
+{
+    Json body = Json::object();
+    body["search"] = search;
+    body["replace"] = replace;
+    body["scope"] = indicatorFormulaReplaceScopeName(scope);
+    body["visibleRowAxes"] = intSetJson(visibleRowAxes);
+    body["visibleColAxes"] = intSetJson(visibleColAxes);
+    if (focusRowAxis)
+        body["focusRowAxis"] = *focusRowAxis;
+    if (focusColAxis)
+        body["focusColAxis"] = *focusColAxis;
+    return body;
+}
+
+Json textBody(const QString &text)
+{
+    Json body = Json::object();
+    body["text"] = text;
+    return body;
+}
+
+Json idAnswer(qint64 id)
+{
+    Json body = Json::object();
+    body["id"] = id;
+    return body;
+}
+
+qint64 idFromAnswer(const Json &answer)
+{
+    const Json *id = member(answer, "id");
+    const auto value = id ? truncatedInt(*id) : std::nullopt;
+    if (!value)
+        typeError("id", QStringLiteral("number"));
+    return *value;
+}
+
+Json okAnswer()
+{
+    Json body = Json::object();
+    body["ok"] = true;
+    return body;
+}
+
+Json replacedCountAnswer(int count)
+{
+    Json body = Json::object();
+    body["replacedCount"] = count;
+    return body;
+}
+
+int replacedCountFromAnswer(const Json &answer)
+{
+    const Json *count = member(answer, "replacedCount");
+    return static_cast<int>((count ? truncatedInt(*count) : std::nullopt).value_or(0));
+}
+
+Json textAnswer(const QString &text)
+{
+    Json body = Json::object();
+    body["text"] = text;
+    return body;
+}
+
+QString textFromAnswer(const Json &answer)
+{
+    return readString(answer, "text");
+}
+
+QList<IndicatorsAdminFlatRow> administrationRowsFromTreeAnswer(const Json &answer)
+{
+    QList<IndicatorsAdminFlatRow> out;
+    if (const Json *tree = member(answer, "tree"))
+        flatten(*tree, std::nullopt, out, [](const Json &r) {
+            return IndicatorsAdminFlatRow{lenientInt(r, "id", 0), readString(r, "title"), std::nullopt,
+                                          lenientInt(r, "medicalType", 0), lenientInt(r, "sort", 0)};
+        });
+    return out;
+}
+
+QList<IndicatorsMedicalTypeFlatRow> medicalTypeRowsFromTreeAnswer(const Json &answer)
+{
+    QList<IndicatorsMedicalTypeFlatRow> out;
+    if (const Json *tree = member(answer, "tree"))
+        flatten(*tree, std::nullopt, out, [](const Json &r) {
+            return IndicatorsMedicalTypeFlatRow{lenientInt(r, "id", 0), readString(r, "type"),
+                                                lenientInt(r, "sort", 0), std::nullopt};
+        });
+    return out;
+}
+
+QList<SummaryReportListEntry> summaryReportsFromAnswer(const Json &answer)
+{
+    QList<SummaryReportListEntry> out;
+    const Json *reports = member(answer, "reports");
+    if (!reports || !reports->is_array())
+        return out;
+    for (const Json &item : *reports) {
+        if (!item.is_object())
+            continue;
+        SummaryReportListEntry entry;
+        const Json *id = member(item, "id");
+        entry.id = (id ? truncatedInt(*id) : std::nullopt).value_or(0);
+        entry.title = readString(item, "title");
+        if (const Json *nodes = member(item, "includeAdministration"); nodes && nodes->is_array())
+            for (const Json &n : *nodes)
+                if (n.is_number())
+                    entry.includeAdministration.append(static_cast<qint64>(n.get<double>()));
+        out.append(entry);
+    }
+    return out;
+}
+
+QString cellsByHospitalPath(qint64 tableId)
+{
+    return kBase + QStringLiteral("/tables/") + QString::number(tableId) + QStringLiteral("/cells-by-hospital");
+}
+
+Json hospitalIdsBody(const QList<qint64> &ids)
+{
+    Json body = Json::object();
+    body["hospitalIds"] = intListJson(ids);
+    return body;
+}
+
+QList<qint64> hospitalIdsFromBody(const Json &body)
+{
+    return numericIntList(body, "hospitalIds");
+}
+
+FormulaCellValues cellValuesFromAnswer(const Json &answer)
+{
+    FormulaCellValues out;
+    if (const Json *list = member(answer, "cellValues")) {
+        const CellValueMap values = cellValuesFromJsonList(*list);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+namespace {
+Json cellValuesList(const FormulaCellValues &values)
+{
+    CellValueMap map;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return cellValuesMapToJsonList(map);
+}
+} // namespace
+
+Json cellValuesAnswer(const FormulaCellValues &values)
+{
+    Json body = Json::object();
+    body["cellValues"] = cellValuesList(values);
+    return body;
+}
+
+Json cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values)
+{
+    QList<qint64> ids = values.keys();
+    std::sort(ids.begin(), ids.end());
+    Json list = Json::array();
+    for (qint64 id : ids) {
+        Json item = Json::object();
+        item["hospitalId"] = id;
+        item["cellValues"] = cellValuesList(values.value(id));
+        list.push_back(std::move(item));
+    }
+    Json body = Json::object();
+    body["cellValuesByHospital"] = std::move(list);
+    return body;
+}
+
+QHash<qint64, FormulaCellValues> cellValuesByHospitalFromAnswer(const Json &answer)
+{
+    QHash<qint64, FormulaCellValues> out;
+    const Json *list = member(answer, "cellValuesByHospital");
+    if (!list || !list->is_array())
+        return out;
+    for (const Json &item : *list) {
+        const Json *id = member(item, "hospitalId");
+        const auto hospital = id ? truncatedInt(*id) : std::nullopt;
+        if (hospital)
+            out.insert(*hospital, cellValuesFromAnswer(item));
+    }
+    return out;
+}
+
+} // namespace indicators_wire

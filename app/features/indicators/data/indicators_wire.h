@@ -8,7 +8,13 @@
 #include "features/indicators/data/indicator_formula_cell.h"
 #include "features/indicators/data/indicator_formula_replace_scope.h"
 #include "features/indicators/data/indicator_methodology_record.h"
+#include "features/indicators/data/indicators_flat_rows.h"
+#include "features/indicators/data/indicators_picker_tree_nodes.h"
 #include "shared/data/json_support.h"
+#include "shared/services/formula/table_formula_bundle.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <QList>
 #include <optional>
@@ -27,3 +33,69 @@ Json indicatorFormulaCellToJson(const IndicatorFormulaCell &cell);
 // Exact comparison with the scope words; anything else is allFormulasInTable.
 IndicatorFormulaReplaceScope indicatorFormulaReplaceScopeFromJson(const QString &text);
 IndicatorFormulaReplaceScope indicatorFormulaReplaceScopeFromJson(const Json &value);
+
+// Paths, bodies and answers of the "/indicators" routes, and the readers of
+// the tree and list answers the remote store builds its pickers from.
+namespace indicators_wire {
+
+QString treePath();
+QString collectionPath();
+QString nodePath(qint64 id);
+QString titlesPath(qint64 id);
+QString titlesInsertPath(qint64 id);
+QString formulasPath(qint64 id);
+QString bulkReplacePath(qint64 id);
+QString exportTextPath(qint64 id);
+QString importTextPath(qint64 id);
+QString administrationTreePath();
+QString medicalTypesTreePath();
+QString summaryReportsPath();
+
+Json treeAnswer(const QList<IndicatorMethodologyTreeNode> &tree);
+QList<IndicatorMethodologyTreeNode> treeFromAnswer(const Json &answer);
+Json titlesAnswer(const QList<IndicatorAxisTitle> &titles);
+QList<IndicatorAxisTitle> titlesFromAnswer(const Json &answer);
+Json formulasAnswer(const QList<IndicatorFormulaCell> &cells);
+QList<IndicatorFormulaCell> formulasFromAnswer(const Json &answer);
+
+Json insertBody(std::optional<qint64> parentId, const QString &title);
+Json titleBody(const QString &title);
+Json axisTitleBody(IndicatorTitleAxisType type, qint64 axisIndex, const QString &title, qint64 size);
+Json formulaBody(qint64 row, qint64 column, const std::optional<QString> &formula);
+Json bulkReplaceBody(const QString &search, const QString &replace, IndicatorFormulaReplaceScope scope,
+                     std::optional<qint64> focusRowAxis, std::optional<qint64> focusColAxis,
+                     const QSet<qint64> &visibleRowAxes, const QSet<qint64> &visibleColAxes);
+Json textBody(const QString &text);
+
+Json idAnswer(qint64 id);
+qint64 idFromAnswer(const Json &answer);
+Json okAnswer();
+Json replacedCountAnswer(int count);
+int replacedCountFromAnswer(const Json &answer);
+Json textAnswer(const QString &text);
+QString textFromAnswer(const Json &answer);
+
+// The server's trees flattened in pre-order, each row with the id of the node it hangs under.
+QList<IndicatorsAdminFlatRow> administrationRowsFromTreeAnswer(const Json &answer);
+QList<IndicatorsMedicalTypeFlatRow> medicalTypeRowsFromTreeAnswer(const Json &answer);
+
+struct SummaryReportListEntry {
+    qint64 id = 0;
+    QString title;
+    QList<qint64> includeAdministration;
+};
+QList<SummaryReportListEntry> summaryReportsFromAnswer(const Json &answer);
+
+// The grouped read of several organisations' own values of one table.
+QString cellsByHospitalPath(qint64 tableId);
+// {"hospitalIds": [...]}: the organisations of a summed or grouped read.
+Json hospitalIdsBody(const QList<qint64> &ids);
+// The ids of such a body; a list of anything but numbers fails.
+QList<qint64> hospitalIdsFromBody(const Json &body);
+// {"cellValues": [...]} as the form data routes answer it.
+FormulaCellValues cellValuesFromAnswer(const Json &answer);
+Json cellValuesAnswer(const FormulaCellValues &values);
+Json cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values);
+QHash<qint64, FormulaCellValues> cellValuesByHospitalFromAnswer(const Json &answer);
+
+} // namespace indicators_wire

@@ -195,9 +195,13 @@ void DocxDocumentWriter::addTable(const QList<QStringList> &rows, bool headerRow
     look.append_attribute("w:val") = headerRow ? "0020" : "0000";
     look.append_attribute("w:firstRow") = headerRow ? "1" : "0";
 
+    // Grid columns without a width make some word processors collapse the
+    // table into a single paragraph; an equal share of the text width keeps
+    // it a table everywhere while the auto cell widths still fit the text.
     pugi::xml_node grid = tbl.append_child("w:tblGrid");
+    const QByteArray share = QByteArray::number(columns > 0 ? 9638 / columns : 9638);
     for (qsizetype c = 0; c < columns; ++c)
-        grid.append_child("w:gridCol");
+        grid.append_child("w:gridCol").append_attribute("w:w") = share.constData();
 
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const bool isHeader = headerRow && r == 0;

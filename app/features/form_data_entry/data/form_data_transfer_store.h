@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shared/data/form_table_layout_for_entry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Transfer files of organisations, forms, tables and summary tables.
+// One section of the form data store (see FormDataEntryRepository): callers
+// that need only this section take this interface.
+class FormDataTransferStore {
+public:
+    virtual ~FormDataTransferStore() = default;
+
+    // formFieldIsId: the file's form field holds form ids (.ovt, .rps) rather
+    // than names (.ovd, .rpd). Only lines of the year, non-zero and inside the
+    // table's data area are stored.
+    virtual void importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
+                                        qint64 tableId, const QString &text, bool formFieldIsId, int year) = 0;
+    virtual void importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
+                                                  qint64 summaryReportId, qint64 tableId, const QString &text,
+                                                  bool formFieldIsId, int year) = 0;
+    virtual void importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
+                                       const QString &text, bool formFieldIsId, int year) = 0;
+    // Clears the organisation's year (or only the chosen forms when
+    // limitClearToChosenForms and some are chosen), then stores the file's
+    // tables. chosenFormNamesUpper empty: every form.
+    virtual void importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+                                           const QSet<QString> &chosenFormNamesUpper, const QString &text,
+                                           bool formFieldIsId, int year) = 0;
+    // The organisation's stored year as a transfer file with form names
+    // (.ovd), Windows-1251.
+    virtual QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) = 0;
+};

@@ -1,0 +1,124 @@
+#include "features/form_data_entry/domain/transfer_file_cells.h"
+
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+
+#include <cmath>
+
+namespace {
+
+bool isStorable(double value) { return !(std::fabs(value) < 1e-12); }
+
+bool inDataArea(const FormDataFileCellLine &line, const std::optional<FormTableLayoutForEntry> &layout)
+{
+    return layout && storedCellInDataArea(line.column, line.row, *layout);
+}
+
+} // namespace
+
+std::optional<qint64> TransferFileTableResolver::operator()(const QString &form, const QString &table)
+{
+    const QString key = form + QChar(0x1F) + table;
+    const auto cached = _cache.constFind(key);
+    if (cached != _cache.cend())
+        return cached.value();
+    const std::optional<qint64> result = _lookup(form, table);
+    _cache.insert(key, result);
+    return result;
+}
+
+std::optional<qint64> transferFileTableAmong(const QList<FormDataTableSummary> &formTables, const QString &table)
+{
+    for (const FormDataTableSummary &t : formTables)
+        if (t.tableName == table)
+            return t.id;
+    return std::nullopt;
+}
+
+CellValueMap transferFileCellsForTable(const QList<FormDataFileCellLine> &lines,
+                                       const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, int year,
+                                       TransferFileTableResolver &resolve)
+{
+    CellValueMap out;
+    for (const FormDataFileCellLine &line : lines) {
+        if (line.year != year || !isStorable(line.data))
+            continue;
+        if (resolve(line.form, line.table) != tableId || !inDataArea(line, layout))
+            continue;
+        out.insert(cellValueKey(line.column, line.row), line.data);
+    }
+    return out;
+}
+
+bool TransferFileFormCells::any() const
+{
+    for (const CellValueMap &m : values)
+        if (!m.isEmpty())
+            return true;
+    return false;
+}
+
+TransferFileFormCells transferFileCellsForForm(const QList<FormDataFileCellLine> &lines, qint64 formId,
+                                               const QString &formName, const QList<qint64> &tableIds,
+                                               const TransferFileLayoutLookup &layoutOf, bool formFieldIsId, int year,
+                                               TransferFileTableResolver &resolve)
+{
+    TransferFileFormCells out;
+    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    for (qint64 id : tableIds) {
+        out.values.insert(id, {});
+        layouts.insert(id, layoutOf(id));
+    }
+    for (const FormDataFileCellLine &line : lines) {
+        if (line.year != year)
+            continue;
+        if (formFieldIsId) {
+            bool ok = false;
+            if (line.form.trimmed().toLongLong(&ok) != formId || !ok)
+                continue;
+        } else if (line.form != formName) {
+            continue;
+        }
+        if (!isStorable(line.data))
+            continue;
+        const auto tableId = resolve(line.form, line.table);
+        if (!tableId || !out.values.contains(*tableId))
+            continue;
+        // As in the table and organisation imports, only the data area is
+        // stored: a header or side-title address would show up nowhere and
+        // be summed into reports.
+        if (!inDataArea(line, layouts.value(*tableId))) {
+            ++out.skipped;
+            continue;
+        }
+        out.values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    return out;
+}
+
+TransferFileHospitalCells transferFileCellsForHospital(const QList<FormDataFileCellLine> &lines,
+                                                       const QMap<qint64, QString> &formNames,
+                                                       const QSet<QString> &chosenFormNamesUpper, bool formFieldIsId,
+                                                       int year, const TransferFileLayoutLookup &layoutOf,
+                                                       TransferFileTableResolver &resolve)
+{
+    TransferFileHospitalCells out;
+    QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    for (const FormDataFileCellLine &line : lines) {
+        if (line.year != year
+            || !formDataFileLineMatchesSelectedForms(line.form, formNames, chosenFormNamesUpper, formFieldIsId)
+            || !isStorable(line.data))
+            continue;
+        const auto tableId = resolve(line.form, line.table);
+        if (!tableId)
+            continue;
+        auto layout = layouts.find(*tableId);
+        if (layout == layouts.end())
+            layout = layouts.insert(*tableId, layoutOf(*tableId));
+        if (!inDataArea(line, layout.value()))
+            continue;
+        if (!out.values.contains(*tableId))
+            out.order.append(*tableId);
+        out.values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+    }
+    return out;
+}

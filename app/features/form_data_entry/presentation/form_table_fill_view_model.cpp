@@ -1,0 +1,629 @@
+#include "features/form_data_entry/presentation/form_table_fill_view_model.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/domain/form_table_control_violation_steps.h"
+#include "features/form_data_entry/domain/form_table_entry_number.h"
+#include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/report_levels/data/sub_reports_repository.h"
+#include "features/user_settings/data/user_settings_repository.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+namespace steps = form_table_control_violation_steps;
+
+namespace {
+
+const QString kTag = QStringLiteral("FormTableWorksheet");
+// Stored values updated per turn of the event loop after a large batch: a
+// slice stays well within one frame.
+constexpr qsizetype kCellsPerTurn = 2000;
+
+QString cellKey(qint64 column, qint64 row)
+{
+    return QString::number(column) + u'_' + QString::number(row);
+}
+
+} // namespace
+
+FormTableFillViewModel::FormTableFillViewModel(std::shared_ptr<const AppContext> context,
+                                               FormTableFillScreenParams params, QObject *parent)
+    : QObject(parent), _context(std::move(context)), _params(params)
+{
+    _repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
+    _executor = _context->get<SerialExecutor>();
+    _logger = &_context->logger();
+    _recheckTimer.setSingleShot(true);
+    _recheckTimer.setInterval(200);
+    connect(&_recheckTimer, &QTimer::timeout, this, [this] { runControlRecheckWhenIdle(); });
+}
+
+FormTableFillViewModel::~FormTableFillViewModel() { _recheckTimer.stop(); }
+
+bool FormTableFillViewModel::hasDataArea() const
+{
+    return _layout && _layout->totalColumns > _layout->fixedColumns && _layout->totalRows > _layout->fixedRows;
+}
+
+bool FormTableFillViewModel::isCalculatedTable() const
+{
+    return _params.returnToCalculatedForms || (_layout && _layout->isCalculatedForm);
+}
+
+// --- Loading ----------------------------------------------------------------
+
+void FormTableFillViewModel::fail(const QString &message)
+{
+    _logger->error(QStringLiteral("Ошибка загрузки таблицы (tableId=%1)").arg(_params.tableId), kTag, message);
+    _loading = false;
+    _loadError = message;
+    emit loaded();
+}
+
+void FormTableFillViewModel::readViewPreferences(std::function<void()> then)
+{
+    if (auto session = _context->find<AppUserSessionService>()) {
+        if (session->currentSession() && !session->isServiceManager())
+            _userId = session->currentSession()->id();
+    }
+    if (auto builder = _context->find<RepositoryBuilder<UserSettingsRepository>>())
+        _userSettings = builder->build();
+    if (!_userSettings) {
+        then();
+        return;
+    }
+    auto settings = _userSettings;
+    const auto userId = _userId;
+    orvanta::async::whenDone(
+        _executor->submit([settings, userId] { return settings->load(userId); }), this,
+        [this, then](UserUiConfig config) {
+            _savedZoom = config.resolvedWorksheetZoom();
+            _freezeHeaders = config.worksheetFreezeHeaders.value_or(true);
+            emit viewPreferencesRead();
+            then();
+        },
+        [this, then](const QString &message) {
+            // The table still opens, at the defaults; the spinner never stays.
+            _logger->error(QStringLiteral("Чтение настроек вида таблицы"), kTag, message);
+            _savedZoom = 1.0;
+            _freezeHeaders = true;
+            emit viewPreferencesRead();
+            then();
+        });
+}
+
+void FormTableFillViewModel::load()
+{
+    readViewPreferences([this] { readTable(); });
+}
+
+void FormTableFillViewModel::readTable()
+{
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (!scope) {
+        _loading = false;
+        _loadError = QStringLiteral("Нет данных сессии");
+        emit loaded();
+        return;
+    }
+    const AppRuntimeConfig config = scope->data().config;
+    const int year = config.year;
+    try {
+        _storageTitle = config.resolvedActiveEntry(scope->data().applicationRoot).title;
+    } catch (const std::exception &) {
+        fail(orvanta::async::errorText(std::current_exception()));
+        return;
+    }
+    auto repository = _repository;
+    const FormTableFillScreenParams params = _params;
+    const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
+    const std::optional<qint64> levelId = config.activeSubReportId;
+    struct Result {
+        std::optional<FormTableFillContext> context;
+        std::optional<QString> summaryTitle;
+        QString levelTitle = QStringLiteral("Годовой");
+    };
+    orvanta::async::whenDone(
+        _executor->submit([repository, params, year, levels, levelId] {
+            Result r;
+            if (levelId && levels) {
+                const QString title = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
+                if (!title.isEmpty())
+                    r.levelTitle = title;
+            }
+            if (params.summaryReportId) {
+                r.context = repository->loadSummaryTableFillContext(*params.summaryReportId, params.tableId, year);
+                if (r.context)
+                    r.summaryTitle = repository->loadSummaryReportTitle(*params.summaryReportId);
+            } else {
+                r.context = repository->loadTableFillContext(params.hospitalId.value_or(0), params.tableId, year);
+            }
+            return r;
+        }),
+        this,
+        [this, year](Result r) {
+            _loading = false;
+            if (!r.context) {
+                _loadError = QStringLiteral("Таблица не найдена");
+                emit loaded();
+                return;
+            }
+            _loadError.reset();
+            _year = year;
+            _layout = r.context->layout;
+            _screenTitle = r.context->screenTitle;
+            _formName = r.context->formName;
+            _tableName = r.context->tableName;
+            _hospitalTitle = r.context->hospitalTitle;
+            _summaryReportTitle = r.summaryTitle;
+            _reportLevelTitle = r.levelTitle;
+            _navItems = r.context->navItems;
+            _formId = r.context->formId;
+            setValues(r.context->cellValues);
+            _controlCheckMode = false;
+            _controlViolations.clear();
+            _controlViolationIndex = 0;
+            _leftKeys.clear();
+            _rightKeys.clear();
+            _preparedControls.reset();
+            emit loaded();
+        },
+        [this](const QString &message) { fail(message); });
+}
+
+void FormTableFillViewModel::setValues(const CellValueMap &values)
+{
+    _values.clear();
+    FormulaCellValues hashed;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (!FormTableEntryNumber::isZero(*it)) {
+            _values.insert(it.key(), *it);
+            hashed.insert(it.key(), *it);
+        }
+    if (_layout)
+        _cellTable = std::make_shared<FormulaCellTable>(hashed, _layout->totalColumns + 2, _layout->totalRows + 2);
+}
+
+// --- View preferences -------------------------------------------------------
+
+void FormTableFillViewModel::saveViewPreferences(double zoom)
+{
+    _savedZoom = zoom;
+    if (!_userSettings)
+        return;
+    UserUiConfig config;
+    config.worksheetZoom = zoom;
+    config.worksheetFreezeHeaders = _freezeHeaders;
+    auto settings = _userSettings;
+    const auto userId = _userId;
+    auto logger = _logger;
+    // Preference writes are never shown to the user when they fail.
+    orvanta::async::whenDone(
+        _executor->submit([settings, config, userId] { settings->save(config, userId); }), this, [] {},
+        [logger](const QString &message) { logger->warning(QStringLiteral("Настройки вида таблицы: ") + message, kTag); });
+}
+
+void FormTableFillViewModel::saveZoomIfChanged(double zoom)
+{
+    if (std::abs(zoom - _savedZoom) >= 0.0005)
+        saveViewPreferences(zoom);
+}
+
+// --- Saving -------------------------------------------------------------------
+
+double FormTableFillViewModel::storedValue(qint64 column, qint64 row) const
+{
+    // The dense copy answers without building the key: a pasted block
+    // compares thousands of cells on the UI thread.
+    return _cellTable ? _cellTable->at(column, row) : _values.value(cellKey(column, row), 0.0);
+}
+
+std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, int gridColumn, double value) const
+{
+    if (!_layout || gridRow < _layout->fixedRows || gridColumn < _layout->fixedColumns)
+        return std::nullopt;
+    const qint64 column = gridColumn + 2;
+    const qint64 row = gridRow + 2;
+    if (FormTableEntryNumber::same(value, storedValue(column, row)))
+        return std::nullopt;
+    return FormTableCellPatch{column, row, value, cellKey(column, row)};
+}
+
+bool FormTableFillViewModel::canWrite() const
+{
+    return _layout && _year && (_params.hospitalId || _params.summaryReportId);
+}
+
+void FormTableFillViewModel::enqueue(Link link)
+{
+    _chain.push_back(std::move(link));
+    if (!_chainRunning)
+        runNextLink();
+}
+
+void FormTableFillViewModel::runNextLink()
+{
+    if (_chain.empty()) {
+        _chainRunning = false;
+        const auto waiters = std::exchange(_idleWaiters, {});
+        for (const auto &w : waiters)
+            w();
+        emit persistIdle();
+        return;
+    }
+    _chainRunning = true;
+    Link link = std::move(_chain.front());
+    _chain.pop_front();
+    QPointer<FormTableFillViewModel> self(this);
+    link([self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->runNextLink();
+            });
+    });
+}
+
+void FormTableFillViewModel::enqueueNumber(int gridRow, int gridColumn, double value)
+{
+    enqueue([this, gridRow, gridColumn, value](std::function<void()> next) {
+        if (!canWrite()) {
+            next();
+            return;
+        }
+        const std::optional<FormTableCellPatch> patch = patchFor(gridRow, gridColumn, value);
+        if (!patch) {
+            next();
+            return;
+        }
+        writePatches({*patch}, next);
+    });
+}
+
+void FormTableFillViewModel::writePatches(QList<FormTableCellPatch> patches, std::function<void()> next)
+{
+    if (!_year) {
+        next();
+        return;
+    }
+    QList<CellValueChange> changes;
+    changes.reserve(patches.size());
+    for (const FormTableCellPatch &p : patches)
+        changes << CellValueChange{p.column, p.row, p.value};
+    auto repository = _repository;
+    const FormTableFillScreenParams params = _params;
+    const int year = *_year;
+    orvanta::async::whenDone(
+        _executor->submit([repository, changes, params, year] {
+            if (params.summaryReportId)
+                repository->putSummaryCellValuesBatch(changes, 0, *params.summaryReportId, params.tableId, year);
+            else
+                repository->putCellValuesBatch(changes, params.hospitalId.value_or(0), params.tableId, year);
+        }),
+        this, [this, patches, next] { applyWrittenPatches(patches, 0, next); },
+        [this, next](const QString &message) {
+            _logger->error(QStringLiteral("Сохранение ячеек tableId=%1").arg(_params.tableId), kTag, message);
+            emit notice(QStringLiteral("Не удалось сохранить: ") + message);
+            emit persisted(false);
+            next();
+        });
+}
+
+void FormTableFillViewModel::applyWrittenPatches(const QList<FormTableCellPatch> &patches, qsizetype from,
+                                                 std::function<void()> next)
+{
+    // The copy follows a slice per turn; the chain waits for the last slice,
+    // so nothing reads it half updated.
+    const qsizetype end = std::min(from + kCellsPerTurn, patches.size());
+    for (qsizetype i = from; i < end; ++i) {
+        const FormTableCellPatch &p = patches[i];
+        const bool zero = FormTableEntryNumber::isZero(p.value);
+        if (zero)
+            _values.remove(p.key);
+        else
+            _values.insert(p.key, p.value);
+        if (_cellTable)
+            _cellTable->set(p.column, p.row, zero ? 0.0 : p.value);
+    }
+    if (end < patches.size()) {
+        QTimer::singleShot(0, this, [this, patches, end, next] { applyWrittenPatches(patches, end, next); });
+        return;
+    }
+    emit persisted(true);
+    if (!(_editingProbe && _editingProbe()))
+        scheduleControlRecheck();
+    next();
+}
+
+void FormTableFillViewModel::flushPendingSaves(std::function<void()> done)
+{
+    if (_pendingInputFlush)
+        _pendingInputFlush();
+    // The grid's change notices of this turn reach the chain first.
+    QPointer<FormTableFillViewModel> self(this);
+    QTimer::singleShot(0, this, [self, done] {
+        if (!self)
+            return;
+        if (self->isPersistIdle()) {
+            done();
+            return;
+        }
+        self->_idleWaiters << done;
+    });
+}
+
+// --- Control check ----------------------------------------------------------
+
+QString FormTableFillViewModel::currentViolationDescription() const
+{
+    if (!_controlCheckMode || _controlViolations.isEmpty())
+        return {};
+    return steps::currentViolationDescription(_controlViolations, _controlViolationIndex);
+}
+
+FormTableControlErrorsPanelCaption FormTableFillViewModel::errorsPanelCaption() const
+{
+    FormTableControlErrorsPanelCaption caption;
+    caption.year = _year;
+    caption.storageTitle = _storageTitle;
+    caption.reportLevelTitle = _reportLevelTitle;
+    caption.entityTitle = _params.summaryReportId ? std::nullopt : _hospitalTitle;
+    caption.contextLabel = _screenTitle;
+    return caption;
+}
+
+void FormTableFillViewModel::syncHighlightSets()
+{
+    _leftKeys.clear();
+    _rightKeys.clear();
+    if (!_controlCheckMode || _controlViolations.isEmpty())
+        return;
+    _controlViolationIndex = std::clamp(_controlViolationIndex, 0, int(_controlViolations.size()) - 1);
+    const FormTableControlViolation &v = _controlViolations[_controlViolationIndex];
+    _leftKeys = v.leftCellKeys;
+    _rightKeys = v.rightCellKeys;
+}
+
+void FormTableFillViewModel::startControlCheck()
+{
+    _controlCheckMode = true;
+    emit checkModeChanged();
+    runControlCheck(true, true, true);
+}
+
+void FormTableFillViewModel::disableControlCheckMode()
+{
+    if (!_controlCheckMode)
+        return;
+    _controlCheckMode = false;
+    _controlViolations.clear();
+    _controlViolationIndex = 0;
+    _leftKeys.clear();
+    _rightKeys.clear();
+    _recheckTimer.stop();
+    emit checkModeChanged();
+}
+
+bool FormTableFillViewModel::selectViolation(int index)
+{
+    if (_controlViolations.isEmpty())
+        return false;
+    _controlViolationIndex = std::clamp(index, 0, int(_controlViolations.size()) - 1);
+    syncHighlightSets();
+    emit violationSelected();
+    return true;
+}
+
+bool FormTableFillViewModel::stepViolation(int delta)
+{
+    if (_controlViolations.size() < 2)
+        return false;
+    return selectViolation(_controlViolationIndex + delta);
+}
+
+void FormTableFillViewModel::scheduleControlRecheck()
+{
+    if (_controlCheckMode)
+        _recheckTimer.start();
+}
+
+void FormTableFillViewModel::runControlRecheckWhenIdle()
+{
+    emit controlRecheckStarted();
+    QPointer<FormTableFillViewModel> self(this);
+    flushPendingSaves([self] {
+        if (!self || !self->_controlCheckMode)
+            return;
+        if (self->_editingProbe && self->_editingProbe()) {
+            self->scheduleControlRecheck();
+            return;
+        }
+        self->runControlCheck(false, false, false);
+    });
+}
+
+void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool reloadControls)
+{
+    const quint64 sequence = ++_checkSequence;
+    QPointer<FormTableFillViewModel> self(this);
+    // Only saved values are checked: the chain goes first.
+    flushPendingSaves([self, notify, openPanel, reloadControls, sequence] {
+        if (!self || !self->_controlCheckMode || !self->_layout || !self->_formName || !self->_tableName)
+            return;
+        auto repository = self->_repository;
+        const qint64 tableId = self->_params.tableId;
+        const FormTableLayoutForEntry layout = *self->_layout;
+        const QString formName = *self->_formName;
+        const QString tableName = *self->_tableName;
+        const std::optional<PreparedIntraControls> prepared = reloadControls ? std::nullopt : self->_preparedControls;
+        const FormulaCellTable cells = self->_cellTable ? *self->_cellTable : FormulaCellTable();
+        struct Result {
+            PreparedIntraControls prepared;
+            QList<FormTableControlViolation> violations;
+        };
+        orvanta::async::whenDone(
+            self->_executor->submit([repository, tableId, layout, formName, tableName, prepared, cells] {
+                IntraTableControlEvaluator evaluator;
+                Result r;
+                r.prepared = prepared ? *prepared : evaluator.prepare(repository->loadIntraTableControls(tableId));
+                r.violations = evaluator.evaluate(formName, layout, r.prepared, tableName, cells);
+                return r;
+            }),
+            self.data(),
+            [self, notify, openPanel, sequence](Result r) {
+                if (sequence <= self->_appliedCheckSequence)
+                    return;
+                self->_appliedCheckSequence = sequence;
+                self->_preparedControls = r.prepared;
+                if (!self->_controlCheckMode)
+                    return;
+                const QList<FormTableControlViolation> old = self->_controlViolations;
+                self->_controlViolations = r.violations;
+                self->_controlViolationIndex =
+                    openPanel ? 0 : steps::preservedIndex(r.violations, old, self->_controlViolationIndex);
+                self->syncHighlightSets();
+                for (const FormTableControlViolation &v : r.violations)
+                    if (v.notComputed)
+                        self->_logger->warning(QStringLiteral("Не вычислено: ") + v.leftExpression + u' ' + v.relation
+                                                   + u' ' + v.rightExpression,
+                                               kTag);
+                emit self->checkApplied(notify, openPanel);
+            },
+            [self](const QString &message) {
+                self->_logger->error(QStringLiteral("Проверка контроля tableId=%1").arg(self->_params.tableId), kTag,
+                                     message);
+                emit self->notice(QStringLiteral("Проверка контроля: ") + message);
+                emit self->checkFailed();
+            });
+    });
+}
+
+// --- Navigation ---------------------------------------------------------------
+
+std::optional<int> FormTableFillViewModel::tableNavIndex() const
+{
+    for (int i = 0; i < _navItems.size(); ++i)
+        if (_navItems[i].tableId == _params.tableId)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<QString> FormTableFillViewModel::adjacentTablePath(int delta) const
+{
+    const std::optional<int> at = tableNavIndex();
+    if (!at)
+        return std::nullopt;
+    const int target = *at + delta;
+    if (target < 0 || target >= _navItems.size())
+        return std::nullopt;
+    const qint64 tableId = _navItems[target].tableId;
+    if (_params.hospitalId)
+        return QStringLiteral("/form-data-entry/table/%1/%2").arg(*_params.hospitalId).arg(tableId);
+    if (_params.summaryReportId)
+        return QStringLiteral("/summary-reports/table/%1/%2").arg(*_params.summaryReportId).arg(tableId)
+               + (_params.returnToCalculatedForms ? QStringLiteral("?return=calculated-forms") : QString());
+    return std::nullopt;
+}
+
+QString FormTableFillViewModel::backFallbackPath() const
+{
+    if (_params.hospitalId)
+        return QStringLiteral("/form-data-entry");
+    if (_params.returnToCalculatedForms)
+        return QStringLiteral("/calculated-forms");
+    return QStringLiteral("/summary-reports/%1/forms").arg(_params.summaryReportId.value_or(0));
+}
+
+void FormTableFillViewModel::leave(double zoom, bool stageReturn, std::function<void()> navigate)
+{
+    if (_leaving)
+        return;
+    _leaving = true;
+    QPointer<FormTableFillViewModel> self(this);
+    flushPendingSaves([self, zoom, stageReturn, navigate] {
+        if (!self)
+            return;
+        self->saveZoomIfChanged(zoom);
+        if (stageReturn && self->_params.hospitalId) {
+            if (auto viewModel = self->_context->find<FormDataEntryViewModel>())
+                viewModel->stageReturnFromTable(
+                    FormDataEntryTableReturn{*self->_params.hospitalId, self->_params.tableId, self->_formId});
+        }
+        emit self->left();
+        navigate();
+    });
+}
+
+// --- Clearing and recalculation -----------------------------------------------
+
+void FormTableFillViewModel::clearStoredValues()
+{
+    if (!_year || (!_params.hospitalId && !_params.summaryReportId))
+        return;
+    QPointer<FormTableFillViewModel> self(this);
+    flushPendingSaves([self] {
+        if (!self || !self->_year)
+            return;
+        auto repository = self->_repository;
+        const FormTableFillScreenParams params = self->_params;
+        const int year = *self->_year;
+        orvanta::async::whenDone(
+            self->_executor->submit([repository, params, year] {
+                if (params.summaryReportId)
+                    repository->clearSummaryCellValuesForTable(0, *params.summaryReportId, params.tableId, year);
+                else
+                    repository->clearCellValuesForTable(params.hospitalId.value_or(0), params.tableId, year);
+            }),
+            self.data(), [self] { self->load(); },
+            [self](const QString &message) {
+                self->_logger->error(QStringLiteral("Очистка таблицы tableId=%1").arg(self->_params.tableId), kTag,
+                                     message);
+                emit self->notice(QStringLiteral("Не удалось очистить таблицу: ") + message);
+            });
+    });
+}
+
+void FormTableFillViewModel::recalculate(bool round, std::function<void()> finish)
+{
+    QPointer<FormTableFillViewModel> self(this);
+    const bool calculated = isCalculatedTable();
+    flushPendingSaves([self, calculated, round, finish] {
+        if (!self || !self->_year || !self->_params.summaryReportId) {
+            finish();
+            return;
+        }
+        auto repository = self->_repository;
+        const FormTableFillScreenParams params = self->_params;
+        const int year = *self->_year;
+        orvanta::async::whenDone(
+            self->_executor->submit([repository, params, year, calculated, round] {
+                return calculated
+                           ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
+                           : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
+            }),
+            self.data(),
+            [self, finish](CellValueMap values) {
+                self->setValues(values);
+                emit self->valuesReplaced();
+                finish();
+                emit self->notice(QStringLiteral("Готово!"));
+                self->scheduleControlRecheck();
+            },
+            [self, finish](const QString &message) {
+                self->_logger->error(QStringLiteral("Пересчёт таблицы свода tableId=%1 summaryReportId=%2")
+                                         .arg(self->_params.tableId)
+                                         .arg(self->_params.summaryReportId.value_or(0)),
+                                     kTag, message);
+                finish();
+                emit self->notice(QStringLiteral("Не удалось пересчитать таблицу: ") + message);
+            });
+    });
+}

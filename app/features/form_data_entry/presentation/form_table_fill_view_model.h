@@ -1,0 +1,241 @@
+#pragma once
+
+#include "features/form_data_entry/data/cell_value_map.h"
+#include "features/form_data_entry/data/form_data_table_nav_item.h"
+#include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
+#include "shared/data/form_table_control_violation.h"
+#include "shared/data/form_table_layout_for_entry.h"
+#include "shared/domain/formula_cell_table.h"
+#include "shared/domain/intra_table_control_evaluator.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppContext;
+class AppLogger;
+class FormDataEntryRepository;
+class SerialExecutor;
+class UserSettingsRepository;
+
+// Which table the fill screen opens, for whom: exactly one of hospitalId and
+// summaryReportId is given.
+struct FormTableFillScreenParams {
+    std::optional<qint64> hospitalId;
+    qint64 tableId = 0;
+    std::optional<qint64> summaryReportId;
+    bool returnToCalculatedForms = false;
+};
+
+// One figure of the table to be stored, by its stored address.
+struct FormTableCellPatch {
+    qint64 column = 0;
+    qint64 row = 0;
+    double value = 0;
+    QString key;
+};
+
+// What the fill screen shows, without its widgets: the table read from the
+// store, the serial chain that saves its figures, the control check with its
+// current violation, the view preferences and where the steps lead. Every
+// store call runs on the year pair's executor; a continuation runs only while
+// the view model exists. The screen binds the grid and its panels to it.
+class FormTableFillViewModel : public QObject {
+    Q_OBJECT
+public:
+    using Link = std::function<void(std::function<void()> next)>;
+
+    FormTableFillViewModel(std::shared_ptr<const AppContext> context, FormTableFillScreenParams params,
+                           QObject *parent = nullptr);
+    ~FormTableFillViewModel() override;
+
+    const FormTableFillScreenParams &params() const { return _params; }
+    const std::shared_ptr<FormDataEntryRepository> &repository() const { return _repository; }
+    const std::shared_ptr<SerialExecutor> &executor() const { return _executor; }
+
+    // --- The table ------------------------------------------------------------
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &loadError() const { return _loadError; }
+    const QString &screenTitle() const { return _screenTitle; }
+    const std::optional<FormTableLayoutForEntry> &layout() const { return _layout; }
+    const CellValueMap &values() const { return _values; }
+    const QList<FormDataTableNavItem> &navItems() const { return _navItems; }
+    std::optional<int> year() const { return _year; }
+    const std::optional<QString> &formName() const { return _formName; }
+    const std::optional<QString> &tableName() const { return _tableName; }
+    std::optional<qint64> formId() const { return _formId; }
+    const std::optional<QString> &storageTitle() const { return _storageTitle; }
+    const QString &reportLevelTitle() const { return _reportLevelTitle; }
+    const std::optional<QString> &hospitalTitle() const { return _hospitalTitle; }
+    const std::optional<QString> &summaryReportTitle() const { return _summaryReportTitle; }
+    // The layout has cells to fill.
+    bool hasDataArea() const;
+    // Reads the view preferences, then the table; loaded() follows, also on
+    // failure.
+    void load();
+    // Marks the table as being read again (the screen shows the spinner).
+    void beginReload() { _loading = true; }
+
+    // --- View preferences ---------------------------------------------------
+    double savedZoom() const { return _savedZoom; }
+    bool freezeHeaders() const { return _freezeHeaders; }
+    void setFreezeHeaders(bool enabled) { _freezeHeaders = enabled; }
+    // Stores zoom and frozen headers; a failure is only logged.
+    void saveViewPreferences(double zoom);
+    // Saves the zoom when it moved away from the saved one.
+    void saveZoomIfChanged(double zoom);
+
+    // --- Saving ---------------------------------------------------------------
+    // The stored figure at the stored address (0 when none).
+    double storedValue(qint64 column, qint64 row) const;
+    // The patch that stores value at the grid cell (0-based, whole table),
+    // none for a cell outside the data area or a value that equals the
+    // stored one within 1e-12.
+    std::optional<FormTableCellPatch> patchFor(int gridRow, int gridColumn, double value) const;
+    // The table can be written (loaded, for an organisation or a summary).
+    bool canWrite() const;
+    // Runs link after every link queued before; next() of the link starts
+    // the one after it on a later turn of the event loop.
+    void enqueue(Link link);
+    bool isPersistIdle() const { return !_chainRunning && _chain.empty(); }
+    // Stores the patches as one batch, then updates the copy of the stored
+    // values; next runs either way. A failure is noticed and logged.
+    void writePatches(QList<FormTableCellPatch> patches, std::function<void()> next);
+    // Queues the store of one figure of a grid cell.
+    void enqueueNumber(int gridRow, int gridColumn, double value);
+    // The screen's own pending input, flushed before the chain is waited for.
+    void setPendingInputFlush(std::function<void()> flush) { _pendingInputFlush = std::move(flush); }
+    // Whether the user is typing in a cell now: a recheck waits for the end.
+    void setEditingProbe(std::function<bool()> probe) { _editingProbe = std::move(probe); }
+    // done runs once the pending input and every queued write are saved.
+    void flushPendingSaves(std::function<void()> done);
+
+    // --- Control check --------------------------------------------------------
+    bool controlCheckMode() const { return _controlCheckMode; }
+    const QList<FormTableControlViolation> &controlViolations() const { return _controlViolations; }
+    int controlViolationIndex() const { return _controlViolationIndex; }
+    // The cell keys of the current violation's two sides (empty outside the
+    // check mode).
+    const QSet<QString> &leftHighlightKeys() const { return _leftKeys; }
+    const QSet<QString> &rightHighlightKeys() const { return _rightKeys; }
+    QString currentViolationDescription() const;
+    FormTableControlErrorsPanelCaption errorsPanelCaption() const;
+    // Turns the check mode on and checks the saved values with freshly read
+    // controls; checkFinished follows.
+    void startControlCheck();
+    void disableControlCheckMode();
+    // Selects the violation (clamped); false when there is none.
+    bool selectViolation(int index);
+    // Steps by delta when there are at least two violations.
+    bool stepViolation(int delta);
+    // After a save in the check mode: a recheck 200 ms later.
+    void scheduleControlRecheck();
+
+    // --- Navigation -----------------------------------------------------------
+    std::optional<int> tableNavIndex() const;
+    // The route of the table delta steps away, none past either end.
+    std::optional<QString> adjacentTablePath(int delta) const;
+    // Where "back" leads when there is nothing to pop.
+    QString backFallbackPath() const;
+    bool isLeaving() const { return _leaving; }
+    // Saves what is pending and the zoom, tells the form entry screen which
+    // table it returns from, emits left() and runs navigate; a second call
+    // while leaving does nothing.
+    void leave(double zoom, bool stageReturn, std::function<void()> navigate);
+
+    // --- Clearing and recalculation ------------------------------------------
+    // Deletes the table's stored values, then reads the table again.
+    void clearStoredValues();
+    bool isRecalculating() const { return _busy; }
+    void setRecalculating(bool busy) { _busy = busy; }
+    // The table of a calculated form (its recalculation may round).
+    bool isCalculatedTable() const;
+    // Recalculates the summary or calculated table; valuesReplaced follows
+    // on success, finish runs either way.
+    void recalculate(bool round, std::function<void()> finish);
+
+signals:
+    void viewPreferencesRead();
+    void loaded();
+    // A write of the chain ended; written tells whether it stored anything.
+    void persisted(bool written);
+    void persistIdle();
+    void notice(const QString &text);
+    // The recheck after saves begins (its 200 ms wait is over).
+    void controlRecheckStarted();
+    // A check's result was taken: violations and index are the new ones.
+    // openPanel: started by the user (the panel opens at the first one).
+    void checkApplied(bool notify, bool openPanel);
+    void checkFailed();
+    void checkModeChanged();
+    // The current violation changed (stepping or selection).
+    void violationSelected();
+    // The stored values were replaced (recalculation).
+    void valuesReplaced();
+    void left();
+
+private:
+    void readViewPreferences(std::function<void()> then);
+    void readTable();
+    void fail(const QString &message);
+    void runNextLink();
+    void applyWrittenPatches(const QList<FormTableCellPatch> &patches, qsizetype from, std::function<void()> next);
+    void runControlCheck(bool notify, bool openPanel, bool reloadControls);
+    void runControlRecheckWhenIdle();
+    void syncHighlightSets();
+    void setValues(const CellValueMap &values);
+
+    std::shared_ptr<const AppContext> _context;
+    FormTableFillScreenParams _params;
+    std::shared_ptr<FormDataEntryRepository> _repository;
+    std::shared_ptr<SerialExecutor> _executor;
+    std::shared_ptr<UserSettingsRepository> _userSettings;
+    std::optional<qint64> _userId;
+    AppLogger *_logger = nullptr;
+
+    bool _loading = true;
+    std::optional<QString> _loadError;
+    QString _screenTitle = QStringLiteral("Таблица");
+    std::optional<FormTableLayoutForEntry> _layout;
+    CellValueMap _values;
+    // The same values in the evaluator's form, kept in step with every save.
+    std::shared_ptr<FormulaCellTable> _cellTable;
+    std::optional<int> _year;
+    std::optional<QString> _formName;
+    std::optional<QString> _tableName;
+    std::optional<qint64> _formId;
+    std::optional<QString> _storageTitle;
+    QString _reportLevelTitle = QStringLiteral("Годовой");
+    std::optional<QString> _hospitalTitle;
+    std::optional<QString> _summaryReportTitle;
+    QList<FormDataTableNavItem> _navItems;
+
+    double _savedZoom = 1.0;
+    bool _freezeHeaders = true;
+
+    std::deque<Link> _chain;
+    bool _chainRunning = false;
+    QList<std::function<void()>> _idleWaiters;
+    std::function<void()> _pendingInputFlush;
+    std::function<bool()> _editingProbe;
+    bool _leaving = false;
+    bool _busy = false;
+
+    bool _controlCheckMode = false;
+    QList<FormTableControlViolation> _controlViolations;
+    int _controlViolationIndex = 0;
+    QSet<QString> _leftKeys;
+    QSet<QString> _rightKeys;
+    QTimer _recheckTimer;
+    std::optional<PreparedIntraControls> _preparedControls;
+    // Checks may finish out of order; only a newer result than the one shown
+    // is applied.
+    quint64 _checkSequence = 0;
+    quint64 _appliedCheckSequence = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_printing/data/doc_to_docx_converter.h"
+#include "features/form_printing/data/form_print_records.h"
+#include "features/form_printing/domain/form_print_checksum.h"
+#include "features/form_printing/domain/form_print_document_xml.h"
+
+#include <QDateTime>
+#include <functional>
+#include <optional>
+
+// The one entry of Word printing for the form entry, summary forms and
+// calculated forms screens: prints a form with the stored figures of an
+// organisation or of a summary report into its template. Synchronous (the
+// callers run it on a worker); keeps no state between prints. It reads the
+// figures only through the form data store, so the same job works on the
+// local year and through the server.
+class FormPrintService {
+public:
+    explicit FormPrintService(FormDataEntryRepository &repository,
+                              DocToDocxConverter converter = DocToDocxConverter());
+
+    // Throws FormPrintException (message for the user), FormPrintCancelled,
+    // or the store's and the package reader's own failures.
+    FormPrintOutcome run(const FormPrintArgs &args) const;
+
+    // The clock of the stamp; tests fix it.
+    void setClockForTesting(std::function<QDateTime()> clock) { _clock = std::move(clock); }
+
+private:
+    FormDataEntryRepository &_repository;
+    DocToDocxConverter _converter;
+    std::function<QDateTime()> _clock;
+};
+
+// «<storage>/<year>/Report/<stem>.docx» (and ".doc") of an official printout,
+// stem from «<form> <unit> <year>» (120 units at most).
+QString resolveFormPrintOfficialDocxPath(const QString &formName, const QString &unitTitle,
+                                         const QString &storageRoot, int year);
+QString resolveFormPrintOfficialLegacyDocPath(const QString &formName, const QString &unitTitle,
+                                              const QString &storageRoot, int year);
+// The existing official printout (".docx" first, then ".doc"), none else.
+std::optional<QString> findOfficialFormPrintDoc(const FormPrintArgs &args);
+
+// «Печать <form>: fills=…, записано=…, мимо сетки=…, таблиц Word=…[; мимо: …]».
+QString formPrintFillLogLine(const QString &formName, int fills, int written, int missed, int wordTables,
+                             const QList<FormPrintMissedCell> &missedCells);

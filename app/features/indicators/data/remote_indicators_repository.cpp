@@ -1,0 +1,170 @@
+#include "features/indicators/data/remote_indicators_repository.h"
+
+#include "core/utils/app_error.h"
+#include "features/indicators/data/indicators_wire.h"
+#include "shared/api/orvanta_api_client.h"
+
+#include <QSet>
+
+namespace wire = indicators_wire;
+
+QList<IndicatorMethodologyTreeNode> RemoteIndicatorsRepository::loadMethodologyTree() const
+{
+    return wire::treeFromAnswer(_client.getJson(wire::treePath()));
+}
+
+QList<IndicatorAxisTitle> RemoteIndicatorsRepository::loadTitles(qint64 methodologyId) const
+{
+    return wire::titlesFromAnswer(_client.getJson(wire::titlesPath(methodologyId)));
+}
+
+QList<IndicatorFormulaCell> RemoteIndicatorsRepository::loadFormulas(qint64 methodologyId) const
+{
+    return wire::formulasFromAnswer(_client.getJson(wire::formulasPath(methodologyId)));
+}
+
+qint64 RemoteIndicatorsRepository::insert(std::optional<qint64> parentId, const QString &title) const
+{
+    return wire::idFromAnswer(_client.postJson(wire::collectionPath(), wire::insertBody(parentId, title.trimmed())));
+}
+
+void RemoteIndicatorsRepository::updateTitle(qint64 id, const QString &title) const
+{
+    _client.patchJson(wire::nodePath(id), wire::titleBody(title.trimmed()));
+}
+
+void RemoteIndicatorsRepository::deleteById(qint64 id) const
+{
+    _client.deleteJson(wire::nodePath(id));
+}
+
+void RemoteIndicatorsRepository::upsertAxisTitle(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
+                                                 const QString &title, qint64 size) const
+{
+    _client.putJson(wire::titlesPath(indicatorsId), wire::axisTitleBody(type, axisIndex, title, size));
+}
+
+void RemoteIndicatorsRepository::upsertFormulaCell(qint64 indicatorsId, qint64 row, qint64 column,
+                                                   const std::optional<QString> &formula) const
+{
+    _client.putJson(wire::formulasPath(indicatorsId), wire::formulaBody(row, column, formula));
+}
+
+void RemoteIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 row, qint64 column) const
+{
+    _client.deleteJson(wire::formulasPath(indicatorsId), std::nullopt,
+                       {{QStringLiteral("row"), QString::number(row)},
+                        {QStringLiteral("column"), QString::number(column)}});
+}
+
+void RemoteIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
+                                            const QString &title, qint64 size) const
+{
+    if (axisIndex < 1)
+        throw AppError::invalidArgument(QStringLiteral("axisIndex"),
+                                        QStringLiteral("Нельзя вставить ось на индекс заголовков (0)"),
+                                        QString::number(axisIndex));
+    _client.postJson(wire::titlesInsertPath(indicatorsId), wire::axisTitleBody(type, axisIndex, title, size));
+}
+
+void RemoteIndicatorsRepository::deleteAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex) const
+{
+    if (axisIndex < 1)
+        throw AppError::invalidArgument(QStringLiteral("axisIndex"),
+                                        QStringLiteral("Нельзя удалить ось заголовков (индекс 0)"),
+                                        QString::number(axisIndex));
+    _client.deleteJson(wire::titlesPath(indicatorsId), std::nullopt,
+                       {{QStringLiteral("type"), indicatorTitleAxisTypeName(type)},
+                        {QStringLiteral("axisIndex"), QString::number(axisIndex)}});
+}
+
+int RemoteIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId, const QString &search,
+                                                             const QString &replace,
+                                                             IndicatorFormulaReplaceScope scope,
+                                                             std::optional<qint64> focusRowAxis,
+                                                             std::optional<qint64> focusColAxis,
+                                                             const QSet<qint64> &visibleRowAxes,
+                                                             const QSet<qint64> &visibleColAxes) const
+{
+    if (search.isEmpty())
+        return 0;
+    return wire::replacedCountFromAnswer(_client.postJson(
+        wire::bulkReplacePath(indicatorsId),
+        wire::bulkReplaceBody(search, replace, scope, focusRowAxis, focusColAxis, visibleRowAxes, visibleColAxes)));
+}
+
+QList<IndicatorsAdminFlatRow> RemoteIndicatorsRepository::organisations() const
+{
+    std::lock_guard lock(_cacheMutex);
+    if (!_organisations)
+        _organisations = wire::administrationRowsFromTreeAnswer(_client.getJson(wire::administrationTreePath()));
+    return *_organisations;
+}
+
+QList<IndicatorsMedicalTypeFlatRow> RemoteIndicatorsRepository::medicalTypes() const
+{
+    std::lock_guard lock(_cacheMutex);
+    if (!_medicalTypes)
+        _medicalTypes = wire::medicalTypeRowsFromTreeAnswer(_client.getJson(wire::medicalTypesTreePath()));
+    return *_medicalTypes;
+}
+
+QList<indicators::AdministrationTreeNode> RemoteIndicatorsRepository::loadAdministrationTreeRoots() const
+{
+    return indicators_flat::administrationTree(organisations());
+}
+
+QList<indicators::MedicalTypeTreeNode> RemoteIndicatorsRepository::loadMedicalTypesTreeRoots() const
+{
+    return indicators_flat::medicalTypeTree(medicalTypes());
+}
+
+QList<IndicatorsSummaryReportItem> RemoteIndicatorsRepository::loadSummaryReportsList() const
+{
+    QList<IndicatorsSummaryReportItem> out;
+    for (const auto &entry : wire::summaryReportsFromAnswer(_client.getJson(wire::summaryReportsPath())))
+        out.append({entry.id, entry.title});
+    return out;
+}
+
+QList<qint64> RemoteIndicatorsRepository::loadLeafAdministrationIdsUnder(qint64 administrationId) const
+{
+    return indicators_flat::leafAdministrationIdsUnder(organisations(), administrationId);
+}
+
+QList<qint64> RemoteIndicatorsRepository::loadHospitalIdsForMedicalTypeSubtree(qint64 medicalTypeId) const
+{
+    return indicators_flat::hospitalIdsForMedicalTypeSubtree(organisations(), medicalTypes(), medicalTypeId);
+}
+
+QList<qint64> RemoteIndicatorsRepository::loadHospitalIdsForSummaryReport(qint64 summaryReportId) const
+{
+    for (const auto &entry : wire::summaryReportsFromAnswer(_client.getJson(wire::summaryReportsPath())))
+        if (entry.id == summaryReportId)
+            return entry.includeAdministration.isEmpty()
+                       ? QList<qint64>()
+                       : indicators_flat::hospitalIdsUnderNodes(organisations(), entry.includeAdministration);
+    return {};
+}
+
+QHash<qint64, QString> RemoteIndicatorsRepository::loadAdministrationTitlesByIds(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return {};
+    const QSet<qint64> wanted(ids.begin(), ids.end());
+    QHash<qint64, QString> out;
+    for (const IndicatorsAdminFlatRow &row : organisations())
+        if (wanted.contains(row.id) && !out.contains(row.id))
+            out.insert(row.id, row.title);
+    return out;
+}
+
+QString RemoteIndicatorsRepository::exportMethodologyFileText(qint64 id) const
+{
+    return wire::textFromAnswer(_client.getJson(wire::exportTextPath(id)));
+}
+
+void RemoteIndicatorsRepository::importMethodologyFileText(qint64 id, const QString &text) const
+{
+    _client.postJson(wire::importTextPath(id), wire::textBody(text));
+}

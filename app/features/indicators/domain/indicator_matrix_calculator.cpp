@@ -1,0 +1,129 @@
+#include "features/indicators/domain/indicator_matrix_calculator.h"
+
+#include "features/indicators/domain/methodology_axes.h"
+#include "shared/services/formula/form_table_name_lookup.h"
+#include "shared/services/formula/formula_normalization_service.h"
+
+namespace {
+
+IndicatorComputedMatrix failed(const QString &message)
+{
+    IndicatorComputedMatrix m;
+    m.error = message;
+    return m;
+}
+
+QString cellKey(const IndicatorFormulaCell &cell)
+{
+    return QString::number(cell.row) + QLatin1Char('_') + QString::number(cell.column);
+}
+
+} // namespace
+
+IndicatorMatrixCalculator::Prepared IndicatorMatrixCalculator::prepare(qint64 methodologyId) const
+{
+    Prepared p;
+    p.cells = _repository.loadFormulas(methodologyId);
+    QList<std::optional<QString>> formulas;
+    bool any = false;
+    for (const IndicatorFormulaCell &cell : p.cells) {
+        const QString text = stripFormulaNote(cell.formula);
+        p.texts.append(text);
+        formulas.append(cell.formula);
+        any = any || !text.isEmpty();
+    }
+    if (!any) {
+        p.nothingToEvaluate = true;
+        return p;
+    }
+    const QList<ReferencedFormTable> referenced = collectReferencedFormTables(formulas);
+    if (referenced.isEmpty()) {
+        p.error = QStringLiteral("В формулах нет ссылок Ф…Т[…] на отчётные таблицы; проверьте текст.");
+        return p;
+    }
+    for (const ReferencedFormTable &ref : referenced) {
+        const auto tableId = _cells.findTableId(ref.formName, ref.tableName);
+        if (!tableId) {
+            p.error = QStringLiteral("Не найдена таблица: форма %1, таблица %2").arg(ref.formName, ref.tableName);
+            return p;
+        }
+        const auto names = _cells.loadFormAndTableNames(*tableId);
+        const auto layout = names ? _cells.loadTableFormulaLayout(*tableId) : std::nullopt;
+        if (!names || !layout) {
+            p.error = QStringLiteral("Не удалось загрузить макет таблицы id=%1").arg(*tableId);
+            return p;
+        }
+        p.tables.append({*tableId, *names, *layout});
+    }
+    return p;
+}
+
+IndicatorComputedMatrix IndicatorMatrixCalculator::evaluate(const Prepared &prepared,
+                                                            const QList<FormulaCellValues> &valuesPerTable) const
+{
+    TableFormulaBundleMap bundles;
+    for (qsizetype i = 0; i < prepared.tables.size(); ++i) {
+        const ResolvedTable &table = prepared.tables[i];
+        const TableFormulaBundle bundle{table.layout, valuesPerTable.value(i)};
+        const QString tableKey = MultiTableFormulaEvaluator::normalizeTableKeyForBundle(table.names.tableName);
+        for (const QString &candidate : formNameLookupCandidates(table.names.formName))
+            bundles.insert(candidate.trimmed().toUpper() + QLatin1Char('|') + tableKey, bundle);
+    }
+    const ReportTableNames defaults = prepared.tables.first().names;
+    const MultiTableEvalContext context =
+        MultiTableFormulaEvaluator::buildContext(bundles, defaults.formName, defaults.tableName);
+    IndicatorComputedMatrix matrix;
+    for (qsizetype i = 0; i < prepared.cells.size(); ++i) {
+        const QString &text = prepared.texts[i];
+        if (text.isEmpty()) {
+            matrix.values.insert(cellKey(prepared.cells[i]), std::nullopt);
+            continue;
+        }
+        const QString side = _normalizer.normalizeBasicCellFormulaSyntax(text);
+        matrix.values.insert(cellKey(prepared.cells[i]), _evaluator.evaluatePreparedSide(side, QString(), context));
+    }
+    return matrix;
+}
+
+IndicatorComputedMatrix IndicatorMatrixCalculator::compute(qint64 methodologyId, int year,
+                                                           const QList<qint64> &hospitalIds,
+                                                           const QList<qint64> &summaryReportIds) const
+{
+    const bool summaries = !summaryReportIds.isEmpty();
+    if (!summaries && hospitalIds.isEmpty())
+        return failed(QStringLiteral("Не выбраны учреждения для расчёта."));
+    const Prepared prepared = prepare(methodologyId);
+    if (prepared.nothingToEvaluate)
+        return {};
+    if (prepared.error)
+        return failed(*prepared.error);
+    QList<FormulaCellValues> values;
+    for (const ResolvedTable &table : prepared.tables)
+        values.append(summaries ? _cells.loadSummaryCellValuesSummed(summaryReportIds, table.tableId, year)
+                                : _cells.loadCellValuesSummedForHospitals(hospitalIds, table.tableId, year));
+    return evaluate(prepared, values);
+}
+
+QList<IndicatorComputedMatrix> IndicatorMatrixCalculator::computePerHospital(qint64 methodologyId, int year,
+                                                                             const QList<qint64> &hospitalIds) const
+{
+    if (hospitalIds.isEmpty())
+        return {};
+    const Prepared prepared = prepare(methodologyId);
+    if (prepared.nothingToEvaluate)
+        return QList<IndicatorComputedMatrix>(hospitalIds.size());
+    if (prepared.error)
+        return QList<IndicatorComputedMatrix>(hospitalIds.size(), failed(*prepared.error));
+    QList<QHash<qint64, FormulaCellValues>> grouped;
+    for (const ResolvedTable &table : prepared.tables)
+        grouped.append(_cells.loadCellValuesByHospital(hospitalIds, table.tableId, year));
+    QList<IndicatorComputedMatrix> out;
+    out.reserve(hospitalIds.size());
+    for (qint64 hospital : hospitalIds) {
+        QList<FormulaCellValues> values;
+        for (const auto &byHospital : grouped)
+            values.append(byHospital.value(hospital));
+        out.append(evaluate(prepared, values));
+    }
+    return out;
+}

@@ -1,0 +1,237 @@
+#include "features/indicators/server/indicators_routes.h"
+
+#include "features/indicators/data/indicators_wire.h"
+#include "features/indicators/server/indicators_server_repository.h"
+#include "server/http/api_request_context.h"
+#include "server/http/json_http.h"
+
+#include <QSet>
+
+namespace wire = indicators_wire;
+
+namespace {
+
+ApiResponse invalidId()
+{
+    return jsonError(QStringLiteral("Invalid id"), 400);
+}
+
+std::optional<qint64> pathId(const ApiRequest &request)
+{
+    return parseRouteInt(request.pathParam("id"));
+}
+
+std::optional<qint64> queryInt(const ApiRequest &request, const char *key)
+{
+    if (!request.hasQueryParam(key))
+        return std::nullopt;
+    return parseRouteInt(request.queryParam(key));
+}
+
+// A body number of any kind, cut toward zero; absent or null gives the
+// default; another JSON type fails the request.
+qint64 bodyInt(const Json &body, const char *key, qint64 def)
+{
+    const Json *value = json::member(body, key);
+    if (!value)
+        return def;
+    if (!value->is_number())
+        json::typeError(key, QStringLiteral("number"));
+    return *json::truncatedInt(*value);
+}
+
+std::optional<qint64> bodyOptInt(const Json &body, const char *key)
+{
+    const Json *value = json::member(body, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        json::typeError(key, QStringLiteral("number"));
+    return json::truncatedInt(*value);
+}
+
+// Taken when it is a number, absent otherwise (a text there is no failure).
+std::optional<qint64> lenientFocus(const Json &body, const char *key)
+{
+    const Json *value = json::member(body, key);
+    return value && value->is_number() ? json::truncatedInt(*value) : std::nullopt;
+}
+
+QSet<qint64> bodyIntSet(const Json &body, const char *key)
+{
+    const QList<qint64> list = json::numericIntList(body, key);
+    return QSet<qint64>(list.begin(), list.end());
+}
+
+struct AxisBody {
+    IndicatorTitleAxisType type = IndicatorTitleAxisType::row;
+    qint64 axisIndex = 0;
+    QString title;
+    qint64 size = 80;
+};
+
+AxisBody axisBody(const ApiRequest &request)
+{
+    const Json body = readJsonBody(request);
+    AxisBody b;
+    b.type = indicatorTitleAxisTypeFromName(json::strictString(body, "type", QStringLiteral("row")));
+    b.axisIndex = bodyInt(body, "axisIndex", 0);
+    b.title = json::strictString(body, "title");
+    b.size = bodyInt(body, "size", 80);
+    return b;
+}
+
+// A route with a methodology id: the id checked first, then the work under the failure trap.
+ApiRouteHandler withId(std::function<ApiResponse(ApiRequest &, qint64)> work)
+{
+    return [work = std::move(work)](ApiRequest &request) {
+        const auto id = pathId(request);
+        if (!id)
+            return invalidId();
+        return withFailureMapping([&] { return work(request, *id); });
+    };
+}
+
+} // namespace
+
+ApiRouter createIndicatorsRouter()
+{
+    ApiRouter router;
+
+    // 1
+    router.get("/indicators/tree", RouteGuard::token, [](ApiRequest &request) {
+        return withFailureMapping(
+            [&] { return jsonResponse(wire::treeAnswer(indicatorsRepositoryFor(request)->loadMethodologyTree())); });
+    });
+
+    // 2
+    router.post("/indicators", RouteGuard::supervisor, [](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const Json body = readJsonBody(request);
+            const QString title = json::strictString(body, "title");
+            const std::optional<qint64> parentId = bodyOptInt(body, "parentId");
+            return jsonResponse(wire::idAnswer(indicatorsRepositoryFor(request)->insert(parentId, title)), 201);
+        });
+    });
+
+    // 3
+    router.patch("/indicators/<id>", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                     const QString title = json::strictString(readJsonBody(request), "title");
+                     indicatorsRepositoryFor(request)->updateTitle(id, title);
+                     return jsonResponse(wire::okAnswer());
+                 }));
+
+    // 4
+    router.del("/indicators/<id>", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                   indicatorsRepositoryFor(request)->deleteById(id);
+                   return jsonResponse(wire::okAnswer());
+               }));
+
+    // 5
+    router.get("/indicators/<id>/titles", RouteGuard::token, withId([](ApiRequest &request, qint64 id) {
+                   return jsonResponse(wire::titlesAnswer(indicatorsRepositoryFor(request)->loadTitles(id)));
+               }));
+
+    // 6
+    router.put("/indicators/<id>/titles", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                   const AxisBody b = axisBody(request);
+                   indicatorsRepositoryFor(request)->upsertAxisTitle(id, b.type, b.axisIndex, b.title, b.size);
+                   return jsonResponse(wire::okAnswer());
+               }));
+
+    // 7
+    router.post("/indicators/<id>/titles/insert", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                    const AxisBody b = axisBody(request);
+                    indicatorsRepositoryFor(request)->insertAxis(id, b.type, b.axisIndex, b.title, b.size);
+                    return jsonResponse(wire::okAnswer());
+                }));
+
+    // 8
+    router.del("/indicators/<id>/titles", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                   const std::string type = request.hasQueryParam("type") ? request.queryParam("type") : std::string();
+                   const auto axisIndex = queryInt(request, "axisIndex");
+                   if (QString::fromStdString(type).trimmed().isEmpty() || !axisIndex)
+                       return jsonError(QStringLiteral("type and axisIndex query parameters are required"), 400);
+                   try {
+                       indicatorsRepositoryFor(request)->deleteAxis(
+                           id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
+                   } catch (const AppError &e) {
+                       // This route answers the refusal of the header axis with its bare message.
+                       if (e.kind() == AppError::Kind::InvalidArgument)
+                           return jsonError(e.message(), 400);
+                       throw;
+                   }
+                   return jsonResponse(wire::okAnswer());
+               }));
+
+    // 9
+    router.get("/indicators/<id>/formulas", RouteGuard::token, withId([](ApiRequest &request, qint64 id) {
+                   return jsonResponse(wire::formulasAnswer(indicatorsRepositoryFor(request)->loadFormulas(id)));
+               }));
+
+    // 10
+    router.put("/indicators/<id>/formulas", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                   const Json body = readJsonBody(request);
+                   const qint64 row = bodyInt(body, "row", 0);
+                   const qint64 column = bodyInt(body, "column", 0);
+                   const std::optional<QString> formula = json::strictOptString(body, "formula");
+                   indicatorsRepositoryFor(request)->upsertFormulaCell(id, row, column, formula);
+                   return jsonResponse(wire::okAnswer());
+               }));
+
+    // 11
+    router.del("/indicators/<id>/formulas", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                   const auto row = queryInt(request, "row");
+                   const auto column = queryInt(request, "column");
+                   if (!row || !column)
+                       return jsonError(QStringLiteral("row and column query parameters are required"), 400);
+                   indicatorsRepositoryFor(request)->deleteFormulaCell(id, *row, *column);
+                   return jsonResponse(wire::okAnswer());
+               }));
+
+    // 12
+    router.post("/indicators/<id>/formulas/bulk-replace", RouteGuard::supervisor,
+                withId([](ApiRequest &request, qint64 id) {
+                    const Json body = readJsonBody(request);
+                    const QString search = json::strictString(body, "search");
+                    const QString replace = json::strictString(body, "replace");
+                    const Json *scope = json::member(body, "scope");
+                    const int count = indicatorsRepositoryFor(request)->bulkReplaceFormulaSubstrings(
+                        id, search, replace,
+                        scope ? indicatorFormulaReplaceScopeFromJson(*scope)
+                              : IndicatorFormulaReplaceScope::allFormulasInTable,
+                        lenientFocus(body, "focusRowAxis"), lenientFocus(body, "focusColAxis"),
+                        bodyIntSet(body, "visibleRowAxes"), bodyIntSet(body, "visibleColAxes"));
+                    return jsonResponse(wire::replacedCountAnswer(count));
+                }));
+
+    // 13
+    router.get("/indicators/<id>/export-text", RouteGuard::token, withId([](ApiRequest &request, qint64 id) {
+                   return jsonResponse(wire::textAnswer(indicatorsRepositoryFor(request)->exportMethodologyFileText(id)));
+               }));
+
+    // 14
+    router.post("/indicators/<id>/import-text", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                    const QString text = json::strictString(readJsonBody(request), "text");
+                    indicatorsRepositoryFor(request)->importMethodologyFileText(id, text);
+                    return jsonResponse(wire::okAnswer());
+                })).withBodyLimit(16 * 1024 * 1024);
+
+    // Each organisation's own values of one table, for the breakdown by
+    // organisation; a caller sees only the organisations assigned to it.
+    router.post("/indicators/tables/<tableId>/cells-by-hospital", RouteGuard::token, [](ApiRequest &request) {
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            return jsonError(QStringLiteral("Invalid tableId"), 400);
+        return withFailureMapping([&] {
+            const QList<qint64> ids = wire::hospitalIdsFromBody(readJsonBody(request));
+            for (qint64 id : ids)
+                if (!request.api().userSession.allowsAdministration(id))
+                    return jsonError(QStringLiteral("Нет доступа к учреждению"), 403);
+            return jsonResponse(wire::cellValuesByHospitalAnswer(
+                reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, *tableId, request.api().config.year)));
+        });
+    });
+
+    return router;
+}

@@ -1,0 +1,448 @@
+#include "features/indicators/data/local_indicators_repository.h"
+#include "features/indicators/data/local_report_cell_data_support.h"
+#include "features/indicators/data/remote_indicators_repository.h"
+#include "features/indicators/data/remote_report_cell_data_support.h"
+
+#include "shared/api/http_client_error.h"
+#include "shared/api/orvanta_api_client.h"
+#include "support/fixture_year.h"
+#include "support/gtest_qt_printers.h"
+#include "support/http_test_harness.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// The failure's own text: the server's {"error": …} for a refused request.
+std::string failureText(const std::exception &e)
+{
+    if (const auto *http = dynamic_cast<const HttpClientError *>(&e))
+        return json::readString(http->responseBody(), "error").toStdString();
+    return e.what();
+}
+
+class IndicatorsStore {
+public:
+    virtual ~IndicatorsStore() = default;
+    virtual IndicatorsRepository &repository() = 0;
+    virtual ReportCellDataSupport &cells() = 0;
+    virtual LocalDatabase &main() = 0;
+    virtual LocalDatabase &userData() = 0;
+    virtual int year() const = 0;
+};
+
+class LocalStore final : public IndicatorsStore {
+public:
+    LocalStore()
+        : _year(FixtureYear::createEmpty(_dir.path())), _repository(_year.databases().main),
+          _cells(_year.main(), _year.userData())
+    {
+    }
+    IndicatorsRepository &repository() override { return _repository; }
+    ReportCellDataSupport &cells() override { return _cells; }
+    LocalDatabase &main() override { return _year.main(); }
+    LocalDatabase &userData() override { return _year.userData(); }
+    int year() const override { return _year.year(); }
+
+private:
+    QTemporaryDir _dir;
+    FixtureYear _year;
+    LocalIndicatorsRepository _repository;
+    LocalReportCellDataSupport _cells;
+};
+
+class RemoteStore final : public IndicatorsStore {
+public:
+    RemoteStore()
+        : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client),
+          _cells(_client)
+    {
+        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    }
+    IndicatorsRepository &repository() override { return _repository; }
+    ReportCellDataSupport &cells() override { return _cells; }
+    LocalDatabase &main() override { return *_server.context().databases().main; }
+    LocalDatabase &userData() override { return *_server.context().databases().userFormData; }
+    int year() const override { return 2025; }
+
+private:
+    HttpTestServer _server;
+    OrvantaApiClient _client;
+    RemoteIndicatorsRepository _repository;
+    RemoteReportCellDataSupport _cells;
+};
+
+struct Implementation {
+    const char *name;
+    std::function<std::unique_ptr<IndicatorsStore>()> make;
+};
+
+class IndicatorsRepositoryContract : public ::testing::TestWithParam<Implementation> {
+protected:
+    void SetUp() override
+    {
+        store = GetParam().make();
+        for (const char *table : {"indicators", "summary_reports", "administration", "medical_types"})
+            db().execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+    IndicatorsRepository &repo() { return store->repository(); }
+    LocalDatabase &db() { return store->main(); }
+
+    qint64 addAdmin(const QString &title, std::optional<qint64> parent, qint64 type, int sort = 0)
+    {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO administration (title, parent_id, medical_type, sort) VALUES (?, ?, ?, ?)"),
+            {title, parent ? QVariant(*parent) : QVariant(), type, sort});
+    }
+    qint64 addType(const QString &type, std::optional<qint64> parent, int sort = 0)
+    {
+        return db().rawInsert(QStringLiteral("INSERT INTO medical_types (type, sort, parent_id) VALUES (?, ?, ?)"),
+                              {type, sort, parent ? QVariant(*parent) : QVariant()});
+    }
+    qint64 addSummary(const QString &title, const QVariant &composition, int sort = 0)
+    {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO summary_reports (title, sort, include_administration, need_recalc, date_update, "
+                           "use_for_calculated_forms) VALUES (?, ?, ?, 0, '2025-01-01', 0)"),
+            {title, sort, composition});
+    }
+    QList<std::pair<qint64, QString>> titleRows(qint64 id, IndicatorTitleAxisType type)
+    {
+        QList<std::pair<qint64, QString>> out;
+        for (const IndicatorAxisTitle &t : repo().loadTitles(id))
+            if (t.type == type)
+                out.append({t.axisIndex, t.title});
+        return out;
+    }
+    QList<std::tuple<qint64, qint64, QString>> formulaRows(qint64 id)
+    {
+        QList<std::tuple<qint64, qint64, QString>> out;
+        for (const IndicatorFormulaCell &c : repo().loadFormulas(id))
+            out.append({c.row, c.column, c.formula.value_or(QStringLiteral("<none>"))});
+        return out;
+    }
+
+    std::unique_ptr<IndicatorsStore> store;
+};
+
+
+} // namespace
+
+TEST_P(IndicatorsRepositoryContract, TreeOrderTrimmingAndCascade)
+{
+    EXPECT_TRUE(repo().loadMethodologyTree().isEmpty());
+    const qint64 a = repo().insert(std::nullopt, QStringLiteral("  Раздел А  "));
+    const qint64 b = repo().insert(std::nullopt, QStringLiteral("Раздел Б"));
+    const qint64 child = repo().insert(a, QStringLiteral("Методика"));
+    const qint64 grandchild = repo().insert(child, QStringLiteral("Внутри"));
+    // Same sort: ascending id decides.
+    db().execute(QStringLiteral("UPDATE indicators SET sort = 0 WHERE id = ?"), {b});
+    repo().upsertAxisTitle(grandchild, IndicatorTitleAxisType::row, 1, QStringLiteral("Стр"), 72);
+    repo().upsertFormulaCell(grandchild, 1, 1, QStringLiteral("1"));
+
+    const auto tree = repo().loadMethodologyTree();
+    ASSERT_EQ(tree.size(), 2);
+    EXPECT_EQ(tree[0].record, (IndicatorMethodologyRecord{a, QStringLiteral("Раздел А"), std::nullopt, 0}));
+    EXPECT_EQ(tree[1].record.id, b);
+    ASSERT_EQ(tree[0].children.size(), 1);
+    EXPECT_EQ(tree[0].children[0].record.sort, 0);
+    EXPECT_EQ(tree[0].children[0].children[0].record.id, grandchild);
+
+    // A gap left by a deleted sibling is not reused.
+    const qint64 second = repo().insert(a, QStringLiteral("Вторая"));
+    const qint64 third = repo().insert(a, QStringLiteral("Третья"));
+    repo().deleteById(second);
+    const qint64 fourth = repo().insert(a, QStringLiteral("Четвёртая"));
+    EXPECT_EQ(repo().loadMethodologyTree()[0].children.last().record.sort, 3);
+    repo().deleteById(third);
+    repo().deleteById(fourth);
+
+    repo().updateTitle(child, QStringLiteral("  Новое имя "));
+    EXPECT_EQ(repo().loadMethodologyTree()[0].children[0].record.title, QStringLiteral("Новое имя"));
+
+    repo().deleteById(a);
+    repo().deleteById(9999); // missing: nothing happens
+    repo().updateTitle(9999, QStringLiteral("x"));
+    EXPECT_EQ(repo().loadMethodologyTree().size(), 1);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM indicators_titles")).first().toInt("n"), 0);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM indicators_formulas")).first().toInt("n"), 0);
+}
+
+TEST_P(IndicatorsRepositoryContract, TitlesAndFormulasUpsert)
+{
+    const qint64 m = repo().insert(std::nullopt, QStringLiteral("М"));
+    repo().upsertAxisTitle(m, IndicatorTitleAxisType::row, 1, QStringLiteral("первая"), 72);
+    repo().upsertAxisTitle(m, IndicatorTitleAxisType::row, 1, QStringLiteral("Строка\nдва"), 60);
+    repo().upsertAxisTitle(m, IndicatorTitleAxisType::column, 2, QStringLiteral("Гр"), 96);
+    repo().upsertAxisTitle(m, IndicatorTitleAxisType::column, 0, QString(), 80);
+    const auto titles = repo().loadTitles(m);
+    ASSERT_EQ(titles.size(), 3);
+    // Column titles first (by the type's text), each type by axis index.
+    EXPECT_EQ(titles[0].type, IndicatorTitleAxisType::column);
+    EXPECT_EQ(titles[0].axisIndex, 0);
+    EXPECT_EQ(titles[1].axisIndex, 2);
+    EXPECT_EQ(titles[2].title, QStringLiteral("Строка\nдва"));
+    EXPECT_EQ(titles[2].size, 60);
+
+    repo().upsertFormulaCell(m, 1, 2, QStringLiteral("Ф1Т[1]СТР1ГР1"));
+    repo().upsertFormulaCell(m, 1, 2, QStringLiteral("Ф1Т[1]СТР1ГР2"));
+    repo().upsertFormulaCell(m, 1, 1, std::nullopt);
+    EXPECT_EQ(formulaRows(m), (QList<std::tuple<qint64, qint64, QString>>{
+                                  {1, 1, QStringLiteral("<none>")}, {1, 2, QStringLiteral("Ф1Т[1]СТР1ГР2")}}));
+    repo().deleteFormulaCell(m, 1, 2);
+    repo().deleteFormulaCell(m, 7, 7);
+    EXPECT_EQ(formulaRows(m).size(), 1);
+}
+
+TEST_P(IndicatorsRepositoryContract, AxisInsertionAndDeletionMoveTitlesAndFormulas)
+{
+    const qint64 m = repo().insert(std::nullopt, QStringLiteral("М"));
+    for (int c = 0; c <= 3; ++c)
+        repo().upsertAxisTitle(m, IndicatorTitleAxisType::column, c, QStringLiteral("c%1").arg(c), 96);
+    for (int r = 0; r <= 2; ++r)
+        repo().upsertAxisTitle(m, IndicatorTitleAxisType::row, r, QStringLiteral("r%1").arg(r), 72);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            repo().upsertFormulaCell(m, r, c, QStringLiteral("%1_%2").arg(r).arg(c));
+
+    repo().insertAxis(m, IndicatorTitleAxisType::column, 2, QStringLiteral("new"), 50);
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::column),
+              (QList<std::pair<qint64, QString>>{{0, QStringLiteral("c0")},
+                                                 {1, QStringLiteral("c1")},
+                                                 {2, QStringLiteral("new")},
+                                                 {3, QStringLiteral("c2")},
+                                                 {4, QStringLiteral("c3")}}));
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::row).size(), 3);
+    EXPECT_EQ(formulaRows(m), (QList<std::tuple<qint64, qint64, QString>>{{1, 1, QStringLiteral("1_1")},
+                                                                          {1, 3, QStringLiteral("1_2")},
+                                                                          {1, 4, QStringLiteral("1_3")},
+                                                                          {2, 1, QStringLiteral("2_1")},
+                                                                          {2, 3, QStringLiteral("2_2")},
+                                                                          {2, 4, QStringLiteral("2_3")}}));
+    // Beyond the last axis: nothing shifts.
+    repo().insertAxis(m, IndicatorTitleAxisType::row, 9, QStringLiteral("far"), 72);
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::row).last(), (std::pair<qint64, QString>{9, QStringLiteral("far")}));
+
+    repo().deleteAxis(m, IndicatorTitleAxisType::row, 1);
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::row),
+              (QList<std::pair<qint64, QString>>{
+                  {0, QStringLiteral("r0")}, {1, QStringLiteral("r2")}, {8, QStringLiteral("far")}}));
+    EXPECT_EQ(formulaRows(m).size(), 3);
+    EXPECT_EQ(std::get<0>(formulaRows(m).first()), 1);
+    EXPECT_EQ(std::get<2>(formulaRows(m).first()), QStringLiteral("2_1"));
+
+    // An index without title still loses its formulas and closes the gap.
+    repo().deleteAxis(m, IndicatorTitleAxisType::column, 2);
+    EXPECT_EQ(formulaRows(m), (QList<std::tuple<qint64, qint64, QString>>{{1, 1, QStringLiteral("2_1")},
+                                                                          {1, 2, QStringLiteral("2_2")},
+                                                                          {1, 3, QStringLiteral("2_3")}}));
+
+    try {
+        repo().insertAxis(m, IndicatorTitleAxisType::row, 0, QStringLiteral("x"), 72);
+        FAIL() << "index 0 inserted";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Нельзя вставить ось на индекс заголовков (0)"));
+        EXPECT_EQ(e.argumentName(), QStringLiteral("axisIndex"));
+    }
+    try {
+        repo().deleteAxis(m, IndicatorTitleAxisType::column, 0);
+        FAIL() << "index 0 deleted";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Нельзя удалить ось заголовков (индекс 0)"));
+    }
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::column).size(), 4);
+}
+
+TEST_P(IndicatorsRepositoryContract, BulkReplaceByScope)
+{
+    const qint64 m = repo().insert(std::nullopt, QStringLiteral("М"));
+    repo().upsertFormulaCell(m, 1, 1, QStringLiteral("Ф1Т[1]+Ф1Т[1]"));
+    repo().upsertFormulaCell(m, 1, 2, QStringLiteral("Ф1Т[2]"));
+    repo().upsertFormulaCell(m, 2, 1, QStringLiteral("Ф1"));
+    repo().upsertFormulaCell(m, 2, 2, std::nullopt);
+    const QSet<qint64> rows{1, 2}, cols{1, 2};
+    struct Case {
+        QString search, replace;
+        IndicatorFormulaReplaceScope scope;
+        std::optional<qint64> focusRow, focusCol;
+        int count;
+    };
+    const QList<Case> cases = {
+        {QString(), QStringLiteral("x"), IndicatorFormulaReplaceScope::allFormulasInTable, {}, {}, 0},
+        {QStringLiteral("Ф1"), QStringLiteral("x"), IndicatorFormulaReplaceScope::selectedRow, {}, {}, 0},
+        {QStringLiteral("Ф1"), QStringLiteral("x"), IndicatorFormulaReplaceScope::selectedColumn, 1, {}, 0},
+        {QStringLiteral("Т[1]"), QStringLiteral("Т[9]"), IndicatorFormulaReplaceScope::selectedRow, 1, {}, 1},
+        {QStringLiteral("Ф1"), QStringLiteral("Ф2"), IndicatorFormulaReplaceScope::selectedColumn, {}, 2, 1},
+        {QStringLiteral("Ф1"), QStringLiteral("  "), IndicatorFormulaReplaceScope::allFormulasInTable, {}, {}, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(repo().bulkReplaceFormulaSubstrings(m, c.search, c.replace, c.scope, c.focusRow, c.focusCol, rows,
+                                                      cols),
+                  c.count)
+            << c.search.toStdString();
+    EXPECT_EQ(formulaRows(m), (QList<std::tuple<qint64, qint64, QString>>{
+                                  {1, 1, QStringLiteral("  Т[9]+  Т[9]")},
+                                  {1, 2, QStringLiteral("Ф2Т[2]")},
+                                  {2, 1, QStringLiteral("<none>")},
+                                  {2, 2, QStringLiteral("<none>")}}));
+}
+
+TEST_P(IndicatorsRepositoryContract, MethodologyFileRoundTripAndRefusal)
+{
+    const qint64 x = repo().insert(std::nullopt, QStringLiteral("Исходная"));
+    const qint64 child = repo().insert(x, QStringLiteral("Ребёнок\nв две строки"));
+    repo().insert(child, QStringLiteral("Внук"));
+    repo().upsertAxisTitle(x, IndicatorTitleAxisType::column, 0, QStringLiteral("Угол"), 80);
+    repo().upsertAxisTitle(x, IndicatorTitleAxisType::column, 1, QStringLiteral("Графа\r\nдва"), 96);
+    repo().upsertAxisTitle(x, IndicatorTitleAxisType::row, 1, QStringLiteral("Строка"), 72);
+    repo().upsertFormulaCell(x, 1, 1, QStringLiteral("Ф12Т[1000]СТР3ГР4 /\nФ30Т[2000]СТР1ГР1\t* 1000"));
+    repo().upsertAxisTitle(child, IndicatorTitleAxisType::row, 2, QStringLiteral("Своя"), 50);
+
+    const QString text = repo().exportMethodologyFileText(x);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Tree]\r\n1,Ребёнок")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+
+    const qint64 y = repo().insert(std::nullopt, QStringLiteral("Цель"));
+    repo().insert(y, QStringLiteral("Старое дитя"));
+    repo().upsertAxisTitle(y, IndicatorTitleAxisType::row, 5, QStringLiteral("остаётся"), 72);
+    repo().importMethodologyFileText(y, text);
+
+    const auto tree = repo().loadMethodologyTree();
+    ASSERT_EQ(tree.size(), 2);
+    const IndicatorMethodologyTreeNode &target = tree[1];
+    ASSERT_EQ(target.children.size(), 1);
+    EXPECT_EQ(target.children[0].record.title, QStringLiteral("Ребёнок\nв две строки"));
+    ASSERT_EQ(target.children[0].children.size(), 1);
+    EXPECT_EQ(target.children[0].children[0].record.title, QStringLiteral("Внук"));
+    EXPECT_EQ(titleRows(y, IndicatorTitleAxisType::column),
+              (QList<std::pair<qint64, QString>>{{0, QStringLiteral("Угол")}, {1, QStringLiteral("Графа\r\nдва")}}));
+    EXPECT_EQ(titleRows(y, IndicatorTitleAxisType::row),
+              (QList<std::pair<qint64, QString>>{{1, QStringLiteral("Строка")}, {5, QStringLiteral("остаётся")}}));
+    EXPECT_EQ(formulaRows(y), (QList<std::tuple<qint64, qint64, QString>>{
+                                  {1, 1, QStringLiteral("Ф12Т[1000]СТР3ГР4 /\nФ30Т[2000]СТР1ГР1\t* 1000")}}));
+    EXPECT_EQ(titleRows(target.children[0].record.id, IndicatorTitleAxisType::row).first().second,
+              QStringLiteral("Своя"));
+
+    // Without a section nothing changes.
+    try {
+        repo().importMethodologyFileText(y, QStringLiteral("[Tree]\r\n[Columns]\r\n[Formulas]\r\n"));
+        FAIL() << "file without [Rows] accepted";
+    } catch (const std::exception &e) {
+        EXPECT_THAT(failureText(e), HasSubstr("В файле нет секций [Tree]/[Columns]/[Rows]/[Formulas]"));
+    }
+    EXPECT_EQ(repo().loadMethodologyTree()[1].children.size(), 1);
+
+    try {
+        repo().exportMethodologyFileText(777777);
+        FAIL() << "missing node exported";
+    } catch (const std::exception &e) {
+        EXPECT_THAT(failureText(e), HasSubstr("Методика id=777777 не найдена"));
+    }
+}
+
+TEST_P(IndicatorsRepositoryContract, OrganisationTypeAndSummaryReads)
+{
+    const qint64 hospitals = addType(QStringLiteral("Больницы"), std::nullopt, 0);
+    const qint64 children = addType(QStringLiteral("Детские"), hospitals, 0);
+    const qint64 clinics = addType(QStringLiteral("Поликлиники"), std::nullopt, 1);
+    const qint64 territory = addAdmin(QStringLiteral("Район"), std::nullopt, 0, 0);
+    const qint64 h3 = addAdmin(QStringLiteral("Третья"), territory, children, 2);
+    const qint64 h1 = addAdmin(QStringLiteral("Первая"), territory, hospitals, 0);
+    const qint64 h2 = addAdmin(QStringLiteral("Вторая"), territory, children, 1);
+    const qint64 lone = addAdmin(QStringLiteral("Одна"), std::nullopt, clinics, 1);
+
+    const auto roots = repo().loadAdministrationTreeRoots();
+    ASSERT_EQ(roots.size(), 2);
+    EXPECT_EQ(roots[0].title, QStringLiteral("Район"));
+    ASSERT_EQ(roots[0].children.size(), 3);
+    EXPECT_EQ(roots[0].children[0].id, h1);
+    EXPECT_EQ(roots[0].children[2].id, h3);
+    const auto types = repo().loadMedicalTypesTreeRoots();
+    ASSERT_EQ(types.size(), 2);
+    EXPECT_EQ(types[0].children[0].type, QStringLiteral("Детские"));
+
+    EXPECT_EQ(repo().loadLeafAdministrationIdsUnder(territory), (QList<qint64>{h3, h1, h2}));
+    EXPECT_EQ(repo().loadLeafAdministrationIdsUnder(h2), QList<qint64>{h2});
+    EXPECT_EQ(repo().loadLeafAdministrationIdsUnder(424242), QList<qint64>());
+    // Only the leaf types: an organisation of the parent type itself is left out.
+    EXPECT_EQ(repo().loadHospitalIdsForMedicalTypeSubtree(hospitals), (QList<qint64>{h3, h2}));
+    EXPECT_EQ(repo().loadHospitalIdsForMedicalTypeSubtree(clinics), QList<qint64>{lone});
+
+    const qint64 both = addSummary(QStringLiteral("Итог"), QStringLiteral("[%1,%2]").arg(territory).arg(h1), 1);
+    const qint64 empty = addSummary(QStringLiteral("Пустой"), QStringLiteral("[]"), 0);
+    EXPECT_EQ(repo().loadSummaryReportsList(),
+              (QList<IndicatorsSummaryReportItem>{{empty, QStringLiteral("Пустой")}, {both, QStringLiteral("Итог")}}));
+    QList<qint64> expected{h3, h1, h2};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(repo().loadHospitalIdsForSummaryReport(both), expected);
+    EXPECT_EQ(repo().loadHospitalIdsForSummaryReport(empty), QList<qint64>());
+    EXPECT_EQ(repo().loadHospitalIdsForSummaryReport(31337), QList<qint64>());
+
+    const auto titles = repo().loadAdministrationTitlesByIds({h1, h1, lone, 9999});
+    EXPECT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.value(lone), QStringLiteral("Одна"));
+    EXPECT_TRUE(repo().loadAdministrationTitlesByIds({}).isEmpty());
+}
+
+TEST_P(IndicatorsRepositoryContract, ReportCellReads)
+{
+    db().execute(QStringLiteral("DELETE FROM forms"));
+    const qint64 form = db().rawInsert(
+        QStringLiteral("INSERT INTO forms (form_name, title, sort) VALUES ('Ф11', 'Форма 11', 0)"));
+    const qint64 table = db().rawInsert(
+        QStringLiteral("INSERT INTO form_tables (form_id, table_name, title, fixed_columns, fixed_rows, float_type) "
+                       "VALUES (?, '(1000)', 'Т', 1, 2, 1)"),
+        {form});
+    for (int c = 1; c <= 4; ++c)
+        db().execute(QStringLiteral("INSERT INTO table_columns (table_id, col_index) VALUES (?, ?)"), {table, c});
+    for (int r = 1; r <= 5; ++r)
+        db().execute(QStringLiteral("INSERT INTO table_rows (table_id, row_index) VALUES (?, ?)"), {table, r});
+    auto put = [&](qint64 hospital, int column, int row, double value) {
+        store->userData().execute(
+            QStringLiteral("INSERT INTO data (hospital_id, year, table_id, \"column\", row, data) VALUES (?, ?, ?, ?, ?, ?)"),
+            {hospital, store->year(), table, column, row, value});
+    };
+    auto putSummary = [&](qint64 summary, qint64 report, int column, int row, double value) {
+        store->userData().execute(QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, "
+                                                 "table_id, \"column\", row, data) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                  {summary, report, store->year(), table, column, row, value});
+    };
+    put(1, 2, 3, 6);
+    put(2, 2, 3, 4);
+    put(2, 3, 3, 1.5);
+    put(3, 2, 3, 100);
+    putSummary(10, 0, 2, 3, 5);
+    putSummary(11, 0, 2, 3, 7);
+    putSummary(11, 4, 2, 3, 1000); // another report id: never read
+
+    ReportCellDataSupport &cells = store->cells();
+    for (const auto &[f, t] : std::vector<std::pair<QString, QString>>{{QStringLiteral("11"), QStringLiteral("1000")},
+                                                                       {QStringLiteral("ф11"), QStringLiteral("(1000)")},
+                                                                       {QStringLiteral("Ф11"), QStringLiteral("Т[1000]")}})
+        EXPECT_EQ(cells.findTableId(f, t), std::optional<qint64>(table)) << f.toStdString();
+    EXPECT_EQ(cells.findTableId(QStringLiteral("Ф12"), QStringLiteral("1000")), std::nullopt);
+    EXPECT_EQ(cells.findTableId(QString(), QStringLiteral("1000")), std::nullopt);
+    EXPECT_EQ(cells.loadFormAndTableNames(table), (ReportTableNames{QStringLiteral("Ф11"), QStringLiteral("(1000)")}));
+    EXPECT_EQ(cells.loadFormAndTableNames(table + 100), std::nullopt);
+    EXPECT_EQ(cells.loadTableFormulaLayout(table), (TableFormulaLayout{2, 4, 5, true}));
+
+    const int year = store->year();
+    EXPECT_EQ(cells.loadCellValuesSummedForHospitals({1, 2}, table, year),
+              (FormulaCellValues{{QStringLiteral("2_3"), 10.0}, {QStringLiteral("3_3"), 1.5}}));
+    EXPECT_EQ(cells.loadCellValuesSummedForHospitals({1}, table, year), (FormulaCellValues{{QStringLiteral("2_3"), 6.0}}));
+    EXPECT_TRUE(cells.loadCellValuesSummedForHospitals({}, table, year).isEmpty());
+    EXPECT_EQ(cells.loadSummaryCellValuesSummed({10, 11}, table, year),
+              (FormulaCellValues{{QStringLiteral("2_3"), 12.0}}));
+    const auto byHospital = cells.loadCellValuesByHospital({1, 2, 4}, table, year);
+    EXPECT_EQ(byHospital.size(), 2);
+    EXPECT_EQ(byHospital.value(2), (FormulaCellValues{{QStringLiteral("2_3"), 4.0}, {QStringLiteral("3_3"), 1.5}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, IndicatorsRepositoryContract,
+                         ::testing::Values(Implementation{"local", [] { return std::make_unique<LocalStore>(); }},
+                                           Implementation{"remote", [] { return std::make_unique<RemoteStore>(); }}),
+                         [](const auto &info) { return std::string(info.param.name); });
