@@ -29,7 +29,7 @@ public:
     // The rows of a query in chunks of at most chunkSize rows, for results
     // too large to hold whole. The callback must not run the same statement
     // text on this database.
-    virtual void queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
+    virtual void queryChunks(const QString &sql, const QVariantList &args, qsizetype /*chunkSize*/,
                              const std::function<void(const SqlRows &)> &onChunk)
     {
         onChunk(rawQuery(sql, args));
