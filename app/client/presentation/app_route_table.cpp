@@ -24,6 +24,7 @@
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
+#include "features/table_structure/presentation/table_structure_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
 #include "features/report_levels/presentation/report_levels_screen_routes.h"
@@ -48,6 +49,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
+    registerTableStructureRoutes(router, context);
 }
 
 } // namespace
@@ -88,7 +90,8 @@ std::optional<QString> appGlobalRedirect(const RouteMatch &state, const AppUserS
     const QString path = effectivePathForAuth(state);
     if (capabilities.isRouteBlocked(path))
         return QStringLiteral("/");
-    if ((path == QLatin1String("/control-ai-review") || path == QLatin1String("/control-comment-review"))
+    if ((path == QLatin1String("/control-ai-review") || path == QLatin1String("/control-comment-review")
+         || path.startsWith(QLatin1String("/table-structure-review/")))
         && !adminMode.isAdminMode())
         return QStringLiteral("/");
     return std::nullopt;

@@ -367,7 +367,7 @@ QList<TableAxisMutationPlanner::ControlRow> TableAxisMutationPlanner::loadReleva
     return out;
 }
 
-std::pair<QString, QString> TableAxisMutationPlanner::decodePair(const ScanContext &ctx, const QString &ownerForm,
+FormulaDecodeInvariantResult TableAxisMutationPlanner::decodePair(const ScanContext &ctx, const QString &ownerForm,
                                                                  const QString &ownerTable, const QString &before,
                                                                  const QString &after) const
 {
@@ -382,8 +382,7 @@ std::pair<QString, QString> TableAxisMutationPlanner::decodePair(const ScanConte
         [&](qint64 n) { return AxisMutationPivotAdjuster::mapFinalLogicalToBase(FormulaAxisKind::col, n, colOps).value_or(n); },
         [&](qint64 n) { return AxisMutationDraftPreview::plannedRowTitleForFinalLogical(n, ctx.fixedColumns, ctx.ops); },
         [&](qint64 n) { return AxisMutationDraftPreview::plannedColTitleForFinalLogical(n, ctx.fixedRows, ctx.ops); });
-    const FormulaDecodeInvariantResult cmp = _checker.compare(decodeAfter, decodeBefore);
-    return {cmp.beforeText, cmp.afterText};
+    return _checker.compare(decodeAfter, decodeBefore);
 }
 
 QMap<QString, QList<Json>> TableAxisMutationPlanner::buildNeighbors(const ScanContext &ctx, FormulaAxisKind axis,
@@ -463,7 +462,9 @@ std::optional<AxisMutationChangeItem> TableAxisMutationPlanner::buildFormulaChan
     touched = json::sortedSet(touched);
     const QString form = ownerForm.value_or(ctx.formName);
     const QString table = ownerTable.value_or(ctx.tableName);
-    const auto [decodeBefore, decodeAfter] = decodePair(ctx, form, table, text, current);
+    const FormulaDecodeInvariantResult cmp = decodePair(ctx, form, table, text, current);
+    const QString &decodeBefore = cmp.beforeText;
+    const QString &decodeAfter = cmp.afterText;
     AxisMutationChangeItem item;
     item.id = id;
     item.kind = kind;
@@ -475,7 +476,7 @@ std::optional<AxisMutationChangeItem> TableAxisMutationPlanner::buildFormulaChan
     if (orphan) {
         item.checkStatus = AxisMutationCheckStatus::orphan;
         item.flags = {QStringLiteral("orphanReference")};
-    } else if (_checker.compare(decodeAfter, decodeBefore).equal) {
+    } else if (cmp.equal) {
         item.checkStatus = AxisMutationCheckStatus::ok;
     } else {
         item.checkStatus = AxisMutationCheckStatus::mismatch;
@@ -493,13 +494,15 @@ std::optional<AxisMutationChangeItem> TableAxisMutationPlanner::buildFormulaChan
     return item;
 }
 
-std::pair<QString, QString> TableAxisMutationPlanner::decodeItem(const AxisMutationBatch &batch,
+FormulaDecodeInvariantResult TableAxisMutationPlanner::decodeItem(const AxisMutationBatch &batch,
                                                                  const AxisMutationChangeItem &item,
                                                                  const QString &afterText) const
 {
     const TableInfo info = loadTableInfo(batch.meta.tableId);
+    // Numbers of an applied or dropped batch already name the stored table.
+    const auto ops = axis_mutation_names::isOpen(batch.meta.status) ? batch.ops : QList<AxisMutationStructureOps>();
     ScanContext ctx{info.fixedColumns, info.fixedRows, batch.meta.formName, batch.meta.tableName, batch.meta.tableId,
-                    ensureFormulaPivots(batch.ops, info.fixedColumns, info.fixedRows)};
+                    ensureFormulaPivots(ops, info.fixedColumns, info.fixedRows)};
     QString form = ctx.formName, table = ctx.tableName;
     if (item.kind == AxisMutationChangeKind::control) {
         if (const auto id = refInt(item.ref, "controlId")) {

@@ -49,7 +49,7 @@ public:
     AxisMutationBatch &refreshFormulaChanges(AxisMutationBatch &batch) const;
 
     // The decode of one item again (the review's "Пересчитать расшифровку").
-    std::pair<QString, QString> decodeItem(const AxisMutationBatch &batch, const AxisMutationChangeItem &item,
+    FormulaDecodeInvariantResult decodeItem(const AxisMutationBatch &batch, const AxisMutationChangeItem &item,
                                            const QString &afterText) const;
 
     QHash<qint64, QString> loadIndicatorsPaths(const QList<qint64> &ids) const;
@@ -88,7 +88,7 @@ private:
                                                                    const Json &ref, bool isCycleField,
                                                                    const std::optional<QString> &commentBefore,
                                                                    const QStringList &controlExpressions) const;
-    std::pair<QString, QString> decodePair(const ScanContext &ctx, const QString &ownerForm, const QString &ownerTable,
+    FormulaDecodeInvariantResult decodePair(const ScanContext &ctx, const QString &ownerForm, const QString &ownerTable,
                                            const QString &before, const QString &after) const;
     QMap<QString, QList<Json>> buildNeighbors(const ScanContext &ctx, FormulaAxisKind axis, qint64 pivot,
                                               const QList<qint64> &touched) const;
