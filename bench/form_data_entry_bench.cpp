@@ -2,8 +2,12 @@
 // the fill-presence counts beside the bare grouped statements over the same
 // file (target: within 1.3x), a calculated form with its statement count,
 // the batch control check of a form, and the fill context of a large table
-// locally and through a real server. All data is generated at start-up;
-// ORV_BENCH_SCALE (0 < s <= 1) shrinks the organisation counts for a quick run.
+// locally and through a real server, beside a bare sqlite3 read of the same
+// rows into a dense array; and the store's cell writes of 10,000 to 1,000,000
+// cells in one batch beside a bare sqlite3 loop of the same statements on the
+// same file (target: within 1.3x at every size). All data is generated at
+// start-up; ORV_BENCH_SCALE (0 < s <= 1) shrinks the organisation counts for
+// a quick run.
 
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/local_get_net_table_calculator.h"
@@ -13,9 +17,15 @@
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 
+#include "bench_report.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <vector>
 
 #include <cstdlib>
 #include <memory>
@@ -379,6 +389,112 @@ void BM_BareCellRead(benchmark::State &state)
 }
 BENCHMARK(BM_BareCellRead)->Unit(benchmark::kMillisecond);
 
+// The bare read: the same rows through the sqlite3 C API into a dense array
+// by stored column and row, as a check reads them.
+void BM_BareSqliteCellReadDense(benchmark::State &state)
+{
+    FillYear &y = fillYear();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(y.year->userDataPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?",
+                       -1, &stmt, nullptr);
+    std::vector<double> dense;
+    for (auto _ : state) {
+        dense.assign(size_t(2 + 102 + 2) * size_t(3 + 1000 + 2), 0.0);
+        sqlite3_bind_int64(stmt, 1, y.hospital);
+        sqlite3_bind_int64(stmt, 2, kYear);
+        sqlite3_bind_int64(stmt, 3, y.table);
+        qint64 rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const qint64 column = sqlite3_column_int64(stmt, 0);
+            const qint64 row = sqlite3_column_int64(stmt, 1);
+            if (column >= 0 && column < 106 && row >= 0 && row < 1005)
+                dense[size_t(row) * 106 + size_t(column)] = sqlite3_column_double(stmt, 2);
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        state.counters["rows"] = double(rows);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareSqliteCellReadDense)->Unit(benchmark::kMillisecond);
+
+// --- Cell writes at scale ------------------------------------------------------
+
+double msSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Each iteration: the store writes <n> new cells of one table in one batch,
+// the cells are removed, then the bare loop writes the same cells with the
+// same statement; the ratio is of the totals.
+void BM_PutCellValuesAtScale(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::createEmpty(dir.filePath(QStringLiteral("2025")));
+    const qint64 form = year.addForm(QStringLiteral("Ф1"), QStringLiteral("Форма"), 1);
+    const qint64 table = year.addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), 1, 1, 102, n / 100 + 2);
+    const qint64 hospital = year.addAdministration(QStringLiteral("ЛПУ"), std::nullopt, 0, 1);
+    QList<CellValueChange> changes;
+    changes.reserve(n);
+    for (int i = 0; i < n; ++i)
+        changes.append({qint64(3 + i % 100), qint64(3 + i / 100), double(1 + i % 997)});
+    LocalFormDataEntryRepository store(year.main(), year.userData());
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(year.userDataPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT OR REPLACE INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) "
+                       "VALUES (?, ?, ?, ?, ?, ?)",
+                       -1, &stmt, nullptr);
+    const auto clear = [&] { year.userData().execute("DELETE FROM \"data\""); };
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        clear();
+        auto start = std::chrono::steady_clock::now();
+        store.putCellValuesBatch(changes, hospital, table, kYear);
+        const double one = msSince(start);
+        ours += one;
+        state.SetIterationTime(one / 1000.0);
+        clear();
+        start = std::chrono::steady_clock::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const CellValueChange &c : changes) {
+            sqlite3_bind_int64(stmt, 1, hospital);
+            sqlite3_bind_int64(stmt, 2, kYear);
+            sqlite3_bind_int64(stmt, 3, table);
+            sqlite3_bind_int64(stmt, 4, c.column);
+            sqlite3_bind_int64(stmt, 5, c.row);
+            sqlite3_bind_double(stmt, 6, c.value);
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                state.SkipWithError("bare insert failed");
+            sqlite3_reset(stmt);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        bare += msSince(start);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    const double iterations = double(state.iterations());
+    state.counters["ours_ms"] = ours / iterations;
+    state.counters["bare_ms"] = bare / iterations;
+    bench_report::setRatio(state, ours, bare);
+}
+BENCHMARK(BM_PutCellValuesAtScale)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,7 +4,12 @@
 // - decoding «Ф11Т[1000]СТР[1..300]ГР[3..40]» on a table with 600 title cells
 //   (target: under 20 ms);
 // - several-table evaluation of 5,000 inter-table controls over 20 tables of
-//   6,000 cells each (controls per second).
+//   6,000 cells each (controls per second);
+// - the scaling of a check from 1,000 to 1,000,000 cells, the first check and
+//   a recheck each beside a plain loop doing the same sums, roundings and
+//   comparisons over the same values in the same run (ratio printed).
+#include "bench_report.h"
+#include "core/utils/number_text.h"
 #include "shared/domain/intra_table_control_evaluator.h"
 #include "shared/services/formula/formula_parser_service.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
@@ -15,6 +20,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -205,13 +213,144 @@ void BM_MultiTableEvaluate(benchmark::State &state)
 }
 BENCHMARK(BM_MultiTableEvaluate)->Unit(benchmark::kMillisecond);
 
+// A table of <cells> cells: 10 grid columns (2..11 after one fixed column)
+// by cells / 10 data rows, column c holding r * c and column 11 holding 5r;
+// four controls, each cycling over every row in cycles of at most 10,000
+// rows, all passing: «ГР11 = ГР2+ГР3», «ГР10 >= ГР4+ГР5», «ГР9*2 > ГР8+ГР7»,
+// «(ГР2+ГР3)*2 = ГР10».
+struct ScaleTable {
+    int rows;
+    FormTableLayoutForEntry layout;
+    std::vector<double> dense; // by data row and grid column, as the plain loop reads it
+    FormulaCellValues keyed;
+    QList<FormTableIntraControlRule> rules;
+
+    explicit ScaleTable(int cells) : rows(cells / 10)
+    {
+        layout.fixedRows = kFixedRows;
+        layout.fixedColumns = kFixedColumns;
+        layout.totalRows = kFixedRows + rows;
+        layout.totalColumns = 11;
+        dense.assign(size_t(rows) * 12, 0.0);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= 11; ++c) {
+                const double v = c == 11 ? 5.0 * r : double(r) * c;
+                dense[size_t(r - 1) * 12 + size_t(c)] = v;
+                keyed.insert(cellKey(c, r), v);
+            }
+        const QString sides[4][2] = {{QStringLiteral("ГР11"), QStringLiteral("ГР2+ГР3")},
+                                     {QStringLiteral("ГР10"), QStringLiteral("ГР4+ГР5")},
+                                     {QStringLiteral("ГР9*2"), QStringLiteral("ГР8+ГР7")},
+                                     {QStringLiteral("(ГР2+ГР3)*2"), QStringLiteral("ГР10")}};
+        const QString relations[4] = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"), QStringLiteral("=")};
+        int id = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int from = 1; from <= rows; from += 10000) {
+                FormTableIntraControlRule rule;
+                rule.id = ++id;
+                rule.leftExpression = sides[k][0];
+                rule.rightExpression = sides[k][1];
+                rule.relation = relations[k];
+                rule.cycl = QStringLiteral("СТР[%1..%2]").arg(from).arg(std::min(rows, from + 9999));
+                rules.append(rule);
+            }
+    }
+
+    FormulaCellTable cellTable() const
+    {
+        FormulaCellTable cells(FormulaCellValues(), layout.totalColumns, layout.totalRows);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= 11; ++c)
+                cells.set(c + 1, kFixedRows + r + 1, dense[size_t(r - 1) * 12 + size_t(c)]);
+        return cells;
+    }
+
+    // The same four checks written out: sums of integer cells rounded to
+    // whole numbers, each operation's result to hundredths, "=" within 1e-9.
+    int plainLoop() const
+    {
+        const auto round0 = [](double v) { return numtext::roundHalfAwayFromZero(v, 0); };
+        const auto round2 = [](double v) { return numtext::roundHalfAwayFromZero(v, 2); };
+        int failed = 0;
+        for (int r = 0; r < rows; ++r) {
+            const double *v = &dense[size_t(r) * 12];
+            if (std::fabs(round0(v[11]) - round2(round0(v[2]) + round0(v[3]))) > 1e-9)
+                ++failed;
+            if (!(round0(v[10]) >= round2(round0(v[4]) + round0(v[5]))))
+                ++failed;
+            if (!(round2(round0(v[9]) * 2) > round2(round0(v[8]) + round0(v[7]))))
+                ++failed;
+            if (std::fabs(round2(round2(round0(v[2]) + round0(v[3])) * 2) - round0(v[10])) > 1e-9)
+                ++failed;
+        }
+        return failed;
+    }
+};
+
+enum class ScaleMode { recheck, firstDense, firstFromKeys };
+
+double elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Each iteration runs our check and then the plain loop; the ratio is of
+// their totals.
+void runScale(benchmark::State &state, ScaleMode mode)
+{
+    const ScaleTable table(int(state.range(0)));
+    const IntraTableControlEvaluator evaluator;
+    const PreparedIntraControls prepared = evaluator.prepare(table.rules);
+    const FormulaCellTable kept = table.cellTable();
+    double ours = 0, bare = 0, preparing = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        QList<FormTableControlViolation> violations;
+        if (mode == ScaleMode::recheck) {
+            violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept);
+        } else if (mode == ScaleMode::firstDense) {
+            const PreparedIntraControls fresh = evaluator.prepare(table.rules);
+            preparing += elapsedMs(start);
+            violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, fresh, QStringLiteral("(1000)"), table.cellTable());
+        } else {
+            violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, table.rules, QStringLiteral("(1000)"), table.keyed);
+        }
+        const double one = elapsedMs(start);
+        start = std::chrono::steady_clock::now();
+        const int failed = table.plainLoop();
+        bare += elapsedMs(start);
+        benchmark::DoNotOptimize(failed);
+        ours += one;
+        state.SetIterationTime(one / 1000.0);
+        if (!violations.isEmpty() || failed != 0)
+            state.SkipWithError("unexpected violations");
+    }
+    const double n = double(state.iterations());
+    const double lines = 4.0 * table.rows;
+    state.counters["ours_ms"] = ours / n;
+    state.counters["bare_ms"] = bare / n;
+    if (mode == ScaleMode::firstDense)
+        state.counters["prepare_ms"] = preparing / n;
+    state.counters["ns_per_line"] = ours / n * 1e6 / lines;
+    bench_report::setRatio(state, ours, bare);
+}
+
+void BM_ControlScale_Recheck(benchmark::State &state) { runScale(state, ScaleMode::recheck); }
+void BM_ControlScale_FirstDense(benchmark::State &state) { runScale(state, ScaleMode::firstDense); }
+void BM_ControlScale_FirstFromKeys(benchmark::State &state) { runScale(state, ScaleMode::firstFromKeys); }
+BENCHMARK(BM_ControlScale_Recheck)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlScale_FirstDense)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlScale_FirstFromKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

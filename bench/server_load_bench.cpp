@@ -3,13 +3,19 @@
 // token and answers a fixed body: 64 keep-alive connections, each on its own
 // thread. Reports requests per second, the 50th and 99th percentile latency
 // and, for the server, its ratio to the bare library measured in the same run.
+// The bare server has our socket settings: no Nagle, unlimited keep-alive,
+// SO_REUSEADDR alone and a listen backlog of 1,024 (the library's own 5 would
+// make its figures those of connection stalls, not of work).
 //
 // BM_Soak: 20 clients for two minutes (loopback only) mixing logins,
 // refreshes, session switches and reads; counts answers of 500 and above.
 //   server_load_bench --benchmark_filter=Soak   (the soak alone)
 //   ORVANTA_SOAK_SECONDS=20 server_load_bench   (a shorter soak)
+#include "bench_report.h"
 #include "core/utils/crypto_utils.h"
 #include "support/http_test_harness.h"
+
+#include <sys/socket.h>
 
 #include <benchmark/benchmark.h>
 
@@ -94,10 +100,20 @@ void report(benchmark::State &state, const LoadResult &r, const std::string &bar
     state.counters["p99_ms"] = percentile(r.latenciesMs, 0.99);
     state.counters["failures"] = double(r.failures);
     if (!bareKey.empty() && g_bare.count(bareKey))
-        state.counters["ratio_to_bare"] = r.perSecond() / g_bare[bareKey];
+        bench_report::setRatio(state, r.perSecond(), g_bare[bareKey]);
 }
 
 const QString kSecret = QStringLiteral("bench-secret-bench-secret-bench-secret");
+
+// The library's server with our listen backlog.
+class BacklogServer : public httplib::Server {
+public:
+    void raiseListenBacklog(int backlog)
+    {
+        if (svr_sock_ != INVALID_SOCKET)
+            ::listen(svr_sock_, backlog);
+    }
+};
 
 // The bare library with the check every protected request makes: a bearer
 // HS256 token whose signature is verified in constant time.
@@ -106,6 +122,10 @@ public:
     BareServer()
     {
         _server.set_tcp_nodelay(true);
+        _server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
         _server.set_keep_alive_max_count(1000000);
         _server.new_task_queue = [] { return new httplib::ThreadPool(kConnections + 32); };
         const auto checked = [](const char *body) {
@@ -129,6 +149,7 @@ public:
         _server.Get("/api/v1/session", checked(R"({"year":2025,"activeDatabasePath":"/srv/database",)"
                                                R"("activeSubReportId":null,"databases":[],"serverClient":{}})"));
         _port = _server.bind_to_any_port("127.0.0.1");
+        _server.raiseListenBacklog(1024);
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running())
             std::this_thread::yield();
@@ -148,16 +169,19 @@ public:
     }
 
 private:
-    httplib::Server _server;
+    BacklogServer _server;
     int _port = 0;
     std::thread _thread;
 };
 
-HttpTestServer::Options serverOptions()
+HttpTestServer::Options serverOptions(bool log = true)
 {
     HttpTestServer::Options o;
     o.workerThreads = kConnections + 32;
-    o.adjustSettings = [](AppRuntimeConfig &c) { c.server.jwtSecret = kSecret; };
+    o.adjustSettings = [log](AppRuntimeConfig &c) {
+        c.server.jwtSecret = kSecret;
+        c.logs.enabled = log;
+    };
     o.adjustStart = [](ServerStartOptions &start) { start.http.limits.maxConnectionsPerAddress = 4 * kConnections; };
     return o;
 }
@@ -173,10 +197,11 @@ void BM_Bare(benchmark::State &state, const std::string &path)
     }
 }
 
-// Argument 0: a stored user's token; 1: the service manager's.
+// Argument 0: a stored user's token; 1: the service manager's. Argument 1:
+// the request log on (1, as by default) or off (0), to show what it costs.
 void BM_Server(benchmark::State &state, const std::string &path)
 {
-    HttpTestServer server(serverOptions());
+    HttpTestServer server(serverOptions(state.range(1) != 0));
     server.addUser(QStringLiteral("bench"), QStringLiteral("pw"));
     const std::string token = state.range(0) == 0 ? server.login(QStringLiteral("bench"), QStringLiteral("pw"))
                                                   : server.loginAsManager();
@@ -309,18 +334,20 @@ void BM_Soak(benchmark::State &state)
 BENCHMARK_CAPTURE(BM_Bare, AuthMe, std::string("/api/v1/auth/me"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Server, AuthMe, std::string("/api/v1/auth/me"))
-    ->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})->Args({0, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Bare, Session, std::string("/api/v1/session"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Server, Session, std::string("/api/v1/session"))
-    ->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

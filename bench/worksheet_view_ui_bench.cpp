@@ -4,7 +4,11 @@
 // of a scroll by one screen at several zooms (p50 and p99 over 200 frames),
 // the tiles recorded per frame and the tile cache's memory; then a paste of
 // a 200 × 50 block and its undo. The bare baseline draws the same visible
-// numbers straight onto the canvas, without tiles or layers.
+// numbers straight onto the canvas, without tiles or layers. A long table of
+// 1,000 to 1,000,000 rows is jumped through page by page to far positions,
+// each frame beside a bare QPainter drawing the same visible cells in the
+// same run: the frame time must not depend on how far down the view is.
+#include "bench_report.h"
 #include "worksheet_demo/demo_table.h"
 
 #include "core/utils/number_text.h"
@@ -222,6 +226,148 @@ void BM_ReplayTile(benchmark::State &state)
 }
 BENCHMARK(BM_ReplayTile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// A long table: 2 header rows, 2 frozen side columns (a name and a code) and
+// 12 number columns. Only the rows a frame shows are filled (a million rows
+// of values would only measure the store); what the walk above the view
+// costs does not depend on values.
+constexpr int kLongColumns = 14;
+constexpr int kLongHeaderRows = 2;
+constexpr int kLongSideColumns = 2;
+constexpr int kLongVisibleRows = 720 / 24 + 1;
+constexpr int kLongJumps = 60;
+
+double longValue(int row, int column) { return double((row * 7919 + column * 104729) % 100000) / 7.0; }
+
+QString longSideText(int row, int column)
+{
+    return column == 0 ? QStringLiteral("Показатель %1").arg(row) : QString::number(row);
+}
+
+struct LongGrid {
+    int rows;
+    std::unique_ptr<SparseWorksheetData> data;
+    UndoManager undo;
+    WorksheetController controller{&undo};
+    EditController edit;
+    std::unique_ptr<Worksheet> view;
+    std::vector<int> targets; // first unfrozen row shown by each jump
+
+    explicit LongGrid(int rowCount) : rows(rowCount), data(std::make_unique<SparseWorksheetData>(rowCount, kLongColumns))
+    {
+        const CellFormat twoDecimals(CellFormatType::number, QStringLiteral("0.00"));
+        const int last = rows - kLongVisibleRows;
+        for (int j = 0; j < kLongJumps; ++j)
+            targets.push_back(kLongHeaderRows + int(qint64(last - kLongHeaderRows) * ((j * 37) % kLongJumps) / (kLongJumps - 1)));
+        data->batchUpdate([&](WorksheetDataBatch &batch) {
+            for (int c = 0; c < kLongColumns; ++c)
+                for (int r = 0; r < kLongHeaderRows; ++r)
+                    batch.setCell(CellCoordinate(r, c), CellValue::text(QStringLiteral("гр. %1").arg(c + 1)));
+            for (const int top : targets)
+                for (int row = top; row < std::min(rows, top + kLongVisibleRows); ++row)
+                    for (int c = 0; c < kLongColumns; ++c) {
+                        const CellCoordinate cell(row, c);
+                        if (c < kLongSideColumns) {
+                            batch.setCell(cell, CellValue::text(longSideText(row, c)));
+                        } else {
+                            batch.setCell(cell, CellValue::number(longValue(row, c)));
+                            batch.setFormat(cell, twoDecimals);
+                        }
+                    }
+        });
+        WorksheetOptions options;
+        options.rowCount = rows;
+        options.columnCount = kLongColumns;
+        options.freezeConfig = FreezeConfig{kLongHeaderRows, kLongSideColumns};
+        view = std::make_unique<Worksheet>(data.get(), &controller, &edit, options);
+        view->resize(kWindow);
+        QCoreApplication::processEvents();
+    }
+
+    void jump(int index)
+    {
+        controller.verticalScrollController()->jumpTo(double(targets[size_t(index)] - kLongHeaderRows) * 24.0);
+    }
+
+    double paint(QImage &image)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&image);
+        view->paintGrid(painter, QSizeF(kWindow));
+        painter.end();
+        return timer.nsecsElapsed() / 1e6;
+    }
+};
+
+// The bare frame: the same visible cells (header rows, side columns and the
+// numbers of the rows in view) with their gridlines, straight onto the canvas.
+double bareLongFrame(QImage &image, const QFont &font, const QFontMetricsF &metrics, int top)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&image);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kWindow)), Qt::white);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(0xFFD4D4D4));
+    for (int c = 0; c <= kLongColumns; ++c)
+        painter.drawLine(QPointF(50 + c * 100 + 0.5, 24), QPointF(50 + c * 100 + 0.5, kWindow.height()));
+    for (int r = 0; r <= kLongHeaderRows + kLongVisibleRows; ++r)
+        painter.drawLine(QPointF(50, 24 + r * 24 + 0.5), QPointF(kWindow.width(), 24 + r * 24 + 0.5));
+    painter.setPen(Qt::black);
+    const auto cell = [&](int line, int row, int c) {
+        const QRectF rect(50 + c * 100, 24 + line * 24, 100, 24);
+        if (row < kLongHeaderRows || c < kLongSideColumns) {
+            const QString text = row < kLongHeaderRows ? QStringLiteral("гр. %1").arg(c + 1) : longSideText(row, c);
+            painter.drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        } else {
+            const QString text = numtext::fixedDecimals(longValue(row, c), 2);
+            painter.drawText(QPointF(rect.right() - 4 - metrics.horizontalAdvance(text), rect.top() + 17), text);
+        }
+    };
+    for (int line = 0; line < kLongHeaderRows + kLongVisibleRows; ++line) {
+        const int row = line < kLongHeaderRows ? line : top + line - kLongHeaderRows;
+        for (int c = 0; c < 13; ++c)
+            cell(line, row, c);
+    }
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Page jumps to far positions (the first frame not counted), each beside
+// the bare frame of the same rows.
+void BM_LongTablePageJump(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QImage image = canvas(1.0);
+    QImage bareImage = canvas(1.0);
+    const QFont font = WorksheetThemeData::gridFont(QStringLiteral("Roboto"), 14);
+    const QFontMetricsF metrics(font);
+    std::vector<double> ours, bare, farOurs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LongGrid grid(rows);
+        grid.paint(image);
+        state.ResumeTiming();
+        for (int j = 0; j < kLongJumps; ++j) {
+            grid.jump(j);
+            const double frame = grid.paint(image);
+            ours.push_back(frame);
+            if (grid.targets[size_t(j)] > rows * 9 / 10)
+                farOurs.push_back(frame);
+            bare.push_back(bareLongFrame(bareImage, font, metrics, grid.targets[size_t(j)]));
+        }
+    }
+    const double oursP99 = percentile(ours, 0.99);
+    const double bareP99 = percentile(bare, 0.99);
+    state.counters["p50_ms"] = percentile(ours, 0.5);
+    state.counters["p99_ms"] = oursP99;
+    state.counters["far_p50_ms"] = farOurs.empty() ? 0.0 : percentile(farOurs, 0.5);
+    state.counters["bare_p50_ms"] = percentile(bare, 0.5);
+    state.counters["bare_p99_ms"] = bareP99;
+    bench_report::setRatio(state, oursP99, bareP99);
+}
+BENCHMARK(BM_LongTablePageJump)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 QString pasteBlock()
 {
     QStringList lines;
@@ -275,7 +421,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "features/indicators/data/remote_report_cell_data_support.h"
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
+#include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -31,6 +33,8 @@
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 #include "features/table_structure/data/local_table_structure_repository.h"
+#include "features/updates/data/local_year_pack_meta_store.h"
+#include "features/updates/data/remote_year_pack_exchange.h"
 #include "features/users/data/local_users_repository.h"
 #include "features/users/data/remote_users_repository.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
@@ -153,6 +157,17 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
                 api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
         });
 
+    provide<YearPackMetaStore>(
+        context, remote,
+        [pair] {
+            return bound<YearPackMetaStore, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new LocalYearPackMetaStore(db); });
+        },
+        [api] {
+            return bound<YearPackMetaStore, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteYearPackMetaStore(c); });
+        });
+
     provide<AdministrationRepository>(
         context, remote,
         [pair]() -> std::shared_ptr<AdministrationRepository> {
@@ -205,6 +220,16 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<SummaryReportsRepository, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSummaryReportsRepository(c); });
+        });
+
+    provide<CalculatedFormsRepository>(
+        context, remote,
+        [pair]() -> std::shared_ptr<CalculatedFormsRepository> {
+            return std::make_shared<LocalCalculatedFormsRepository>(pair->current().main);
+        },
+        [api] {
+            return bound<CalculatedFormsRepository, OrvantaApiClient>(
+                api, [](OrvantaApiClient &c) { return new RemoteCalculatedFormsRepository(c); });
         });
 
     provide<SubReportsRepository>(

@@ -320,6 +320,27 @@ TEST(FrozenPaneTest, FrozenRowsStayWhileTheContentScrolls)
     EXPECT_FALSE(hasInk(image, QRect(154, 28, 90, 16))) << "the frozen rows follow horizontal scrolling";
 }
 
+// Far down a long table the side columns show the rows in view, a merged
+// side cell that began above the view included.
+TEST(FrozenPaneTest, FarDownTheSideColumnsShowTheRowsInViewAndAMergeFromAbove)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    GridFixture f(5000, 8, options);
+    CellStyle red;
+    red.backgroundColor = 0xFFFF0000;
+    f.data->setStyle(CellCoordinate(4000, 0), red);
+    f.data->mergeCells(CellRange(4000, 0, 4010, 0));
+    f.data->setCellAt(CellCoordinate(4012, 0), Cell{CellValue::text(QStringLiteral("SIDE")), {}, {}, {}});
+    // Row 4005 right under the frozen rows: screen y = 24 + top - offset.
+    f.controller.verticalScrollController()->jumpTo(4005 * 24 - 48);
+    const QImage image = f.render();
+    EXPECT_TRUE(near(pixel(image, 100, 24 + 48 + 30), 0xFFFF0000)) << "the merged cell's part in view";
+    EXPECT_TRUE(near(pixel(image, 100, 24 + 48 + 6 * 24 + 10), kWhite)) << "below the merged cell";
+    EXPECT_TRUE(hasInk(image, QRect(54, 24 + 48 + 7 * 24 + 4, 90, 16))) << "a side cell below it";
+    EXPECT_FALSE(hasColor(image, QRect(51, 25, 98, 46), 0xFFFF0000, 30)) << "the frozen corner is not painted over";
+}
+
 TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
 {
     WorksheetOptions options;

@@ -21,13 +21,16 @@
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/administration/presentation/administration_screen_routes.h"
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
+#include "features/calculated_forms/presentation/calculated_forms_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/table_structure/presentation/table_structure_screen_routes.h"
+#include "features/updates/presentation/app_update_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
 #include "features/report_levels/presentation/report_levels_screen_routes.h"
+#include "features/summary_reports/presentation/summary_reports_screen_routes.h"
 #include "shared/app/app_context.h"
 
 namespace {
@@ -42,12 +45,15 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     // methodology conversion; updates; the form data entry shell.
     registerHomeRoutes(router, context);
     registerReportLevelsRoutes(router, context);
+    registerSummaryReportsRoutes(router, context);
+    registerCalculatedFormsRoutes(router, context);
     registerAppUserSessionRoutes(router, context);
     registerUsersRoutes(router, context);
     registerMedicalTypesRoutes(router, context);
     registerAdministrationRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
+    registerAppUpdateRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
     registerTableStructureRoutes(router, context);
 }

@@ -6,6 +6,7 @@
 #include "features/users/data/local_users_repository.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -88,6 +89,37 @@ QString elapsedText(std::chrono::steady_clock::duration d)
     std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%06lld", us / 3600000000LL, (us / 60000000LL) % 60,
                   (us / 1000000LL) % 60, us % 1000000LL);
     return QString::fromLatin1(buf);
+}
+
+// The request line of the log, built straight into bytes: one of these is
+// written for every request.
+QByteArray requestLogLine(Clock::time_point started, std::chrono::steady_clock::duration took,
+                          const std::string &method, int status, const std::string &target)
+{
+    QByteArray line;
+    line.reserve(qsizetype(64 + method.size() + target.size()));
+    AppLogger::appendLocalTime(line, started, 'T', true);
+    line += ' ';
+    const long long us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    char elapsed[48];
+    const int n = std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld:%02lld.%06lld", us / 3600000000LL,
+                                (us / 60000000LL) % 60, (us / 1000000LL) % 60, us % 1000000LL);
+    for (int i = n; i < 15; ++i)
+        line += ' ';
+    line.append(elapsed, n);
+    line += ' ';
+    line.append(method.data(), qsizetype(method.size()));
+    for (size_t i = method.size(); i < 7; ++i)
+        line += ' ';
+    line += " [";
+    line += QByteArray::number(status);
+    line += "] ";
+    const bool ascii = std::all_of(target.begin(), target.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (ascii)
+        line.append(target.data(), qsizetype(target.size()));
+    else // written as the text it decodes to, as every other line
+        line += QString::fromStdString(target).toUtf8();
+    return line;
 }
 
 } // namespace
@@ -232,12 +264,9 @@ ApiResponse ApiHandler::afterToken(ApiRequest &request) const
             request.api().releaseDatabases();
         AppLogger &log = AppLogger::instance();
         if (log.isEnabled()) {
-            log.debug(localTimestamp(started, 'T') + QLatin1Char(' ')
-                          + elapsedText(std::chrono::steady_clock::now() - steady).rightJustified(15)
-                          + QLatin1Char(' ') + QString::fromStdString(http.method).leftJustified(7)
-                          + QStringLiteral(" [") + QString::number(response.status) + QStringLiteral("] ")
-                          + QString::fromStdString(http.target),
-                      kLogTag);
+            log.debugUtf8(requestLogLine(started, std::chrono::steady_clock::now() - steady, http.method,
+                                         response.status, http.target),
+                          QLatin1String("HttpServer"));
         }
         return response;
     } catch (const std::exception &e) {

@@ -75,6 +75,8 @@ ServerInstance::~ServerInstance()
     // The HTTP server goes first: no request may outlive the context.
     _http.reset();
     _context.reset();
+    // A clean stop leaves every request line it answered in the file.
+    AppLogger::instance().flush();
 }
 
 std::unique_ptr<ServerInstance> prepareServer(const QString &applicationRoot, const AppRuntimeConfig &settings,

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <optional>
 #include <vector>
 
 // A table's stored values by 1-based grid column and row, as the checks read
@@ -27,6 +28,20 @@ public:
         if (column < 0 || column >= _columns || row < 0 || row >= _rows)
             return 0.0;
         return _values[size_t(row) * size_t(_columns) + size_t(column)];
+    }
+
+    // What a compiled check reads directly: the array and a cell's place in
+    // it, none for a cell outside the table (which reads as 0). Only for a
+    // dense table.
+    bool isDense() const { return _dense; }
+    qint64 columnCount() const { return _columns; }
+    qint64 rowCount() const { return _rows; }
+    const double *denseValues() const { return _values.data(); }
+    std::optional<size_t> denseIndex(qint64 column, qint64 row) const
+    {
+        if (!_dense || column < 0 || column >= _columns || row < 0 || row >= _rows)
+            return std::nullopt;
+        return size_t(row) * size_t(_columns) + size_t(column);
     }
 
 private:

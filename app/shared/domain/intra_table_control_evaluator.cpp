@@ -6,8 +6,11 @@
 #include "shared/domain/formula_side_arithmetic.h"
 #include "core/utils/number_text.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 const QString IntraTableControlEvaluator::kNotComputedReason = QStringLiteral("не удалось вычислить сторону контроля");
@@ -116,11 +119,89 @@ PreparedSide prepareSide(const QString &normalized)
 }
 
 // One line of a control: its cycle item and that item's list, read once.
+// An item that is a plain number («СТР17») keeps the number alone: a cycle
+// over a long table has a line per row, and the text is needed only for a
+// line that is shown or a piece that must be read with the item glued on.
 struct CycleLine {
-    QString item;
+    QString item; // the written item, when it is not a plain number
+    std::optional<qint64> number;
     bool rowItem = false;
     formula_term::PieceReading::Items list;
+
+    bool hasItem() const { return number || !item.isEmpty(); }
+    QString text() const
+    {
+        if (!item.isEmpty() || !number)
+            return item;
+        return (rowItem ? QStringLiteral("СТР") : QStringLiteral("ГР")) + QString::number(*number);
+    }
 };
+
+// Decimal digits without a sign or a leading zero, as QString::number
+// writes a non-negative number; none otherwise.
+std::optional<qint64> plainNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.front() == QLatin1Char('0')))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// The lines of a cycle field already cleaned up (one line without an item
+// when it has none): the items of its list, each with its marker.
+std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QString &cycle)
+{
+    std::vector<CycleLine> lines;
+    const auto none = [&] {
+        lines.assign(1, CycleLine());
+        return lines;
+    };
+    if (cycle.isEmpty())
+        return none();
+    // The axis as parseCycleText reads it, by the marker at the start.
+    QString inner = cycle.trimmed();
+    const QString up = FormulaParserService::upperSameLength(inner);
+    bool rows = false;
+    qsizetype markerSize = 0;
+    if (up.startsWith(QStringLiteral("СТР"))) {
+        rows = true;
+        markerSize = 3;
+    } else if (up.startsWith(QStringLiteral("ГР"))) {
+        markerSize = 2;
+    } else {
+        return none();
+    }
+    inner = inner.mid(markerSize).trimmed();
+    if (inner.size() >= 2 && inner.startsWith(QLatin1Char('[')) && inner.endsWith(QLatin1Char(']')))
+        inner = inner.mid(1, inner.size() - 2).trimmed();
+    const QString expanded = parser.expandListSpec(inner);
+    const QString marker = rows ? QStringLiteral("СТР") : QStringLiteral("ГР");
+    QStringView rest(expanded);
+    while (true) {
+        const qsizetype comma = rest.indexOf(QLatin1Char(','));
+        const QStringView t = (comma < 0 ? rest : rest.left(comma)).trimmed();
+        if (!t.isEmpty()) {
+            CycleLine line;
+            line.rowItem = rows;
+            line.number = plainNumber(t);
+            if (!line.number)
+                line.item = marker + t.toString();
+            line.list = formula_term::listItemsOf(t);
+            lines.push_back(std::move(line));
+        }
+        if (comma < 0)
+            break;
+        rest = rest.mid(comma + 1);
+    }
+    if (lines.empty())
+        return none();
+    return lines;
+}
 
 struct PieceValue {
     QString text;
@@ -128,27 +209,28 @@ struct PieceValue {
     bool vpt = false;
 };
 
-// The value text of one non-empty piece.
-PieceValue pieceValue(const SideElement &e, const formula_term::PieceReading &base, const CycleLine &line,
-                      const EvalContext &ctx)
+enum class PieceKind { text, vpt, cells };
+
+// How a piece that is neither a number nor "ВПТ" reads on a line: a text of
+// its own, no value, or the cells it sums, handed to cell(column, row) in
+// the order they are added.
+template <typename Cell>
+PieceKind resolvePiece(const SideElement &e, const formula_term::PieceReading &base, const CycleLine &line,
+                       const EvalContext &ctx, Cell &&cell)
 {
-    if (e.isNumber)
-        return {e.numberText, std::nullopt, false};
-    if (e.holdsVpt)
-        return {kVpt, std::nullopt, true};
     // A cycle item of an axis the piece does not name only adds that list;
     // anything else is read with the item glued on.
     formula_term::PieceReading glued;
     const formula_term::PieceReading *readingPtr = &base;
     const formula_term::PieceReading::Items *rowsPtr = &base.rows;
     const formula_term::PieceReading::Items *colsPtr = &base.cols;
-    if (!line.item.isEmpty()) {
+    if (line.hasItem()) {
         if (e.plainUpper && line.rowItem && !e.namesRows) {
             rowsPtr = &line.list;
         } else if (e.plainUpper && !line.rowItem && !e.namesCols) {
             colsPtr = &line.list;
         } else {
-            glued = formula_term::readPiece(e.piece, line.item, true);
+            glued = formula_term::readPiece(e.piece, line.text(), true);
             readingPtr = &glued;
             rowsPtr = &glued.rows;
             colsPtr = &glued.cols;
@@ -158,24 +240,40 @@ PieceValue pieceValue(const SideElement &e, const formula_term::PieceReading &ba
     const auto &rows = *rowsPtr;
     const auto &cols = *colsPtr;
     if (!reading.form.isEmpty() && reading.form != ctx.formName)
-        return {kVpt, std::nullopt, true};
+        return PieceKind::vpt;
     if (reading.table && tableKey(*reading.table) != ctx.tableKey)
-        return {kVpt, std::nullopt, true};
-    if (rows.empty() && cols.empty()) {
-        if (!e.namesAxis)
-            return {e.piece, std::nullopt, e.piece.contains(kVpt, Qt::CaseInsensitive)};
-        return {kVpt, std::nullopt, true};
-    }
-    double sum = 0;
+        return PieceKind::vpt;
+    if (rows.empty() && cols.empty())
+        return e.namesAxis ? PieceKind::vpt : PieceKind::text;
     for (const auto &m : cols) {
         if (!m)
-            return {kVpt, std::nullopt, true};
+            return PieceKind::vpt;
         for (const auto &n : rows) {
             if (!n || *m <= ctx.fixedColumns || *n < 1 || ctx.fixedRows + *n > ctx.totalRows
                 || *m > ctx.totalColumns)
-                return {kVpt, std::nullopt, true};
-            sum += ctx.cells->at(*m + 1, ctx.fixedRows + *n + 1);
+                return PieceKind::vpt;
+            cell(*m + 1, ctx.fixedRows + *n + 1);
         }
+    }
+    return PieceKind::cells;
+}
+
+// The value text of one non-empty piece.
+PieceValue pieceValue(const SideElement &e, const formula_term::PieceReading &base, const CycleLine &line,
+                      const EvalContext &ctx)
+{
+    if (e.isNumber)
+        return {e.numberText, std::nullopt, false};
+    if (e.holdsVpt)
+        return {kVpt, std::nullopt, true};
+    double sum = 0;
+    switch (resolvePiece(e, base, line, ctx, [&](qint64 column, qint64 row) { sum += ctx.cells->at(column, row); })) {
+    case PieceKind::text:
+        return {e.piece, std::nullopt, e.piece.contains(kVpt, Qt::CaseInsensitive)};
+    case PieceKind::vpt:
+        return {kVpt, std::nullopt, true};
+    case PieceKind::cells:
+        break;
     }
     return {QString(), numtext::roundHalfAwayFromZero(sum, ctx.floatType ? 2 : 0), false};
 }
@@ -302,6 +400,383 @@ struct PreparedRule {
     const std::vector<CycleLine> *lines = nullptr;
 };
 
+// --- The compiled form ------------------------------------------------------
+//
+// A check after every save reads the same lines again and again. Each rule is
+// compiled once for a table into a flat program per side: numbers, cell sums
+// (their cells resolved to places in the dense table for every line) and the
+// arithmetic symbols, with the relation as an enum. A line runs on numbers
+// alone, without allocating. Only sides whose written text is a plain
+// expression of numbers and cell sums compile; a line whose sides compile and
+// whose relation holds is done. Everything else (a failed relation, a side
+// not computed, a text operand, "ВПТ", any doubt) goes the general way above,
+// which alone writes what a violation shows, so the results are the general
+// way's in every case.
+
+enum class Relation : quint8 { equal, notEqual, greater, greaterOrEqual, less, lessOrEqual, other };
+
+Relation relationOf(const QString &text)
+{
+    const QString r = text.trimmed();
+    if (r == QLatin1String("="))
+        return Relation::equal;
+    if (r == QLatin1String("<>"))
+        return Relation::notEqual;
+    if (r == QLatin1String(">"))
+        return Relation::greater;
+    if (r == QLatin1String(">="))
+        return Relation::greaterOrEqual;
+    if (r == QLatin1String("<"))
+        return Relation::less;
+    if (r == QLatin1String("<="))
+        return Relation::lessOrEqual;
+    return Relation::other;
+}
+
+// controlRelationFails over the enum.
+inline bool relationFails(Relation relation, double left, double right)
+{
+    if (std::isnan(left) || std::isnan(right))
+        return true;
+    const double diff = std::fabs(left - right);
+    switch (relation) {
+    case Relation::equal:
+        return diff > 1e-9;
+    case Relation::notEqual:
+        return diff <= 1e-9;
+    case Relation::greater:
+        return !(left > right);
+    case Relation::greaterOrEqual:
+        return !(left >= right);
+    case Relation::less:
+        return !(left < right);
+    case Relation::lessOrEqual:
+        return !(left <= right);
+    case Relation::other:
+        break;
+    }
+    return true;
+}
+
+struct FlatToken {
+    enum class Kind : quint8 { number, cells, op, open, close } kind = Kind::number;
+    char16_t symbol = 0;
+    double number = 0;
+    int element = 0; // for cells: the side's element
+};
+
+// Deeper groups than this go the general way (no stored control comes near).
+constexpr int kMaxFlatDepth = 32;
+// More operands in one group than this go the general way.
+constexpr int kMaxFlatOperands = 64;
+
+struct CompiledSide {
+    bool compiles = false;
+    std::vector<FlatToken> tokens;
+    int cellSlots = 0;
+};
+
+// operand (op operand)*, operand being a number, a cell sum or a group.
+bool isPlainExpression(const std::vector<FlatToken> &tokens)
+{
+    using Kind = FlatToken::Kind;
+    int depth = 0;
+    int operands = 0;
+    bool expectOperand = true;
+    for (const FlatToken &t : tokens) {
+        if (expectOperand) {
+            if (t.kind == Kind::open) {
+                if (++depth > kMaxFlatDepth)
+                    return false;
+                continue;
+            }
+            if (t.kind != Kind::number && t.kind != Kind::cells)
+                return false;
+            if (++operands > kMaxFlatOperands)
+                return false;
+            expectOperand = false;
+            continue;
+        }
+        if (t.kind == Kind::close) {
+            if (--depth < 0)
+                return false;
+            continue;
+        }
+        if (t.kind != Kind::op)
+            return false;
+        expectOperand = true;
+    }
+    return !expectOperand && depth == 0;
+}
+
+CompiledSide compileSide(const PreparedSide &side)
+{
+    using Kind = FlatToken::Kind;
+    CompiledSide out;
+    if (side.holdsVpt)
+        return out;
+    for (size_t i = 0; i < side.elements.size(); ++i) {
+        const SideElement &e = side.elements[i];
+        FlatToken t;
+        if (e.isSymbol) {
+            const char16_t c = e.symbol.unicode();
+            t.kind = c == u'(' ? Kind::open : (c == u')' ? Kind::close : Kind::op);
+            t.symbol = c;
+        } else if (e.piece.isEmpty()) {
+            if (e.emptyReadsNothing)
+                continue;
+            t.kind = Kind::number;
+        } else if (e.isNumber) {
+            const std::optional<double> v = formula_arithmetic::readNumber(e.numberText);
+            if (!v)
+                return out;
+            t.kind = Kind::number;
+            t.number = *v;
+        } else if (e.holdsVpt) {
+            return out;
+        } else {
+            t.kind = Kind::cells;
+            t.element = int(i);
+            ++out.cellSlots;
+        }
+        out.tokens.push_back(t);
+    }
+    out.compiles = isPlainExpression(out.tokens);
+    return out;
+}
+
+struct CompiledRule {
+    Relation relation = Relation::other;
+    size_t placesStart = 0;
+    CompiledSide left;
+    CompiledSide right;
+    // Per line: whether it runs compiled, and for each cell slot of the left
+    // then the right side the end of its places in CompiledControls::places
+    // (the start being the previous slot's end).
+    std::vector<quint8> lineCompiles;
+    std::vector<quint32> slotEnds;
+};
+
+struct CompileKey {
+    QString formName;
+    QString tableKey;
+    int fixedColumns = 0;
+    int fixedRows = 0;
+    int totalColumns = 0;
+    int totalRows = 0;
+    bool floatType = false;
+    qint64 cellColumns = 0;
+    qint64 cellRows = 0;
+
+    bool operator==(const CompileKey &) const = default;
+};
+
+struct CompiledControls {
+    CompileKey key;
+    std::vector<CompiledRule> rules;
+    std::vector<quint32> places;
+};
+
+// The cells of every cell slot of a side on a line; false when a slot does
+// not read as cells there (the line then goes the general way).
+bool resolveSlots(const PreparedSide &side, const CompiledSide &compiled, const CycleLine &line,
+                  const EvalContext &ctx, CompiledControls &out, std::vector<quint32> &slotEnds)
+{
+    for (const FlatToken &t : compiled.tokens) {
+        if (t.kind != FlatToken::Kind::cells)
+            continue;
+        const size_t e = size_t(t.element);
+        bool inside = true;
+        const PieceKind kind = resolvePiece(side.elements[e], side.base[e], line, ctx, [&](qint64 column, qint64 row) {
+            // A cell outside the table reads as 0, which adds nothing.
+            if (const auto place = ctx.cells->denseIndex(column, row)) {
+                if (*place > std::numeric_limits<quint32>::max()
+                    || out.places.size() >= std::numeric_limits<quint32>::max())
+                    inside = false;
+                else
+                    out.places.push_back(quint32(*place));
+            }
+        });
+        if (kind != PieceKind::cells || !inside)
+            return false;
+        slotEnds.push_back(quint32(out.places.size()));
+    }
+    return true;
+}
+
+std::shared_ptr<const CompiledControls> compileControls(const std::vector<PreparedRule> &rules, const EvalContext &ctx,
+                                                        CompileKey key)
+{
+    auto out = std::make_shared<CompiledControls>();
+    out->key = std::move(key);
+    out->rules.resize(rules.size());
+    for (size_t k = 0; k < rules.size(); ++k) {
+        const PreparedRule &prepared = rules[k];
+        CompiledRule &rule = out->rules[k];
+        rule.relation = relationOf(prepared.rule.relation);
+        rule.left = compileSide(prepared.left);
+        rule.right = compileSide(prepared.right);
+        const size_t lines = prepared.lines->size();
+        rule.placesStart = out->places.size();
+        rule.lineCompiles.assign(lines, 0);
+        if (!rule.left.compiles || !rule.right.compiles)
+            continue;
+        const size_t slotCount = size_t(rule.left.cellSlots + rule.right.cellSlots);
+        rule.slotEnds.reserve(lines * slotCount);
+        if (out->places.capacity() < out->places.size() + lines * slotCount)
+            out->places.reserve(std::max(out->places.size() + lines * slotCount, out->places.capacity() * 2));
+        for (size_t l = 0; l < lines; ++l) {
+            const CycleLine &line = (*prepared.lines)[l];
+            const size_t placesBefore = out->places.size();
+            const size_t endsBefore = rule.slotEnds.size();
+            if (resolveSlots(prepared.left, rule.left, line, ctx, *out, rule.slotEnds)
+                && resolveSlots(prepared.right, rule.right, line, ctx, *out, rule.slotEnds)) {
+                rule.lineCompiles[l] = 1;
+                continue;
+            }
+            // The line's slots still take their room, empty.
+            out->places.resize(placesBefore);
+            rule.slotEnds.resize(endsBefore);
+            rule.slotEnds.insert(rule.slotEnds.end(), slotCount, quint32(placesBefore));
+        }
+    }
+    return out;
+}
+
+// One side of one compiled line on numbers alone: the legacy arithmetic
+// (operators in the passes "*", "/", "-", "+" within each group, every result
+// rounded to hundredths, a division by zero 0). False when a result is not
+// finite: the general way then decides.
+class FlatRun {
+public:
+    FlatRun(const double *values, const quint32 *places, const quint32 *slotEnds, size_t slotStart, int sumDecimals)
+        : _values(values), _places(places), _slotEnds(slotEnds), _slotStart(slotStart), _sumDecimals(sumDecimals)
+    {
+    }
+
+    bool evaluate(const CompiledSide &side, size_t &slot, double &result)
+    {
+        _slot = slot;
+        // Most sides are one cell sum.
+        if (side.tokens.size() == 1) {
+            const FlatToken &only = side.tokens.front();
+            result = only.kind == FlatToken::Kind::cells ? sum() : only.number;
+            slot = _slot;
+            return true;
+        }
+        size_t at = 0;
+        const bool ok = group(side.tokens, at, result);
+        slot = _slot;
+        return ok;
+    }
+
+private:
+    bool group(const std::vector<FlatToken> &tokens, size_t &at, double &result)
+    {
+        double operands[kMaxFlatOperands + 1];
+        char16_t ops[kMaxFlatOperands + 1];
+        int count = 0;
+        int opCount = 0;
+        while (at < tokens.size()) {
+            const FlatToken &t = tokens[at++];
+            switch (t.kind) {
+            case FlatToken::Kind::number:
+                operands[count++] = t.number;
+                break;
+            case FlatToken::Kind::cells:
+                operands[count++] = sum();
+                break;
+            case FlatToken::Kind::open: {
+                double inner = 0;
+                if (!group(tokens, at, inner))
+                    return false;
+                operands[count++] = inner;
+                break;
+            }
+            case FlatToken::Kind::close:
+                return combine(operands, count, ops, opCount, result);
+            case FlatToken::Kind::op:
+                ops[opCount++] = t.symbol;
+                break;
+            }
+        }
+        return combine(operands, count, ops, opCount, result);
+    }
+
+    double sum()
+    {
+        const size_t from = _slot == 0 ? _slotStart : _slotEnds[_slot - 1];
+        const size_t to = _slotEnds[_slot];
+        ++_slot;
+        double s = 0;
+        for (size_t i = from; i < to; ++i)
+            s += _values[_places[i]];
+        return rounded(s, _sumDecimals);
+    }
+
+    // numtext::roundHalfAwayFromZero, which leaves whole numbers and
+    // non-finite values as they are, without the call for those.
+    static double rounded(double value, int decimals)
+    {
+        if (!std::isfinite(value) || std::trunc(value) == value)
+            return value;
+        return numtext::roundHalfAwayFromZero(value, decimals);
+    }
+
+    static bool combine(double *operands, int count, char16_t *ops, int opCount, double &result)
+    {
+        if (opCount == 0) {
+            result = operands[0];
+            return count == 1;
+        }
+        static constexpr char16_t passes[] = {u'*', u'/', u'-', u'+'};
+        for (const char16_t pass : passes) {
+            int i = 0;
+            while (i < opCount) {
+                if (ops[i] != pass) {
+                    ++i;
+                    continue;
+                }
+                const double a = operands[i];
+                const double b = operands[i + 1];
+                double r = 0;
+                switch (pass) {
+                case u'*':
+                    r = a * b;
+                    break;
+                case u'/':
+                    r = b == 0 ? 0.0 : a / b;
+                    break;
+                case u'-':
+                    r = a - b;
+                    break;
+                default:
+                    r = a + b;
+                    break;
+                }
+                if (!std::isfinite(r))
+                    return false;
+                operands[i] = rounded(r, 2);
+                for (int j = i + 1; j + 1 < count; ++j)
+                    operands[j] = operands[j + 1];
+                for (int j = i; j + 1 < opCount; ++j)
+                    ops[j] = ops[j + 1];
+                --count;
+                --opCount;
+            }
+        }
+        result = operands[0];
+        return count == 1;
+    }
+
+    const double *_values;
+    const quint32 *_places;
+    const quint32 *_slotEnds;
+    size_t _slotStart;
+    int _sumDecimals;
+    size_t _slot = 0;
+};
+
 } // namespace intra_control
 
 using namespace intra_control;
@@ -311,6 +786,10 @@ struct PreparedIntraControls::Data {
     // Many controls of a table share one cycle; each is expanded once. The
     // rules point into this map, whose nodes never move.
     std::map<QString, std::vector<CycleLine>> cycles;
+    // The rules compiled for the last table they were checked against;
+    // copies of the prepared controls share it, so it is guarded.
+    mutable std::mutex compiledMutex;
+    mutable std::shared_ptr<const CompiledControls> compiled;
 };
 
 PreparedIntraControls::PreparedIntraControls() = default;
@@ -371,16 +850,7 @@ PreparedIntraControls IntraTableControlEvaluator::prepare(const QList<FormTableI
         prepared.right = prepareSide(_normalizer.normalizeBasicCellFormulaSyntax(rule.rightExpression));
         auto cached = data->cycles.find(rule.cycl);
         if (cached == data->cycles.end()) {
-            std::vector<CycleLine> lines;
-            for (const QString &item : _expandCyclesPrepared(_prepareCycleField(rule.cycl))) {
-                CycleLine line;
-                line.item = item;
-                line.rowItem = item.startsWith(QStringLiteral("СТР"));
-                if (!item.isEmpty())
-                    line.list = formula_term::listItemsOf(QStringView(item).mid(line.rowItem ? 3 : 2));
-                lines.push_back(std::move(line));
-            }
-            cached = data->cycles.emplace(rule.cycl, std::move(lines)).first;
+            cached = data->cycles.emplace(rule.cycl, cycleLinesOf(_parser, _prepareCycleField(rule.cycl))).first;
         }
         prepared.lines = &cached->second;
         data->rules.push_back(std::move(prepared));
@@ -433,12 +903,42 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
     ctx.cells = &cells;
     const KeyLayout keyLayout = keyLayoutOf(layout);
 
-    for (const PreparedRule &prepared : controls._data->rules) {
+    const PreparedIntraControls::Data &data = *controls._data;
+    std::shared_ptr<const CompiledControls> compiled;
+    if (_mode == Mode::compiled && cells.isDense()) {
+        CompileKey key{ctx.formName,     ctx.tableKey,      ctx.fixedColumns,    ctx.fixedRows, ctx.totalColumns,
+                       ctx.totalRows,    ctx.floatType,     cells.columnCount(), cells.rowCount()};
+        {
+            const std::lock_guard lock(data.compiledMutex);
+            if (data.compiled && data.compiled->key == key)
+                compiled = data.compiled;
+        }
+        if (!compiled) {
+            compiled = compileControls(data.rules, ctx, std::move(key));
+            const std::lock_guard lock(data.compiledMutex);
+            data.compiled = compiled;
+        }
+    }
+
+    for (size_t k = 0; k < data.rules.size(); ++k) {
+        const PreparedRule &prepared = data.rules[k];
         const FormTableIntraControlRule &rule = prepared.rule;
         const PreparedSide &left = prepared.left;
         const PreparedSide &right = prepared.right;
-        for (const CycleLine &line : *prepared.lines) {
-            const QString &item = line.item;
+        const CompiledRule *flat = compiled ? &compiled->rules[k] : nullptr;
+        const size_t slotCount = flat ? size_t(flat->left.cellSlots + flat->right.cellSlots) : 0;
+        FlatRun run(cells.denseValues(), compiled ? compiled->places.data() : nullptr,
+                    flat ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0, ctx.floatType ? 2 : 0);
+        for (size_t li = 0; li < prepared.lines->size(); ++li) {
+            if (flat && flat->lineCompiles[li]) {
+                size_t slot = li * slotCount;
+                double lv = 0, rv = 0;
+                if (run.evaluate(flat->left, slot, lv) && run.evaluate(flat->right, slot, rv)
+                    && !relationFails(flat->relation, lv, rv))
+                    continue;
+            }
+            const CycleLine &line = (*prepared.lines)[li];
+            const QString item = line.text();
             const SideResult l = evaluateSide(left, line, ctx);
             const SideResult r = evaluateSide(right, line, ctx);
             const bool computed = l.value && r.value;

@@ -39,7 +39,15 @@ private:
 // is reported as not computed.
 class IntraTableControlEvaluator {
 public:
+    // How lines are checked. Compiled: each control is compiled once per
+    // table into numbers and cell places, and only the lines that fail or
+    // cannot be computed that way are read again in full. General: every
+    // line is read in full; gives the same results, and is kept so that the
+    // two can be compared.
+    enum class Mode { compiled, general };
+
     IntraTableControlEvaluator() = default;
+    explicit IntraTableControlEvaluator(Mode mode) : _mode(mode) {}
 
     PreparedIntraControls prepare(const QList<FormTableIntraControlRule> &rules) const;
 
@@ -82,6 +90,7 @@ private:
     QString _prepareCycleField(const QString &cycl) const;
     QStringList _expandCyclesPrepared(const QString &cycle) const;
 
+    Mode _mode = Mode::compiled;
     const FormulaParserService &_parser = FormulaParserService::instance();
     FormulaNormalizationService _normalizer;
 };

@@ -74,17 +74,22 @@ void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QP
     const int fc = std::min(_freezeConfig.frozenColumns, columnCount);
     int firstRow = 0, lastRow = fr - 1, firstColumn = 0, lastColumn = fc - 1;
     double sx = 0, sy = 0;
+    // A band starts at its first visible line, never at the first unfrozen
+    // one: far down a long table the lines above the view would otherwise be
+    // walked on every frame. A merged cell that begins above the view is
+    // still drawn, through its anchor.
+    const auto firstVisible = [](int at, int frozen, int count) {
+        return std::clamp(std::max(frozen, at < 0 ? count - 1 : at), 0, count - 1);
+    };
     if (band == Band::rows) {
         sx = scroll.x();
-        const int first = _layout->getColumnAt(sx);
         lastColumn = lastVisibleIndex(_layout->getColumnAt(rect.right() / z + sx), columnCount);
-        firstColumn = std::clamp(fc > 0 ? fc : first, 0, columnCount - 1);
+        firstColumn = firstVisible(_layout->getColumnAt(rect.left() / z + sx), fc, columnCount);
         lastColumn = std::max(lastColumn, firstColumn);
     } else if (band == Band::columns) {
         sy = scroll.y();
-        const int first = _layout->getRowAt(sy);
         lastRow = lastVisibleIndex(_layout->getRowAt(rect.bottom() / z + sy), rowCount);
-        firstRow = std::clamp(fr > 0 ? fr : first, 0, rowCount - 1);
+        firstRow = firstVisible(_layout->getRowAt(rect.top() / z + sy), fr, rowCount);
         lastRow = std::max(lastRow, firstRow);
     }
     if (lastRow < firstRow || lastColumn < firstColumn)

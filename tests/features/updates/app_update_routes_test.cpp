@@ -320,7 +320,8 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
     // Outside the year folder, reached through a link inside it.
     const QString outside = server.appRoot() + QStringLiteral("/outside");
     ASSERT_TRUE(QDir().mkpath(outside));
-    ASSERT_TRUE(QFile::link(outside, yearDir() + QStringLiteral("/linked")));
+    ASSERT_TRUE(QDir().mkpath(yearDir() + QStringLiteral("/forms")));
+    ASSERT_TRUE(QFile::link(outside, yearDir() + QStringLiteral("/forms/linked")));
 
     const struct {
         std::string path;
@@ -328,18 +329,20 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
     } cases[] = {
         {"../x", "../x"},        {"C:/x", "C:/x"},     {"c:x", "c:x"},
         {"/etc/x", "/etc/x"},    {"a..b.txt", "a..b.txt"}, {"forms\\\\..\\\\..\\\\x", "forms/../../x"},
-        {"\\\\\\\\host\\\\share", "//host/share"}, {"linked/x.txt", "linked/x.txt"},
+        {"\\\\\\\\host\\\\share", "//host/share"}, {"forms/linked/x.txt", "forms/linked/x.txt"},
+        // Only templates and indicator files: never the year's databases or anything else.
+        {"main.db", "main.db"}, {"data0.db", "data0.db"}, {"forms", "forms"}, {"formsx/a", "formsx/a"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        const std::string body = R"({"files":[{"relativePath":"ok.txt","contentBase64":"eA=="},
+        const std::string body = R"({"files":[{"relativePath":"forms/ok.txt","contentBase64":"eA=="},
                                               {"relativePath":")" + c.path + R"(","contentBase64":"eA=="},
-                                              {"relativePath":"later.txt","contentBase64":"eA=="}]})";
+                                              {"relativePath":"forms/later.txt","contentBase64":"eA=="}]})";
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
         EXPECT_EQ(r.status, 400);
         EXPECT_EQ(r.json()["error"], "Invalid relativePath: " + c.shown);
-        EXPECT_TRUE(QFile::exists(yearDir() + QStringLiteral("/ok.txt"))) << "what came before stays";
-        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/later.txt"))) << "what follows is not looked at";
+        EXPECT_TRUE(QFile::exists(yearDir() + QStringLiteral("/forms/ok.txt"))) << "what came before stays";
+        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/later.txt"))) << "what follows is not looked at";
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
 
@@ -350,8 +353,8 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
     } malformed[] = {
         {"files not a list", R"({"files":{"a":1}})", "files is required"},
         {"no files", R"({})", "files is required"},
-        {"not base64", R"({"files":[{"relativePath":"x.txt","contentBase64":"***"}]})",
-         "contentBase64 is not base64: x.txt"},
+        {"not base64", R"({"files":[{"relativePath":"forms/x.txt","contentBase64":"***"}]})",
+         "contentBase64 is not base64: forms/x.txt"},
         {"not an object", R"(["x"])", "JSON body must be an object"},
     };
     for (const auto &c : malformed) {

@@ -1,7 +1,7 @@
 #include "core/utils/app_error.h"
 #include "features/updates/data/package_hash.h"
 #include "features/updates/data/remote_update_server.h"
-#include "support/fake_nsi_service.h"
+#include "support/fake_update_server.h"
 #include "support/test_files.h"
 
 #include <QCryptographicHash>
@@ -16,59 +16,6 @@
 
 namespace {
 
-// The update server over HTTPS on 127.0.0.1, with a certificate of the
-// tests' own authority: fixed bodies by path, and the update keys it saw.
-class FakeUpdateServer {
-public:
-    FakeUpdateServer()
-    {
-        const TestCertificateAuthority &ca = TestCertificateAuthority::shared();
-        _server = std::make_unique<httplib::SSLServer>(ca.serverCertificateFile().toLocal8Bit().constData(),
-                                                       ca.serverKeyFile().toLocal8Bit().constData());
-        _server->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
-            std::lock_guard lock(_mutex);
-            _keys.push_back(req.has_header("X-Orvanta-Update-Key") ? req.get_header_value("X-Orvanta-Update-Key")
-                                                                   : std::string("<none>"));
-            const auto it = _bodies.find(req.path);
-            if (it == _bodies.end()) {
-                res.status = 404;
-                return;
-            }
-            res.status = it->second.first;
-            res.set_content(it->second.second, "application/octet-stream");
-        });
-        _port = _server->bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server->listen_after_bind(); });
-        // Bound above, so the listen loop starts at once.
-        while (!_server->is_running())
-            std::this_thread::yield();
-    }
-    ~FakeUpdateServer()
-    {
-        _server->stop();
-        _thread.join();
-    }
-    QString root() const { return QStringLiteral("https://127.0.0.1:%1/update/").arg(_port); }
-    void set(const std::string &path, std::string body, int status = 200)
-    {
-        std::lock_guard lock(_mutex);
-        _bodies[path] = {status, std::move(body)};
-    }
-    std::vector<std::string> keys() const
-    {
-        std::lock_guard lock(_mutex);
-        return _keys;
-    }
-
-private:
-    std::unique_ptr<httplib::SSLServer> _server;
-    std::thread _thread;
-    int _port = 0;
-    mutable std::mutex _mutex;
-    std::map<std::string, std::pair<int, std::string>> _bodies;
-    std::vector<std::string> _keys;
-};
-
 std::string sha256(const std::string &bytes)
 {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
@@ -77,7 +24,7 @@ std::string sha256(const std::string &bytes)
 class RemoteUpdateServerTest : public ::testing::Test {
 protected:
     RemoteUpdateServer server() { return RemoteUpdateServer(client, UpdateConstants(fake.root()), fake_ca()); }
-    static QString fake_ca() { return TestCertificateAuthority::shared().caFile(); }
+    static QString fake_ca() { return FakeUpdateServer::caFile(); }
 
     FakeUpdateServer fake;
     OrvantaHttpClient client;

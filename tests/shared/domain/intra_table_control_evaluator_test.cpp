@@ -35,6 +35,16 @@ FormTableIntraControlRule rule(const QString &left, const QString &relation, con
     return r;
 }
 
+std::string printRules(const QList<FormTableIntraControlRule> &rules)
+{
+    std::string out;
+    for (const FormTableIntraControlRule &r : rules)
+        out += (r.leftExpression + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + r.rightExpression + QStringLiteral(" / ")
+                + r.cycl + QLatin1Char('\n'))
+                   .toStdString();
+    return out;
+}
+
 QList<FormTableControlViolation> run(const QList<FormTableIntraControlRule> &rules, const FormulaCellValues &values,
                                      bool floatType = false)
 {
@@ -234,5 +244,88 @@ TEST(IntraTableControlEvaluatorTest, DeepNestingReadsAsNotComputed)
     EXPECT_TRUE(run({rule(nested(1000), "=", "5", "СТР1")}, values).isEmpty());
 }
 
-} // namespace
+// The compiled check against the general one over generated controls: sides
+// of cell sums, numbers, groups, texts, unreadable and malformed pieces;
+// values with halves, negatives, zeros to divide by and overflowing ones;
+// every relation. Both report the same violations, field by field, also
+// when one set of prepared controls is checked again after cells change and
+// over a float and an integer layout in turn.
+TEST(IntraTableControlEvaluatorTest, CompiledChecksReportWhatTheGeneralOnesDo)
+{
+    const QStringList pieces{"ГР3",   "ГР4", "ГР5",  "СТР1ГР3", "СТР2ГР4", "СТР[1..3]ГР3", "ГР[3,4]", "СТР1",
+                             "ГР1",   "ГР7", "СТР99ГР3", "2", "0,5", "1.25", "", "X", "Ф12СТР1ГР3",
+                             "Ф11Т(1000)СТР1ГР3", "ВПТ", "ГР6", "Т[1000]ГР5", "10"};
+    const QStringList symbols{"+", "-", "*", "/", "(", ")"};
+    const QStringList relations{"=", "<>", ">", ">=", "<", "<=", "==", " = "};
+    const QStringList cycles{"", "СТР[1..3]", "ГР[3..5]", "СТР1,3", "стр 2..4", "ГР3"};
+    const QList<double> pool{0, 1, -3, 2.5, 1.005, 0.125, -0.5, 1e308, 7, 12.345, 1e-13, 4};
+    quint32 seed = 12345;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    const auto side = [&] {
+        QString text;
+        const int length = 1 + next(4);
+        int open = 0;
+        for (int i = 0; i < length; ++i) {
+            if (next(5) == 0) {
+                text += "(";
+                ++open;
+            }
+            text += pieces[next(pieces.size())];
+            if (open > 0 && next(3) == 0) {
+                text += ")";
+                --open;
+            }
+            if (i + 1 < length)
+                text += symbols[next(next(8) == 0 ? 6 : 4)];
+        }
+        if (next(4) != 0)
+            text += QString(open, QLatin1Char(')'));
+        return text;
+    };
+    const IntraTableControlEvaluator compiled;
+    const IntraTableControlEvaluator general(IntraTableControlEvaluator::Mode::general);
+    int compared = 0;
+    int passed = 0;
+    for (int round = 0; round < 300; ++round) {
+        QList<FormTableIntraControlRule> rules;
+        for (int i = 0; i < 8; ++i) {
+            const QString left = side();
+            const QString right = next(3) == 0 ? QString::number(next(20)) : side();
+            rules.append(rule(left, relations[next(relations.size())], right, cycles[next(cycles.size())], i + 1));
+        }
+        const PreparedIntraControls prepared = compiled.prepare(rules);
+        FormTableLayoutForEntry l = layout(next(2) == 0);
+        FormulaCellTable cells(FormulaCellValues(), l.totalColumns, l.totalRows);
+        for (int step = 0; step < 3; ++step) {
+            for (int c = 2; c <= 6; ++c)
+                for (int r = 1; r <= 10; ++r)
+                    cells.set(c + 1, 2 + r + 1, next(3) == 0 ? 0.0 : pool[next(pool.size())]);
+            if (step == 2)
+                l.floatType = !l.floatType;
+            const auto a = compiled.evaluate("Ф11", l, prepared, "(1000)", cells);
+            const auto b = general.evaluate("Ф11", l, prepared, "(1000)", cells);
+            ASSERT_EQ(a.size(), b.size()) << printRules(rules);
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].controlId, b[i].controlId);
+                EXPECT_EQ(a[i].cycleLabel, b[i].cycleLabel);
+                EXPECT_EQ(a[i].digits, b[i].digits);
+                EXPECT_EQ(a[i].notComputed, b[i].notComputed);
+                EXPECT_EQ(a[i].reason, b[i].reason);
+                EXPECT_EQ(a[i].leftCellKeys, b[i].leftCellKeys);
+                EXPECT_EQ(a[i].rightCellKeys, b[i].rightCellKeys);
+            }
+            ++compared;
+            QSet<qint64> failing;
+            for (const auto &v : a)
+                failing.insert(v.controlId);
+            passed += int(rules.size()) - int(failing.size());
+        }
+    }
+    EXPECT_EQ(compared, 900);
+    EXPECT_GT(passed, 100) << "many generated controls pass, so the compiled way decides them";
+}
 
+} // namespace

@@ -60,6 +60,8 @@ public:
     std::vector<std::pair<QString, YearPersistedVersions>> yearVersions;
     QList<ProgramBackupEntry> programBackups;
 
+    bool operator==(const PersistedUpdateState &) const = default;
+
     // A missing file, or one whose value is not an object, is the empty
     // state; text that is not JSON or a malformed backup record throws.
     static PersistedUpdateState load(const UpdatePaths &paths);

@@ -321,4 +321,82 @@ ProgramUpdateStatus programStatusFromJson(const Json &object)
     return status;
 }
 
+namespace {
+
+const QString kBadKind = QStringLiteral("meta.json: kind должен быть program или year");
+
+std::optional<QString> metaText(const Json &object, const char *key)
+{
+    return optionalText(object, key);
+}
+
+} // namespace
+
+PackageMeta packageMetaFromJson(const Json &object)
+{
+    PackageMeta meta;
+    const Json *kind = json::member(object, "kind");
+    if (!kind || kind->is_null())
+        kind = json::member(object, "type");
+    if (!kind || !kind->is_string())
+        throw AppError(kBadKind, AppError::Kind::InvalidArgument);
+    meta.kind = kind->get<QString>().trimmed().toLower();
+    if (meta.kind != QLatin1String("program") && meta.kind != QLatin1String("year"))
+        throw AppError(kBadKind, AppError::Kind::InvalidArgument);
+    if (const Json *year = json::member(object, "year"); year && year->is_number()) {
+        if (year->is_number_float()) {
+            const double d = year->get<double>();
+            if (std::isfinite(d) && std::fabs(d) < 2.0e9)
+                meta.year = int(std::trunc(d));
+        } else if (year->is_number_unsigned()) {
+            if (year->get<quint64>() < 2000000000u)
+                meta.year = int(year->get<quint64>());
+        } else if (std::llabs(year->get<qint64>()) < 2000000000) {
+            meta.year = int(year->get<qint64>());
+        }
+    }
+    meta.programVersion = metaText(object, "programVersion");
+    meta.yearPackVersion = metaText(object, "yearPackVersion");
+    if (!meta.yearPackVersion)
+        meta.yearPackVersion = metaText(object, "version");
+    meta.controlsVersion = metaText(object, "controlsVersion");
+    meta.indicatorsVersion = metaText(object, "indicatorsVersion");
+    if (const Json *forms = json::member(object, "forms"); forms && forms->is_object())
+        for (const auto &[name, value] : forms->items())
+            meta.forms.emplace_back(QString::fromStdString(name), anyText(value));
+    return meta;
+}
+
+PackageMeta packageMetaFromJsonText(const QString &sourceLabel, const QString &text)
+{
+    const Json value = json::parse(text);
+    if (!value.is_object())
+        throw AppError(sourceLabel + QStringLiteral(": meta.json не объект"), AppError::Kind::InvalidArgument);
+    return packageMetaFromJson(value);
+}
+
+Json yearFilesBody(const QList<YearFileUpload> &files)
+{
+    Json list = Json::array();
+    for (const YearFileUpload &file : files) {
+        Json entry = Json::object();
+        entry["relativePath"] = file.relativePath;
+        entry["contentBase64"] = QString::fromLatin1(file.content.toBase64());
+        list.push_back(std::move(entry));
+    }
+    return Json{{"files", std::move(list)}};
+}
+
+Json contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scripts)
+{
+    Json list = Json::array();
+    for (const auto &[name, script] : scripts) {
+        Json entry = Json::object();
+        entry["name"] = name;
+        entry["script"] = script;
+        list.push_back(std::move(entry));
+    }
+    return Json{{"migrations", std::move(list)}};
+}
+
 } // namespace updates_wire

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/updates/data/package_meta.h"
 #include "features/updates/data/persisted_update_state.h"
 #include "features/updates/data/program_update_status.h"
 #include "features/updates/data/update_manifests.h"
@@ -29,6 +30,19 @@ FormVersionList formVersionsFromJsonText(const QString &text);
 // Throw AppError with the manifest's own texts ("manifest: отсутствует version" …).
 BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants);
 YearManifest yearManifestFromJson(int year, const Json &object, const UpdateConstants &constants);
+
+// An update archive's meta.json (see PackageMeta).
+PackageMeta packageMetaFromJson(const Json &object);
+PackageMeta packageMetaFromJsonText(const QString &sourceLabel, const QString &text);
+
+// The bodies of a year pack's uploads to the server: {"files": […]} with
+// relativePath and contentBase64, {"migrations": […]} with name and script.
+struct YearFileUpload {
+    QString relativePath;
+    QByteArray content;
+};
+Json yearFilesBody(const QList<YearFileUpload> &files);
+Json contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scripts);
 
 // The server's /app-update routes, under the API base.
 inline constexpr char kProgramStatusPath[] = "/app-update/program/status";

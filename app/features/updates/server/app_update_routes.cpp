@@ -43,10 +43,14 @@ bool isHeaderSafe(const QString &text)
     return true;
 }
 
+// A pack brings print templates and indicator files only: nothing else of
+// the year folder (its databases above all) can be written through here.
 bool isRefusedRelativePath(const QString &path)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return path.contains(QLatin1String("..")) || path.startsWith(QLatin1Char('/')) || drive.match(path).hasMatch();
+    const bool allowedSubtree = path.startsWith(QLatin1String("forms/")) || path.startsWith(QLatin1String("indicators/"));
+    return !allowedSubtree || path.contains(QLatin1String("..")) || path.startsWith(QLatin1Char('/'))
+           || drive.match(path).hasMatch();
 }
 
 // Whether the path, once its links are resolved, stays below the root.

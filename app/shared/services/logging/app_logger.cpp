@@ -24,6 +24,7 @@ AppLogger::~AppLogger()
         std::lock_guard lock(_queueMutex);
         _stopping = true;
     }
+    _writerWake.notify_all();
     _queueChanged.notify_all();
     if (_writer.joinable())
         _writer.join();
@@ -93,29 +94,53 @@ void AppLogger::error(const QString &message, const QString &tag, const std::opt
 
 namespace {
 
-QByteArray timestampPrefix()
+// The calendar part of the current second, per thread.
+struct SecondStamp {
+    std::time_t second = -1;
+    char date[12] = {}; // "YYYY-MM-DD"
+    char time[9] = {};  // "hh:mm:ss"
+};
+thread_local SecondStamp t_stamp;
+
+const SecondStamp &stampOf(std::time_t second)
 {
-    struct timeval tv;
-    ::gettimeofday(&tv, nullptr);
-    struct tm local;
-    ::localtime_r(&tv.tv_sec, &local);
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return QByteArray(buf, n);
+    if (t_stamp.second != second) {
+        struct tm local;
+        ::localtime_r(&second, &local);
+        std::snprintf(t_stamp.date, sizeof t_stamp.date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday);
+        std::snprintf(t_stamp.time, sizeof t_stamp.time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        t_stamp.second = second;
+    }
+    return t_stamp;
+}
+
+QByteArray buildLine(LogLevel level, QByteArrayView message, QLatin1String tag)
+{
+    QByteArray line;
+    line.reserve(40 + tag.size() + message.size());
+    AppLogger::appendLocalTime(line, std::chrono::system_clock::now(), ' ', false);
+    line += " [";
+    switch (level) {
+    case LogLevel::debug: line += "DEBUG"; break;
+    case LogLevel::info: line += "INFO"; break;
+    case LogLevel::warning: line += "WARNING"; break;
+    case LogLevel::error: line += "ERROR"; break;
+    }
+    line += "] [";
+    line += QByteArrayView(tag.data(), tag.size());
+    line += "] ";
+    line += message;
+    line += '\n';
+    return line;
 }
 
 QByteArray buildLine(LogLevel level, const QString &message, const QString &tag)
 {
-    QByteArray line = timestampPrefix();
-    line += " [";
-    line += AppLogger::levelName(level).toLatin1();
-    line += "] [";
-    line += tag.toUtf8();
-    line += "] ";
-    line += message.toUtf8();
-    line += '\n';
-    return line;
+    const QByteArray text = message.toUtf8();
+    const QByteArray name = tag.toUtf8();
+    return buildLine(level, text, QLatin1String(name.constData(), name.size()));
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -141,36 +166,80 @@ void reportFailure(const char *what)
 
 } // namespace
 
+void AppLogger::appendLocalTime(QByteArray &out, std::chrono::system_clock::time_point at, char separator,
+                                bool micros)
+{
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+    std::time_t second = std::time_t(sinceEpoch / 1000000);
+    long long fraction = sinceEpoch % 1000000;
+    if (fraction < 0) {
+        fraction += 1000000;
+        --second;
+    }
+    const SecondStamp &stamp = stampOf(second);
+    out += QByteArrayView(stamp.date, 10);
+    out += separator;
+    out += QByteArrayView(stamp.time, 8);
+    if (micros) {
+        char digits[8];
+        digits[0] = '.';
+        for (int i = 6; i >= 1; --i) {
+            digits[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += QByteArrayView(digits, 7);
+    }
+}
+
 void AppLogger::write(LogLevel level, const QString &message, const QString &tag)
 {
     if (!isEnabled())
         return;
     try {
-        QByteArray line = buildLine(level, message, tag);
-        const bool important = level != LogLevel::debug;
-        {
-            std::unique_lock lock(_queueMutex);
-            if (_writer.joinable() && !_stopping) {
-                if (_queuedBytes + line.size() > kQueueBytes) {
-                    if (!important) {
-                        ++_dropped;
-                        return;
-                    }
-                    _queueChanged.wait(lock, [&] { return _stopping || _queuedBytes + line.size() <= kQueueBytes; });
-                }
-                _queuedBytes += line.size();
-                _queue.push_back({std::move(line), important});
-                ++_enqueued;
-                lock.unlock();
-                _queueChanged.notify_all();
-                return;
-            }
-        }
-        std::lock_guard lock(_fileMutex);
-        writeLine(line, important);
+        enqueueOrWrite(buildLine(level, message, tag), level != LogLevel::debug);
     } catch (...) {
         reportFailure("unknown failure");
     }
+}
+
+void AppLogger::debugUtf8(const QByteArray &message, QLatin1String tag)
+{
+    if (!isEnabled())
+        return;
+    try {
+        enqueueOrWrite(buildLine(LogLevel::debug, message, tag), false);
+    } catch (...) {
+        reportFailure("unknown failure");
+    }
+}
+
+void AppLogger::enqueueOrWrite(QByteArray line, bool important)
+{
+    {
+        std::unique_lock lock(_queueMutex);
+        if (_writer.joinable() && !_stopping) {
+            if (_queuedBytes + line.size() > kQueueBytes) {
+                if (!important) {
+                    ++_dropped;
+                    return;
+                }
+                _writerWake.notify_one();
+                _queueChanged.wait(lock, [&] { return _stopping || _queuedBytes + line.size() <= kQueueBytes; });
+            }
+            const bool starts = _queue.empty();
+            const bool fills = _queuedBytes < kBatchBytes && _queuedBytes + line.size() >= kBatchBytes;
+            _queuedBytes += line.size();
+            _queue.push_back(std::move(line));
+            _queueImportant.push_back(important);
+            ++_enqueued;
+            lock.unlock();
+            if (starts || fills)
+                _writerWake.notify_one();
+            return;
+        }
+    }
+    std::lock_guard lock(_fileMutex);
+    writeLine(line, important);
 }
 
 void AppLogger::closeFile()
@@ -253,6 +322,11 @@ void AppLogger::writeLine(const QByteArray &line, bool important)
         return;
     }
     _size += line.size();
+    keepCarried(line, important);
+}
+
+void AppLogger::keepCarried(const QByteArray &line, bool important)
+{
     if (!important)
         return;
     if (_startup.size() < size_t(kStartupLines)) {
@@ -265,6 +339,48 @@ void AppLogger::writeLine(const QByteArray &line, bool important)
         _recentBytes -= _recent.front().size();
         _recent.pop_front();
     }
+}
+
+void AppLogger::writeBatch(const std::deque<QByteArray> &lines, const std::deque<bool> &important)
+{
+    if (!_enabled.load(std::memory_order_relaxed) || !ensureOpen())
+        return;
+    // The lines go out in runs that end where writing them one by one would
+    // rotate the file before the next.
+    QByteArray run;
+    size_t runStart = 0;
+    const auto writeRun = [&](size_t end) {
+        if (run.isEmpty())
+            return true;
+        if (_fd < 0 || !writeAll(_fd, run)) {
+            if (_fd >= 0)
+                reportFailure(std::strerror(errno));
+            closeFile();
+            run.clear();
+            return false;
+        }
+        _size += run.size();
+        for (size_t i = runStart; i < end; ++i)
+            keepCarried(lines[i], important[i]);
+        run.clear();
+        return true;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((_size + run.size()) / 1024 >= _config.maxFileSizeKb) {
+            if (!writeRun(i))
+                return;
+            rotate();
+            if (_fd < 0)
+                return;
+            runStart = i;
+        }
+        if (run.isEmpty()) {
+            runStart = i;
+            run.reserve(std::min<qsizetype>(kBatchBytes * 2, 4 * 1024 * 1024));
+        }
+        run += lines[i];
+    }
+    writeRun(lines.size());
 }
 
 void AppLogger::startWriterThread()
@@ -282,6 +398,7 @@ void AppLogger::stopWriterThread()
         std::lock_guard lock(_queueMutex);
         _stopping = true;
     }
+    _writerWake.notify_all();
     _queueChanged.notify_all();
     if (_writer.joinable())
         _writer.join();
@@ -293,11 +410,19 @@ void AppLogger::writerLoop()
 {
     std::unique_lock lock(_queueMutex);
     while (true) {
-        _queueChanged.wait(lock, [&] { return _stopping || !_queue.empty(); });
+        _writerWake.wait(lock, [&] { return _stopping || !_queue.empty(); });
         if (_queue.empty() && _stopping)
             return;
-        std::deque<Queued> batch;
+        // A few milliseconds for the lines of other requests to join the
+        // batch, unless someone waits for it.
+        _writerWake.wait_for(lock, std::chrono::milliseconds(kBatchMillis), [&] {
+            return _stopping || _flushWanted > _written || _queuedBytes >= kBatchBytes
+                || _queuedBytes * 2 > kQueueBytes;
+        });
+        std::deque<QByteArray> batch;
+        std::deque<bool> important;
         batch.swap(_queue);
+        important.swap(_queueImportant);
         _queuedBytes = 0;
         const quint64 dropped = std::exchange(_dropped, 0);
         lock.unlock();
@@ -309,8 +434,7 @@ void AppLogger::writerLoop()
                                     QStringLiteral("Пропущено строк журнала: %1 (очередь записи переполнена)").arg(dropped),
                                     QStringLiteral("AppLogger")),
                           true);
-            for (const Queued &q : batch)
-                writeLine(q.line, q.important);
+            writeBatch(batch, important);
         }
         lock.lock();
         _written += batch.size();
@@ -324,5 +448,9 @@ void AppLogger::flush()
     if (!_writer.joinable())
         return;
     const quint64 target = _enqueued;
+    if (_written >= target)
+        return;
+    _flushWanted = std::max(_flushWanted, target);
+    _writerWake.notify_one();
     _queueChanged.wait(lock, [&] { return _written >= target || (_stopping && _queue.empty()); });
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,8 +18,9 @@ enum class LogLevel { debug, info, warning, error };
 //
 // The file stays open between lines (it is reopened after a rotation, or when
 // it was moved away). Lines are written at once by the caller, or, once the
-// server has started the writer thread, queued and written by that thread, so
-// that request threads never wait for the disk.
+// server has started the writer thread, queued and written by that thread in
+// batches (one write for many lines), so that request threads never wait for
+// the disk and pay only for formatting their line and queueing it.
 //
 // Rotation keeps what an operator looks for: the first lines of the process
 // (its start-up) and the latest lines above DEBUG are written again at the
@@ -52,19 +54,37 @@ public:
 
     static QString levelName(LogLevel level);
 
+    // "YYYY-MM-DD<separator>hh:mm:ss" in local time, and with ".uuuuuu"
+    // microseconds, appended to out. The calendar is worked out once a
+    // second per thread: the C library's local time takes a process-wide
+    // lock that every request thread would queue on.
+    static void appendLocalTime(QByteArray &out, std::chrono::system_clock::time_point at, char separator,
+                                bool micros);
+    // A DEBUG line whose message is already UTF-8 (the request lines).
+    void debugUtf8(const QByteArray &message, QLatin1String tag);
+
     // Limits of the lines carried into a new file at rotation.
     static constexpr int kStartupLines = 64;
     static constexpr qsizetype kCarriedBytes = 64 * 1024;
     // Queued bytes beyond which new DEBUG lines are dropped (and counted)
     // instead of growing the queue; other lines wait for room.
     static constexpr qsizetype kQueueBytes = 8 * 1024 * 1024;
+    // The writer gathers a batch for at most this long after its first
+    // line, or until this many bytes wait.
+    static constexpr int kBatchMillis = 5;
+    static constexpr qsizetype kBatchBytes = 256 * 1024;
 
 private:
     AppLogger() = default;
     ~AppLogger();
     void write(LogLevel level, const QString &message, const QString &tag);
+    void enqueueOrWrite(QByteArray line, bool important);
     // Under _fileMutex.
     void writeLine(const QByteArray &line, bool important);
+    // Under _fileMutex: the lines in order, as writeLine would write them one
+    // by one, but in as few writes as rotation allows.
+    void writeBatch(const std::deque<QByteArray> &lines, const std::deque<bool> &important);
+    void keepCarried(const QByteArray &line, bool important);
     void rotate();
     bool ensureOpen();
     void closeFile();
@@ -86,12 +106,14 @@ private:
     qsizetype _recentBytes = 0;
 
     std::mutex _queueMutex;
+    // The writer waits on the first, callers (room in the queue, flush) on
+    // the second; a line wakes the writer only when it starts a batch or
+    // fills one.
+    std::condition_variable _writerWake;
     std::condition_variable _queueChanged;
-    struct Queued {
-        QByteArray line;
-        bool important = false;
-    };
-    std::deque<Queued> _queue;
+    std::deque<QByteArray> _queue;
+    std::deque<bool> _queueImportant;
+    quint64 _flushWanted = 0;
     qsizetype _queuedBytes = 0;
     quint64 _enqueued = 0;
     quint64 _written = 0;

@@ -187,3 +187,71 @@ TEST(AppLogger, WriterThreadWritesEveryLine)
     for (const QByteArray &l : lines.mid(0, lines.size() - 1))
         ASSERT_TRUE(l.endsWith(QByteArray(50, 'x'))) << l.toStdString();
 }
+
+// The writer writes its batches as the lines would have been written one by
+// one: rotation where the size says, the start-up and error lines carried
+// into the new file, the newest request line last; and a stop without a
+// flush first still leaves every queued line in the file.
+TEST(AppLogger, BatchedWriterRotatesAndStopsAsLineByLine)
+{
+    QTemporaryDir dir;
+    LogConfig cfg;
+    cfg.maxFileSizeKb = 16;
+    AppLogger &log = AppLogger::instance();
+    log.init(cfg, dir.path());
+    log.startWriterThread();
+    log.info(QStringLiteral("Сервер запущен: http://0.0.0.0:17890"), QStringLiteral("Server"));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &log] {
+            for (int i = 0; i < 1500; ++i)
+                log.debugUtf8(QByteArray("GET     [200] /api/v1/session ") + QByteArray::number(t) + ' ' + QByteArray::number(i),
+                              QLatin1String("HttpServer"));
+        });
+    for (auto &th : threads)
+        th.join();
+    log.error(QStringLiteral("Не удалось открыть базу"), QStringLiteral("Server"), QStringLiteral("database is locked"));
+    log.debugUtf8("последняя строка", QLatin1String("HttpServer"));
+    log.stopWriterThread();
+
+    const QString path = dir.filePath(QStringLiteral("orvanta.log"));
+    const QByteArray current = readAll(path);
+    EXPECT_LE(current.size(), 20 * 1024);
+    for (const char *kept : {"[INFO] [Server] Сервер запущен", "[ERROR] [Server] Не удалось открыть базу",
+                             "  Error: database is locked"})
+        EXPECT_TRUE(current.contains(kept)) << kept;
+    EXPECT_TRUE(current.endsWith("[DEBUG] [HttpServer] последняя строка\n"));
+    const QByteArray old = readAll(path + QStringLiteral(".old"));
+    EXPECT_LE(old.size(), 20 * 1024);
+    const QRegularExpression whole(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[\\w+\\] \\[\\w+\\] "));
+    for (const QByteArray &line : old.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("  "))
+            ASSERT_TRUE(whole.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
+}
+
+// A request line's time stamp: local time with microseconds, the calendar
+// worked out again when the second changes.
+TEST(AppLogger, LocalTimeWithMicroseconds)
+{
+    using namespace std::chrono;
+    const std::time_t second = 1767225600; // some second of 2026
+    struct tm local;
+    ::localtime_r(&second, &local);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    const auto at = system_clock::from_time_t(second);
+    for (const auto &[offset, text] : {std::pair{microseconds(0), ".000000"}, std::pair{microseconds(42), ".000042"},
+                                       std::pair{microseconds(999999), ".999999"}}) {
+        QByteArray out;
+        AppLogger::appendLocalTime(out, at + offset, 'T', true);
+        EXPECT_EQ(out, QByteArray(expected) + text);
+    }
+    QByteArray next;
+    AppLogger::appendLocalTime(next, at + seconds(1), ' ', false);
+    struct tm later;
+    const std::time_t nextSecond = second + 1;
+    ::localtime_r(&nextSecond, &later);
+    EXPECT_TRUE(next.endsWith(QByteArray::number(later.tm_sec).rightJustified(2, '0'))) << next.toStdString();
+    EXPECT_EQ(next.size(), 19);
+}

@@ -1,0 +1,411 @@
+#include "features/calculated_forms/presentation/calculated_forms_screen.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "core/router/orvanta_router.h"
+#include "core/utils/record_order.h"
+#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/summary_reports/presentation/recalculation_progress_dialog.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
+#include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/tree/orvanta_tree_view.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTag = QStringLiteral("CalculatedForms");
+
+QFrame *bordered(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+} // namespace
+
+std::optional<bool> CalculatedFormsScreenDialogs::showQuestion(QWidget *parent, const QString &title,
+                                                               const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::RejectRole);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::AcceptRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return true;
+    if (box.clickedButton() == no)
+        return false;
+    return std::nullopt;
+}
+
+std::optional<QString> CalculatedFormsScreenDialogs::showNodeMenu(QWidget *parent, const QPoint &globalPos)
+{
+    QMenu menu(parent);
+    menu.addAction(QStringLiteral("Пересчитать форму"))->setData(QStringLiteral("recalculate_form"));
+    QAction *chosen = menu.exec(globalPos);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->data().toString();
+}
+
+CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> context,
+                                             std::shared_ptr<CalculatedFormsViewModel> viewModel, Dialogs dialogs,
+                                             QWidget *parent)
+    : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel)), _dialogs(std::move(dialogs))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *breadcrumb = new OrvantaBreadcrumbBar(this);
+    breadcrumb->setTitle(QStringLiteral("Заполнение и контроль рассчитываемых форм (ф47)"));
+    const std::weak_ptr<const AppContext> weak = _context;
+    breadcrumb->navigateWithRouter([weak]() -> OrvantaRouter * {
+        const auto c = weak.lock();
+        return c ? c->router() : nullptr;
+    });
+    auto *refresh = new QToolButton(this);
+    refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    refresh->setToolTip(QStringLiteral("Обновить"));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { _viewModel->load(); });
+    breadcrumb->addTrailing(refresh);
+    layout->addWidget(breadcrumb);
+
+    _pages = new QStackedWidget(this);
+    auto *waiting = new QWidget(_pages);
+    auto *waitingLayout = new QVBoxLayout(waiting);
+    auto *bar = new QProgressBar(waiting);
+    bar->setRange(0, 0);
+    bar->setMaximumWidth(200);
+    waitingLayout->addStretch();
+    waitingLayout->addWidget(bar, 0, Qt::AlignCenter);
+    waitingLayout->addStretch();
+    _pages->addWidget(waiting);
+    _errorText = new QLabel(_pages);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
+    _errorText->setStyleSheet(QStringLiteral("color: #c62828;"));
+    _pages->addWidget(_errorText);
+
+    auto *panels = new QWidget(_pages);
+    auto *row = new QHBoxLayout(panels);
+    row->setContentsMargins(12, 12, 12, 12);
+    QFrame *left = bordered(panels);
+    auto *leftLayout = new QVBoxLayout(left);
+    auto *leftHeading = new QLabel(QStringLiteral("Сводные отчёты (для ф47)"), left);
+    leftHeading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    leftLayout->addWidget(leftHeading);
+    _summaryHint = new QLabel(QStringLiteral("Нет отчётов с флагом «Использовать для рассчитываемых форм». Включите его в "
+                                             "корректировке сводного отчёта."),
+                              left);
+    _summaryHint->setAlignment(Qt::AlignCenter);
+    _summaryHint->setWordWrap(true);
+    leftLayout->addWidget(_summaryHint, 1);
+    _summaries = new QListWidget(left);
+    _summaries->setFrameShape(QFrame::NoFrame);
+    _summaries->setSelectionMode(QAbstractItemView::SingleSelection);
+    _summaries->setFocusPolicy(Qt::NoFocus);
+    _summaries->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid palette(midlight); padding: "
+                                             "3px 8px; font-weight: 600; }"
+                                             "QListWidget::item:selected { background: palette(highlight); color: white; }"));
+    connect(_summaries, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        _viewModel->selectSummaryReport(item->data(Qt::UserRole).toLongLong());
+    });
+    leftLayout->addWidget(_summaries, 1);
+    row->addWidget(left, 1);
+
+    QFrame *right = bordered(panels);
+    auto *rightLayout = new QVBoxLayout(right);
+    auto *rightHeading = new QLabel(QStringLiteral("Рассчитываемые формы"), right);
+    rightHeading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    rightLayout->addWidget(rightHeading);
+    _menu = new OrvantaMenuBarRow(right);
+    rightLayout->addWidget(_menu);
+    _tree = new OrvantaTreeView(right);
+    rightLayout->addWidget(_tree, 1);
+    row->addWidget(right, 1);
+    _pages->addWidget(panels);
+    layout->addWidget(_pages, 1);
+
+    connect(_viewModel.get(), &CalculatedFormsViewModel::stateChanged, this, &CalculatedFormsScreen::render);
+    render();
+}
+
+CalculatedFormsScreen::~CalculatedFormsScreen() = default;
+
+RecalculationProgressDialog *CalculatedFormsScreen::progressDialog() const
+{
+    return _progress.data();
+}
+
+void CalculatedFormsScreen::render()
+{
+    const CalculatedFormsState &state = _viewModel->state();
+    if (_viewModel->formsGeneration() != _seenGeneration) {
+        _seenGeneration = _viewModel->formsGeneration();
+        _tables.clear();
+        _loading.clear();
+        _selectedKey.reset();
+    }
+    if (state.loading && state.summaryReports.isEmpty() && state.calculatedForms.isEmpty())
+        _pages->setCurrentIndex(0);
+    else if (!state.loading && state.errorMessage) {
+        _errorText->setText(*state.errorMessage);
+        _pages->setCurrentIndex(1);
+    } else
+        _pages->setCurrentIndex(2);
+    _summaryHint->setVisible(state.summaryReports.isEmpty());
+    _summaries->setVisible(!state.summaryReports.isEmpty());
+    const QSignalBlocker block(_summaries);
+    _summaries->clear();
+    for (const CalculatedFormsSummaryRow &r : state.summaryReports) {
+        auto *item = new QListWidgetItem(r.title, _summaries);
+        item->setData(Qt::UserRole, r.id);
+        item->setSelected(state.selectedSummaryReportId == r.id);
+    }
+    buildMenuBar();
+    buildTree();
+}
+
+std::optional<CalculatedFormsScreen::Selection> CalculatedFormsScreen::resolveSelection() const
+{
+    if (!_selectedKey)
+        return std::nullopt;
+    const auto key = parseFormTreeKey(*_selectedKey);
+    if (!key)
+        return std::nullopt;
+    const QList<CalculatedFormsFormRow> &forms = _viewModel->state().calculatedForms;
+    const auto form =
+        std::find_if(forms.begin(), forms.end(), [&](const CalculatedFormsFormRow &f) { return f.id == key->formId; });
+    if (form == forms.end())
+        return std::nullopt;
+    Selection selection{*form, std::nullopt};
+    if (key->tableId) {
+        for (const CalculatedFormsTableRow &t : _tables.value(key->formId))
+            if (t.id == *key->tableId)
+                selection.table = t;
+    }
+    return selection;
+}
+
+void CalculatedFormsScreen::select(const QString &key)
+{
+    _selectedKey = key;
+    render();
+}
+
+void CalculatedFormsScreen::ensureTablesLoaded(qint64 formId, std::function<void()> done)
+{
+    if (_tables.contains(formId)) {
+        if (done)
+            done();
+        return;
+    }
+    const bool running = _loading.contains(formId);
+    _loading[formId].append(done ? std::move(done) : std::function<void()>([] {}));
+    if (running)
+        return;
+    const auto store = _viewModel->store();
+    const auto finish = [this, formId] {
+        const QList<std::function<void()>> waiting = _loading.take(formId);
+        render();
+        for (const auto &w : waiting)
+            w();
+        emit tablesLoaded(formId);
+    };
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([store, formId] { return store()->loadTablesForForm(formId); }), this,
+        [this, formId, finish](QList<CalculatedFormsTableRow> tables) {
+            _tables.insert(formId, std::move(tables));
+            finish();
+        },
+        [finish](const QString &) { finish(); });
+}
+
+void CalculatedFormsScreen::buildTree()
+{
+    const CalculatedFormsState &state = _viewModel->state();
+    OrvantaTreeViewConfig config;
+    config.selectionMode = OrvantaTreeSelectionMode::anyNode;
+    config.selectedKey = _selectedKey;
+    if (state.loading && state.calculatedForms.isEmpty()) {
+        config.loading = true;
+    } else if (state.calculatedForms.isEmpty()) {
+        config.emptyMessage = QStringLiteral("Нет форм с флагом «рассчитываемая» в справочнике отчётных форм.");
+    } else {
+        QList<CalculatedFormsFormRow> forms = state.calculatedForms;
+        std::stable_sort(forms.begin(), forms.end(), [](const CalculatedFormsFormRow &a, const CalculatedFormsFormRow &b) {
+            return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
+        });
+        for (const CalculatedFormsFormRow &f : forms) {
+            OrvantaTreeNodeData node;
+            node.key = formTreeKey(f.id);
+            node.title = f.formName + QStringLiteral(" - ") + f.title;
+            node.value = f.id;
+            const auto tables = _tables.constFind(f.id);
+            if (tables == _tables.constEnd())
+                node.hasLazyChildren = true;
+            else
+                for (const CalculatedFormsTableRow &t : *tables) {
+                    OrvantaTreeNodeData leaf;
+                    leaf.key = tableTreeKey(f.id, t.id);
+                    leaf.title = t.tableName + QStringLiteral(" - ") + t.title;
+                    leaf.value = t.id;
+                    node.children.append(leaf);
+                }
+            config.nodes.append(node);
+        }
+    }
+    QPointer<CalculatedFormsScreen> self(this);
+    config.onSelected = [self](const OrvantaTreeNodeData &node) {
+        if (self)
+            QTimer::singleShot(0, self, [self, key = node.key] {
+                if (self)
+                    self->select(key);
+            });
+    };
+    config.onLoadChildren = [self](const QString &key, std::function<void()> done) {
+        const auto parsed = parseFormTreeKey(key);
+        if (!self || !parsed || parsed->tableId) {
+            done();
+            return;
+        }
+        self->ensureTablesLoaded(parsed->formId, std::move(done));
+    };
+    config.onLeafDoubleTap = [self](const OrvantaTreeNodeData &node) {
+        const auto parsed = parseFormTreeKey(node.key);
+        if (self && parsed && parsed->tableId)
+            self->openTable(*parsed->tableId);
+    };
+    config.onNodeSecondaryTap = [self](const OrvantaTreeNodeData &node, const QPoint &pos) {
+        if (self)
+            QTimer::singleShot(0, self, [self, key = node.key, pos] {
+                if (self)
+                    self->showNodeContextMenu(key, pos);
+            });
+    };
+    _tree->setConfig(std::move(config));
+}
+
+void CalculatedFormsScreen::buildMenuBar()
+{
+    const bool ready = _viewModel->state().selectedSummaryReportId && resolveSelection() && !isBusy();
+    OrvantaMenuEntry recalc = OrvantaMenuEntry::item(QStringLiteral("Пересчитать форму"),
+                                                     QStringLiteral("calculated_forms_recalculate_form"),
+                                                     [this] { recalculateSelectedForm(); }, ready);
+    recalc.icon = style()->standardIcon(QStyle::SP_MediaPlay);
+    _menu->setContent({}, {recalc}, {});
+}
+
+void CalculatedFormsScreen::openTable(qint64 tableId)
+{
+    const auto summary = _viewModel->state().selectedSummaryReportId;
+    if (!summary || !_context || !_context->router())
+        return;
+    _context->router()->push(
+        QStringLiteral("/summary-reports/table/%1/%2?return=calculated-forms").arg(*summary).arg(tableId));
+}
+
+void CalculatedFormsScreen::showNodeContextMenu(const QString &key, const QPoint &globalPos)
+{
+    select(key);
+    const auto selection = resolveSelection();
+    const auto summary = _viewModel->state().selectedSummaryReportId;
+    if (!selection || isBusy() || !summary)
+        return;
+    QPointer<CalculatedFormsScreen> self(this);
+    const auto chosen = _dialogs.nodeMenu(this, globalPos);
+    if (self && chosen == QStringLiteral("recalculate_form"))
+        recalculateForm(selection->form, *summary);
+}
+
+void CalculatedFormsScreen::recalculateSelectedForm()
+{
+    const auto selection = resolveSelection();
+    const auto summary = _viewModel->state().selectedSummaryReportId;
+    if (selection && summary)
+        recalculateForm(selection->form, *summary);
+}
+
+void CalculatedFormsScreen::recalculateForm(const CalculatedFormsFormRow &form, qint64 summaryReportId)
+{
+    const auto scope = _context ? _context->find<OrvantaSessionScope>() : nullptr;
+    if (isBusy() || !scope)
+        return;
+    const int year = scope->config().year;
+    QPointer<CalculatedFormsScreen> self(this);
+    if (_dialogs.ask(this, QStringLiteral("Пересчитать?"),
+                     QStringLiteral("Пересчитать все таблицы формы «%1»?\n\nВведённые ранее данные будут перезаписаны.")
+                         .arg(form.formName))
+            != std::optional<bool>(true)
+        || !self)
+        return;
+    const bool round = _dialogs.ask(this, QStringLiteral("Округлять результат?"), QString()) == std::optional<bool>(true);
+    if (!self)
+        return;
+    _recalculating = true;
+    render();
+    _progress = new RecalculationProgressDialog(this, QStringLiteral("Пересчитать форму"), QStringLiteral("Расчёт…"), 320);
+    _progress->setAttribute(Qt::WA_DeleteOnClose);
+    _progress->open();
+    const QPointer<RecalculationProgressDialog> progress = _progress;
+    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const qint64 formId = form.id;
+    // Progress texts arrive on the worker; the dialog is told on the UI thread.
+    const auto onProgress = [progress](const QString &text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [progress, text] {
+                if (progress)
+                    progress->setText(text);
+            },
+            Qt::QueuedConnection);
+    };
+    const auto finish = [this](bool ok) {
+        if (_progress)
+            _progress->finish();
+        _recalculating = false;
+        render();
+        emit recalculationFinished(ok);
+    };
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([forms, formId, round, summaryReportId, year, onProgress] {
+            forms->build()->recalculateCalculatedForm(formId, round, summaryReportId, year, onProgress);
+        }),
+        this,
+        [this, finish] {
+            OrvantaNotice::show(this, QStringLiteral("Пересчёт формы закончен"));
+            finish(true);
+        },
+        [this, finish, formId, summaryReportId](const QString &message) {
+            AppLogger::instance().error(QStringLiteral("Пересчёт рассчитываемой формы formId=%1 summaryId=%2")
+                                            .arg(formId)
+                                            .arg(summaryReportId),
+                                        kTag, message);
+            OrvantaNotice::show(this, QStringLiteral("Не удалось выполнить пересчёт: ") + message);
+            finish(false);
+        });
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "features/calculated_forms/presentation/calculated_forms_view_model.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppContext;
+class OrvantaMenuBarRow;
+class OrvantaTreeView;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class RecalculationProgressDialog;
+
+// The questions of the calculated forms screen; tests put their own in.
+struct CalculatedFormsScreenDialogs {
+    // A question with "Нет" and "Да"; none when closed without an answer.
+    std::function<std::optional<bool>(QWidget *, const QString &title, const QString &text)> ask = showQuestion;
+    // The node context menu: "recalculate_form" or none.
+    std::function<std::optional<QString>(QWidget *, const QPoint &globalPos)> nodeMenu = showNodeMenu;
+
+    static std::optional<bool> showQuestion(QWidget *parent, const QString &title, const QString &text);
+    static std::optional<QString> showNodeMenu(QWidget *parent, const QPoint &globalPos);
+};
+
+// "Заполнение и контроль рассчитываемых форм (ф47)": the summary reports
+// flagged for calculated forms, the calculated forms with their tables, the
+// recalculation of a form for the chosen summary report and the road to its
+// tables.
+class CalculatedFormsScreen : public QWidget {
+    Q_OBJECT
+public:
+    using Dialogs = CalculatedFormsScreenDialogs;
+
+    struct Selection {
+        CalculatedFormsFormRow form;
+        std::optional<CalculatedFormsTableRow> table;
+    };
+
+    CalculatedFormsScreen(std::shared_ptr<const AppContext> context, std::shared_ptr<CalculatedFormsViewModel> viewModel,
+                          Dialogs dialogs = {}, QWidget *parent = nullptr);
+    ~CalculatedFormsScreen() override;
+
+    bool isBusy() const { return _recalculating; }
+    const std::optional<QString> &selectedKey() const { return _selectedKey; }
+    const QHash<qint64, QList<CalculatedFormsTableRow>> &tableCache() const { return _tables; }
+    OrvantaMenuBarRow *menuBar() const { return _menu; }
+    OrvantaTreeView *tree() const { return _tree; }
+    QListWidget *summaryList() const { return _summaries; }
+    QLabel *summaryHint() const { return _summaryHint; }
+    RecalculationProgressDialog *progressDialog() const;
+
+    void select(const QString &key);
+    std::optional<Selection> resolveSelection() const;
+    void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
+    void openTable(qint64 tableId);
+    void showNodeContextMenu(const QString &key, const QPoint &globalPos);
+    void recalculateSelectedForm();
+    void recalculateForm(const CalculatedFormsFormRow &form, qint64 summaryReportId);
+
+signals:
+    void tablesLoaded(qint64 formId);
+    void recalculationFinished(bool ok);
+
+private:
+    void render();
+    void buildMenuBar();
+    void buildTree();
+
+    std::shared_ptr<const AppContext> _context;
+    std::shared_ptr<CalculatedFormsViewModel> _viewModel;
+    Dialogs _dialogs;
+    QHash<qint64, QList<CalculatedFormsTableRow>> _tables;
+    QHash<qint64, QList<std::function<void()>>> _loading;
+    std::optional<QString> _selectedKey;
+    bool _recalculating = false;
+    quint64 _seenGeneration = 0;
+    QPointer<RecalculationProgressDialog> _progress;
+
+    QStackedWidget *_pages;
+    QLabel *_errorText;
+    QListWidget *_summaries;
+    QLabel *_summaryHint;
+    OrvantaMenuBarRow *_menu;
+    OrvantaTreeView *_tree;
+};

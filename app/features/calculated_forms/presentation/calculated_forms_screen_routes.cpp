@@ -1,0 +1,31 @@
+#include "features/calculated_forms/presentation/calculated_forms_screen_routes.h"
+
+#include "core/async/serial_executor.h"
+#include "core/router/orvanta_router.h"
+#include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/calculated_forms/presentation/calculated_forms_screen.h"
+#include "shared/app/app_context.h"
+#include "shared/app/repository_builder.h"
+
+void registerCalculatedFormsRoutes(OrvantaRouter &router, const std::shared_ptr<const AppContext> &context)
+{
+    RouteDefinition route;
+    route.path = QStringLiteral("/calculated-forms");
+    route.name = QStringLiteral("calculatedForms");
+    route.builder = [context](const RouteMatch &) -> QWidget * {
+        const auto stores = context->get<RepositoryBuilder<CalculatedFormsRepository>>();
+        std::optional<QSet<qint64>> visible;
+        if (const auto session = context->find<AppUserSessionService>()) {
+            if (session->currentSession() && !session->isServiceManager()) {
+                const QList<qint64> ids = session->currentSession()->summaryReportIds();
+                visible = QSet<qint64>(ids.begin(), ids.end());
+            }
+        }
+        auto viewModel = std::make_shared<CalculatedFormsViewModel>([stores] { return stores->build(); },
+                                                                    *context->get<SerialExecutor>(), visible);
+        auto *screen = new CalculatedFormsScreen(context, viewModel);
+        viewModel->load();
+        return screen;
+    };
+    router.addRoute(std::move(route));
+}

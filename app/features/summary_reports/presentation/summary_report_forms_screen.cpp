@@ -1,0 +1,442 @@
+#include "features/summary_reports/presentation/summary_report_forms_screen.h"
+
+#include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
+#include "core/router/orvanta_router.h"
+#include "core/utils/record_order.h"
+#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
+#include "features/summary_reports/presentation/recalculation_progress_dialog.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
+#include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/tree/orvanta_tree_view.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTag = QStringLiteral("SummaryReportForms");
+
+struct LoadedForms {
+    QList<FormDataFormSummary> forms;
+    std::optional<QString> title;
+};
+
+} // namespace
+
+bool SummaryReportFormsScreenDialogs::showConfirm(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("Нет"), QMessageBox::RejectRole);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::AcceptRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::optional<QString> SummaryReportFormsScreenDialogs::showFormMenu(QWidget *parent, const QPoint &globalPos)
+{
+    QMenu menu(parent);
+    menu.addAction(QStringLiteral("Пересчитать отчет"))->setData(QStringLiteral("recalculate_report"));
+    menu.addAction(QStringLiteral("Пересчитать форму"))->setData(QStringLiteral("recalculate_form"));
+    QAction *chosen = menu.exec(globalPos);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->data().toString();
+}
+
+SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppContext> context, qint64 summaryReportId,
+                                                   Dialogs dialogs, QWidget *parent)
+    : QWidget(parent), _context(std::move(context)), _summaryReportId(summaryReportId), _dialogs(std::move(dialogs))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _breadcrumb = new OrvantaBreadcrumbBar(this);
+    const std::weak_ptr<const AppContext> weak = _context;
+    auto router = [weak]() -> OrvantaRouter * {
+        const auto c = weak.lock();
+        return c ? c->router() : nullptr;
+    };
+    _breadcrumb->setOnHome([router] {
+        if (OrvantaRouter *r = router())
+            r->go(QStringLiteral("/"));
+    });
+    _breadcrumb->setOnBack([router] {
+        if (OrvantaRouter *r = router()) {
+            if (r->canPop())
+                r->maybePop();
+            else
+                r->go(QStringLiteral("/summary-reports"));
+        }
+    });
+    _refresh = new QToolButton(this);
+    _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _refresh->setToolTip(QStringLiteral("Обновить"));
+    _refresh->setAutoRaise(true);
+    connect(_refresh, &QToolButton::clicked, this, [this] { load(); });
+    _breadcrumb->addTrailing(_refresh);
+    layout->addWidget(_breadcrumb);
+
+    _pages = new QStackedWidget(this);
+    auto *panel = new QFrame(_pages);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *panelLayout = new QVBoxLayout(panel);
+    auto *heading = new QLabel(QStringLiteral("Отчётные формы"), panel);
+    heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    panelLayout->addWidget(heading);
+    panelLayout->addSpacing(6);
+    _menu = new OrvantaMenuBarRow(panel);
+    panelLayout->addWidget(_menu);
+    _tree = new OrvantaTreeView(panel);
+    panelLayout->addWidget(_tree, 1);
+    auto *framed = new QWidget(_pages);
+    auto *framedLayout = new QVBoxLayout(framed);
+    framedLayout->setContentsMargins(12, 12, 12, 12);
+    framedLayout->addWidget(panel);
+    _pages->addWidget(framed);
+    _errorText = new QLabel(_pages);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
+    _errorText->setStyleSheet(QStringLiteral("color: #c62828;"));
+    _pages->addWidget(_errorText);
+    layout->addWidget(_pages, 1);
+
+    render();
+    QPointer<SummaryReportFormsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->load();
+    });
+}
+
+SummaryReportFormsScreen::~SummaryReportFormsScreen() = default;
+
+RecalculationProgressDialog *SummaryReportFormsScreen::progressDialog() const
+{
+    return _progress.data();
+}
+
+std::optional<int> SummaryReportFormsScreen::sessionYear() const
+{
+    const auto scope = _context ? _context->find<OrvantaSessionScope>() : nullptr;
+    if (!scope)
+        return std::nullopt;
+    return scope->config().year;
+}
+
+void SummaryReportFormsScreen::load()
+{
+    _loading = true;
+    _error.reset();
+    _tablesByForm.clear();
+    _tableLoads.clear();
+    render();
+    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const auto reports = _context->get<RepositoryBuilder<SummaryReportsRepository>>();
+    const qint64 id = _summaryReportId;
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([forms, reports, id] {
+            LoadedForms loaded;
+            loaded.forms = forms->build()->loadAllFormSummaries();
+            for (const SummaryReport &r : reports->build()->loadAll())
+                if (r.id == id && !r.title.trimmed().isEmpty())
+                    loaded.title = r.title.trimmed();
+            return loaded;
+        }),
+        this,
+        [this](LoadedForms loaded) {
+            _forms = std::move(loaded.forms);
+            _reportTitle = std::move(loaded.title);
+            _loading = false;
+            render();
+            emit this->loaded();
+        },
+        [this](const QString &message) {
+            AppLogger::instance().error(QStringLiteral("Загрузка форм свода"), kTag, message);
+            _error = message;
+            _loading = false;
+            render();
+            emit this->loaded();
+        });
+}
+
+void SummaryReportFormsScreen::ensureTablesLoaded(qint64 formId, std::function<void()> done)
+{
+    if (_tablesByForm.contains(formId)) {
+        if (done)
+            done();
+        return;
+    }
+    const bool running = _tableLoads.contains(formId);
+    _tableLoads[formId].append(done ? std::move(done) : std::function<void()>([] {}));
+    if (running)
+        return;
+    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const auto finish = [this, formId] {
+        const QList<std::function<void()>> waiting = _tableLoads.take(formId);
+        render();
+        for (const auto &w : waiting)
+            w();
+        emit tablesLoaded(formId);
+    };
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([forms, formId] { return forms->build()->loadTablesForForm(formId); }),
+        this,
+        [this, formId, finish](QList<FormDataTableSummary> tables) {
+            if (!_tablesByForm.contains(formId))
+                _tablesByForm.insert(formId, std::move(tables));
+            finish();
+        },
+        [formId, finish](const QString &message) {
+            AppLogger::instance().error(QStringLiteral("Загрузка таблиц формы %1").arg(formId), kTag, message);
+            finish();
+        });
+}
+
+std::optional<SummaryReportFormsScreen::Selection> SummaryReportFormsScreen::resolveSelection() const
+{
+    if (!_selectedKey || _selectedKey->isEmpty())
+        return std::nullopt;
+    const std::optional<FormTreeKey> key = parseFormTreeKey(*_selectedKey);
+    if (!key)
+        return std::nullopt;
+    const auto form = std::find_if(_forms.begin(), _forms.end(),
+                                   [&](const FormDataFormSummary &f) { return f.id == key->formId; });
+    if (form == _forms.end())
+        return std::nullopt;
+    if (!key->tableId)
+        return Selection{*form, std::nullopt};
+    const QList<FormDataTableSummary> tables = _tablesByForm.value(key->formId);
+    const auto table = std::find_if(tables.begin(), tables.end(),
+                                    [&](const FormDataTableSummary &t) { return t.id == *key->tableId; });
+    if (table == tables.end())
+        return std::nullopt;
+    return Selection{*form, *table};
+}
+
+void SummaryReportFormsScreen::select(const QString &key)
+{
+    _selectedKey = key;
+    render();
+}
+
+void SummaryReportFormsScreen::openTable(qint64 tableId)
+{
+    if (_context && _context->router())
+        _context->router()->push(
+            QStringLiteral("/summary-reports/table/%1/%2").arg(_summaryReportId).arg(tableId));
+}
+
+void SummaryReportFormsScreen::showFormContextMenu(const QString &key, const QPoint &globalPos)
+{
+    select(key);
+    const auto parsed = parseFormTreeKey(key);
+    if (!parsed || parsed->tableId || isBusy())
+        return;
+    const auto selection = resolveSelection();
+    if (!selection)
+        return;
+    QPointer<SummaryReportFormsScreen> self(this);
+    const std::optional<QString> chosen = _dialogs.formMenu(this, globalPos);
+    if (!self || !chosen)
+        return;
+    if (*chosen == QLatin1String("recalculate_report"))
+        recalculateSummaryReport();
+    else if (*chosen == QLatin1String("recalculate_form"))
+        recalculateSummaryForm(selection->form);
+}
+
+void SummaryReportFormsScreen::render()
+{
+    _breadcrumb->setTitle(_reportTitle.value_or(QStringLiteral("Отчётные формы (просмотр свода)")));
+    _refresh->setEnabled(!_loading);
+    if (_error && _forms.isEmpty()) {
+        _errorText->setText(*_error);
+        _pages->setCurrentWidget(_errorText);
+    } else {
+        _pages->setCurrentIndex(0);
+    }
+    buildMenuBar();
+    buildTree();
+}
+
+void SummaryReportFormsScreen::buildTree()
+{
+    OrvantaTreeViewConfig config;
+    config.selectionMode = OrvantaTreeSelectionMode::anyNode;
+    config.selectedKey = _selectedKey;
+    if (_loading && _forms.isEmpty()) {
+        config.loading = true;
+    } else {
+        QList<FormDataFormSummary> entered = _forms;
+        entered.removeIf([](const FormDataFormSummary &f) { return f.calculated; });
+        std::stable_sort(entered.begin(), entered.end(), [](const FormDataFormSummary &a, const FormDataFormSummary &b) {
+            return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
+        });
+        if (entered.isEmpty())
+            config.emptyMessage = QStringLiteral("В справочнике нет отчётных форм.");
+        for (const FormDataFormSummary &f : entered) {
+            OrvantaTreeNodeData node;
+            node.key = formTreeKey(f.id);
+            node.title = f.formName + QStringLiteral(" - ") + f.title;
+            node.value = f.id;
+            const auto tables = _tablesByForm.constFind(f.id);
+            if (tables == _tablesByForm.constEnd()) {
+                node.hasLazyChildren = true;
+            } else {
+                QList<FormDataTableSummary> sorted = *tables;
+                std::stable_sort(sorted.begin(), sorted.end(),
+                                 [](const FormDataTableSummary &a, const FormDataTableSummary &b) {
+                                     return QString::compare(a.tableName, b.tableName, Qt::CaseSensitive) < 0;
+                                 });
+                for (const FormDataTableSummary &t : sorted) {
+                    OrvantaTreeNodeData leaf;
+                    leaf.key = tableTreeKey(f.id, t.id);
+                    leaf.title = t.tableName + QLatin1Char(' ') + t.title;
+                    leaf.value = t.id;
+                    node.children.append(leaf);
+                }
+            }
+            config.nodes.append(node);
+        }
+    }
+    QPointer<SummaryReportFormsScreen> self(this);
+    config.onSelected = [self](const OrvantaTreeNodeData &node) {
+        if (self)
+            QTimer::singleShot(0, self, [self, key = node.key] {
+                if (self)
+                    self->select(key);
+            });
+    };
+    config.onLoadChildren = [self](const QString &key, std::function<void()> done) {
+        const auto parsed = parseFormTreeKey(key);
+        if (!self || !parsed || parsed->tableId) {
+            done();
+            return;
+        }
+        self->ensureTablesLoaded(parsed->formId, std::move(done));
+    };
+    config.onLeafDoubleTap = [self](const OrvantaTreeNodeData &node) {
+        const auto parsed = parseFormTreeKey(node.key);
+        if (self && parsed && parsed->tableId)
+            self->openTable(*parsed->tableId);
+    };
+    config.onNodeSecondaryTap = [self](const OrvantaTreeNodeData &node, const QPoint &pos) {
+        if (self)
+            QTimer::singleShot(0, self, [self, key = node.key, pos] {
+                if (self)
+                    self->showFormContextMenu(key, pos);
+            });
+    };
+    _tree->setConfig(std::move(config));
+}
+
+void SummaryReportFormsScreen::buildMenuBar()
+{
+    const bool busy = isBusy();
+    const bool formSelected = resolveSelection().has_value();
+    OrvantaMenuEntry report = OrvantaMenuEntry::item(QStringLiteral("Пересчитать отчет"),
+                                                     QStringLiteral("forms_recalculate_report"),
+                                                     [this] { recalculateSummaryReport(); }, !busy);
+    report.icon = style()->standardIcon(QStyle::SP_BrowserReload);
+    if (busy)
+        report.tooltip = QStringLiteral("Дождитесь завершения операции");
+    OrvantaMenuEntry form = OrvantaMenuEntry::item(QStringLiteral("Пересчитать форму"),
+                                                   QStringLiteral("forms_recalculate_form"),
+                                                   [this] { recalculateSelectedForm(); }, !busy && formSelected);
+    form.icon = style()->standardIcon(QStyle::SP_MediaPlay);
+    if (busy)
+        form.tooltip = QStringLiteral("Дождитесь завершения операции");
+    else if (!formSelected)
+        form.tooltip = QStringLiteral("Выберите форму или таблицу в дереве");
+    _menu->setContent({}, {report, form}, {});
+}
+
+void SummaryReportFormsScreen::runRecalculate(std::function<void()> action, const QString &doneMessage,
+                                              const QString &title)
+{
+    if (isBusy())
+        return;
+    _recalculating = true;
+    render();
+    _progress = new RecalculationProgressDialog(this, title, QStringLiteral("Суммирование…"), 280);
+    _progress->setAttribute(Qt::WA_DeleteOnClose);
+    _progress->open();
+    const auto finish = [this](bool ok) {
+        if (_progress)
+            _progress->finish();
+        _recalculating = false;
+        render();
+        emit recalculationFinished(ok);
+    };
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit(std::move(action)), this,
+        [this, doneMessage, finish] {
+            OrvantaNotice::show(this, doneMessage);
+            finish(true);
+        },
+        [this, title, finish](const QString &message) {
+            AppLogger::instance().error(title, kTag, message);
+            OrvantaNotice::show(this, QStringLiteral("Не удалось выполнить пересчёт: ") + message);
+            finish(false);
+        });
+}
+
+void SummaryReportFormsScreen::recalculateSummaryReport()
+{
+    const auto year = sessionYear();
+    if (!year || isBusy())
+        return;
+    QPointer<SummaryReportFormsScreen> self(this);
+    if (!_dialogs.confirm(this, QStringLiteral("Пересчитать?"), QStringLiteral("Пересчитать весь отчёт полностью?"))
+        || !self)
+        return;
+    const auto reports = _context->get<RepositoryBuilder<SummaryReportsRepository>>();
+    const qint64 id = _summaryReportId;
+    const int y = *year;
+    runRecalculate([reports, id, y] { reports->build()->recalculate(id, y); },
+                   QStringLiteral("Пересчёт отчёта закончен"), QStringLiteral("Пересчитать отчет"));
+}
+
+void SummaryReportFormsScreen::recalculateSelectedForm()
+{
+    if (const auto selection = resolveSelection())
+        recalculateSummaryForm(selection->form);
+}
+
+void SummaryReportFormsScreen::recalculateSummaryForm(const FormDataFormSummary &form)
+{
+    const auto year = sessionYear();
+    if (!year || isBusy())
+        return;
+    QPointer<SummaryReportFormsScreen> self(this);
+    if (!_dialogs.confirm(this, QStringLiteral("Пересчитать?"),
+                          QStringLiteral("Пересчитать все таблицы формы «%1»?\n\nВведённые ранее данные будут "
+                                         "перезаписаны.")
+                              .arg(form.formName))
+        || !self)
+        return;
+    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const qint64 id = _summaryReportId;
+    const qint64 formId = form.id;
+    const int y = *year;
+    runRecalculate([forms, formId, id, y] { forms->build()->recalculateSummaryForm(formId, id, y); },
+                   QStringLiteral("Пересчёт формы закончен"), QStringLiteral("Пересчитать форму"));
+}

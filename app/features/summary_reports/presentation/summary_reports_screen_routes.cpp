@@ -1,0 +1,59 @@
+#include "features/summary_reports/presentation/summary_reports_screen_routes.h"
+
+#include "core/async/serial_executor.h"
+#include "core/router/orvanta_router.h"
+#include "features/app_user_session/domain/app_user_session_service.h"
+#include "features/summary_reports/presentation/summary_report_forms_screen.h"
+#include "features/summary_reports/presentation/summary_reports_screen.h"
+#include "shared/app/app_context.h"
+#include "shared/app/orvanta_session_scope.h"
+#include "shared/app/repository_builder.h"
+
+namespace {
+
+int sessionYear(const std::shared_ptr<const AppContext> &context)
+{
+    const auto scope = context->find<OrvantaSessionScope>();
+    return scope ? scope->config().year : 0;
+}
+
+} // namespace
+
+void registerSummaryReportsRoutes(OrvantaRouter &router, const std::shared_ptr<const AppContext> &context)
+{
+    RouteDefinition list;
+    list.path = QStringLiteral("/summary-reports");
+    list.name = QStringLiteral("summaryReports");
+    list.builder = [context](const RouteMatch &) -> QWidget * {
+        const auto stores = context->get<RepositoryBuilder<SummaryReportsRepository>>();
+        std::optional<QSet<qint64>> reports;
+        std::optional<QSet<qint64>> organisations;
+        if (const auto session = context->find<AppUserSessionService>()) {
+            if (session->currentSession() && !session->isServiceManager()) {
+                const QList<qint64> ids = session->currentSession()->summaryReportIds();
+                reports = QSet<qint64>(ids.begin(), ids.end());
+                // A composition holds only organisations its author may see;
+                // supervisors see them all.
+                if (!session->isSupervisor()) {
+                    const QList<qint64> admin = session->currentSession()->administrationIds();
+                    organisations = QSet<qint64>(admin.begin(), admin.end());
+                }
+            }
+        }
+        auto viewModel = std::make_shared<SummaryReportsViewModel>([stores] { return stores->build(); },
+                                                                   *context->get<SerialExecutor>(),
+                                                                   sessionYear(context), reports, organisations);
+        auto *screen = new SummaryReportsScreen(context, viewModel);
+        viewModel->load();
+        return screen;
+    };
+    router.addRoute(std::move(list));
+
+    RouteDefinition forms;
+    forms.path = QStringLiteral("/summary-reports/:summaryReportId/forms");
+    forms.name = QStringLiteral("summaryReportForms");
+    forms.builder = [context](const RouteMatch &match) -> QWidget * {
+        return new SummaryReportFormsScreen(context, match.intParam(QStringLiteral("summaryReportId")).value_or(0));
+    };
+    router.addRoute(std::move(forms));
+}

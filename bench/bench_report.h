@@ -1,0 +1,47 @@
+#pragma once
+
+// What every benchmark program prints beside its figures: the machine's load
+// average when the run starts and ends (a shared machine skews the figures),
+// and a helper for the ratio of our figure to the bare one measured in the
+// same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace bench_report {
+
+inline std::string loadAverage()
+{
+    double one = 0, five = 0, fifteen = 0;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &one, &five, &fifteen) != 3)
+            one = five = fifteen = 0;
+        std::fclose(f);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+// Call before RunSpecifiedBenchmarks: the load goes into the context header.
+inline void addLoadContext() { benchmark::AddCustomContext("load_average_at_start", loadAverage()); }
+
+// Call after RunSpecifiedBenchmarks.
+inline void printLoadAtEnd() { std::printf("load_average_at_end: %s\n", loadAverage().c_str()); }
+
+// ours / bare, with the one-minute load as a counter, on the state.
+inline void setRatio(benchmark::State &state, double ours, double bare)
+{
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0.0;
+    double one = 0;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1)
+            one = 0;
+        std::fclose(f);
+    }
+    state.counters["load1"] = one;
+}
+
+} // namespace bench_report

@@ -1,0 +1,138 @@
+#include "features/calculated_forms/data/calculated_forms_wire.h"
+#include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/remote_calculated_forms_repository.h"
+
+#include "core/utils/app_error.h"
+#include "shared/api/orvanta_api_client.h"
+#include "support/fixture_year.h"
+#include "support/gtest_qt_printers.h"
+#include "support/http_test_harness.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual CalculatedFormsRepository &repository() = 0;
+    virtual LocalDatabase &mainDatabase() = 0;
+};
+
+class LocalStore final : public Store {
+public:
+    LocalStore() : _year(FixtureYear::createEmpty(_dir.path())), _repository(_year.databases().main) {}
+    CalculatedFormsRepository &repository() override { return _repository; }
+    LocalDatabase &mainDatabase() override { return _year.main(); }
+
+private:
+    QTemporaryDir _dir;
+    FixtureYear _year;
+    LocalCalculatedFormsRepository _repository;
+};
+
+// The service manager: the server lists every flagged summary report.
+class RemoteStore final : public Store {
+public:
+    RemoteStore() : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client)
+    {
+        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    }
+    CalculatedFormsRepository &repository() override { return _repository; }
+    LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }
+
+private:
+    HttpTestServer _server;
+    OrvantaApiClient _client;
+    RemoteCalculatedFormsRepository _repository;
+};
+
+struct Implementation {
+    const char *name;
+    std::function<std::unique_ptr<Store>()> make;
+};
+
+class CalculatedFormsRepositoryContract : public ::testing::TestWithParam<Implementation> {
+protected:
+    void SetUp() override
+    {
+        store = GetParam().make();
+        db().execute(QStringLiteral("DELETE FROM summary_reports"));
+        db().execute(QStringLiteral("DELETE FROM form_tables"));
+        db().execute(QStringLiteral("DELETE FROM forms"));
+    }
+    LocalDatabase &db() { return store->mainDatabase(); }
+    qint64 addForm(const QString &name, int sort, bool calculated)
+    {
+        return db().rawInsert(QStringLiteral("INSERT INTO forms (form_name, title, sort, calculated) VALUES (?, ?, ?, ?)"),
+                              {name, name + QStringLiteral(" заголовок"), sort, calculated ? 1 : 0});
+    }
+    qint64 addTable(qint64 id, qint64 form, const QString &name)
+    {
+        return db().rawInsert(QStringLiteral("INSERT INTO form_tables (id, form_id, table_name, title, fixed_columns, "
+                                             "fixed_rows, float_type, scan) VALUES (?, ?, ?, 'т', 1, 1, 0, 0)"),
+                              {id, form, name});
+    }
+    std::unique_ptr<Store> store;
+};
+
+} // namespace
+
+TEST_P(CalculatedFormsRepositoryContract, ListsTheCalculatedFormsTheirReportsAndTables)
+{
+    const qint64 late = addForm(QStringLiteral("Ф47б"), 5, true);
+    addForm(QStringLiteral("Ф11"), 0, false);
+    const qint64 early = addForm(QStringLiteral("Ф47а"), 1, true);
+    const qint64 same = addForm(QStringLiteral("Ф47в"), 5, true);
+    const QList<CalculatedFormsFormRow> forms = store->repository().loadCalculatedForms();
+    ASSERT_EQ(forms.size(), 3);
+    EXPECT_EQ(forms[0], (CalculatedFormsFormRow{early, QStringLiteral("Ф47а"), QStringLiteral("Ф47а заголовок"), 1}));
+    EXPECT_EQ(forms[1].id, late);
+    EXPECT_EQ(forms[2].id, same);
+
+    const auto report = [&](const QString &title, int sort, bool flagged) {
+        return db().rawInsert(QStringLiteral("INSERT INTO summary_reports (title, sort, date_update, "
+                                             "use_for_calculated_forms) VALUES (?, ?, 0, ?)"),
+                              {title, sort, flagged ? 1 : 0});
+    };
+    const qint64 second = report(QStringLiteral("Второй"), 2, true);
+    report(QStringLiteral("Без ф47"), 0, false);
+    const qint64 first = report(QStringLiteral("Первый"), 1, true);
+    EXPECT_EQ(store->repository().loadSummaryReportsForCalculatedForms(),
+              (QList<CalculatedFormsSummaryRow>{{first, QStringLiteral("Первый")}, {second, QStringLiteral("Второй")}}));
+
+    addTable(3, early, QStringLiteral("b"));
+    addTable(2, early, QStringLiteral("A"));
+    addTable(1, early, QStringLiteral("a"));
+    addTable(4, late, QStringLiteral("c"));
+    EXPECT_EQ(store->repository().loadTablesForForm(early),
+              (QList<CalculatedFormsTableRow>{{1, QStringLiteral("a"), QStringLiteral("т")},
+                                              {2, QStringLiteral("A"), QStringLiteral("т")},
+                                              {3, QStringLiteral("b"), QStringLiteral("т")}}));
+    EXPECT_TRUE(store->repository().loadTablesForForm(999).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, CalculatedFormsRepositoryContract,
+    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<Store>(new LocalStore); }},
+                      Implementation{"Remote", [] { return std::unique_ptr<Store>(new RemoteStore); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CalculatedFormsWire, EntriesReadByTheirRules)
+{
+    const Json forms = Json::parse(R"({"forms":[
+        {"id":12.0,"formName":"Ф47","title":null,"sort":2,"calculated":true},
+        {"id":"12","formName":"Б","sort":1,"calculated":true},
+        {"id":5,"formName":"В","calculated":false},
+        {"id":6,"formName":"Г"},
+        7]})");
+    EXPECT_EQ(calculated_forms_wire::calculatedFormsFromAnswer(forms),
+              (QList<CalculatedFormsFormRow>{{0, QStringLiteral("Б"), QString(), 1}, {12, QStringLiteral("Ф47"), QString(), 2}}));
+    EXPECT_THROW(calculated_forms_wire::calculatedFormsFromAnswer(Json::parse(R"({"forms":[{"calculated":1}]})")), AppError);
+    EXPECT_TRUE(calculated_forms_wire::calculatedFormsFromAnswer(Json::object()).isEmpty());
+    EXPECT_EQ(calculated_forms_wire::summaryReportsFromAnswer(Json::parse(R"({"reports":[{"id":3.9},"x"]})")),
+              (QList<CalculatedFormsSummaryRow>{{3, QString()}}));
+    EXPECT_EQ(calculated_forms_wire::tablesFromAnswer(Json::parse(R"j({"tables":[{"id":1,"tableName":"(1000)","title":"Т"}]})j")),
+              (QList<CalculatedFormsTableRow>{{1, QStringLiteral("(1000)"), QStringLiteral("Т")}}));
+}
