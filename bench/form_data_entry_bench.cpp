@@ -446,13 +446,19 @@ void BM_PutCellValuesAtScale(benchmark::State &state)
     LocalFormDataEntryRepository store(year.main(), year.userData());
     sqlite3 *db = nullptr;
     sqlite3_open_v2(year.userDataPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
+    // The store's connection settings.
+    sqlite3_busy_timeout(db, 8000);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT OR REPLACE INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) "
                        "VALUES (?, ?, ?, ?, ?, ?)",
                        -1, &stmt, nullptr);
-    const auto clear = [&] { year.userData().execute("DELETE FROM \"data\""); };
+    // Each write starts from an empty table and an empty write-ahead log.
+    const auto clear = [&] {
+        year.userData().execute("DELETE FROM \"data\"");
+        year.userData().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    };
     double ours = 0, bare = 0;
     for (auto _ : state) {
         clear();

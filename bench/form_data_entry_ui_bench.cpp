@@ -3,17 +3,21 @@
 //   2 side-title columns, 80 merged titles, 30 % of the cells filled) until
 //   the grid is painted, locally and through a real server on 127.0.0.1
 //   (target < 500 ms locally), beside the bare costs of the same run: the
-//   SQLite read of the cells, the store's fill context, the grid builder and
-//   a bare grid over the same cells painted once;
+//   sqlite3 read of the cells into a dense array (the ratio of the opening
+//   to it is printed), the store's fill context, the grid builder and a bare
+//   QPainter drawing the visible cells and titles once;
 // - pasting a 200 × 50 block with the control check mode on, on that table
 //   with 300 intra-table controls of which 100 cycle over 200 rows: the save
 //   (paste to stored) and the recheck (its timer firing to the tints and the
 //   window refreshed), target < 200 ms together, and the longest stall of
 //   the UI thread meanwhile, measured by a 1 ms heartbeat timer (target: no
-//   gap over 16 ms), beside the bare batch write and the bare evaluation.
+//   gap over 16 ms), beside a bare sqlite3 loop writing the same cells and a
+//   plain loop doing the checks' sums and comparisons over a dense array.
 // All data is generated at start-up.
 
+#include "bench_report.h"
 #include "core/async/serial_executor.h"
+#include "core/utils/number_text.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
@@ -34,14 +38,17 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace worksheet;
 
@@ -285,9 +292,38 @@ struct OpenScreen {
 
 // --- Opening ----------------------------------------------------------------
 
+// The bare read: the table's stored cells through the sqlite3 C API into a
+// dense array by stored column and row. Answers its time in milliseconds.
+double bareDenseRead(Bench &b, std::vector<double> &dense)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(b.year->userDataPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?",
+                       -1, &stmt, nullptr);
+    constexpr int kDenseColumns = kTotalColumns + 2;
+    dense.assign(size_t(kDenseColumns) * size_t(kTotalRows + 2), 0.0);
+    sqlite3_bind_int64(stmt, 1, b.large.hospital);
+    sqlite3_bind_int64(stmt, 2, kYear);
+    sqlite3_bind_int64(stmt, 3, b.large.table);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const qint64 column = sqlite3_column_int64(stmt, 0);
+        const qint64 row = sqlite3_column_int64(stmt, 1);
+        if (column >= 0 && column < kDenseColumns && row >= 0 && row < kTotalRows + 2)
+            dense[size_t(row) * kDenseColumns + size_t(column)] = sqlite3_column_double(stmt, 2);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return timer.nsecsElapsed() / 1e6;
+}
+
 void openToFirstPaint(benchmark::State &state, bool remote)
 {
     Bench &b = bench();
+    double ours = 0, bare = 0;
+    std::vector<double> dense;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -300,10 +336,14 @@ void openToFirstPaint(benchmark::State &state, bool remote)
             break;
         }
         state.SetIterationTime(seconds);
+        ours += seconds * 1e3;
         state.counters["values"] = double(open->screen->values().size());
         state.counters["merges"] = double(open->screen->worksheetData()->mergedCells().regions().size());
         open.reset();
+        bare += bareDenseRead(b, dense);
     }
+    state.counters["bare_read_ms"] = bare / double(state.iterations());
+    bench_report::setRatio(state, ours, bare);
 }
 
 void BM_OpenToFirstPaintLocal(benchmark::State &state)
@@ -318,16 +358,13 @@ void BM_OpenToFirstPaintRemote(benchmark::State &state)
 }
 BENCHMARK(BM_OpenToFirstPaintRemote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The bare read: the table's cells straight from SQLite.
+// The bare read on its own.
 void BM_BareCellRead(benchmark::State &state)
 {
     Bench &b = bench();
+    std::vector<double> dense;
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.year->userData()
-                                     .rawQuery("SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? "
-                                               "AND year = ? AND table_id = ?",
-                                               {b.large.hospital, kYear, b.large.table})
-                                     .size());
+        benchmark::DoNotOptimize(bareDenseRead(b, dense));
 }
 BENCHMARK(BM_BareCellRead)->Unit(benchmark::kMillisecond);
 
@@ -364,37 +401,43 @@ void BM_BuildGridData(benchmark::State &state)
 }
 BENCHMARK(BM_BuildGridData)->Unit(benchmark::kMillisecond);
 
-// The bare grid: the same numbers and titles put straight into a store (no
-// styles, no merges) and painted once at the same window size.
+// The bare grid: the numbers and titles of the first screen drawn once with
+// a QPainter straight from the values read, with their gridlines (no tiles,
+// no styles, no merges).
 void BM_BareGridPaint(benchmark::State &state)
 {
     Bench &b = bench();
     const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
+    std::vector<double> dense;
+    bareDenseRead(b, dense);
     QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+    const QFont font(QStringLiteral("Roboto"), 10);
+    const QFontMetricsF metrics(font);
+    constexpr int kVisibleRows = 720 / 24;
+    constexpr int kVisibleColumns = 1280 / 100 + 1;
     for (auto _ : state) {
-        SparseWorksheetData data(kTotalRows, kTotalColumns);
-        data.batchUpdate([&](WorksheetDataBatch &batch) {
-            for (auto it = context->cellValues.constBegin(); it != context->cellValues.constEnd(); ++it) {
-                const QStringList parts = it.key().split(u'_');
-                batch.setCell(CellCoordinate(parts[1].toInt() - 2, parts[0].toInt() - 2), CellValue::number(*it));
-            }
-            for (int r = 1; r <= kTotalRows; ++r)
-                for (int c = 1; c <= kTotalColumns; ++c)
-                    if (r <= kFixedRows || c <= kFixedColumns)
-                        if (const QString t = context->layout.titleAt(r, c); !t.isEmpty())
-                            batch.setCell(CellCoordinate(r - 1, c - 1), CellValue::text(t));
-        });
-        UndoManager undo;
-        WorksheetController controller(&undo);
-        EditController edit;
-        WorksheetOptions options;
-        options.rowCount = kTotalRows;
-        options.columnCount = kTotalColumns;
-        options.freezeConfig = FreezeConfig{kFixedRows, kFixedColumns};
-        Worksheet view(&data, &controller, &edit, options);
-        view.resize(kWindow);
         QPainter painter(&image);
-        view.paintGrid(painter, QSizeF(kWindow));
+        painter.fillRect(QRect(QPoint(0, 0), kWindow), Qt::white);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgba(0xFFD4D4D4));
+        for (int c = 0; c <= kVisibleColumns; ++c)
+            painter.drawLine(QPointF(c * 100 + 0.5, 0), QPointF(c * 100 + 0.5, kWindow.height()));
+        for (int r = 0; r <= kVisibleRows; ++r)
+            painter.drawLine(QPointF(0, r * 24 + 0.5), QPointF(kWindow.width(), r * 24 + 0.5));
+        painter.setPen(Qt::black);
+        for (int r = 1; r <= kVisibleRows; ++r)
+            for (int c = 1; c <= kVisibleColumns; ++c) {
+                const QRectF rect((c - 1) * 100, (r - 1) * 24, 100, 24);
+                if (r <= kFixedRows || c <= kFixedColumns) {
+                    painter.drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignCenter, context->layout.titleAt(r, c));
+                    continue;
+                }
+                const double v = dense[size_t(r + 1) * size_t(kTotalColumns + 2) + size_t(c + 1)];
+                if (v == 0)
+                    continue;
+                const QString text = QString::number(v);
+                painter.drawText(QPointF(rect.right() - 3 - metrics.horizontalAdvance(text), rect.top() + 17), text);
+            }
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -552,40 +595,81 @@ void BM_PasteSaveAndRecheck(benchmark::State &state)
 BENCHMARK(BM_PasteSaveAndRecheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The bare write: the same 10,000 cells as one batch of the store.
+// The bare write: the same 200 × 50 cells by a sqlite3 loop of the store's
+// statement in one transaction.
 void BM_BareBatchWrite(benchmark::State &state)
 {
     Bench &b = bench();
-    LocalFormDataEntryRepository store(b.year->main(), b.year->userData());
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(b.year->userDataPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT OR REPLACE INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) "
+                       "VALUES (?, ?, ?, ?, ?, ?)",
+                       -1, &stmt, nullptr);
     int k = 100;
     for (auto _ : state) {
         ++k;
-        QList<CellValueChange> changes;
-        changes.reserve(kPasteRows * kPasteColumns);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int r = 0; r < kPasteRows; ++r)
-            for (int c = 0; c < kPasteColumns; ++c)
-                changes.append({storedColumn(c), storedRow(r), double(1 + (r * 3 + c * 11) % 700 + k)});
-        store.putCellValuesBatch(changes, b.large.hospital, b.large.table, kYear);
+            for (int c = 0; c < kPasteColumns; ++c) {
+                sqlite3_bind_int64(stmt, 1, b.large.hospital);
+                sqlite3_bind_int64(stmt, 2, kYear);
+                sqlite3_bind_int64(stmt, 3, b.large.table);
+                sqlite3_bind_int64(stmt, 4, storedColumn(c));
+                sqlite3_bind_int64(stmt, 5, storedRow(r));
+                sqlite3_bind_double(stmt, 6, double(1 + (r * 3 + c * 11) % 700 + k));
+                if (sqlite3_step(stmt) != SQLITE_DONE)
+                    state.SkipWithError("bare insert failed");
+                sqlite3_reset(stmt);
+            }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 BENCHMARK(BM_BareBatchWrite)->Unit(benchmark::kMillisecond);
 
-// The bare check: the table's 300 controls, prepared once, over its values.
+// The bare check: the table's 300 controls written out as plain loops over a
+// dense array of the values (cell sums rounded to whole numbers, each result
+// to hundredths, ">=" compared), in the same order.
 void BM_BareEvaluate(benchmark::State &state)
 {
     Bench &b = bench();
-    LocalFormDataEntryRepository store(b.year->main(), b.year->userData());
-    const auto context = store.loadTableFillContext(b.large.hospital, b.large.table, kYear);
-    const IntraTableControlEvaluator evaluator;
-    const PreparedIntraControls prepared = evaluator.prepare(store.loadIntraTableControls(b.large.table));
-    FormulaCellValues values;
-    for (auto it = context->cellValues.constBegin(); it != context->cellValues.constEnd(); ++it)
-        values.insert(it.key(), *it);
-    const FormulaCellTable cells(values, kTotalColumns + 2, kTotalRows + 2);
-    qsizetype lines = 0;
-    for (auto _ : state)
-        lines = evaluator.evaluate(QStringLiteral("Ф1"), context->layout, prepared, QStringLiteral("(1000)"), cells).size();
-    state.counters["controls"] = double(prepared.size());
-    state.counters["violations"] = double(lines);
+    std::vector<double> dense;
+    bareDenseRead(b, dense);
+    constexpr size_t kDenseColumns = kTotalColumns + 2;
+    // ГР<m> of data row n is stored at column m + 1, row kFixedRows + n + 1.
+    const auto at = [&](int m, int n) { return dense[size_t(kFixedRows + n + 1) * kDenseColumns + size_t(m + 1)]; };
+    const auto round0 = [](double v) { return numtext::roundHalfAwayFromZero(v, 0); };
+    const auto round2 = [](double v) { return numtext::roundHalfAwayFromZero(v, 2); };
+    struct Plain {
+        int a, b, from, to;
+    };
+    std::vector<Plain> checks;
+    for (int i = 0; i < 300; ++i) {
+        if (i < 100) {
+            const int from = 1 + (i % 5) * 200;
+            checks.push_back({kFixedColumns + 1 + i % kDataColumns, kFixedColumns + 1 + (i * 7 + 3) % kDataColumns, from,
+                              from + 199});
+        } else {
+            const int r = 1 + (i * 13) % kDataRows;
+            const int c = kFixedColumns + 1 + (i * 3) % kDataColumns;
+            checks.push_back({c, c + (c < kTotalColumns ? 1 : 0), r, r});
+        }
+    }
+    int failed = 0;
+    for (auto _ : state) {
+        failed = 0;
+        for (const Plain &p : checks)
+            for (int n = p.from; n <= p.to; ++n)
+                if (!(round2(round0(at(p.a, n)) + round0(at(p.b, n))) >= round0(at(p.b, n))))
+                    ++failed;
+        benchmark::DoNotOptimize(failed);
+    }
+    state.counters["controls"] = double(checks.size());
+    state.counters["violations"] = double(failed);
 }
 BENCHMARK(BM_BareEvaluate)->Unit(benchmark::kMillisecond);
 
@@ -597,7 +681,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

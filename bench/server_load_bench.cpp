@@ -13,6 +13,7 @@
 //   ORVANTA_SOAK_SECONDS=20 server_load_bench   (a shorter soak)
 #include "bench_report.h"
 #include "core/utils/crypto_utils.h"
+#include "shared/services/logging/app_logger.h"
 #include "support/http_test_harness.h"
 
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -329,8 +331,46 @@ void BM_Soak(benchmark::State &state)
     }
 }
 
+// The request log on its own: 16 threads each logging 20,000 lines of the
+// request-line shape while the writer thread writes them, then a flush.
+// Reports the wall time per line, all threads together.
+void BM_RequestLogLines(benchmark::State &state)
+{
+    constexpr int kThreads = 16;
+    constexpr int kLines = 20000;
+    QTemporaryDir dir;
+    AppLogger &log = AppLogger::instance();
+    LogConfig config;
+    config.maxFileSizeKb = 64 * 1024;
+    log.init(config, dir.path());
+    log.startWriterThread();
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        const auto start = std::chrono::steady_clock::now();
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < kLines; ++i)
+                    log.debug(QStringLiteral("2026-12-27T12:00:00.000000  0:00:00.000100 GET     [200] /api/v1/session?t=%1&i=%2")
+                                  .arg(t)
+                                  .arg(i),
+                              QStringLiteral("HttpServer"));
+            });
+        for (auto &th : threads)
+            th.join();
+        log.flush();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["ns_per_line"] = seconds * 1e9 / double(kThreads * kLines);
+    }
+    log.stopWriterThread();
+    LogConfig off;
+    off.enabled = false;
+    log.init(off, QString());
+}
+
 } // namespace
 
+BENCHMARK(BM_RequestLogLines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Bare, AuthMe, std::string("/api/v1/auth/me"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Server, AuthMe, std::string("/api/v1/auth/me"))

@@ -1,7 +1,9 @@
 // The desktop shell: from the start of the program to the first paint of the
 // home screen, and a switch of the report year (close the pair, open the
 // other, rebuild the screens), each beside the bare reopening of the pair.
-// Years with 100 forms of two tables each are made at run time.
+// Years with 100 forms of two tables each are made at run time. The start is
+// measured beside a bare Qt window (a main window of the same size with a
+// label) shown and painted in the same run; the ratio is printed.
 
 #include "client/presentation/app.h"
 #include "client/presentation/home_screen.h"
@@ -15,9 +17,13 @@
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/database/year_database_session_service.h"
 
+#include "bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QDir>
@@ -91,9 +97,27 @@ Storage &storage()
     return s;
 }
 
+// The bare window: created, shown and painted once. Answers milliseconds.
+double bareWindowFirstPaint()
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        QMainWindow window;
+        window.setCentralWidget(new QLabel(QStringLiteral("Подождите, выполняется подготовка…")));
+        window.resize(1280, 720);
+        window.show();
+        QCoreApplication::processEvents();
+        window.grab();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ms;
+}
+
 void BM_StartToHomePaint(benchmark::State &state)
 {
     Storage &s = storage();
+    double ours = 0, bare = 0;
     for (auto _ : state) {
         // A fresh copy of the storage per start, as a new process would find it.
         state.PauseTiming();
@@ -135,11 +159,17 @@ void BM_StartToHomePaint(benchmark::State &state)
             homeOf(app)->grab();
             const auto end = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            ours += std::chrono::duration<double, std::milli>(end - start).count();
         }
         // Everything of this start goes before the next one opens the files.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        state.PauseTiming();
+        bare += bareWindowFirstPaint();
+        state.ResumeTiming();
     }
+    state.counters["bare_window_ms"] = bare / double(state.iterations());
+    bench_report::setRatio(state, ours, bare);
 }
 
 // The bare library: opening the pair of the configured year, no widgets.
@@ -203,7 +233,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     initSqliteForPlatform();
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

@@ -97,18 +97,21 @@ struct Year {
     qint64 wholeReport = 0;
 };
 
+// Built on first use, removed (with its files) when the program ends.
+std::unique_ptr<Year> shared;
+
 Year &sharedYear()
 {
-    static Year *y = [] {
-        auto *made = new Year;
+    if (!shared) {
+        auto made = std::make_unique<Year>();
         made->year = std::make_unique<FixtureYear>(FixtureYear::createEmpty(made->dir.path()));
         made->tree = fill(made->year->main(), made->year->userData(), 2025, cellsPerLeaf());
         made->wholeReport = made->year->addSummaryReport(QStringLiteral("Вся область"), made->tree.territories);
         for (qint64 t : made->tree.territories)
             made->territoryReports.append(made->year->addSummaryReport(QStringLiteral("Территория"), {t}));
-        return made;
-    }();
-    return *y;
+        shared = std::move(made);
+    }
+    return *shared;
 }
 
 long statusKb(const char *key)
@@ -288,5 +291,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    shared.reset();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "features/calculated_forms/presentation/calculated_forms_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
+#include "features/indicators/presentation/indicators_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/table_structure/presentation/table_structure_screen_routes.h"
 #include "features/updates/presentation/app_update_screen_routes.h"
@@ -51,6 +52,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerUsersRoutes(router, context);
     registerMedicalTypesRoutes(router, context);
     registerAdministrationRoutes(router, context);
+    registerIndicatorsRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
     registerAppUpdateRoutes(router, context);

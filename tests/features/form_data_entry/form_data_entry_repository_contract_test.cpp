@@ -529,10 +529,9 @@ TEST_P(FormDataEntryContractTest, OrganisationTreeAndLocalOnlyOperations)
     ASSERT_EQ(tree.size(), 2);
     EXPECT_EQ(tree[0].children.size(), 2);
     EXPECT_EQ(tree[1].children[0].title, QStringLiteral("Больница Южная"));
-    if (remote()) {
-        EXPECT_ANY_THROW(store().loadSummaryIncludedHospitals(ids().summaryReport));
-    } else {
-        EXPECT_EQ(store().loadSummaryIncludedHospitals(ids().summaryReport).size(), 3);
-    }
+    // Remotely through "/summary-reports/<id>/included-hospitals".
+    const QList<SummaryIncludedHospital> included = store().loadSummaryIncludedHospitals(ids().summaryReport);
+    ASSERT_EQ(included.size(), 3);
+    EXPECT_EQ(included[0], (SummaryIncludedHospital{ids().orgNorthHospital, QStringLiteral("ЦРБ Северная")}));
     EXPECT_EQ(store().loadMedicalTypesTreeForFormulas().size(), 2);
 }

@@ -1,4 +1,7 @@
 #include "core/utils/legacy_text.h"
+#include "support/fixture_year.h"
+
+#include <QDir>
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 
@@ -136,6 +139,7 @@ TEST_F(SummaryReportsWriteRoutesTest, RightsTable)
         {"POST", "/summary-reports/" + id + "/import-legacy", R"({"text":"\"1\",\"2025\",\"9\",\"x\",\"2\",\"2\""})",
          400, 403, 400, 400},
         {"POST", "/summary-reports/" + id + "/recalculate", "", 200, 403, 200, 200},
+        {"GET", "/summary-reports/" + id + "/included-hospitals", "", 200, 403, 200, 200},
         {"DELETE", "/summary-reports", R"({"ids":[)" + id + "]}", 403, 403, 204, 204},
     };
     for (const auto &r : routes) {
@@ -241,4 +245,36 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":["1"]})").status, 500);
     EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[)" + id + "," + id + "]}").status, 204);
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT id FROM summary_reports WHERE id = ?"), {report}).size(), 0);
+}
+
+TEST(SummaryReportsIncludedHospitalsRoute, ListsTheLeavesTheCallerMaySee)
+{
+    HttpTestServer::Options options;
+    FixtureYear::Ids ids;
+    options.prepareRoot = [&ids](const QString &root) {
+        FixtureYear y = FixtureYear::create(QDir(root).filePath(QStringLiteral("database/2025")));
+        ids = y.ids();
+        y.close();
+    };
+    HttpTestServer server(options);
+    const AppUserRecord plain = server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+    LocalDatabase &db = *server.context().databases().main;
+    db.rawInsert(QStringLiteral("INSERT INTO user_summary_reports (user_id, summary_report_id) VALUES (?, ?)"),
+                 {plain.id, ids.summaryReport});
+    db.rawInsert(QStringLiteral("INSERT INTO user_administration (user_id, administration_id) VALUES (?, ?)"),
+                 {plain.id, ids.orgSouthHospital});
+    const std::string path = "/api/v1/summary-reports/" + std::to_string(ids.summaryReport) + "/included-hospitals";
+    const auto asManager = server.request("GET", path, HttpTestServer::bearer(server.loginAsManager()));
+    ASSERT_EQ(asManager.status, 200) << asManager.body;
+    EXPECT_EQ(asManager.json()["hospitals"].size(), 3u);
+    EXPECT_EQ(asManager.json()["hospitals"][0]["title"], "ЦРБ Северная");
+    const auto asPlain =
+        server.request("GET", path, HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw"))));
+    ASSERT_EQ(asPlain.status, 200) << asPlain.body;
+    EXPECT_EQ(asPlain.json(), Json::parse(R"({"hospitals":[{"id":)" + std::to_string(ids.orgSouthHospital) +
+                                          R"(,"title":"Больница Южная"}]})"));
+    EXPECT_EQ(server.request("GET", "/api/v1/summary-reports/999999/included-hospitals",
+                             HttpTestServer::bearer(server.loginAsManager()))
+                  .status,
+              404);
 }

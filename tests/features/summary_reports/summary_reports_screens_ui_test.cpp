@@ -1,6 +1,8 @@
 #include "core/async/serial_executor.h"
 #include "core/utils/app_error.h"
+#include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
@@ -117,6 +119,9 @@ protected:
                     return std::shared_ptr<FormDataEntryRepository>(
                         new LocalFormDataEntryRepository(*databases.main, *databases.userFormData));
                 }}));
+        context->provide<RepositoryBuilder<FormControlsRepository>>(
+            std::make_shared<RepositoryBuilder<FormControlsRepository>>(RepositoryBuilder<FormControlsRepository>{
+                [databases] { return std::make_shared<LocalFormControlsRepository>(*databases.main); }}));
         OrvantaSessionData session;
         session.config.year = kYear;
         context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(session));
@@ -589,4 +594,48 @@ TEST(SummaryReportsRemoteRoad, ComposeRecalculateAndExchangeThroughTheServer)
     EXPECT_EQ(waitFor([&](auto done) { refused.recalculateReports({report}, done); }),
               QStringLiteral("Нет доступа к сводному отчёту"));
     EXPECT_EQ(server.context().databases().main->rawQuery(QStringLiteral("SELECT id FROM summary_reports")).size(), 2);
+}
+
+TEST_F(SummaryScreensTest, FormsScreenChecksTheSummarysOwnFigures)
+{
+    const qint64 report = year.ids().summaryReport;
+    store->recalculate(report, kYear);
+    SummaryReportFormsScreen screen(context, report);
+    screen.resize(900, 600);
+    screen.show();
+    QSignalSpy loaded(&screen, &SummaryReportFormsScreen::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+
+    // Without a selection only the whole check runs.
+    QSignalSpy checked(&screen, &SummaryReportFormsScreen::checkFinished);
+    screen.runControlCheck(FormEntryControlCheckKind::interTable);
+    EXPECT_EQ(checked.size(), 0);
+    screen.runControlCheck(FormEntryControlCheckKind::globalAll);
+    ASSERT_TRUE(checked.wait(10000));
+    EXPECT_EQ(screen.lastCheckKind(), FormEntryControlCheckKind::globalAll);
+    // Column 4 of the summed (1000): 3 + 5 against 2 + 1 + 1 + 1.
+    const auto failed = std::find_if(screen.violations().begin(), screen.violations().end(),
+                                     [&](const FormTableControlViolation &v) {
+                                         return v.controlId == year.ids().controlIntraTableCycle && !v.notComputed;
+                                     });
+    EXPECT_NE(failed, screen.violations().end());
+    ASSERT_TRUE(screen.violationsWindow()->isOpen());
+    EXPECT_EQ(screen.violationsWindow()->caption().contextLabel, QStringLiteral("все формы"));
+    EXPECT_EQ(screen.violationsWindow()->caption().entityTitle, QStringLiteral("Свод по области"));
+    EXPECT_EQ(screen.violationsWindow()->caption().reportLevelTitle, QStringLiteral("Годовой"));
+    EXPECT_TRUE(noticeText(&screen).startsWith(QStringLiteral("Обнаружены ошибки контроля")) ||
+                noticeText(&screen).startsWith(QStringLiteral("Контроль:")))
+        << noticeText(&screen).toStdString();
+    EXPECT_NE(screen.violations()[screen.currentIndex()].controlId, 0); // a data line, not a header
+
+    // The figures made consistent: the check of the form finds nothing.
+    year.userData().execute(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ?"), {report});
+    QSignalSpy tables(&screen, &SummaryReportFormsScreen::tablesLoaded);
+    screen.ensureTablesLoaded(year.ids().formF11);
+    ASSERT_TRUE(tables.wait(10000));
+    screen.select(tableTreeKey(year.ids().formF11, year.ids().tableF11_1000));
+    screen.runControlCheck(FormEntryControlCheckKind::interTable);
+    ASSERT_TRUE(checked.wait(10000));
+    EXPECT_EQ(screen.lastCheckKind(), FormEntryControlCheckKind::interTable);
+    EXPECT_EQ(screen.violationsWindow()->caption().contextLabel, QStringLiteral("(1000)"));
 }

@@ -4,7 +4,9 @@
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "core/utils/record_order.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
@@ -151,6 +153,8 @@ CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> c
     layout->addWidget(_pages, 1);
 
     connect(_viewModel.get(), &CalculatedFormsViewModel::stateChanged, this, &CalculatedFormsScreen::render);
+    if (const auto admin = _context ? _context->find<AdminModeService>() : nullptr)
+        connect(admin.get(), &AdminModeService::changed, this, [this] { render(); });
     render();
 }
 
@@ -317,7 +321,70 @@ void CalculatedFormsScreen::buildMenuBar()
                                                      QStringLiteral("calculated_forms_recalculate_form"),
                                                      [this] { recalculateSelectedForm(); }, ready);
     recalc.icon = style()->standardIcon(QStyle::SP_MediaPlay);
-    _menu->setContent({}, {recalc}, {});
+    const auto admin = _context ? _context->find<AdminModeService>() : nullptr;
+    const auto printItem = [this, ready](const QString &title, const QString &id, FormPrintKind kind) {
+        return OrvantaMenuEntry::item(title, id, [this, kind] { print(kind); }, ready);
+    };
+    QList<OrvantaMenuEntry> prints{
+        printItem(QStringLiteral("Черновая"), QStringLiteral("calculated_forms_print_draft"), FormPrintKind::draft)};
+    if (admin && admin->isAdminMode())
+        prints << printItem(QStringLiteral("Отладочная"), QStringLiteral("calculated_forms_print_debug"),
+                            FormPrintKind::debug);
+    prints << printItem(QStringLiteral("Для отчета"), QStringLiteral("calculated_forms_print_official"),
+                        FormPrintKind::official)
+           << OrvantaMenuEntry::divider()
+           << printItem(QStringLiteral("Протокол"), QStringLiteral("calculated_forms_print_protocol"),
+                        FormPrintKind::protocol);
+    OrvantaMenuEntry printMenu =
+        OrvantaMenuEntry::submenu(QStringLiteral("Печать формы"), QStringLiteral("calculated_forms_print"), prints);
+    printMenu.enabled = ready;
+    _menu->setContent({}, {printMenu, recalc}, {});
+}
+
+void CalculatedFormsScreen::print(FormPrintKind kind)
+{
+    if (isBusy())
+        return;
+    const auto scope = _context ? _context->find<OrvantaSessionScope>() : nullptr;
+    if (!scope) {
+        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    const auto selection = resolveSelection();
+    const auto summary = _viewModel->state().selectedSummaryReportId;
+    if (!selection || !summary) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите форму"));
+        return;
+    }
+    QString unit = QStringLiteral("свод %1").arg(*summary);
+    for (const CalculatedFormsSummaryRow &r : _viewModel->state().summaryReports)
+        if (r.id == *summary)
+            unit = r.title;
+    FormPrintArgs args;
+    try {
+        args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
+    } catch (const std::exception &e) {
+        OrvantaNotice::show(this, QStringLiteral("Печать формы: ") + exceptionText(e));
+        return;
+    }
+    args.appRoot = scope->data().applicationRoot;
+    args.year = scope->config().year;
+    args.unitTitle = unit;
+    args.formId = selection->form.id;
+    args.formName = selection->form.formName;
+    args.kind = kind;
+    args.summaryReportId = *summary;
+    _printing = true;
+    render();
+    QPointer<CalculatedFormsScreen> self(this);
+    runFormPrintCommand(this, _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args,
+                        QStringLiteral("Печать рассчитываемой формы"), kTag, [self] {
+                            if (!self)
+                                return;
+                            self->_printing = false;
+                            self->render();
+                            emit self->printFinished();
+                        });
 }
 
 void CalculatedFormsScreen::openTable(qint64 tableId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
+#include "features/form_printing/data/form_print_records.h"
 
 #include <QHash>
 #include <QPointer>
@@ -47,7 +48,7 @@ public:
                           Dialogs dialogs = {}, QWidget *parent = nullptr);
     ~CalculatedFormsScreen() override;
 
-    bool isBusy() const { return _recalculating; }
+    bool isBusy() const { return _recalculating || _printing; }
     const std::optional<QString> &selectedKey() const { return _selectedKey; }
     const QHash<qint64, QList<CalculatedFormsTableRow>> &tableCache() const { return _tables; }
     OrvantaMenuBarRow *menuBar() const { return _menu; }
@@ -61,12 +62,14 @@ public:
     void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
     void openTable(qint64 tableId);
     void showNodeContextMenu(const QString &key, const QPoint &globalPos);
+    void print(FormPrintKind kind);
     void recalculateSelectedForm();
     void recalculateForm(const CalculatedFormsFormRow &form, qint64 summaryReportId);
 
 signals:
     void tablesLoaded(qint64 formId);
     void recalculationFinished(bool ok);
+    void printFinished();
 
 private:
     void render();
@@ -80,6 +83,7 @@ private:
     QHash<qint64, QList<std::function<void()>>> _loading;
     std::optional<QString> _selectedKey;
     bool _recalculating = false;
+    bool _printing = false;
     quint64 _seenGeneration = 0;
     QPointer<RecalculationProgressDialog> _progress;
 

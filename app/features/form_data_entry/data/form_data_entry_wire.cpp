@@ -574,5 +574,9 @@ QString administrationTree() { return QStringLiteral("/administration/tree"); }
 QString administration(qint64 v) { return QStringLiteral("/administration/") + id(v); }
 QString medicalTypeForms(qint64 typeId) { return QStringLiteral("/medical-types/") + id(typeId) + QStringLiteral("/forms"); }
 QString summaryReports() { return QStringLiteral("/summary-reports"); }
+QString summaryIncludedHospitals(qint64 summaryReportId)
+{
+    return summaryReports() + QLatin1Char('/') + QString::number(summaryReportId) + QStringLiteral("/included-hospitals");
+}
 
 } // namespace form_data_entry_paths

@@ -109,4 +109,5 @@ QString administrationTree();
 QString administration(qint64 id);
 QString medicalTypeForms(qint64 typeId);
 QString summaryReports();
+QString summaryIncludedHospitals(qint64 summaryReportId);
 } // namespace form_data_entry_paths

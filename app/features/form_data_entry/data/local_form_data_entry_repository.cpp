@@ -238,31 +238,13 @@ void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChang
 {
     if (changes.isEmpty())
         return;
-    // Runs of writes and of removals, in their order (a later change of a
-    // cell still wins), each run as prepared batches of bounded size: a
-    // paste of a million cells then costs about what the bare statements do.
-    constexpr qsizetype kChunk = 2048;
     _userData.transaction([&](LocalDatabase &tx) {
-        QList<QVariantList> args;
-        args.reserve(std::min(changes.size(), kChunk));
-        bool storing = isStorable(changes.front().value);
-        const auto flush = [&] {
-            if (!args.isEmpty())
-                tx.executeBatch(storing ? kInsertData : kDeleteDataCell, args);
-            args.clear();
-        };
         for (const CellValueChange &c : changes) {
-            const bool storable = isStorable(c.value);
-            if (storable != storing || args.size() >= kChunk) {
-                flush();
-                storing = storable;
-            }
-            if (storable)
-                args.append(QVariantList{hospitalId, year, tableId, c.column, c.row, c.value});
+            if (isStorable(c.value))
+                tx.rawInsert(kInsertData, {hospitalId, year, tableId, c.column, c.row, c.value});
             else
-                args.append(QVariantList{hospitalId, year, tableId, c.column, c.row});
+                tx.rawDelete(kDeleteDataCell, {hospitalId, year, tableId, c.column, c.row});
         }
-        flush();
     });
 }
 

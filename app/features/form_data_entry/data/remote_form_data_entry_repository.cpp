@@ -700,9 +700,16 @@ CellValueMap RemoteFormDataEntryRepository::recalculateCalculatedTable(bool roun
     return cellValuesOf(_client.postJson(paths::summaryTableRecalculateCalculated(summaryReportId, tableId), body));
 }
 
-QList<SummaryIncludedHospital> RemoteFormDataEntryRepository::loadSummaryIncludedHospitals(qint64)
+QList<SummaryIncludedHospital> RemoteFormDataEntryRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)
 {
-    localOnly("loadSummaryIncludedHospitals");
+    // The server lists only the organisations the caller may see.
+    QList<SummaryIncludedHospital> out;
+    const Json answer = _client.getJson(paths::summaryIncludedHospitals(summaryReportId));
+    if (const Json *list = json::member(answer, "hospitals"); list && list->is_array())
+        for (const Json &e : *list)
+            if (e.is_object())
+                out.append(SummaryIncludedHospital{json::lenientInt(e, "id", 0), json::strictString(e, "title")});
+    return out;
 }
 
 std::optional<FormTableSummaryBreakdownTable>

@@ -30,7 +30,7 @@ public:
                                            const std::function<void(const QString &)> &onProgress = {}) = 0;
     virtual CellValueMap recalculateCalculatedTable(bool roundResults, qint64 summaryReportId, qint64 tableId,
                                                     int year) = 0;
-    // Local only. The leaves under the report's nodes, in tree order.
+    // The leaves under the report's nodes, in tree order (remotely: those the caller may see).
     virtual QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) = 0;
     // None when the table does not exist or the cell lies outside its data
     // area (0-based data column and row).

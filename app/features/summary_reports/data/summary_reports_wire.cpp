@@ -65,6 +65,34 @@ QString reportPath(qint64 id) { return collectionPath() + QLatin1Char('/') + QSt
 QString exportLegacyPath(qint64 id) { return reportPath(id) + QStringLiteral("/export-legacy"); }
 QString importLegacyPath(qint64 id) { return reportPath(id) + QStringLiteral("/import-legacy"); }
 QString recalculatePath(qint64 id) { return reportPath(id) + QStringLiteral("/recalculate"); }
+QString includedHospitalsPath(qint64 id) { return reportPath(id) + QStringLiteral("/included-hospitals"); }
+
+Json includedHospitalsAnswer(const QList<QPair<qint64, QString>> &hospitals)
+{
+    Json list = Json::array();
+    for (const auto &[id, title] : hospitals) {
+        Json e = Json::object();
+        e["id"] = id;
+        e["title"] = title;
+        list.push_back(std::move(e));
+    }
+    Json body = Json::object();
+    body["hospitals"] = std::move(list);
+    return body;
+}
+
+QList<QPair<qint64, QString>> includedHospitalsFromAnswer(const Json &answer)
+{
+    QList<QPair<qint64, QString>> out;
+    const Json *list = json::member(answer, "hospitals");
+    if (!list || !list->is_array())
+        return out;
+    for (const Json &e : *list)
+        if (e.is_object())
+            out.append({json::lenientInt(e, "id", 0), json::strictString(e, "title")});
+    return out;
+}
+
 QString defaultTitle() { return QStringLiteral("Сводный отчёт"); }
 
 Json titleBody(const QString &title)

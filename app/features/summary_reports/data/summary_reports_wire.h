@@ -26,6 +26,10 @@ QString reportPath(qint64 id);
 QString exportLegacyPath(qint64 id);
 QString importLegacyPath(qint64 id);
 QString recalculatePath(qint64 id);
+// The organisations a summary counts, as (id, title): {"hospitals": [...]}.
+QString includedHospitalsPath(qint64 id);
+Json includedHospitalsAnswer(const QList<QPair<qint64, QString>> &hospitals);
+QList<QPair<qint64, QString>> includedHospitalsFromAnswer(const Json &answer);
 
 // {"reports": [...]}; a missing list reads as empty, non-object entries are skipped.
 Json reportsAnswer(const QList<SummaryReport> &reports);

@@ -4,7 +4,15 @@
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "core/utils/record_order.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_controls/data/form_controls_repository.h"
+#include "features/form_data_entry/data/form_entry_controls_check_service.h"
+#include "features/form_data_entry/domain/form_table_control_violation_steps.h"
+#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/report_levels/data/sub_reports_repository.h"
+#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/summary_reports/data/summary_reports_repository.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
@@ -28,10 +36,29 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 const QString kTag = QStringLiteral("SummaryReportForms");
+
+struct CheckOutcome {
+    QList<FormTableControlViolation> violations;
+    bool cancelled = false;
+};
+
+QString checkTitle(FormEntryControlCheckKind kind)
+{
+    switch (kind) {
+    case FormEntryControlCheckKind::interTable:
+        return QStringLiteral("Межтабличный контроль");
+    case FormEntryControlCheckKind::interForm:
+        return QStringLiteral("Межформенный контроль");
+    case FormEntryControlCheckKind::globalAll:
+        return QStringLiteral("Сплошной контроль");
+    }
+    return {};
+}
 
 struct LoadedForms {
     QList<FormDataFormSummary> forms;
@@ -63,7 +90,8 @@ std::optional<QString> SummaryReportFormsScreenDialogs::showFormMenu(QWidget *pa
 
 SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppContext> context, qint64 summaryReportId,
                                                    Dialogs dialogs, QWidget *parent)
-    : QWidget(parent), _context(std::move(context)), _summaryReportId(summaryReportId), _dialogs(std::move(dialogs))
+    : QWidget(parent), _context(std::move(context)), _summaryReportId(summaryReportId), _dialogs(std::move(dialogs)),
+      _violationsWindow(new FormTableControlErrorsOverlayController(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +146,8 @@ SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppCont
     _pages->addWidget(_errorText);
     layout->addWidget(_pages, 1);
 
+    if (const auto admin = _context ? _context->find<AdminModeService>() : nullptr)
+        connect(admin.get(), &AdminModeService::changed, this, [this] { render(); });
     render();
     QPointer<SummaryReportFormsScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -126,7 +156,10 @@ SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppCont
     });
 }
 
-SummaryReportFormsScreen::~SummaryReportFormsScreen() = default;
+SummaryReportFormsScreen::~SummaryReportFormsScreen()
+{
+    _violationsWindow->remove();
+}
 
 RecalculationProgressDialog *SummaryReportFormsScreen::progressDialog() const
 {
@@ -366,7 +399,87 @@ void SummaryReportFormsScreen::buildMenuBar()
         form.tooltip = QStringLiteral("Дождитесь завершения операции");
     else if (!formSelected)
         form.tooltip = QStringLiteral("Выберите форму или таблицу в дереве");
-    _menu->setContent({}, {report, form}, {});
+    const bool canPrint = formSelected && !busy;
+    const auto admin = _context ? _context->find<AdminModeService>() : nullptr;
+    const auto printItem = [this, canPrint](const QString &title, const QString &id, FormPrintKind kind) {
+        return OrvantaMenuEntry::item(title, id, [this, kind] { print(kind); }, canPrint);
+    };
+    QList<OrvantaMenuEntry> prints{
+        printItem(QStringLiteral("Черновая"), QStringLiteral("forms_summary_print_draft"), FormPrintKind::draft)};
+    if (admin && admin->isAdminMode())
+        prints << printItem(QStringLiteral("Отладочная"), QStringLiteral("forms_summary_print_debug"),
+                            FormPrintKind::debug);
+    prints << printItem(QStringLiteral("Для отчета"), QStringLiteral("forms_summary_print_official"),
+                        FormPrintKind::official)
+           << OrvantaMenuEntry::divider()
+           << printItem(QStringLiteral("Протокол"), QStringLiteral("forms_summary_print_protocol"),
+                        FormPrintKind::protocol);
+    OrvantaMenuEntry printMenu =
+        OrvantaMenuEntry::submenu(QStringLiteral("Печать формы"), QStringLiteral("forms_summary_print"), prints);
+    printMenu.enabled = canPrint;
+    if (busy)
+        printMenu.tooltip = QStringLiteral("Дождитесь завершения операции");
+    const auto checkItem = [this, busy](const QString &title, const QString &id, FormEntryControlCheckKind kind,
+                                        bool enabled, const QString &tip) {
+        OrvantaMenuEntry e = OrvantaMenuEntry::item(title, id, [this, kind] { runControlCheck(kind); }, enabled);
+        e.checkable = true;
+        e.checked = _lastCheckKind == kind;
+        e.tooltip = enabled ? tip
+                            : (busy ? QStringLiteral("Дождитесь завершения операции")
+                                    : QStringLiteral("Выберите форму или таблицу в дереве"));
+        return e;
+    };
+    OrvantaMenuEntry control = OrvantaMenuEntry::submenu(
+        QStringLiteral("Контроль"), QStringLiteral("forms_summary_control"),
+        {checkItem(QStringLiteral("Межтабличный"), QStringLiteral("forms_summary_control_inter_table"),
+                   FormEntryControlCheckKind::interTable, formSelected && !busy,
+                   QStringLiteral("Межтабличные контроли по выбранной форме (данные свода)")),
+         checkItem(QStringLiteral("Межформенный"), QStringLiteral("forms_summary_control_inter_form"),
+                   FormEntryControlCheckKind::interForm, formSelected && !busy,
+                   QStringLiteral("Межформенные контроли по данным свода (без ссылок на расчётные формы)")),
+         checkItem(QStringLiteral("Сплошной"), QStringLiteral("forms_summary_control_global"),
+                   FormEntryControlCheckKind::globalAll, !busy,
+                   QStringLiteral("Проверка по всем формам и таблицам (данные свода)"))});
+    _menu->setContent({}, {control, printMenu, report, form}, {});
+}
+
+void SummaryReportFormsScreen::print(FormPrintKind kind)
+{
+    if (isBusy())
+        return;
+    const auto selection = resolveSelection();
+    if (!selection)
+        return;
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (!scope) {
+        OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    FormPrintArgs args;
+    try {
+        args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;
+    } catch (const std::exception &e) {
+        OrvantaNotice::show(this, QStringLiteral("Печать формы: ") + exceptionText(e));
+        return;
+    }
+    args.appRoot = scope->data().applicationRoot;
+    args.year = scope->config().year;
+    args.unitTitle = _reportTitle.value_or(QStringLiteral("свод %1").arg(_summaryReportId));
+    args.formId = selection->form.id;
+    args.formName = selection->form.formName;
+    args.kind = kind;
+    args.summaryReportId = _summaryReportId;
+    _printing = true;
+    render();
+    QPointer<SummaryReportFormsScreen> self(this);
+    runFormPrintCommand(this, _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args,
+                        QStringLiteral("Печать формы свода"), kTag, [self] {
+                            if (!self)
+                                return;
+                            self->_printing = false;
+                            self->render();
+                            emit self->printFinished();
+                        });
 }
 
 void SummaryReportFormsScreen::runRecalculate(std::function<void()> action, const QString &doneMessage,
@@ -439,4 +552,193 @@ void SummaryReportFormsScreen::recalculateSummaryForm(const FormDataFormSummary 
     const int y = *year;
     runRecalculate([forms, formId, id, y] { forms->build()->recalculateSummaryForm(formId, id, y); },
                    QStringLiteral("Пересчёт формы закончен"), QStringLiteral("Пересчитать форму"));
+}
+
+void SummaryReportFormsScreen::runControlCheck(FormEntryControlCheckKind kind)
+{
+    const auto year = sessionYear();
+    if (isBusy() || !year)
+        return;
+    const auto selection = resolveSelection();
+    if (kind != FormEntryControlCheckKind::globalAll && !selection)
+        return;
+    const QString formName = selection ? selection->form.formName : QString();
+    const QString tableName = selection && selection->table ? selection->table->tableName : QString();
+    const std::optional<qint64> formId = selection ? std::optional<qint64>(selection->form.id) : std::nullopt;
+    QList<FormDataFormSummary> entered = _forms;
+    entered.removeIf([](const FormDataFormSummary &f) { return f.calculated; });
+    std::stable_sort(entered.begin(), entered.end(), [](const FormDataFormSummary &a, const FormDataFormSummary &b) {
+        return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
+    });
+
+    _checking = true;
+    render();
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    auto *dialog = new FormEntryControlsProgressDialog(checkTitle(kind), [cancelled] { *cancelled = true; }, this);
+    const auto post = FormEntryControlsProgressDialog::poster(dialog);
+    post({QStringLiteral("Подготовка…"), 0, 0});
+    dialog->open();
+    QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
+
+    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const auto controls = _context->get<RepositoryBuilder<FormControlsRepository>>();
+    const qint64 report = _summaryReportId;
+    const int y = *year;
+    orvanta::async::whenDone(
+        _context->get<SerialExecutor>()->submit([=]() -> CheckOutcome {
+            const auto isCancelled = [cancelled] { return cancelled->load(); };
+            const auto formStore = forms->build();
+            const auto controlStore = controls->build();
+            post({QStringLiteral("Загрузка списка контролей…"), 0, 1});
+            QList<ControlRecord> records;
+            QList<qint64> tableIds;
+            switch (kind) {
+            case FormEntryControlCheckKind::interTable:
+                if (!formName.trimmed().isEmpty())
+                    records = controlStore->loadControls(FormControlListFilter::all, FormControlKind::interTable,
+                                                         formName);
+                tableIds = formStore->loadTableIdsForForm(*formId);
+                break;
+            case FormEntryControlCheckKind::interForm:
+                records = controlStore->loadInterFormControlsForFrmListCheck(formName);
+                tableIds = formStore->loadAllFormTableIds();
+                break;
+            case FormEntryControlCheckKind::globalAll: {
+                QList<ContinuousControlSpec> specs;
+                for (const FormDataFormSummary &f : entered) {
+                    if (isCancelled())
+                        return CheckOutcome{{}, true};
+                    ContinuousControlSpec spec{f.formName, {}};
+                    for (const FormDataTableSummary &t : formStore->loadTablesForForm(f.id))
+                        spec.tableNames << t.tableName;
+                    specs.append(spec);
+                }
+                records = controlStore->loadContinuousControlRecords(specs);
+                tableIds = formStore->loadAllFormTableIds();
+                break;
+            }
+            }
+            if (isCancelled())
+                return CheckOutcome{{}, true};
+            FormEntryControlsCheckService::Request request;
+            request.formName = formName;
+            request.tableName = tableName;
+            request.isCancelled = isCancelled;
+            request.onProgress = post;
+            for (const ControlRecord &r : records)
+                if (r.id)
+                    request.rules.append(ReportControlRule{*r.id, r.formName, r.tableName, r.leftExpression,
+                                                           r.rightExpression, r.relation, r.cycl, r.comment});
+            request.tableIds = tableIds;
+            request.year = y;
+            request.summaryReportId = report;
+            try {
+                return CheckOutcome{FormEntryControlsCheckService(*formStore, ReportControlEvaluator()).run(request),
+                                    false};
+            } catch (const FormEntryControlsCheckCancelled &) {
+                return CheckOutcome{{}, true};
+            }
+        }),
+        this,
+        [this, dialogGuard, kind, tableName, formName](CheckOutcome outcome) {
+            if (dialogGuard)
+                dialogGuard->finish();
+            _checking = false;
+            if (outcome.cancelled) {
+                OrvantaNotice::show(this, QStringLiteral("Проверка контроля прервана"));
+            } else {
+                _violations = outcome.violations;
+                _currentIndex = form_table_control_violation_steps::firstDataIndex(_violations);
+                _lastCheckKind = kind;
+                openViolationsWindow(tableName, formName);
+                logFormControlEvaluationFailures(_violations);
+                OrvantaNotice::show(this, form_table_control_violation_steps::resultNotice(_violations));
+            }
+            render();
+            emit checkFinished();
+        },
+        [this, dialogGuard](const QString &message) {
+            if (dialogGuard)
+                dialogGuard->finish();
+            _checking = false;
+            AppLogger::instance().error(QStringLiteral("Проверка контроля свода"), kTag, message);
+            OrvantaNotice::show(this, QStringLiteral("Проверка контроля: ") + message);
+            render();
+            emit checkFinished();
+        });
+}
+
+void SummaryReportFormsScreen::openViolationsWindow(const QString &tableName, const QString &formName)
+{
+    FormTableControlErrorsPanelCaption caption;
+    const auto scope = _context->find<OrvantaSessionScope>();
+    if (scope) {
+        caption.year = scope->config().year;
+        try {
+            caption.storageTitle = scope->config().resolvedActiveEntry(scope->data().applicationRoot).title;
+        } catch (const std::exception &) {
+        }
+    }
+    caption.reportLevelTitle = QStringLiteral("Годовой");
+    if (scope && scope->config().activeSubReportId) {
+        if (const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>()) {
+            try {
+                const auto title = levels->build()->loadActiveTitleById(*scope->config().activeSubReportId);
+                if (title && !title->trimmed().isEmpty())
+                    caption.reportLevelTitle = title->trimmed();
+            } catch (const std::exception &) {
+                // The heading keeps "Годовой"; the check itself is done.
+            }
+        }
+    }
+    caption.entityTitle = _reportTitle;
+    switch (_lastCheckKind.value_or(FormEntryControlCheckKind::globalAll)) {
+    case FormEntryControlCheckKind::interTable:
+        caption.contextLabel = tableName.trimmed().isEmpty() ? formName : tableName;
+        break;
+    case FormEntryControlCheckKind::interForm:
+        caption.contextLabel = formName.trimmed().isEmpty() ? QStringLiteral("форма") : formName;
+        break;
+    case FormEntryControlCheckKind::globalAll:
+        caption.contextLabel = QStringLiteral("все формы");
+        break;
+    }
+    if (!_lastCheckKind)
+        caption.contextLabel = QStringLiteral("контроль");
+    QPointer<SummaryReportFormsScreen> self(this);
+    FormTableControlErrorsOverlayActions actions;
+    const auto sync = [self, caption] {
+        if (self)
+            self->_violationsWindow->syncDisplay(caption, self->_currentIndex, self->_violations);
+    };
+    actions.onSelectIndex = [self, sync](int index) {
+        if (!self || self->_violations.isEmpty())
+            return;
+        const int i = std::clamp(index, 0, int(self->_violations.size()) - 1);
+        if (self->_violations[i].controlId == 0)
+            return; // a section header
+        self->_currentIndex = i;
+        sync();
+    };
+    const auto step = [self, sync](int delta) {
+        if (!self)
+            return;
+        const int next =
+            form_table_control_violation_steps::stepDataIndex(self->_violations, self->_currentIndex, delta);
+        if (next != self->_currentIndex) {
+            self->_currentIndex = next;
+            sync();
+        }
+    };
+    actions.onPrevious = [step] { step(-1); };
+    actions.onNext = [step] { step(+1); };
+    actions.onClose = [self] {
+        if (!self)
+            return;
+        self->_lastCheckKind.reset();
+        self->_violations.clear();
+        self->_currentIndex = 0;
+        self->render();
+    };
+    _violationsWindow->ensureOpen(window(), actions, caption, _currentIndex, _violations);
 }

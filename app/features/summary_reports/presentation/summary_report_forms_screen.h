@@ -1,6 +1,9 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/form_data_entry/domain/form_entry_control_check_kind.h"
+#include "features/form_printing/data/form_print_records.h"
+#include "shared/data/form_table_control_violation.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
 
 #include <QHash>
@@ -18,6 +21,7 @@ class OrvantaTreeView;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class FormTableControlErrorsOverlayController;
 class RecalculationProgressDialog;
 
 // The questions of the summary forms screen; tests put their own in.
@@ -50,7 +54,11 @@ public:
 
     qint64 summaryReportId() const { return _summaryReportId; }
     bool isLoading() const { return _loading; }
-    bool isBusy() const { return _recalculating; }
+    bool isBusy() const { return _recalculating || _printing || _checking; }
+    const std::optional<FormEntryControlCheckKind> &lastCheckKind() const { return _lastCheckKind; }
+    const QList<FormTableControlViolation> &violations() const { return _violations; }
+    int currentIndex() const { return _currentIndex; }
+    FormTableControlErrorsOverlayController *violationsWindow() const { return _violationsWindow; }
     const std::optional<QString> &reportTitle() const { return _reportTitle; }
     const std::optional<QString> &error() const { return _error; }
     const QList<FormDataFormSummary> &forms() const { return _forms; }
@@ -68,6 +76,11 @@ public:
     void openTable(qint64 tableId);
     void showFormContextMenu(const QString &key, const QPoint &globalPos);
 
+    // Checks controls over the summary's own figures and lists the result in
+    // the violations window.
+    void runControlCheck(FormEntryControlCheckKind kind);
+    // Prints the selected form with the summary's own figures.
+    void print(FormPrintKind kind);
     void recalculateSummaryReport();
     void recalculateSelectedForm();
     void recalculateSummaryForm(const FormDataFormSummary &form);
@@ -76,6 +89,8 @@ signals:
     void loaded();
     void tablesLoaded(qint64 formId);
     void recalculationFinished(bool ok);
+    void printFinished();
+    void checkFinished();
 
 private:
     void render();
@@ -83,6 +98,7 @@ private:
     void buildTree();
     void runRecalculate(std::function<void()> action, const QString &doneMessage, const QString &title);
     std::optional<int> sessionYear() const;
+    void openViolationsWindow(const QString &tableName, const QString &formName);
 
     std::shared_ptr<const AppContext> _context;
     qint64 _summaryReportId;
@@ -95,6 +111,12 @@ private:
     QHash<qint64, QList<std::function<void()>>> _tableLoads;
     std::optional<QString> _selectedKey;
     bool _recalculating = false;
+    bool _printing = false;
+    bool _checking = false;
+    std::optional<FormEntryControlCheckKind> _lastCheckKind;
+    QList<FormTableControlViolation> _violations;
+    int _currentIndex = 0;
+    FormTableControlErrorsOverlayController *_violationsWindow;
     QPointer<RecalculationProgressDialog> _progress;
 
     OrvantaBreadcrumbBar *_breadcrumb;

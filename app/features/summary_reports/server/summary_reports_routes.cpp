@@ -3,6 +3,7 @@
 #include "core/utils/app_error.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
+#include "features/summary_reports/domain/summary_admin_tree.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 #include "server/server_repository_factory.h"
@@ -159,6 +160,38 @@ ApiRouter createSummaryReportsRouter()
                 return notFound();
             r.recalculate(*id, sessionYear(request));
             return reportAnswer(r, *id);
+        });
+    });
+
+    // The organisations a summary counts, for the per-organisation exports
+    // of a remote client: only those the caller may see.
+    router.get("/summary-reports/<id>/included-hospitals", RouteGuard::token, [](ApiRequest &request) {
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return invalidId();
+        if (!maySee(request, *id))
+            return forbidden();
+        return withFailureMapping([&] {
+            auto r = repo(request);
+            const std::optional<SummaryReport> report = r.loadById(*id);
+            if (!report)
+                return notFound();
+            const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
+            QHash<qint64, QString> titles;
+            std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
+                for (const SummaryAdminNode &n : nodes) {
+                    titles.insert(n.id, n.title);
+                    index(n.children);
+                }
+            };
+            index(tree);
+            const AppUserSession &session = request.api().userSession;
+            QList<QPair<qint64, QString>> hospitals;
+            for (qint64 leaf : expandSelectedToLeafHospitalIds(
+                     tree, QSet<qint64>(report->includeAdministration.begin(), report->includeAdministration.end())))
+                if (session.isSupervisor() || session.allowsAdministration(leaf))
+                    hospitals.append({leaf, titles.value(leaf)});
+            return jsonResponse(includedHospitalsAnswer(hospitals));
         });
     });
 

@@ -1,0 +1,252 @@
+#include "features/indicators/data/local_indicators_repository.h"
+#include "features/indicators/data/local_report_cell_data_support.h"
+#include "features/indicators/presentation/indicator_editor_view_model.h"
+#include "features/indicators/presentation/indicator_methodology_editor_grid.h"
+#include "features/indicators/presentation/indicator_methodology_editor_screen.h"
+#include "features/indicators/presentation/indicators_output_screen.h"
+#include "features/indicators/presentation/indicators_output_view_model.h"
+#include "features/indicators/presentation/methodology_tree_screen.h"
+#include "features/indicators/presentation/methodology_tree_view_model.h"
+
+#include "core/async/serial_executor.h"
+#include "shared/app/app_context.h"
+#include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
+#include "support/fixture_year.h"
+#include "support/gtest_qt_printers.h"
+#include "support/ui_wait.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small year: form Ф11 table (1000) with X in column 1 and Y in column 2
+// of data row 1 for two organisations of one territory, a third organisation
+// elsewhere, and a methodology "Койки" under the section "Раздел".
+class IndicatorsScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        year = std::make_unique<FixtureYear>(FixtureYear::createEmpty(dir.path()));
+        auto db = year->databases().main;
+        repositories.build = [db] { return std::make_shared<LocalIndicatorsRepository>(db); };
+        const YearSqliteDatabases pair = year->databases();
+        cells.build = [pair] { return std::make_shared<LocalReportCellDataSupport>(*pair.main, *pair.userFormData); };
+        const qint64 form = year->addForm(QStringLiteral("Ф11"), QStringLiteral("Форма"), 0);
+        table = year->addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), 1, 1, 4, 4, true);
+        territory = year->addAdministration(QStringLiteral("Район"), std::nullopt, 0, 0);
+        a = year->addAdministration(QStringLiteral("Первая"), territory, 0, 0);
+        b = year->addAdministration(QStringLiteral("Вторая"), territory, 0, 1);
+        other = year->addAdministration(QStringLiteral("Чужая"), std::nullopt, 0, 1);
+        year->setCellAt(a, table, 1, 1, 6);
+        year->setCellAt(a, table, 1, 2, 2);
+        year->setCellAt(b, table, 1, 1, 4);
+        year->setCellAt(b, table, 1, 2, 2);
+        year->setCellAt(other, table, 1, 1, 1000);
+        year->setCellAt(other, table, 1, 2, 1);
+        LocalIndicatorsRepository repo(db);
+        section = repo.insert(std::nullopt, QStringLiteral("Раздел"));
+        methodology = repo.insert(section, QStringLiteral("Койки"));
+        repo.upsertAxisTitle(methodology, IndicatorTitleAxisType::row, 0, QStringLiteral("Показатель"), 36);
+        repo.upsertAxisTitle(methodology, IndicatorTitleAxisType::row, 1, QStringLiteral("Оборот"), 52);
+        repo.upsertAxisTitle(methodology, IndicatorTitleAxisType::column, 1, QStringLiteral("X/Y"), 140);
+        repo.upsertAxisTitle(methodology, IndicatorTitleAxisType::column, 2, QStringLiteral("X"), 140);
+        repo.upsertFormulaCell(methodology, 1, 1, QStringLiteral("Ф11Т[1000]СТР1ГР1/Ф11Т[1000]СТР1ГР2"));
+        repo.upsertFormulaCell(methodology, 1, 2, QStringLiteral("Ф11Т[1000]СТР1ГР1"));
+    }
+
+    std::unique_ptr<IndicatorsOutputScreen> openOutput(IndicatorsAccess access = {})
+    {
+        auto *vm = new IndicatorsOutputViewModel(repositories, cells, executor, year->year(), access);
+        auto screen = std::make_unique<IndicatorsOutputScreen>(std::make_shared<AppContext>(), vm);
+        screen->resize(1200, 800);
+        screen->show();
+        vm->load();
+        EXPECT_TRUE(waitUntil([vm] { return vm->ready() != nullptr; }));
+        return screen;
+    }
+    static IndicatorsOutputViewModel *vmOf(IndicatorsOutputScreen &screen)
+    {
+        return screen.findChild<IndicatorsOutputViewModel *>();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<FixtureYear> year;
+    std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
+    RepositoryBuilder<IndicatorsRepository> repositories;
+    RepositoryBuilder<ReportCellDataSupport> cells;
+    qint64 table = 0, territory = 0, a = 0, b = 0, other = 0, section = 0, methodology = 0;
+};
+
+} // namespace
+
+TEST_F(IndicatorsScreens, OutputCalculatesTheQuotientOfSumsAndBreaksACellDown)
+{
+    auto screen = openOutput();
+    IndicatorsOutputViewModel *vm = vmOf(*screen);
+    ASSERT_EQ(vm->ready()->methodologyOptions,
+              (QList<MethodologyOption>{{methodology, QStringLiteral("Раздел / Койки")}}));
+    vm->calculate();
+    EXPECT_EQ(vm->ready()->message, std::optional<QString>(QStringLiteral("Не выбран объект в разрезе")));
+    vm->setEntityChecked(true, {a, b});
+    vm->calculate();
+    EXPECT_FALSE(screen->calculateButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    EXPECT_EQ(screen->matrixText(), QStringLiteral("Показатель\tX/Y\tX\nОборот\t2.50\t10"));
+    EXPECT_EQ(vm->ready()->calculationHospitalIds, (QList<qint64>{a, b}));
+
+    screen->selectMatrixAt(1, 1);
+    screen->breakdown(IndicatorsOutputBreakdownKind::cell);
+    ASSERT_TRUE(waitUntil([&] { return screen->breakdownPanel()->data().has_value(); }));
+    EXPECT_EQ(screen->breakdownPanel()->data()->title, QStringLiteral("Разбивка: Оборот × X/Y"));
+    EXPECT_EQ(screen->breakdownPanel()->data()->rows,
+              (QList<QStringList>{{QStringLiteral("Первая"), QStringLiteral("3")},
+                                  {QStringLiteral("Вторая"), QStringLiteral("2")}}));
+}
+
+TEST_F(IndicatorsScreens, OutputOffersAndSumsOnlyWhatTheUserMaySee)
+{
+    IndicatorsAccess access;
+    access.administrationIds = QSet<qint64>{territory, a};
+    access.summaryReportIds = QSet<qint64>{};
+    year->addSummaryReport(QStringLiteral("Свод"), {territory});
+    auto screen = openOutput(access);
+    IndicatorsOutputViewModel *vm = vmOf(*screen);
+    const auto &roots = vm->ready()->administrationRoots;
+    ASSERT_EQ(roots.size(), 1);
+    ASSERT_EQ(roots[0].children.size(), 1);
+    EXPECT_EQ(roots[0].children[0].id, a);
+    EXPECT_TRUE(vm->ready()->summaryReports.isEmpty());
+    // The territory resolves to its organisations, cut to the allowed ones.
+    vm->setEntityChecked(true, {territory});
+    vm->calculate();
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    EXPECT_EQ(vm->ready()->calculationHospitalIds, QList<qint64>{a});
+    EXPECT_EQ(screen->matrixText(), QStringLiteral("Показатель\tX/Y\tX\nОборот\t3\t6"));
+}
+
+TEST_F(IndicatorsScreens, AResultForChoicesChangedMeanwhileIsDropped)
+{
+    auto screen = openOutput();
+    IndicatorsOutputViewModel *vm = vmOf(*screen);
+    vm->setEntityChecked(true, {a});
+    // Hold the executor so that the calculation lands after the new choice.
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    executor->submit([gate] { gate.wait(); });
+    vm->calculate();
+    vm->setEntityChecked(true, {b});
+    release.set_value();
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    EXPECT_FALSE(vm->ready()->matrix.has_value());
+    EXPECT_EQ(vm->ready()->selectedEntityIds, (QSet<qint64>{a, b}));
+}
+
+TEST_F(IndicatorsScreens, TreeScreenAddsRenamesAndDeletes)
+{
+    auto *vm = new MethodologyTreeViewModel(repositories, executor);
+    MethodologyTreeScreen screen(std::make_shared<AppContext>(), vm);
+    screen.show();
+    vm->load();
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() != nullptr; }));
+    vm->addRoot(QStringLiteral("   "));
+    vm->select(section);
+    vm->addChild(vm->ready()->roots[0].record, QStringLiteral("  Новая  "));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready()->roots[0].children.size() == 2; }));
+    EXPECT_EQ(vm->ready()->selectedId, std::optional<qint64>(section));
+    EXPECT_EQ(vm->ready()->roots[0].children[1].record.title, QStringLiteral("Новая"));
+    EXPECT_EQ(screen.nameField()->toPlainText(), QStringLiteral("Раздел"));
+    EXPECT_EQ(MethodologyTreeScreen::proposedFileName(QStringLiteral("A/B: C?")), QStringLiteral("A_B_ C_.stt"));
+    EXPECT_EQ(MethodologyTreeScreen::proposedFileName(QStringLiteral("  ")), QStringLiteral("methodology.stt"));
+
+    vm->select(methodology);
+    vm->deleteNode(section);
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready()->roots.isEmpty(); }));
+    EXPECT_EQ(vm->ready()->selectedId, std::nullopt);
+}
+
+TEST_F(IndicatorsScreens, EditorShowsTheTableOnTheGridAndMovesFormulasWithItsAxes)
+{
+    auto *vm = new IndicatorEditorViewModel(repositories, executor);
+    IndicatorMethodologyEditorScreen screen(std::make_shared<AppContext>(), vm, methodology);
+    screen.resize(1200, 800);
+    screen.show();
+    vm->load(methodology);
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() != nullptr; }));
+    ASSERT_EQ(screen.bodyKind(), QStringLiteral("ready"));
+    IndicatorMethodologyEditorGrid *grid = screen.grid();
+    ASSERT_NE(grid->worksheetView(), nullptr);
+    EXPECT_EQ(grid->textAt(0, 0), QStringLiteral("Показатель"));
+    EXPECT_EQ(grid->textAt(0, 1), QStringLiteral("X/Y"));
+    EXPECT_EQ(grid->textAt(1, 2), QStringLiteral("Ф11Т[1000]СТР1ГР1"));
+
+    screen.select(MethodologyFormulaRef{1, 2});
+    EXPECT_EQ(screen.editField()->toPlainText(), QStringLiteral("Ф11Т[1000]СТР1ГР1"));
+    EXPECT_EQ(screen.selectionLabel()->text(), QStringLiteral("Формула: строка 1 × столбец 2"));
+
+    // A column before column 1 moves both formulas one column on.
+    screen.insertColumn(MethodologyCellRef(MethodologyFormulaRef{1, 1}), false);
+    ASSERT_TRUE(waitUntil([&] { return screen.selection() == std::optional<MethodologyCellRef>(MethodologyFormulaRef{1, 1}) && vm->ready()->columnTitles.size() == 3; }));
+    EXPECT_EQ(grid->textAt(0, 1), QStringLiteral("Новый столбец"));
+    EXPECT_EQ(grid->textAt(1, 3), QStringLiteral("Ф11Т[1000]СТР1ГР1"));
+
+    // Deleting the new column after the confirmation brings them back.
+    screen.confirm = [](const QString &title, const QString &, std::function<void()> yes) {
+        EXPECT_EQ(title, QStringLiteral("Удалить столбец?"));
+        yes();
+    };
+    screen.deleteColumn(MethodologyCellRef(MethodologyColumnHeaderRef{1}));
+    ASSERT_TRUE(waitUntil([&] { return vm->ready()->columnTitles.size() == 2; }));
+    EXPECT_EQ(grid->textAt(1, 2), QStringLiteral("Ф11Т[1000]СТР1ГР1"));
+
+    // A finished drag of the first column's edge stores its width.
+    grid->finishResize(false, 1, 100.5);
+    ASSERT_TRUE(waitUntil([&] { return vm->ready()->columnTitles[0].size == 101; }));
+    EXPECT_EQ(vm->ready()->columnTitles[0].axisIndex, 1);
+    EXPECT_EQ(IndicatorMethodologyEditorGrid::columnWidthPx(0, 140), 140);
+    EXPECT_EQ(IndicatorMethodologyEditorGrid::columnWidthPx(10000, 140), 4000);
+    EXPECT_EQ(IndicatorMethodologyEditorGrid::storedWidth(10), 24);
+
+    // Index 0 and a blank formula.
+    screen.select(MethodologyFormulaRef{1, 1});
+    screen.editField()->setPlainText(QStringLiteral("   "));
+    screen.save();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const IndicatorFormulaCell &c : vm->ready()->formulas)
+            if (c.row == 1 && c.column == 1)
+                return !c.formula.has_value();
+        return false;
+    }));
+}
+
+TEST_F(IndicatorsScreens, EditorCreatesTheFirstAxesAndReportsAMissingMethodology)
+{
+    LocalIndicatorsRepository repo(year->databases().main);
+    const qint64 empty = repo.insert(std::nullopt, QStringLiteral("Пустая"));
+    IndicatorEditorViewModel vm(repositories, executor);
+    vm.load(empty);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready() != nullptr; }));
+    ASSERT_EQ(vm.ready()->rowTitles.size(), 1);
+    EXPECT_EQ(vm.ready()->rowTitles[0].title, QStringLiteral("1"));
+    EXPECT_EQ(vm.ready()->rowTitles[0].size, 72);
+    EXPECT_EQ(vm.ready()->columnTitles[0].size, 96);
+
+    // A failed edit does not stop the one behind it.
+    QStringList failures;
+    QObject::connect(&vm, &IndicatorEditorViewModel::operationFailed, [&](const QString &m) { failures.append(m); });
+    vm.insertRow(empty, 0, 72);
+    bool secondDone = false;
+    vm.insertRow(empty, 1, 60, [&](const std::optional<QString> &e) { secondDone = !e; });
+    ASSERT_TRUE(waitUntil([&] { return secondDone; }));
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(vm.ready()->rowTitles.size(), 2);
+
+    IndicatorEditorViewModel missing(repositories, executor);
+    missing.load(987654);
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<IndicatorEditorError>(missing.state()); }));
+    EXPECT_EQ(std::get<IndicatorEditorError>(missing.state()).message, QStringLiteral("Методика не найдена"));
+}
