@@ -164,7 +164,7 @@ TEST_F(TableAxisMutationTest, PlannerAppendsToTheOpenDraftAndRefusesBadRequests)
     auto tooMany = request(FormulaAxisKind::row, FormulaAxisMutationOp::insert, 3, 100000000);
     const Bad bad[] = {{move0, "Для move нужен ненулевой moveDelta"},
                        {header, "Некорректный formulaPivot для data-зоны: 0"},
-                       {tooMany, "Invalid argument (count): Число строк или граф должно быть от 1 до 1000: 100000000"}};
+                       {tooMany, "Число строк или граф должно быть от 1 до 1000 (задано 100000000)"}};
     for (const auto &b : bad)
         EXPECT_EQ(errorOf([&] { planner.planOrAppend(b.r); }), b.message);
     EXPECT_EQ(journal.loadBatch(first.meta.id)->ops.size(), 2);

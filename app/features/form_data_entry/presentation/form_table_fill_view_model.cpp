@@ -749,6 +749,21 @@ void FormTableFillViewModel::setStructureDraft(std::optional<AxisMutationBatch> 
 {
     if (draft && (draft->meta.status != AxisMutationBatchStatus::draft || draft->ops.isEmpty()))
         draft.reset();
+    // A journal written by hand may ask for millions of slots; the planned
+    // grid is laid out slot by slot, so such a draft is not shown.
+    if (draft) {
+        qint64 slots = 0;
+        for (const auto &op : draft->ops)
+            slots += op.operation == FormulaAxisMutationOp::insert ? std::max<qint64>(op.count, 0) : 0;
+        if (slots > TableAxisMutationPlanner::kMaxInsertCount * 10) {
+            _logger->warning(QStringLiteral("Черновик структуры %1 не показан: %2 новых строк и граф")
+                                 .arg(draft->meta.id)
+                                 .arg(slots),
+                             QStringLiteral("AxisMutation"));
+            emit notice(QStringLiteral("Черновик структуры слишком велик для показа (%1 новых строк и граф)").arg(slots));
+            draft.reset();
+        }
+    }
     _structureDraft = draft;
     _plannedGrid.reset();
     _shownLayout.reset();

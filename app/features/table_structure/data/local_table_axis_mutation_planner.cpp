@@ -95,9 +95,9 @@ AxisMutationBatch TableAxisMutationPlanner::planOrAppend(const TableAxisMutation
     const AxisMutationResolvedTable t = _lookup.resolve(request.formName, request.tableName);
     if (request.operation != FormulaAxisMutationOp::move
         && (request.count < 1 || request.count > kMaxInsertCount))
-        throw AppError::invalidArgument(QStringLiteral("count"),
-                                        QStringLiteral("Число строк или граф должно быть от 1 до %1").arg(kMaxInsertCount),
-                                        QString::number(request.count));
+        throw AppError::state(QStringLiteral("Число строк или граф должно быть от 1 до %1 (задано %2)")
+                                  .arg(kMaxInsertCount)
+                                  .arg(request.count));
     std::optional<qint64> formulaPivot = request.formulaPivot;
     if (!formulaPivot) {
         if (request.axis == FormulaAxisKind::col)
@@ -111,9 +111,9 @@ AxisMutationBatch TableAxisMutationPlanner::planOrAppend(const TableAxisMutation
     if (request.operation == FormulaAxisMutationOp::move && request.moveDelta == 0)
         throw AppError::state(QStringLiteral("Для move нужен ненулевой moveDelta"));
     if (request.operation == FormulaAxisMutationOp::move && std::abs(request.moveDelta) > kMaxInsertCount)
-        throw AppError::invalidArgument(QStringLiteral("moveDelta"),
-                                        QStringLiteral("Сдвиг должен быть не больше %1").arg(kMaxInsertCount),
-                                        QString::number(request.moveDelta));
+        throw AppError::state(QStringLiteral("Сдвиг должен быть не больше %1 строк (задано %2)")
+                                  .arg(kMaxInsertCount)
+                                  .arg(std::abs(request.moveDelta)));
 
     AxisMutationStructureOps op;
     op.axis = request.axis;
