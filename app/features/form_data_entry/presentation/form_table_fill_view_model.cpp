@@ -752,15 +752,15 @@ void FormTableFillViewModel::setStructureDraft(std::optional<AxisMutationBatch> 
     // A journal written by hand may ask for millions of slots; the planned
     // grid is laid out slot by slot, so such a draft is not shown.
     if (draft) {
-        qint64 slots = 0;
+        qint64 newSlots = 0;
         for (const auto &op : draft->ops)
-            slots += op.operation == FormulaAxisMutationOp::insert ? std::max<qint64>(op.count, 0) : 0;
-        if (slots > TableAxisMutationPlanner::kMaxInsertCount * 10) {
+            newSlots += op.operation == FormulaAxisMutationOp::insert ? std::max<qint64>(op.count, 0) : 0;
+        if (newSlots > TableAxisMutationPlanner::kMaxInsertCount * 10) {
             _logger->warning(QStringLiteral("Черновик структуры %1 не показан: %2 новых строк и граф")
                                  .arg(draft->meta.id)
-                                 .arg(slots),
+                                 .arg(newSlots),
                              QStringLiteral("AxisMutation"));
-            emit notice(QStringLiteral("Черновик структуры слишком велик для показа (%1 новых строк и граф)").arg(slots));
+            emit notice(QStringLiteral("Черновик структуры слишком велик для показа (%1 новых строк и граф)").arg(newSlots));
             draft.reset();
         }
     }
