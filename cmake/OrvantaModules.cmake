@@ -117,7 +117,10 @@ function(orvanta_test name)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
+  # Plain case names ("Stores/Suite.Case/local"): stable, so that
+  # --rerun-failed and the timing data find the same case again.
   gtest_discover_tests(${name}
+    NO_PRETTY_TYPES NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ORVANTA_TEST_TIMEOUT} ${serial})

@@ -86,7 +86,7 @@ AppError openFailure(const QString &path, int rc, const AppError &cause)
         break;
     }
     AppError error(message, cause.kind());
-    error.setDetail(cause.detail().isEmpty() ? cause.fullText() : cause.detail());
+    error.setDetail(cause.detail().isEmpty() ? cause.fullText() : cause.fullText() + QStringLiteral("; ") + cause.detail());
     return error;
 }
 
@@ -293,9 +293,12 @@ void SqliteConnection::finalizeAll()
 void SqliteConnection::fail(int rc, const QString &sql) const
 {
     const QString reason = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    // The statement is named, its arguments are not: they may carry secrets.
-    throw AppError(QStringLiteral("Ошибка SQLite (код %1): %2; SQL: %3").arg(rc).arg(reason, sql.simplified()),
-                   kindOf(rc));
+    // The statement goes to the detail, for the log only: an answer of the
+    // server never shows it. Its arguments are not named: they may carry
+    // secrets.
+    AppError error(QStringLiteral("Ошибка SQLite (код %1): %2").arg(rc).arg(reason), kindOf(rc));
+    error.setDetail(QStringLiteral("SQL: ") + sql.simplified());
+    throw error;
 }
 
 sqlite3_stmt *SqliteConnection::prepareCached(const QString &sql)

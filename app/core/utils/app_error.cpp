@@ -20,6 +20,10 @@ QString AppError::fullText() const
     case Kind::State:
         return QStringLiteral("Bad state: ") + _message;
     case Kind::InvalidArgument:
+        if (_argumentName.isEmpty())
+            return _message;
+        if (_argumentValue.isEmpty())
+            return QStringLiteral("Invalid argument (%1): %2").arg(_argumentName, _message);
         return QStringLiteral("Invalid argument (%1): %2: %3").arg(_argumentName, _message, _argumentValue);
     default:
         return _message;

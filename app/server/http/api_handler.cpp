@@ -276,7 +276,9 @@ ApiResponse ApiHandler::afterToken(ApiRequest &request) const
                                           + QLatin1Char('\t') + QString::fromStdString(http.target)
                                           + QLatin1Char('\n') + failureFullText(e) + QLatin1Char('\n'),
                                       kLogTag);
-        return ApiResponse::internalServerError();
+        if (request.hasApiContext())
+            request.api().releaseDatabases();
+        return failureResponse(e, &request);
     }
 }
 

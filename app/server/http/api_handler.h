@@ -25,6 +25,7 @@ public:
     std::optional<ApiResponse> answerBeforeBody(const httplib::Request &request) const;
     // The largest body the request's route accepts.
     size_t bodyLimitFor(const httplib::Request &request, size_t defaultLimit) const;
+    const ApiRouteTable &routes() const { return _routes; }
 
 private:
     // Maintenance gate and access token; the claims of a protected path.

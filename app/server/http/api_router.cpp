@@ -128,3 +128,16 @@ bool ApiRouteTable::isPublicPath(const std::string &normalizedPath) const
     }
     return false;
 }
+
+std::vector<ApiRouteTable::Listed> ApiRouteTable::listRoutes() const
+{
+    std::vector<Listed> out;
+    for (const ApiRouter &group : _groups)
+        for (const ApiRouter::Route &route : group.routes()) {
+            std::string path = route.pattern;
+            if (!path.empty() && path.front() != '/')
+                path.insert(path.begin(), '/');
+            out.push_back(Listed{route.method, _prefix + path, route.guard});
+        }
+    return out;
+}

@@ -75,6 +75,14 @@ public:
     // the ends), so "/api/v1/health/" is as public as "/api/v1/health".
     bool isPublicPath(const std::string &normalizedPath) const;
 
+    // Every mounted route, in mount order, with the prefix.
+    struct Listed {
+        std::string method;
+        std::string path; // the pattern under the prefix ("/api/v1/forms/<id>")
+        RouteGuard guard = RouteGuard::token;
+    };
+    std::vector<Listed> listRoutes() const;
+
 private:
     std::string _prefix;
     std::vector<ApiRouter> _groups;

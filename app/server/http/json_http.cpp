@@ -57,7 +57,7 @@ Json readJsonBody(const ApiRequest &request)
         return Json::object();
     Json value = json::parse(text);
     if (!value.is_object())
-        throw formatFailure(QStringLiteral("JSON body must be an object"));
+        throw formatFailure(QStringLiteral("Тело запроса: ожидается объект JSON"));
     return value;
 }
 
@@ -109,29 +109,44 @@ int httpStatusOf(const std::exception &e)
     return 500;
 }
 
+QString failureAnswerText(const std::exception &e)
+{
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    if (!app)
+        return QStringLiteral("Внутренняя ошибка сервера");
+    if (app->kind() == AppError::Kind::InvalidArgument && !app->argumentName().isEmpty()) {
+        QString text = app->argumentName() + QStringLiteral(": ") + app->message();
+        if (!app->argumentValue().isEmpty())
+            text += QStringLiteral(": ") + app->argumentValue();
+        return text;
+    }
+    return app->message();
+}
+
 ApiResponse failureResponse(const std::exception &e, const ApiRequest *request)
 {
     const int status = httpStatusOf(e);
     const auto *app = dynamic_cast<const AppError *>(&e);
-    const bool bare = app && status != 500 && app->argumentName().isEmpty();
-    if (status == 500) {
+    // What a statement or a library said stays in the log: the answer has
+    // the message alone.
+    const QString detail = app ? app->detail() : QString();
+    if (status == 500 || (status == 409 && !detail.isEmpty())) {
         QString where;
         if (request)
             where = QString::fromStdString(request->method()) + QLatin1Char(' ') + QString::fromStdString(request->http().target);
-        AppLogger::instance().error(QStringLiteral("Ошибка обработки запроса ") + where, QStringLiteral("HttpServer"),
-                                    failureFullText(e));
+        QString text = failureFullText(e);
+        if (!detail.isEmpty())
+            text += QLatin1Char('\n') + detail;
+        if (status == 500)
+            AppLogger::instance().error(QStringLiteral("Ошибка обработки запроса ") + where, QStringLiteral("HttpServer"), text);
+        else
+            AppLogger::instance().warning(QStringLiteral("Отказ по ограничению данных ") + where + QLatin1Char('\n') + text,
+                                          QStringLiteral("HttpServer"));
     }
-    return jsonError(bare ? app->message() : failureFullText(e), status);
+    return jsonError(failureAnswerText(e), status);
 }
 
-ApiResponse withFailureMapping(const std::function<ApiResponse()> &work)
-{
-    try {
-        return work();
-    } catch (const std::exception &e) {
-        return failureResponse(e);
-    }
-}
+ApiResponse withFailureMapping(const std::function<ApiResponse()> &work) { return work(); }
 
 std::optional<qint64> parseRouteInt(const std::string &text)
 {

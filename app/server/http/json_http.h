@@ -38,15 +38,21 @@ QString failureMessage(const std::exception &e);
 // input 400, unauthorized 401, forbidden 403, not found 404, conflict 409,
 // unavailable 503, anything else 500.
 int httpStatusOf(const std::exception &e);
-// {"error": text} with httpStatusOf: the bare message for the kinds the
-// caller can act on, the full text (with its kind's prefix) otherwise, as
-// for an argument that names itself and for every 500. A 500 is written to
-// the log with its request.
+// The text a failure answers with: the message alone (no kind prefix,
+// nothing a statement or a library said), "<key>: <message>" for an
+// argument that names itself, a fixed text for a failure that is no
+// AppError.
+QString failureAnswerText(const std::exception &e);
+// {"error": failureAnswerText} with httpStatusOf. A 500, and a conflict a
+// statement raised, go to the log in full, with the request.
+// The API handler maps every failure that escapes a route through this one
+// function: routes throw and never catch to answer.
 ApiResponse failureResponse(const std::exception &e, const ApiRequest *request = nullptr);
 
-// The failure trap shared by route handlers: failureResponse of whatever
-// the work throws.
-ApiResponse withFailureMapping(const std::function<ApiResponse()> &work);
+// Routes throw and the API handler answers; this is the work itself, kept
+// only so that a route written against the old trap still builds.
+[[deprecated("throw from the route: the API handler maps every failure")]] ApiResponse
+withFailureMapping(const std::function<ApiResponse()> &work);
 
 // Path ids and integer query values: optional sign, then decimal digits or
 // "0x" and hex digits, blanks around ignored.

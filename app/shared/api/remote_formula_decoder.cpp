@@ -10,7 +10,7 @@ QString textOr(const Json &answer, const char *key, const QString &fallback)
     if (it == answer.end() || it->is_null())
         return fallback;
     if (!it->is_string())
-        throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается текст"));
+        throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается строка"));
     return it->get<QString>();
 }
 

@@ -555,6 +555,10 @@ struct CompiledRule {
     // (the start being the previous slot's end).
     std::vector<quint8> lineCompiles;
     std::vector<quint32> slotEnds;
+    // Every line compiles and each of its slots reads exactly one cell (most
+    // controls): slot k of the rule then reads place placesStart + k, and
+    // slotEnds is dropped.
+    bool onePlaceEach = false;
 };
 
 struct CompileKey {
@@ -639,6 +643,14 @@ std::shared_ptr<const CompiledControls> compileControls(const std::vector<Prepar
             rule.slotEnds.resize(endsBefore);
             rule.slotEnds.insert(rule.slotEnds.end(), slotCount, quint32(placesBefore));
         }
+        bool onePlaceEach = std::all_of(rule.lineCompiles.begin(), rule.lineCompiles.end(), [](quint8 c) { return c != 0; });
+        size_t start = rule.placesStart;
+        for (size_t k = 0; onePlaceEach && k < rule.slotEnds.size(); start = rule.slotEnds[k], ++k)
+            onePlaceEach = rule.slotEnds[k] == start + 1;
+        if (onePlaceEach) {
+            rule.onePlaceEach = true;
+            rule.slotEnds = {};
+        }
     }
     return out;
 }
@@ -705,6 +717,8 @@ private:
 
     double sum()
     {
+        if (!_slotEnds) // one place a slot; a sum from 0, as below
+            return rounded(0.0 + _values[_places[_slotStart + _slot++]], _sumDecimals);
         const size_t from = _slot == 0 ? _slotStart : _slotEnds[_slot - 1];
         const size_t to = _slotEnds[_slot];
         ++_slot;
@@ -723,11 +737,33 @@ private:
         return numtext::roundHalfAwayFromZero(value, decimals);
     }
 
+    static double apply(char16_t op, double a, double b)
+    {
+        switch (op) {
+        case u'*':
+            return a * b;
+        case u'/':
+            return b == 0 ? 0.0 : a / b;
+        case u'-':
+            return a - b;
+        default:
+            return a + b;
+        }
+    }
+
     static bool combine(double *operands, int count, char16_t *ops, int opCount, double &result)
     {
         if (opCount == 0) {
             result = operands[0];
             return count == 1;
+        }
+        if (opCount == 1) {
+            // The passes of a single operator come to just that operator.
+            const double r = apply(ops[0], operands[0], operands[1]);
+            if (!std::isfinite(r))
+                return false;
+            result = rounded(r, 2);
+            return count == 2;
         }
         static constexpr char16_t passes[] = {u'*', u'/', u'-', u'+'};
         for (const char16_t pass : passes) {
@@ -737,23 +773,7 @@ private:
                     ++i;
                     continue;
                 }
-                const double a = operands[i];
-                const double b = operands[i + 1];
-                double r = 0;
-                switch (pass) {
-                case u'*':
-                    r = a * b;
-                    break;
-                case u'/':
-                    r = b == 0 ? 0.0 : a / b;
-                    break;
-                case u'-':
-                    r = a - b;
-                    break;
-                default:
-                    r = a + b;
-                    break;
-                }
+                const double r = apply(pass, operands[i], operands[i + 1]);
                 if (!std::isfinite(r))
                     return false;
                 operands[i] = rounded(r, 2);
@@ -928,7 +948,8 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
         const CompiledRule *flat = compiled ? &compiled->rules[k] : nullptr;
         const size_t slotCount = flat ? size_t(flat->left.cellSlots + flat->right.cellSlots) : 0;
         FlatRun run(cells.denseValues(), compiled ? compiled->places.data() : nullptr,
-                    flat ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0, ctx.floatType ? 2 : 0);
+                    flat && !flat->onePlaceEach ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0,
+                    ctx.floatType ? 2 : 0);
         for (size_t li = 0; li < prepared.lines->size(); ++li) {
             if (flat && flat->lineCompiles[li]) {
                 size_t slot = li * slotCount;

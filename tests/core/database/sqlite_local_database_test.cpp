@@ -118,7 +118,11 @@ TEST_F(SqliteLocalDatabaseTest, ErrorsNameTheStatementAndTheirKind)
             ADD_FAILURE() << c.sql;
         } catch (const AppError &e) {
             EXPECT_EQ(e.kind(), c.kind) << c.sql;
-            EXPECT_TRUE(e.fullText().contains(QString::fromLatin1(c.sql))) << e.fullText().toStdString();
+            // The statement is named for the log, never in the message.
+            const QString named = e.fullText() + QLatin1Char('\n') + e.detail();
+            EXPECT_TRUE(named.contains(QString::fromLatin1(c.sql))) << named.toStdString();
+            if (e.kind() != AppError::Kind::InvalidArgument)
+                EXPECT_FALSE(e.message().contains(QString::fromLatin1(c.sql))) << e.message().toStdString();
         }
     }
     // The connection stays usable after failed statements.

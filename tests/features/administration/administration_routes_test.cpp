@@ -117,13 +117,13 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
             {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
             {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 400, ""},
             {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
-             R"({"error":"JSON body must be an object"})"},
+             R"({"error":"Тело запроса: ожидается объект JSON"})"},
             {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
              R"({"error":"Not found"})"},
             {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 204, ""},
             {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
-             R"({"error":"nodes must be array"})"},
+             R"({"error":"nodes: ожидается список"})"},
         });
 
     const auto created = s.server.request("POST", "/api/v1/administration", m, R"({"title":"  Область  "})");

@@ -123,7 +123,7 @@ TEST_F(FormControlsRoutesTest, Changes)
 
     runHttpCases(server, {
         {"ids not a list", "DELETE", "/api/v1/form-controls", manager, R"({"ids":5})", 400,
-         R"({"error":"ids must be array"})"},
+         R"({"error":"ids: ожидается список"})"},
         {"ids of text", "DELETE", "/api/v1/form-controls", manager, R"({"ids":["a"]})", 400, ""},
         {"malformed body", "POST", "/api/v1/form-controls/bulk-import", manager, "{", 400, ""},
         {"body not an object", "POST", "/api/v1/form-controls", manager, "[1]", 400, ""},

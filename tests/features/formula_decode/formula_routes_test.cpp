@@ -53,7 +53,8 @@ TEST_F(FormulaRoutesTest, RightsAndRequestRules)
         {"kind kept as received", "POST", path, user, body(R"({"referenceText":"12","controlKind":" odd "})"), 400,
          R"({"error":"Unknown controlKind:  odd "})"},
         {"body not an object", "POST", path, user, body("[1]"), 400, ""},
-        {"reference not a text", "POST", path, user, body(R"({"referenceText":5})"), 500, ""},
+        {"reference not a text", "POST", path, user, body(R"({"referenceText":5})"), 400,
+         R"({"error":"referenceText: ожидается строка"})"},
     });
 }
 

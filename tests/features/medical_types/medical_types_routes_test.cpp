@@ -106,9 +106,14 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
             {"word id", "GET", "/api/v1/medical-types/x/forms", m, "", 400, R"({"error":"Invalid id"})"},
             {"word form id", "PUT", "/api/v1/medical-types/1/forms/y", m, "", 400, R"({"error":"Invalid id"})"},
             {"empty new name", "PATCH", deepPath, m, R"({"type":"  "})", 400,
-             R"({"error":"type must be non-empty string"})"},
+             R"({"error":"type: ожидается непустая строка"})"},
             {"null new name", "PATCH", deepPath, m, R"({"type":null})", 400,
-             R"({"error":"type must be non-empty string"})"},
+             R"({"error":"type: ожидается непустая строка"})"},
+            // Checked whole before writing: the rename of a body whose other
+            // key is ill-typed is not stored.
+            {"rename with a bad switch", "PATCH", deepPath, m,
+             R"({"type":"Другое","inheritFormsFromParent":"да"})", 400,
+             R"({"error":"inheritFormsFromParent: ожидается логическое значение"})"},
             {"unknown type", "PATCH", "/api/v1/medical-types/424242", m, R"({"type":"x"})", 404,
              R"({"error":"Not found"})"},
             {"link twice", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m, "", 200,

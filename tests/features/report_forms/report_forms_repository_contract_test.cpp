@@ -22,14 +22,12 @@ enum class Mode { local, remote };
 // - the remote store matches table names for deleteTablesByNames without
 //   regard to case (it filters the listed tables itself), the local one
 //   compares them exactly, as the unique index does;
-// - a missing form reads remotely as the route's "Not found";
 // - whole-form writes (importForm) exist only locally.
 struct Differences {
     bool namesIgnoreCase = false;
-    QString missingForm(qint64 id) const
-    {
-        return namesIgnoreCase ? QStringLiteral("Not found") : QStringLiteral("Форма с id=%1 не найдена").arg(id);
-    }
+    // A missing form reads the same in both: the server answers with the
+    // store's own message.
+    QString missingForm(qint64 id) const { return QStringLiteral("Форма с id=%1 не найдена").arg(id); }
 };
 
 class ReportFormsRepositoryContractTest : public ::testing::TestWithParam<Mode> {

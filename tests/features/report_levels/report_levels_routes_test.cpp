@@ -133,15 +133,15 @@ TEST_F(ReportLevelsRoutesTest, TitleRules)
          R"({"error":"Подотчёт с таким названием уже существует"})"},
         {"no title", "POST", path, supervisor, "{}", 400, R"({"error":"title is required"})"},
         {"null title", "POST", path, supervisor, R"({"title":null})", 400, R"({"error":"title is required"})"},
-        {"title not a text", "POST", path, supervisor, R"({"title":5})", 500, ""},
+        {"title not a text", "POST", path, supervisor, R"({"title":5})", 400, R"({"error":"title: ожидается строка"})"},
         {"body not JSON", "POST", path, supervisor, "{", 400, ""},
         {"body not an object", "POST", path, supervisor, "[1]", 400, ""},
         {"other case", "POST", path, supervisor, R"({"title":"городской"})", 201, ""},
         {"title of a deleted level", "POST", path, supervisor, R"({"title":"Старый"})", 201, ""},
         {"rename blank", "PATCH", level, supervisor, R"({"title":"  "})", 400,
-         R"({"error":"title must be non-empty"})"},
+         R"({"error":"title: ожидается непустая строка"})"},
         {"rename null", "PATCH", level, supervisor, R"({"title":null})", 400,
-         R"({"error":"title must be non-empty"})"},
+         R"({"error":"title: ожидается непустая строка"})"},
         {"rename to another's title", "PATCH", level, supervisor, R"({"title":"городской"})", 409,
          R"({"error":"Подотчёт с таким названием уже существует"})"},
         {"rename to its own title", "PATCH", level, supervisor, R"({"title":" Городской"})", 200, ""},
@@ -205,10 +205,10 @@ TEST_F(ReportLevelsRoutesTest, SumsLevelsIntoAnother)
 
     runHttpCases(server, {
         {"no sources", "POST", "/api/v1" + path, supervisor, R"({"sourceIds":[]})", 400,
-         R"({"error":"Нет подотчётов-источников"})"},
+         R"({"error":"sourceIds: Нет подотчётов-источников"})"},
         {"target among sources", "POST", "/api/v1" + path, supervisor,
          R"({"sourceIds":[)" + std::to_string(target) + "]}", 400,
-         R"({"error":"Целевой подотчёт не должен быть среди источников"})"},
+         R"({"error":"targetId: Целевой подотчёт не должен быть среди источников: )" + std::to_string(target) + R"("})"},
         {"sources not integers", "POST", "/api/v1" + path, supervisor, R"({"sourceIds":["a"]})", 400, ""},
     });
 }

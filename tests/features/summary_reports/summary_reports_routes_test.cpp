@@ -175,7 +175,7 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     EXPECT_EQ(created.json()["includeAdministration"], Json::array());
     EXPECT_EQ(call("POST", "/summary-reports", R"({"title":"  "})").json()["title"], "  ");
     EXPECT_EQ(call("POST", "/summary-reports", "[1]").status, 400);
-    EXPECT_EQ(call("POST", "/summary-reports", R"({"title":5})").status, 500);
+    EXPECT_EQ(call("POST", "/summary-reports", R"({"title":5})").status, 400);
 
     // A header change stores the whole header; a composition change only the composition.
     auto patched = call("PATCH", "/summary-reports/" + id, R"({"title":"Только название"})");

@@ -639,3 +639,15 @@ TEST_F(SummaryScreensTest, FormsScreenChecksTheSummarysOwnFigures)
     EXPECT_EQ(screen.lastCheckKind(), FormEntryControlCheckKind::interTable);
     EXPECT_EQ(screen.violationsWindow()->caption().contextLabel, QStringLiteral("(1000)"));
 }
+
+TEST_F(SummaryScreensTest, AUserComposesOnlyOfTheOrganisationsTheyMaySee)
+{
+    auto screen = makeScreen({}, QSet<qint64>{year.ids().summaryReport},
+                             QSet<qint64>{year.ids().territorySouth, year.ids().orgSouthHospital, year.ids().orgNorthClinic});
+    ASSERT_EQ(vm->state().reports.size(), 1);
+    const QList<SummaryAdminNode> &tree = vm->state().adminTree;
+    ASSERT_EQ(tree.size(), 2); // the hidden northern territory gives way to its visible organisation
+    EXPECT_EQ(tree[0].id, year.ids().orgNorthClinic);
+    EXPECT_EQ(tree[1].id, year.ids().territorySouth);
+    EXPECT_EQ(tree[1].children.size(), 1);
+}

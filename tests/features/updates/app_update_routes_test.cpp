@@ -221,7 +221,7 @@ TEST_F(AppUpdateRoutesTest, ApplyFailureOfTheInstallerClearsTheRestart)
         const char *error;
     } cases[] = {
         {"state failure", [] { throw AppError::state(QStringLiteral("Каталог программы не найден: /opt")); }, 500,
-         "Bad state: Каталог программы не найден: /opt"},
+         "Каталог программы не найден: /opt"},
         {"format failure", [] { throw AppError::invalidArgument({}, QStringLiteral("zip повреждён")); }, 400,
          "zip повреждён"},
     };
@@ -355,7 +355,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         {"no files", R"({})", "files is required"},
         {"not base64", R"({"files":[{"relativePath":"forms/x.txt","contentBase64":"***"}]})",
          "contentBase64 is not base64: forms/x.txt"},
-        {"not an object", R"(["x"])", "JSON body must be an object"},
+        {"not an object", R"(["x"])", "Тело запроса: ожидается объект JSON"},
     };
     for (const auto &c : malformed) {
         SCOPED_TRACE(c.name);

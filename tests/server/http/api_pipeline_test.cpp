@@ -38,7 +38,7 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
         {"blanks around the token", "GET", "/api/v1/auth/me", {{"Authorization", "Bearer   " + token + "  "}}, "",
          200, R"({"user":{"login":"manager","userType":"supervisor","isServiceManager":true}})"},
         {"body an array", "PATCH", "/api/v1/session", HttpTestServer::bearer(token), "[1]", 400,
-         R"({"error":"JSON body must be an object"})"},
+         R"({"error":"Тело запроса: ожидается объект JSON"})"},
         {"body not JSON", "PATCH", "/api/v1/user-settings", HttpTestServer::bearer(token), "{oops", 400, ""},
     });
 }
@@ -138,12 +138,16 @@ TEST(ApiPipelineTest, RequestLogAndFailuresOutsideHandlers)
     EXPECT_EQ(broken.status, 500);
     EXPECT_EQ(broken.body, "Internal Server Error");
 
-    // A failure the handler does not catch: plain 500 and a WARNING line.
+    // A failure a route throws: the one mapping answers 500 with the
+    // message, the statement only in the log, with a WARNING line.
     server.context().databases().main->execute(QStringLiteral("DROP TABLE user_summary_reports"));
     const auto uncaught = server.request("GET", "/api/v1/app-users", HttpTestServer::bearer(token));
     EXPECT_EQ(uncaught.status, 500);
-    EXPECT_EQ(uncaught.body, "Internal Server Error");
+    EXPECT_EQ(uncaught.json().value("error", std::string()),
+              "Ошибка SQLite (код 1): no such table: user_summary_reports");
+    EXPECT_EQ(uncaught.body.find("SELECT"), std::string::npos) << uncaught.body;
     EXPECT_TRUE(readLog(server).contains(QStringLiteral("[WARNING] [HttpServer] ")));
+    EXPECT_TRUE(readLog(server).contains(QStringLiteral("SQL: SELECT")));
 }
 
 TEST(ApiPipelineTest, ConcurrentCallersWhileThePoolEvicts)

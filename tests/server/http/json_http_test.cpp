@@ -1,5 +1,6 @@
 #include "server/http/json_http.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(JsonHttpTest, RouteIntegers)
@@ -29,45 +30,71 @@ TEST(JsonHttpTest, RouteIntegers)
     }
 }
 
+namespace {
+
+// What the API handler answers for a failure that escapes a route.
+ApiResponse answerOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        return failureResponse(e);
+    }
+    return jsonResponse(Json::object());
+}
+
+} // namespace
+
 TEST(JsonHttpTest, FailureMapping)
 {
-    const ApiResponse format = withFailureMapping([]() -> ApiResponse { throw formatFailure(QStringLiteral("year must be integer")); });
-    EXPECT_EQ(format.status, 400);
-    EXPECT_EQ(format.body, R"({"error":"year must be integer"})");
-
-    const ApiResponse state = withFailureMapping([]() -> ApiResponse { throw AppError::state(QStringLiteral("boom")); });
-    EXPECT_EQ(state.status, 500);
-    EXPECT_EQ(state.body, R"({"error":"Bad state: boom"})");
-
-    const ApiResponse typed = withFailureMapping(
-        []() -> ApiResponse { throw AppError::invalidArgument(QStringLiteral("login"), QStringLiteral("m"), QStringLiteral("5")); });
-    EXPECT_EQ(typed.status, 400);
-    EXPECT_EQ(typed.body, R"({"error":"Invalid argument (login): m: 5"})");
-
-    // One table of kinds and statuses; the bare message where the caller can
-    // act on it, the full text for every 500.
+    // One table of kinds and statuses: the message alone, never a kind's
+    // English prefix, a named key before it, and nothing of the detail a
+    // statement or a library left for the log.
+    AppError sqlConflict(QStringLiteral("Ошибка SQLite (код 2067): UNIQUE constraint failed: forms.form_name"),
+                         AppError::Kind::Conflict);
+    sqlConflict.setDetail(QStringLiteral("SQL: INSERT INTO forms (form_name) VALUES (?)"));
+    AppError sqlFault(QStringLiteral("Ошибка SQLite (код 1): no such table: x"), AppError::Kind::State);
+    sqlFault.setDetail(QStringLiteral("SQL: SELECT * FROM x"));
     const struct {
-        AppError error;
+        const char *name;
+        std::function<void()> work;
         int status;
         const char *body;
-    } kinds[] = {
-        {AppError(QStringLiteral("нет доступа"), AppError::Kind::Forbidden), 403, R"({"error":"нет доступа"})"},
-        {AppError::notFound(QStringLiteral("Not found")), 404, R"({"error":"Not found"})"},
-        {AppError(QStringLiteral("занято"), AppError::Kind::Conflict), 409, R"({"error":"занято"})"},
-        {AppError(QStringLiteral("нет входа"), AppError::Kind::Unauthorized), 401, R"({"error":"нет входа"})"},
-        {AppError(QStringLiteral("занят"), AppError::Kind::Unavailable), 503, R"({"error":"занят"})"},
-        {AppError(QStringLiteral("диск"), AppError::Kind::Io), 500, nullptr},
+    } cases[] = {
+        {"format", [] { throw formatFailure(QStringLiteral("year must be integer")); }, 400,
+         R"({"error":"year must be integer"})"},
+        {"named key", [] { json::strictString(Json{{"formName", 5}}, "formName"); }, 400,
+         R"({"error":"formName: ожидается строка"})"},
+        {"named key with value",
+         [] { throw AppError::invalidArgument(QStringLiteral("login"), QStringLiteral("m"), QStringLiteral("5")); },
+         400, R"({"error":"login: m: 5"})"},
+        {"state", [] { throw AppError::state(QStringLiteral("boom")); }, 500, R"({"error":"boom"})"},
+        {"forbidden", [] { throw AppError(QStringLiteral("нет доступа"), AppError::Kind::Forbidden); }, 403,
+         R"({"error":"нет доступа"})"},
+        {"not found", [] { throw AppError::notFound(QStringLiteral("Не найдено")); }, 404,
+         R"({"error":"Не найдено"})"},
+        {"conflict", [] { throw AppError(QStringLiteral("занято"), AppError::Kind::Conflict); }, 409,
+         R"({"error":"занято"})"},
+        {"statement conflict", [&] { throw sqlConflict; }, 409,
+         R"({"error":"Ошибка SQLite (код 2067): UNIQUE constraint failed: forms.form_name"})"},
+        {"statement fault", [&] { throw sqlFault; }, 500, R"({"error":"Ошибка SQLite (код 1): no such table: x"})"},
+        {"unauthorized", [] { throw AppError(QStringLiteral("нет входа"), AppError::Kind::Unauthorized); }, 401,
+         R"({"error":"нет входа"})"},
+        {"unavailable", [] { throw AppError(QStringLiteral("занят"), AppError::Kind::Unavailable); }, 503,
+         R"({"error":"занят"})"},
+        {"io", [] { throw AppError::io(QStringLiteral("диск")); }, 500, R"({"error":"диск"})"},
+        {"no AppError", [] { throw std::runtime_error("x"); }, 500, R"({"error":"Внутренняя ошибка сервера"})"},
     };
-    for (const auto &k : kinds) {
-        const ApiResponse r = withFailureMapping([&]() -> ApiResponse { throw k.error; });
-        EXPECT_EQ(r.status, k.status) << k.error.message().toStdString();
-        EXPECT_EQ(httpStatusOf(k.error), k.status);
-        if (k.body)
-            EXPECT_EQ(r.body, k.body);
-        else
-            EXPECT_EQ(r.body, (Json{{"error", k.error.fullText().toStdString()}}).dump());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ApiResponse r = answerOf(c.work);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.body);
     }
-    EXPECT_EQ(withFailureMapping([]() -> ApiResponse { throw std::runtime_error("x"); }).status, 500);
+    EXPECT_EQ(httpStatusOf(std::runtime_error("x")), 500);
+    // The full text of a key without a value ends with the message.
+    EXPECT_EQ(AppError::invalidArgument(QStringLiteral("k"), QStringLiteral("ожидается число")).fullText(),
+              QStringLiteral("Invalid argument (k): ожидается число"));
 
     const ApiResponse withHeader = jsonResponse(Json::object(), 201, {{"Content-Type", "application/x"}});
     EXPECT_EQ(withHeader.contentType, "application/x");

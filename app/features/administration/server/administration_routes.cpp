@@ -65,35 +65,31 @@ ApiRouter createAdministrationRouter(ServerContext &context)
     });
 
     router.post("/administration", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const administration_wire::InsertRequest insert = administration_wire::insertRequestFromJson(body);
-            if (insert.title.trimmed().isEmpty())
-                return jsonError(QStringLiteral("title is required"), 400);
-            const LocalAdministrationRepository store = repo(request);
-            const qint64 id = store.insert(insert.parentId, insert.title.trimmed(), insert.medicalType, insert.country,
-                                           insert.orvanta1Id);
-            const auto stored = store.getById(id);
-            if (!stored)
-                return jsonError(QStringLiteral("Created record not found"), 500);
-            return jsonResponse(administrationRecordToJson(*stored), 201);
-        });
+        const Json body = readJsonBody(request);
+        const administration_wire::InsertRequest insert = administration_wire::insertRequestFromJson(body);
+        if (insert.title.trimmed().isEmpty())
+            return jsonError(QStringLiteral("title is required"), 400);
+        const LocalAdministrationRepository store = repo(request);
+        const qint64 id = store.insert(insert.parentId, insert.title.trimmed(), insert.medicalType, insert.country,
+                                       insert.orvanta1Id);
+        const auto stored = store.getById(id);
+        if (!stored)
+            return jsonError(QStringLiteral("Created record not found"), 500);
+        return jsonResponse(administrationRecordToJson(*stored), 201);
     });
 
     router.patch("/administration/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto id = parseRouteInt(request.pathParam("id"));
-            if (!id)
-                return invalidId();
-            const LocalAdministrationRepository store = repo(request);
-            const auto stored = store.getById(*id);
-            if (!stored)
-                return notFound();
-            // Never moves a node: the parent stays the stored one.
-            const AdministrationRecord merged = administration_wire::mergedRecord(*stored, readJsonBody(request));
-            store.update(merged);
-            return jsonResponse(administrationRecordToJson(merged));
-        });
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return invalidId();
+        const LocalAdministrationRepository store = repo(request);
+        const auto stored = store.getById(*id);
+        if (!stored)
+            return notFound();
+        // Never moves a node: the parent stays the stored one.
+        const AdministrationRecord merged = administration_wire::mergedRecord(*stored, readJsonBody(request));
+        store.update(merged);
+        return jsonResponse(administrationRecordToJson(merged));
     });
 
     router.del("/administration/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
@@ -105,37 +101,29 @@ ApiRouter createAdministrationRouter(ServerContext &context)
     });
 
     router.get("/administration/frmo-import/subjects", RouteGuard::token, [&context](ApiRequest &request) {
-        try {
-            NsiRestClient client = nsiClientOf(context);
-            const LocalAdministrationRepository store = repo(request);
-            const AdministrationFrmoImportService service(store, client);
-            return jsonResponse(administration_wire::subjectsAnswer(service.loadRfSubjects()));
-        } catch (const std::exception &e) {
-            return jsonError(failureFullText(e), 500);
-        }
+        NsiRestClient client = nsiClientOf(context);
+        const LocalAdministrationRepository store = repo(request);
+        const AdministrationFrmoImportService service(store, client);
+        return jsonResponse(administration_wire::subjectsAnswer(service.loadRfSubjects()));
     });
 
     router.post("/administration/import-from-frmo", RouteGuard::supervisor, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            NsiRestClient client = nsiClientOf(context);
-            const NsiRfSubject subject = administration_wire::subjectFromImportRequest(readJsonBody(request));
-            if (subject.subjectName.trimmed().isEmpty() || subject.codeFns.trimmed().isEmpty())
-                return jsonError(QStringLiteral("subjectName и codeFns обязательны"), 400);
-            const LocalAdministrationRepository store = repo(request);
-            const AdministrationFrmoImportService service(store, client);
-            return jsonResponse(administration_wire::importResultToJson(service.importForRegion(subject)));
-        });
+        NsiRestClient client = nsiClientOf(context);
+        const NsiRfSubject subject = administration_wire::subjectFromImportRequest(readJsonBody(request));
+        if (subject.subjectName.trimmed().isEmpty() || subject.codeFns.trimmed().isEmpty())
+            return jsonError(QStringLiteral("subjectName и codeFns обязательны"), 400);
+        const LocalAdministrationRepository store = repo(request);
+        const AdministrationFrmoImportService service(store, client);
+        return jsonResponse(administration_wire::importResultToJson(service.importForRegion(subject)));
     });
 
     router.post("/administration/import-tree", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const Json *nodes = json::member(body, "nodes");
-            if (!nodes || !nodes->is_array())
-                return jsonError(QStringLiteral("nodes must be array"), 400);
-            const qint64 rootId = repo(request).insertImportedTree(administration_wire::importNodesFromJson(*nodes));
-            return jsonResponse(administration_wire::rootIdAnswer(rootId));
-        });
+        const Json body = readJsonBody(request);
+        const Json *nodes = json::member(body, "nodes");
+        if (!nodes || !nodes->is_array())
+            return jsonError(QStringLiteral("nodes: ожидается список"), 400);
+        const qint64 rootId = repo(request).insertImportedTree(administration_wire::importNodesFromJson(*nodes));
+        return jsonResponse(administration_wire::rootIdAnswer(rootId));
     });
 
     return router;

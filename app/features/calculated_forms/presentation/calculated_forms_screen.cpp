@@ -430,7 +430,7 @@ void CalculatedFormsScreen::recalculateForm(const CalculatedFormsFormRow &form, 
             != std::optional<bool>(true)
         || !self)
         return;
-    const bool round = _dialogs.ask(this, QStringLiteral("Округлять результат?"), QString()) == std::optional<bool>(true);
+    const bool round = _dialogs.ask(this, QStringLiteral("Округлять результат?"), QStringLiteral("Округлять результат?")) == std::optional<bool>(true);
     if (!self)
         return;
     _recalculating = true;

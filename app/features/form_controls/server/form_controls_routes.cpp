@@ -24,7 +24,7 @@ std::optional<QString> bodyText(const Json &body, const char *key)
     if (!v)
         return std::nullopt;
     if (!v->is_string())
-        throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("must be a string"));
+        json::typeError(key, QStringLiteral("строка"));
     return v->get<QString>();
 }
 
@@ -71,46 +71,42 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.post("/form-controls/ovt-import", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const QString text = bodyText(body, "text").value_or(QString());
-            const ControlsImportMode mode = bodyText(body, "mode") == QStringLiteral("replace")
-                ? ControlsImportMode::replace
-                : ControlsImportMode::append;
-            LocalFormControlsRepository repository = serverFormControlsRepository(request);
-            const ControlsImportResult result = ControlsOvtFileImporter(repository).importFromText(text, mode);
-            if (result.error)
-                return jsonError(*result.error, 400);
-            Json answer = Json::object();
-            answer["inserted"] = result.inserted;
-            answer["rejected"] = result.rejected;
-            if (result.mismatchedText)
-                answer["mismatchedText"] = *result.mismatchedText;
-            return jsonResponse(answer);
-        });
+        const Json body = readJsonBody(request);
+        const QString text = bodyText(body, "text").value_or(QString());
+        const ControlsImportMode mode = bodyText(body, "mode") == QStringLiteral("replace")
+            ? ControlsImportMode::replace
+            : ControlsImportMode::append;
+        LocalFormControlsRepository repository = serverFormControlsRepository(request);
+        const ControlsImportResult result = ControlsOvtFileImporter(repository).importFromText(text, mode);
+        if (result.error)
+            return jsonError(*result.error, 400);
+        Json answer = Json::object();
+        answer["inserted"] = result.inserted;
+        answer["rejected"] = result.rejected;
+        if (result.mismatchedText)
+            answer["mismatchedText"] = *result.mismatchedText;
+        return jsonResponse(answer);
     });
 
     router.post("/form-controls/bulk-import", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            bool replaceAll = false;
-            if (const Json *v = json::member(body, "replaceAll")) {
-                if (!v->is_boolean())
-                    throw AppError::invalidArgument(QStringLiteral("replaceAll"), QStringLiteral("must be a boolean"));
-                replaceAll = v->get<bool>();
-            }
-            QList<ControlRecord> controls;
-            if (const Json *list = json::member(body, "controls")) {
-                if (!list->is_array())
-                    throw AppError::invalidArgument(QStringLiteral("controls"), QStringLiteral("must be a list"));
-                for (const Json &item : *list)
-                    if (item.is_object())
-                        controls.append(wire::controlFromJson(item));
-            }
-            Json answer = Json::object();
-            answer["inserted"] = serverFormControlsRepository(request).importControlRecords(controls, replaceAll);
-            return jsonResponse(answer);
-        });
+        const Json body = readJsonBody(request);
+        bool replaceAll = false;
+        if (const Json *v = json::member(body, "replaceAll")) {
+            if (!v->is_boolean())
+                json::typeError("replaceAll", QStringLiteral("логическое значение"));
+            replaceAll = v->get<bool>();
+        }
+        QList<ControlRecord> controls;
+        if (const Json *list = json::member(body, "controls")) {
+            if (!list->is_array())
+                json::typeError("controls", QStringLiteral("список"));
+            for (const Json &item : *list)
+                if (item.is_object())
+                    controls.append(wire::controlFromJson(item));
+        }
+        Json answer = Json::object();
+        answer["inserted"] = serverFormControlsRepository(request).importControlRecords(controls, replaceAll);
+        return jsonResponse(answer);
     });
 
     router.get("/form-controls", RouteGuard::token, [](ApiRequest &request) {
@@ -136,56 +132,50 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.post("/form-controls", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
-            ControlRecord record = wire::controlFromJson(body);
-            record.id.reset();
-            LocalFormControlsRepository repository = serverFormControlsRepository(request);
-            const qint64 id = repository.insertControl(record, kind);
-            const auto stored = repository.loadSavedControlRecordById(id);
-            if (!stored)
-                throw AppError::state(QStringLiteral("Created control not found"));
-            return jsonResponse(wire::controlToJson(*stored), 201);
-        });
+        const Json body = readJsonBody(request);
+        const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
+        ControlRecord record = wire::controlFromJson(body);
+        record.id.reset();
+        LocalFormControlsRepository repository = serverFormControlsRepository(request);
+        const qint64 id = repository.insertControl(record, kind);
+        const auto stored = repository.loadSavedControlRecordById(id);
+        if (!stored)
+            throw AppError::state(QStringLiteral("Created control not found"));
+        return jsonResponse(wire::controlToJson(*stored), 201);
     });
 
     router.patch("/form-controls/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto id = parseRouteInt(request.pathParam("id"));
-            if (!id)
-                return jsonError(QStringLiteral("Invalid id"), 400);
-            LocalFormControlsRepository repository = serverFormControlsRepository(request);
-            const auto stored = repository.loadSavedControlRecordById(*id);
-            if (!stored)
-                return jsonError(QStringLiteral("Not found"), 404);
-            const Json body = readJsonBody(request);
-            const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
-            Json merged = wire::controlToJson(*stored);
-            for (auto it = body.begin(); it != body.end(); ++it)
-                merged[it.key()] = it.value();
-            merged["id"] = *id;
-            const ControlRecord record = wire::controlFromJson(merged, *id);
-            repository.updateControl(record, kind);
-            return jsonResponse(merged);
-        });
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return jsonError(QStringLiteral("Invalid id"), 400);
+        LocalFormControlsRepository repository = serverFormControlsRepository(request);
+        const auto stored = repository.loadSavedControlRecordById(*id);
+        if (!stored)
+            return jsonError(QStringLiteral("Not found"), 404);
+        const Json body = readJsonBody(request);
+        const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
+        Json merged = wire::controlToJson(*stored);
+        for (auto it = body.begin(); it != body.end(); ++it)
+            merged[it.key()] = it.value();
+        merged["id"] = *id;
+        const ControlRecord record = wire::controlFromJson(merged, *id);
+        repository.updateControl(record, kind);
+        return jsonResponse(merged);
     });
 
     router.del("/form-controls", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const Json *ids = json::member(body, "ids");
-            if (!ids || !ids->is_array())
-                return jsonError(QStringLiteral("ids must be array"), 400);
-            QList<qint64> list;
-            for (const Json &v : *ids) {
-                if (!v.is_number())
-                    throw AppError::invalidArgument(QStringLiteral("ids"), QStringLiteral("must hold numbers"));
-                list.append(v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
-            }
-            serverFormControlsRepository(request).deleteControls(list);
-            return noContent();
-        });
+        const Json body = readJsonBody(request);
+        const Json *ids = json::member(body, "ids");
+        if (!ids || !ids->is_array())
+            return jsonError(QStringLiteral("ids: ожидается список"), 400);
+        QList<qint64> list;
+        for (const Json &v : *ids) {
+            if (!v.is_number())
+                throw AppError::invalidArgument(QStringLiteral("ids"), QStringLiteral("must hold numbers"));
+            list.append(v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
+        }
+        serverFormControlsRepository(request).deleteControls(list);
+        return noContent();
     });
 
     return router;

@@ -39,82 +39,72 @@ ApiResponse noContent()
 void addCalculationConditionRoutes(ApiRouter &router)
 {
     router.get("/form-data-entry/medical-types-tree", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            Json list = Json::array();
-            for (const MedicalTypeNodeForEntry &node : formDataEntryRepositoryFor(request)->loadMedicalTypesTreeForFormulas())
-                list.push_back(medicalTypeNodeForEntryToJson(node));
-            Json body = Json::object();
-            body["medicalTypes"] = list;
-            return jsonResponse(body);
-        });
+        Json list = Json::array();
+        for (const MedicalTypeNodeForEntry &node : formDataEntryRepositoryFor(request)->loadMedicalTypesTreeForFormulas())
+            list.push_back(medicalTypeNodeForEntryToJson(node));
+        Json body = Json::object();
+        body["medicalTypes"] = list;
+        return jsonResponse(body);
     });
 
     router.get("/form-data-entry/tables/<tableId>/calculation-conditions", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto tableId = parseRouteInt(request.pathParam("tableId"));
-            if (!tableId)
-                return jsonError(QStringLiteral("Invalid tableId"), 400);
-            Json list = Json::array();
-            for (const CalculatedConditionRecord &r : formDataEntryRepositoryFor(request)->loadCalculatedConditions(*tableId))
-                list.push_back(calculatedConditionToJson(r));
-            Json body = Json::object();
-            body["conditions"] = list;
-            return jsonResponse(body);
-        });
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            return jsonError(QStringLiteral("Invalid tableId"), 400);
+        Json list = Json::array();
+        for (const CalculatedConditionRecord &r : formDataEntryRepositoryFor(request)->loadCalculatedConditions(*tableId))
+            list.push_back(calculatedConditionToJson(r));
+        Json body = Json::object();
+        body["conditions"] = list;
+        return jsonResponse(body);
     });
 
     router.get("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>", RouteGuard::token,
                [](ApiRequest &request) {
-                   return withFailureMapping([&] {
-                       const auto address = conditionAddress(request);
-                       if (const auto *r = std::get_if<ApiResponse>(&address))
-                           return *r;
-                       const ConditionAddress a = std::get<ConditionAddress>(address);
-                       const auto record = formDataEntryRepositoryFor(request)->loadCalculatedCondition(
-                           a.columnIndex, a.rowIndex, a.tableId);
-                       Json body = Json::object();
-                       body["condition"] = record ? calculatedConditionToJson(*record) : Json();
-                       return jsonResponse(body);
-                   });
+                   const auto address = conditionAddress(request);
+                   if (const auto *r = std::get_if<ApiResponse>(&address))
+                       return *r;
+                   const ConditionAddress a = std::get<ConditionAddress>(address);
+                   const auto record = formDataEntryRepositoryFor(request)->loadCalculatedCondition(
+                       a.columnIndex, a.rowIndex, a.tableId);
+                   Json body = Json::object();
+                   body["condition"] = record ? calculatedConditionToJson(*record) : Json();
+                   return jsonResponse(body);
                });
 
     // The address of the path wins over the one in the body.
     router.put("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
                RouteGuard::supervisor, [](ApiRequest &request) {
-                   return withFailureMapping([&] {
-                       const auto address = conditionAddress(request);
-                       if (const auto *r = std::get_if<ApiResponse>(&address))
-                           return *r;
-                       const ConditionAddress a = std::get<ConditionAddress>(address);
-                       const Json body = readJsonBody(request);
-                       const Json *condition = json::member(body, "condition");
-                       if (!condition || !condition->is_object())
-                           return jsonError(QStringLiteral("condition object is required"), 400);
-                       Json withAddress = *condition;
-                       withAddress["tableId"] = a.tableId;
-                       withAddress["rowIndex"] = a.rowIndex;
-                       withAddress["columnIndex"] = a.columnIndex;
-                       const CalculatedConditionRecord record = calculatedConditionFromJson(withAddress);
-                       auto store = formDataEntryRepositoryFor(request);
-                       if (!store->loadFormAndTableNames(a.tableId))
-                           return jsonError(QStringLiteral("Table not found"), 404);
-                       store->upsertCalculatedCondition(record);
-                       Json answer = Json::object();
-                       answer["ok"] = true;
-                       return jsonResponse(answer);
-                   });
+                   const auto address = conditionAddress(request);
+                   if (const auto *r = std::get_if<ApiResponse>(&address))
+                       return *r;
+                   const ConditionAddress a = std::get<ConditionAddress>(address);
+                   const Json body = readJsonBody(request);
+                   const Json *condition = json::member(body, "condition");
+                   if (!condition || !condition->is_object())
+                       return jsonError(QStringLiteral("condition object is required"), 400);
+                   Json withAddress = *condition;
+                   withAddress["tableId"] = a.tableId;
+                   withAddress["rowIndex"] = a.rowIndex;
+                   withAddress["columnIndex"] = a.columnIndex;
+                   const CalculatedConditionRecord record = calculatedConditionFromJson(withAddress);
+                   auto store = formDataEntryRepositoryFor(request);
+                   if (!store->loadFormAndTableNames(a.tableId))
+                       return jsonError(QStringLiteral("Table not found"), 404);
+                   store->upsertCalculatedCondition(record);
+                   Json answer = Json::object();
+                   answer["ok"] = true;
+                   return jsonResponse(answer);
                });
 
     router.del("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
                RouteGuard::supervisor, [](ApiRequest &request) {
-                   return withFailureMapping([&] {
-                       const auto address = conditionAddress(request);
-                       if (const auto *r = std::get_if<ApiResponse>(&address))
-                           return *r;
-                       const ConditionAddress a = std::get<ConditionAddress>(address);
-                       formDataEntryRepositoryFor(request)->deleteCalculatedCondition(a.columnIndex, a.rowIndex,
-                                                                                     a.tableId);
-                       return noContent();
-                   });
+                   const auto address = conditionAddress(request);
+                   if (const auto *r = std::get_if<ApiResponse>(&address))
+                       return *r;
+                   const ConditionAddress a = std::get<ConditionAddress>(address);
+                   formDataEntryRepositoryFor(request)->deleteCalculatedCondition(a.columnIndex, a.rowIndex,
+                                                                                 a.tableId);
+                   return noContent();
                });
 }

@@ -115,30 +115,10 @@ std::variant<SummaryRoute, ApiResponse> summaryRoute(const ApiRequest &request, 
 }
 
 // "roundResults" of a recalculation body; a body or value of the wrong kind
-// is a failure of the route like any other (500).
+// is ill-typed input (400) like on every other route.
 bool roundResultsOf(const ApiRequest &request)
 {
-    Json body;
-    try {
-        body = readJsonBody(request);
-    } catch (const std::exception &e) {
-        throw AppError::state(failureMessage(e));
-    }
-    const Json *value = json::member(body, "roundResults");
-    if (!value)
-        return false;
-    if (!value->is_boolean())
-        throw AppError::state(QStringLiteral("roundResults must be true or false"));
-    return value->get<bool>();
-}
-
-ApiResponse failureAs500(const std::function<ApiResponse()> &work)
-{
-    try {
-        return work();
-    } catch (const std::exception &e) {
-        return jsonError(failureFullText(e), 500);
-    }
+    return json::strictBool(readJsonBody(request), "roundResults", false);
 }
 
 } // namespace
@@ -164,62 +144,54 @@ ApiRouter createFormDataEntryRouter()
 
     // 2
     router.get("/form-data-entry/fill-presence/catalog", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            Json catalog = Json::array();
-            for (const FillPresenceTableMeta &m : formDataEntryRepositoryFor(request)->loadFillPresenceCatalog())
-                catalog.push_back(fillPresenceTableMetaToJson(m));
-            Json body = Json::object();
-            body["catalog"] = catalog;
-            return jsonResponse(body);
-        });
+        Json catalog = Json::array();
+        for (const FillPresenceTableMeta &m : formDataEntryRepositoryFor(request)->loadFillPresenceCatalog())
+            catalog.push_back(fillPresenceTableMetaToJson(m));
+        Json body = Json::object();
+        body["catalog"] = catalog;
+        return jsonResponse(body);
     });
 
     // 3: always the caller's working year, whatever the query says.
     router.get("/form-data-entry/fill-presence/filled-counts", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            FilledCellCountsByHospital counts =
-                formDataEntryRepositoryFor(request)->loadFilledCellCountsByHospital(sessionYear(request));
-            if (const auto filter = request.api().userSession.administrationAccessFilter()) {
-                const QSet<qint64> allowed(filter->begin(), filter->end());
-                counts.removeIf([&](const auto &entry) { return !allowed.contains(entry.key()); });
-            }
-            Json body = Json::object();
-            body["filledByHospital"] = filledCellCountsByHospitalToJson(counts);
-            return jsonResponse(body);
-        });
+        FilledCellCountsByHospital counts =
+            formDataEntryRepositoryFor(request)->loadFilledCellCountsByHospital(sessionYear(request));
+        if (const auto filter = request.api().userSession.administrationAccessFilter()) {
+            const QSet<qint64> allowed(filter->begin(), filter->end());
+            counts.removeIf([&](const auto &entry) { return !allowed.contains(entry.key()); });
+        }
+        Json body = Json::object();
+        body["filledByHospital"] = filledCellCountsByHospitalToJson(counts);
+        return jsonResponse(body);
     });
 
     // 4
     router.get("/form-data-entry/tables/lookup", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const QString formName = QString::fromStdString(request.queryParam("formName"));
-            const QString tableName = QString::fromStdString(request.queryParam("tableName"));
-            if (formName.isEmpty() || tableName.isEmpty())
-                return jsonError(QStringLiteral("formName and tableName query parameters are required"), 400);
-            const auto id = formDataEntryRepositoryFor(request)->findTableIdByNameCandidates(
-                formNameLookupCandidates(formName), tableNameLookupCandidates(tableName));
-            if (!id)
-                return jsonError(kTableNotFound, 404);
-            Json body = Json::object();
-            body["tableId"] = *id;
-            return jsonResponse(body);
-        });
+        const QString formName = QString::fromStdString(request.queryParam("formName"));
+        const QString tableName = QString::fromStdString(request.queryParam("tableName"));
+        if (formName.isEmpty() || tableName.isEmpty())
+            return jsonError(QStringLiteral("formName and tableName query parameters are required"), 400);
+        const auto id = formDataEntryRepositoryFor(request)->findTableIdByNameCandidates(
+            formNameLookupCandidates(formName), tableNameLookupCandidates(tableName));
+        if (!id)
+            return jsonError(kTableNotFound, 404);
+        Json body = Json::object();
+        body["tableId"] = *id;
+        return jsonResponse(body);
     });
 
     // 5
     router.get("/form-data-entry/tables/<tableId>/meta", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto tableId = parseRouteInt(request.pathParam("tableId"));
-            if (!tableId)
-                return jsonError(kInvalidTableId, 400);
-            const auto names = formDataEntryRepositoryFor(request)->loadFormAndTableNames(*tableId);
-            if (!names)
-                return jsonError(kTableNotFound, 404);
-            Json body = Json::object();
-            body["formName"] = names->formName;
-            body["tableName"] = names->tableName;
-            return jsonResponse(body);
-        });
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            return jsonError(kInvalidTableId, 400);
+        const auto names = formDataEntryRepositoryFor(request)->loadFormAndTableNames(*tableId);
+        if (!names)
+            return jsonError(kTableNotFound, 404);
+        Json body = Json::object();
+        body["formName"] = names->formName;
+        body["tableName"] = names->tableName;
+        return jsonResponse(body);
     });
 
     // 6
@@ -237,207 +209,183 @@ ApiRouter createFormDataEntryRouter()
 
     // 7
     router.get("/form-data-entry/tables/<tableId>/fill-context", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto route = organisationTableRoute(request);
-            if (const auto *r = std::get_if<ApiResponse>(&route))
-                return *r;
-            const TableRoute t = std::get<TableRoute>(route);
-            const auto context =
-                formDataEntryRepositoryFor(request)->loadTableFillContext(t.hospitalId, t.tableId, sessionYear(request));
-            if (!context)
-                return jsonError(kTableNotFound, 404);
-            return jsonResponse(formTableFillContextToJson(*context));
-        });
+        const auto route = organisationTableRoute(request);
+        if (const auto *r = std::get_if<ApiResponse>(&route))
+            return *r;
+        const TableRoute t = std::get<TableRoute>(route);
+        const auto context =
+            formDataEntryRepositoryFor(request)->loadTableFillContext(t.hospitalId, t.tableId, sessionYear(request));
+        if (!context)
+            return jsonError(kTableNotFound, 404);
+        return jsonResponse(formTableFillContextToJson(*context));
     });
 
     // 8
     router.get("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto route = organisationTableRoute(request);
-            if (const auto *r = std::get_if<ApiResponse>(&route))
-                return *r;
-            const TableRoute t = std::get<TableRoute>(route);
-            return jsonResponse(cellValuesAnswer(
-                formDataEntryRepositoryFor(request)->loadCellValues(t.hospitalId, t.tableId, sessionYear(request))));
-        });
+        const auto route = organisationTableRoute(request);
+        if (const auto *r = std::get_if<ApiResponse>(&route))
+            return *r;
+        const TableRoute t = std::get<TableRoute>(route);
+        return jsonResponse(cellValuesAnswer(
+            formDataEntryRepositoryFor(request)->loadCellValues(t.hospitalId, t.tableId, sessionYear(request))));
     });
 
     // 9: sums over any organisations named, so supervisors only.
     router.get("/form-data-entry/tables/<tableId>/cells-summed", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto tableId = parseRouteInt(request.pathParam("tableId"));
-            if (!tableId)
-                return jsonError(kInvalidTableId, 400);
-            QList<qint64> ids;
-            for (const QString &piece : QString::fromStdString(request.queryParam("hospitalIds")).split(QLatin1Char(',')))
-                if (const auto id = parseRouteInt(piece.trimmed().toStdString()); id && !piece.trimmed().isEmpty())
-                    ids.append(*id);
-            if (ids.isEmpty())
-                return jsonResponse(cellValuesAnswer({}));
-            return jsonResponse(cellValuesAnswer(
-                formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
-        });
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            return jsonError(kInvalidTableId, 400);
+        QList<qint64> ids;
+        for (const QString &piece : QString::fromStdString(request.queryParam("hospitalIds")).split(QLatin1Char(',')))
+            if (const auto id = parseRouteInt(piece.trimmed().toStdString()); id && !piece.trimmed().isEmpty())
+                ids.append(*id);
+        if (ids.isEmpty())
+            return jsonResponse(cellValuesAnswer({}));
+        return jsonResponse(cellValuesAnswer(
+            formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
     });
 
     // 9, with the organisations in the body: a long list meets no URL limit,
     // and any caller may sum the organisations assigned to it.
     router.post("/form-data-entry/tables/<tableId>/cells-summed", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto tableId = parseRouteInt(request.pathParam("tableId"));
-            if (!tableId)
-                return jsonError(kInvalidTableId, 400);
-            const QList<qint64> ids = json::numericIntList(readJsonBody(request), "hospitalIds");
-            for (qint64 id : ids)
-                if (auto denied = denyIfAdministrationForbidden(request, id))
-                    return *denied;
-            if (ids.isEmpty())
-                return jsonResponse(cellValuesAnswer({}));
-            return jsonResponse(cellValuesAnswer(
-                formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
-        });
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            return jsonError(kInvalidTableId, 400);
+        const QList<qint64> ids = json::numericIntList(readJsonBody(request), "hospitalIds");
+        for (qint64 id : ids)
+            if (auto denied = denyIfAdministrationForbidden(request, id))
+                return *denied;
+        if (ids.isEmpty())
+            return jsonResponse(cellValuesAnswer({}));
+        return jsonResponse(cellValuesAnswer(
+            formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
     });
 
     // 10
     router.patch("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto route = organisationTableRoute(request);
-            if (const auto *r = std::get_if<ApiResponse>(&route))
-                return *r;
-            const TableRoute t = std::get<TableRoute>(route);
-            const QList<CellValueChange> changes = cellChangesFromJsonBody(readJsonBody(request));
-            if (!changes.isEmpty())
-                formDataEntryRepositoryFor(request)->putCellValuesBatch(changes, t.hospitalId, t.tableId,
-                                                                        sessionYear(request));
-            Json body = okAnswer();
-            body["applied"] = changes.size();
-            return jsonResponse(body);
-        });
+        const auto route = organisationTableRoute(request);
+        if (const auto *r = std::get_if<ApiResponse>(&route))
+            return *r;
+        const TableRoute t = std::get<TableRoute>(route);
+        const QList<CellValueChange> changes = cellChangesFromJsonBody(readJsonBody(request));
+        if (!changes.isEmpty())
+            formDataEntryRepositoryFor(request)->putCellValuesBatch(changes, t.hospitalId, t.tableId,
+                                                                    sessionYear(request));
+        Json body = okAnswer();
+        body["applied"] = changes.size();
+        return jsonResponse(body);
     });
 
     // 11
     router.put("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto route = organisationTableRoute(request);
-            if (const auto *r = std::get_if<ApiResponse>(&route))
-                return *r;
-            const TableRoute t = std::get<TableRoute>(route);
-            const Json body = readJsonBody(request);
-            const Json *list = json::member(body, "cellValues");
-            formDataEntryRepositoryFor(request)->replaceCellValuesForTable(
-                list ? cellValuesFromJsonList(*list) : CellValueMap(), t.hospitalId, t.tableId, sessionYear(request));
-            return jsonResponse(okAnswer());
-        });
+        const auto route = organisationTableRoute(request);
+        if (const auto *r = std::get_if<ApiResponse>(&route))
+            return *r;
+        const TableRoute t = std::get<TableRoute>(route);
+        const Json body = readJsonBody(request);
+        const Json *list = json::member(body, "cellValues");
+        formDataEntryRepositoryFor(request)->replaceCellValuesForTable(
+            list ? cellValuesFromJsonList(*list) : CellValueMap(), t.hospitalId, t.tableId, sessionYear(request));
+        return jsonResponse(okAnswer());
     });
 
     // 12
     router.get("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/fill-context", RouteGuard::token,
                [](ApiRequest &request) {
-                   return withFailureMapping([&] {
-                       const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                       if (const auto *r = std::get_if<ApiResponse>(&route))
-                           return *r;
-                       const SummaryRoute s = std::get<SummaryRoute>(route);
-                       const auto context = formDataEntryRepositoryFor(request)->loadSummaryTableFillContext(
-                           s.summaryReportId, s.id, sessionYear(request));
-                       if (!context)
-                           return jsonError(kTableNotFound, 404);
-                       return jsonResponse(formTableFillContextToJson(*context));
-                   });
+                   const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
+                   if (const auto *r = std::get_if<ApiResponse>(&route))
+                       return *r;
+                   const SummaryRoute s = std::get<SummaryRoute>(route);
+                   const auto context = formDataEntryRepositoryFor(request)->loadSummaryTableFillContext(
+                       s.summaryReportId, s.id, sessionYear(request));
+                   if (!context)
+                       return jsonError(kTableNotFound, 404);
+                   return jsonResponse(formTableFillContextToJson(*context));
                });
 
     // 13
     router.get(
         "/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/lpu-breakdown", RouteGuard::token,
         [](ApiRequest &request) {
-            return withFailureMapping([&] {
-                const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                if (const auto *r = std::get_if<ApiResponse>(&route))
-                    return *r;
-                const SummaryRoute s = std::get<SummaryRoute>(route);
-                const auto kind =
-                    formTableSummaryBreakdownKindFromName(QString::fromStdString(request.queryParam("kind")));
-                const auto column = parseQueryInt(request, "gridCol");
-                const auto row = parseQueryInt(request, "gridRow");
-                if (!kind || !column || !row)
-                    return jsonError(QStringLiteral("kind, gridCol and gridRow query parameters are required"), 400);
-                std::optional<QSet<qint64>> visible;
-                if (const auto filter = request.api().userSession.administrationAccessFilter())
-                    visible = QSet<qint64>(filter->begin(), filter->end());
-                const auto table = formDataEntryRepositoryFor(request)->loadSummaryLpuBreakdownVisibleTo(
-                    *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
-                if (!table)
-                    return jsonError(QStringLiteral("Breakdown not available"), 404);
-                return jsonResponse(formTableSummaryBreakdownTableToJson(*table));
-            });
+            const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
+            if (const auto *r = std::get_if<ApiResponse>(&route))
+                return *r;
+            const SummaryRoute s = std::get<SummaryRoute>(route);
+            const auto kind =
+                formTableSummaryBreakdownKindFromName(QString::fromStdString(request.queryParam("kind")));
+            const auto column = parseQueryInt(request, "gridCol");
+            const auto row = parseQueryInt(request, "gridRow");
+            if (!kind || !column || !row)
+                return jsonError(QStringLiteral("kind, gridCol and gridRow query parameters are required"), 400);
+            std::optional<QSet<qint64>> visible;
+            if (const auto filter = request.api().userSession.administrationAccessFilter())
+                visible = QSet<qint64>(filter->begin(), filter->end());
+            const auto table = formDataEntryRepositoryFor(request)->loadSummaryLpuBreakdownVisibleTo(
+                *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
+            if (!table)
+                return jsonError(QStringLiteral("Breakdown not available"), 404);
+            return jsonResponse(formTableSummaryBreakdownTableToJson(*table));
         });
 
     // 14: the report id is pinned to the report's own values (0); with
     // {"replace": true} the table is cleared and written in one transaction.
     router.patch("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells", RouteGuard::token,
                  [](ApiRequest &request) {
-                     return withFailureMapping([&] {
-                         const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                         if (const auto *r = std::get_if<ApiResponse>(&route))
-                             return *r;
-                         const SummaryRoute s = std::get<SummaryRoute>(route);
-                         const Json body = readJsonBody(request);
-                         const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
-                         const Json *replace = json::member(body, "replace");
-                         auto repo = formDataEntryRepositoryFor(request);
-                         if (replace && replace->is_boolean() && replace->get<bool>()) {
-                             CellValueMap values;
-                             for (const CellValueChange &c : changes)
-                                 values.insert(cellValueKey(c.column, c.row), c.value);
-                             repo->replaceSummaryCellValuesForTable(values, s.summaryReportId, s.id,
-                                                                    sessionYear(request));
-                         } else if (!changes.isEmpty()) {
-                             repo->putSummaryCellValuesBatch(changes, 0, s.summaryReportId, s.id, sessionYear(request));
-                         }
-                         Json answer = okAnswer();
-                         answer["applied"] = changes.size();
-                         return jsonResponse(answer);
-                     });
+                     const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
+                     if (const auto *r = std::get_if<ApiResponse>(&route))
+                         return *r;
+                     const SummaryRoute s = std::get<SummaryRoute>(route);
+                     const Json body = readJsonBody(request);
+                     const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
+                     const Json *replace = json::member(body, "replace");
+                     auto repo = formDataEntryRepositoryFor(request);
+                     if (replace && replace->is_boolean() && replace->get<bool>()) {
+                         CellValueMap values;
+                         for (const CellValueChange &c : changes)
+                             values.insert(cellValueKey(c.column, c.row), c.value);
+                         repo->replaceSummaryCellValuesForTable(values, s.summaryReportId, s.id,
+                                                                sessionYear(request));
+                     } else if (!changes.isEmpty()) {
+                         repo->putSummaryCellValuesBatch(changes, 0, s.summaryReportId, s.id, sessionYear(request));
+                     }
+                     Json answer = okAnswer();
+                     answer["applied"] = changes.size();
+                     return jsonResponse(answer);
                  });
 
     // 15
     router.del("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells", RouteGuard::token,
                [](ApiRequest &request) {
-                   return withFailureMapping([&] {
-                       const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                       if (const auto *r = std::get_if<ApiResponse>(&route))
-                           return *r;
-                       const SummaryRoute s = std::get<SummaryRoute>(route);
-                       formDataEntryRepositoryFor(request)->clearSummaryCellValuesForTable(0, s.summaryReportId, s.id,
-                                                                                           sessionYear(request));
-                       return noContent();
-                   });
+                   const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
+                   if (const auto *r = std::get_if<ApiResponse>(&route))
+                       return *r;
+                   const SummaryRoute s = std::get<SummaryRoute>(route);
+                   formDataEntryRepositoryFor(request)->clearSummaryCellValuesForTable(0, s.summaryReportId, s.id,
+                                                                                       sessionYear(request));
+                   return noContent();
                });
 
     // 16
     router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
-                    return withFailureMapping([&] {
-                        const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                        if (const auto *r = std::get_if<ApiResponse>(&route))
-                            return *r;
-                        const SummaryRoute s = std::get<SummaryRoute>(route);
-                        return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateSummaryTable(
-                            s.summaryReportId, s.id, sessionYear(request))));
-                    });
+                    const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
+                    if (const auto *r = std::get_if<ApiResponse>(&route))
+                        return *r;
+                    const SummaryRoute s = std::get<SummaryRoute>(route);
+                    return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateSummaryTable(
+                        s.summaryReportId, s.id, sessionYear(request))));
                 });
 
     // 17
     router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
-                    return withFailureMapping([&] {
-                        const auto route = summaryRoute(request, "formId", kInvalidSummaryOrForm);
-                        if (const auto *r = std::get_if<ApiResponse>(&route))
-                            return *r;
-                        const SummaryRoute s = std::get<SummaryRoute>(route);
-                        formDataEntryRepositoryFor(request)->recalculateSummaryForm(s.id, s.summaryReportId,
-                                                                                    sessionYear(request));
-                        return jsonResponse(okAnswer());
-                    });
+                    const auto route = summaryRoute(request, "formId", kInvalidSummaryOrForm);
+                    if (const auto *r = std::get_if<ApiResponse>(&route))
+                        return *r;
+                    const SummaryRoute s = std::get<SummaryRoute>(route);
+                    formDataEntryRepositoryFor(request)->recalculateSummaryForm(s.id, s.summaryReportId,
+                                                                                sessionYear(request));
+                    return jsonResponse(okAnswer());
                 });
 
     // 18
@@ -447,11 +395,9 @@ ApiRouter createFormDataEntryRouter()
                     if (const auto *r = std::get_if<ApiResponse>(&route))
                         return *r;
                     const SummaryRoute s = std::get<SummaryRoute>(route);
-                    return failureAs500([&] {
-                        const bool round = roundResultsOf(request);
-                        return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateCalculatedTable(
-                            round, s.summaryReportId, s.id, sessionYear(request))));
-                    });
+                    const bool round = roundResultsOf(request);
+                    return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateCalculatedTable(
+                        round, s.summaryReportId, s.id, sessionYear(request))));
                 });
 
     // 19
@@ -461,24 +407,20 @@ ApiRouter createFormDataEntryRouter()
                     if (const auto *r = std::get_if<ApiResponse>(&route))
                         return *r;
                     const SummaryRoute s = std::get<SummaryRoute>(route);
-                    return failureAs500([&] {
-                        const bool round = roundResultsOf(request);
-                        formDataEntryRepositoryFor(request)->recalculateCalculatedForm(s.id, round, s.summaryReportId,
-                                                                                       sessionYear(request));
-                        return jsonResponse(okAnswer());
-                    });
+                    const bool round = roundResultsOf(request);
+                    formDataEntryRepositoryFor(request)->recalculateCalculatedForm(s.id, round, s.summaryReportId,
+                                                                                   sessionYear(request));
+                    return jsonResponse(okAnswer());
                 });
 
     // 20
     router.del("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto route = organisationTableRoute(request);
-            if (const auto *r = std::get_if<ApiResponse>(&route))
-                return *r;
-            const TableRoute t = std::get<TableRoute>(route);
-            formDataEntryRepositoryFor(request)->clearCellValuesForTable(t.hospitalId, t.tableId, sessionYear(request));
-            return noContent();
-        });
+        const auto route = organisationTableRoute(request);
+        if (const auto *r = std::get_if<ApiResponse>(&route))
+            return *r;
+        const TableRoute t = std::get<TableRoute>(route);
+        formDataEntryRepositoryFor(request)->clearCellValuesForTable(t.hospitalId, t.tableId, sessionYear(request));
+        return noContent();
     });
 
     // 21: a merge of title cells in one transaction, so that a failure never
@@ -487,19 +429,17 @@ ApiRouter createFormDataEntryRouter()
         const auto tableId = parseRouteInt(request.pathParam("tableId"));
         if (!tableId)
             return jsonError(kInvalidTableId, 400);
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            for (const char *key : {"rowIndex", "colIndex", "mergeToRow", "mergeToCol"}) {
-                const Json *v = json::member(body, key);
-                if (!v || !v->is_number_integer())
-                    throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
-            }
-            const TableTitleStyle style = tableTitleStyleFromWireObject(body);
-            formDataEntryRepositoryFor(request)->mergeTableTitleCells(
-                *tableId, body["rowIndex"].get<qint64>(), body["colIndex"].get<qint64>(),
-                body["mergeToRow"].get<qint64>(), body["mergeToCol"].get<qint64>(), style);
-            return jsonResponse(okAnswer());
-        });
+        const Json body = readJsonBody(request);
+        for (const char *key : {"rowIndex", "colIndex", "mergeToRow", "mergeToCol"}) {
+            const Json *v = json::member(body, key);
+            if (!v || !v->is_number_integer())
+                throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
+        }
+        const TableTitleStyle style = tableTitleStyleFromWireObject(body);
+        formDataEntryRepositoryFor(request)->mergeTableTitleCells(
+            *tableId, body["rowIndex"].get<qint64>(), body["colIndex"].get<qint64>(),
+            body["mergeToRow"].get<qint64>(), body["mergeToCol"].get<qint64>(), style);
+        return jsonResponse(okAnswer());
     });
 
     addCalculationConditionRoutes(router);

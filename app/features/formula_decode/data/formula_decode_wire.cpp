@@ -6,15 +6,14 @@ namespace formula_decode_wire {
 
 namespace {
 
-// Absent or null gives none; a value of another type is no format failure
-// of the body but a wrong value, answered as an internal failure.
+// Absent or null gives none; a value of another type is ill-typed input.
 std::optional<QString> optionalText(const Json &body, const char *key)
 {
     const Json *v = json::member(body, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
-        throw AppError::state(QStringLiteral("%1 must be a string").arg(QString::fromLatin1(key)));
+        json::typeError(key, QStringLiteral("строка"));
     return v->get<QString>();
 }
 

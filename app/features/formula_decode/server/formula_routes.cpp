@@ -8,11 +8,9 @@ ApiRouter createFormulaRouter()
 {
     ApiRouter router;
     router.post(formula_decode_wire::kDecodePath, RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const FormulaDecodeRequest decode = formula_decode_wire::requestFromJson(readJsonBody(request));
-            const auto decoder = serverFormulaDecoder(request);
-            return jsonResponse(formula_decode_wire::resultToJson(decoder->decode(decode)));
-        });
+        const FormulaDecodeRequest decode = formula_decode_wire::requestFromJson(readJsonBody(request));
+        const auto decoder = serverFormulaDecoder(request);
+        return jsonResponse(formula_decode_wire::resultToJson(decoder->decode(decode)));
     });
     return router;
 }

@@ -88,7 +88,7 @@ ApiRouteHandler withId(std::function<ApiResponse(ApiRequest &, qint64)> work)
         const auto id = pathId(request);
         if (!id)
             return invalidId();
-        return withFailureMapping([&] { return work(request, *id); });
+        return work(request, *id);
     };
 }
 
@@ -100,18 +100,15 @@ ApiRouter createIndicatorsRouter()
 
     // 1
     router.get("/indicators/tree", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping(
-            [&] { return jsonResponse(wire::treeAnswer(indicatorsRepositoryFor(request)->loadMethodologyTree())); });
+        return jsonResponse(wire::treeAnswer(indicatorsRepositoryFor(request)->loadMethodologyTree()));
     });
 
     // 2
     router.post("/indicators", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const QString title = json::strictString(body, "title");
-            const std::optional<qint64> parentId = bodyOptInt(body, "parentId");
-            return jsonResponse(wire::idAnswer(indicatorsRepositoryFor(request)->insert(parentId, title)), 201);
-        });
+        const Json body = readJsonBody(request);
+        const QString title = json::strictString(body, "title");
+        const std::optional<qint64> parentId = bodyOptInt(body, "parentId");
+        return jsonResponse(wire::idAnswer(indicatorsRepositoryFor(request)->insert(parentId, title)), 201);
     });
 
     // 3
@@ -152,15 +149,8 @@ ApiRouter createIndicatorsRouter()
                    const auto axisIndex = queryInt(request, "axisIndex");
                    if (QString::fromStdString(type).trimmed().isEmpty() || !axisIndex)
                        return jsonError(QStringLiteral("type and axisIndex query parameters are required"), 400);
-                   try {
-                       indicatorsRepositoryFor(request)->deleteAxis(
-                           id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
-                   } catch (const AppError &e) {
-                       // This route answers the refusal of the header axis with its bare message.
-                       if (e.kind() == AppError::Kind::InvalidArgument)
-                           return jsonError(e.message(), 400);
-                       throw;
-                   }
+                   indicatorsRepositoryFor(request)->deleteAxis(
+                       id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
                    return jsonResponse(wire::okAnswer());
                }));
 
@@ -223,14 +213,12 @@ ApiRouter createIndicatorsRouter()
         const auto tableId = parseRouteInt(request.pathParam("tableId"));
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        return withFailureMapping([&] {
-            const QList<qint64> ids = wire::hospitalIdsFromBody(readJsonBody(request));
-            for (qint64 id : ids)
-                if (!request.api().userSession.allowsAdministration(id))
-                    return jsonError(QStringLiteral("Нет доступа к учреждению"), 403);
-            return jsonResponse(wire::cellValuesByHospitalAnswer(
-                reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, *tableId, request.api().config.year)));
-        });
+        const QList<qint64> ids = wire::hospitalIdsFromBody(readJsonBody(request));
+        for (qint64 id : ids)
+            if (!request.api().userSession.allowsAdministration(id))
+                return jsonError(QStringLiteral("Нет доступа к учреждению"), 403);
+        return jsonResponse(wire::cellValuesByHospitalAnswer(
+            reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, *tableId, request.api().config.year)));
     });
 
     return router;

@@ -54,43 +54,49 @@ ApiRouter createMedicalTypesRouter()
     });
 
     router.post("/medical-types", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const QString type = json::strictString(body, "type").trimmed();
-            if (type.isEmpty())
-                return jsonError(QStringLiteral("type is required"), 400);
-            const std::optional<qint64> parentId = json::strictOptInt(body, "parentId");
-            const LocalMedicalTypesRepository store = repo(request);
-            const qint64 id = store.insert(parentId, type);
-            const QList<MedicalTypeTreeNode> tree = store.loadTree();
-            const MedicalTypeRecord *created = findInTree(tree, id);
-            if (!created)
-                return jsonError(QStringLiteral("Created record not found"), 500);
-            return jsonResponse(medicalTypeRecordToJson(*created), 201);
-        });
+        const Json body = readJsonBody(request);
+        const QString type = json::strictString(body, "type").trimmed();
+        if (type.isEmpty())
+            return jsonError(QStringLiteral("type is required"), 400);
+        const std::optional<qint64> parentId = json::strictOptInt(body, "parentId");
+        const LocalMedicalTypesRepository store = repo(request);
+        const qint64 id = store.insert(parentId, type);
+        const QList<MedicalTypeTreeNode> tree = store.loadTree();
+        const MedicalTypeRecord *created = findInTree(tree, id);
+        if (!created)
+            return jsonError(QStringLiteral("Created record not found"), 500);
+        return jsonResponse(medicalTypeRecordToJson(*created), 201);
     });
 
     router.patch("/medical-types/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
             return invalidId();
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const LocalMedicalTypesRepository store = repo(request);
-            if (body.contains("type")) {
-                const Json &value = body.at("type");
-                if (!value.is_string() || QString::fromStdString(value.get<std::string>()).trimmed().isEmpty())
-                    return jsonError(QStringLiteral("type must be non-empty string"), 400);
-                store.updateType(*id, QString::fromStdString(value.get<std::string>()).trimmed());
-            }
-            if (body.contains("inheritFormsFromParent"))
-                store.updateInheritFormsFromParent(*id, json::strictBool(body, "inheritFormsFromParent", false));
-            const QList<MedicalTypeTreeNode> tree = store.loadTree();
-            const MedicalTypeRecord *stored = findInTree(tree, *id);
-            if (!stored)
-                return jsonError(QStringLiteral("Not found"), 404);
-            return jsonResponse(medicalTypeRecordToJson(*stored));
-        });
+        // The whole body is read and checked before anything is written: a
+        // bad second key must not leave the first one stored.
+        const Json body = readJsonBody(request);
+        std::optional<QString> type;
+        if (body.contains("type")) {
+            const Json *value = &body.at("type");
+            if (!value->is_string() || QString::fromStdString(value->get<std::string>()).trimmed().isEmpty())
+                return jsonError(QStringLiteral("type: ожидается непустая строка"), 400);
+            type = QString::fromStdString(value->get<std::string>()).trimmed();
+        }
+        std::optional<bool> inherit;
+        if (body.contains("inheritFormsFromParent"))
+            inherit = json::strictBool(body, "inheritFormsFromParent", false);
+        const LocalMedicalTypesRepository store = repo(request);
+        if (!findInTree(store.loadTree(), *id))
+            return jsonError(QStringLiteral("Not found"), 404);
+        if (type)
+            store.updateType(*id, *type);
+        if (inherit)
+            store.updateInheritFormsFromParent(*id, *inherit);
+        const QList<MedicalTypeTreeNode> tree = store.loadTree();
+        const MedicalTypeRecord *stored = findInTree(tree, *id);
+        if (!stored)
+            return jsonError(QStringLiteral("Not found"), 404);
+        return jsonResponse(medicalTypeRecordToJson(*stored));
     });
 
     router.put("/medical-types/<id>/forms/<formId>", RouteGuard::supervisor, [](ApiRequest &request) {
@@ -98,11 +104,9 @@ ApiRouter createMedicalTypesRouter()
         const auto formId = parseRouteInt(request.pathParam("formId"));
         if (!id || !formId)
             return invalidId();
-        return withFailureMapping([&] {
-            const bool linked = json::strictBool(readJsonBody(request), "linked", true);
-            repo(request).setTypeFormLink(*id, *formId, linked);
-            return jsonResponse(medical_types_wire::linkedAnswer(linked));
-        });
+        const bool linked = json::strictBool(readJsonBody(request), "linked", true);
+        repo(request).setTypeFormLink(*id, *formId, linked);
+        return jsonResponse(medical_types_wire::linkedAnswer(linked));
     });
 
     router.del("/medical-types/<id>", RouteGuard::supervisor, [](ApiRequest &request) {

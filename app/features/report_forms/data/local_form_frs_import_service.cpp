@@ -117,7 +117,7 @@ void FormFrsImportService::checkBackupDirInsideYear(const QString &backupDir, co
     const QString root = resolvedPath(QDir(yearDir).filePath(QStringLiteral("form_import_backup")));
     const QString dir = resolvedPath(backupDir);
     if (yearDir.isEmpty() || !dir.startsWith(root + u'/'))
-        throw AppError::state(QStringLiteral("Папка бэкапа %1 лежит вне %2: импорт отменён").arg(backupDir, root));
+        throw AppError(QStringLiteral("Папка бэкапа %1 лежит вне %2: импорт отменён").arg(backupDir, root), AppError::Kind::InvalidArgument);
 }
 
 FormFrsImportPlan FormFrsImportService::planFromFile(const QString &path, std::optional<int> year,
@@ -185,11 +185,11 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
         return result;
     }
     if (!plan.formId)
-        throw AppError::state(QStringLiteral("План импорта формы %1 не содержит id формы").arg(plan.formName));
+        throw AppError(QStringLiteral("План импорта формы %1 не содержит id формы").arg(plan.formName), AppError::Kind::InvalidArgument);
     if (plan.mode == FormFrsImportMode::migrate && !plan.map)
-        throw AppError::state(QStringLiteral("План импорта формы %1 не содержит карты миграции").arg(plan.formName));
+        throw AppError(QStringLiteral("План импорта формы %1 не содержит карты миграции").arg(plan.formName), AppError::Kind::InvalidArgument);
     if (plan.mode == FormFrsImportMode::wipeRequired && !wipeConfirmed)
-        throw AppError::state(QStringLiteral("Импорт формы %1 требует подтверждения затирания данных").arg(plan.formName));
+        throw AppError(QStringLiteral("Импорт формы %1 требует подтверждения затирания данных").arg(plan.formName), AppError::Kind::InvalidArgument);
     const qint64 formId = *plan.formId;
     const int theYear = year.value_or(0);
     const FormDataWipeBackup backup(_main);
@@ -198,9 +198,9 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
     const bool resuming = plan.mode == FormFrsImportMode::migrate && marker && marker->fromHash == currentHash
         && marker->toHash == plan.toHash;
     if (plan.mode == FormFrsImportMode::migrate && marker && !resuming)
-        throw AppError::state(QStringLiteral("Миграция данных формы %1 (%2 → %3) не завершена; повторите импорт того же "
+        throw AppError(QStringLiteral("Миграция данных формы %1 (%2 → %3) не завершена; повторите импорт того же "
                                              "файла или импортируйте с затиранием данных")
-                                  .arg(plan.formName, marker->fromHash, marker->toHash));
+                                  .arg(plan.formName, marker->fromHash, marker->toHash), AppError::Kind::InvalidArgument);
     const QList<qint64> tableIdsBefore = backup.tableIdsForForm(formId);
 
     qint64 written = 0;

@@ -21,7 +21,7 @@ AppError formatError(const QString &message)
 
 AppError formNotFound(qint64 formId)
 {
-    return AppError::state(QStringLiteral("Форма с id=%1 не найдена").arg(formId));
+    return AppError::notFound(QStringLiteral("Форма с id=%1 не найдена").arg(formId));
 }
 
 QVariant storedCustomType(const std::optional<CustomRowType> &type)

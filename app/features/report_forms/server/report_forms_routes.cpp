@@ -17,28 +17,6 @@
 
 namespace {
 
-struct Mapping {
-    bool format = false;   // format failures answer 400 with the message
-    bool notFound = false; // "не найдена" answers 404
-    bool state = false;    // state failures answer 400 with the message
-};
-
-ApiResponse mapped(const Mapping &m, const std::function<ApiResponse()> &work)
-{
-    try {
-        return work();
-    } catch (const std::exception &e) {
-        if (m.format && isFormatFailure(e))
-            return jsonError(failureMessage(e), 400);
-        if (m.notFound && failureFullText(e).contains(QStringLiteral("не найдена")))
-            return jsonError(QStringLiteral("Not found"), 404);
-        const auto *app = dynamic_cast<const AppError *>(&e);
-        if (m.state && app && app->kind() == AppError::Kind::State)
-            return jsonError(app->message(), 400);
-        return jsonError(failureFullText(e), 500);
-    }
-}
-
 ApiResponse ok()
 {
     Json body = Json::object();
@@ -156,41 +134,37 @@ ApiRouter createReportFormsRouter(ServerContext &context)
 
     // 2
     router.put("/report-forms/order", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        return mapped({true, false, false}, [&] {
-            const Json body = readJsonBody(request);
-            const Json *list = json::member(body, "orderedIds");
-            if (!list || !list->is_array())
-                return jsonError(QStringLiteral("orderedIds is required"), 400);
-            QList<qint64> ids;
-            for (const Json &e : *list) {
-                if (e.is_number_integer())
-                    ids.append(e.get<qint64>());
-                else if (e.is_number())
-                    ids.append(qint64(std::trunc(e.get<double>())));
-                else
-                    return jsonError(QStringLiteral("orderedIds must be a list of integers"), 400);
-            }
-            repo(request)->reorderForms(ids);
-            return ok();
-        });
+        const Json body = readJsonBody(request);
+        const Json *list = json::member(body, "orderedIds");
+        if (!list || !list->is_array())
+            return jsonError(QStringLiteral("orderedIds is required"), 400);
+        QList<qint64> ids;
+        for (const Json &e : *list) {
+            if (e.is_number_integer())
+                ids.append(e.get<qint64>());
+            else if (e.is_number())
+                ids.append(qint64(std::trunc(e.get<double>())));
+            else
+                return jsonError(QStringLiteral("orderedIds: ожидается список целых чисел"), 400);
+        }
+        repo(request)->reorderForms(ids);
+        return ok();
     });
 
     // 3
     router.post("/report-forms", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        return mapped({true, false, false}, [&] {
-            const Json body = readJsonBody(request);
-            const QString name = json::strictString(body, "formName").trimmed();
-            const QString title = json::strictString(body, "title").trimmed();
-            if (name.isEmpty() || title.isEmpty())
-                return jsonError(QStringLiteral("formName and title are required"), 400);
-            const bool calculated = json::strictBool(body, "calculated", false);
-            auto r = repo(request);
-            const qint64 id = r->insertForm(calculated, name, title);
-            const auto stored = findForm(*r, id);
-            if (!stored)
-                throw AppError::state(QStringLiteral("Форма с id=%1 не найдена после вставки").arg(id));
-            return jsonResponse(formRecordToJson(*stored), 201);
-        });
+        const Json body = readJsonBody(request);
+        const QString name = json::strictString(body, "formName").trimmed();
+        const QString title = json::strictString(body, "title").trimmed();
+        if (name.isEmpty() || title.isEmpty())
+            return jsonError(QStringLiteral("formName and title are required"), 400);
+        const bool calculated = json::strictBool(body, "calculated", false);
+        auto r = repo(request);
+        const qint64 id = r->insertForm(calculated, name, title);
+        const auto stored = findForm(*r, id);
+        if (!stored)
+            throw AppError::state(QStringLiteral("Форма с id=%1 не найдена после вставки").arg(id));
+        return jsonResponse(formRecordToJson(*stored), 201);
     });
 
     // 4
@@ -198,18 +172,16 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto id = idOf(request, "id");
         if (!id)
             return jsonError(QStringLiteral("Invalid id"), 400);
-        return mapped({true, false, false}, [&] {
-            auto r = repo(request);
-            auto form = findForm(*r, *id);
-            if (!form)
-                return jsonError(QStringLiteral("Not found"), 404);
-            const Json body = readJsonBody(request);
-            form->formName = json::strictString(body, "formName", form->formName);
-            form->title = json::strictString(body, "title", form->title);
-            form->calculated = json::strictBool(body, "calculated", form->calculated);
-            r->updateForm(*form);
-            return jsonResponse(formRecordToJson(*form));
-        });
+        auto r = repo(request);
+        auto form = findForm(*r, *id);
+        if (!form)
+            return jsonError(QStringLiteral("Not found"), 404);
+        const Json body = readJsonBody(request);
+        form->formName = json::strictString(body, "formName", form->formName);
+        form->title = json::strictString(body, "title", form->title);
+        form->calculated = json::strictBool(body, "calculated", form->calculated);
+        r->updateForm(*form);
+        return jsonResponse(formRecordToJson(*form));
     });
 
     // 5
@@ -226,11 +198,9 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto id = idOf(request, "id");
         if (!id)
             return jsonError(QStringLiteral("Invalid id"), 400);
-        return mapped({false, true, false}, [&] {
-            Json body = Json::object();
-            body["contentHash"] = repo(request)->computeFormStructureHash(*id);
-            return jsonResponse(body);
-        });
+        Json body = Json::object();
+        body["contentHash"] = repo(request)->computeFormStructureHash(*id);
+        return jsonResponse(body);
     });
 
     // 7
@@ -238,28 +208,24 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto id = idOf(request, "id");
         if (!id)
             return jsonError(QStringLiteral("Invalid id"), 400);
-        return mapped({false, true, false}, [&] {
-            Json body = Json::object();
-            body["content"] = FrsFileService().buildFileContent(repo(request)->exportForm(*id));
-            return jsonResponse(body);
-        });
+        Json body = Json::object();
+        body["content"] = FrsFileService().buildFileContent(repo(request)->exportForm(*id));
+        return jsonResponse(body);
     });
 
     // 8
     router.post("/report-forms/import-frs/plan", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        return mapped({true, false, false}, [&] {
-            const Json body = readJsonBody(request);
-            const QString content = requiredContent(body);
-            if (content.trimmed().isEmpty())
-                return contentRequired();
-            const QString yearDir = yearDirOf(request, *ctx);
-            auto r = repo(request);
-            const FormFrsImportPlan plan =
-                FormFrsImportService(r->database(), *r)
-                    .planFromContent(content, formDataMigrationMapsFromJsonList(json::member(body, "maps")),
-                                     request.api().config.year, yearDir);
-            return jsonResponse(formFrsImportPlanToApiJson(plan));
-        });
+        const Json body = readJsonBody(request);
+        const QString content = requiredContent(body);
+        if (content.trimmed().isEmpty())
+            return contentRequired();
+        const QString yearDir = yearDirOf(request, *ctx);
+        auto r = repo(request);
+        const FormFrsImportPlan plan =
+            FormFrsImportService(r->database(), *r)
+                .planFromContent(content, formDataMigrationMapsFromJsonList(json::member(body, "maps")),
+                                 request.api().config.year, yearDir);
+        return jsonResponse(formFrsImportPlanToApiJson(plan));
     });
 
     // 9
@@ -267,11 +233,9 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto id = idOf(request, "id");
         if (!id)
             return jsonError(QStringLiteral("Invalid id"), 400);
-        return mapped({false, true, false}, [&] {
-            Json body = Json::object();
-            body["content"] = repo(request)->buildCalculatedFormulasExportString(*id);
-            return jsonResponse(body);
-        });
+        Json body = Json::object();
+        body["content"] = repo(request)->buildCalculatedFormulasExportString(*id);
+        return jsonResponse(body);
     });
 
     // 10
@@ -280,37 +244,33 @@ ApiRouter createReportFormsRouter(ServerContext &context)
                     const auto id = idOf(request, "id");
                     if (!id)
                         return jsonError(QStringLiteral("Invalid id"), 400);
-                    return mapped({true, true, false}, [&] {
-                        const Json body = readJsonBody(request);
-                        repo(request)->importCalculatedFormulasFromLegacyText(*id, json::strictString(body, "content"));
-                        return ok();
-                    });
+                    const Json body = readJsonBody(request);
+                    repo(request)->importCalculatedFormulasFromLegacyText(*id, json::strictString(body, "content"));
+                    return ok();
                 });
 
     // 11
     router.post("/report-forms/import-frs/apply", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        return mapped({true, false, true}, [&] {
-            const Json body = readJsonBody(request);
-            const QString content = requiredContent(body);
-            if (content.trimmed().isEmpty())
-                return contentRequired();
-            const bool wipeConfirmed = json::strictBool(body, "wipeConfirmed", false);
-            QList<FormDataMigrationMap> candidates;
-            if (const Json *map = json::member(body, "map"); map && map->is_object())
-                candidates.append(formDataMigrationMapFromJson(*map));
-            candidates.append(formDataMigrationMapsFromJsonList(json::member(body, "maps")));
-            // The caller's working session decides year and files both for the
-            // plan made anew here and for the apply.
-            const QString yearDir = yearDirOf(request, *ctx);
-            const int year = request.api().config.year;
-            auto r = repo(request);
-            const FormFrsImportService service(r->database(), *r);
-            const FormFrsImportPlan plan = service.planFromContent(content, candidates, year, yearDir);
-            QString backupDir;
-            if (plan.mode == FormFrsImportMode::migrate || plan.mode == FormFrsImportMode::wipeRequired)
-                backupDir = FormFrsImportService::defaultExcelBackupDir(plan.formName, yearDir, plan.formId);
-            return jsonResponse(formFrsImportResultToApiJson(service.apply(plan, backupDir, wipeConfirmed, year, yearDir)));
-        });
+        const Json body = readJsonBody(request);
+        const QString content = requiredContent(body);
+        if (content.trimmed().isEmpty())
+            return contentRequired();
+        const bool wipeConfirmed = json::strictBool(body, "wipeConfirmed", false);
+        QList<FormDataMigrationMap> candidates;
+        if (const Json *map = json::member(body, "map"); map && map->is_object())
+            candidates.append(formDataMigrationMapFromJson(*map));
+        candidates.append(formDataMigrationMapsFromJsonList(json::member(body, "maps")));
+        // The caller's working session decides year and files both for the
+        // plan made anew here and for the apply.
+        const QString yearDir = yearDirOf(request, *ctx);
+        const int year = request.api().config.year;
+        auto r = repo(request);
+        const FormFrsImportService service(r->database(), *r);
+        const FormFrsImportPlan plan = service.planFromContent(content, candidates, year, yearDir);
+        QString backupDir;
+        if (plan.mode == FormFrsImportMode::migrate || plan.mode == FormFrsImportMode::wipeRequired)
+            backupDir = FormFrsImportService::defaultExcelBackupDir(plan.formName, yearDir, plan.formId);
+        return jsonResponse(formFrsImportResultToApiJson(service.apply(plan, backupDir, wipeConfirmed, year, yearDir)));
     });
 
     // 12
@@ -331,23 +291,21 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto formId = idOf(request, "formId");
         if (!formId)
             return jsonError(QStringLiteral("Invalid formId"), 400);
-        return mapped({true, false, false}, [&] {
-            const Json body = readJsonBody(request);
-            const QString name = json::strictString(body, "tableName").trimmed();
-            const QString title = json::strictString(body, "title").trimmed();
-            if (name.isEmpty() || title.isEmpty())
-                return jsonError(QStringLiteral("tableName and title are required"), 400);
-            const qint64 fixedColumns = json::strictInt(body, "fixedColumns", 0);
-            const qint64 fixedRows = json::strictInt(body, "fixedRows", 0);
-            const bool floatType = json::strictBool(body, "floatType", false);
-            const qint64 scan = json::strictInt(body, "scan", 0);
-            auto r = repo(request);
-            const qint64 id = r->insertTable(floatType, *formId, scan, name, title, fixedColumns, fixedRows);
-            const auto stored = findTable(*r, *formId, id);
-            if (!stored)
-                throw AppError::state(QStringLiteral("Таблица с id=%1 не найдена после вставки").arg(id));
-            return jsonResponse(formTableRecordToJson(*stored), 201);
-        });
+        const Json body = readJsonBody(request);
+        const QString name = json::strictString(body, "tableName").trimmed();
+        const QString title = json::strictString(body, "title").trimmed();
+        if (name.isEmpty() || title.isEmpty())
+            return jsonError(QStringLiteral("tableName and title are required"), 400);
+        const qint64 fixedColumns = json::strictInt(body, "fixedColumns", 0);
+        const qint64 fixedRows = json::strictInt(body, "fixedRows", 0);
+        const bool floatType = json::strictBool(body, "floatType", false);
+        const qint64 scan = json::strictInt(body, "scan", 0);
+        auto r = repo(request);
+        const qint64 id = r->insertTable(floatType, *formId, scan, name, title, fixedColumns, fixedRows);
+        const auto stored = findTable(*r, *formId, id);
+        if (!stored)
+            throw AppError::state(QStringLiteral("Таблица с id=%1 не найдена после вставки").arg(id));
+        return jsonResponse(formTableRecordToJson(*stored), 201);
     });
 
     // 14
@@ -355,24 +313,22 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        return mapped({true, false, false}, [&] {
-            const Json body = readJsonBody(request);
-            const auto formId = json::strictOptInt(body, "formId");
-            if (!formId)
-                return jsonError(QStringLiteral("formId is required in body"), 400);
-            auto r = repo(request);
-            auto table = findTable(*r, *formId, *tableId);
-            if (!table)
-                return jsonError(QStringLiteral("Not found"), 404);
-            table->tableName = json::strictString(body, "tableName", table->tableName);
-            table->title = json::strictString(body, "title", table->title);
-            table->fixedColumns = json::strictInt(body, "fixedColumns", table->fixedColumns);
-            table->fixedRows = json::strictInt(body, "fixedRows", table->fixedRows);
-            table->scan = json::strictInt(body, "scan", table->scan);
-            table->floatType = json::strictBool(body, "floatType", table->floatType);
-            r->updateTable(*table);
-            return jsonResponse(formTableRecordToJson(*table));
-        });
+        const Json body = readJsonBody(request);
+        const auto formId = json::strictOptInt(body, "formId");
+        if (!formId)
+            return jsonError(QStringLiteral("formId is required in body"), 400);
+        auto r = repo(request);
+        auto table = findTable(*r, *formId, *tableId);
+        if (!table)
+            return jsonError(QStringLiteral("Not found"), 404);
+        table->tableName = json::strictString(body, "tableName", table->tableName);
+        table->title = json::strictString(body, "title", table->title);
+        table->fixedColumns = json::strictInt(body, "fixedColumns", table->fixedColumns);
+        table->fixedRows = json::strictInt(body, "fixedRows", table->fixedRows);
+        table->scan = json::strictInt(body, "scan", table->scan);
+        table->floatType = json::strictBool(body, "floatType", table->floatType);
+        r->updateTable(*table);
+        return jsonResponse(formTableRecordToJson(*table));
     });
 
     // 15
@@ -409,25 +365,21 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        return mapped({true, false, false}, [&] {
-            auto r = repo(request);
-            const TableRowRecord row =
-                upsertAxis<TableRowRecord>(readJsonBody(request), r->loadRows(*tableId), *tableId, "rowIndex", "height");
-            r->upsertRow(row);
-            return jsonResponse(tableRowRecordToJson(row));
-        });
+        auto r = repo(request);
+        const TableRowRecord row =
+            upsertAxis<TableRowRecord>(readJsonBody(request), r->loadRows(*tableId), *tableId, "rowIndex", "height");
+        r->upsertRow(row);
+        return jsonResponse(tableRowRecordToJson(row));
     });
     router.put("/report-forms/tables/<tableId>/columns", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        return mapped({true, false, false}, [&] {
-            auto r = repo(request);
-            const TableColumnRecord column = upsertAxis<TableColumnRecord>(readJsonBody(request), r->loadColumns(*tableId),
-                                                                           *tableId, "colIndex", "width");
-            r->upsertColumn(column);
-            return jsonResponse(tableColumnRecordToJson(column));
-        });
+        auto r = repo(request);
+        const TableColumnRecord column = upsertAxis<TableColumnRecord>(readJsonBody(request), r->loadColumns(*tableId),
+                                                                       *tableId, "colIndex", "width");
+        r->upsertColumn(column);
+        return jsonResponse(tableColumnRecordToJson(column));
     });
 
     // 19
@@ -435,31 +387,29 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        return mapped({true, false, false}, [&] {
-            const Json body = readJsonBody(request);
-            for (const char *key : {"rowIndex", "colIndex"}) {
-                const Json *v = json::member(body, key);
-                if (!v || !v->is_number_integer())
-                    throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
-            }
-            TableTitleRecord t;
-            t.tableId = *tableId;
-            t.rowIndex = body["rowIndex"].get<qint64>();
-            t.colIndex = body["colIndex"].get<qint64>();
-            t.mergeToRow = json::strictInt(body, "mergeToRow", 0);
-            t.mergeToCol = json::strictInt(body, "mergeToCol", 0);
-            t.fontName = json::strictString(body, "fontName");
-            t.fontSize = json::strictInt(body, "fontSize", 0);
-            t.fontBold = json::strictBool(body, "fontBold", false);
-            t.fontItalic = json::strictBool(body, "fontItalic", false);
-            t.alignVertical = json::strictString(body, "alignVertical", QStringLiteral("T"));
-            t.alignHorizontal = json::strictString(body, "alignHorizontal", QStringLiteral("L"));
-            t.orientation = json::strictInt(body, "orientation", 0);
-            t.indent = json::strictInt(body, "indent", 0);
-            t.text = json::strictString(body, "text");
-            repo(request)->upsertTitle(t);
-            return jsonResponse(tableTitleRecordToJson(t));
-        });
+        const Json body = readJsonBody(request);
+        for (const char *key : {"rowIndex", "colIndex"}) {
+            const Json *v = json::member(body, key);
+            if (!v || !v->is_number_integer())
+                throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
+        }
+        TableTitleRecord t;
+        t.tableId = *tableId;
+        t.rowIndex = body["rowIndex"].get<qint64>();
+        t.colIndex = body["colIndex"].get<qint64>();
+        t.mergeToRow = json::strictInt(body, "mergeToRow", 0);
+        t.mergeToCol = json::strictInt(body, "mergeToCol", 0);
+        t.fontName = json::strictString(body, "fontName");
+        t.fontSize = json::strictInt(body, "fontSize", 0);
+        t.fontBold = json::strictBool(body, "fontBold", false);
+        t.fontItalic = json::strictBool(body, "fontItalic", false);
+        t.alignVertical = json::strictString(body, "alignVertical", QStringLiteral("T"));
+        t.alignHorizontal = json::strictString(body, "alignHorizontal", QStringLiteral("L"));
+        t.orientation = json::strictInt(body, "orientation", 0);
+        t.indent = json::strictInt(body, "indent", 0);
+        t.text = json::strictString(body, "text");
+        repo(request)->upsertTitle(t);
+        return jsonResponse(tableTitleRecordToJson(t));
     });
 
     // 20
@@ -467,14 +417,12 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        return mapped({true, false, false}, [&] {
-            const auto row = parseRouteInt(request.queryParam("rowIndex"));
-            const auto col = parseRouteInt(request.queryParam("colIndex"));
-            if (!row || !col)
-                return jsonError(QStringLiteral("rowIndex and colIndex query params are required"), 400);
-            repo(request)->deleteTitle(*tableId, *row, *col);
-            return ok();
-        });
+        const auto row = parseRouteInt(request.queryParam("rowIndex"));
+        const auto col = parseRouteInt(request.queryParam("colIndex"));
+        if (!row || !col)
+            return jsonError(QStringLiteral("rowIndex and colIndex query params are required"), 400);
+        repo(request)->deleteTitle(*tableId, *row, *col);
+        return ok();
     });
 
     return router;

@@ -36,15 +36,15 @@ std::optional<SubReport> findActive(LocalSubReportsRepository &repo, qint64 id)
     return std::nullopt;
 }
 
-// A title from the body: a text, or a failure answering 500 as any other
-// ill-typed value does; none when absent or null.
+// A title from the body: a text, or an ill-typed input (400); none when
+// absent or null.
 std::optional<QString> titleOf(const Json &body)
 {
     const Json *title = json::member(body, "title");
     if (!title || title->is_null())
         return std::nullopt;
     if (!title->is_string())
-        throw AppError::state(QStringLiteral("title: ожидается текст"));
+        json::typeError("title", QStringLiteral("строка"));
     return title->get<QString>();
 }
 
@@ -75,28 +75,26 @@ ApiRouter createSubReportsRouter(ServerContext &context)
 
     // 2
     router.post("/sub-reports", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const std::optional<QString> title = titleOf(body);
-            if (!title || title->trimmed().isEmpty())
-                return jsonError(QStringLiteral("title is required"), 400);
-            auto r = repo(request);
-            if (r->existsActiveWithTitle(*title))
-                return jsonError(kDuplicateTitle, 409);
-            const qint64 id = r->insertActive(*title);
-            try {
-                AppRuntimeConfig level = request.api().config;
-                level.activeSubReportId = id;
-                openUserFormDataDatabase(ensureYearUserFormDataFilePath(ctx->appRoot(), level), false)->close();
-            } catch (const std::exception &e) {
-                r->deleteById(id);
-                return jsonError(QStringLiteral("Не удалось создать файл данных: ") + failureMessage(e), 500);
-            }
-            const auto stored = findActive(*r, id);
-            if (!stored)
-                throw AppError::state(QStringLiteral("Подотчёт с id=%1 не найден после вставки").arg(id));
-            return jsonResponse(subReportToJson(*stored), 201);
-        });
+        const Json body = readJsonBody(request);
+        const std::optional<QString> title = titleOf(body);
+        if (!title || title->trimmed().isEmpty())
+            return jsonError(QStringLiteral("title is required"), 400);
+        auto r = repo(request);
+        if (r->existsActiveWithTitle(*title))
+            return jsonError(kDuplicateTitle, 409);
+        const qint64 id = r->insertActive(*title);
+        try {
+            AppRuntimeConfig level = request.api().config;
+            level.activeSubReportId = id;
+            openUserFormDataDatabase(ensureYearUserFormDataFilePath(ctx->appRoot(), level), false)->close();
+        } catch (const std::exception &e) {
+            r->deleteById(id);
+            return jsonError(QStringLiteral("Не удалось создать файл данных: ") + failureMessage(e), 500);
+        }
+        const auto stored = findActive(*r, id);
+        if (!stored)
+            throw AppError::state(QStringLiteral("Подотчёт с id=%1 не найден после вставки").arg(id));
+        return jsonResponse(subReportToJson(*stored), 201);
     });
 
     // 3
@@ -104,28 +102,26 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const auto id = levelIdOf(request);
         if (!id)
             return jsonError(QStringLiteral("Invalid id"), 400);
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            auto r = repo(request);
-            if (body.contains("title")) {
-                const std::optional<QString> title = titleOf(body);
-                if (!title || title->trimmed().isEmpty())
-                    return jsonError(QStringLiteral("title must be non-empty"), 400);
-                if (r->existsActiveWithTitleExcludingId(*title, *id))
-                    return jsonError(kDuplicateTitle, 409);
-                r->updateActiveTitle(*id, *title);
-            }
-            if (const Json *move = json::member(body, "move"); move && move->is_string()) {
-                if (*move == "up")
-                    r->moveUp(*id);
-                else if (*move == "down")
-                    r->moveDown(*id);
-            }
-            const auto stored = findActive(*r, *id);
-            if (!stored)
-                return jsonError(QStringLiteral("Not found"), 404);
-            return jsonResponse(subReportToJson(*stored));
-        });
+        const Json body = readJsonBody(request);
+        auto r = repo(request);
+        if (body.contains("title")) {
+            const std::optional<QString> title = titleOf(body);
+            if (!title || title->trimmed().isEmpty())
+                return jsonError(QStringLiteral("title: ожидается непустая строка"), 400);
+            if (r->existsActiveWithTitleExcludingId(*title, *id))
+                return jsonError(kDuplicateTitle, 409);
+            r->updateActiveTitle(*id, *title);
+        }
+        if (const Json *move = json::member(body, "move"); move && move->is_string()) {
+            if (*move == "up")
+                r->moveUp(*id);
+            else if (*move == "down")
+                r->moveDown(*id);
+        }
+        const auto stored = findActive(*r, *id);
+        if (!stored)
+            return jsonError(QStringLiteral("Not found"), 404);
+        return jsonResponse(subReportToJson(*stored));
     });
 
     // 4
@@ -144,22 +140,14 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const auto id = levelIdOf(request);
         if (!id)
             return jsonError(QStringLiteral("Invalid id"), 400);
-        try {
-            const Json body = readJsonBody(request);
-            const QList<qint64> sources = json::strictIntList(body, "sourceIds");
-            auto r = repo(request);
-            if (!findActive(*r, *id))
-                return jsonError(QStringLiteral("Not found"), 404);
-            SubReportsMergeService::sumIntoTarget(ctx->appRoot(), request.api().config, sources, *id,
-                                                  [](const std::function<void()> &job) { job(); });
-            return noContent();
-        } catch (const AppError &e) {
-            if (e.kind() == AppError::Kind::InvalidArgument)
-                return jsonError(e.message(), 400);
-            return jsonError(failureFullText(e), 500);
-        } catch (const std::exception &e) {
-            return jsonError(failureFullText(e), 500);
-        }
+        const Json body = readJsonBody(request);
+        const QList<qint64> sources = json::strictIntList(body, "sourceIds");
+        auto r = repo(request);
+        if (!findActive(*r, *id))
+            return jsonError(QStringLiteral("Not found"), 404);
+        SubReportsMergeService::sumIntoTarget(ctx->appRoot(), request.api().config, sources, *id,
+                                              [](const std::function<void()> &job) { job(); });
+        return noContent();
     });
 
     return router;

@@ -47,76 +47,72 @@ ApiRouter createAuthRouter(ServerContext &context)
     ApiRouter router;
 
     router.post("/auth/login", RouteGuard::publicRoute, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const QString login = json::strictString(body, "login").trimmed();
-            const QString password = json::strictString(body, "password");
-            if (login.isEmpty())
-                return jsonError(QStringLiteral("login is required"), 400);
-            // Refused before any hashing: an attacker's guesses cost the
-            // server nothing once the login or the address is slowed down.
-            LoginThrottle &throttle = context.loginThrottle();
-            const std::string address = request.http().remote_addr;
-            if (const auto wait = throttle.refusal(login, address)) {
-                const auto seconds = std::to_string((wait->count() + 999) / 1000);
-                return jsonResponse(Json{{"error", "Слишком много неудачных попыток входа, повторите через "
-                                                       + seconds + " с"}},
-                                    429, {{"Retry-After", seconds}});
+        const Json body = readJsonBody(request);
+        const QString login = json::strictString(body, "login").trimmed();
+        const QString password = json::strictString(body, "password");
+        if (login.isEmpty())
+            return jsonError(QStringLiteral("login is required"), 400);
+        // Refused before any hashing: an attacker's guesses cost the
+        // server nothing once the login or the address is slowed down.
+        LoginThrottle &throttle = context.loginThrottle();
+        const std::string address = request.http().remote_addr;
+        if (const auto wait = throttle.refusal(login, address)) {
+            const auto seconds = std::to_string((wait->count() + 999) / 1000);
+            return jsonResponse(Json{{"error", "Слишком много неудачных попыток входа, повторите через "
+                                                   + seconds + " с"}},
+                                429, {{"Retry-After", seconds}});
+        }
+        const bool manager = isReservedServiceLogin(login);
+        std::optional<AppUserRecord> user;
+        bool accepted = false;
+        const bool hashed = throttle.withHashingSlot([&] {
+            if (manager) {
+                const QString stored = context.configHolder().currentPtr()->managerPassword;
+                // Blank or kept in clear, the check would cost nothing.
+                if (!crypto::isHashedSecret(stored))
+                    AppUserPasswordCodec::spendVerification(password);
+                accepted = managerPasswordMatches(password, stored);
+            } else {
+                // A user without a password logs in locally only: over the
+                // network an empty password would be no credential at all.
+                user = LocalUsersRepository(context.databases().main).authenticateWithPassword(login, password);
+                accepted = user && user->hasPassword;
             }
-            const bool manager = isReservedServiceLogin(login);
-            std::optional<AppUserRecord> user;
-            bool accepted = false;
-            const bool hashed = throttle.withHashingSlot([&] {
-                if (manager) {
-                    const QString stored = context.configHolder().currentPtr()->managerPassword;
-                    // Blank or kept in clear, the check would cost nothing.
-                    if (!crypto::isHashedSecret(stored))
-                        AppUserPasswordCodec::spendVerification(password);
-                    accepted = managerPasswordMatches(password, stored);
-                } else {
-                    // A user without a password logs in locally only: over the
-                    // network an empty password would be no credential at all.
-                    user = LocalUsersRepository(context.databases().main).authenticateWithPassword(login, password);
-                    accepted = user && user->hasPassword;
-                }
-            });
-            if (!hashed)
-                return jsonResponse(Json{{"error", "Сервер занят, повторите вход позже"}}, 503, {{"Retry-After", "5"}});
-            if (!accepted) {
-                throttle.recordFailure(login, address);
-                return invalidCredentials();
-            }
-            throttle.recordSuccess(login);
-            if (manager)
-                return serviceManagerTokens(context);
-            return userTokens(context, *user);
         });
+        if (!hashed)
+            return jsonResponse(Json{{"error", "Сервер занят, повторите вход позже"}}, 503, {{"Retry-After", "5"}});
+        if (!accepted) {
+            throttle.recordFailure(login, address);
+            return invalidCredentials();
+        }
+        throttle.recordSuccess(login);
+        if (manager)
+            return serviceManagerTokens(context);
+        return userTokens(context, *user);
     });
 
     router.post("/auth/refresh", RouteGuard::publicRoute, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto token = readRefreshCookie(request.header("Cookie"));
-            if (!token || token->isEmpty())
-                return jsonError(QStringLiteral("Refresh cookie required"), 401);
-            const auto holder = context.refreshTokens().validate(*token);
-            if (!holder)
-                return jsonError(QStringLiteral("Invalid refresh token"), 401);
-            // Validation and revocation are two steps: the token is spent by
-            // whichever request revokes it, and only that one gets successors.
-            if (holder->isServiceManager) {
-                if (!context.refreshTokens().revoke(*token))
-                    return jsonError(QStringLiteral("Invalid refresh token"), 401);
-                return serviceManagerTokens(context);
-            }
-            if (!holder->userId)
-                return jsonError(QStringLiteral("Invalid refresh token"), 401);
-            const auto user = LocalUsersRepository(context.databases().main).findById(*holder->userId);
-            if (!user)
-                return jsonError(QStringLiteral("User not found"), 401);
+        const auto token = readRefreshCookie(request.header("Cookie"));
+        if (!token || token->isEmpty())
+            return jsonError(QStringLiteral("Refresh cookie required"), 401);
+        const auto holder = context.refreshTokens().validate(*token);
+        if (!holder)
+            return jsonError(QStringLiteral("Invalid refresh token"), 401);
+        // Validation and revocation are two steps: the token is spent by
+        // whichever request revokes it, and only that one gets successors.
+        if (holder->isServiceManager) {
             if (!context.refreshTokens().revoke(*token))
                 return jsonError(QStringLiteral("Invalid refresh token"), 401);
-            return userTokens(context, *user);
-        });
+            return serviceManagerTokens(context);
+        }
+        if (!holder->userId)
+            return jsonError(QStringLiteral("Invalid refresh token"), 401);
+        const auto user = LocalUsersRepository(context.databases().main).findById(*holder->userId);
+        if (!user)
+            return jsonError(QStringLiteral("User not found"), 401);
+        if (!context.refreshTokens().revoke(*token))
+            return jsonError(QStringLiteral("Invalid refresh token"), 401);
+        return userTokens(context, *user);
     });
 
     router.post("/auth/logout", RouteGuard::publicRoute, [&context](ApiRequest &request) {

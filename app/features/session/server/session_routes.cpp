@@ -12,30 +12,28 @@ ApiRouter createSessionRouter(ServerContext &context)
     ApiRouter router;
 
     router.get("/session", RouteGuard::token, [](ApiRequest &request) {
-        return withFailureMapping([&] { return jsonResponse(sessionToJson(request.api().config)); });
+        return jsonResponse(sessionToJson(request.api().config));
     });
 
     router.patch("/session", RouteGuard::token, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const SessionPatchFields fields = parseSessionPatchBody(request, context.appRoot());
-            const JwtClaims &claims = request.jwtClaims();
-            if (claims.isServiceManager) {
-                const AppRuntimeConfig global = context.configHolder().current();
-                const AppRuntimeConfig patched = applySessionPatch(context.appRoot(), global, fields, global);
-                checkSessionTarget(context.appRoot(), patched, true);
-                const AppRuntimeConfig next = context.persistRuntimeConfig(patched);
-                context.databasePool().invalidateForClaims(claims);
-                return jsonResponse(sessionToJson(next));
-            }
-            const qint64 userId = request.api().userSession.id().value_or(claims.sub.value_or(0));
-            const bool supervisor = request.api().userSession.isSupervisor();
-            const UserSessionRecord record =
-                context.userSessions().updateForUser(userId, fields, [&](const AppRuntimeConfig &next) {
-                    checkSessionTarget(context.appRoot(), next, supervisor);
-                });
+        const SessionPatchFields fields = parseSessionPatchBody(request, context.appRoot());
+        const JwtClaims &claims = request.jwtClaims();
+        if (claims.isServiceManager) {
+            const AppRuntimeConfig global = context.configHolder().current();
+            const AppRuntimeConfig patched = applySessionPatch(context.appRoot(), global, fields, global);
+            checkSessionTarget(context.appRoot(), patched, true);
+            const AppRuntimeConfig next = context.persistRuntimeConfig(patched);
             context.databasePool().invalidateForClaims(claims);
-            return jsonResponse(sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
-        });
+            return jsonResponse(sessionToJson(next));
+        }
+        const qint64 userId = request.api().userSession.id().value_or(claims.sub.value_or(0));
+        const bool supervisor = request.api().userSession.isSupervisor();
+        const UserSessionRecord record =
+            context.userSessions().updateForUser(userId, fields, [&](const AppRuntimeConfig &next) {
+                checkSessionTarget(context.appRoot(), next, supervisor);
+            });
+        context.databasePool().invalidateForClaims(claims);
+        return jsonResponse(sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
     });
 
     return router;

@@ -147,7 +147,7 @@ QByteArray bytesFromExportAnswer(const Json &answer)
     if (!value || value->is_null())
         return {};
     if (!value->is_string())
-        throw AppError::state(QStringLiteral("bytesBase64: ожидается текст"));
+        json::typeError("bytesBase64", QStringLiteral("строка"));
     const std::string text = value->get<std::string>();
     if (text.empty())
         return {};
@@ -162,7 +162,7 @@ QString stringOr(const Json &body, const char *key, const QString &def)
     if (!v || v->is_null())
         return def;
     if (!v->is_string())
-        throw AppError::state(QStringLiteral("%1: ожидается текст").arg(QLatin1String(key)));
+        json::typeError(key, QStringLiteral("строка"));
     return v->get<QString>();
 }
 

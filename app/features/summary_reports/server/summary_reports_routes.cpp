@@ -76,12 +76,10 @@ ApiRouter createSummaryReportsRouter()
 
     // 2
     router.post("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const Json body = readJsonBody(request);
-            const QString title = titleFromJson(body);
-            auto r = repo(request);
-            return reportAnswer(r, r.insertReport(title), 201);
-        });
+        const Json body = readJsonBody(request);
+        const QString title = titleFromJson(body);
+        auto r = repo(request);
+        return reportAnswer(r, r.insertReport(title), 201);
     });
 
     // 3
@@ -89,28 +87,24 @@ ApiRouter createSummaryReportsRouter()
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
             return invalidId();
-        return withFailureMapping([&] {
-            const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
-            auto r = repo(request);
-            if (!r.loadById(*id))
-                return notFound();
-            if (patch.includeAdministration)
-                r.updateIncludeAdministration(*id, *patch.includeAdministration);
-            else
-                r.updateReportHeader(*id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
-            return reportAnswer(r, *id);
-        });
+        const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
+        auto r = repo(request);
+        if (!r.loadById(*id))
+            return notFound();
+        if (patch.includeAdministration)
+            r.updateIncludeAdministration(*id, *patch.includeAdministration);
+        else
+            r.updateReportHeader(*id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
+        return reportAnswer(r, *id);
     });
 
     // 4
     router.del("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const QList<qint64> ids = idsFromJson(readJsonBody(request));
-            repo(request).deleteReports(ids);
-            ApiResponse r;
-            r.status = 204;
-            return r;
-        });
+        const QList<qint64> ids = idsFromJson(readJsonBody(request));
+        repo(request).deleteReports(ids);
+        ApiResponse r;
+        r.status = 204;
+        return r;
     });
 
     // 5
@@ -123,11 +117,9 @@ ApiRouter createSummaryReportsRouter()
             return jsonError(QStringLiteral("year query parameter is required"), 400);
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            const bool isRps = !request.hasQueryParam("format")
-                               || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
-            return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(*id, isRps, int(*year))));
-        });
+        const bool isRps = !request.hasQueryParam("format")
+                           || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
+        return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(*id, isRps, int(*year))));
     });
 
     // 6
@@ -137,14 +129,12 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            const ImportRequest import = importRequestFromJson(readJsonBody(request));
-            auto r = repo(request);
-            if (!r.loadById(*id))
-                return notFound();
-            r.importSummaryDataLegacyFile(import.isRps, *id, import.text, int(import.year.value_or(sessionYear(request))));
-            return reportAnswer(r, *id);
-        });
+        const ImportRequest import = importRequestFromJson(readJsonBody(request));
+        auto r = repo(request);
+        if (!r.loadById(*id))
+            return notFound();
+        r.importSummaryDataLegacyFile(import.isRps, *id, import.text, int(import.year.value_or(sessionYear(request))));
+        return reportAnswer(r, *id);
     });
 
     // 7
@@ -154,13 +144,11 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            auto r = repo(request);
-            if (!r.loadById(*id))
-                return notFound();
-            r.recalculate(*id, sessionYear(request));
-            return reportAnswer(r, *id);
-        });
+        auto r = repo(request);
+        if (!r.loadById(*id))
+            return notFound();
+        r.recalculate(*id, sessionYear(request));
+        return reportAnswer(r, *id);
     });
 
     // The organisations a summary counts, for the per-organisation exports
@@ -171,28 +159,26 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         if (!maySee(request, *id))
             return forbidden();
-        return withFailureMapping([&] {
-            auto r = repo(request);
-            const std::optional<SummaryReport> report = r.loadById(*id);
-            if (!report)
-                return notFound();
-            const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
-            QHash<qint64, QString> titles;
-            std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
-                for (const SummaryAdminNode &n : nodes) {
-                    titles.insert(n.id, n.title);
-                    index(n.children);
-                }
-            };
-            index(tree);
-            const AppUserSession &session = request.api().userSession;
-            QList<QPair<qint64, QString>> hospitals;
-            for (qint64 leaf : expandSelectedToLeafHospitalIds(
-                     tree, QSet<qint64>(report->includeAdministration.begin(), report->includeAdministration.end())))
-                if (session.isSupervisor() || session.allowsAdministration(leaf))
-                    hospitals.append({leaf, titles.value(leaf)});
-            return jsonResponse(includedHospitalsAnswer(hospitals));
-        });
+        auto r = repo(request);
+        const std::optional<SummaryReport> report = r.loadById(*id);
+        if (!report)
+            return notFound();
+        const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
+        QHash<qint64, QString> titles;
+        std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
+            for (const SummaryAdminNode &n : nodes) {
+                titles.insert(n.id, n.title);
+                index(n.children);
+            }
+        };
+        index(tree);
+        const AppUserSession &session = request.api().userSession;
+        QList<QPair<qint64, QString>> hospitals;
+        for (qint64 leaf : expandSelectedToLeafHospitalIds(
+                 tree, QSet<qint64>(report->includeAdministration.begin(), report->includeAdministration.end())))
+            if (session.isSupervisor() || session.allowsAdministration(leaf))
+                hospitals.append({leaf, titles.value(leaf)});
+        return jsonResponse(includedHospitalsAnswer(hospitals));
     });
 
     return router;

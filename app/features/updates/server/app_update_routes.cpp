@@ -152,11 +152,9 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
         answer["restarting"] = true;
         return jsonResponse(answer);
     } catch (const std::exception &e) {
+        // The gate opens again before the answer, which the one mapping gives.
         context.setProgramUpdateRestartPending(false);
-        if (isFormatFailure(e))
-            return jsonError(failureMessage(e), 400);
-        AppLogger::instance().error(QStringLiteral("program/apply"), kTag, failureFullText(e));
-        return jsonError(failureFullText(e), 500);
+        return failureResponse(e, &request);
     }
 }
 
@@ -250,10 +248,10 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
     const auto paths = std::make_shared<const UpdatePaths>(context.appRoot());
 
     router.get(updates_wire::kProgramStatusPath, RouteGuard::token, [ctx, paths](ApiRequest &) {
-        return withFailureMapping([&] { return programStatus(*paths, *ctx); });
+        return programStatus(*paths, *ctx);
     });
     router.get(updates_wire::kProgramPackagePath, RouteGuard::token, [paths](ApiRequest &) {
-        return withFailureMapping([&] { return programPackage(*paths); });
+        return programPackage(*paths);
     });
     router
         .post(updates_wire::kProgramApplyPath, RouteGuard::supervisor,
@@ -261,15 +259,15 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
         .withBodyLimit(kProgramPackageLimit);
     router
         .post(updates_wire::kContentMigrationsPath, RouteGuard::supervisor,
-              [](ApiRequest &request) { return withFailureMapping([&] { return contentMigrations(request); }); })
+              [](ApiRequest &request) { return contentMigrations(request); })
         .withBodyLimit(kYearPartsLimit);
     router
         .post(updates_wire::kYearFilesPath, RouteGuard::supervisor,
-              [ctx](ApiRequest &request) { return withFailureMapping([&] { return yearFiles(*ctx, request); }); })
+              [ctx](ApiRequest &request) { return yearFiles(*ctx, request); })
         .withBodyLimit(kYearPartsLimit);
     router.get(updates_wire::kYearPackMetaPath, RouteGuard::token,
-               [](ApiRequest &request) { return withFailureMapping([&] { return readYearPackMeta(request); }); });
+               [](ApiRequest &request) { return readYearPackMeta(request); });
     router.put(updates_wire::kYearPackMetaPath, RouteGuard::supervisor,
-               [](ApiRequest &request) { return withFailureMapping([&] { return writeYearPackMeta(request); }); });
+               [](ApiRequest &request) { return writeYearPackMeta(request); });
     return router;
 }

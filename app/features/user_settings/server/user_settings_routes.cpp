@@ -30,31 +30,27 @@ ApiRouter createUserSettingsRouter(ServerContext &context)
     auto store = std::make_shared<Store>(*context.databases().main, context.appRoot());
 
     router.get(user_settings_wire::path().toStdString(), RouteGuard::token, [store](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const JwtClaims &claims = request.jwtClaims();
-            const std::optional<qint64> userId =
-                claims.isServiceManager ? std::nullopt : std::optional<qint64>(claims.sub.value_or(0));
-            std::lock_guard lock(store->mutex);
-            return uiAnswer(store->repository.load(userId));
-        });
+        const JwtClaims &claims = request.jwtClaims();
+        const std::optional<qint64> userId =
+            claims.isServiceManager ? std::nullopt : std::optional<qint64>(claims.sub.value_or(0));
+        std::lock_guard lock(store->mutex);
+        return uiAnswer(store->repository.load(userId));
     });
 
     router.patch(user_settings_wire::path().toStdString(), RouteGuard::token, [&context, store](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const UserUiConfig ui = userSettingsFromRequestBody(readJsonBody(request));
-            const JwtClaims &claims = request.jwtClaims();
-            if (claims.isServiceManager) {
-                // The route replaces the whole preferences: an empty body
-                // clears them in the file too, as the answer says.
-                AppRuntimeConfigChanges changes;
-                changes.userUi = ui;
-                context.persistRuntimeConfigWithUserUi(context.configHolder().current().copyWith(changes));
-            } else {
-                std::lock_guard lock(store->mutex);
-                store->repository.save(ui, claims.sub.value_or(0));
-            }
-            return uiAnswer(ui);
-        });
+        const UserUiConfig ui = userSettingsFromRequestBody(readJsonBody(request));
+        const JwtClaims &claims = request.jwtClaims();
+        if (claims.isServiceManager) {
+            // The route replaces the whole preferences: an empty body
+            // clears them in the file too, as the answer says.
+            AppRuntimeConfigChanges changes;
+            changes.userUi = ui;
+            context.persistRuntimeConfigWithUserUi(context.configHolder().current().copyWith(changes));
+        } else {
+            std::lock_guard lock(store->mutex);
+            store->repository.save(ui, claims.sub.value_or(0));
+        }
+        return uiAnswer(ui);
     });
 
     return router;

@@ -49,49 +49,43 @@ ApiRouter createUsersRouter(ServerContext &context)
     });
 
     router.post(list, RouteGuard::supervisor, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
-            const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
-            context.refreshTokens().revokeAllForServiceManager();
-            return userAnswer(saved, 201);
-        });
+        const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
+        const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
+        context.refreshTokens().revokeAllForServiceManager();
+        return userAnswer(saved, 201);
     });
 
     router.patch(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto id = parseRouteInt(request.pathParam("id"));
-            if (!id)
-                return jsonError(QStringLiteral("Invalid id"), 400);
-            const LocalUsersRepository users = usersOf(context);
-            const auto before = users.findById(*id);
-            if (!before)
-                return jsonError(QStringLiteral("Not found"), 404);
-            const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
-            const AppUserRecord saved = users.save(draft);
-            // Assignments and the login may have changed: the guards must
-            // see the stored user at its next request.
-            context.userCache().drop(*id);
-            const bool passwordChanged = draft.clearPassword || (draft.newPassword && !draft.newPassword->isEmpty());
-            if (passwordChanged || saved.userType != before->userType)
-                dropSessionsOfUser(context, *id);
-            return userAnswer(saved, 200);
-        });
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return jsonError(QStringLiteral("Invalid id"), 400);
+        const LocalUsersRepository users = usersOf(context);
+        const auto before = users.findById(*id);
+        if (!before)
+            return jsonError(QStringLiteral("Not found"), 404);
+        const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
+        const AppUserRecord saved = users.save(draft);
+        // Assignments and the login may have changed: the guards must
+        // see the stored user at its next request.
+        context.userCache().drop(*id);
+        const bool passwordChanged = draft.clearPassword || (draft.newPassword && !draft.newPassword->isEmpty());
+        if (passwordChanged || saved.userType != before->userType)
+            dropSessionsOfUser(context, *id);
+        return userAnswer(saved, 200);
     });
 
     router.del(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const auto id = parseRouteInt(request.pathParam("id"));
-            if (!id)
-                return jsonError(QStringLiteral("Invalid id"), 400);
-            const LocalUsersRepository users = usersOf(context);
-            if (!users.findById(*id))
-                return jsonError(QStringLiteral("Not found"), 404);
-            users.softDelete(*id);
-            dropSessionsOfUser(context, *id);
-            ApiResponse r;
-            r.status = 204;
-            return r;
-        });
+        const auto id = parseRouteInt(request.pathParam("id"));
+        if (!id)
+            return jsonError(QStringLiteral("Invalid id"), 400);
+        const LocalUsersRepository users = usersOf(context);
+        if (!users.findById(*id))
+            return jsonError(QStringLiteral("Not found"), 404);
+        users.softDelete(*id);
+        dropSessionsOfUser(context, *id);
+        ApiResponse r;
+        r.status = 204;
+        return r;
     });
 
     return router;

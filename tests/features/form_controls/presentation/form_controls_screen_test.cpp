@@ -14,6 +14,7 @@
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fixture_year.h"
+#include "support/signal_wait.h"
 #include "support/test_files.h"
 
 #include <QApplication>
@@ -37,15 +38,6 @@ QString q(const char *s) { return QString::fromUtf8(s); }
 
 // Waits for one emission of the signal; the timer only ends a wait that a
 // broken build would never end.
-template <typename Obj, typename Signal>
-void waitFor(Obj *object, Signal signal)
-{
-    QEventLoop loop;
-    QObject::connect(object, signal, &loop, &QEventLoop::quit);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void saveShot(QWidget *w, const char *name)
 {
     const QString dir = qEnvironmentVariable("FORM_CONTROLS_SHOTS");
@@ -95,21 +87,14 @@ protected:
         screen->resize(1280, 720);
         screen->show();
         viewModel->load();
-        while (!viewModel->ready() || viewModel->ready()->contentEpoch < 1)
-            waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+        ASSERT_TRUE(waitFor([&] { return viewModel->ready() && viewModel->ready()->contentEpoch >= 1; }));
     }
     QString runCommand(const std::function<void()> &command)
     {
         QString text;
-        QEventLoop loop;
-        auto c = QObject::connect(screen.get(), &FormControlsScreen::commandFinished, &loop, [&](const QString &t) {
-            text = t;
-            loop.quit();
-        });
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        command();
-        loop.exec();
-        QObject::disconnect(c);
+        // A command that finishes at once has emitted before the wait.
+        EXPECT_TRUE(waitForSignal(screen.get(), &FormControlsScreen::commandFinished, command,
+                                  [&](const QString &t) { text = t; }));
         return text;
     }
     LocalFormControlsRepository store() { return LocalFormControlsRepository(year->main()); }
@@ -156,8 +141,8 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     screen->leftField()->setPlainText(q("СТР2ГР3"));
     screen->rightField()->setPlainText(q("СТР3ГР3"));
     screen->commentField()->setText(q("Из экрана"));
-    viewModel->setListFilter(FormControlListFilter::byForm);
-    waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    waitForSignal(viewModel.get(), &FormControlsViewModel::stateChanged,
+                  [&] { viewModel->setListFilter(FormControlListFilter::byForm); });
     EXPECT_EQ(screen->leftField()->toPlainText(), q("СТР2ГР3"));
     EXPECT_EQ(runCommand([&] { screen->save(); }), QString());
     EXPECT_EQ(store().searchControlsByCommentSubstring(q("Из экрана")).size(), 1);
@@ -173,8 +158,8 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(screen->leftField(), &focusIn);
     EXPECT_EQ(screen->binder()->activeField(), q("left"));
-    screen->leftField()->moveCursor(QTextCursor::End);
-    waitFor(screen->binder(), &FormulaDecodeBinder::stateChanged);
+    waitForSignal(screen->binder(), &FormulaDecodeBinder::stateChanged,
+                  [&] { screen->leftField()->moveCursor(QTextCursor::End); });
     EXPECT_FALSE(screen->binder()->state().referenceText.isEmpty());
 }
 
@@ -239,9 +224,7 @@ TEST_F(FormControlsScreenTest, CommentToolsInAdminMode)
     const QString suggested = screen->mismatches().value(first);
     EXPECT_EQ(suggested, q("стр1гр3 >= гр3(стр2+стр3)_2025a"));
     screen->replaceOneComment(first, suggested);
-    waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
-    while (screen->mismatches().contains(first))
-        waitFor(viewModel.get(), &FormControlsViewModel::stateChanged);
+    ASSERT_TRUE(waitFor([&] { return !screen->mismatches().contains(first); }));
     EXPECT_EQ(store().loadSavedControlRecordById(first)->comment, suggested);
 
     answer = 1;
@@ -311,8 +294,7 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
     EXPECT_EQ(review->searchField()->text(), q("2026"));
     EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
     review->searchField()->setText(q("строк"));
-    review->runCheck();
-    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     ASSERT_TRUE(review->isReady());
     EXPECT_EQ(review->rows().size(), 2);
     EXPECT_EQ(review->statusText(), q("Найдено: 2, расхождений: 2, стр. 1/1 (2 в фильтре)"));
@@ -324,8 +306,7 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
     EXPECT_EQ(review->rowMenuText(0), q("Заменить (2)"));
 
     review->replacePage();
-    while (review->isRunning())
-        waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitFor([&] { return !review->isRunning(); }));
     EXPECT_EQ(review->listMessage(), q("Расхождений нет"));
     EXPECT_FALSE(review->pagerShown());
     EXPECT_EQ(review->statusText(), q("Найдено: 2, расхождений: 0, стр. 1/1 (0 в фильтре)"));
@@ -333,8 +314,7 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
         EXPECT_TRUE(c.comment.endsWith(q("_2025a")));
 
     review->searchField()->setText(q("ничего такого"));
-    review->runCheck();
-    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     EXPECT_EQ(review->statusText(), q("Найдено: 0, расхождений: 0, стр. 1/1 (0 в фильтре)"));
     EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
 }
@@ -396,8 +376,7 @@ TEST_F(FormControlsScreenTest, ReviewRowsSurviveTheirOwnClicks)
     review->resize(1280, 720);
     review->show();
     review->searchField()->setText(q("строк"));
-    review->runCheck();
-    waitFor(review.get(), &ControlCommentReviewScreen::settled);
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     ASSERT_EQ(review->pageRows().size(), 2);
     // A real click on a row frame rebuilds the list from inside the frame's
     // own handler.

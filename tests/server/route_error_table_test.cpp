@@ -1,0 +1,210 @@
+// The rights-and-errors table over every mounted route, taken from the
+// server's own route table, so a route added later is in it at once: the
+// same mistake gets the same status on every route, and none of the refused
+// requests writes anything to the year.
+#include "server/root/api_routes.h"
+#include "server/server_context.h"
+#include "support/fixture_year.h"
+#include "support/http_test_harness.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+// Routes that read no JSON body: a malformed body is not theirs to refuse.
+// A route that takes a JSON body does not belong here.
+const std::set<std::string> kWithoutJsonBody = {
+    "POST /api/v1/auth/refresh",
+    "POST /api/v1/auth/logout",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate",
+};
+
+// The content of every table of a database, a digest per table.
+std::map<std::string, QByteArray> contentDigest(LocalDatabase &db)
+{
+    std::map<std::string, QByteArray> out;
+    const SqlRows tables = db.rawQuery(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+        {});
+    for (const SqlRow &table : tables) {
+        const QString name = table.toString("name");
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QStringList lines;
+        for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT * FROM \"%1\"").arg(name), {})) {
+            QString line;
+            for (const QVariant &value : row.values())
+                line += value.toString() + QChar(0x1F);
+            lines << line;
+        }
+        lines.sort();
+        for (const QString &line : lines)
+            hash.addData(line.toUtf8());
+        out[name.toStdString()] = hash.result();
+    }
+    return out;
+}
+
+// The tables whose content differs.
+std::string changedTables(const std::map<std::string, QByteArray> &a, const std::map<std::string, QByteArray> &b)
+{
+    std::string out;
+    for (const auto &[name, digest] : a) {
+        const auto other = b.find(name);
+        if (other == b.end() || other->second != digest)
+            out += name + " ";
+    }
+    return out;
+}
+
+std::string withParams(const std::string &pattern, const std::string &value)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < pattern.size()) {
+        const size_t open = pattern.find('<', at);
+        if (open == std::string::npos) {
+            out += pattern.substr(at);
+            break;
+        }
+        const size_t close = pattern.find('>', open);
+        out += pattern.substr(at, open - at) + value;
+        at = close + 1;
+    }
+    return out;
+}
+
+class RouteErrorTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HttpTestServer::Options options;
+        auto root = std::make_shared<QString>();
+        options.prepareRoot = [this, root](const QString &appRoot) {
+            *root = QDir(appRoot).filePath(QStringLiteral("database"));
+            year.emplace(FixtureYear::create(QDir(*root).filePath(QStringLiteral("2025")), 2025));
+        };
+        options.adjustSettings = [root](AppRuntimeConfig &config) {
+            config.databases = {DatabaseStorageEntry{QStringLiteral("Тестовое хранилище"), *root}};
+            config.activeDatabasePath = *root;
+        };
+        server = std::make_unique<HttpTestServer>(options);
+        manager = HttpTestServer::bearer(server->loginAsManager());
+        server->addUser(QStringLiteral("plain"), QStringLiteral("plain-secret"));
+        plain = HttpTestServer::bearer(server->login(QStringLiteral("plain"), QStringLiteral("plain-secret")));
+        // The first request of a caller opens its working session; done here,
+        // it is not taken for a write of a refused request.
+        for (const auto &caller : {manager, plain})
+            ASSERT_EQ(server->request("GET", "/api/v1/medical-types/tree", caller).status, 200);
+        routes = createApiHandler(server->context())->routes().listRoutes();
+    }
+
+    // Both databases of the working year, as they are now.
+    std::map<std::string, QByteArray> snapshot()
+    {
+        std::map<std::string, QByteArray> out = contentDigest(year->main());
+        for (const auto &[name, digest] : contentDigest(year->userData()))
+            out["data:" + name] = digest;
+        return out;
+    }
+
+    std::optional<FixtureYear> year;
+    std::unique_ptr<HttpTestServer> server;
+    httplib::Headers manager;
+    httplib::Headers plain;
+    std::vector<ApiRouteTable::Listed> routes;
+};
+
+TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWritesNothing)
+{
+    ASSERT_GT(routes.size(), 100u);
+    auto before = snapshot();
+    int bodyRoutes = 0;
+    for (const ApiRouteTable::Listed &route : routes) {
+        const std::string name = route.method + " " + route.path;
+        SCOPED_TRACE(name);
+        const bool hasParams = route.path.find('<') != std::string::npos;
+        const std::string path = withParams(route.path, "987654321");
+        // Rights: no token, then a plain user on a supervisor's route.
+        if (route.guard != RouteGuard::publicRoute) {
+            EXPECT_EQ(server->request(route.method, path, {}, "{}").status, 401);
+            if (route.guard == RouteGuard::supervisor)
+                EXPECT_EQ(server->request(route.method, path, plain, "{}").status, 403);
+        }
+        const bool readsBody = route.method == "POST" || route.method == "PUT" || route.method == "PATCH";
+        if (!readsBody || kWithoutJsonBody.count(name))
+            continue;
+        ++bodyRoutes;
+        // Malformed JSON, and JSON that is no object. An id of the path may
+        // be looked up first; either way the answer comes before a write.
+        for (const char *body : {"{\"a\":", "[1,2]", "\"text\""}) {
+            SCOPED_TRACE(body);
+            const auto answer = server->request(route.method, path, manager, body);
+            if (hasParams)
+                EXPECT_TRUE(answer.status == 400 || answer.status == 404) << answer.status << " " << answer.body;
+            else
+                EXPECT_EQ(answer.status, 400) << answer.body;
+            const Json json = answer.json();
+            EXPECT_TRUE(json.is_object() && json.contains("error")) << answer.body;
+            EXPECT_EQ(answer.body.find("Invalid argument"), std::string::npos) << answer.body;
+            EXPECT_EQ(answer.body.find("Bad state"), std::string::npos) << answer.body;
+        }
+        const auto after = snapshot();
+        EXPECT_EQ(changedTables(before, after), "") << "a refused request wrote to the year";
+        before = after;
+    }
+    EXPECT_GT(bodyRoutes, 50);
+}
+
+TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)
+{
+    const std::string manyTypes = R"({"type":"Другое","inheritFormsFromParent":"да"})";
+    const std::string typePath = "/api/v1/medical-types/" + std::to_string(year->ids().typeClinics);
+    const auto before = snapshot();
+    const struct {
+        const char *name;
+        const char *method;
+        std::string path;
+        std::string body;
+        int status;
+        const char *error; // empty: not compared
+    } cases[] = {
+        {"form name of the wrong type", "POST", "/api/v1/report-forms", R"({"formName":5,"title":"Т"})", 400,
+         "formName: ожидается строка"},
+        {"form without a name", "POST", "/api/v1/report-forms", R"({"title":"Т"})", 400, ""},
+        {"level title of the wrong type", "POST", "/api/v1/sub-reports", R"({"title":5})", 400,
+         "title: ожидается строка"},
+        {"reference of the wrong type", "POST", "/api/v1/formula/decode", R"({"referenceText":12})", 400,
+         "referenceText: ожидается строка"},
+        {"type under an unknown parent", "POST", "/api/v1/medical-types", R"({"type":"x","parentId":987654})", 409,
+         ""},
+        {"rename with an ill-typed switch", "PATCH", typePath, manyTypes, 400,
+         "inheritFormsFromParent: ожидается логическое значение"},
+        {"unknown form", "PATCH", "/api/v1/report-forms/987654", R"({"title":"Т"})", 404, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = server->request(c.method, c.path, manager, c.body);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        if (*c.error)
+            EXPECT_EQ(answer.json().value("error", std::string()), c.error) << answer.body;
+        EXPECT_EQ(answer.body.find("SQL:"), std::string::npos) << answer.body;
+    }
+    EXPECT_EQ(changedTables(before, snapshot()), "");
+
+    // A duplicate form name is a conflict, and its answer names no statement.
+    const auto first = server->request("POST", "/api/v1/report-forms", manager, R"({"formName":"Ф500","title":"Т"})");
+    ASSERT_EQ(first.status, 201) << first.body;
+    const auto again = server->request("POST", "/api/v1/report-forms", manager, R"({"formName":"Ф500","title":"Т"})");
+    EXPECT_EQ(again.status, 409) << again.body;
+    EXPECT_EQ(again.body.find("SQL:"), std::string::npos) << again.body;
+    EXPECT_EQ(again.body.find("INSERT"), std::string::npos) << again.body;
+}
+
+} // namespace
