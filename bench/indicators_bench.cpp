@@ -123,10 +123,11 @@ public:
         ++gRequests;
         return _inner.loadSummaryCellValues(s, t, y);
     }
-    QHash<qint64, FormulaCellValues> loadCellValuesByHospital(const QList<qint64> &h, qint64 t, int y) const override
+    QHash<qint64, FormulaCellValues> loadCellValuesByHospital(const QList<qint64> &h, qint64 t, int y,
+                                                              const std::optional<QSet<QString>> &keys) const override
     {
         ++gRequests;
-        return _inner.loadCellValuesByHospital(h, t, y);
+        return _inner.loadCellValuesByHospital(h, t, y, keys);
     }
 
 private:

@@ -258,10 +258,16 @@ void BM_HealthWhileRecalculating(benchmark::State &state)
         std::atomic<bool> stop{false};
         std::atomic<int> recalculations{0};
         std::thread worker([&] {
+            // A whole-tree recalculation of the full year takes longer than
+            // the harness's request time-out.
+            httplib::Client client("127.0.0.1", server.port());
+            client.set_read_timeout(1800);
             for (int i = 0; i < 3; ++i) {
-                const auto r = server.request("POST", path, manager);
-                if (r.status != 200)
+                const auto r = client.Post(path.c_str(), manager, std::string(), "application/json");
+                if (!r || r->status != 200) {
+                    std::fprintf(stderr, "recalculate: %d\n", r ? r->status : -1);
                     std::abort();
+                }
                 ++recalculations;
             }
             stop = true;

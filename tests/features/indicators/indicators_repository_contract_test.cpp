@@ -440,6 +440,10 @@ TEST_P(IndicatorsRepositoryContract, ReportCellReads)
     const auto byHospital = cells.loadCellValuesByHospital({1, 2, 4}, table, year);
     EXPECT_EQ(byHospital.size(), 2);
     EXPECT_EQ(byHospital.value(2), (FormulaCellValues{{QStringLiteral("2_3"), 4.0}, {QStringLiteral("3_3"), 1.5}}));
+    // Only the cells asked for.
+    const auto only = cells.loadCellValuesByHospital({1, 2}, table, year, QSet<QString>{QStringLiteral("3_3")});
+    EXPECT_EQ(only.size(), 1);
+    EXPECT_EQ(only.value(2), (FormulaCellValues{{QStringLiteral("3_3"), 1.5}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, IndicatorsRepositoryContract,

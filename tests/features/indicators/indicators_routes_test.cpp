@@ -161,6 +161,8 @@ TEST(IndicatorsRoutesTest, OrganisationValuesOnlyOfTheCallersOrganisations)
              R"({"hospitalIds":[)" + own + "," + other + "]}", 403, R"({"error":"Нет доступа к учреждению"})"},
             {"manager", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", s.manager,
              R"({"hospitalIds":[)" + own + "," + other + "]}", 200, ""},
+            {"cells of another kind", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", s.manager,
+             R"({"hospitalIds":[1],"cells":[5]})", 400, ""},
             {"word table", "POST", "/api/v1/indicators/tables/x/cells-by-hospital", s.manager, "{}", 400,
              R"({"error":"Invalid tableId"})"},
             {"summed in the body, own", "POST", "/api/v1/form-data-entry/tables/1/cells-summed", s.plain,

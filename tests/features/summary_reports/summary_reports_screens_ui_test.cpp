@@ -651,3 +651,41 @@ TEST_F(SummaryScreensTest, AUserComposesOnlyOfTheOrganisationsTheyMaySee)
     EXPECT_EQ(tree[1].id, year.ids().territorySouth);
     EXPECT_EQ(tree[1].children.size(), 1);
 }
+
+TEST_F(SummaryScreensTest, FormsScreenMenuOpensOnFormNodesOnly)
+{
+    int menus = 0;
+    QStringList asked;
+    SummaryReportFormsScreen::Dialogs dialogs;
+    dialogs.formMenu = [&](QWidget *, const QPoint &) -> std::optional<QString> {
+        ++menus;
+        return QStringLiteral("recalculate_form");
+    };
+    dialogs.confirm = [&](QWidget *, const QString &, const QString &text) {
+        asked << text;
+        return false;
+    };
+    SummaryReportFormsScreen screen(context, year.ids().summaryReport, dialogs);
+    screen.show();
+    QSignalSpy loaded(&screen, &SummaryReportFormsScreen::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    QSignalSpy tables(&screen, &SummaryReportFormsScreen::tablesLoaded);
+    screen.ensureTablesLoaded(year.ids().formF11);
+    ASSERT_TRUE(tables.wait(10000));
+
+    const QString tableKey = tableTreeKey(year.ids().formF11, year.ids().tableF11_1000);
+    screen.showFormContextMenu(tableKey, QPoint());
+    EXPECT_EQ(menus, 0); // a table node: selected, no menu
+    EXPECT_TRUE(screen.resolveSelection() && screen.resolveSelection()->table);
+    screen.showFormContextMenu(formTreeKey(year.ids().formF11), QPoint());
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Пересчитать все таблицы формы «Ф11»?\n\nВведённые ранее данные будут перезаписаны.")});
+    EXPECT_FALSE(screen.isBusy()); // "Нет" runs nothing
+
+    // "Обновить" empties the table cache: the table node no longer resolves.
+    screen.select(tableKey);
+    screen.load();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_TRUE(screen.tablesByForm().isEmpty());
+    EXPECT_FALSE(screen.resolveSelection());
+}

@@ -188,6 +188,9 @@ void CalculatedFormsScreen::render()
     for (const CalculatedFormsSummaryRow &r : state.summaryReports) {
         auto *item = new QListWidgetItem(r.title, _summaries);
         item->setData(Qt::UserRole, r.id);
+        QFont font = item->font();
+        font.setWeight(QFont::DemiBold);
+        item->setFont(font);
         item->setSelected(state.selectedSummaryReportId == r.id);
     }
     buildMenuBar();

@@ -367,11 +367,33 @@ QString cellsByHospitalPath(qint64 tableId)
     return kBase + QStringLiteral("/tables/") + QString::number(tableId) + QStringLiteral("/cells-by-hospital");
 }
 
-Json hospitalIdsBody(const QList<qint64> &ids)
+Json hospitalIdsBody(const QList<qint64> &ids, const std::optional<QSet<QString>> &onlyKeys)
 {
     Json body = Json::object();
     body["hospitalIds"] = intListJson(ids);
+    if (onlyKeys) {
+        QStringList keys(onlyKeys->begin(), onlyKeys->end());
+        keys.sort();
+        Json list = Json::array();
+        for (const QString &key : keys)
+            list.push_back(key);
+        body["cells"] = std::move(list);
+    }
     return body;
+}
+
+std::optional<QSet<QString>> cellKeysFromBody(const Json &body)
+{
+    const Json *list = strictList(body, "cells");
+    if (!list)
+        return std::nullopt;
+    QSet<QString> keys;
+    for (const Json &item : *list) {
+        if (!item.is_string())
+            typeError("cells", QStringLiteral("list of texts"));
+        keys.insert(item.get<QString>());
+    }
+    return keys;
 }
 
 QList<qint64> hospitalIdsFromBody(const Json &body)
@@ -413,9 +435,20 @@ Json cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values)
     std::sort(ids.begin(), ids.end());
     Json list = Json::array();
     for (qint64 id : ids) {
+        // Flat triples (column, row, value): a breakdown carries hundreds of
+        // thousands of cells, and an object per cell would dominate its time.
+        Json cells = Json::array();
+        const FormulaCellValues &map = values[id];
+        cells.get_ref<Json::array_t &>().reserve(size_t(map.size()) * 3);
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const qsizetype sep = it.key().indexOf(QLatin1Char('_'));
+            cells.push_back(it.key().left(sep).toLongLong());
+            cells.push_back(it.key().mid(sep + 1).toLongLong());
+            cells.push_back(it.value());
+        }
         Json item = Json::object();
         item["hospitalId"] = id;
-        item["cellValues"] = cellValuesList(values.value(id));
+        item["cells"] = std::move(cells);
         list.push_back(std::move(item));
     }
     Json body = Json::object();
@@ -432,8 +465,20 @@ QHash<qint64, FormulaCellValues> cellValuesByHospitalFromAnswer(const Json &answ
     for (const Json &item : *list) {
         const Json *id = member(item, "hospitalId");
         const auto hospital = id ? truncatedInt(*id) : std::nullopt;
-        if (hospital)
-            out.insert(*hospital, cellValuesFromAnswer(item));
+        const Json *cells = member(item, "cells");
+        if (!hospital || !cells || !cells->is_array())
+            continue;
+        FormulaCellValues &map = out[*hospital];
+        map.reserve(qsizetype(cells->size() / 3));
+        for (size_t i = 0; i + 2 < cells->size(); i += 3) {
+            const Json &c = (*cells)[i];
+            const Json &r = (*cells)[i + 1];
+            const Json &v = (*cells)[i + 2];
+            if (!c.is_number_integer() || !r.is_number_integer() || !v.is_number())
+                continue;
+            map.insert(QString::number(c.get<qint64>()) + QLatin1Char('_') + QString::number(r.get<qint64>()),
+                       v.get<double>());
+        }
     }
     return out;
 }

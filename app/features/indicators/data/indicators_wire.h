@@ -88,8 +88,11 @@ QList<SummaryReportListEntry> summaryReportsFromAnswer(const Json &answer);
 
 // The grouped read of several organisations' own values of one table.
 QString cellsByHospitalPath(qint64 tableId);
-// {"hospitalIds": [...]}: the organisations of a summed or grouped read.
-Json hospitalIdsBody(const QList<qint64> &ids);
+// {"hospitalIds": [...]}: the organisations of a summed or grouped read,
+// with "cells" (["<column>_<row>", ...]) when only those are wanted.
+Json hospitalIdsBody(const QList<qint64> &ids, const std::optional<QSet<QString>> &onlyKeys = std::nullopt);
+// The "cells" of such a body; none when absent. Anything but a list of texts fails.
+std::optional<QSet<QString>> cellKeysFromBody(const Json &body);
 // The ids of such a body; a list of anything but numbers fails.
 QList<qint64> hospitalIdsFromBody(const Json &body);
 // {"cellValues": [...]} as the form data routes answer it.

@@ -120,21 +120,40 @@ FormulaCellValues LocalReportCellDataSupport::loadSummaryCellValues(qint64 summa
     return values;
 }
 
-QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHospital(const QList<qint64> &hospitalIds,
-                                                                                      qint64 tableId, int year) const
+QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHospital(
+    const QList<qint64> &hospitalIds, qint64 tableId, int year, const std::optional<QSet<QString>> &onlyKeys) const
 {
     QHash<qint64, FormulaCellValues> out;
+    // The wanted cells travel as one JSON list of column * 1e6 + row, so the
+    // database skips the others and no limit of bound parameters is met.
+    QString packed;
+    if (onlyKeys) {
+        if (onlyKeys->isEmpty())
+            return out;
+        QStringList numbers;
+        for (const QString &key : *onlyKeys) {
+            const qsizetype sep = key.indexOf(QLatin1Char('_'));
+            bool okColumn = false, okRow = false;
+            const qint64 column = key.left(sep).toLongLong(&okColumn);
+            const qint64 row = key.mid(sep + 1).toLongLong(&okRow);
+            if (sep > 0 && okColumn && okRow && row >= 0 && row < 1000000)
+                numbers.append(QString::number(column * 1000000 + row));
+        }
+        packed = QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
     for (qsizetype from = 0; from < hospitalIds.size(); from += kIdsPerQuery) {
         const QList<qint64> chunk = hospitalIds.mid(from, kIdsPerQuery);
         QVariantList args{year, tableId};
         for (qint64 id : chunk)
             args.append(id);
-        const SqlRows rows = _userData.rawQuery(
-            QStringLiteral("SELECT hospital_id, \"column\", row, data FROM data WHERE year = ? AND table_id = ? "
-                           "AND hospital_id IN (%1)")
-                .arg(sqlInPlaceholders(int(chunk.size()))),
-            args);
-        for (const SqlRow &row : rows)
+        QString sql = QStringLiteral("SELECT hospital_id, \"column\", row, data FROM data WHERE year = ? AND table_id = ? "
+                                     "AND hospital_id IN (%1)")
+                          .arg(sqlInPlaceholders(int(chunk.size())));
+        if (onlyKeys) {
+            sql += QStringLiteral(" AND (\"column\" * 1000000 + row) IN (SELECT value FROM json_each(?))");
+            args.append(packed);
+        }
+        for (const SqlRow &row : _userData.rawQuery(sql, args))
             out[row.toInt("hospital_id")].insert(cellKey(row), row.toDouble("data"));
     }
     return out;

@@ -85,11 +85,11 @@ FormulaCellValues RemoteReportCellDataSupport::loadSummaryCellValues(qint64 summ
         _client.getJson(paths::summaryTableFillContext(summaryReportId, tableId)));
 }
 
-QHash<qint64, FormulaCellValues> RemoteReportCellDataSupport::loadCellValuesByHospital(const QList<qint64> &hospitalIds,
-                                                                                       qint64 tableId, int) const
+QHash<qint64, FormulaCellValues> RemoteReportCellDataSupport::loadCellValuesByHospital(
+    const QList<qint64> &hospitalIds, qint64 tableId, int, const std::optional<QSet<QString>> &onlyKeys) const
 {
     if (hospitalIds.isEmpty())
         return {};
     return indicators_wire::cellValuesByHospitalFromAnswer(_client.postJson(
-        indicators_wire::cellsByHospitalPath(tableId), indicators_wire::hospitalIdsBody(hospitalIds)));
+        indicators_wire::cellsByHospitalPath(tableId), indicators_wire::hospitalIdsBody(hospitalIds, onlyKeys)));
 }

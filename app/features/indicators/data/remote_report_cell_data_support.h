@@ -18,8 +18,8 @@ public:
     FormulaCellValues loadCellValuesSummedForHospitals(const QList<qint64> &hospitalIds, qint64 tableId,
                                                        int year) const override;
     FormulaCellValues loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year) const override;
-    QHash<qint64, FormulaCellValues> loadCellValuesByHospital(const QList<qint64> &hospitalIds, qint64 tableId,
-                                                              int year) const override;
+    QHash<qint64, FormulaCellValues> loadCellValuesByHospital(const QList<qint64> &hospitalIds, qint64 tableId, int year,
+                                                              const std::optional<QSet<QString>> &onlyKeys) const override;
 
 private:
     OrvantaApiClient &_client;

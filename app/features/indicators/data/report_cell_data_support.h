@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -35,7 +36,9 @@ public:
     FormulaCellValues loadSummaryCellValuesSummed(const QList<qint64> &summaryReportIds, qint64 tableId,
                                                   int year) const;
     // Each organisation's own values of the table from one grouped read;
-    // organisations without a stored cell are absent.
-    virtual QHash<qint64, FormulaCellValues> loadCellValuesByHospital(const QList<qint64> &hospitalIds,
-                                                                      qint64 tableId, int year) const = 0;
+    // organisations without a stored cell are absent. With onlyKeys, only
+    // those cells ("<column>_<row>") are answered.
+    virtual QHash<qint64, FormulaCellValues> loadCellValuesByHospital(
+        const QList<qint64> &hospitalIds, qint64 tableId, int year,
+        const std::optional<QSet<QString>> &onlyKeys = std::nullopt) const = 0;
 };

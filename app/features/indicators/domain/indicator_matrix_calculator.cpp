@@ -1,6 +1,7 @@
 #include "features/indicators/domain/indicator_matrix_calculator.h"
 
 #include "features/indicators/domain/methodology_axes.h"
+#include "shared/domain/formula_term_reading.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 #include "shared/services/formula/formula_normalization_service.h"
 
@@ -29,6 +30,7 @@ IndicatorMatrixCalculator::Prepared IndicatorMatrixCalculator::prepare(qint64 me
     for (const IndicatorFormulaCell &cell : p.cells) {
         const QString text = stripFormulaNote(cell.formula);
         p.texts.append(text);
+        p.sides.append(text.isEmpty() ? QString() : _normalizer.normalizeBasicCellFormulaSyntax(text));
         formulas.append(cell.formula);
         any = any || !text.isEmpty();
     }
@@ -58,17 +60,80 @@ IndicatorMatrixCalculator::Prepared IndicatorMatrixCalculator::prepare(qint64 me
     return p;
 }
 
-IndicatorComputedMatrix IndicatorMatrixCalculator::evaluate(const Prepared &prepared,
-                                                            const QList<FormulaCellValues> &valuesPerTable) const
+TableFormulaBundleMap IndicatorMatrixCalculator::bundlesOf(const Prepared &prepared,
+                                                           const QList<FormulaCellValues> &valuesPerTable,
+                                                           QHash<QString, int> *indexByKey) const
 {
     TableFormulaBundleMap bundles;
     for (qsizetype i = 0; i < prepared.tables.size(); ++i) {
         const ResolvedTable &table = prepared.tables[i];
         const TableFormulaBundle bundle{table.layout, valuesPerTable.value(i)};
         const QString tableKey = MultiTableFormulaEvaluator::normalizeTableKeyForBundle(table.names.tableName);
-        for (const QString &candidate : formNameLookupCandidates(table.names.formName))
-            bundles.insert(candidate.trimmed().toUpper() + QLatin1Char('|') + tableKey, bundle);
+        for (const QString &candidate : formNameLookupCandidates(table.names.formName)) {
+            const QString key = candidate.trimmed().toUpper() + QLatin1Char('|') + tableKey;
+            bundles.insert(key, bundle);
+            if (indexByKey)
+                indexByKey->insert(key, int(i));
+        }
     }
+    return bundles;
+}
+
+// Reads the formulas the way the evaluator does and notes each cell it
+// would read, so that a grouped read can ask for those cells alone.
+void IndicatorMatrixCalculator::collectNeededCells(Prepared &prepared) const
+{
+    constexpr qsizetype kMaxCellsPerTable = 100000;
+    QHash<QString, int> indexByKey;
+    const TableFormulaBundleMap probes = bundlesOf(prepared, {}, &indexByKey);
+    QHash<const TableFormulaBundle *, int> indexOf;
+    for (auto it = probes.cbegin(); it != probes.cend(); ++it)
+        indexOf.insert(&it.value(), indexByKey.value(it.key()));
+    const ReportTableNames defaults = prepared.tables.first().names;
+    const MultiTableEvalContext context =
+        MultiTableFormulaEvaluator::buildContext(probes, defaults.formName, defaults.tableName);
+    QList<QSet<QString>> keys(prepared.tables.size());
+    QList<bool> all(prepared.tables.size(), false);
+    auto isCut = [](QChar c) {
+        return c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/')
+               || c == QLatin1Char('(') || c == QLatin1Char(')');
+    };
+    for (const QString &side : prepared.sides) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= side.size(); ++i) {
+            if (i < side.size() && !isCut(side.at(i)))
+                continue;
+            const QString piece = side.mid(start, i - start).trimmed();
+            start = i + 1;
+            if (piece.isEmpty())
+                continue;
+            const formula_term::PieceReading reading = formula_term::readPiece(piece, QString(), true);
+            const TableFormulaBundle *bundle = context.pickBundle(reading.form, reading.table.value_or(QString()));
+            if (!bundle || reading.rows.empty() || reading.cols.empty())
+                continue;
+            const int index = indexOf.value(bundle, -1);
+            if (index < 0 || all[index])
+                continue;
+            const TableFormulaLayout &layout = bundle->layout;
+            for (const auto &m : reading.cols)
+                for (const auto &n : reading.rows)
+                    if (m && n && *m >= 1 && *n >= 1 && *m <= layout.totalColumns
+                        && layout.fixedRows + *n <= layout.totalRows)
+                        keys[index].insert(QString::number(*m + 1) + QLatin1Char('_')
+                                           + QString::number(layout.fixedRows + *n + 1));
+            if (keys[index].size() > kMaxCellsPerTable)
+                all[index] = true;
+        }
+    }
+    prepared.neededCells.clear();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        prepared.neededCells.append(all[i] ? std::nullopt : std::optional<QSet<QString>>(keys[i]));
+}
+
+IndicatorComputedMatrix IndicatorMatrixCalculator::evaluate(const Prepared &prepared,
+                                                            const QList<FormulaCellValues> &valuesPerTable) const
+{
+    const TableFormulaBundleMap bundles = bundlesOf(prepared, valuesPerTable);
     const ReportTableNames defaults = prepared.tables.first().names;
     const MultiTableEvalContext context =
         MultiTableFormulaEvaluator::buildContext(bundles, defaults.formName, defaults.tableName);
@@ -79,8 +144,8 @@ IndicatorComputedMatrix IndicatorMatrixCalculator::evaluate(const Prepared &prep
             matrix.values.insert(cellKey(prepared.cells[i]), std::nullopt);
             continue;
         }
-        const QString side = _normalizer.normalizeBasicCellFormulaSyntax(text);
-        matrix.values.insert(cellKey(prepared.cells[i]), _evaluator.evaluatePreparedSide(side, QString(), context));
+        matrix.values.insert(cellKey(prepared.cells[i]),
+                             _evaluator.evaluatePreparedSide(prepared.sides[i], QString(), context));
     }
     return matrix;
 }
@@ -114,9 +179,12 @@ QList<IndicatorComputedMatrix> IndicatorMatrixCalculator::computePerHospital(qin
         return QList<IndicatorComputedMatrix>(hospitalIds.size());
     if (prepared.error)
         return QList<IndicatorComputedMatrix>(hospitalIds.size(), failed(*prepared.error));
+    Prepared withCells = prepared;
+    collectNeededCells(withCells);
     QList<QHash<qint64, FormulaCellValues>> grouped;
-    for (const ResolvedTable &table : prepared.tables)
-        grouped.append(_cells.loadCellValuesByHospital(hospitalIds, table.tableId, year));
+    for (qsizetype i = 0; i < prepared.tables.size(); ++i)
+        grouped.append(_cells.loadCellValuesByHospital(hospitalIds, prepared.tables[i].tableId, year,
+                                                       withCells.neededCells.value(i)));
     QList<IndicatorComputedMatrix> out;
     out.reserve(hospitalIds.size());
     for (qint64 hospital : hospitalIds) {

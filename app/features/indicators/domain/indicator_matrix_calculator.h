@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -51,12 +52,18 @@ private:
     struct Prepared {
         QList<IndicatorFormulaCell> cells;
         QList<QString> texts; // stripped, one per cell
+        QList<QString> sides; // the same normalised for the evaluator
         QList<ResolvedTable> tables;
         std::optional<QString> error;
         bool nothingToEvaluate = false;
+        // The cells the formulas read of each table; none: all of them.
+        QList<std::optional<QSet<QString>>> neededCells;
     };
 
     Prepared prepare(qint64 methodologyId) const;
+    void collectNeededCells(Prepared &prepared) const;
+    TableFormulaBundleMap bundlesOf(const Prepared &prepared, const QList<FormulaCellValues> &valuesPerTable,
+                                    QHash<QString, int> *indexByKey = nullptr) const;
     IndicatorComputedMatrix evaluate(const Prepared &prepared, const QList<FormulaCellValues> &valuesPerTable) const;
 
     const IndicatorsRepository &_repository;

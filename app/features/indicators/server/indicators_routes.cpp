@@ -213,12 +213,15 @@ ApiRouter createIndicatorsRouter()
         const auto tableId = parseRouteInt(request.pathParam("tableId"));
         if (!tableId)
             return jsonError(QStringLiteral("Invalid tableId"), 400);
-        const QList<qint64> ids = wire::hospitalIdsFromBody(readJsonBody(request));
+        const Json body = readJsonBody(request);
+        const QList<qint64> ids = wire::hospitalIdsFromBody(body);
+        const std::optional<QSet<QString>> keys = wire::cellKeysFromBody(body);
         for (qint64 id : ids)
             if (!request.api().userSession.allowsAdministration(id))
                 return jsonError(QStringLiteral("Нет доступа к учреждению"), 403);
         return jsonResponse(wire::cellValuesByHospitalAnswer(
-            reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, *tableId, request.api().config.year)));
+            reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, *tableId, request.api().config.year,
+                                                                       keys)));
     });
 
     return router;

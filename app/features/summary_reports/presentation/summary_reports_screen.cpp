@@ -297,6 +297,9 @@ void SummaryReportsScreen::render()
     for (const SummaryReport &r : state.reports) {
         auto *item = new QListWidgetItem(r.useForCalculatedForms ? r.title + QStringLiteral(" (ф47)") : r.title, _list);
         item->setData(Qt::UserRole, r.id);
+        QFont font = item->font();
+        font.setWeight(QFont::DemiBold);
+        item->setFont(font);
         item->setSelected(_selection.contains(r.id));
     }
     if (_selection.size() == 1) {
