@@ -12,7 +12,9 @@
 #include "core/utils/app_error.h"
 #include "shared/platform/desktop_display.h"
 #include "shared/platform/qt_translations.h"
+#include "shared/presentation/widgets/russian_file_dialog_dates.h"
 #include "shared/services/config/app_runtime_config.h"
+#include "shared/services/export/export_file_service.h"
 #include "shared/services/export/presentation/desktop_file_opener.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -47,6 +49,7 @@ int runDesktopClientApp(int argc, char **argv)
     }
     OrvantaApplication application(argc, argv);
     installRussianQtTranslations(application);
+    installRussianFileDialogDates(application);
     QCoreApplication::setApplicationName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));
@@ -69,6 +72,8 @@ int runDesktopClientApp(int argc, char **argv)
     window.setCentralWidget(new OrvantaDesktopBootstrap);
     window.show();
     const int code = application.exec();
+    // Exports opened from the temporary folder go with the program.
+    removeTemporaryExportFiles();
     // The window goes before the application object; its views close the
     // year's databases on the way.
     OrvantaWindowTitleController::instance().setWindow(nullptr);

@@ -49,20 +49,39 @@ HttpTestServer::HttpTestServer(Options options) : _options(std::move(options))
     start.http.keepAliveTimeoutSeconds = 1;
     if (_options.adjustStart)
         _options.adjustStart(start);
-    _server = prepareServer(_appRoot, config, start);
+    _start = start;
+    launch(config);
+}
+
+void HttpTestServer::launch(const AppRuntimeConfig &config)
+{
+    _server = prepareServer(_appRoot, config, _start);
     _thread = std::thread([this] { _server->listen(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!_server->http().isRunning() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    _port = _server->port();
 }
 
-HttpTestServer::~HttpTestServer()
+void HttpTestServer::stop()
 {
     if (_server)
         _server->stop();
     if (_thread.joinable())
         _thread.join();
     _server.reset();
+}
+
+void HttpTestServer::restart()
+{
+    stop();
+    _start.port = _port;
+    launch(loadOrCreateAppRuntimeConfig(_appRoot));
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    stop();
 }
 
 HttpTestServer::Result HttpTestServer::request(const std::string &method, const std::string &path,

@@ -50,7 +50,11 @@ public:
     HttpTestServer &operator=(const HttpTestServer &) = delete;
 
     const QString &appRoot() const { return _appRoot; }
-    int port() const { return _server->port(); }
+    int port() const { return _port; }
+    // An outage: stop() ends the server, restart() starts it again on the
+    // same port over the same root and settings (its token secret included).
+    void stop();
+    void restart();
     ServerContext &context() { return _server->context(); }
 
     Result request(const std::string &method, const std::string &path, const httplib::Headers &headers = {},
@@ -71,6 +75,10 @@ private:
     QString _appRoot;
     std::unique_ptr<ServerInstance> _server;
     std::thread _thread;
+    ServerStartOptions _start;
+    int _port = 0;
+
+    void launch(const AppRuntimeConfig &config);
 };
 
 // One row of a table of HTTP cases. An empty expected body is not checked;

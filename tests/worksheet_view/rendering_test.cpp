@@ -1,6 +1,7 @@
 #include "grid_fixture.h"
 
 #include "worksheet_view/rendering/border_painter.h"
+#include "worksheet_view/rendering/cell_content_painter.h"
 #include "worksheet_view/rendering/header_renderer.h"
 
 #include <gtest/gtest.h>
@@ -392,3 +393,61 @@ TEST(MarkPaintingTest, CutAntsAndFormulaFramesAroundTheirRanges)
 
 } // namespace
 } // namespace worksheet
+
+namespace {
+
+std::unique_ptr<QTextLayout> wrappedLayout(const QString &text, const QFont &font, double width)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+} // namespace
+
+// A wrapped title in a box too low for it shows its beginning and ends in
+// "…"; a middle-aligned one used to show a piece of its middle line.
+TEST(CellContentPainterTest, AWrappedTextTooTallShowsItsStartWithAnEllipsis)
+{
+    QFont font;
+    font.setPixelSize(13);
+    const QFontMetricsF metrics(font);
+    const QString text = QStringLiteral("штатных всего");
+    const double narrow = metrics.horizontalAdvance(QStringLiteral("штатн"));
+    // Heights in lines of the laid-out text.
+    const struct {
+        double width, lines;
+        bool fits;
+        int wholeLines;
+        QString starts;
+    } cases[] = {
+        {narrow, 10, true, 0, QString()},
+        {narrow, 1.2, false, 0, QStringLiteral("шт")},
+        {metrics.horizontalAdvance(QStringLiteral("штатных")) + 2, 1.5, false, 0, QStringLiteral("шта")},
+        {narrow, 2.2, false, 1, QString()},
+    };
+    for (const auto &c : cases) {
+        const auto layout = wrappedLayout(text, font, c.width);
+        ASSERT_GE(layout->lineCount(), 2);
+        const double height = c.lines * layout->lineAt(0).height();
+        const worksheet::CellContentPainter::WrappedFit fit =
+            worksheet::CellContentPainter::fitWrapped(*layout, c.width, height);
+        EXPECT_EQ(fit.fits, c.fits) << c.width << "x" << height;
+        if (c.fits)
+            continue;
+        EXPECT_EQ(fit.wholeLines, c.wholeLines);
+        EXPECT_TRUE(fit.lastLine.endsWith(QChar(0x2026))) << fit.lastLine.toStdString();
+        EXPECT_TRUE(fit.lastLine.startsWith(c.starts)) << fit.lastLine.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(fit.lastLine), c.width + 0.5);
+    }
+}

@@ -504,8 +504,12 @@ void App::cloneToYear(QWidget *context, int year, SessionOperationDone done)
             _settings = _settings.copyWith(changes);
             publishSessionData();
             rebuild();
-            if (done)
-                done(std::nullopt);
+            // The copy carries the users of the year it came from: whoever
+            // opens it logs in like in any other year with users.
+            initializeUserSession([done] {
+                if (done)
+                    done(std::nullopt);
+            });
         },
         [this, view, year, done](const QString &error) {
             _scope->notifyPairReplaced();

@@ -6,7 +6,9 @@
 
 DesktopMainWindow::DesktopMainWindow(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("orvanta"));
+    // The program's own name until the session gives the title its storage
+    // and year (before a login, or while the first storage is asked for).
+    setWindowTitle(QStringLiteral("Орванта"));
     resize(1280, 720);
     setMinimumSize(800, 600);
     move(10, 10);

@@ -1,5 +1,8 @@
 #include "client/presentation/orvanta_desktop_remote_app.h"
 
+#include "shared/presentation/notice/orvanta_notice.h"
+#include <QPushButton>
+#include <QMessageBox>
 #include "client/orvanta_repository_factory.h"
 #include "client/update_server_home_version_source.h"
 #include "client/platform_capabilities.h"
@@ -28,6 +31,30 @@
 #include <QApplication>
 #include <QStackedLayout>
 #include <QTimer>
+
+namespace {
+
+const QString kRemoteSupervisorOnly = QStringLiteral("Нет доступа: действие доступно только управляющему");
+
+std::optional<bool> askCreateEmptyRemoteYear(QWidget *parent, int year)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Новый отчётный год на сервере"));
+    box.setText(QStringLiteral("На сервере нет базы за %1 год.").arg(year));
+    box.setInformativeText(QStringLiteral("Год начнётся пустым: отчётные формы, контроли и справочники текущего года "
+                                          "в него не переносятся. Создать базу %1 года на сервере?")
+                               .arg(year));
+    box.setIcon(QMessageBox::Question);
+    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    QPushButton *create = box.addButton(QStringLiteral("Создать"), QMessageBox::AcceptRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == create)
+        return true;
+    return box.clickedButton() == cancel ? std::optional<bool>(false) : std::nullopt;
+}
+
+} // namespace
 
 namespace {
 
@@ -323,11 +350,10 @@ void OrvantaDesktopRemoteApp::retry(std::function<void()> ended)
             self->connectToServer(true, [self](bool ok) {
                 if (!self)
                     return;
-                if (ok) {
-                    if (OrvantaRouter *router = self->router())
-                        router->go(QStringLiteral("/"));
+                if (ok)
+                    // The screens stay as they were under the cover: an open
+                    // table keeps what was typed and sends it again.
                     self->_connectionMessage.reset();
-                }
                 self->_retrying = false;
                 self->updateDisplay();
                 const auto waiters = std::move(self->_retryWaiters);
@@ -370,12 +396,9 @@ OrvantaSessionData OrvantaDesktopRemoteApp::sessionData()
         if (done)
             done(false);
     };
-    data.switchReportYear = [self, current](QWidget *, int year, SessionOperationDone done) {
-        if (!self)
-            return;
-        AppRuntimeConfigChanges changes;
-        changes.year = year;
-        self->patchSession(current().copyWith(changes), std::move(done));
+    data.switchReportYear = [self](QWidget *context, int year, SessionOperationDone done) {
+        if (self)
+            self->switchReportYear(context, year, std::move(done));
     };
     // The year files are the server's: nothing is deleted or suspended from here.
     data.deleteCurrentReportYear = [](QWidget *, SessionOperationDone done) {
@@ -420,6 +443,55 @@ OrvantaSessionData OrvantaDesktopRemoteApp::sessionData()
             done(std::nullopt);
     };
     return data;
+}
+
+void OrvantaDesktopRemoteApp::switchReportYear(QWidget *context, int year, SessionOperationDone done)
+{
+    const AppRuntimeConfig held = _serverSettings.value_or(_localSettings);
+    if (year == held.year) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    QPointer<QWidget> view(context);
+    const auto api = _apiClient;
+    QPointer<OrvantaDesktopRemoteApp> self(this);
+    orvanta::async::whenDone(
+        _executor->submit([api] { return sessionYearsFromJson(api->sessionYears()); }), this,
+        [self, view, year, done](QList<int> years) {
+            AppRuntimeConfigChanges changes;
+            changes.year = year;
+            AppRuntimeConfig requested = self->_serverSettings.value_or(self->_localSettings);
+            requested.serverClient = self->_localSettings.serverClient;
+            requested = requested.copyWith(changes);
+            if (years.contains(year)) {
+                self->patchSession(requested, done);
+                return;
+            }
+            // A year the server lacks starts empty: a supervisor's decision
+            // (the server refuses anybody else), taken knowingly.
+            if (!self->_userSession->isSupervisor()) {
+                if (view)
+                    OrvantaNotice::show(view, kRemoteSupervisorOnly);
+                if (done)
+                    done(kRemoteSupervisorOnly);
+                return;
+            }
+            const std::optional<bool> answer =
+                !view ? std::nullopt
+                      : (self->_environment.askCreateEmptyYear ? self->_environment.askCreateEmptyYear(view, year)
+                                                               : askCreateEmptyRemoteYear(view, year));
+            if (answer != true) {
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            self->patchSession(requested, done);
+        },
+        [done](const QString &error) {
+            if (done)
+                done(error);
+        });
 }
 
 void OrvantaDesktopRemoteApp::patchSession(const AppRuntimeConfig &requested, SessionOperationDone done)

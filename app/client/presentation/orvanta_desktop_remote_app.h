@@ -33,6 +33,9 @@ struct OrvantaDesktopRemoteEnvironment {
     // What the align gate is given (its installer of a downloaded package).
     ProgramVersionAlignGate::Environment alignGate;
     std::function<void(QWidget *parent, const QString &message)> showProgramApplyNotice;
+    // Whether to open a year the server has no databases for (it starts
+    // empty); none: not answered. Empty: the dialog of the remote year switch.
+    std::function<std::optional<bool>(QWidget *parent, int year)> askCreateEmptyYear;
 };
 
 // The root view of remote-client mode: restores or asks for the login on
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<OrvantaApiClient> _apiClient;
     std::optional<QString> _programApplyNotice;
     Environment _environment;
+    void switchReportYear(QWidget *context, int year, SessionOperationDone done);
 
     std::shared_ptr<SerialExecutor> _executor;
     std::shared_ptr<AdminModeService> _adminMode;

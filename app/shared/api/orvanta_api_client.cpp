@@ -317,6 +317,11 @@ Json OrvantaApiClient::session()
     return getJson(QStringLiteral("/session"));
 }
 
+Json OrvantaApiClient::sessionYears()
+{
+    return getJson(QStringLiteral("/session/years"));
+}
+
 Json OrvantaApiClient::patchSession(const Json &changedKeys)
 {
     return patchJson(QStringLiteral("/session"), changedKeys);

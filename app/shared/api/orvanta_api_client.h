@@ -73,6 +73,8 @@ public:
     Json authMe();
     Json session();
     Json patchSession(const Json &changedKeys);
+    // GET /session/years.
+    Json sessionYears();
     bool refreshAccessToken();
     bool restoreAccessTokenFromStorage();
     void logout();

@@ -301,6 +301,41 @@ void CellContentPainter::drawLine(QPainter &painter, const Content &content, QPo
     makeLayout(content, std::nullopt, Qt::AlignLeft)->draw(&painter, QPointF(x, topLeft.y()));
 }
 
+CellContentPainter::WrappedFit CellContentPainter::fitWrapped(const QTextLayout &layout, double width, double height)
+{
+    WrappedFit fit;
+    const int count = layout.lineCount();
+    if (count <= 1 || layout.boundingRect().height() <= height + 0.5)
+        return fit;
+    fit.fits = false;
+    int whole = 0;
+    while (whole < count) {
+        const QTextLine line = layout.lineAt(whole);
+        if (line.y() + line.height() > height + 0.5)
+            break;
+        ++whole;
+    }
+    // The last line that fits (the first one when none does) carries the ellipsis.
+    fit.wholeLines = std::max(whole, 1) - 1;
+    const QTextLine last = layout.lineAt(fit.wholeLines);
+    QString rest = layout.text().mid(last.textStart());
+    rest.replace(QChar::LineSeparator, u' ');
+    QFont font = layout.font();
+    for (const QTextLayout::FormatRange &range : layout.formats())
+        if (last.textStart() >= range.start && last.textStart() < range.start + range.length)
+            font = range.format.font();
+    const QFontMetricsF metrics(font);
+    QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+    if (!shown.endsWith(QChar(0x2026))) {
+        // The rest would fit on the line but more lines follow it.
+        shown = metrics.elidedText(rest + QStringLiteral(" …"), Qt::ElideRight, width);
+        if (!shown.endsWith(QChar(0x2026)))
+            shown = rest.trimmed() + QChar(0x2026);
+    }
+    fit.lastLine = shown;
+    return fit;
+}
+
 void CellContentPainter::paint(QPainter &painter, const QRectF &rect, CellCoordinate cell, const CellValue &value,
                                const std::optional<CellStyle> &style, const std::optional<CellFormat> &format,
                                const std::optional<QRectF> &spillLimit) const
@@ -322,7 +357,35 @@ void CellContentPainter::paint(QPainter &painter, const QRectF &rect, CellCoordi
         if (wrap) {
             auto layout = makeLayout(content, width, qtAlignment(alignment));
             const double height = layout->boundingRect().height();
-            layout->draw(&painter, textOffset(rect, width, height, effective, value.type(), indent));
+            const WrappedFit fit = fitWrapped(*layout, width, rect.height() - 2 * kInset);
+            if (fit.fits) {
+                layout->draw(&painter, textOffset(rect, width, height, effective, value.type(), indent));
+            } else {
+                const QPointF at(rect.left() + indent + kInset, rect.top() + kInset);
+                for (int i = 0; i < fit.wholeLines; ++i)
+                    layout->lineAt(i).draw(&painter, at);
+                const QTextLine last = layout->lineAt(fit.wholeLines);
+                // The elided line in the font and colour of the text it cuts
+                // (a title's runs carry their own).
+                QFont font = content.font;
+                QColor color = QColor::fromRgba(content.color);
+                for (const QTextLayout::FormatRange &range : layout->formats())
+                    if (last.textStart() >= range.start && last.textStart() < range.start + range.length) {
+                        font = range.format.font();
+                        if (range.format.hasProperty(QTextFormat::ForegroundBrush))
+                            color = range.format.foreground().color();
+                    }
+                const QFontMetricsF metrics(font);
+                const double shownWidth = metrics.horizontalAdvance(fit.lastLine);
+                double x = at.x();
+                if (alignment == CellTextAlignment::center)
+                    x += (width - shownWidth) / 2;
+                else if (alignment == CellTextAlignment::right)
+                    x += width - shownWidth;
+                painter.setFont(font);
+                painter.setPen(color);
+                painter.drawText(QPointF(x, at.y() + last.y() + last.ascent()), fit.lastLine);
+            }
         } else {
             const double natural = naturalWidth(content);
             const double layoutWidth = std::min(natural, width);

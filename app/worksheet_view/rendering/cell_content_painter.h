@@ -47,6 +47,17 @@ public:
     // "######" never spill. Lets tiles skip neighbours that cannot reach them.
     bool maySpill(CellCoordinate cell, const CellValue &value, bool towardsRight) const;
 
+    // How a wrapped text shows in a box too low for all of its lines: the
+    // lines from the start that fit whole, the last of them ending in "…"
+    // (at least one line). A middle-aligned text used to show its middle
+    // line only, a piece of a word such as «ых» of «штатных всего».
+    struct WrappedFit {
+        int wholeLines = 0;  // drawn as laid out
+        QString lastLine;    // the line after them, elided; empty: everything fits
+        bool fits = true;
+    };
+    static WrappedFit fitWrapped(const QTextLayout &layout, double width, double height);
+
 private:
     struct Content {
         QString text;

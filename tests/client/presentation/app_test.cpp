@@ -159,6 +159,33 @@ TEST_F(AppTest, LaterYearIsClonedOnlyForASupervisorWhoConfirms)
     EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2026|annual"));
 }
 
+// However a year with users is reached, its users log in: a year copied
+// from one with users used to open under the login of the source year.
+TEST_F(AppTest, AYearClonedFromOneWithUsersAsksForALogin)
+{
+    {
+        auto pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        const auto encoded = AppUserPasswordCodec::encode(QStringLiteral("pw"));
+        pair.main->execute(QStringLiteral("INSERT INTO users (login, user_type, password_hash, password_salt) "
+                                          "VALUES ('boss', 'supervisor', ?, ?)"),
+                           {encoded.hash, encoded.salt});
+        pair.closeBoth();
+    }
+    auto app = makeApp();
+    ASSERT_TRUE(app->userSession()->loginRequired());
+    std::optional<AppUserSessionService::LoginAnswer> answer;
+    app->userSession()->login(QStringLiteral("boss"), QStringLiteral("pw"), [&](auto a) { answer = a; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->accepted);
+
+    EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchReportYear(app.get(), 2026, d); }),
+              std::nullopt);
+    ASSERT_EQ(app->settings().year, 2026);
+    EXPECT_TRUE(app->userSession()->loginRequired()) << "the copied year has the same users";
+    EXPECT_FALSE(app->userSession()->isSupervisor());
+    EXPECT_TRUE(waitFor([&] { return app->router()->currentLocation().startsWith(QStringLiteral("/app-user-login")); }));
+}
+
 TEST_F(AppTest, OrdinaryUserCannotCloneOrDeleteAYear)
 {
     // A user in the open year: the session asks for a login.

@@ -15,7 +15,7 @@ TEST(DesktopMainWindow, SizesAndTitle)
     DesktopMainWindow window;
     EXPECT_EQ(window.size(), QSize(1280, 720));
     EXPECT_EQ(window.minimumSize(), QSize(800, 600));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("orvanta"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Орванта")) << "the program's own name, never the file name";
 }
 
 TEST(DesktopMainWindow, CloseAsksOnceAndOnlyYesCloses)

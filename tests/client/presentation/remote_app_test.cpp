@@ -45,6 +45,10 @@ protected:
         auto api = std::make_shared<OrvantaApiClient>(clientSettings(port).serverClient.url, clientRoot.path());
         OrvantaDesktopRemoteApp::Environment environment;
         environment.retryIntervalMs = 50;
+        environment.askCreateEmptyYear = [this](QWidget *, int year) {
+            askedYears.append(year);
+            return std::optional<bool>(createAnswer);
+        };
         auto app = std::make_unique<OrvantaDesktopRemoteApp>(clientRoot.path(), clientSettings(port), api,
                                                              std::nullopt, environment);
         app->resize(1000, 700);
@@ -66,6 +70,8 @@ protected:
     }
 
     QTemporaryDir clientRoot;
+    QList<int> askedYears;
+    bool createAnswer = true;
 };
 
 } // namespace
@@ -125,6 +131,47 @@ TEST_F(RemoteAppTest, LoginReadsTheWorkingSessionAndYearSwitchGoesThroughPatch)
     EXPECT_EQ(*imported, QStringLiteral("Импорт Access недоступен при подключении к серверу"));
 }
 
+// A year the server has no databases for starts empty: the switch asks a
+// supervisor first (locally the same button copies the current year), and
+// a plain user cannot open one at all. It used to open the empty year silently.
+TEST_F(RemoteAppTest, SwitchingToAYearTheServerLacksAsksFirst)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("ivanov"), QStringLiteral("pw"));
+    auto app = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    const auto switchTo = [&](int year) {
+        std::optional<std::optional<QString>> result;
+        app->sessionData().switchReportYear(app.get(), year, [&](const std::optional<QString> &e) { result = e; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    };
+    const auto serverYear = [&] {
+        return server.request("GET", "/api/v1/session", HttpTestServer::bearer(server.loginAsManager())).json()["year"];
+    };
+
+    createAnswer = false;
+    EXPECT_EQ(switchTo(2026), std::nullopt);
+    EXPECT_EQ(askedYears, QList<int>{2026});
+    EXPECT_EQ(app->serverSettings()->year, 2025) << "«Отмена» opens nothing";
+    EXPECT_EQ(serverYear(), 2025);
+
+    createAnswer = true;
+    EXPECT_EQ(switchTo(2026), std::nullopt);
+    EXPECT_EQ(app->serverSettings()->year, 2026);
+    EXPECT_EQ(serverYear(), 2026);
+    EXPECT_EQ(switchTo(2025), std::nullopt);
+    EXPECT_EQ(askedYears, (QList<int>{2026, 2026})) << "a year with databases opens without a question";
+
+    app->userSession()->logout();
+    loginThroughScreen(*app, QStringLiteral("ivanov"), QStringLiteral("pw"));
+    const auto refused = switchTo(2027);
+    EXPECT_EQ(refused, std::optional<QString>(QStringLiteral("Нет доступа: действие доступно только управляющему")));
+    EXPECT_EQ(askedYears.size(), 2) << "a plain user is not even asked";
+    EXPECT_NE(app->serverSettings()->year, 2027);
+}
+
 TEST_F(RemoteAppTest, StoredTokenResumesTheLoginAtTheNextStart)
 {
     HttpTestServer server;
@@ -175,7 +222,7 @@ TEST_F(RemoteAppTest, LostConnectionCoversTheScreensUntilARetrySucceeds)
     loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
     app->router()->push(QStringLiteral("/report-forms"));
 
-    server.reset();
+    server->stop();
     std::optional<std::optional<QString>> result;
     app->sessionData().switchReportYear(app.get(), 2026, [&](const std::optional<QString> &e) { result = e; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
@@ -183,10 +230,11 @@ TEST_F(RemoteAppTest, LostConnectionCoversTheScreensUntilARetrySucceeds)
     ASSERT_TRUE(waitFor([&] { return app->connectionLostView() != nullptr; }));
     EXPECT_EQ(app->shell()->cover(), app->connectionLostView()) << "laid over the shell, which stays";
 
-    server = std::make_unique<HttpTestServer>(onPort(port));
+    server->restart();
     ASSERT_TRUE(waitFor([&] { return app->connectionLostView() == nullptr; }));
-    EXPECT_FALSE(app->router()->currentLocation().startsWith(QStringLiteral("/report-forms")))
-        << "navigation restarts after the connection returns";
+    EXPECT_FALSE(app->userSession()->loginRequired()) << "the same server, the same login";
+    EXPECT_TRUE(app->router()->currentLocation().startsWith(QStringLiteral("/report-forms")))
+        << "the screen under the cover stays, with what it holds";
 }
 
 namespace {

@@ -10,6 +10,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QTemporaryDir>
 
 namespace {
@@ -150,4 +154,46 @@ TEST(LoginNameField, SuggestsRecentLoginsContainingTheText)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&field, &enter);
     EXPECT_TRUE(finished) << "Enter moves on to the password";
+}
+
+// Keys through the window, as the platform delivers them: a popup that
+// grabs the keyboard sees them first.
+void typeInto(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+// The suggestions under the login field must not take a click meant for the
+// password field: the password then went into the login field in clear.
+TEST(LoginNameField, AClickOnThePasswordFieldReachesItWhileSuggestionsAreShown)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new AppUserLoginNameField(&window);
+    auto *password = new QLineEdit(&window);
+    password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(field);
+    layout->addSpacing(40);
+    layout->addWidget(password);
+    layout->addStretch(1);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setRecentLogins({QStringLiteral("manager2"), QStringLiteral("petrova")});
+    field->setFocus();
+    typeInto(window.windowHandle(), "man");
+    ASSERT_TRUE(waitFor([&] { return field->suggestionsShown(); }));
+    EXPECT_EQ(field->text(), QStringLiteral("man"));
+
+    const QPoint at = password->mapTo(&window, password->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    typeInto(window.windowHandle(), "secret");
+
+    EXPECT_EQ(field->text(), QStringLiteral("man")) << "nothing typed into the login field";
+    EXPECT_EQ(password->text(), QStringLiteral("secret"));
+    EXPECT_TRUE(password->hasFocus());
+    EXPECT_FALSE(field->suggestionsShown()) << "the list goes with the focus";
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(password->displayText().contains(QStringLiteral("secret"))) << "masked";
 }

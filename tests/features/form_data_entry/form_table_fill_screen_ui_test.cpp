@@ -5,6 +5,7 @@
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 #include "features/report_levels/data/local_sub_reports_repository.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
@@ -16,6 +17,7 @@
 #include "shared/app/repository_builder.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "core/utils/app_error.h"
+#include "support/signal_wait.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -72,7 +74,7 @@ protected:
         stores = std::make_unique<FormDataEntryTestStores>(GetParam());
         // 3 header rows and 2 side columns, 4 data rows by 4 data columns.
         table = stores->year().addTable(stores->year().ids().formF11, QStringLiteral("(3000)"),
-                                        QStringLiteral("Проверочная"), 2, 3, 6, 7);
+                                        QStringLiteral("Проверочная"), 2, 3, 6, 7, true);
         stores->year().addTitle(table, 1, 1, 3, 2, QStringLiteral("Наименование"));
         stores->year().addTitle(table, 1, 3, 1, 6, QStringLiteral("Графы"));
         executor = std::make_shared<SerialExecutor>();
@@ -395,6 +397,104 @@ TEST_P(FillScreenTest, FailedWriteShowsTheNoticeAndKeepsTheComparisonBase)
     EXPECT_FALSE(persisted.first().first().toBool());
     EXPECT_TRUE(OrvantaNotice::of(s.window())->text().startsWith(QStringLiteral("Не удалось сохранить: ")));
     EXPECT_FALSE(s.values().contains(QStringLiteral("4_5")));
+}
+
+// A table without decimals takes whole numbers only: a typed or pasted
+// fraction is refused with a notice and the stored figure stays (one was
+// stored, shown rounded on reopening and used by the controls unrounded).
+TEST_P(FillScreenTest, AFractionInATableOfWholeNumbersIsRefused)
+{
+    const qint64 whole = stores->year().ids().tableF11_1000;
+    const auto storedIn = [&](int column, int row) { return stores->year().cell(hospital(), whole, column, row); };
+    stores->year().setCell(hospital(), whole, 4, 4, 10.0);
+    auto &s = open(whole);
+    ASSERT_FALSE(s.layoutForEntry()->floatType);
+    const QString refused = QStringLiteral("В этой таблице только целые числа");
+    const struct {
+        const char *typed;
+        std::optional<double> stored;
+    } cases[] = {{"10,5", 10.0}, {"0.25", 10.0}, {"12", 12.0}, {"1 000", 1000.0}};
+    for (const auto &c : cases) {
+        const double before = storedIn(4, 4).value_or(0.0);
+        type(CellCoordinate(2, 2), QString::fromUtf8(c.typed));
+        waitSaved();
+        EXPECT_DOUBLE_EQ(storedIn(4, 4).value_or(0.0), *c.stored) << c.typed;
+        const bool fraction = *c.stored == before && QString::fromUtf8(c.typed) != QStringLiteral("12");
+        if (fraction) {
+            ASSERT_TRUE(OrvantaNotice::of(s.window()));
+            EXPECT_EQ(OrvantaNotice::of(s.window())->text(), refused) << c.typed;
+            const CellValue *shown = s.worksheetData()->valueAt(CellCoordinate(2, 2));
+            ASSERT_TRUE(shown);
+            EXPECT_DOUBLE_EQ(shown->numberValue(), before) << "the stored figure shows again";
+        }
+    }
+    // A pasted fraction goes back too; whole numbers of the same paste are stored.
+    const std::optional<double> before = storedIn(4, 5);
+    s.worksheetData()->batchUpdate([](WorksheetDataBatch &batch) {
+        batch.setCell(CellCoordinate(3, 2), CellValue::number(3.25));
+        batch.setCell(CellCoordinate(3, 3), CellValue::number(4.0));
+    });
+    waitSaved();
+    EXPECT_EQ(storedIn(4, 5), before);
+    EXPECT_DOUBLE_EQ(storedIn(5, 5).value_or(0.0), 4.0);
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), refused);
+}
+
+// After a refused text the status line shows what is stored, not the text:
+// the cell is chosen again while the text still stands in it, and the line
+// used to keep the text once the cell went back.
+TEST_P(FillScreenTest, TheStatusLineShowsTheStoredValueAfterARefusal)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 5.0);
+    auto &s = open();
+    const struct {
+        CellCoordinate cell;
+        const char *typed;
+        const char *line;
+    } cases[] = {
+        {CellCoordinate(3, 2), "абв", "Строка 1, Графа 3 --> \"5.00\""},
+        {CellCoordinate(3, 3), "где", "Строка 1, Графа 4"},
+    };
+    for (const auto &c : cases) {
+        type(c.cell, QString::fromUtf8(c.typed));
+        s.worksheetController()->selectCell(c.cell);
+        waitSaved();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.shownStatusLine(), QString::fromUtf8(c.line)) << c.typed;
+    }
+}
+
+// A figure typed while the server is away stays in its cell with a Russian
+// notice and is sent again, in order, once the server is back: it used to
+// be dropped with the transport's English text.
+TEST_P(FillScreenTest, FiguresTypedWhileTheServerIsAwayAreStoredWhenItIsBack)
+{
+    if (GetParam() != StoreKind::remote)
+        GTEST_SKIP() << "an outage of the server";
+    auto &s = open();
+    s.viewModel()->setResendIntervalMs(50);
+    QSignalSpy persisted(&s, &FormTableFillWorksheetScreen::persisted);
+    stores->server()->stop();
+    type(CellCoordinate(3, 2), QStringLiteral("55"));
+    ASSERT_TRUE(persisted.wait(10000));
+    EXPECT_FALSE(persisted.first().first().toBool());
+    ASSERT_TRUE(OrvantaNotice::of(s.window()));
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), FormTableFillViewModel::kNoConnection);
+    type(CellCoordinate(3, 3), QStringLiteral("7"));
+    type(CellCoordinate(3, 2), QStringLiteral("56"));
+    ASSERT_TRUE(waitFor([&] { return s.viewModel()->unsentPatches().size() == 2; }));
+    const CellValue *shown = s.worksheetData()->valueAt(CellCoordinate(3, 2));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->displayValue(), QStringLiteral("56")) << "the typed figure stays in its cell";
+    EXPECT_FALSE(stored(4, 5).has_value());
+
+    stores->server()->restart();
+    ASSERT_TRUE(waitFor([&] { return s.viewModel()->unsentPatches().isEmpty() && s.viewModel()->isPersistIdle(); }));
+    waitSaved();
+    EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0.0), 56.0) << "the later figure of the cell wins";
+    EXPECT_DOUBLE_EQ(stored(5, 5).value_or(0.0), 7.0);
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), FormTableFillViewModel::kConnectionBack);
+    EXPECT_DOUBLE_EQ(s.values().value(QStringLiteral("4_5")), 56.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FillScreenTest, ::testing::Values(StoreKind::local, StoreKind::remote),

@@ -24,6 +24,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,10 +77,16 @@ protected:
             _texts.append(text);
             return _answers.isEmpty() ? false : _answers.takeFirst();
         };
-        d.editForm = [this](QWidget *, const std::optional<FormRecord> &, std::function<void(FormEditDialog *)>) {
+        d.editForm = [this](QWidget *, const std::optional<FormRecord> &form, std::function<void(FormEditDialog *)>) {
+            if (form)
+                _editedForms.append(form->formName);
             return _formResult;
         };
-        d.editTable = [this](QWidget *, const std::optional<FormTableRecord> &) { return _tableResult; };
+        d.editTable = [this](QWidget *, const std::optional<FormTableRecord> &table) {
+            if (table)
+                _editedTables.append(table->tableName);
+            return _tableResult;
+        };
         _screen = std::make_unique<ReportFormsScreen>(_context, _vm, d);
         _screen->resize(1000, 600);
         _screen->show();
@@ -123,6 +131,7 @@ protected:
     QString _proposed;
     QList<bool> _answers;
     QStringList _titles, _texts;
+    QStringList _editedForms, _editedTables;
     std::optional<FormEditResult> _formResult;
     std::optional<FormTableEditResult> _tableResult;
 };
@@ -270,4 +279,37 @@ TEST(FormEditDialogsTest, ValidationAndResults)
     toggled.scanBox()->setChecked(false);
     toggled.save();
     EXPECT_EQ(toggled.result()->scan, 0);
+}
+
+// A double click on a row edits that row, selected or not: the first click
+// of it selects the row, and the lists drawn afresh for the new selection
+// used to swallow the second.
+TEST_F(ReportFormsScreenTest, DoubleClickEditsAFormOrATable)
+{
+    QWindow *window = _screen->window()->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto centreOf = [&](QListWidget *list, int row) {
+        return list->viewport()->mapTo(_screen->window(), list->visualItemRect(list->item(row)).center());
+    };
+    const auto doubleClick = [&](QListWidget *list, int row) {
+        const QPoint at = centreOf(list, row);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        // The selection reaches the view model and back before the second click.
+        QCoreApplication::processEvents();
+        _executor.drain();
+        QCoreApplication::processEvents();
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    };
+
+    doubleClick(_screen->formsPanel()->list(), 1);
+    EXPECT_EQ(_editedForms, QStringList{QStringLiteral("Ф99")}) << "an unselected form";
+    select(_year.ids().formF11);
+    _editedForms.clear();
+    doubleClick(_screen->formsPanel()->list(), 0);
+    EXPECT_EQ(_editedForms, QStringList{QStringLiteral("Ф11")}) << "the selected form, once";
+
+    ASSERT_EQ(rows(_screen->tablesPanel()->list()).size(), 2);
+    doubleClick(_screen->tablesPanel()->list(), 1);
+    EXPECT_EQ(_editedTables, QStringList{QStringLiteral("(2000)")});
 }

@@ -189,3 +189,24 @@ TEST(SessionRouterTest, ElevenCallersEvictTheOldestPair)
     for (const std::string &k : keys)
         EXPECT_NE(k.substr(0, k.find('|')), "u" + std::to_string(firstId)) << "the first caller's pair is gone";
 }
+
+// The years with databases in the caller's storage, for every caller with a
+// token (the client asks before opening a year that would start empty).
+TEST(SessionRouterTest, YearsOfTheStorageForEveryCaller)
+{
+    HttpTestServer server;
+    server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
+    const auto boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+    const auto manager = HttpTestServer::bearer(server.loginAsManager());
+    runHttpCases(server, {
+        {"no token", "GET", "/api/v1/session/years", {}, "", 401, ""},
+        {"a plain user", "GET", "/api/v1/session/years", user, "", 200, R"({"years":[2025]})"},
+        {"a supervisor", "GET", "/api/v1/session/years", boss, "", 200, R"({"years":[2025]})"},
+        {"the service manager", "GET", "/api/v1/session/years", manager, "", 200, R"({"years":[2025]})"},
+        {"a supervisor opens 2027", "PATCH", "/api/v1/session", boss, R"({"year":2027})", 200, ""},
+        {"its databases come with the next request", "GET", "/api/v1/session", boss, "", 200, ""},
+        {"now listed", "GET", "/api/v1/session/years", user, "", 200, R"({"years":[2025,2027]})"},
+    });
+}

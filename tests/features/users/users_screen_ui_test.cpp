@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ protected:
             return items;
         };
         sources.currentSession = [this]() { return actorSession; };
+        sources.serviceManagerCanLogIn = [this]() { return managerCanLogIn; };
         sources.executor = executor;
         actorSession = actor;
         viewModel = new UsersViewModel(sources);
@@ -101,6 +103,7 @@ protected:
     std::unique_ptr<FixtureYear> year;
     std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
     std::optional<AppUserSession> actorSession;
+    bool managerCanLogIn = true;
     UsersViewModel *viewModel = nullptr;
     std::unique_ptr<UsersScreen> screen;
 };
@@ -224,4 +227,50 @@ TEST_F(UsersScreenTest, TheLastSupervisorCannotBeDeletedOrDemoted)
     ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->selectedId == deputy.id; }));
     list()->deleteButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !users().findById(deputy.id); }));
+}
+
+// Without a manager password "manager" cannot log in: the first user saved
+// would close the year to everybody but itself, so it must be a supervisor,
+// and the last supervisor cannot go while plain users stay.
+TEST_F(UsersScreenTest, WithoutAManagerPasswordTheFirstUserMustBeASupervisor)
+{
+    managerCanLogIn = false;
+    open(AppUserSession::serviceManager());
+    QTest::mouseClick(list()->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->isNewDraft; }));
+    EXPECT_TRUE(form()->supervisorFirstNote()->isVisibleTo(form())) << "says why before the first save";
+    EXPECT_EQ(form()->supervisorFirstNote()->text(), UsersViewModel::kSupervisorFirst);
+
+    QTest::keyClicks(form()->loginField(), QStringLiteral("clerk"));
+    QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
+    waitForNotice(UsersViewModel::kSupervisorFirst);
+    EXPECT_FALSE(users().hasAnyUsers()) << "nothing stored";
+
+    form()->loginField()->clear();
+    QTest::keyClicks(form()->loginField(), QStringLiteral("boss"));
+    form()->typeField()->openMenu()->choose(1);
+    QTest::keyClicks(form()->passwordField(), QStringLiteral("pw"));
+    QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
+    waitForNotice(QStringLiteral("Сохранено"));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->users.size() == 1; }));
+    EXPECT_FALSE(form()->supervisorFirstNote()->isVisibleTo(form()));
+
+    // A plain user beside the supervisor is fine; removing the supervisor then is not.
+    addUser(QStringLiteral("clerk"), AppUserType::user);
+    reload();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("(новая запись)"), QStringLiteral("boss/Управляющий"),
+                                   QStringLiteral("clerk/Пользователь")}));
+    list()->clickRow(1);
+    ASSERT_TRUE(waitUntil([&] {
+        return viewModel->ready() && viewModel->ready()->selectedUser()
+               && viewModel->ready()->selectedUser()->login == QStringLiteral("boss");
+    }));
+    QTest::mouseClick(list()->deleteButton(), Qt::LeftButton);
+    waitForNotice(UsersViewModel::kSupervisorFirst);
+    EXPECT_EQ(users().listUsers().size(), 2);
+
+    // With a manager password the service manager keeps a way in of its own.
+    managerCanLogIn = true;
+    QTest::mouseClick(list()->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return users().listUsers().size() == 1; }));
 }

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QDate>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,4 +101,11 @@ TEST(QtTranslationsTest, QtsOwnDialogsSpeakRussian)
     ASSERT_TRUE(installRussianQtTranslations(*QCoreApplication::instance()));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Перейти к:"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    // The file dialog's type column and dates: "Folder" and "27 Dec" were shown.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("Папка"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(QStringLiteral("ovt")),
+              QStringLiteral("Файл ovt"));
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 27), QStringLiteral("d MMM")), QStringLiteral("27 дек."));
 }

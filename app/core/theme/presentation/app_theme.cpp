@@ -30,8 +30,12 @@ QString buildStyleSheet()
              " padding: 8px 12px; min-height: 16px; color: %2; font-size: 14px; }"
              "QPushButton:hover, QPushButton:focus { background: %3; }"
              "QPushButton:default { border: 1px solid %4; }"
-             "QPushButton:disabled { color: %5; }")
-             .arg(css(divider), css(onSurface), css(hover), css(primary), disabled.name(QColor::HexArgb));
+             "QPushButton:disabled { color: %5; }"
+             // A checkable button (a segment of a choice) shows which one is chosen.
+             "QPushButton:checked, QPushButton:checked:hover, QPushButton:checked:focus {"
+             " background: %4; border: 1px solid %4; color: %6; }")
+             .arg(css(divider), css(onSurface), css(hover), css(primary), disabled.name(QColor::HexArgb),
+                  css(onPrimary));
     // Text buttons (flat tool buttons): padding 8 by 4, underlined 14 px text.
     s += QStringLiteral(
              "QToolButton[orvantaTextButton=\"true\"] { border: none; padding: 4px 8px; color: %1;"

@@ -1,5 +1,6 @@
 #include "features/administration/presentation/administration_tree_panel.h"
 
+#include "shared/presentation/widgets/orvanta_icons.h"
 #include "features/administration/presentation/administration_view_model.h"
 #include "shared/presentation/dialogs/orvanta_delete_confirmation_dialog.h"
 #include "shared/presentation/dialogs/orvanta_name_prompt_dialog.h"
@@ -98,7 +99,7 @@ void AdministrationTreePanel::rebuildMenu()
         hasSelection);
     OrvantaMenuEntry add =
         OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("administration_add"), {same, into});
-    add.icon = QIcon::fromTheme(QStringLiteral("list-add"));
+    add.icon = OrvantaIcons::add();
     _delete->setEnabledState(hasSelection);
     _menu->setContent({}, {add}, {_delete});
 }

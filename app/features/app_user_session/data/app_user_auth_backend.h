@@ -33,4 +33,7 @@ public:
     // Whether a login is required once nobody is logged in even while no
     // users exist (the server never hands out an implicit session).
     virtual bool loginRequiredWithoutUsers() const = 0;
+    // Whether "manager" can log in here at all. A server always has its
+    // manager password; this machine has one only when it is configured.
+    virtual bool serviceManagerCanLogIn() const { return true; }
 };

@@ -18,6 +18,7 @@ public:
     LoginOutcome login(const QString &login, const QString &password) override;
     void logout() override {}
     bool loginRequiredWithoutUsers() const override { return false; }
+    bool serviceManagerCanLogIn() const override { return !_managerPassword.trimmed().isEmpty(); }
 
 private:
     RepositoryBuilder<UsersRepository> _users;

@@ -53,6 +53,9 @@ public:
     bool isServiceManager() const { return _session && _session->isServiceManager(); }
     bool showSessionUserLine() const;
     bool canOpenSummaryReports() const { return _session && _session->canOpenSummaryReports(); }
+    // Whether "manager" has a way in once a login is asked for (true
+    // before initialisation: nothing is known to be closed yet).
+    bool serviceManagerCanLogIn() const { return !_backend || _backend->serviceManagerCanLogIn(); }
     // None: everything allowed (nobody logged in, or the service manager).
     std::optional<QList<qint64>> allowedSummaryReportIds() const;
     std::optional<QList<qint64>> allowedAdministrationIds() const;

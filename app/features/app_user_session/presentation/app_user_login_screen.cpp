@@ -6,6 +6,7 @@
 #include "features/app_user_session/presentation/app_user_login_name_field.h"
 #include "features/app_user_session/presentation/app_user_login_view_model.h"
 #include "shared/app/app_context.h"
+#include "shared/app/orvanta_data_source_mode.h"
 #include "shared/app/orvanta_session_scope.h"
 
 #include <QHBoxLayout>
@@ -15,6 +16,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+const QString AppUserLoginScreen::kServiceLoginHintLocal =
+    QStringLiteral("Служебный вход: имя «manager» и пароль из параметра managerPassword файла orvanta.config.json "
+                   "в папке программы (без него служебный вход закрыт).");
+const QString AppUserLoginScreen::kServiceLoginHintRemote =
+    QStringLiteral("Служебный вход: имя «manager» и пароль из параметра managerPassword в настройках сервера.");
 
 AppUserLoginScreen::AppUserLoginScreen(std::shared_ptr<const AppContext> context, std::optional<QString> from,
                                        QWidget *parent)
@@ -62,6 +69,16 @@ AppUserLoginScreen::AppUserLoginScreen(std::shared_ptr<const AppContext> context
     hint->setFont(scaledFont(hint->font(), 0.85));
     hint->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(hint);
+    // Whoever set the program up needs a way in that no user record can close.
+    const auto mode = _context->find<OrvantaDataSourceMode>();
+    const bool remote = mode && mode->remote;
+    _serviceHint = new QLabel(remote ? kServiceLoginHintRemote : kServiceLoginHintLocal, column);
+    _serviceHint->setObjectName(QStringLiteral("appUserLoginServiceHint"));
+    _serviceHint->setWordWrap(true);
+    _serviceHint->setFont(scaledFont(_serviceHint->font(), 0.85));
+    _serviceHint->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    layout->addSpacing(6);
+    layout->addWidget(_serviceHint);
 
     _error = new QLabel(column);
     _error->setObjectName(QStringLiteral("appUserLoginError"));

@@ -26,7 +26,11 @@ public:
     QLineEdit *passwordField() const { return _password; }
     QPushButton *submitButton() const { return _submit; }
     QString errorText() const;
+    QLabel *serviceLoginHint() const { return _serviceHint; }
     void submit();
+
+    static const QString kServiceLoginHintLocal;
+    static const QString kServiceLoginHintRemote;
 
 private:
     void render();
@@ -37,6 +41,7 @@ private:
     AppUserLoginNameField *_login;
     QLineEdit *_password;
     QLabel *_error;
+    QLabel *_serviceHint;
     QPushButton *_submit;
     QProgressBar *_busy;
 };

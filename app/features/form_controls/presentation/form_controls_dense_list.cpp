@@ -1,5 +1,6 @@
 #include "features/form_controls/presentation/form_controls_dense_list.h"
 
+#include "shared/presentation/font_scale.h"
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QHelpEvent>
@@ -82,7 +83,7 @@ public:
             text.setRight(button.left() - 6);
         }
         QFont f = option.font;
-        f.setPointSizeF(f.pointSizeF() * 0.92);
+        f = scaledFont(f, 0.92);
         f.setBold(editing);
         p->setFont(f);
         p->setPen(option.palette.color(QPalette::Text));
@@ -194,7 +195,9 @@ QColor FormControlsDenseList::originColor(FormControlOrigin origin, bool showAiO
 
 QString FormControlsDenseList::rowText(const ControlRecord &record)
 {
-    return record.comment.isEmpty() ? QStringLiteral("(без описания)") : record.comment;
+    if (record.comment.isEmpty())
+        return record.id ? QStringLiteral("(без описания)") : QStringLiteral("Новый контроль");
+    return record.comment;
 }
 
 bool FormControlsDenseList::offersReplace(int row) const

@@ -1,5 +1,6 @@
 #include "features/form_controls/presentation/form_controls_screen.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/legacy_text.h"
@@ -37,12 +38,16 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
+
+// A new control's comment starts empty; this is only its hint.
+const QString kNewControlHint = QStringLiteral("Новый контроль");
 
 QPlainTextEdit *formulaField(QWidget *parent, const QString &label)
 {
@@ -142,7 +147,7 @@ void FormControlsScreen::buildReady(QWidget *page)
     layout->addWidget(_filterBar);
     _hint = new QLabel(page);
     QFont small = _hint->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    small = scaledFont(small, 0.9);
     _hint->setFont(small);
     layout->addWidget(_hint);
 
@@ -164,6 +169,11 @@ void FormControlsScreen::buildReady(QWidget *page)
     sideLayout->addWidget(_audit);
     sideLayout->addStretch(1);
     side->setWidget(sideContent);
+    // The side column is as wide as its widest button needs, the admin
+    // mode's comment tools included, so no label is cut.
+    side->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side->setMinimumWidth(std::max(_bulk->sizeHint().width(), _audit->sizeHint().width())
+                          + side->verticalScrollBar()->sizeHint().width() + 2 * side->frameWidth() + 4);
     listRow->addWidget(side, 1);
 
     auto *editorScroll = new QScrollArea(split);
@@ -366,6 +376,7 @@ void FormControlsScreen::sync(const FormControlsReady &s)
     if (_syncKey == key)
         return;
     _syncKey = key;
+    _comment->setPlaceholderText(r && !r->id ? kNewControlHint : QString());
     if (!r) {
         setPlainText(_left, {});
         setPlainText(_right, {});

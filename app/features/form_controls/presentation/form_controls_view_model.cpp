@@ -440,7 +440,8 @@ void FormControlsViewModel::addNewRow()
         draft.formName = form;
         draft.tableName = table;
         draft.relation = QStringLiteral("=");
-        draft.comment = QStringLiteral("Новый контроль");
+        // Left empty: the editor shows "Новый контроль" as a hint, so typing
+        // does not append to it.
         s.controls.append(draft);
         s.editingIndex = int(s.controls.size()) - 1;
     });
@@ -540,6 +541,15 @@ void FormControlsViewModel::saveCurrentDraft(const QString &left, const QString 
                     return *record.id;
                 },
                 [this, isNew = !record.id, done](qint64 id) {
+                    // The draft is stored now: the reload must not carry it
+                    // on as an unsaved row beside the stored control.
+                    if (isNew)
+                        publishReady([](FormControlsReady &n) {
+                            if (const ControlRecord *e = n.editingRecord(); e && !e->id) {
+                                n.controls.removeAt(*n.editingIndex);
+                                n.editingIndex.reset();
+                            }
+                        });
                     reloadControlsList([this, isNew, id, done](bool) {
                         if (isNew)
                             if (const FormControlsReady *r = ready())

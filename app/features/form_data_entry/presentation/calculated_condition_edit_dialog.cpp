@@ -1,5 +1,6 @@
 #include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
@@ -170,7 +171,7 @@ void CalculatedConditionEditDialog::buildContent()
     _average = new QCheckBox(QStringLiteral("Среднее"), content);
     auto *averageNote = new QLabel(QStringLiteral("Делить на число учреждений (legacy midle)"), content);
     QFont small = averageNote->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small = scaledFont(small, 0.85);
     averageNote->setFont(small);
     averageNote->setContentsMargins(24, 0, 0, 0);
     _country = new QCheckBox(QStringLiteral("Сельская местность"), content);

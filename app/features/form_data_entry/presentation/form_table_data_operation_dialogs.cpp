@@ -13,7 +13,7 @@ FormTableQuestion FormTableQuestion::clearTable(bool summaryTable)
     return {QStringLiteral("Очистить таблицу?"),
             summaryTable ? QStringLiteral("Все значения этой таблицы в своде за текущий год будут удалены из базы.")
                          : QStringLiteral("Все введённые значения по этой таблице для текущего года будут удалены из базы."),
-            QStringLiteral("Отмена"), QStringLiteral("Очистить")};
+            QStringLiteral("Отмена"), QStringLiteral("Очистить"), true};
 }
 
 FormTableQuestion FormTableQuestion::recalculateTable()
@@ -33,9 +33,9 @@ bool askFormTableQuestion(QWidget *parent, const FormTableQuestion &question)
     box.setWindowTitle(question.title);
     box.setText(question.text.isEmpty() ? question.title : question.text);
     box.setIcon(QMessageBox::Question);
-    box.addButton(question.rejectLabel, QMessageBox::RejectRole);
+    QPushButton *reject = box.addButton(question.rejectLabel, QMessageBox::RejectRole);
     QPushButton *accept = box.addButton(question.acceptLabel, QMessageBox::AcceptRole);
-    box.setDefaultButton(accept);
+    box.setDefaultButton(question.destructive ? reject : accept);
     box.exec();
     return box.clickedButton() == accept;
 }

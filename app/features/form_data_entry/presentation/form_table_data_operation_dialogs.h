@@ -12,6 +12,8 @@ struct FormTableQuestion {
     QString rejectLabel;
     // The filled button.
     QString acceptLabel;
+    // The accepting button destroys data: Enter then answers no.
+    bool destructive = false;
 
     bool operator==(const FormTableQuestion &) const = default;
 

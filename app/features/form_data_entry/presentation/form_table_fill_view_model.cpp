@@ -2,6 +2,7 @@
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
+#include "core/utils/app_error.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace steps = form_table_control_violation_steps;
 
@@ -46,9 +48,29 @@ FormTableFillViewModel::FormTableFillViewModel(std::shared_ptr<const AppContext>
     _recheckTimer.setSingleShot(true);
     _recheckTimer.setInterval(200);
     connect(&_recheckTimer, &QTimer::timeout, this, [this] { runControlRecheckWhenIdle(); });
+    _resendTimer.setSingleShot(true);
+    _resendTimer.setInterval(3000);
+    connect(&_resendTimer, &QTimer::timeout, this, [this] {
+        if (_unsent.isEmpty())
+            return;
+        enqueue([this](std::function<void()> next) {
+            if (_unsent.isEmpty())
+                next();
+            else
+                writePatches({}, next);
+        });
+    });
 }
 
-FormTableFillViewModel::~FormTableFillViewModel() { _recheckTimer.stop(); }
+FormTableFillViewModel::~FormTableFillViewModel()
+{
+    _recheckTimer.stop();
+    _resendTimer.stop();
+}
+
+const QString FormTableFillViewModel::kNoConnection =
+    QStringLiteral("Нет связи с сервером: введённое пока не сохранено и будет отправлено, как только связь вернётся");
+const QString FormTableFillViewModel::kConnectionBack = QStringLiteral("Связь с сервером восстановлена: введённое сохранено");
 
 bool FormTableFillViewModel::hasDataArea() const
 {
@@ -246,9 +268,20 @@ std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, 
         return std::nullopt;
     const qint64 column = gridColumn + 2;
     const qint64 row = gridRow + 2;
-    if (FormTableEntryNumber::same(value, storedValue(column, row)))
+    // A figure waiting to be sent is replaced even by the stored one.
+    if ((FormTableEntryNumber::same(value, storedValue(column, row)) && !hasUnsent(cellKey(column, row)))
+        || !acceptsNumber(value))
         return std::nullopt;
     return FormTableCellPatch{column, row, value, cellKey(column, row)};
+}
+
+const QString FormTableFillViewModel::kWholeNumbersOnly = QStringLiteral("В этой таблице только целые числа");
+
+bool FormTableFillViewModel::acceptsNumber(double value) const
+{
+    if (!_layout || _layout->floatType || !std::isfinite(value))
+        return true;
+    return std::fabs(value - std::round(value)) < 1e-9;
 }
 
 bool FormTableFillViewModel::canWrite() const
@@ -302,9 +335,51 @@ void FormTableFillViewModel::enqueueNumber(int gridRow, int gridColumn, double v
     });
 }
 
+bool FormTableFillViewModel::hasUnsent(const QString &key) const
+{
+    for (const FormTableCellPatch &p : _unsent)
+        if (p.key == key)
+            return true;
+    return false;
+}
+
+void FormTableFillViewModel::keepUnsent(const QList<FormTableCellPatch> &patches)
+{
+    for (const FormTableCellPatch &p : patches) {
+        bool replaced = false;
+        for (FormTableCellPatch &kept : _unsent)
+            if (kept.key == p.key) {
+                kept = p;
+                replaced = true;
+            }
+        if (!replaced)
+            _unsent << p;
+    }
+    _resendTimer.start();
+}
+
 void FormTableFillViewModel::writePatches(QList<FormTableCellPatch> patches, std::function<void()> next)
 {
     if (!_year) {
+        next();
+        return;
+    }
+    if (!_unsent.isEmpty()) {
+        // What waits to be sent goes first; a later figure of a cell wins.
+        QList<FormTableCellPatch> merged = std::exchange(_unsent, {});
+        for (const FormTableCellPatch &p : patches) {
+            bool replaced = false;
+            for (FormTableCellPatch &m : merged)
+                if (m.key == p.key) {
+                    m = p;
+                    replaced = true;
+                }
+            if (!replaced)
+                merged << p;
+        }
+        patches = merged;
+    }
+    if (patches.isEmpty()) {
         next();
         return;
     }
@@ -317,12 +392,38 @@ void FormTableFillViewModel::writePatches(QList<FormTableCellPatch> patches, std
     const int year = *_year;
     orvanta::async::whenDone(
         _executor->submit([repository, changes, params, year] {
-            if (params.summaryReportId)
-                repository->putSummaryCellValuesBatch(changes, 0, *params.summaryReportId, params.tableId, year);
-            else
-                repository->putCellValuesBatch(changes, params.hospitalId.value_or(0), params.tableId, year);
+            try {
+                if (params.summaryReportId)
+                    repository->putSummaryCellValuesBatch(changes, 0, *params.summaryReportId, params.tableId, year);
+                else
+                    repository->putCellValuesBatch(changes, params.hospitalId.value_or(0), params.tableId, year);
+            } catch (const AppError &e) {
+                // Out of reach (or busy): the figures wait and go again.
+                if (e.kind() == AppError::Kind::Unavailable)
+                    return false;
+                throw;
+            }
+            return true;
         }),
-        this, [this, patches, next] { applyWrittenPatches(patches, 0, next); },
+        this,
+        [this, patches, next](bool stored) {
+            if (!stored) {
+                keepUnsent(patches);
+                if (!_noConnectionNoticed) {
+                    _noConnectionNoticed = true;
+                    _logger->warning(QStringLiteral("Нет связи с сервером: ячейки tableId=%1 ждут отправки")
+                                         .arg(_params.tableId),
+                                     kTag);
+                }
+                emit notice(kNoConnection);
+                emit persisted(false);
+                next();
+                return;
+            }
+            if (std::exchange(_noConnectionNoticed, false))
+                emit notice(kConnectionBack);
+            applyWrittenPatches(patches, 0, next);
+        },
         [this, next](const QString &message) {
             _logger->error(QStringLiteral("Сохранение ячеек tableId=%1").arg(_params.tableId), kTag, message);
             emit notice(QStringLiteral("Не удалось сохранить: ") + message);
@@ -363,6 +464,9 @@ void FormTableFillViewModel::flushPendingSaves(std::function<void()> done)
 {
     if (_pendingInputFlush)
         _pendingInputFlush();
+    // One more try for what waits to be sent.
+    if (!_unsent.isEmpty())
+        enqueue([this](std::function<void()> next) { writePatches({}, next); });
     // The grid's change notices of this turn reach the chain first.
     QPointer<FormTableFillViewModel> self(this);
     QTimer::singleShot(0, this, [self, done] {

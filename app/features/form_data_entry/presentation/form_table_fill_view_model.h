@@ -106,6 +106,10 @@ public:
     // none for a cell outside the data area or a value that equals the
     // stored one within 1e-12.
     std::optional<FormTableCellPatch> patchFor(int gridRow, int gridColumn, double value) const;
+    // Whether the table takes the figure: a table without decimals takes
+    // whole numbers only (a fraction was stored and later shown rounded).
+    bool acceptsNumber(double value) const;
+    static const QString kWholeNumbersOnly;
     // The table can be written (loaded, for an organisation or a summary).
     bool canWrite() const;
     // Runs link after every link queued before; next() of the link starts
@@ -117,6 +121,13 @@ public:
     void writePatches(QList<FormTableCellPatch> patches, std::function<void()> next);
     // Queues the store of one figure of a grid cell.
     void enqueueNumber(int gridRow, int gridColumn, double value);
+    // Figures typed while the server could not be reached: kept, in order,
+    // and sent again (every resend interval, and before any later write)
+    // until they are stored; the cells keep showing them meanwhile.
+    const QList<FormTableCellPatch> &unsentPatches() const { return _unsent; }
+    void setResendIntervalMs(int ms) { _resendTimer.setInterval(ms); }
+    static const QString kNoConnection;
+    static const QString kConnectionBack;
     // The screen's own pending input, flushed before the chain is waited for.
     void setPendingInputFlush(std::function<void()> flush) { _pendingInputFlush = std::move(flush); }
     // Whether the user is typing in a cell now: a recheck waits for the end.
@@ -218,6 +229,8 @@ private:
     void fail(const QString &message);
     void runNextLink();
     void applyWrittenPatches(const QList<FormTableCellPatch> &patches, qsizetype from, std::function<void()> next);
+    void keepUnsent(const QList<FormTableCellPatch> &patches);
+    bool hasUnsent(const QString &key) const;
     void runControlCheck(bool notify, bool openPanel, bool reloadControls);
     void runControlRecheckWhenIdle();
     void syncHighlightSets();
@@ -269,6 +282,9 @@ private:
     QSet<QString> _leftKeys;
     QSet<QString> _rightKeys;
     QTimer _recheckTimer;
+    QList<FormTableCellPatch> _unsent;
+    bool _noConnectionNoticed = false;
+    QTimer _resendTimer;
     std::optional<PreparedIntraControls> _preparedControls;
     // Checks may finish out of order; only a newer result than the one shown
     // is applied.

@@ -1,5 +1,6 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
@@ -350,7 +351,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     _violationLine = new QLabel(_status);
     _violationLine->setWordWrap(true);
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    small = scaledFont(small, 0.9);
     _legendLine = new QLabel(_status);
     _legendLine->setWordWrap(true);
     _legendLine->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
@@ -555,6 +556,11 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
     if (layout())
         return oneLine(layout()->displayTitleAt(anchor.row + 1, anchor.column + 1));
     return {};
+}
+
+QString FormTableFillWorksheetScreen::shownStatusLine() const
+{
+    return _focusLine ? _focusLine->text() : QString();
 }
 
 QString FormTableFillWorksheetScreen::focusedDataCellLine() const
@@ -823,6 +829,7 @@ struct FormTableFillWorksheetScreen::PersistRun {
     QList<FormTableCellPatch> patches;
     QHash<quint64, qsizetype> seen;
     bool refused = false;
+    bool fraction = false;
     std::function<void()> next;
 };
 
@@ -871,6 +878,13 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
             }
             continue;
         }
+        if (const double stored = _viewModel->storedValue(cell.column + 2, cell.row + 2);
+            !_viewModel->acceptsNumber(*number) && !FormTableEntryNumber::same(*number, stored)) {
+            // A fraction typed or pasted into a table of whole numbers.
+            run->fraction = true;
+            revertCellToStored(cell, stored);
+            continue;
+        }
         if (auto patch = _viewModel->patchFor(cell.row, cell.column, *number)) {
             const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
             if (const auto earlier = run->seen.constFind(at); earlier != run->seen.cend()) {
@@ -887,6 +901,11 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
     }
     if (run->refused)
         notice(QStringLiteral("В ячейку можно ввести только число"));
+    else if (run->fraction)
+        notice(FormTableFillViewModel::kWholeNumbersOnly);
+    // The status line tells what is stored, not the refused text.
+    if (run->refused || run->fraction)
+        refreshStatus();
     if (run->patches.isEmpty()) {
         run->next();
         return;

@@ -74,6 +74,8 @@ public:
     FormTableRecalculationProgressDialog *recalculationProgress() const { return _recalculationProgress; }
     // The status lines as shown.
     QString focusedDataCellLine() const;
+    // The status line as shown.
+    QString shownStatusLine() const;
     QString currentViolationDescriptionText() const;
     QToolButton *previousButton() const { return _previous; }
     QToolButton *nextButton() const { return _next; }

@@ -1,5 +1,6 @@
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "features/form_data_entry/data/table_title_store.h"
@@ -149,7 +150,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * 0.92);
+    f = scaledFont(f, 0.92);
     label->setFont(f);
     return label;
 }
@@ -184,7 +185,7 @@ TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEnt
     auto *heading = new QLabel(_form.dialogTitle(), this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.15);
+    headingFont = scaledFont(headingFont, 1.15);
     heading->setFont(headingFont);
     outer->addWidget(heading);
 

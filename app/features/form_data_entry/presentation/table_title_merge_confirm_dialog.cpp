@@ -1,5 +1,6 @@
 #include "features/form_data_entry/presentation/table_title_merge_confirm_dialog.h"
 
+#include "shared/presentation/font_scale.h"
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +77,7 @@ TableTitleMergeConfirmDialog::TableTitleMergeConfirmDialog(const QString &text, 
     boxLayout->setContentsMargins(8, 6, 8, 6);
     _text = new QLabel(box);
     QFont small = _text->font();
-    small.setPointSizeF(small.pointSizeF() * 0.92);
+    small = scaledFont(small, 0.92);
     _text->setFont(small);
     _text->setTextFormat(Qt::PlainText);
     _text->setText(shownText(text, small, kContentWidth - 16));

@@ -1,5 +1,6 @@
 #include "features/legacy_import/presentation/legacy_access_import_progress_view.h"
 
+#include "shared/presentation/font_scale.h"
 #include "features/legacy_import/domain/access_dump_texts.h"
 
 #include <QEvent>
@@ -63,7 +64,7 @@ LegacyAccessImportProgressView::LegacyAccessImportProgressView(QWidget *window) 
     layout->setContentsMargins(24, 20, 24, 20);
     auto *title = new QLabel(QStringLiteral("Импорт базы в новый формат"), panel);
     QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.25);
+    big = scaledFont(big, 1.25);
     title->setFont(big);
     layout->addWidget(title);
     auto *row = new QHBoxLayout;

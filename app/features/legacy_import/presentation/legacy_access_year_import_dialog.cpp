@@ -1,5 +1,6 @@
 #include "features/legacy_import/presentation/legacy_access_year_import_dialog.h"
 
+#include "shared/presentation/font_scale.h"
 #include "features/legacy_import/domain/access_dump_texts.h"
 #include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/presentation/dropdown/orvanta_dropdown_button.h"
@@ -70,7 +71,7 @@ QWidget *checkRow(const AccessImportCheckResult &check, QWidget *parent)
         detail->setObjectName(QStringLiteral("detail"));
         detail->setWordWrap(true);
         QFont small = detail->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+        small = scaledFont(small, 0.85);
         detail->setFont(small);
         QPalette palette = detail->palette();
         QColor text = palette.color(QPalette::WindowText);

@@ -1,5 +1,6 @@
 #include "features/medical_types/presentation/medical_types_tree_panel.h"
 
+#include "shared/presentation/widgets/orvanta_icons.h"
 #include "features/medical_types/presentation/medical_types_view_model.h"
 #include "shared/presentation/dialogs/orvanta_delete_confirmation_dialog.h"
 #include "shared/presentation/dialogs/orvanta_name_prompt_dialog.h"
@@ -102,7 +103,7 @@ void MedicalTypesTreePanel::rebuildMenu()
         hasSelection);
     OrvantaMenuEntry add =
         OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("medical_types_add"), {same, into});
-    add.icon = QIcon::fromTheme(QStringLiteral("list-add"));
+    add.icon = OrvantaIcons::add();
     OrvantaMenuEntry edit = OrvantaMenuEntry::item(
         QStringLiteral("Корректировать"), QStringLiteral("medical_types_edit"),
         [this]() {
@@ -110,7 +111,7 @@ void MedicalTypesTreePanel::rebuildMenu()
                 askRename(*record);
         },
         hasSelection);
-    edit.icon = QIcon::fromTheme(QStringLiteral("document-edit"));
+    edit.icon = OrvantaIcons::edit();
     _delete->setEnabledState(hasSelection);
     _menu->setContent({}, {add, edit}, {_delete});
 }

@@ -1,10 +1,12 @@
 #include "features/report_forms/presentation/form_tables_panel.h"
 
+#include "shared/presentation/font_scale.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,7 +27,7 @@ FormTablesPanel::FormTablesPanel(FormTablesActions actions, QWidget *parent) : Q
     _heading = new QLabel(page);
     QFont f = _heading->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f = scaledFont(f, 1.15);
     _heading->setFont(f);
     layout->addWidget(_heading);
     _menu = new OrvantaMenuBarRow(page);
@@ -44,11 +46,7 @@ FormTablesPanel::FormTablesPanel(FormTablesActions actions, QWidget *parent) : Q
         if (row >= 0 && row < _tables.size() && _actions.select)
             _actions.select(_tables[row].id);
     });
-    connect(_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        const int row = _list->row(item);
-        if (row >= 0 && row < _tables.size() && _actions.edit)
-            _actions.edit(_tables[row].id);
-    });
+    _list->viewport()->installEventFilter(this);
     _list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = _list->indexAt(pos);
@@ -74,14 +72,35 @@ void FormTablesPanel::setData(std::optional<qint64> formId, const std::optional<
     std::stable_sort(_tables.begin(), _tables.end(),
                      [](const FormTableRecord &a, const FormTableRecord &b) { return a.tableName < b.tableName; });
     _selected = selectedTableId;
-    _list->clear();
-    for (const FormTableRecord &t : _tables) {
-        auto *item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(t.tableName, t.title), _list);
-        if (_selected == t.id)
-            item->setSelected(true);
+    QStringList texts;
+    for (const FormTableRecord &t : _tables)
+        texts.append(QStringLiteral("%1 - %2").arg(t.tableName, t.title));
+    // The same rows keep their items: only the selection follows.
+    bool same = _list->count() == texts.size();
+    for (int i = 0; same && i < texts.size(); ++i)
+        same = _list->item(i)->text() == texts[i];
+    if (!same) {
+        _list->clear();
+        _list->addItems(texts);
     }
+    for (int i = 0; i < _tables.size(); ++i)
+        _list->item(i)->setSelected(_selected == _tables[i].id);
     _body->setCurrentWidget(_tables.isEmpty() ? static_cast<QWidget *>(_empty) : _list);
     rebuildMenu();
+}
+
+bool FormTablesPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = _list->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid() && index.row() < _tables.size()) {
+            if (_actions.edit)
+                _actions.edit(_tables[index.row()].id);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormTablesPanel::rebuildMenu()

@@ -35,6 +35,12 @@ public:
     QMenu *contextMenuFor(int row, QWidget *parent);
     const QList<FormTableRecord> &shownTables() const { return _tables; }
 
+protected:
+    // A double click edits the row under the pointer. Taken from the
+    // viewport itself: the first click of it may redraw the rows for the
+    // new selection, and the view's own signal then never comes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuildMenu();
 

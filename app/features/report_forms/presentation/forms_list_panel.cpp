@@ -1,5 +1,6 @@
 #include "features/report_forms/presentation/forms_list_panel.h"
 
+#include "shared/presentation/font_scale.h"
 #include "core/utils/record_order.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 
@@ -101,7 +102,7 @@ FormsListPanel::FormsListPanel(FormsListActions actions, QWidget *parent) : QWid
     auto *heading = new QLabel(QStringLiteral("Отчётные формы"), this);
     QFont f = heading->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f = scaledFont(f, 1.15);
     heading->setFont(f);
     layout->addWidget(heading);
     _menu = new OrvantaMenuBarRow(this);
@@ -123,10 +124,7 @@ FormsListPanel::FormsListPanel(FormsListActions actions, QWidget *parent) : QWid
         if (const auto f = formAt(_list->row(item)); f && _actions.select)
             _actions.select(f->id);
     });
-    connect(_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (const auto f = formAt(_list->row(item)); f && _actions.edit)
-            _actions.edit(f->id);
-    });
+    _list->viewport()->installEventFilter(this);
     _list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = _list->indexAt(pos);
@@ -159,16 +157,36 @@ void FormsListPanel::setForms(const QList<FormRecord> &forms, std::optional<qint
         return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
     });
     _selected = selectedFormId;
-    _list->clear();
-    static const QIcon handle = handleIcon();
-    for (const FormRecord &f : _forms) {
-        auto *item = new QListWidgetItem(handle, rowText(f), _list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-        if (_selected == f.id)
-            item->setSelected(true);
+    // The same rows keep their items: only the selection follows.
+    bool same = _list->count() == _forms.size();
+    for (int i = 0; same && i < _forms.size(); ++i)
+        same = _list->item(i)->text() == rowText(_forms[i]);
+    if (!same) {
+        _list->clear();
+        static const QIcon handle = handleIcon();
+        for (const FormRecord &f : _forms) {
+            auto *item = new QListWidgetItem(handle, rowText(f), _list);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        }
     }
+    for (int i = 0; i < _forms.size(); ++i)
+        _list->item(i)->setSelected(_selected == _forms[i].id);
     _body->setCurrentWidget(_forms.isEmpty() ? static_cast<QWidget *>(_empty) : _list);
     rebuildMenu();
+}
+
+bool FormsListPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = _list->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            if (const auto f = formAt(index.row()); f && _actions.edit)
+                _actions.edit(f->id);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormsListPanel::rebuildMenu()

@@ -60,6 +60,12 @@ public:
     QMenu *contextMenuFor(int row, QWidget *parent);
     static QString rowText(const FormRecord &form);
 
+protected:
+    // A double click edits the row under the pointer. Taken from the
+    // viewport itself: the first click of it may redraw the rows for the
+    // new selection, and the view's own signal then never comes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuildMenu();
     std::optional<FormRecord> formAt(int row) const;

@@ -59,3 +59,22 @@ Json serviceManagerUserJson()
     j["isServiceManager"] = true;
     return j;
 }
+
+Json sessionYearsToJson(const QList<int> &years)
+{
+    Json list = Json::array();
+    for (int year : years)
+        list.push_back(year);
+    return Json{{"years", list}};
+}
+
+QList<int> sessionYearsFromJson(const Json &json)
+{
+    QList<int> years;
+    if (!json.is_object() || !json.contains("years") || !json.at("years").is_array())
+        return years;
+    for (const Json &year : json.at("years"))
+        if (year.is_number_integer())
+            years.append(year.get<int>());
+    return years;
+}

@@ -18,3 +18,7 @@ AppRuntimeConfig sessionFromJson(const Json &answer, const AppRuntimeConfig &bas
 // What the authentication routes show of the service manager, who is no
 // stored user; stored users travel as appUserRecordToJson writes them.
 Json serviceManagerUserJson();
+
+// GET /session/years: {"years": [<year>, …]} in ascending order.
+Json sessionYearsToJson(const QList<int> &years);
+QList<int> sessionYearsFromJson(const Json &json);

@@ -6,6 +6,7 @@
 #include "server/server_context.h"
 #include "server/session/session_patch.h"
 #include "server/session/session_target_check.h"
+#include "shared/services/storage/database_storage_paths.h"
 
 ApiRouter createSessionRouter(ServerContext &context)
 {
@@ -13,6 +14,17 @@ ApiRouter createSessionRouter(ServerContext &context)
 
     router.get("/session", RouteGuard::token, [](ApiRequest &request) {
         return jsonResponse(sessionToJson(request.api().config));
+    });
+
+    // The years of the caller's storage that have databases: the client asks
+    // before a switch would open a year that starts empty.
+    router.get("/session/years", RouteGuard::token, [&context](ApiRequest &request) {
+        return withFailureMapping([&] {
+            const AppRuntimeConfig &config = request.api().config;
+            const QString root =
+                normalizeDatabaseStorageRoot(config.resolvedActiveEntry(context.appRoot()).path, context.appRoot());
+            return jsonResponse(sessionYearsToJson(discoverYearsWithDatabase(root)));
+        });
     });
 
     router.patch("/session", RouteGuard::token, [&context](ApiRequest &request) {

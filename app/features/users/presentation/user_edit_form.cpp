@@ -35,7 +35,7 @@ QList<qint64> sortedList(const QSet<qint64> &ids)
 } // namespace
 
 UserEditForm::UserEditForm(QWidget *parent)
-    : QWidget(parent), _stack(new QStackedWidget(this)), _login(new QLineEdit), _passwordLabel(new QLabel),
+    : QWidget(parent), _stack(new QStackedWidget(this)), _supervisorFirst(new QLabel), _login(new QLineEdit), _passwordLabel(new QLabel),
       _password(new QLineEdit), _passwordHint(new QLabel),
       _clearPassword(new QCheckBox(QStringLiteral("Снять пароль (вход без пароля)"))),
       _type(new OrvantaDropdownFormField<AppUserType>), _tree(new SummaryAdminCheckTree),
@@ -56,6 +56,11 @@ UserEditForm::UserEditForm(QWidget *parent)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(6);
+    _supervisorFirst->setObjectName(QStringLiteral("usersSupervisorFirstNote"));
+    _supervisorFirst->setWordWrap(true);
+    _supervisorFirst->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    _supervisorFirst->hide();
+    layout->addWidget(_supervisorFirst);
     layout->addWidget(new QLabel(QStringLiteral("Имя (логин)")));
     layout->addWidget(_login);
     layout->addSpacing(6);
@@ -108,6 +113,12 @@ UserEditForm::UserEditForm(QWidget *parent)
 }
 
 UserEditForm::~UserEditForm() = default;
+
+void UserEditForm::setSupervisorFirstNote(const QString &note)
+{
+    _supervisorFirst->setText(note);
+    _supervisorFirst->setVisible(!note.isEmpty());
+}
 
 bool UserEditForm::showsHint() const
 {

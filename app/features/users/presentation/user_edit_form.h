@@ -37,6 +37,9 @@ public:
                    const QList<SummaryAdminNode> &administrationTree,
                    const QList<SummaryReportPickerItem> &summaryReports);
     void setSaveOperation(SaveOperation save) { _save = std::move(save); }
+    // Shows above the fields why the next user must be a supervisor.
+    void setSupervisorFirstNote(const QString &note);
+    QLabel *supervisorFirstNote() const { return _supervisorFirst; }
 
     void save();
     bool showsHint() const;
@@ -73,6 +76,7 @@ private:
     SaveOperation _save;
 
     QStackedWidget *_stack;
+    QLabel *_supervisorFirst;
     QLineEdit *_login;
     QLabel *_passwordLabel;
     QLineEdit *_password;

@@ -119,5 +119,6 @@ void UsersScreen::render()
     }
     _listPanel->setState(*ready);
     _editForm->setInputs(ready->selectedUser(), ready->isNewDraft, ready->administrationTree, ready->summaryReports);
+    _editForm->setSupervisorFirstNote(_viewModel->needsSupervisorFirst() ? UsersViewModel::kSupervisorFirst : QString());
     _body->setCurrentIndex(2);
 }

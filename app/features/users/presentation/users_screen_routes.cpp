@@ -37,6 +37,10 @@ UsersViewModel::Sources sourcesOf(const std::shared_ptr<const AppContext> &conte
                 return s->currentSession();
             return std::nullopt;
         };
+        sources.serviceManagerCanLogIn = [weak]() {
+            const auto s = weak.lock();
+            return !s || s->serviceManagerCanLogIn();
+        };
     }
     sources.executor = context->get<SerialExecutor>();
     return sources;

@@ -10,6 +10,11 @@ const QString UsersViewModel::kLastSupervisorDelete =
 const QString UsersViewModel::kLastSupervisorDemote = QStringLiteral(
     "Нельзя сделать последнего управляющего пользователем: без него некому будет управлять пользователями");
 
+const QString UsersViewModel::kSupervisorFirst = QStringLiteral(
+    "Сначала создайте управляющего: как только в базе появится пользователь, программа будет спрашивать вход, "
+    "а служебный вход «manager» без параметра managerPassword в orvanta.config.json закрыт — войти и управлять "
+    "пользователями будет некому. Выберите тип «Управляющий» и задайте пароль.");
+
 const AppUserRecord *UsersReady::selectedUser() const
 {
     if (!selectedId)
@@ -118,6 +123,27 @@ bool UsersViewModel::actsAsServiceManager() const
     return session && session->isServiceManager();
 }
 
+bool UsersViewModel::serviceManagerLockedOut() const
+{
+    return actsAsServiceManager() && _sources.serviceManagerCanLogIn && !_sources.serviceManagerCanLogIn();
+}
+
+bool UsersViewModel::leavesAWayIn(const QList<AppUserRecord> &after)
+{
+    if (after.isEmpty())
+        return true;
+    for (const AppUserRecord &user : after)
+        if (user.userType == AppUserType::supervisor)
+            return true;
+    return false;
+}
+
+bool UsersViewModel::needsSupervisorFirst() const
+{
+    const UsersReady *r = ready();
+    return r && serviceManagerLockedOut() && (r->users.isEmpty() || !leavesAWayIn(r->users));
+}
+
 bool UsersViewModel::isOnlySupervisor(qint64 userId) const
 {
     const UsersReady *r = ready();
@@ -142,6 +168,28 @@ void UsersViewModel::save(const AppUserDraft &draft, Done done)
         if (done)
             done(kLastSupervisorDemote);
         return;
+    }
+    if (serviceManagerLockedOut()) {
+        if (const UsersReady *r = ready()) {
+            QList<AppUserRecord> after = r->users;
+            bool replaced = false;
+            for (AppUserRecord &user : after)
+                if (draft.id && user.id == *draft.id) {
+                    user.userType = draft.userType;
+                    replaced = true;
+                }
+            if (!replaced) {
+                AppUserRecord added;
+                added.login = draft.login;
+                added.userType = draft.userType;
+                after.append(added);
+            }
+            if (!leavesAWayIn(after)) {
+                if (done)
+                    done(kSupervisorFirst);
+                return;
+            }
+        }
     }
     auto users = _sources.users;
     const UserUiConfig initialUi = _sources.initialUi;
@@ -171,6 +219,17 @@ void UsersViewModel::deleteSelected(Done done)
         if (done)
             done(kLastSupervisorDelete);
         return;
+    }
+    if (serviceManagerLockedOut()) {
+        QList<AppUserRecord> after;
+        for (const AppUserRecord &user : r->users)
+            if (user.id != id)
+                after.append(user);
+        if (!leavesAWayIn(after)) {
+            if (done)
+                done(kSupervisorFirst);
+            return;
+        }
     }
     auto users = _sources.users;
     orvanta::async::whenDone(

@@ -20,7 +20,10 @@ class UsersRepository;
 //
 // The last supervisor is protected: while the caller is not the service
 // manager, the only remaining supervisor can be neither deleted nor made a
-// plain user (whoever did it would lock every supervisor out).
+// plain user (whoever did it would lock every supervisor out). Where the
+// service manager has no way in either (a local installation without a
+// manager password), the users saved here are the only way in once one
+// exists: then a supervisor must always be among them, the first user too.
 class UsersViewModel : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +42,8 @@ public:
         UserUiConfig initialUi;
         // Who works on the screen (none: unknown, treated as a plain supervisor).
         CurrentSession currentSession;
+        // Whether "manager" can log in once a login is asked for; unset: yes.
+        std::function<bool()> serviceManagerCanLogIn;
         std::shared_ptr<SerialExecutor> executor;
     };
 
@@ -47,6 +52,11 @@ public:
 
     static const QString kLastSupervisorDelete;
     static const QString kLastSupervisorDemote;
+    static const QString kSupervisorFirst;
+
+    // True while the users listed leave nobody who could manage them once
+    // a login is asked for: the form says so before the first save.
+    bool needsSupervisorFirst() const;
 
     const UsersState &state() const { return _state; }
     const UsersReady *ready() const { return std::get_if<UsersReady>(&_state); }
@@ -66,6 +76,9 @@ private:
     void publish(UsersState state);
     bool isOnlySupervisor(qint64 userId) const;
     bool actsAsServiceManager() const;
+    bool serviceManagerLockedOut() const;
+    // Whether the users after a change leave a supervisor to log in as.
+    static bool leavesAWayIn(const QList<AppUserRecord> &after);
 
     Sources _sources;
     UsersState _state;

@@ -1,5 +1,6 @@
 #include "shared/presentation/dialogs/orvanta_delete_confirmation_dialog.h"
 
+#include "shared/presentation/font_scale.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -15,7 +16,7 @@ OrvantaDeleteConfirmationDialog::OrvantaDeleteConfirmationDialog(QWidget *parent
     auto *heading = new QLabel(QStringLiteral("Удалить запись?"), this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.15);
+    headingFont = scaledFont(headingFont, 1.15);
     heading->setFont(headingFont);
     layout->addWidget(heading);
     layout->addWidget(new QLabel(QStringLiteral("Будут удалены эта запись и все вложенные (если есть)."), this));

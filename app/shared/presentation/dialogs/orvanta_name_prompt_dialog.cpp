@@ -1,5 +1,6 @@
 #include "shared/presentation/dialogs/orvanta_name_prompt_dialog.h"
 
+#include "shared/presentation/font_scale.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ OrvantaNamePromptDialog::OrvantaNamePromptDialog(QWidget *parent, const QString 
     auto *heading = new QLabel(title, this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.15);
+    headingFont = scaledFont(headingFont, 1.15);
     heading->setFont(headingFont);
     layout->addWidget(heading);
     auto *label = new QLabel(QStringLiteral("Название"), this);

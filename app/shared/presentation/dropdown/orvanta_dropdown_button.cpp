@@ -2,6 +2,7 @@
 
 #include "core/theme/presentation/app_theme.h"
 #include "shared/presentation/dropdown/orvanta_compact_value_menu.h"
+#include "shared/presentation/widgets/orvanta_elided_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,7 +11,7 @@
 #include <QVBoxLayout>
 
 OrvantaDropdownButtonBase::OrvantaDropdownButtonBase(QWidget *parent)
-    : QWidget(parent), _floating(new QLabel(this)), _valueArea(new QWidget(this)), _text(new QLabel(_valueArea)),
+    : QWidget(parent), _floating(new QLabel(this)), _valueArea(new QWidget(this)), _text(new OrvantaElidedLabel(_valueArea)),
       _arrow(new QLabel(_valueArea)), _line(new QWidget(this))
 {
     auto *outer = new QVBoxLayout(this);
@@ -22,7 +23,6 @@ OrvantaDropdownButtonBase::OrvantaDropdownButtonBase(QWidget *parent)
     auto *row = new QHBoxLayout(_valueArea);
     row->setSpacing(4);
     _text->setFont(orvantaFont(OrvantaTextStyle::bodySmall));
-    _text->setTextFormat(Qt::PlainText);
     row->addWidget(_text, 1);
     _arrow->setText(QStringLiteral("▾"));
     _arrow->setFixedWidth(20);
@@ -87,7 +87,7 @@ bool OrvantaDropdownButtonBase::showsHint() const
 
 QString OrvantaDropdownButtonBase::shownText() const
 {
-    return _text->text();
+    return _text->fullText();
 }
 
 void OrvantaDropdownButtonBase::refresh()
@@ -97,10 +97,10 @@ void OrvantaDropdownButtonBase::refresh()
     const bool hasValue = _selected >= 0 && _selected < _labels.size();
     QPalette pal = _text->palette();
     if (hasValue) {
-        _text->setText(_labels.at(_selected));
+        _text->setFullText(_labels.at(_selected));
         pal.setColor(QPalette::WindowText, OrvantaColors::onSurface);
     } else {
-        _text->setText(_hint.value_or(QString()));
+        _text->setFullText(_hint.value_or(QString()));
         pal.setColor(QPalette::WindowText, withOpacity(OrvantaColors::onSurface, 0.58));
     }
     _text->setPalette(pal);
@@ -111,7 +111,7 @@ void OrvantaDropdownButtonBase::refresh()
     _floating->setVisible(_formLabel.has_value() && hasValue);
     _floating->setText(_formLabel.value_or(QString()));
     if (_formLabel && !hasValue && !_hint)
-        _text->setText(*_formLabel);
+        _text->setFullText(*_formLabel);
 }
 
 QPointer<OrvantaCompactValueMenu> OrvantaDropdownButtonBase::openMenu()

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class OrvantaElidedLabel;
 class OrvantaCompactValueMenu;
 
 // The dense value picker: the selected item's label with a drop-down arrow
@@ -47,7 +48,7 @@ private:
 
     QLabel *_floating;
     QWidget *_valueArea;
-    QLabel *_text;
+    OrvantaElidedLabel *_text;
     QLabel *_arrow;
     QWidget *_line;
     QStringList _labels;

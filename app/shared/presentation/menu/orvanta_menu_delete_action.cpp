@@ -1,6 +1,7 @@
 #include "shared/presentation/menu/orvanta_menu_delete_action.h"
 
 #include "core/theme/presentation/app_theme.h"
+#include "shared/presentation/widgets/orvanta_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,6 @@ OrvantaMenuDeleteAction::OrvantaMenuDeleteAction(QWidget *parent)
     h->setContentsMargins(10, 0, 10, 0);
     h->setSpacing(5);
     h->addStretch(1);
-    _icon->setText(QStringLiteral("🗑"));
     _icon->setFixedSize(18, 18);
     _icon->setAlignment(Qt::AlignCenter);
     h->addWidget(_icon);
@@ -36,12 +36,12 @@ void OrvantaMenuDeleteAction::setOnDelete(std::function<void()> onDelete)
 
 void OrvantaMenuDeleteAction::refresh()
 {
+    // The program's style sheet wins over a palette: the colour goes into a
+    // sheet of the label's own, or the entry keeps looking disabled.
     const QColor c = _enabled ? OrvantaColors::onSurface : OrvantaColors::disabled;
-    for (QLabel *l : {_icon, _text}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, c);
-        l->setPalette(p);
-    }
+    _text->setStyleSheet(QStringLiteral("color: %1;").arg(c.name(QColor::HexArgb)));
+    _icon->setPixmap(OrvantaIcons::remove().pixmap(QSize(18, 18), devicePixelRatioF(),
+                                                   _enabled ? QIcon::Normal : QIcon::Disabled));
     setToolTip(_enabled ? QStringLiteral("Удалить выбранную запись") : QStringLiteral("Сначала выберите запись в дереве"));
     setCursor(_enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

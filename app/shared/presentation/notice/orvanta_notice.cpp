@@ -2,6 +2,7 @@
 
 #include "core/theme/presentation/app_theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +70,22 @@ void OrvantaNotice::place()
     adjustSize();
     const int width = std::min(sizeHint().width(), maxWidth);
     resize(width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    move((w->width() - this->width()) / 2, w->height() - height() - 24);
+    // Above the window's bottom edge, and above any button it would cover
+    // there (the buttons of a dialog most of all).
+    QRect at((w->width() - this->width()) / 2, w->height() - height() - 24, this->width(), height());
+    for (bool moved = true; moved && at.top() > 0;) {
+        moved = false;
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible() || isAncestorOf(button))
+                continue;
+            const QRect r(button->mapTo(w, QPoint(0, 0)), button->size());
+            if (r.intersects(at)) {
+                at.moveBottom(r.top() - 8);
+                moved = true;
+            }
+        }
+    }
+    move(at.left(), std::max(0, at.top()));
 }
 
 bool OrvantaNotice::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #include "shared/presentation/tool_window/orvanta_tool_window.h"
 
+#include "shared/presentation/widgets/orvanta_elided_label.h"
 #include "core/router/orvanta_escape_stack.h"
 #include "core/theme/presentation/app_theme.h"
 #include "shared/presentation/menu/orvanta_menu_strip.h"
@@ -102,7 +103,7 @@ QToolButton *iconButton(QWidget *parent, const QString &glyph)
 } // namespace
 
 OrvantaToolWindow::OrvantaToolWindow(QWidget *parent)
-    : QFrame(parent), _titleBar(new TitleBar(this)), _titleLabel(new QLabel(_titleBar)),
+    : QFrame(parent), _titleBar(new TitleBar(this)), _titleLabel(new OrvantaElidedLabel(_titleBar)),
       _collapse(iconButton(_titleBar, QString())), _maximize(iconButton(_titleBar, QString())),
       _close(iconButton(_titleBar, QStringLiteral("✕"))), _bodyBox(new QWidget(this)), _bodyLayout(new QVBoxLayout(_bodyBox)),
       _grip(nullptr)
@@ -162,8 +163,8 @@ OrvantaToolWindow::~OrvantaToolWindow()
 void OrvantaToolWindow::setTitle(const QString &title)
 {
     _title = title;
-    _titleLabel->setText(title);
-    _titleLabel->setToolTip(title);
+    // A long title ends in "…"; the whole one is its tooltip.
+    _titleLabel->setFullText(title);
 }
 
 void OrvantaToolWindow::setCollapsed(bool collapsed)

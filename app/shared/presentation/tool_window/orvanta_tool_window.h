@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class OrvantaElidedLabel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -87,7 +88,7 @@ private:
     std::function<void()> _onToggleMaximized;
 
     QWidget *_titleBar;
-    QLabel *_titleLabel;
+    OrvantaElidedLabel *_titleLabel;
     QToolButton *_collapse;
     QToolButton *_maximize;
     QToolButton *_close;

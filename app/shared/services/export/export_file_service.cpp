@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <utility>
+
 namespace {
 
 QMutex &hookMutex()
@@ -30,6 +32,13 @@ QString &tempDirSlot()
 {
     static QString dir;
     return dir;
+}
+
+// The temporary exports this run wrote, removed when the program ends.
+QStringList &tempExportsSlot()
+{
+    static QStringList files;
+    return files;
 }
 
 // Writes through a temporary sibling and renames it over the target, so a
@@ -112,10 +121,31 @@ bool runTempExportOpenWithOs(const QByteArray &bytes, const QString &fileName)
             QFile::remove(path);
             return false;
         }
+        {
+            QMutexLocker lock(&hookMutex());
+            tempExportsSlot().append(path);
+        }
         return opener(path);
     } catch (...) {
         return false;
     }
+}
+
+QStringList temporaryExportFiles()
+{
+    QMutexLocker lock(&hookMutex());
+    return tempExportsSlot();
+}
+
+void removeTemporaryExportFiles()
+{
+    QStringList files;
+    {
+        QMutexLocker lock(&hookMutex());
+        files = std::exchange(tempExportsSlot(), {});
+    }
+    for (const QString &path : files)
+        QFile::remove(path);
 }
 
 QString xlsxTempExportFileName(const QString &stem, qint64 msSinceEpoch)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,10 @@ void setExportTempDirectoryForTesting(const QString &path);
 // name starts with the given name's base ("<base>_<unique>.<suffix>") and
 // opens it. An empty payload answers false and writes nothing. Never throws.
 bool runTempExportOpenWithOs(const QByteArray &bytes, const QString &fileName);
+// The temporary exports written so far, and their removal (the desktop
+// program removes them when it ends, so none is left in the shared folder).
+QStringList temporaryExportFiles();
+void removeTemporaryExportFiles();
 
 // "orvanta_table_excel_<safe stem>_<ms>.xlsx" (stem cleaned with fallback "table", 40 units).
 bool tryOpenXlsxWithOsAssociation(const QByteArray &bytes, const QString &stem);

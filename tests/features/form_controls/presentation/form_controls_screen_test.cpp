@@ -7,6 +7,7 @@
 #include "features/form_controls/presentation/comment_audit_panel.h"
 
 #include "core/async/serial_executor.h"
+#include "core/theme/presentation/app_theme.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -36,8 +38,13 @@ namespace {
 
 QString q(const char *s) { return QString::fromUtf8(s); }
 
-// Waits for one emission of the signal; the timer only ends a wait that a
-// broken build would never end.
+// Types a text key by key; QTest::keyClicks knows only Latin-1 letters.
+void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 void saveShot(QWidget *w, const char *name)
 {
     const QString dir = qEnvironmentVariable("FORM_CONTROLS_SHOTS");
@@ -98,6 +105,10 @@ protected:
         return text;
     }
     LocalFormControlsRepository store() { return LocalFormControlsRepository(year->main()); }
+    bool waitUntilKind(FormControlKind kind)
+    {
+        return waitFor([&] { return viewModel->ready() && viewModel->ready()->kind == kind; });
+    }
 
     QTemporaryDir dir;
     std::optional<FixtureYear> year;
@@ -392,4 +403,80 @@ TEST_F(FormControlsScreenTest, ReviewRowsSurviveTheirOwnClicks)
     QApplication::sendEvent(frame, &press);
     QCoreApplication::processEvents();
     EXPECT_EQ(review->selection().size(), 1);
+}
+
+// The chosen segment of each row looks chosen: with the program's style
+// sheet all segments used to look alike whichever was chosen.
+TEST_F(FormControlsScreenTest, TheChosenSegmentsStandOut)
+{
+    const QString previousSheet = qApp->styleSheet();
+    qApp->setStyleSheet(appTheme().styleSheet);
+    openScreen();
+    const auto segment = [&](const char *text) {
+        for (QPushButton *b : screen->filterBar()->findChildren<QPushButton *>())
+            if (b->text() == q(text))
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    const auto fill = [](QPushButton *b) { return b->grab().toImage().pixelColor(6, b->height() / 2); };
+    QPushButton *inter = segment("Межтабличные");
+    QPushButton *intra = segment("Внутритабличные");
+    ASSERT_TRUE(inter && intra);
+    QTest::mouseClick(inter, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilKind(FormControlKind::interTable));
+    EXPECT_TRUE(inter->isChecked());
+    EXPECT_EQ(fill(inter), OrvantaColors::primary) << "the chosen one in the primary colour";
+    EXPECT_NE(fill(intra), OrvantaColors::primary);
+    for (const char *text : {"Все", "Форма", "Таблица"}) {
+        QPushButton *b = segment(text);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(fill(b) == OrvantaColors::primary, b->isChecked()) << text;
+    }
+    qApp->setStyleSheet(previousSheet);
+}
+
+// A new control's comment is a hint, not text, and a saved draft leaves no
+// unsaved twin behind it in the list.
+TEST_F(FormControlsScreenTest, ANewControlIsSavedWithoutAPhantomRow)
+{
+    openScreen();
+    const int before = int(viewModel->ready()->controls.size());
+    QTest::mouseClick(screen->button(q("Добавить")), Qt::LeftButton);
+    ASSERT_EQ(int(viewModel->ready()->controls.size()), before + 1);
+    EXPECT_TRUE(screen->commentField()->text().isEmpty());
+    EXPECT_EQ(screen->commentField()->placeholderText(), q("Новый контроль"));
+    EXPECT_EQ(FormControlsDenseList::rowText(viewModel->ready()->controls.last()), q("Новый контроль"));
+
+    typeText(screen->leftField(), q("СТР1ГР3"));
+    typeText(screen->rightField(), q("СТР2ГР3"));
+    typeText(screen->commentField(), q("Средних не меньше врачей"));
+    EXPECT_EQ(runCommand([&] { QTest::mouseClick(screen->button(q("Сохранить")), Qt::LeftButton); }), QString());
+    const auto stored = store().searchControlsByCommentSubstring(q("Средних не меньше"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().comment, q("Средних не меньше врачей")) << "typed text only, no hint in front";
+
+    const FormControlsReady &s = *viewModel->ready();
+    EXPECT_EQ(int(s.controls.size()), before + 1) << "the stored control only";
+    for (const ControlRecord &c : s.controls)
+        EXPECT_TRUE(c.id.has_value()) << "no unsaved row is left";
+    ASSERT_TRUE(s.editingRecord());
+    EXPECT_EQ(s.editingRecord()->comment, q("Средних не меньше врачей"));
+    EXPECT_TRUE(screen->commentField()->placeholderText().isEmpty());
+}
+
+// In admin mode the comment tools' buttons show their whole labels, even
+// with the screen at the program's smallest size.
+TEST_F(FormControlsScreenTest, CommentToolsAreNotCutOff)
+{
+    const QString previousSheet = qApp->styleSheet();
+    qApp->setStyleSheet(appTheme().styleSheet);
+    admin = true;
+    openScreen();
+    screen->resize(800, 600);
+    QCoreApplication::processEvents();
+    for (QPushButton *b : {screen->auditPanel()->auditButton(), screen->auditPanel()->replaceAllButton()}) {
+        ASSERT_TRUE(b->isVisible());
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    qApp->setStyleSheet(previousSheet);
 }

@@ -157,7 +157,7 @@ TEST_F(FormControlsViewModelTest, ClicksMarkAndChooseTheEditingRow)
 
     vm->addNewRow();
     EXPECT_EQ(ready().editingIndex, 2);
-    EXPECT_EQ(ready().controls.last().comment, q("Новый контроль"));
+    EXPECT_TRUE(ready().controls.last().comment.isEmpty()) << "the editor shows the hint";
     EXPECT_EQ(ready().markedForDeleteIds.size(), 2);
     vm->addNewRow();
     EXPECT_EQ(ready().controls.size(), 3);
@@ -190,7 +190,7 @@ TEST_F(FormControlsViewModelTest, SaveChecksThenStores)
     ASSERT_TRUE(ready().editingRecord());
     EXPECT_TRUE(ready().editingRecord()->id);
     EXPECT_EQ(ready().editingRecord()->rightExpression, q("СТР2ГР4"));
-    EXPECT_FALSE(ready().controls.last().id); // the draft row until the next reload
+    EXPECT_TRUE(ready().controls.last().id) << "the stored draft leaves no unsaved row";
 
     // A table reference with a form chosen saves an inter-table control.
     vm->addNewRow();

@@ -4,7 +4,14 @@
 #include "shared/presentation/menu/orvanta_menu_delete_action.h"
 #include "shared/presentation/menu/orvanta_menu_strip.h"
 
+#include "core/theme/presentation/app_theme.h"
+#include "shared/presentation/widgets/orvanta_icons.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 
 #include <QAction>
@@ -118,6 +125,71 @@ TEST(MenuDeleteAction, EnabledStateAndTooltips)
     action.click();
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(action.toolTip(), QStringLiteral("Удалить выбранную запись"));
+}
+
+// The darkest pixel of a rendering: text in the on-surface colour is near
+// black, the disabled colour is a light grey over the surface.
+int darkest(const QImage &image)
+{
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+// An icon as it shows on the light surface of a strip.
+QImage overSurface(const QPixmap &pixmap)
+{
+    QImage image(pixmap.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.drawPixmap(0, 0, pixmap);
+    return image;
+}
+
+// Under the program's style sheet the entry looked disabled whatever its
+// state, and its icon was a glyph most systems lack (an empty box).
+TEST(MenuDeleteAction, LooksAsEnabledAsItIsAndDrawsItsIcon)
+{
+    const QString previousSheet = qApp->styleSheet();
+    qApp->setStyleSheet(appTheme().styleSheet);
+    OrvantaMenuDeleteAction action;
+    action.resize(120, 36);
+    action.show();
+    QLabel *text = nullptr;
+    QLabel *icon = nullptr;
+    for (QLabel *l : action.findChildren<QLabel *>())
+        (l->text() == QStringLiteral("Удалить") ? text : icon) = l;
+    ASSERT_TRUE(text && icon);
+
+    action.setEnabledState(true);
+    const int enabledText = darkest(text->grab().toImage());
+    ASSERT_FALSE(icon->pixmap().isNull());
+    const int enabledIcon = darkest(overSurface(icon->pixmap()));
+    action.setEnabledState(false);
+    const int disabledText = darkest(text->grab().toImage());
+    const int disabledIcon = darkest(overSurface(icon->pixmap()));
+    EXPECT_LT(enabledText, 90) << "enabled: dark text";
+    EXPECT_GT(disabledText, 120) << "disabled: grey text";
+    EXPECT_LT(enabledIcon, 90) << "a drawn icon, not an empty box";
+    EXPECT_GT(disabledIcon, enabledIcon);
+    qApp->setStyleSheet(previousSheet);
+}
+
+TEST(OrvantaIcons, EveryIconDrawsInBothModes)
+{
+    for (const QIcon &icon : {OrvantaIcons::add(), OrvantaIcons::remove(), OrvantaIcons::edit()}) {
+        ASSERT_FALSE(icon.isNull());
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            const QImage image = icon.pixmap(QSize(18, 18), 1.0, mode).toImage();
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    opaque += qAlpha(image.pixel(x, y)) > 40;
+            EXPECT_GT(opaque, 12);
+        }
+    }
 }
 
 } // namespace

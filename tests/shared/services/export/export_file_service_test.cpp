@@ -56,6 +56,26 @@ TEST_F(ExportFileServiceTest, TempFilesKeepTheirPrefixAndAreUnique)
     EXPECT_TRUE(QFileInfo(_opened.last()).fileName().startsWith(QStringLiteral("orvanta_control_errors_x_")));
 }
 
+// The documents opened from the temporary folder were left there for good
+// («В Word…» of the violations window): the program removes its own when it
+// ends, and nobody else's.
+TEST_F(ExportFileServiceTest, TemporaryExportsAreRemovedWhenTheProgramEnds)
+{
+    removeTemporaryExportFiles();
+    const QString foreign = path(QStringLiteral("orvanta_control_errors_foreign_1.docx"));
+    ASSERT_TRUE(writeExportBytesToPath("other", foreign) == std::nullopt);
+    ASSERT_TRUE(tryOpenDocxWithOsAssociation("doc", QStringLiteral("Ф11")));
+    ASSERT_TRUE(tryOpenXlsxWithOsAssociation("PK", QStringLiteral("Ф11")));
+    ASSERT_EQ(temporaryExportFiles(), _opened);
+    for (const QString &p : _opened)
+        EXPECT_TRUE(QFile::exists(p));
+    removeTemporaryExportFiles();
+    for (const QString &p : _opened)
+        EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_TRUE(temporaryExportFiles().isEmpty());
+}
+
 TEST_F(ExportFileServiceTest, EmptyPayloadOrMissingOpenerAnswersFalse)
 {
     EXPECT_FALSE(runTempExportOpenWithOs(QByteArray(), QStringLiteral("a.xlsx")));

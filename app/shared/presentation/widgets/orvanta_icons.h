@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QIcon>
+
+// The few icons of the menu strips, drawn by the program itself: the
+// desktop's icon theme may lack them and the emoji fonts are often missing,
+// which left empty boxes. They scale to any size and draw the disabled
+// mode in the disabled colour, so an entry's look follows its state.
+namespace OrvantaIcons {
+
+QIcon add();
+QIcon remove();
+QIcon edit();
+
+} // namespace OrvantaIcons
