@@ -26,6 +26,7 @@
 #include "features/form_data_entry/presentation/form_data_entry_screen_routes.h"
 #include "features/indicators/presentation/indicators_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
+#include "features/methodology_documents/presentation/methodology_documents_screen_routes.h"
 #include "features/table_structure/presentation/table_structure_screen_routes.h"
 #include "features/updates/presentation/app_update_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
@@ -55,6 +56,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerIndicatorsRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
+    registerMethodologyDocumentsRoutes(router, context);
     registerAppUpdateRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
     registerTableStructureRoutes(router, context);

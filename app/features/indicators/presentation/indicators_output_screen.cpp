@@ -199,6 +199,7 @@ IndicatorsOutputScreen::IndicatorsOutputScreen(std::shared_ptr<const AppContext>
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setShowGrid(true);
+    _table->setWordWrap(true);
     ml->addWidget(_table, 1);
     connect(_table, &QTableWidget::cellClicked, this, [this](int r, int c) { selectMatrixAt(r, c); });
     _matrixStack->addWidget(framed(matrixArea));
@@ -368,6 +369,8 @@ void IndicatorsOutputScreen::renderMatrix(const IndicatorsOutputReady &ready)
             _table->setItem(r, c, item);
         }
     _table->resizeColumnsToContents();
+    // Axis titles may hold line breaks; their lines are shown whole.
+    _table->resizeRowsToContents();
     tintMatrix();
     _matrixStack->setCurrentIndex(3);
 }

@@ -2,6 +2,7 @@
 
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
+#include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 
@@ -69,8 +70,11 @@ AppUpdateScreen::AppUpdateScreen(std::shared_ptr<const AppContext> context, std:
 {
     setObjectName(QStringLiteral("appUpdateScreen"));
     _pickZip = [](QWidget *p) {
-        return QFileDialog::getOpenFileName(p, QStringLiteral("Архив обновления"), QString(),
-                                            QStringLiteral("Архив (*.zip)"));
+        return ExclusiveFilePickerGuard::run([p] {
+                   return QFileDialog::getOpenFileName(p, QStringLiteral("Архив обновления"), QString(),
+                                                       QStringLiteral("Архив (*.zip)"));
+               })
+            .value_or(QString());
     };
     _confirmArchive = &app_update_dialogs::confirmLocalArchive;
 

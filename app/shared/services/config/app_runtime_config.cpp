@@ -214,6 +214,7 @@ ControlAiConfig ControlAiConfig::fromJson(const Json &j)
     c.timeoutSeconds = positiveInt(j, "timeoutSeconds", c.timeoutSeconds);
     c.maxUserCharsPerBatch = positiveInt(j, "maxUserCharsPerBatch", c.maxUserCharsPerBatch);
     c.allowInsecureTls = trueOnly(j, "allowInsecureTls");
+    c.caFile = trimmedString(j, "caFile");
     c.streamResponses = falseOnly(j, "streamResponses");
     if (auto v = member(j, "temperature"); v && v->is_number() && v->get<double>() >= 0)
         c.temperature = v->get<double>();
@@ -243,6 +244,8 @@ Json ControlAiConfig::toJson() const
     j["timeoutSeconds"] = timeoutSeconds;
     j["maxUserCharsPerBatch"] = maxUserCharsPerBatch;
     j["allowInsecureTls"] = allowInsecureTls;
+    if (!caFile.isEmpty())
+        j["caFile"] = caFile;
     j["streamResponses"] = streamResponses;
     j["temperature"] = temperature;
     if (maxTokens > 0)

@@ -31,7 +31,11 @@ struct ControlAiConfig {
     QString methodologyFile;
     qint64 timeoutSeconds = 120;
     qint64 maxUserCharsPerBatch = 28000;
+    // Kept in the file but never honoured: certificates are always checked.
+    // A chat server with a certificate of its own authority is trusted
+    // through caFile (a PEM file) instead.
     bool allowInsecureTls = false;
+    QString caFile;
     bool streamResponses = true;
     double temperature = 0.2;
     qint64 maxTokens = 0;

@@ -1,0 +1,192 @@
+#include "core/utils/app_error.h"
+#include "features/methodology_documents/data/methodology_conversion_service.h"
+#include "features/methodology_documents/data/methodology_storage.h"
+#include "features/methodology_documents/domain/docx_to_markdown_converter.h"
+#include "features/methodology_documents/domain/txt_to_markdown_converter.h"
+#include "shared/services/export/zip_bytes.h"
+#include "support/test_files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document part around the given body XML.
+QByteArray document(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+           + body + "<w:sectPr/></w:body></w:document>";
+}
+
+QByteArray para(const QByteArray &text, const QByteArray &style = {}, bool numbered = false)
+{
+    QByteArray pPr;
+    if (!style.isEmpty() || numbered)
+        pPr = "<w:pPr>" + (style.isEmpty() ? QByteArray() : "<w:pStyle w:val=\"" + style + "\"/>")
+              + (numbered ? QByteArray("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") : QByteArray())
+              + "</w:pPr>";
+    return "<w:p>" + pPr + "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+}
+
+QByteArray row(const QList<QByteArray> &cells)
+{
+    QByteArray out = "<w:tr>";
+    for (const QByteArray &cell : cells)
+        out += "<w:tc><w:tcPr/>" + para(cell) + "</w:tc>";
+    return out + "</w:tr>";
+}
+
+QString markdown(const QByteArray &body)
+{
+    return DocxToMarkdownConverter().convertDocumentXmlToMarkdown(document(body));
+}
+
+TEST(DocxToMarkdown, HeadingsParagraphsListsAndTablesInOrder)
+{
+    const QByteArray body = para("Цель", "Heading2") + para("Обычный текст.") + para("Первый", {}, true)
+                            + para("Второй", "ListParagraph") + "<w:tbl><w:tblPr/>" + row({"A", "B"}) + row({"1", "2"})
+                            + row({"3", "4"}) + "</w:tbl>";
+    EXPECT_EQ(markdown(body), QStringLiteral("## Цель\n\nОбычный текст.\n\n- Первый\n- Второй\n| A | B |\n| --- | --- |\n"
+                                             "| 1 | 2 |\n| 3 | 4 |"));
+}
+
+TEST(DocxToMarkdown, TextOfRunsAndEmptyLines)
+{
+    const struct {
+        const char *name;
+        QByteArray body;
+        const char *expected;
+    } cases[] = {
+        {"empty paragraphs never make two empty lines", para("Один") + "<w:p/>" + para("") + para("Два"), "Один\n\nДва"},
+        {"entities decoded once", para("&amp;lt; &lt;b&gt;"), "&lt; <b>"},
+        {"tab, no-break space and blanks", "<w:p><w:r><w:t>а</w:t><w:tab/><w:t>б\xC2\xA0  в</w:t></w:r></w:p>", "а б в"},
+        {"a page break adds nothing, a plain break a blank",
+         "<w:p><w:r><w:t>x</w:t><w:br w:type=\"page\"/><w:t>y</w:t><w:br/><w:t>z</w:t></w:r></w:p>", "xy z"},
+        {"deleted text and field codes are dropped",
+         "<w:p><w:del><w:r><w:delText>старое</w:delText></w:r></w:del><w:r><w:instrText>PAGE</w:instrText></w:r>"
+         "<w:ins><w:r><w:t>новое</w:t></w:r></w:ins><w:hyperlink><w:r><w:t> ссылка</w:t></w:r></w:hyperlink></w:p>",
+         "новое ссылка"},
+        {"paragraphs inside a content control", "<w:sdt><w:sdtContent>" + para("Внутри") + "</w:sdtContent></w:sdt>", "Внутри"},
+        {"only empty paragraphs", "<w:p/><w:p><w:r><w:t>  </w:t></w:r></w:p>", ""},
+        {"short rows get empty cells and bars are escaped",
+         "<w:tbl>" + row({"a|b", "c"}) + row({"1", "2", "3"}) + row({"x"}) + "</w:tbl>",
+         "| a\\|b | c |  |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n| x |  |  |"},
+        {"a list item followed by a heading", para("пункт", {}, true) + para("Раздел", "Заголовок1"), "- пункт\n# Раздел"},
+        {"a table without rows emits nothing", para("до") + "<w:tbl><w:tblPr/></w:tbl>" + para("после"), "до\n\nпосле"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(markdown(c.body), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(DocxToMarkdownConverter().convertDocumentXmlToMarkdown("<w:document><w:body>"), QString());
+    EXPECT_EQ(DocxToMarkdownConverter().convertDocumentXmlToMarkdown("не xml"), QString());
+}
+
+TEST(DocxToMarkdown, HeadingLevelsFromStyles)
+{
+    const struct {
+        const char *style;
+        int level;
+    } cases[] = {{"Heading1", 1}, {"heading9", 6}, {"Heading0", 0}, {"Заголовок2", 2}, {"Title", 1}, {"MyTitle 3", 3},
+                 {"Subtitle", 0}, {"1", 0},        {"", 0},          {"Название", 1},   {"Title0", 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DocxToMarkdownConverter::headingLevelFromStyle(QString::fromUtf8(c.style)), c.level) << c.style;
+    EXPECT_TRUE(DocxToMarkdownConverter::looksLikeListStyle(QStringLiteral("ListBullet2")));
+    EXPECT_FALSE(DocxToMarkdownConverter::looksLikeListStyle(QString()));
+}
+
+// A deep document and a large one read without recursion.
+TEST(DocxToMarkdown, DeepWrappersDoNotOverflowTheStack)
+{
+    QByteArray body;
+    for (int i = 0; i < 20000; ++i)
+        body += "<w:sdt><w:sdtContent>";
+    body += para("глубоко");
+    for (int i = 0; i < 20000; ++i)
+        body += "</w:sdtContent></w:sdt>";
+    EXPECT_EQ(markdown(body), QStringLiteral("глубоко"));
+}
+
+TEST(TxtToMarkdown, EncodingLineEndsAndBlankLines)
+{
+    const TxtToMarkdownConverter txt;
+    EXPECT_EQ(txt.convertBytesToMarkdown("\xEF\xBB\xBF" "Текст"), QStringLiteral("Текст"));
+    EXPECT_EQ(txt.convertBytesToMarkdown("\xCF\xF0\xE8"), QString::fromLatin1("\xCF\xF0\xE8"));
+    EXPECT_EQ(txt.convertBytesToMarkdown("a\rb\r\nc\nd"), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(txt.convertStringToMarkdown(QStringLiteral("\n\nа  \n\n \n\n  б\t\n\n\n")), QStringLiteral("\nа\n\n  б"));
+    EXPECT_EQ(txt.convertStringToMarkdown(QStringLiteral(" \n\t\n")), QString());
+}
+
+class MethodologyConversionServiceTest : public ::testing::Test {
+protected:
+    QString source(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = _sources.filePath(name);
+        writeText(path, bytes);
+        return path;
+    }
+    static QString failure(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const AppError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(no failure)");
+    }
+
+    QTemporaryDir _root;
+    QTemporaryDir _sources;
+    MethodologyStorage _storage{_root.path()};
+    MethodologyConversionService _service{MethodologyStorage(_root.path())};
+};
+
+TEST_F(MethodologyConversionServiceTest, ConvertsIntoFreeNamesOfTheYearFolder)
+{
+    const QByteArray docx = buildZipBytes({{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                           {QStringLiteral("word/document.xml"), document(para("Указания", "Heading1"))}});
+    const auto first = _service.convertFile(source(QStringLiteral("Указания.docx"), docx), 2025);
+    EXPECT_EQ(QFileInfo(first.outputPath).fileName(), QStringLiteral("Указания.md"));
+    EXPECT_EQ(readText(first.outputPath), QByteArray("# Указания"));
+    const auto second = _service.convertFile(source(QStringLiteral("Указания.TXT"), "текст\r\n"), 2025);
+    EXPECT_EQ(QFileInfo(second.outputPath).fileName(), QStringLiteral("Указания (2).md"));
+    const auto third = _service.convertFile(source(QStringLiteral("Указания.txt"), "ещё"), 2025);
+    EXPECT_EQ(QFileInfo(third.outputPath).fileName(), QStringLiteral("Указания (3).md"));
+    EXPECT_EQ(QFileInfo(_service.convertFile(source(QStringLiteral("Приказ 1.2.txt"), "x"), 2025).outputPath).fileName(),
+              QStringLiteral("Приказ 1.2.md"));
+
+    // Listed by name lower-cased; other files and folders are not documents.
+    writeText(_storage.directoryForYear(2025) + QStringLiteral("/b.md"), "b");
+    writeText(_storage.directoryForYear(2025) + QStringLiteral("/c.MD"), "c");
+    writeText(_storage.directoryForYear(2025) + QStringLiteral("/notes.txt"), "n");
+    QDir().mkpath(_storage.directoryForYear(2025) + QStringLiteral("/x.md"));
+    QStringList names;
+    for (const MethodologyFile &file : _storage.listForYear(2025))
+        names << file.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("b.md"), QStringLiteral("c.MD"), QStringLiteral("Приказ 1.2.md"),
+                                  QStringLiteral("Указания (2).md"), QStringLiteral("Указания (3).md"),
+                                  QStringLiteral("Указания.md")}));
+    EXPECT_TRUE(_storage.listForYear(2024).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(_storage.directoryForYear(2024)));
+}
+
+TEST_F(MethodologyConversionServiceTest, FailuresWriteNothing)
+{
+    EXPECT_EQ(failure([&] { _service.convertFile(_sources.filePath(QStringLiteral("нет.txt")), 2025); }),
+              QStringLiteral("Файл не найден: ") + _sources.filePath(QStringLiteral("нет.txt")));
+    EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("Отчёт.doc"), "x"), 2025); }),
+              QStringLiteral("Расширение «.doc» не поддерживается (только .docx, .txt)"));
+    EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("README"), "x"), 2025); }),
+              QStringLiteral("Расширение «» не поддерживается (только .docx, .txt)"));
+    EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("пусто.txt"), " \n \r\n"), 2025); }),
+              QStringLiteral("Конвертация завершилась без содержимого (пустой результат)"));
+    const QByteArray noDocument = buildZipBytes({{QStringLiteral("word/styles.xml"), "<x/>"}});
+    EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("a.docx"), noDocument), 2025); }),
+              QStringLiteral("Файл не содержит word/document.xml (это не .docx или повреждён)."));
+    EXPECT_NE(failure([&] { _service.convertFile(source(QStringLiteral("b.docx"), "not a zip"), 2025); }),
+              QStringLiteral("(no failure)"));
+    EXPECT_FALSE(QFileInfo::exists(_storage.rootDirectory()));
+}
+
+} // namespace
