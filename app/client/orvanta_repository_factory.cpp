@@ -32,6 +32,7 @@
 #include "features/report_levels/data/remote_sub_reports_summing.h"
 #include "features/user_settings/data/local_user_settings_repository.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
+#include "features/table_structure/data/local_table_structure_repository.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
 #include "features/updates/data/remote_year_pack_exchange.h"
 #include "features/users/data/local_users_repository.h"
@@ -112,6 +113,15 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
             return bound<FormulaDecoder, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteFormulaDecoder(c); });
         });
+
+    // Structure edits rewrite the files of the year directly: over the
+    // server every call says so.
+    provide<TableStructureRepository>(
+        context, remote,
+        [pair, root]() -> std::shared_ptr<TableStructureRepository> {
+            return std::make_shared<LocalTableStructureRepository>(pair->current(), root);
+        },
+        [] { return std::make_shared<UnavailableTableStructureRepository>(); });
 
     provide<ReportFormsRepository>(
         context, remote,

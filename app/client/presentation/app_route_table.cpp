@@ -27,6 +27,7 @@
 #include "features/indicators/presentation/indicators_screen_routes.h"
 #include "features/medical_types/presentation/medical_types_screen_routes.h"
 #include "features/methodology_documents/presentation/methodology_documents_screen_routes.h"
+#include "features/table_structure/presentation/table_structure_screen_routes.h"
 #include "features/updates/presentation/app_update_screen_routes.h"
 #include "features/users/presentation/users_screen_routes.h"
 #include "features/report_forms/presentation/report_forms_screen_routes.h"
@@ -58,6 +59,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerMethodologyDocumentsRoutes(router, context);
     registerAppUpdateRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
+    registerTableStructureRoutes(router, context);
 }
 
 } // namespace
@@ -98,7 +100,8 @@ std::optional<QString> appGlobalRedirect(const RouteMatch &state, const AppUserS
     const QString path = effectivePathForAuth(state);
     if (capabilities.isRouteBlocked(path))
         return QStringLiteral("/");
-    if ((path == QLatin1String("/control-ai-review") || path == QLatin1String("/control-comment-review"))
+    if ((path == QLatin1String("/control-ai-review") || path == QLatin1String("/control-comment-review")
+         || path.startsWith(QLatin1String("/table-structure-review/")))
         && !adminMode.isAdminMode())
         return QStringLiteral("/");
     return std::nullopt;

@@ -26,6 +26,14 @@ public:
     // several statements runs them in order (then without arguments).
     virtual void execute(const QString &sql, const QVariantList &args = {}) = 0;
     virtual SqlRows rawQuery(const QString &sql, const QVariantList &args = {}) = 0;
+    // The rows of a query in chunks of at most chunkSize rows, for results
+    // too large to hold whole. The callback must not run the same statement
+    // text on this database.
+    virtual void queryChunks(const QString &sql, const QVariantList &args, qsizetype /*chunkSize*/,
+                             const std::function<void(const SqlRows &)> &onChunk)
+    {
+        onChunk(rawQuery(sql, args));
+    }
     // Id of the inserted row.
     virtual qint64 rawInsert(const QString &sql, const QVariantList &args = {}) = 0;
     // Number of rows changed.

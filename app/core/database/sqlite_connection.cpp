@@ -395,18 +395,27 @@ void SqliteConnection::bindAll(sqlite3_stmt *stmt, const QVariantList &args, con
     }
 }
 
-void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows)
+void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows,
+                               const std::function<void(const SqlRows &)> *chunk, qsizetype chunkSize)
 {
     std::shared_ptr<SqlResultData> data;
     int columnCount = 0;
     for (;;) {
         const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
+        if (rc == SQLITE_DONE) {
+            if (chunk && !rows->isEmpty())
+                (*chunk)(*rows);
             return;
+        }
         if (rc != SQLITE_ROW)
             fail(rc, sql);
         if (!rows)
             continue;
+        if (chunk && rows->size() >= chunkSize) {
+            (*chunk)(*rows);
+            rows->clear();
+            data.reset();
+        }
         if (!data) {
             columnCount = sqlite3_column_count(stmt);
             data = std::make_shared<SqlResultData>();
@@ -533,6 +542,21 @@ SqlRows SqliteConnection::query(const QString &sql, const QVariantList &args)
     SqlRows rows;
     stepAll(stmt, sql, &rows);
     return rows;
+}
+
+void SqliteConnection::queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
+                                   const std::function<void(const SqlRows &)> &onChunk)
+{
+    sqlite3_stmt *stmt = prepareCached(sql);
+    if (!stmt)
+        return;
+    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
+        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Запрос должен быть одним оператором"),
+                                        sql.simplified());
+    ResetGuard guard{stmt};
+    bindAll(stmt, args, sql);
+    SqlRows rows;
+    stepAll(stmt, sql, &rows, &onChunk, std::max<qsizetype>(1, chunkSize));
 }
 
 qint64 SqliteConnection::insert(const QString &sql, const QVariantList &args)

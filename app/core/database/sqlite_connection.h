@@ -58,6 +58,11 @@ public:
     // Statement execution; callers hold mutex() (SqliteLocalDatabase does).
     void execute(const QString &sql, const QVariantList &args);
     SqlRows query(const QString &sql, const QVariantList &args);
+    // The rows of a query handed over in chunks of at most chunkSize, so a
+    // large result never lies in memory whole. The callback must not run
+    // the same statement text on this connection.
+    void queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
+                     const std::function<void(const SqlRows &)> &onChunk);
     qint64 insert(const QString &sql, const QVariantList &args);
     qint64 update(const QString &sql, const QVariantList &args);
     qint64 batch(const QString &sql, const QList<QVariantList> &argLists);
@@ -82,7 +87,8 @@ private:
     sqlite3_stmt *prepareCached(const QString &sql);
     void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
     // Steps to the end; returns rows only when wanted.
-    void stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows);
+    void stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows,
+                 const std::function<void(const SqlRows &)> *chunk = nullptr, qsizetype chunkSize = 0);
     void runScript(const QString &sql);
     [[noreturn]] void fail(int rc, const QString &sql) const;
     void finalizeAll();

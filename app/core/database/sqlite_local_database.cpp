@@ -39,6 +39,14 @@ SqlRows SqliteLocalDatabase::rawQuery(const QString &sql, const QVariantList &ar
     return _executor->query(sql, args);
 }
 
+void SqliteLocalDatabase::queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
+                                      const std::function<void(const SqlRows &)> &onChunk)
+{
+    ensureUsable();
+    std::lock_guard lock(_executor->mutex());
+    _executor->queryChunks(sql, args, chunkSize, onChunk);
+}
+
 qint64 SqliteLocalDatabase::rawInsert(const QString &sql, const QVariantList &args)
 {
     ensureUsable();

@@ -16,6 +16,8 @@ public:
 
     void execute(const QString &sql, const QVariantList &args = {}) override;
     SqlRows rawQuery(const QString &sql, const QVariantList &args = {}) override;
+    void queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
+                     const std::function<void(const SqlRows &)> &onChunk) override;
     qint64 rawInsert(const QString &sql, const QVariantList &args = {}) override;
     qint64 rawUpdate(const QString &sql, const QVariantList &args = {}) override;
     qint64 rawDelete(const QString &sql, const QVariantList &args = {}) override;

@@ -2,121 +2,335 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "shared/domain/axis_mutation_applied_log.h"
+#include "shared/services/formula/form_table_name_lookup.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 
 const QString kTag = QStringLiteral("AxisMutation");
 
-std::optional<Json> readJsonFile(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return json::parse(f.readAll());
+        throw AppError(QStringLiteral("Не удалось открыть %1: %2").arg(path, f.errorString()), AppError::Kind::Io);
+    return f.readAll();
 }
 
-// «Ф11» and «11» name the same form.
-QStringList formCandidates(const QString &name)
+bool namesMatch(const QStringList &a, const QStringList &b)
 {
-    const QString n = name.trimmed().toUpper();
-    if (n.isEmpty())
-        return {};
-    const QString f = QStringLiteral("Ф");
-    if (n.startsWith(f) && n.size() > 1)
-        return {n, n.mid(1)};
-    return {n, f + n};
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    for (const QString &c : a)
+        if (b.contains(c))
+            return true;
+    return false;
+}
+
+void sortNewestFirst(QList<AxisMutationIndexEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const AxisMutationIndexEntry &a, const AxisMutationIndexEntry &b) { return a.createdAt > b.createdAt; });
 }
 
 } // namespace
 
 bool axisMutationFormNamesMatch(const QString &a, const QString &b)
 {
-    const QStringList ca = formCandidates(a);
-    for (const QString &c : formCandidates(b))
-        if (ca.contains(c))
-            return true;
-    return false;
+    return namesMatch(formNameLookupCandidates(a), formNameLookupCandidates(b));
+}
+
+bool axisMutationTableNamesMatch(const QString &a, const QString &b)
+{
+    return namesMatch(tableNameLookupCandidates(a), tableNameLookupCandidates(b));
 }
 
 AxisMutationJournalStore::AxisMutationJournalStore() : _applicationRoot(resolveApplicationRootDirectory()) {}
 
 AxisMutationJournalStore::AxisMutationJournalStore(QString applicationRoot) : _applicationRoot(std::move(applicationRoot)) {}
 
-QString AxisMutationJournalStore::mutationsRoot() const
+QString AxisMutationJournalStore::rootPath() const
 {
     return QDir(_applicationRoot).filePath(QStringLiteral("axis_mutations"));
 }
 
-AxisMutationBatchStatus AxisMutationJournalStore::statusFromName(const QString &name)
+QString AxisMutationJournalStore::mutationsRoot() const
 {
-    if (name == QLatin1String("ready"))
-        return AxisMutationBatchStatus::ready;
-    if (name == QLatin1String("applied"))
-        return AxisMutationBatchStatus::applied;
-    if (name == QLatin1String("rolledBack"))
-        return AxisMutationBatchStatus::rolledBack;
-    if (name == QLatin1String("discarded"))
-        return AxisMutationBatchStatus::discarded;
-    return AxisMutationBatchStatus::draft;
+    const QString root = rootPath();
+    QDir().mkpath(root);
+    return root;
+}
+
+QString AxisMutationJournalStore::batchDir(const QString &id) const
+{
+    const QString dir = QDir(mutationsRoot()).filePath(id);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString AxisMutationJournalStore::appliedLogsRoot() const
+{
+    return batchDir(QStringLiteral("applied_logs"));
+}
+
+void AxisMutationJournalStore::writeAtomic(const QString &path, const QByteArray &text)
+{
+    const QString tmp = QStringLiteral("%1.%2.tmp").arg(path).arg(QDateTime::currentMSecsSinceEpoch() * 1000);
+    const QString bak = path + QStringLiteral(".bak");
+    try {
+        QFile out(tmp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() || !out.flush())
+            throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(tmp, out.errorString()), AppError::Kind::Io);
+        ::fsync(out.handle());
+        out.close();
+        QFile::remove(bak);
+        if (QFileInfo::exists(path) && !QFile::rename(path, bak))
+            throw AppError(QStringLiteral("Не удалось переименовать %1").arg(path), AppError::Kind::Io);
+        if (!QFile::rename(tmp, path))
+            throw AppError(QStringLiteral("Не удалось переименовать %1 в %2").arg(tmp, path), AppError::Kind::Io);
+        QFile::remove(bak);
+    } catch (...) {
+        if (!QFileInfo::exists(path) && QFileInfo::exists(bak))
+            QFile::rename(bak, path);
+        QFile::remove(tmp);
+        throw;
+    }
 }
 
 QList<AxisMutationIndexEntry> AxisMutationJournalStore::listBatches() const
 {
-    const QString path = QDir(mutationsRoot()).filePath(QStringLiteral("index.json"));
+    const QString path = QDir(rootPath()).filePath(QStringLiteral("index.json"));
     if (!QFileInfo::exists(path))
         return {};
-    QList<AxisMutationIndexEntry> out;
     try {
-        const auto index = readJsonFile(path);
-        if (!index || !index->is_array())
-            return {};
-        for (const Json &e : *index) {
-            if (!e.is_object())
-                continue;
-            AxisMutationIndexEntry entry;
-            const Json *id = json::member(e, "id");
-            if (!id || !id->is_string())
-                throw AppError(QStringLiteral("index entry without id"));
-            entry.id = id->get<QString>();
-            entry.status = statusFromName(json::strictString(e, "status"));
-            entry.formName = json::strictString(e, "formName");
-            entry.tableName = json::strictString(e, "tableName");
-            entry.tableId = json::strictInt(e, "tableId");
-            entry.createdAt = json::strictString(e, "createdAt");
-            entry.summary = json::strictString(e, "summary");
-            out.append(entry);
-        }
+        const Json index = json::parse(readFile(path));
+        if (!index.is_array())
+            throw AppError(QStringLiteral("index.json не является списком"));
+        QList<AxisMutationIndexEntry> out;
+        for (const Json &e : index)
+            if (e.is_object())
+                out.append(AxisMutationIndexEntry::fromJson(e));
+        return out;
     } catch (const std::exception &e) {
         AppLogger::instance().error(QStringLiteral("Не удалось прочитать index журнала axis_mutations"), kTag,
                                     exceptionText(e));
-        return {};
     }
+    // The folders hold every batch; an index rebuilt from them loses none.
+    return rebuildIndex();
+}
+
+QList<AxisMutationIndexEntry> AxisMutationJournalStore::rebuildIndex() const
+{
+    QList<AxisMutationIndexEntry> entries;
+    const QDir root(rootPath());
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name == QLatin1String("applied_logs"))
+            continue;
+        try {
+            if (auto batch = loadBatch(name))
+                entries.append(entryOf(*batch));
+        } catch (const std::exception &e) {
+            AppLogger::instance().warning(QStringLiteral("Batch %1 пропущен при восстановлении index: %2")
+                                              .arg(name, exceptionText(e)),
+                                          kTag);
+        }
+    }
+    sortNewestFirst(entries);
+    if (root.exists()) {
+        try {
+            writeIndex(entries);
+            AppLogger::instance().warning(
+                QStringLiteral("index журнала axis_mutations восстановлен по папкам: %1 batch").arg(entries.size()), kTag);
+        } catch (const std::exception &e) {
+            AppLogger::instance().error(QStringLiteral("Не удалось восстановить index журнала axis_mutations"), kTag,
+                                        exceptionText(e));
+        }
+    }
+    return entries;
+}
+
+QList<AxisMutationIndexEntry> AxisMutationJournalStore::listBatchesForFormTable(const QString &formName,
+                                                                                 const QString &tableName) const
+{
+    QList<AxisMutationIndexEntry> out;
+    for (const auto &e : listBatches())
+        if (axisMutationFormNamesMatch(e.formName, formName) && axisMutationTableNamesMatch(e.tableName, tableName))
+            out.append(e);
     return out;
+}
+
+std::optional<AxisMutationIndexEntry> AxisMutationJournalStore::findOpenDraftForFormTable(const QString &formName,
+                                                                                           const QString &tableName) const
+{
+    for (const auto &e : listBatchesForFormTable(formName, tableName))
+        if (axis_mutation_names::isOpen(e.status))
+            return e;
+    return std::nullopt;
 }
 
 std::optional<AxisMutationBatch> AxisMutationJournalStore::loadBatch(const QString &id) const
 {
-    const QDir dir(QDir(mutationsRoot()).filePath(id));
+    const QDir dir(QDir(rootPath()).filePath(id));
     for (const char *name : {"batch.json", "changes.json", "structure_ops.json"})
         if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(name))))
             return std::nullopt;
-    const auto meta = readJsonFile(dir.filePath(QStringLiteral("batch.json")));
-    const auto ops = readJsonFile(dir.filePath(QStringLiteral("structure_ops.json")));
-    if (!meta || !ops || !meta->is_object())
+    try {
+        AxisMutationBatch batch;
+        const Json meta = json::parse(readFile(dir.filePath(QStringLiteral("batch.json"))));
+        if (!meta.is_object())
+            throw AppError(QStringLiteral("batch.json не является объектом"));
+        batch.meta = AxisMutationBatchMeta::fromJson(meta);
+        const QByteArray changesText = readFile(dir.filePath(QStringLiteral("changes.json")));
+        if (changesText.trimmed().isEmpty()) {
+            AppLogger::instance().warning(
+                QStringLiteral("Batch %1: changes.json пуст (повреждён). Загружаю без changes — нужен «Пересчитать формулы».")
+                    .arg(id),
+                kTag);
+        } else {
+            const Json changes = json::parse(changesText);
+            if (!changes.is_array())
+                throw AppError(QStringLiteral("changes.json не является списком"));
+            for (const Json &c : changes)
+                if (c.is_object())
+                    batch.changes.append(AxisMutationChangeItem::fromJson(c));
+        }
+        const Json ops = json::parse(readFile(dir.filePath(QStringLiteral("structure_ops.json"))));
+        const Json *list = ops.is_object() ? json::member(ops, "ops") : (ops.is_array() ? &ops : nullptr);
+        if (list && list->is_array()) {
+            for (const Json &op : *list)
+                if (op.is_object())
+                    batch.ops.append(AxisMutationStructureOps::fromJson(op));
+        } else if (ops.is_object()) {
+            batch.ops.append(AxisMutationStructureOps::fromJson(ops));
+        }
+        const QString snapshot = dir.filePath(QStringLiteral("snapshot_before.json"));
+        if (QFileInfo::exists(snapshot)) {
+            const Json s = json::parse(readFile(snapshot));
+            if (!s.is_object())
+                throw AppError(QStringLiteral("snapshot_before.json не является объектом"));
+            batch.snapshotBefore = s;
+        }
+        return batch;
+    } catch (const std::exception &e) {
+        AppLogger::instance().error(QStringLiteral("Не удалось загрузить batch %1").arg(id), kTag, exceptionText(e));
+        throw AppError(QStringLiteral("Batch %1 не удалось прочитать: %2").arg(id, exceptionText(e)), AppError::Kind::Io);
+    }
+}
+
+AxisMutationIndexEntry AxisMutationJournalStore::entryOf(const AxisMutationBatch &batch) const
+{
+    AxisMutationIndexEntry e;
+    e.id = batch.meta.id;
+    e.status = batch.meta.status;
+    e.formName = batch.meta.formName;
+    e.tableName = batch.meta.tableName;
+    e.tableId = batch.meta.tableId;
+    e.createdAt = batch.meta.createdAt;
+    e.summary = batch.summary();
+    return e;
+}
+
+void AxisMutationJournalStore::saveBatch(const AxisMutationBatch &batch) const
+{
+    const QDir dir(batchDir(batch.meta.id));
+    writeAtomic(dir.filePath(QStringLiteral("batch.json")), json::dumpIndented(batch.meta.toJson()));
+    Json changes = Json::array();
+    for (const auto &c : batch.changes)
+        changes.push_back(c.toJson());
+    writeAtomic(dir.filePath(QStringLiteral("changes.json")), json::dumpIndented(changes));
+    Json ops = Json::array();
+    for (const auto &op : batch.ops)
+        ops.push_back(op.toJson());
+    Json opsFile = Json::object();
+    opsFile["ops"] = ops;
+    writeAtomic(dir.filePath(QStringLiteral("structure_ops.json")), json::dumpIndented(opsFile));
+    if (batch.snapshotBefore)
+        writeAtomic(dir.filePath(QStringLiteral("snapshot_before.json")), json::dumpIndented(*batch.snapshotBefore));
+    upsertIndexEntry(entryOf(batch));
+}
+
+void AxisMutationJournalStore::writeIndex(QList<AxisMutationIndexEntry> entries) const
+{
+    sortNewestFirst(entries);
+    Json list = Json::array();
+    for (const auto &e : entries)
+        list.push_back(e.toJson());
+    writeAtomic(QDir(mutationsRoot()).filePath(QStringLiteral("index.json")), json::dumpIndented(list));
+}
+
+void AxisMutationJournalStore::upsertIndexEntry(const AxisMutationIndexEntry &entry) const
+{
+    QList<AxisMutationIndexEntry> entries = listBatches();
+    entries.removeIf([&](const AxisMutationIndexEntry &e) { return e.id == entry.id; });
+    entries.append(entry);
+    writeIndex(entries);
+}
+
+void AxisMutationJournalStore::setBatchStatus(const QString &id, AxisMutationBatchStatus status) const
+{
+    auto batch = loadBatch(id);
+    if (!batch)
+        throw AppError::state(QStringLiteral("Batch %1 не найден").arg(id));
+    batch->meta.status = status;
+    saveBatch(*batch);
+}
+
+QString AxisMutationJournalStore::allocateBatchId(const QString &formName, const QString &tableName) const
+{
+    const QDir root(mutationsRoot());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stem = AxisMutationAppliedLog::fileNameStem(now, formName, tableName);
+    const auto free = [&](const QString &name) {
+        return !QFileInfo::exists(root.filePath(name)) && name != QLatin1String("applied_logs")
+            && name != QLatin1String("index.json");
+    };
+    if (free(stem))
+        return stem;
+    for (int i = 2; i <= 999; ++i) {
+        const QString candidate = QStringLiteral("%1_%2").arg(stem).arg(i);
+        if (free(candidate))
+            return candidate;
+    }
+    return QStringLiteral("%1_%2").arg(stem).arg(QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+std::optional<Json> AxisMutationJournalStore::loadSnapshot(const QString &id) const
+{
+    const QString path = QDir(QDir(rootPath()).filePath(id)).filePath(QStringLiteral("snapshot_before.json"));
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    AxisMutationBatch batch;
-    batch.id = id;
-    batch.formName = json::strictString(*meta, "formName");
-    batch.tableName = json::strictString(*meta, "tableName");
-    if (const Json *list = json::member(*ops, "ops"); list && list->is_array())
-        for (const Json &op : *list)
-            if (op.is_object())
-                batch.ops.append(AxisMutationStructureOps::fromJson(op));
-    return batch;
+    const Json s = json::parse(readFile(path));
+    if (!s.is_object())
+        throw AppError(QStringLiteral("snapshot_before.json не является объектом"));
+    return s;
+}
+
+void AxisMutationJournalStore::saveSnapshot(const QString &id, const Json &snapshot) const
+{
+    writeAtomic(QDir(batchDir(id)).filePath(QStringLiteral("snapshot_before.json")), json::dumpIndented(snapshot));
+}
+
+QString AxisMutationJournalStore::writeAppliedLog(const AxisMutationBatch &batch, bool allowWarnings) const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDir dir(appliedLogsRoot());
+    const QString stem = AxisMutationAppliedLog::fileNameStem(now, batch.meta.formName, batch.meta.tableName);
+    QString path = dir.filePath(stem + QStringLiteral(".txt"));
+    for (int i = 2; QFileInfo::exists(path) && i <= 999; ++i)
+        path = dir.filePath(QStringLiteral("%1_%2.txt").arg(stem).arg(i));
+    if (QFileInfo::exists(path))
+        path = dir.filePath(QStringLiteral("%1_%2.txt").arg(stem).arg(QDateTime::currentMSecsSinceEpoch() * 1000));
+    QFile f(path);
+    const QByteArray text = AxisMutationAppliedLog::buildText(batch, allowWarnings, now).toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(path, f.errorString()), AppError::Kind::Io);
+    return path;
 }

@@ -40,5 +40,16 @@ struct AxisMutationStructureOps {
     static AxisMutationStructureOps fromJson(const Json &json);
     Json toJson() const;
 
+    // "+стр.5×3", "−гр.7", "↑стр.4×2".
+    QString shortLabel() const;
+    // Planned title of inserted slot `slot` (0-based) over title lines
+    // 1..lines: trimmed, blanks and repeats of the last kept one skipped,
+    // joined with " -> ".
+    QString joinedSideTitle(qint64 slot, qint64 lines) const;
+    QString joinedTopTitle(qint64 slot, qint64 lines) const;
+    // Gives data-zone operations (and columns of either zone) the formula
+    // pivot older batches lack or stored in the old column form.
+    AxisMutationStructureOps withEnsuredFormulaPivot(qint64 fixedColumns, qint64 fixedRows) const;
+
     bool operator==(const AxisMutationStructureOps &) const = default;
 };

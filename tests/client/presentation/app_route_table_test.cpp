@@ -100,6 +100,16 @@ TEST_F(RouteTableTest, GateCases)
          QStringLiteral("/")},
         {"review opens in admin mode", supervisor(), true, false, true, QStringLiteral("/control-comment-review"),
          none},
+        {"no token: structure review asks for a login", std::nullopt, true, false, true,
+         QStringLiteral("/table-structure-review/b1"), QStringLiteral("/app-user-login?from=%2Ftable-structure-review%2Fb1")},
+        {"plain user without admin mode: structure review goes home", plainUser(), true, false, false,
+         QStringLiteral("/table-structure-review/b1"), QStringLiteral("/")},
+        {"plain user in admin mode opens the structure review", plainUser(), true, false, true,
+         QStringLiteral("/table-structure-review/b1"), none},
+        {"supervisor without admin mode: structure review goes home", supervisor(), true, false, false,
+         QStringLiteral("/table-structure-review/b1"), QStringLiteral("/")},
+        {"service manager in admin mode opens the structure review", std::nullopt, false, false, true,
+         QStringLiteral("/table-structure-review/b1"), none},
     };
     for (const Case &c : cases) {
         start(c.who, c.hasUsers);

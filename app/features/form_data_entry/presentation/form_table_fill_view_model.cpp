@@ -15,6 +15,8 @@
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "shared/app/app_context.h"
+#include "shared/app/repository_builder.h"
+#include "features/table_structure/data/table_structure_repository.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
 #include "shared/services/logging/app_logger.h"
@@ -201,7 +203,10 @@ void FormTableFillViewModel::readTable()
             _leftKeys.clear();
             _rightKeys.clear();
             _preparedControls.reset();
+            _structureDraft.reset();
+            _plannedGrid.reset();
             emit loaded();
+            reloadStructureDraft();
         },
         [this](const QString &message) { fail(message); });
 }
@@ -255,6 +260,15 @@ double FormTableFillViewModel::storedValue(qint64 column, qint64 row) const
 
 std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, int gridColumn, double value) const
 {
+    // A shown cell of a draft is stored at the address of the stored row and
+    // column it stands for; new and deleted ones take nothing.
+    if (_plannedGrid) {
+        const auto base = baseCellOf(gridRow, gridColumn);
+        if (!base)
+            return std::nullopt;
+        gridRow = base->first;
+        gridColumn = base->second;
+    }
     if (!_layout || gridRow < _layout->fixedRows || gridColumn < _layout->fixedColumns)
         return std::nullopt;
     const qint64 column = gridColumn + 2;
@@ -443,6 +457,8 @@ void FormTableFillViewModel::applyWrittenPatches(const QList<FormTableCellPatch>
         QTimer::singleShot(0, this, [this, patches, end, next] { applyWrittenPatches(patches, end, next); });
         return;
     }
+    if (_plannedGrid)
+        _shownValues = _plannedGrid->shownValues(_values);
     emit persisted(true);
     if (!(_editingProbe && _editingProbe()))
         scheduleControlRecheck();
@@ -873,4 +889,183 @@ void FormTableFillViewModel::recalculate(bool round, std::function<void()> finis
                 emit self->notice(QStringLiteral("Не удалось пересчитать таблицу: ") + message);
             });
     });
+}
+
+// --- Structure draft ------------------------------------------------------------
+
+double FormTableFillViewModel::shownValue(qint64 column, qint64 row) const
+{
+    if (!_plannedGrid)
+        return storedValue(column, row);
+    return _shownValues.value(cellKey(column, row), 0.0);
+}
+
+std::optional<std::pair<int, int>> FormTableFillViewModel::baseCellOf(int shownRow, int shownColumn) const
+{
+    if (!_plannedGrid)
+        return std::pair{shownRow, shownColumn};
+    const auto r = _plannedGrid->storedRow(shownRow);
+    const auto c = _plannedGrid->storedColumn(shownColumn);
+    if (!r || !c)
+        return std::nullopt;
+    return std::pair{*r, *c};
+}
+
+std::variant<TableAxisMutationPlanRequest, QString>
+FormTableFillViewModel::structureRequest(FormulaAxisKind axis, bool after, FormulaAxisMutationOp operation,
+                                         AxisMutationZone zone, int count, std::optional<std::pair<int, int>> base) const
+{
+    if (!_layout || !_formName || !_tableName)
+        return QStringLiteral("Таблица ещё не загружена");
+    const int F = _layout->fixedRows, G = _layout->fixedColumns;
+    const bool rows = axis == FormulaAxisKind::row;
+    const bool insert = operation == FormulaAxisMutationOp::insert;
+    const bool emptyAxis = insert
+        && (zone == AxisMutationZone::fixed ? (rows ? F == 0 : G == 0)
+                                             : (rows ? _layout->totalRows - F < 1 : _layout->totalColumns - G < 1));
+    TableAxisMutationPlanRequest r;
+    r.formName = *_formName;
+    r.tableName = *_tableName;
+    r.axis = axis;
+    r.operation = operation;
+    r.zone = zone;
+    r.count = insert ? count : 1;
+    const int shift = insert && after ? 1 : 0;
+    if (!base) {
+        if (!emptyAxis)
+            return QStringLiteral("Выберите ячейку для определения позиции");
+        if (zone == AxisMutationZone::fixed) {
+            r.schemaPivot = 1;
+        } else if (rows) {
+            r.schemaPivot = F + 1;
+            r.formulaPivot = 1;
+        } else {
+            r.schemaPivot = G + 1;
+            r.formulaPivot = G + 1;
+        }
+        return r;
+    }
+    const int row = base->first + 1, column = base->second + 1;
+    if (zone == AxisMutationZone::fixed) {
+        if (rows)
+            r.schemaPivot = row <= F ? row + shift : F + 1;
+        else
+            r.schemaPivot = column <= G ? column + shift : G + 1;
+        return r;
+    }
+    if (rows) {
+        if (row <= F)
+            return QStringLiteral("Для строки данных выберите ячейку в области данных");
+        r.schemaPivot = row + shift;
+        r.formulaPivot = row - F + shift;
+    } else {
+        if (column <= G)
+            return QStringLiteral("Для графы данных выберите ячейку в области данных");
+        r.schemaPivot = column + shift;
+        r.formulaPivot = column + shift;
+    }
+    return r;
+}
+
+std::variant<TableAxisMutationPlanRequest, QString> FormTableFillViewModel::rowMoveRequest(int delta,
+                                                                                           std::pair<int, int> base) const
+{
+    if (!_layout || !_formName || !_tableName)
+        return QStringLiteral("Таблица ещё не загружена");
+    const int F = _layout->fixedRows;
+    const int row = base.first + 1;
+    if (row <= F)
+        return QStringLiteral("Перенос доступен только для строк области данных");
+    const int target = row - F + delta;
+    if (target < 1 || target > std::max(_layout->totalRows - F, 0))
+        return delta < 0 ? QStringLiteral("Нельзя сдвинуть выше первой строки данных")
+                         : QStringLiteral("Нельзя сдвинуть ниже последней строки данных");
+    TableAxisMutationPlanRequest r;
+    r.formName = *_formName;
+    r.tableName = *_tableName;
+    r.axis = FormulaAxisKind::row;
+    r.operation = FormulaAxisMutationOp::move;
+    r.zone = AxisMutationZone::data;
+    r.schemaPivot = row;
+    r.count = std::abs(delta);
+    r.moveDelta = delta;
+    return r;
+}
+
+void FormTableFillViewModel::setStructureDraft(std::optional<AxisMutationBatch> draft)
+{
+    if (draft && (draft->meta.status != AxisMutationBatchStatus::draft || draft->ops.isEmpty()))
+        draft.reset();
+    // A journal written by hand may ask for millions of slots; the planned
+    // grid is laid out slot by slot, so such a draft is not shown.
+    if (draft) {
+        qint64 newSlots = 0;
+        for (const auto &op : draft->ops)
+            newSlots += op.operation == FormulaAxisMutationOp::insert ? std::max<qint64>(op.count, 0) : 0;
+        if (newSlots > TableAxisMutationPlanner::kMaxInsertCount * 10) {
+            _logger->warning(QStringLiteral("Черновик структуры %1 не показан: %2 новых строк и граф")
+                                 .arg(draft->meta.id)
+                                 .arg(newSlots),
+                             QStringLiteral("AxisMutation"));
+            emit notice(QStringLiteral("Черновик структуры слишком велик для показа (%1 новых строк и граф)").arg(newSlots));
+            draft.reset();
+        }
+    }
+    _structureDraft = draft;
+    _plannedGrid.reset();
+    _shownLayout.reset();
+    _shownValues.clear();
+    if (_structureDraft && _layout) {
+        _plannedGrid = AxisMutationPlannedGrid::build(*_layout, *_structureDraft);
+        _shownLayout = _plannedGrid->layout;
+        _shownValues = _plannedGrid->shownValues(_values);
+    }
+    emit structureDraftChanged();
+}
+
+void FormTableFillViewModel::reloadStructureDraft()
+{
+    if (!_formName || !_tableName)
+        return;
+    const auto builder = _context->find<RepositoryBuilder<TableStructureRepository>>();
+    if (!builder)
+        return;
+    const QString form = *_formName, table = *_tableName;
+    orvanta::async::whenDone(
+        _executor->submit([builder, form, table] {
+            auto store = builder->build();
+            store->recoverInterrupted();
+            return store->openDraft(form, table);
+        }),
+        this, [this](std::optional<AxisMutationBatch> draft) { setStructureDraft(std::move(draft)); },
+        [this](const QString &message) {
+            _logger->warning(QStringLiteral("Не удалось загрузить черновик структуры: ") + message, QStringLiteral("AxisMutation"));
+        });
+}
+
+void FormTableFillViewModel::planStructureEdit(const TableAxisMutationPlanRequest &request, std::function<void(bool)> done)
+{
+    const auto builder = _context->find<RepositoryBuilder<TableStructureRepository>>();
+    if (!builder) {
+        emit notice(QStringLiteral("Правка структуры доступна только с локальной БД"));
+        done(false);
+        return;
+    }
+    orvanta::async::whenDone(
+        _executor->submit([builder, request] {
+            auto store = builder->build();
+            store->plan(request);
+            return store->openDraft(request.formName, request.tableName);
+        }),
+        this,
+        [this, done](std::optional<AxisMutationBatch> draft) {
+            setStructureDraft(std::move(draft));
+            done(true);
+        },
+        [this, done](const QString &message) {
+            emit notice(message == QStringLiteral("Правка структуры доступна только с локальной БД")
+                            ? message
+                            : QStringLiteral("Ошибка: ") + message);
+            done(false);
+        });
 }

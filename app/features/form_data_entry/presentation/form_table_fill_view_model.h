@@ -1,5 +1,10 @@
 #pragma once
 
+#include "features/table_structure/data/local_table_axis_mutation_planner.h"
+#include "features/table_structure/domain/axis_mutation_planned_grid.h"
+
+#include <variant>
+
 #include "features/form_data_entry/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
@@ -63,8 +68,11 @@ public:
     bool isLoading() const { return _loading; }
     const std::optional<QString> &loadError() const { return _loadError; }
     const QString &screenTitle() const { return _screenTitle; }
-    const std::optional<FormTableLayoutForEntry> &layout() const { return _layout; }
-    const CellValueMap &values() const { return _values; }
+    // The layout and values as shown: the planned grid while a structure
+    // draft is open, else the stored table.
+    const std::optional<FormTableLayoutForEntry> &layout() const { return _plannedGrid ? _shownLayout : _layout; }
+    const CellValueMap &values() const { return _plannedGrid ? _shownValues : _values; }
+    const std::optional<FormTableLayoutForEntry> &storedLayout() const { return _layout; }
     const QList<FormDataTableNavItem> &navItems() const { return _navItems; }
     std::optional<int> year() const { return _year; }
     const std::optional<QString> &formName() const { return _formName; }
@@ -126,6 +134,28 @@ public:
     void setEditingProbe(std::function<bool()> probe) { _editingProbe = std::move(probe); }
     // done runs once the pending input and every queued write are saved.
     void flushPendingSaves(std::function<void()> done);
+
+    // The figure shown at a shown cell's stored-style address (grid + 2).
+    double shownValue(qint64 column, qint64 row) const;
+
+    // --- Structure draft ------------------------------------------------------
+    const std::optional<AxisMutationBatch> &structureDraft() const { return _structureDraft; }
+    const std::optional<AxisMutationPlannedGrid> &plannedGrid() const { return _plannedGrid; }
+    // The stored table's 0-based cell a shown cell stands for; none on a new
+    // or deleted row or column.
+    std::optional<std::pair<int, int>> baseCellOf(int shownRow, int shownColumn) const;
+    // The request of one insert or delete at a stored cell (or none selected),
+    // or the message that refuses it.
+    std::variant<TableAxisMutationPlanRequest, QString> structureRequest(FormulaAxisKind axis, bool after,
+                                                                          FormulaAxisMutationOp operation,
+                                                                          AxisMutationZone zone, int count,
+                                                                          std::optional<std::pair<int, int>> base) const;
+    std::variant<TableAxisMutationPlanRequest, QString> rowMoveRequest(int delta, std::pair<int, int> base) const;
+    // Plans on the year's worker; done(true) after the draft was read again.
+    void planStructureEdit(const TableAxisMutationPlanRequest &request, std::function<void(bool)> done);
+    void reloadStructureDraft();
+    // Shows or drops the planned grid without asking the journal.
+    void setStructureDraft(std::optional<AxisMutationBatch> draft);
 
     // --- Control check --------------------------------------------------------
     bool controlCheckMode() const { return _controlCheckMode; }
@@ -203,6 +233,8 @@ signals:
     // The stored values were replaced (recalculation).
     void valuesReplaced();
     void left();
+    // The structure draft (and with it the shown grid) changed.
+    void structureDraftChanged();
 
 private:
     void readViewPreferences(std::function<void()> then);
@@ -241,6 +273,10 @@ private:
     std::optional<QString> _hospitalTitle;
     std::optional<QString> _summaryReportTitle;
     QList<FormDataTableNavItem> _navItems;
+    std::optional<AxisMutationBatch> _structureDraft;
+    std::optional<AxisMutationPlannedGrid> _plannedGrid;
+    std::optional<FormTableLayoutForEntry> _shownLayout;
+    CellValueMap _shownValues;
 
     double _savedZoom = 1.0;
     bool _freezeHeaders = true;

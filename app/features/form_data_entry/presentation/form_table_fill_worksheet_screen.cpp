@@ -12,6 +12,7 @@
 #include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_data_entry/presentation/form_table_structure_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
@@ -67,6 +68,8 @@ const QString kAdjacentIntent = QStringLiteral("adjacentTableOrViolation");
 const QString kFormulaIntent = QStringLiteral("openCalculatedFormula");
 const Argb kLeftTint = 0x7A3D5A80;  // the primary colour at 48 %
 const Argb kRightTint = 0x9EBA1A1A; // the error colour at 62 %
+const Argb kDraftDeletedTint = 0xFFFFCDD2;
+const Argb kDraftInsertedTint = 0xFFC8E6C9;
 
 QString oneLine(QString text)
 {
@@ -194,15 +197,79 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
             return std::nullopt;
         return *picked;
     };
+    FormTableStructureEditController::Host structureHost;
+    structureHost.focusCell = [this]() -> std::optional<std::pair<int, int>> {
+        if (!_focusCell)
+            return std::nullopt;
+        return std::make_pair(_focusCell->row, _focusCell->column);
+    };
+    structureHost.notice = [this](const QString &text) { notice(text); };
+    structureHost.reloadTable = [this] { reloadTable({}); };
+    structureHost.tableKindAllows = [this] {
+        const auto &p = _viewModel->params();
+        const auto &stored = _viewModel->storedLayout();
+        return p.hospitalId.has_value() || (stored && stored->isCalculatedForm) || p.returnToCalculatedForms;
+    };
+    _structureEdit = new FormTableStructureEditController(_context, _viewModel, this, std::move(structureHost));
+    connect(_structureEdit, &FormTableStructureEditController::offeredChanged, this, [this] { refreshInteractive(); });
+    connect(_viewModel, &FormTableFillViewModel::structureDraftChanged, this,
+            &FormTableFillWorksheetScreen::onStructureDraftChanged);
     buildFrame();
 
     FormTableTitleEditController::Host titleHost;
-    titleHost.layout = [this] { return layout(); };
+    // Title cells are those of the stored table; a draft's planned grid is
+    // handed over as its slots.
+    titleHost.layout = [this] { return _viewModel->storedLayout(); };
+    titleHost.draftSlots = [this]() -> std::optional<TitleDraftSlots> {
+        const auto &grid = _viewModel->plannedGrid();
+        if (!grid)
+            return std::nullopt;
+        const auto convert = [](const QList<AxisMutationPreviewSlot> &from) {
+            QList<TitleDraftAxisSlot> out;
+            for (const auto &s : from) {
+                TitleDraftAxisSlot slot;
+                slot.kind = s.kind == AxisMutationPreviewSlotKind::inserted ? TitleDraftAxisSlot::Kind::inserted
+                    : s.kind == AxisMutationPreviewSlotKind::deleted        ? TitleDraftAxisSlot::Kind::deleted
+                                                                            : TitleDraftAxisSlot::Kind::kept;
+                slot.baseIndex = int(s.baseIndex.value_or(0));
+                slot.operationIndex = int(s.opIndex.value_or(0));
+                slot.position = int(s.slotIndex.value_or(0));
+                out.append(slot);
+            }
+            return out;
+        };
+        return TitleDraftSlots{convert(grid->preview.rowSlots), convert(grid->preview.colSlots)};
+    };
+    titleHost.editDraftTitle = [this](const TitleEditCellAction &action) { _structureEdit->editDraftTitle(action); };
     titleHost.selectedRange = [this] { return _controller->selection()->selectedRange(); };
     titleHost.reload = [this](std::function<void()> done) { reloadTable(std::move(done)); };
     titleHost.notice = [this](const QString &text) { notice(text); };
     _titleEdit = new FormTableTitleEditController(_context, params.tableId, repository, executor, this,
                                                   std::move(titleHost));
+}
+
+void FormTableFillWorksheetScreen::onStructureDraftChanged()
+{
+    const std::optional<CellCoordinate> focus = _focusCell;
+    rebuildWorksheetData();
+    refreshInteractive();
+    _structureEdit->refresh();
+    const auto &shown = layout();
+    if (!focus || !shown)
+        return;
+    if (shown->totalRows <= 0 || shown->totalColumns <= 0) {
+        _focusCell.reset();
+        _controller->clearSelection();
+        return;
+    }
+    const CellCoordinate clamped{std::clamp(focus->row, 0, shown->totalRows - 1),
+                                 std::clamp(focus->column, 0, shown->totalColumns - 1)};
+    _focusCell = clamped;
+    QPointer<FormTableFillWorksheetScreen> self(this);
+    QTimer::singleShot(0, this, [self, clamped] {
+        if (self)
+            self->_controller->selectCell(clamped);
+    });
 }
 
 FormTableFillWorksheetScreen::~FormTableFillWorksheetScreen()
@@ -248,6 +315,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     _breadcrumb->setOnBack([this] { navigateBackFromTable(); });
     _breadcrumb->setOnHome([this] { goHome(); });
     layout->addWidget(_breadcrumb);
+    layout->addWidget(_structureEdit->banner());
 
     _toolbar = new QWidget(this);
     auto *bar = new QHBoxLayout(_toolbar);
@@ -375,8 +443,13 @@ bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
 void FormTableFillWorksheetScreen::refreshInteractive()
 {
     const FormTableFillViewModel &vm = *_viewModel;
-    const bool hasDataArea = vm.hasDataArea();
-    const bool interactive = !vm.isLoading() && !vm.loadError() && hasDataArea;
+    const bool offered = _structureEdit->isOffered();
+    // A draft's planned grid counts its header rows and side-title columns
+    // as slots: new data rows make a table without data fillable.
+    const bool hasDataArea = vm.hasDataArea()
+        || (vm.plannedGrid() && vm.layout()->totalRows > vm.layout()->fixedRows
+            && vm.layout()->totalColumns > vm.layout()->fixedColumns);
+    const bool interactive = !vm.isLoading() && !vm.loadError() && (hasDataArea || offered);
     _toolbar->setVisible(interactive);
     _status->setVisible(interactive);
     _breadcrumb->setTitle(vm.screenTitle());
@@ -387,11 +460,13 @@ void FormTableFillWorksheetScreen::refreshInteractive()
         _message->setText(*vm.loadError());
         _content->setCurrentWidget(_message);
     } else if (!hasDataArea) {
-        _message->setText(QStringLiteral("Нет области ввода (строки/колонки не заданы в структуре таблицы)."));
+        _message->setText(offered ? QStringLiteral("Нет области ввода. Добавьте строки и графы через меню «Структура».")
+                                  : QStringLiteral("Нет области ввода (строки/колонки не заданы в структуре таблицы)."));
         _content->setCurrentWidget(_message);
     } else {
         _content->setCurrentWidget(_gridBox);
     }
+    _structureEdit->refresh();
     if (interactive) {
         _menus->setContent({}, menuEntries(), {});
         refreshToolbar();
@@ -432,6 +507,8 @@ QList<OrvantaMenuEntry> FormTableFillWorksheetScreen::menuEntries()
     _formulaMenuEnabled = hasDataCellSelection();
     if (_formulaMenu->isOffered())
         menus << _formulaMenu->menu();
+    if (_structureEdit->isOffered())
+        menus << _structureEdit->menu();
     return menus;
 }
 
@@ -832,7 +909,7 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
             if (typedText) {
                 // Not a figure: the cell shows its stored value again.
                 run->refused = true;
-                revertCellToStored(cell, _viewModel->storedValue(cell.column + 2, cell.row + 2));
+                revertCellToStored(cell, _viewModel->shownValue(cell.column + 2, cell.row + 2));
             }
             continue;
         }
@@ -1021,6 +1098,15 @@ void FormTableFillWorksheetScreen::goAdjacentTableOrViolation(int delta)
 
 std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dataRow, int dataColumn) const
 {
+    // The planned grid: red where the draft deletes, green where it inserts.
+    if (const auto &grid = _viewModel->plannedGrid(); grid && layout()) {
+        const int row = dataRow + layout()->fixedRows, column = dataColumn + layout()->fixedColumns;
+        const auto rowKind = grid->rowKind(row), columnKind = grid->columnKind(column);
+        if (rowKind == AxisMutationPreviewSlotKind::deleted || columnKind == AxisMutationPreviewSlotKind::deleted)
+            return kDraftDeletedTint;
+        if (rowKind == AxisMutationPreviewSlotKind::inserted || columnKind == AxisMutationPreviewSlotKind::inserted)
+            return kDraftInsertedTint;
+    }
     if (_viewModel->controlCheckMode() && !_viewModel->controlViolations().isEmpty()) {
         const QString key = controlHighlightCellKey(dataRow, dataColumn);
         if (_viewModel->leftHighlightKeys().contains(key))

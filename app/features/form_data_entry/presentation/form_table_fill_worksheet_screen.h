@@ -28,6 +28,7 @@ class FormDataEntryRepository;
 class FormTableEscapePop;
 class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
+class FormTableStructureEditController;
 class FormTableTitleEditController;
 class OrvantaReadOnlyTableOverlayController;
 class OrvantaBreadcrumbBar;
@@ -147,6 +148,7 @@ private:
     void applyViewPreferences();
     void rebuildWorksheetData();
     void rebuildGrid();
+    void onStructureDraftChanged();
     void refreshInteractive();
     void refreshStatus();
     void refreshToolbar();
@@ -227,6 +229,7 @@ private:
 
     OrvantaBreadcrumbBar *_breadcrumb = nullptr;
     QWidget *_toolbar = nullptr;
+    FormTableStructureEditController *_structureEdit = nullptr;
     OrvantaMenuBarRow *_menus = nullptr;
     PickOpenFile _pickOpenFile;
     PickSaveFile _pickSaveFile;

@@ -84,10 +84,13 @@ void FormTableTitleEditController::onWorksheetEditCellForTitle(CellCoordinate ce
     case TitleEditCellAction::Kind::editTitle:
         openTableTitleEdit({action.target});
         break;
-    case TitleEditCellAction::Kind::none:
     case TitleEditCellAction::Kind::draftSideTitle:
     case TitleEditCellAction::Kind::draftTopTitle:
         // The planned titles of a structure draft are edited with the draft.
+        if (_host.editDraftTitle)
+            _host.editDraftTitle(action);
+        break;
+    case TitleEditCellAction::Kind::none:
         break;
     }
 }

@@ -37,6 +37,8 @@ public:
         std::function<void(const QString &)> notice;
         // The structure draft's planned grid, when one is shown.
         std::function<std::optional<TitleDraftSlots>()> draftSlots;
+        // The planned title of a row or column the draft inserts.
+        std::function<void(const TitleEditCellAction &)> editDraftTitle;
         // The controls highlight mode: a double tap on a data cell opens
         // that cell's controls instead.
         std::function<bool()> controlsHighlightMode;

@@ -1,0 +1,823 @@
+#include "features/table_structure/data/local_table_axis_mutation_applier.h"
+
+#include "core/database/local_database.h"
+#include "core/database/user_form_data_database.h"
+#include "core/utils/app_error.h"
+#include "features/report_forms/data/local_form_user_data_axis_shift.h"
+#include "features/table_structure/domain/axis_mutation_entity_grouping.h"
+#include "shared/domain/axis_mutation_control_comment_stamp.h"
+#include "shared/domain/axis_mutation_pivot_adjuster.h"
+#include "shared/services/logging/app_logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <unistd.h>
+
+namespace {
+
+const QString kTag = QStringLiteral("AxisMutation");
+constexpr qint64 kPark = 1000000;
+constexpr qsizetype kChunk = 20000;
+
+QString quoted(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+Json valueJson(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return nullptr;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return v.toDouble();
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray().toBase64());
+    default:
+        return v.toString();
+    }
+}
+
+QVariant jsonValue(const Json &j)
+{
+    if (j.is_null())
+        return {};
+    if (j.is_number_integer())
+        return QVariant(qint64(j.get<qint64>()));
+    if (j.is_number())
+        return j.get<double>();
+    if (j.is_boolean())
+        return qint64(j.get<bool>() ? 1 : 0);
+    if (j.is_string())
+        return j.get<QString>();
+    return QString::fromStdString(j.dump());
+}
+
+Json rowJson(const SqlRow &row)
+{
+    Json o = Json::object();
+    const QStringList columns = row.columnNames();
+    for (int i = 0; i < columns.size(); ++i)
+        o[columns[i].toStdString()] = valueJson(row.value(i));
+    return o;
+}
+
+Json rowsJson(const SqlRows &rows)
+{
+    Json list = Json::array();
+    for (const SqlRow &r : rows)
+        list.push_back(rowJson(r));
+    return list;
+}
+
+std::optional<qint64> refInt(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!v->is_number())
+        json::typeError(key, QStringLiteral("целое число"));
+    return json::truncatedInt(*v);
+}
+
+std::optional<QString> refField(const Json &ref)
+{
+    const Json *v = ref.is_object() ? json::member(ref, "field") : nullptr;
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!v->is_string())
+        json::typeError("field", QStringLiteral("строка"));
+    return v->get<QString>();
+}
+
+QList<qint64> orderedIds(const QList<AxisMutationChangeItem> &items, AxisMutationChangeKind kind, const char *key)
+{
+    QList<qint64> ids;
+    for (const auto &c : items) {
+        if (c.kind != kind)
+            continue;
+        const Json *v = c.ref.is_object() ? json::member(c.ref, key) : nullptr;
+        if (v && v->is_number_integer() && !ids.contains(v->get<qint64>()))
+            ids.append(v->get<qint64>());
+    }
+    return ids;
+}
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+QVariantList variantsOf(const QList<qint64> &ids)
+{
+    QVariantList out;
+    for (qint64 id : ids)
+        out.append(id);
+    return out;
+}
+
+// Every index at or after s moves by d, parking first so no two rows share a
+// key at any moment. `extra` narrows the rows (condition anchors never
+// below 0).
+void shiftIndex(LocalDatabase &tx, const QString &table, const QString &column, qint64 tableId, qint64 s, qint64 d,
+                const QString &extra = {})
+{
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = %2 + ? WHERE table_id = ? AND %2 >= ?%3").arg(table, column, extra),
+                 {kPark, tableId, s});
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = %2 - ? + ? WHERE table_id = ? AND %2 >= ?").arg(table, column),
+                 {kPark, d, tableId, s + kPark});
+}
+
+QSet<QString> columnsOf(LocalDatabase &db, const QString &table)
+{
+    QSet<QString> out;
+    for (const SqlRow &r : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+        out.insert(r.toString("name"));
+    return out;
+}
+
+// INSERT built only from real column names; values bound.
+QString insertSql(const QString &verb, const QString &table, const QStringList &keys, const QSet<QString> &columns)
+{
+    QStringList quotedKeys;
+    for (const QString &k : keys) {
+        if (!columns.contains(k))
+            throw AppError::state(
+                QStringLiteral("Снимок содержит поле «%1», которого нет в таблице %2; откат невозможен").arg(k, table));
+        quotedKeys.append(quoted(k));
+    }
+    return QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+        .arg(verb, quoted(table), quotedKeys.join(QStringLiteral(", ")), placeholders(keys.size()));
+}
+
+void insertRow(LocalDatabase &tx, const QString &verb, const QString &table, const Json &row,
+               const QSet<QString> &columns, const QSet<QString> &skip = {})
+{
+    if (!row.is_object())
+        throw AppError::state(QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(table));
+    QStringList keys;
+    QVariantList values;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (skip.contains(key.toLower()))
+            continue;
+        keys.append(key);
+        values.append(jsonValue(it.value()));
+    }
+    if (keys.isEmpty())
+        return;
+    tx.rawInsert(insertSql(verb, table, keys, columns), values);
+}
+
+const Json &listOf(const Json &snapshot, const char *key)
+{
+    static const Json empty = Json::array();
+    const Json *v = json::member(snapshot, key);
+    return v && v->is_array() ? *v : empty;
+}
+
+void writeAll(QFile &f, const QByteArray &bytes)
+{
+    if (f.write(bytes) != bytes.size())
+        throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(f.fileName(), f.errorString()), AppError::Kind::Io);
+}
+
+} // namespace
+
+TableAxisMutationApplier::TableAxisMutationApplier(LocalDatabase &main, QString yearDirectory,
+                                                   const AxisMutationJournalStore &journal, std::optional<int> year,
+                                                   OpenUserData openUserData)
+    : _main(main), _yearDirectory(std::move(yearDirectory)), _journal(journal), _year(year),
+      _openUserData(std::move(openUserData)), _lookup(main)
+{
+}
+
+QStringList TableAxisMutationApplier::userDataFileNames() const
+{
+    QStringList names;
+    for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(_yearDirectory))
+        names.append(QFileInfo(path).fileName());
+    return names;
+}
+
+std::shared_ptr<LocalDatabase> TableAxisMutationApplier::openUserData(const QString &fileName) const
+{
+    const QString path = QDir(_yearDirectory).filePath(fileName);
+    if (_openUserData)
+        return _openUserData(path);
+    auto db = openUserFormDataDatabase(path, false);
+    db->execute(QStringLiteral("PRAGMA busy_timeout = 8000"));
+    return db;
+}
+
+void TableAxisMutationApplier::step(const QString &name) const
+{
+    if (_hook)
+        _hook(name);
+}
+
+void TableAxisMutationApplier::writeMarker(const QString &id, const QString &action) const
+{
+    Json marker = Json::object();
+    marker["action"] = action;
+    marker["mainDatabase"] = _main.path();
+    AxisMutationJournalStore::writeAtomic(QDir(_journal.batchDir(id)).filePath(QStringLiteral("pending.json")),
+                                          json::dumpIndented(marker));
+}
+
+void TableAxisMutationApplier::removeMarker(const QString &id) const
+{
+    QFile::remove(QDir(_journal.batchDir(id)).filePath(QStringLiteral("pending.json")));
+}
+
+void TableAxisMutationApplier::bindLiveIds(AxisMutationBatch &batch) const
+{
+    const auto t = _lookup.resolve(batch.meta.formName, batch.meta.tableName);
+    batch.meta.formId = t.formId;
+    batch.meta.tableId = t.tableId;
+}
+
+QList<qint64> TableAxisMutationApplier::indicatorLeafIds(const AxisMutationBatch &batch) const
+{
+    QList<qint64> ids;
+    for (const auto &c : batch.changes) {
+        if (c.kind != AxisMutationChangeKind::indicatorFormula)
+            continue;
+        const Json *v = c.ref.is_object() ? json::member(c.ref, "indicatorsId") : nullptr;
+        if (!v || !v->is_number())
+            continue;
+        const qint64 id = *json::truncatedInt(*v);
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QHash<qint64, std::optional<qint64>> TableAxisMutationApplier::loadIndicatorsParentMap(LocalDatabase &db) const
+{
+    QHash<qint64, std::optional<qint64>> parents;
+    for (const SqlRow &r : db.rawQuery(QStringLiteral("SELECT id, parent_id FROM indicators"))) {
+        const QVariant id = r.value("id");
+        if (id.metaType().id() != QMetaType::LongLong)
+            continue;
+        const QVariant parent = r.value("parent_id");
+        std::optional<qint64> p;
+        if (parent.metaType().id() == QMetaType::LongLong)
+            p = parent.toLongLong();
+        else if (parent.metaType().id() == QMetaType::Double)
+            p = qint64(parent.toDouble());
+        parents.insert(id.toLongLong(), p);
+    }
+    return parents;
+}
+
+Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) const
+{
+    const qint64 t = batch.meta.tableId;
+    Json s = Json::object();
+    s["form_tables"] = rowsJson(_main.rawQuery(
+        QStringLiteral("SELECT id, form_id, table_name, title, fixed_rows, fixed_columns FROM form_tables WHERE id = ?"), {t}));
+    s["table_rows"] = rowsJson(_main.rawQuery(
+        QStringLiteral("SELECT table_id, row_index, height, is_custom, custom_type, comment FROM table_rows WHERE table_id = ?"),
+        {t}));
+    s["table_columns"] = rowsJson(_main.rawQuery(
+        QStringLiteral("SELECT table_id, col_index, width, is_custom, custom_type, comment FROM table_columns WHERE table_id = ?"),
+        {t}));
+    s["table_titles"] = rowsJson(_main.rawQuery(QStringLiteral("SELECT * FROM table_titles WHERE table_id = ?"), {t}));
+
+    Json conditions = Json::array();
+    QSet<QString> conditionKeys;
+    const auto addConditions = [&](const SqlRows &rows) {
+        for (const SqlRow &r : rows) {
+            const QString key = r.isNull("id") ? QStringLiteral("%1|%2|%3")
+                                                     .arg(r.toString("table_id"), r.toString("row_index"),
+                                                          r.toString("column_index"))
+                                               : r.toString("id");
+            if (conditionKeys.contains(key))
+                continue;
+            conditionKeys.insert(key);
+            conditions.push_back(rowJson(r));
+        }
+    };
+    addConditions(_main.rawQuery(QStringLiteral("SELECT * FROM calculation_conditions WHERE table_id = ?"), {t}));
+    if (const auto rowids = orderedIds(batch.changes, AxisMutationChangeKind::calculationCondition, "rowid");
+        !rowids.isEmpty())
+        addConditions(_main.rawQuery(
+            QStringLiteral("SELECT * FROM calculation_conditions WHERE rowid IN (%1)").arg(placeholders(rowids.size())),
+            variantsOf(rowids)));
+    s["calculation_conditions"] = conditions;
+    const auto controlIds = orderedIds(batch.changes, AxisMutationChangeKind::control, "controlId");
+    s["controls"] = controlIds.isEmpty()
+        ? Json::array()
+        : rowsJson(_main.rawQuery(QStringLiteral("SELECT * FROM controls WHERE id IN (%1)").arg(placeholders(controlIds.size())),
+                                  variantsOf(controlIds)));
+    const auto formulaIds = orderedIds(batch.changes, AxisMutationChangeKind::indicatorFormula, "formulaId");
+    s["indicators_formulas"] = formulaIds.isEmpty()
+        ? Json::array()
+        : rowsJson(_main.rawQuery(
+              QStringLiteral("SELECT * FROM indicators_formulas WHERE id IN (%1)").arg(placeholders(formulaIds.size())),
+              variantsOf(formulaIds)));
+    Json indicators = Json::array();
+    if (const auto leaves = indicatorLeafIds(batch); !leaves.isEmpty()) {
+        const auto nodes = AxisMutationIndicatorTitleStamp::nodeIdsExcludingRoot(leaves, loadIndicatorsParentMap(_main));
+        if (!nodes.isEmpty())
+            indicators = rowsJson(_main.rawQuery(
+                QStringLiteral("SELECT id, title, parent_id FROM indicators WHERE id IN (%1)").arg(placeholders(nodes.size())),
+                variantsOf(nodes)));
+    }
+    s["indicators"] = indicators;
+
+    // The stored values can run to millions of rows: each file's rows go to
+    // files of their own, one JSON object a line, written as they are read.
+    const QDir dir(_journal.batchDir(batch.meta.id));
+    Json userData = Json::array();
+    Json fileNames = Json::array();
+    for (const QString &fileName : userDataFileNames()) {
+        auto db = openUserData(fileName);
+        Json entry = Json::object();
+        entry["file"] = fileName;
+        for (const char *table : {"data", "summary_data"}) {
+            const QString streamName = QStringLiteral("snapshot_%1.%2.jsonl").arg(fileName, QLatin1String(table));
+            const QString target = dir.filePath(streamName);
+            const QString tmp = target + QStringLiteral(".tmp");
+            QFile out(tmp);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(tmp, out.errorString()), AppError::Kind::Io);
+            qint64 count = 0;
+            db->queryChunks(QStringLiteral("SELECT * FROM %1 WHERE table_id = ?").arg(quoted(QLatin1String(table))), {t},
+                            kChunk, [&](const SqlRows &rows) {
+                                QByteArray buffer;
+                                for (const SqlRow &r : rows) {
+                                    const auto text = rowJson(r).dump(-1, ' ', false, Json::error_handler_t::replace);
+                                    buffer.append(text.data(), qsizetype(text.size()));
+                                    buffer.append('\n');
+                                }
+                                writeAll(out, buffer);
+                                count += rows.size();
+                            });
+            if (!out.flush())
+                throw AppError(QStringLiteral("Не удалось записать %1").arg(tmp), AppError::Kind::Io);
+            ::fsync(out.handle());
+            out.close();
+            QFile::remove(target);
+            if (!QFile::rename(tmp, target))
+                throw AppError(QStringLiteral("Не удалось переименовать %1").arg(tmp), AppError::Kind::Io);
+            entry[table] = streamName;
+            entry[std::string(table) + "Rows"] = count;
+        }
+        db->close();
+        userData.push_back(entry);
+        fileNames.push_back(fileName);
+    }
+    s["userData"] = userData;
+    s["userDataFiles"] = fileNames;
+    s["mainDatabase"] = _main.path();
+    s["tableId"] = t;
+    return s;
+}
+
+void TableAxisMutationApplier::applyStructure(LocalDatabase &tx, const AxisMutationBatch &batch) const
+{
+    const qint64 t = batch.meta.tableId;
+    const auto schema = AxisMutationPivotAdjuster::schemaPositions(batch.ops);
+    const auto formula = AxisMutationPivotAdjuster::formulaPositions(batch.ops);
+    const QString anchorsAtLeastZero = QStringLiteral(" AND %1 >= 0");
+    for (qsizetype i = 0; i < batch.ops.size(); ++i) {
+        const auto &op = batch.ops[i];
+        const bool rows = op.axis == FormulaAxisKind::row;
+        const QString axisTable = rows ? QStringLiteral("table_rows") : QStringLiteral("table_columns");
+        const QString axisColumn = rows ? QStringLiteral("row_index") : QStringLiteral("col_index");
+        const QString titleIndex = rows ? QStringLiteral("row_index") : QStringLiteral("col_index");
+        const QString titleMerge = rows ? QStringLiteral("merge_to_row") : QStringLiteral("merge_to_col");
+        const QString anchor = rows ? QStringLiteral("row_index") : QStringLiteral("column_index");
+        const qint64 c = schema[i];
+        const qint64 n = op.count;
+        const auto f = formula[i];
+        const auto shiftTitles = [&](qint64 s, qint64 d) {
+            for (const QString &col : {titleIndex, titleMerge})
+                tx.rawUpdate(QStringLiteral("UPDATE table_titles SET %1 = %1 + ? WHERE table_id = ? AND %1 >= ?").arg(col),
+                             {kPark, t, s});
+            for (const QString &col : {titleIndex, titleMerge})
+                tx.rawUpdate(QStringLiteral("UPDATE table_titles SET %1 = %1 - ? + ? WHERE table_id = ? AND %1 >= ?").arg(col),
+                             {kPark, d, t, s + kPark});
+        };
+        switch (op.operation) {
+        case FormulaAxisMutationOp::insert: {
+            shiftIndex(tx, axisTable, axisColumn, t, c, n);
+            shiftTitles(c, n);
+            for (qint64 j = 0; j < n; ++j)
+                tx.rawInsert(rows ? QStringLiteral("INSERT OR REPLACE INTO table_rows (table_id, row_index, height, is_custom, "
+                                                   "custom_type, comment) VALUES (?, ?, 24, 0, '', '')")
+                                  : QStringLiteral("INSERT OR REPLACE INTO table_columns (table_id, col_index, width, "
+                                                   "is_custom, custom_type, comment) VALUES (?, ?, 64, 0, '', '')"),
+                             {t, c + j});
+            const auto &titles = rows ? op.sideTitles : op.topTitles;
+            for (qint64 j = 0; j < n && j < titles.size(); ++j)
+                for (auto it = titles[j].begin(); it != titles[j].end(); ++it) {
+                    const QString text = it.value().trimmed();
+                    if (text.isEmpty())
+                        continue;
+                    const qint64 r = rows ? c + j : it.key();
+                    const qint64 col = rows ? it.key() : c + j;
+                    tx.rawInsert(QStringLiteral("INSERT OR REPLACE INTO table_titles (table_id, row_index, col_index, "
+                                                "merge_to_row, merge_to_col, font_name, font_size, font_bold, font_italic, "
+                                                "align_vertical, align_horizontal, orientation, indent, text) VALUES "
+                                                "(?, ?, ?, ?, ?, '', 10, 0, 0, 'T', 'L', 0, 0, ?)"),
+                                 {t, r, col, r, col, text});
+                }
+            if (f)
+                shiftIndex(tx, QStringLiteral("calculation_conditions"), anchor, t, *f - 1, n, anchorsAtLeastZero.arg(anchor));
+            break;
+        }
+        case FormulaAxisMutationOp::remove: {
+            for (qint64 j = 0; j < n; ++j) {
+                tx.rawDelete(QStringLiteral("DELETE FROM %1 WHERE table_id = ? AND %2 = ?").arg(axisTable, axisColumn),
+                             {t, c + j});
+                tx.rawDelete(QStringLiteral("DELETE FROM table_titles WHERE table_id = ? AND %1 = ?").arg(titleIndex),
+                             {t, c + j});
+            }
+            shiftIndex(tx, axisTable, axisColumn, t, c + n, -n);
+            shiftTitles(c + n, -n);
+            if (f) {
+                const qint64 k = *f - 1;
+                if (k >= 0)
+                    tx.rawDelete(QStringLiteral("DELETE FROM calculation_conditions WHERE table_id = ? AND %1 >= ? AND %1 < ?")
+                                     .arg(anchor),
+                                 {t, k, k + n});
+                shiftIndex(tx, QStringLiteral("calculation_conditions"), anchor, t, std::max<qint64>(k + n, 0), -n,
+                           anchorsAtLeastZero.arg(anchor));
+            }
+            break;
+        }
+        case FormulaAxisMutationOp::move: {
+            if (op.moveDelta == 0)
+                break;
+            FormUserDataAxisShift shifter;
+            shifter.moveIndexedRows(tx, c, axisColumn, axisTable, t, c + op.moveDelta);
+            shifter.moveIndexedRows(tx, c, titleIndex, QStringLiteral("table_titles"), t, c + op.moveDelta);
+            shifter.moveIndexedRows(tx, c, titleMerge, QStringLiteral("table_titles"), t, c + op.moveDelta);
+            if (f && *f - 1 >= 0)
+                shifter.moveIndexedRows(tx, *f - 1, anchor, QStringLiteral("calculation_conditions"), t,
+                                        *f - 1 + op.moveDelta);
+            break;
+        }
+        }
+        if (op.operation != FormulaAxisMutationOp::move && (op.adjustFixedRowsBy != 0 || op.adjustFixedColumnsBy != 0))
+            tx.rawUpdate(QStringLiteral("UPDATE form_tables SET fixed_rows = COALESCE(fixed_rows, 0) + ?, fixed_columns = "
+                                        "COALESCE(fixed_columns, 0) + ? WHERE id = ?"),
+                         {op.adjustFixedRowsBy, op.adjustFixedColumnsBy, t});
+    }
+}
+
+void TableAxisMutationApplier::applyFormulaChanges(LocalDatabase &tx, const AxisMutationBatch &batch) const
+{
+    QSet<qint64> deleted, stamped;
+    for (const auto &c : batch.changes) {
+        const QString v = c.effectiveAfter();
+        switch (c.kind) {
+        case AxisMutationChangeKind::indicatorFormula:
+            if (const auto id = refInt(c.ref, "formulaId"))
+                tx.rawUpdate(QStringLiteral("UPDATE indicators_formulas SET formula = ? WHERE id = ?"), {v, *id});
+            break;
+        case AxisMutationChangeKind::calculationCondition: {
+            const auto tableId = refInt(c.ref, "tableId");
+            const auto row = refInt(c.ref, "rowIndex");
+            const auto col = refInt(c.ref, "columnIndex");
+            const auto field = refField(c.ref);
+            if (!tableId || !row || !col || !field
+                || (*field != QLatin1String("formula") && *field != QLatin1String("condition_text")))
+                break;
+            if (const auto rowid = refInt(c.ref, "rowid"))
+                tx.rawUpdate(QStringLiteral("UPDATE calculation_conditions SET %1 = ? WHERE rowid = ?").arg(*field),
+                             {v, *rowid});
+            else
+                tx.rawUpdate(QStringLiteral("UPDATE calculation_conditions SET %1 = ? WHERE table_id = ? AND row_index = ? "
+                                            "AND column_index = ?")
+                                 .arg(*field),
+                             {v, *tableId, *row, *col});
+            break;
+        }
+        case AxisMutationChangeKind::control: {
+            const auto id = refInt(c.ref, "controlId");
+            const auto field = refField(c.ref);
+            if (!id || !field
+                || (*field != QLatin1String("left_expression") && *field != QLatin1String("right_expression")
+                    && *field != QLatin1String("cycl")))
+                break;
+            if (deleted.contains(*id))
+                break;
+            if (c.deleteControl) {
+                tx.rawDelete(QStringLiteral("DELETE FROM controls WHERE id = ?"), {*id});
+                deleted.insert(*id);
+                break;
+            }
+            tx.rawUpdate(QStringLiteral("UPDATE controls SET %1 = ? WHERE id = ?").arg(*field), {v, *id});
+            if (!stamped.contains(*id)) {
+                stamped.insert(*id);
+                const QString text = c.commentManual ? *c.commentManual : c.commentBefore.value_or(QString());
+                const QString comment = _year ? AxisMutationControlCommentStamp::apply(text, *_year) : text;
+                tx.rawUpdate(QStringLiteral("UPDATE controls SET comment = ? WHERE id = ?"), {comment, *id});
+            }
+            break;
+        }
+        }
+    }
+    if (!_year)
+        return;
+    const auto leaves = indicatorLeafIds(batch);
+    if (leaves.isEmpty())
+        return;
+    const auto nodes = AxisMutationIndicatorTitleStamp::nodeIdsExcludingRoot(leaves, loadIndicatorsParentMap(tx));
+    if (nodes.isEmpty())
+        return;
+    for (const SqlRow &r : tx.rawQuery(
+             QStringLiteral("SELECT id, title FROM indicators WHERE id IN (%1)").arg(placeholders(nodes.size())),
+             variantsOf(nodes))) {
+        if (r.value("id").metaType().id() != QMetaType::LongLong)
+            continue;
+        const QString old = r.toString("title");
+        const QString stampedTitle = AxisMutationControlCommentStamp::apply(old, *_year);
+        if (stampedTitle != old)
+            tx.rawUpdate(QStringLiteral("UPDATE indicators SET title = ? WHERE id = ?"), {stampedTitle, r.toInt("id")});
+    }
+}
+
+void TableAxisMutationApplier::shiftAllUserData(const AxisMutationBatch &batch)
+{
+    const FormUserDataAxisShift shifter;
+    for (const QString &fileName : userDataFileNames()) {
+        auto db = openUserData(fileName);
+        try {
+            FormUserDataAxisShift::ensureTableYearIndexes(*db);
+            db->transaction([&](LocalDatabase &tx) { shifter.shiftUserData(tx, batch.ops, batch.meta.tableId); });
+        } catch (...) {
+            db->close();
+            throw;
+        }
+        db->close();
+        step(fileName);
+    }
+}
+
+void TableAxisMutationApplier::apply(const QString &id, bool allowWarnings)
+{
+    auto loaded = _journal.loadBatch(id);
+    if (!loaded)
+        throw AppError::state(QStringLiteral("Batch %1 не найден").arg(id));
+    AxisMutationBatch batch = std::move(*loaded);
+    if (!axis_mutation_names::isOpen(batch.meta.status))
+        throw AppError::state(QStringLiteral("Batch %1 в статусе %2, apply невозможен")
+                                  .arg(id, axis_mutation_names::statusName(batch.meta.status)));
+    bindLiveIds(batch);
+    const qint64 blocking = batch.countBlocking();
+    if (blocking > 0 && !allowWarnings)
+        throw AppError::state(QStringLiteral("Есть %1 проблемных правок (mismatch/orphan). Исправьте их или подтвердите "
+                                             "apply с предупреждениями.")
+                                  .arg(blocking));
+
+    const Json snapshot = buildSnapshot(batch);
+    _journal.saveSnapshot(id, snapshot);
+    batch.snapshotBefore = snapshot;
+    writeMarker(id, QStringLiteral("apply"));
+    try {
+        _main.transaction([&](LocalDatabase &tx) {
+            applyStructure(tx, batch);
+            applyFormulaChanges(tx, batch);
+        });
+        step(QStringLiteral("main"));
+        shiftAllUserData(batch);
+        batch.meta.status = AxisMutationBatchStatus::applied;
+        batch.meta.blockingCount = blocking;
+        _journal.saveBatch(batch);
+        step(QStringLiteral("status"));
+    } catch (const std::exception &e) {
+        AppLogger::instance().error(QStringLiteral("Apply batch %1 не удался, восстанавливаю снимок").arg(id), kTag,
+                                    exceptionText(e));
+        restoreAll(id, snapshot, batch.meta.tableId);
+        removeMarker(id);
+        throw;
+    }
+    removeMarker(id);
+    AppLogger::instance().info(QStringLiteral("Применён axis mutation batch %1").arg(id), kTag);
+    try {
+        const QString path = _journal.writeAppliedLog(batch, allowWarnings);
+        AppLogger::instance().info(QStringLiteral("Лог apply: %1").arg(path), kTag);
+    } catch (const std::exception &e) {
+        AppLogger::instance().error(QStringLiteral("Не удалось записать applied log"), kTag, exceptionText(e));
+    }
+}
+
+void TableAxisMutationApplier::checkSnapshotFits(const Json &snapshot, qint64 tableId) const
+{
+    const Json &tables = listOf(snapshot, "form_tables");
+    if (!tables.empty()) {
+        const Json *recorded = json::member(tables.front(), "id");
+        if (recorded && recorded->is_number_integer() && recorded->get<qint64>() != tableId)
+            throw AppError::state(QStringLiteral("Таблица пересоздана после снимка (id %1, сейчас %2); откат невозможен")
+                                      .arg(recorded->get<qint64>())
+                                      .arg(tableId));
+    }
+    QStringList recordedFiles;
+    for (const Json &f : listOf(snapshot, "userDataFiles"))
+        if (f.is_string())
+            recordedFiles.append(f.get<QString>());
+    if (recordedFiles != userDataFileNames())
+        throw AppError::state(QStringLiteral("Снимок сделан для другого набора уровней отчёта (%1, сейчас %2); откат "
+                                             "невозможен")
+                                  .arg(recordedFiles.join(QStringLiteral(", ")),
+                                       userDataFileNames().join(QStringLiteral(", "))));
+    if (const Json *main = json::member(snapshot, "mainDatabase"); main && main->is_string()
+        && QFileInfo(main->get<QString>()).canonicalFilePath() != QFileInfo(_main.path()).canonicalFilePath())
+        throw AppError::state(QStringLiteral("Снимок сделан в другой базе года (%1); откат невозможен").arg(main->get<QString>()));
+}
+
+void TableAxisMutationApplier::restoreSchemaSnapshot(LocalDatabase &tx, const Json &snapshot, qint64 t) const
+{
+    for (const char *table : {"table_titles", "table_rows", "table_columns", "calculation_conditions"})
+        tx.rawDelete(QStringLiteral("DELETE FROM %1 WHERE table_id = ?").arg(QLatin1String(table)), {t});
+    if (const Json &tables = listOf(snapshot, "form_tables"); !tables.empty()) {
+        const Json &r = tables.front();
+        tx.rawUpdate(QStringLiteral("UPDATE form_tables SET fixed_rows = ?, fixed_columns = ?, title = ? WHERE id = ?"),
+                     {jsonValue(r.value("fixed_rows", Json())), jsonValue(r.value("fixed_columns", Json())),
+                      jsonValue(r.value("title", Json())), t});
+    }
+    const auto rowsInto = [&](const char *table, const char *verb = "INSERT", const QSet<QString> &skip = {}) {
+        const QSet<QString> columns = columnsOf(tx, QLatin1String(table));
+        for (const Json &row : listOf(snapshot, table))
+            insertRow(tx, QLatin1String(verb), QLatin1String(table), row, columns, skip);
+    };
+    rowsInto("table_rows");
+    rowsInto("table_columns");
+    rowsInto("table_titles");
+    const QSet<QString> conditionColumns = columnsOf(tx, QStringLiteral("calculation_conditions"));
+    for (const Json &row : listOf(snapshot, "calculation_conditions")) {
+        const Json *tableId = json::member(row, "table_id");
+        if (tableId && tableId->is_number_integer() && tableId->get<qint64>() == t) {
+            insertRow(tx, QStringLiteral("INSERT"), QStringLiteral("calculation_conditions"), row, conditionColumns,
+                      {QStringLiteral("rowid")});
+        } else if (const Json *id = json::member(row, "id"); id && !id->is_null()) {
+            tx.rawUpdate(QStringLiteral("UPDATE calculation_conditions SET formula = ?, condition_text = ? WHERE id = ?"),
+                         {jsonValue(row.value("formula", Json())), jsonValue(row.value("condition_text", Json())),
+                          jsonValue(*id)});
+        }
+    }
+    const QSet<QString> controlColumns = columnsOf(tx, QStringLiteral("controls"));
+    for (const Json &row : listOf(snapshot, "controls")) {
+        const Json *id = json::member(row, "id");
+        if (row.empty() || !id || id->is_null())
+            continue;
+        insertRow(tx, QStringLiteral("INSERT OR REPLACE"), QStringLiteral("controls"), row, controlColumns);
+    }
+    for (const Json &row : listOf(snapshot, "indicators_formulas"))
+        tx.rawUpdate(QStringLiteral("UPDATE indicators_formulas SET formula = ? WHERE id = ?"),
+                     {jsonValue(row.value("formula", Json())), jsonValue(row.value("id", Json()))});
+    for (const Json &row : listOf(snapshot, "indicators"))
+        if (const Json *id = json::member(row, "id"); id && !id->is_null())
+            tx.rawUpdate(QStringLiteral("UPDATE indicators SET title = ? WHERE id = ?"),
+                         {jsonValue(row.value("title", Json())), jsonValue(*id)});
+}
+
+void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, const QString &batchDir,
+                                                   const Json &fileEntry, qint64 t) const
+{
+    database.transaction([&](LocalDatabase &tx) {
+        tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE table_id = ?"), {t});
+        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE table_id = ?"), {t});
+        for (const char *table : {"data", "summary_data"}) {
+            const Json *stream = json::member(fileEntry, table);
+            if (!stream || !stream->is_string())
+                throw AppError::state(QStringLiteral("Снимок повреждён: нет строк %1").arg(QLatin1String(table)));
+            const QString name = stream->get<QString>();
+            if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
+                throw AppError::state(QStringLiteral("Снимок повреждён: недопустимое имя файла %1").arg(name));
+            QFile in(QDir(batchDir).filePath(name));
+            if (!in.open(QIODevice::ReadOnly))
+                throw AppError(QStringLiteral("Нет файла снимка %1").arg(in.fileName()), AppError::Kind::Io);
+            const QSet<QString> columns = columnsOf(tx, QLatin1String(table));
+            QStringList keys;
+            QString sql;
+            QVariantList values;
+            while (!in.atEnd()) {
+                const QByteArray line = in.readLine();
+                if (line.trimmed().isEmpty())
+                    continue;
+                const Json row = json::parse(line);
+                if (!row.is_object())
+                    throw AppError::state(QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(QLatin1String(table)));
+                QStringList rowKeys;
+                values.clear();
+                for (auto it = row.begin(); it != row.end(); ++it) {
+                    rowKeys.append(QString::fromStdString(it.key()));
+                    values.append(jsonValue(it.value()));
+                }
+                // One statement for every row of the same shape (all of them,
+                // as written); the access layer keeps it prepared.
+                if (rowKeys != keys) {
+                    keys = rowKeys;
+                    sql = insertSql(QStringLiteral("INSERT"), QLatin1String(table), keys, columns);
+                }
+                tx.rawInsert(sql, values);
+            }
+        }
+    });
+}
+
+void TableAxisMutationApplier::restoreAll(const QString &id, const Json &snapshot, qint64 tableId)
+{
+    _main.transaction([&](LocalDatabase &tx) { restoreSchemaSnapshot(tx, snapshot, tableId); });
+    const QString dir = _journal.batchDir(id);
+    for (const Json &entry : listOf(snapshot, "userData")) {
+        const Json *file = json::member(entry, "file");
+        if (!file || !file->is_string())
+            continue;
+        const QString fileName = file->get<QString>();
+        if (!userDataFileNames().contains(fileName))
+            continue;
+        auto db = openUserData(fileName);
+        try {
+            restoreUserDataFile(*db, dir, entry, tableId);
+        } catch (...) {
+            db->close();
+            throw;
+        }
+        db->close();
+    }
+}
+
+void TableAxisMutationApplier::rollback(const QString &id)
+{
+    auto loaded = _journal.loadBatch(id);
+    if (!loaded)
+        throw AppError::state(QStringLiteral("Batch %1 не найден").arg(id));
+    AxisMutationBatch batch = std::move(*loaded);
+    if (batch.meta.status != AxisMutationBatchStatus::applied)
+        throw AppError::state(QStringLiteral("Откат возможен только для applied batch"));
+    bindLiveIds(batch);
+    std::optional<Json> snapshot = batch.snapshotBefore;
+    if (!snapshot)
+        snapshot = _journal.loadSnapshot(id);
+    if (!snapshot)
+        throw AppError::state(QStringLiteral("Нет snapshot_before для отката %1").arg(id));
+    checkSnapshotFits(*snapshot, batch.meta.tableId);
+    writeMarker(id, QStringLiteral("rollback"));
+    restoreAll(id, *snapshot, batch.meta.tableId);
+    batch.meta.status = AxisMutationBatchStatus::rolledBack;
+    _journal.saveBatch(batch);
+    removeMarker(id);
+    AppLogger::instance().info(QStringLiteral("Откатан axis mutation batch %1").arg(id), kTag);
+}
+
+QStringList TableAxisMutationApplier::recoverInterrupted()
+{
+    QStringList settled;
+    const QDir root(_journal.mutationsRoot());
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString markerPath = QDir(root.filePath(name)).filePath(QStringLiteral("pending.json"));
+        if (!QFileInfo::exists(markerPath))
+            continue;
+        QFile f(markerPath);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        Json marker;
+        try {
+            marker = json::parse(f.readAll());
+        } catch (const std::exception &) {
+            continue;
+        }
+        f.close();
+        const QString mainPath = json::readString(marker, "mainDatabase");
+        if (QFileInfo(mainPath).canonicalFilePath() != QFileInfo(_main.path()).canonicalFilePath())
+            continue;
+        const QString action = json::readString(marker, "action");
+        auto batch = _journal.loadBatch(name);
+        if (!batch) {
+            removeMarker(name);
+            continue;
+        }
+        const auto snapshot = batch->snapshotBefore ? batch->snapshotBefore : _journal.loadSnapshot(name);
+        const qint64 tableId = snapshot ? json::readInt(*snapshot, "tableId", batch->meta.tableId) : batch->meta.tableId;
+        if (action == QLatin1String("apply") && batch->meta.status != AxisMutationBatchStatus::applied && snapshot) {
+            restoreAll(name, *snapshot, tableId);
+            AppLogger::instance().warning(QStringLiteral("Прерванный apply batch %1 отменён по снимку").arg(name), kTag);
+        } else if (action == QLatin1String("rollback") && batch->meta.status == AxisMutationBatchStatus::applied && snapshot) {
+            restoreAll(name, *snapshot, tableId);
+            batch->meta.status = AxisMutationBatchStatus::rolledBack;
+            _journal.saveBatch(*batch);
+            AppLogger::instance().warning(QStringLiteral("Прерванный откат batch %1 завершён").arg(name), kTag);
+        }
+        removeMarker(name);
+        settled.append(name);
+    }
+    return settled;
+}

@@ -1,0 +1,251 @@
+// Apply and roll back a row insert of a 60 × 30 table whose values fill three
+// user-data files (1,500 organisations × 2 years: about 2.7 million rows),
+// beside a bare sqlite3 run of the same statements on the same files; and
+// the formula change scan over 30,000 controls, 5,000 conditions and 20,000
+// indicator formulas. ORVANTA_BENCH_ORGS scales the organisations.
+
+#include "core/database/local_database.h"
+#include "core/database/user_form_data_database.h"
+#include "features/table_structure/data/local_table_axis_mutation_applier.h"
+#include "features/table_structure/data/local_table_axis_mutation_planner.h"
+#include "support/fixture_year.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kYear = 2025;
+constexpr int kRows = 60, kColumns = 30, kFixedRows = 1, kFixedColumns = 2;
+constexpr int kCellsPerOrg = 300;
+
+int organisations()
+{
+    const char *v = std::getenv("ORVANTA_BENCH_ORGS");
+    return v ? std::max(1, std::atoi(v)) : 1500;
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", err);
+        std::abort();
+    }
+}
+
+struct Year {
+    QTemporaryDir dir;
+    QString yearDir;
+    std::optional<FixtureYear> fixture;
+    qint64 table = 0;
+    QStringList files;
+
+    Year()
+    {
+        yearDir = QDir(dir.path()).filePath(QStringLiteral("2025"));
+        fixture.emplace(FixtureYear::createEmpty(yearDir, kYear));
+        const qint64 form = fixture->addForm(QStringLiteral("Ф30"), QStringLiteral("Сведения"), 1);
+        table = fixture->addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), kFixedColumns, kFixedRows, kColumns,
+                                  kRows);
+        for (int s = 0; s < 50; ++s)
+            fixture->addSummaryReport(QStringLiteral("Свод %1").arg(s), {});
+        fixture->close();
+        files = {QStringLiteral("data0.db"), QStringLiteral("data1.db"), QStringLiteral("data2.db")};
+        for (const QString &f : files) {
+            openUserFormDataDatabase(QDir(yearDir).filePath(f), false)->close();
+            sqlite3 *db = nullptr;
+            sqlite3_open(QDir(yearDir).filePath(f).toUtf8().constData(), &db);
+            exec(db, "BEGIN");
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO \"data\" VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
+            for (int org = 1; org <= organisations(); ++org)
+                for (int year : {kYear - 1, kYear})
+                    for (int cell = 0; cell < kCellsPerOrg; ++cell) {
+                        sqlite3_bind_int(st, 1, org);
+                        sqlite3_bind_int(st, 2, year);
+                        sqlite3_bind_int64(st, 3, table);
+                        sqlite3_bind_int(st, 4, kFixedColumns + 2 + cell % (kColumns - kFixedColumns));
+                        sqlite3_bind_int(st, 5, kFixedRows + 2 + cell / (kColumns - kFixedColumns));
+                        sqlite3_bind_double(st, 6, cell + org);
+                        sqlite3_step(st);
+                        sqlite3_reset(st);
+                    }
+            sqlite3_finalize(st);
+            exec(db, "COMMIT");
+            sqlite3_close(db);
+        }
+        fixture.emplace(FixtureYear::createEmpty(yearDir, kYear));
+    }
+};
+
+Year &year()
+{
+    static Year y;
+    return y;
+}
+
+long peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+QString planInsert(Year &y, const AxisMutationJournalStore &journal)
+{
+    TableAxisMutationPlanner planner(y.fixture->main(), journal, kYear);
+    TableAxisMutationPlanRequest r;
+    r.formName = QStringLiteral("Ф30");
+    r.tableName = QStringLiteral("(1000)");
+    r.schemaPivot = 10;
+    r.count = 1;
+    return planner.planOrAppend(r).meta.id;
+}
+
+void BM_ApplyAndRollback(benchmark::State &state)
+{
+    Year &y = year();
+    QTemporaryDir journalDir;
+    AxisMutationJournalStore journal(journalDir.path());
+    double applySeconds = 0, rollbackSeconds = 0;
+    for (auto _ : state) {
+        const QString id = planInsert(y, journal);
+        TableAxisMutationApplier applier(y.fixture->main(), y.yearDir, journal, kYear);
+        auto t0 = std::chrono::steady_clock::now();
+        applier.apply(id, true);
+        auto t1 = std::chrono::steady_clock::now();
+        applier.rollback(id);
+        auto t2 = std::chrono::steady_clock::now();
+        applySeconds += std::chrono::duration<double>(t1 - t0).count();
+        rollbackSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["apply_s"] = applySeconds / double(state.iterations());
+    state.counters["rollback_s"] = rollbackSeconds / double(state.iterations());
+    state.counters["peak_rss_mb"] = double(peakRssMb());
+}
+
+// The same work in bare sqlite3: every stored row of the table read and
+// written out as a line, the park-and-shift updates, then delete and one
+// prepared insert per recorded row.
+void BM_BareSqlite(benchmark::State &state)
+{
+    Year &y = year();
+    QTemporaryDir out;
+    double applySeconds = 0, rollbackSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const QString &f : y.files) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QDir(y.yearDir).filePath(f).toUtf8().constData(), &db);
+            std::ofstream file(QDir(out.path()).filePath(f + ".txt").toStdString());
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT * FROM \"data\" WHERE table_id = ?", -1, &st, nullptr);
+            sqlite3_bind_int64(st, 1, y.table);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                file << "{\"hospital_id\":" << sqlite3_column_int64(st, 0) << ",\"year\":" << sqlite3_column_int64(st, 1)
+                     << ",\"table_id\":" << sqlite3_column_int64(st, 2) << ",\"column\":" << sqlite3_column_int64(st, 3)
+                     << ",\"row\":" << sqlite3_column_int64(st, 4) << ",\"data\":" << sqlite3_column_double(st, 5) << "}\n";
+            sqlite3_finalize(st);
+            file.close();
+            exec(db, "BEGIN");
+            const std::string t = std::to_string(y.table);
+            exec(db, ("UPDATE \"data\" SET \"row\" = \"row\" + 1000000 WHERE table_id = " + t + " AND \"row\" >= 11").c_str());
+            exec(db, ("UPDATE \"data\" SET \"row\" = \"row\" - 1000000 + 1 WHERE table_id = " + t + " AND \"row\" >= 1000011").c_str());
+            exec(db, "COMMIT");
+            sqlite3_close(db);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (const QString &f : y.files) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QDir(y.yearDir).filePath(f).toUtf8().constData(), &db);
+            exec(db, "BEGIN");
+            exec(db, ("DELETE FROM \"data\" WHERE table_id = " + std::to_string(y.table)).c_str());
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) VALUES (?, ?, ?, ?, ?, ?)",
+                               -1, &st, nullptr);
+            std::ifstream file(QDir(out.path()).filePath(f + ".txt").toStdString());
+            std::string line;
+            while (std::getline(file, line)) {
+                long long v[5];
+                double d;
+                std::sscanf(line.c_str(), "{\"hospital_id\":%lld,\"year\":%lld,\"table_id\":%lld,\"column\":%lld,\"row\":%lld,\"data\":%lf}",
+                            &v[0], &v[1], &v[2], &v[3], &v[4], &d);
+                for (int i = 0; i < 5; ++i)
+                    sqlite3_bind_int64(st, i + 1, v[i]);
+                sqlite3_bind_double(st, 6, d);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            exec(db, "COMMIT");
+            sqlite3_close(db);
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        applySeconds += std::chrono::duration<double>(t1 - t0).count();
+        rollbackSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["apply_s"] = applySeconds / double(state.iterations());
+    state.counters["rollback_s"] = rollbackSeconds / double(state.iterations());
+}
+
+// 30,000 controls (600 on the table), 5,000 conditions, 20,000 indicator formulas.
+void BM_FormulaScan(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto fixture = FixtureYear::createEmpty(QDir(dir.path()).filePath(QStringLiteral("2025")), kYear);
+    const qint64 form = fixture.addForm(QStringLiteral("Ф30"), QStringLiteral("С"), 1);
+    const qint64 table = fixture.addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), kFixedColumns, kFixedRows,
+                                          kColumns, kRows);
+    const qint64 other = fixture.addTable(form, QStringLiteral("(2000)"), QStringLiteral("Т"), kFixedColumns, kFixedRows,
+                                          kColumns, kRows);
+    auto &db = fixture.main();
+    db.transaction([&](LocalDatabase &tx) {
+        for (int i = 0; i < 30000; ++i) {
+            const bool onTable = i < 600;
+            tx.rawInsert(QStringLiteral("INSERT INTO controls (form_name, table_name, left_expression, right_expression, "
+                                        "relation, cycl, comment) VALUES ('Ф30', ?, ?, ?, '=', '', 'к')"),
+                         {onTable ? QStringLiteral("(1000)") : QStringLiteral("(2000)"),
+                          QStringLiteral("СТР[%1]ГР[%2]").arg(i % 50 + 1).arg(i % 20 + 3),
+                          QStringLiteral("СТР[%1..%2]ГР[%3]").arg(i % 40 + 1).arg(i % 40 + 5).arg(i % 20 + 3)});
+        }
+        for (int i = 0; i < 5000; ++i)
+            tx.rawInsert(QStringLiteral("INSERT INTO calculation_conditions (table_id, row_index, column_index, calc_type, formula, "
+                                        "condition_text, koeff, country, types, average) VALUES (?, ?, ?, 'sum', ?, '', 1, '', '*', 0)"),
+                         {i < 500 ? table : other, i % 50, i % 20 + 2,
+                          QStringLiteral("Ф30Т[%1]СТР[%2]ГР[5]").arg(i < 500 ? 1000 : 2000).arg(i % 50 + 1)});
+        tx.rawInsert(QStringLiteral("INSERT INTO indicators (id, title, parent_id, sort) VALUES (1, 'М', NULL, 1)"));
+        for (int i = 0; i < 20000; ++i)
+            tx.rawInsert(QStringLiteral("INSERT INTO indicators_formulas (indicators_id, row, \"column\", formula) VALUES (1, ?, ?, ?)"),
+                         {i / 100, i % 100, QStringLiteral("Ф30Т[%1]СТР[%2]ГР[7]").arg(i < 2000 ? 1000 : 2000).arg(i % 50 + 1)});
+    });
+    QTemporaryDir journalDir;
+    AxisMutationJournalStore journal(journalDir.path());
+    TableAxisMutationPlanner planner(db, journal, kYear);
+    TableAxisMutationPlanRequest r;
+    r.formName = QStringLiteral("Ф30");
+    r.tableName = QStringLiteral("(1000)");
+    r.schemaPivot = 10;
+    auto batch = planner.planOrAppend(r);
+    for (auto _ : state) {
+        planner.refreshFormulaChanges(batch);
+        benchmark::DoNotOptimize(batch.changes.size());
+    }
+    state.counters["changes"] = double(batch.changes.size());
+    Q_UNUSED(table);
+}
+
+BENCHMARK(BM_ApplyAndRollback)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BareSqlite)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FormulaScan)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

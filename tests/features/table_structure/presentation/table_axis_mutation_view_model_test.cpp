@@ -1,0 +1,116 @@
+#include "core/async/serial_executor.h"
+#include "features/table_structure/data/local_table_structure_repository.h"
+#include "features/table_structure/presentation/table_axis_mutation_view_model.h"
+#include "support/fixture_year.h"
+#include "support/signal_wait.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = TableAxisMutationState::Kind;
+
+// A year folder named by its year, one table with a control on it; the
+// draft inserts a data row before data row 2.
+class ReviewViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.emplace(FixtureYear::createEmpty(QDir(root.path()).filePath(QStringLiteral("db/2025"))));
+        const qint64 form = fixture->addForm(QStringLiteral("Ф30"), QStringLiteral("С"), 1);
+        table = fixture->addTable(form, QStringLiteral("(1000)"), QStringLiteral("Т"), 1, 1, 4, 5);
+        fixture->addControl(QStringLiteral("Ф30"), QStringLiteral("(1000)"), QStringLiteral("СТР[3]ГР[2]"),
+                            QStringLiteral("="), QStringLiteral("СТР[1]ГР[2]"));
+        fixture->addControl(QStringLiteral("Ф30"), QStringLiteral("(1000)"), QStringLiteral("СТР[2]ГР[3]"),
+                            QStringLiteral(">="), QStringLiteral("0"));
+        fixture->setCellAt(7, table, 2, 2, 5);
+        TableAxisMutationPlanRequest r;
+        r.formName = QStringLiteral("Ф30");
+        r.tableName = QStringLiteral("(1000)");
+        r.schemaPivot = 3;
+        batchId = store()->plan(r).meta.id;
+        viewModel = std::make_unique<TableAxisMutationViewModel>([this] { return store(); }, executor);
+    }
+
+    std::shared_ptr<TableStructureRepository> store()
+    {
+        return std::make_shared<LocalTableStructureRepository>(fixture->databases(), root.path());
+    }
+
+    // Waits for the next settled state (not loading).
+    bool settle()
+    {
+        bool changed = false;
+        auto c = QObject::connect(viewModel.get(), &TableAxisMutationViewModel::stateChanged, [&] {
+            changed = viewModel->state().kind != Kind::loading;
+        });
+        const bool ok = waitFor([&] { return changed; });
+        QObject::disconnect(c);
+        return ok;
+    }
+
+    QTemporaryDir root;
+    std::optional<FixtureYear> fixture;
+    SerialExecutor executor;
+    std::unique_ptr<TableAxisMutationViewModel> viewModel;
+    qint64 table = 0;
+    QString batchId;
+};
+
+TEST_F(ReviewViewModelTest, ReviewRebuildEditApplyAndRollBack)
+{
+    viewModel->loadBatch(QStringLiteral("nope"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(viewModel->state().kind, Kind::error);
+    EXPECT_EQ(viewModel->state().error, QStringLiteral("Черновик не найден"));
+
+    viewModel->loadBatch(batchId);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(viewModel->state().kind, Kind::ready);
+    EXPECT_TRUE(viewModel->state().onlyProblems);
+    EXPECT_TRUE(viewModel->state().batch.changes.isEmpty());
+
+    viewModel->rebuildFormulaChanges();
+    ASSERT_TRUE(settle());
+    const auto &s = viewModel->state();
+    ASSERT_EQ(s.kind, Kind::ready);
+    EXPECT_TRUE(s.message->startsWith(QStringLiteral("Формулы пересчитаны · Контроли 2/2")));
+    ASSERT_EQ(s.batch.changes.size(), 2);
+    EXPECT_TRUE(s.visibleChanges().isEmpty()) << "both renumberings keep their titles";
+    viewModel->setOnlyProblems(false);
+    EXPECT_EQ(viewModel->state().visibleGroups().size(), 2);
+
+    const QString itemId = viewModel->state().batch.changes.first().id;
+    viewModel->updateManualAfter(itemId, QStringLiteral("СТР[4]ГР[2]"));
+    EXPECT_EQ(viewModel->state().batch.changes.first().checkStatus, AxisMutationCheckStatus::edited);
+    EXPECT_EQ(viewModel->state().message, QStringLiteral("Сохранено"));
+
+    viewModel->apply();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(viewModel->state().message, QStringLiteral("Изменения применены"));
+    EXPECT_EQ(viewModel->state().batch.meta.status, AxisMutationBatchStatus::applied);
+    EXPECT_EQ(fixture->main()
+                  .rawQuery(QStringLiteral("SELECT left_expression FROM controls ORDER BY id LIMIT 1"))
+                  .first()
+                  .toString("left_expression"),
+              QStringLiteral("СТР[4]ГР[2]")) << "the hand-written text reached the journal before apply";
+    EXPECT_EQ(fixture->cell(7, table, 3, 5), std::optional<double>(5));
+
+    viewModel->rebuildFormulaChanges();
+    EXPECT_EQ(viewModel->state().message, QStringLiteral("Пересчёт доступен только для черновика"));
+
+    viewModel->rollback();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(viewModel->state().message, QStringLiteral("Откат выполнен"));
+    EXPECT_EQ(viewModel->state().batch.meta.status, AxisMutationBatchStatus::rolledBack);
+    EXPECT_EQ(fixture->cell(7, table, 3, 4), std::optional<double>(5));
+
+    viewModel->rollback();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(viewModel->state().kind, Kind::error) << viewModel->state().message.value_or("-").toStdString();
+    EXPECT_EQ(viewModel->state().error, QStringLiteral("Откат возможен только для applied batch"));
+}
+
+} // namespace
