@@ -9,6 +9,7 @@
 // (one connection per thread, WAL and a busy time-out), for the ratio.
 // BM_Server/1 is a single caller beside it; BM_Server/20 twenty callers.
 //   ORVANTA_SHARED_YEAR_SECONDS=20 shared_year_bench   (shorter than 2 minutes)
+#include "shared/data/json.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 

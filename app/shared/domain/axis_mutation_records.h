@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/data/json.h"
 #include "shared/domain/axis_mutation_structure_ops.h"
 
 #include <QList>
