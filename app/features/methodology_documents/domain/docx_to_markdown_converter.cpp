@@ -20,6 +20,14 @@ bool named(const pugi::xml_node &node, const char *name)
     return std::strcmp(node.name(), name) == 0;
 }
 
+// A node's children on a stack so that they come off in document order;
+// the walks keep their own stack, so deep documents cannot overflow ours.
+void pushChildren(std::vector<pugi::xml_node> &stack, const pugi::xml_node &node)
+{
+    for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
+        stack.push_back(child);
+}
+
 QString normalizeSpaces(QString text)
 {
     static const QRegularExpression tabs(QStringLiteral("[\\t\\x{00A0}]+"));
@@ -37,8 +45,7 @@ QString runsText(const pugi::xml_node &paragraph)
 {
     QString out;
     std::vector<pugi::xml_node> stack;
-    for (pugi::xml_node child = paragraph.last_child(); child; child = child.previous_sibling())
-        stack.push_back(child);
+    pushChildren(stack, paragraph);
     while (!stack.empty()) {
         const pugi::xml_node node = stack.back();
         stack.pop_back();
@@ -54,10 +61,8 @@ QString runsText(const pugi::xml_node &paragraph)
                 out += QLatin1Char(' ');
             continue;
         }
-        if (named(node, "w:p"))
-            continue;
-        for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
-            stack.push_back(child);
+        if (!named(node, "w:p"))
+            pushChildren(stack, node);
     }
     return normalizeSpaces(out);
 }
@@ -144,8 +149,7 @@ public:
     void blocks(const pugi::xml_node &body)
     {
         std::vector<pugi::xml_node> stack;
-        for (pugi::xml_node child = body.last_child(); child; child = child.previous_sibling())
-            stack.push_back(child);
+        pushChildren(stack, body);
         while (!stack.empty()) {
             const pugi::xml_node node = stack.back();
             stack.pop_back();
@@ -156,8 +160,7 @@ public:
             else if (named(node, "w:tbl"))
                 table(node);
             else
-                for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
-                    stack.push_back(child);
+                pushChildren(stack, node);
         }
     }
 
