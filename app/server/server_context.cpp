@@ -53,6 +53,10 @@ void ServerContext::setProcessHooks(const ServerProcessHooks &hooks)
         _processHooks.installProgramPackage = hooks.installProgramPackage;
     if (hooks.endProcess)
         _processHooks.endProcess = hooks.endProcess;
+    if (!hooks.updateServerRoot.isEmpty())
+        _processHooks.updateServerRoot = hooks.updateServerRoot;
+    if (!hooks.updateServerCaFile.isEmpty())
+        _processHooks.updateServerCaFile = hooks.updateServerCaFile;
 }
 
 ServerContext::~ServerContext()

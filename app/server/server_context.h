@@ -33,6 +33,11 @@ struct ServerProcessHooks {
         installProgramPackage;
     // Ends the process with the exit code, the log written out first.
     std::function<void(int exitCode)> endProcess;
+    // The update server whose published year packs vouch for the content
+    // scripts a supervisor sends; empty: the program's own. Tests point it
+    // at a server of their own and trust that server's authority.
+    QString updateServerRoot;
+    QString updateServerCaFile;
 };
 
 // Everything the server shares between requests, built once at start and

@@ -5,12 +5,15 @@
 #include "features/updates/data/program_update_service.h"
 #include "program_apply_fixture.h"
 #include "server/server_context.h"
+#include "shared/services/export/zip_bytes.h"
+#include "support/fake_update_server.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 #include "support/signal_wait.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -269,23 +272,23 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
         {"name":"","script":"INSERT INTO t VALUES (99);"},
         {"name":"003_blank.sql","script":"   "},
         "not an object"]})";
-    HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body);
+    HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations", body);
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
-    r = call(supervisor, "POST", "/app-update/content-migrations", body);
+    r = call(manager, "POST", "/app-update/content-migrations", body);
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
 
-    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", R"({"migrations":{}})").json(),
+    EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", R"({"migrations":{}})").json(),
               Json::parse(R"({"error":"migrations is required"})"));
-    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", "{not json").status, 400);
-    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", "[1]").status, 400);
+    EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "{not json").status, 400);
+    EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "[1]").status, 400);
 
     // A failing script answers 500; the one before it stays run and is not sent again.
-    r = call(supervisor, "POST", "/app-update/content-migrations",
+    r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"},
                                {"name":"005_bad.sql","script":"INSERT INTO missing VALUES (5);"}]})");
     EXPECT_EQ(r.status, 500);
-    r = call(supervisor, "POST", "/app-update/content-migrations",
+    r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"}]})");
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
     const SqlRows rows = server.context().databases().main->rawQuery(QStringLiteral("SELECT v FROM t ORDER BY v"));
@@ -312,7 +315,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsStayInsideTheYearsMainDatabase)
     for (const std::string &script : scripts) {
         SCOPED_TRACE(script);
         const Json body = {{"migrations", Json::array({{{"name", "10" + std::to_string(i++) + ".sql"}, {"script", script}}})}};
-        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body.dump());
+        const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations", body.dump());
         EXPECT_EQ(r.status, 403) << r.body;
         EXPECT_TRUE(r.json().contains("error"));
     }
@@ -322,10 +325,102 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsStayInsideTheYearsMainDatabase)
     EXPECT_TRUE(server.context().databases().main->rawQuery(
                     QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'ok'")).isEmpty());
     // The connection is free again for the program's own statements.
-    const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations",
+    const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations",
                                           R"({"migrations":[{"name":"200.sql","script":"CREATE TABLE fine (v INTEGER);"}]})");
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":["200.sql"]})"));
     EXPECT_NO_THROW(server.context().databases().main->rawQuery(QStringLiteral("PRAGMA user_version")));
+}
+
+// Content SQL reaches past every check of the other routes: a supervisor's
+// scripts run only when the server finds each of them, name and text, in the
+// pack that the update server publishes for the year, fetched and checked by
+// the server itself. The service manager's run as they come.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorRunOnlyFromThePublishedPack)
+{
+    FakeUpdateServer updates;
+    ServerProcessHooks hooks;
+    hooks.updateServerRoot = updates.root();
+    hooks.updateServerCaFile = FakeUpdateServer::caFile();
+    server.context().setProcessHooks(hooks);
+    const QByteArray published = buildZipBytes({
+        {QStringLiteral("pack/meta.json"), R"({"kind":"year","year":2025})"},
+        {QStringLiteral("pack/migrations/001_a.sql"), "CREATE TABLE a (v INTEGER);"},
+        {QStringLiteral("pack/migrations/002_b.sql"), "INSERT INTO a VALUES (2);"},
+    });
+    const auto publish = [&](const QByteArray &zip, const QByteArray &announced) {
+        updates.set("/update/2025/year.zip", zip.toStdString());
+        updates.set("/update/2025/manifest.json",
+                    R"({"year":2025,"version":"3","packageUrl":"2025/year.zip","sha256":")"
+                        + QCryptographicHash::hash(announced, QCryptographicHash::Sha256).toHex().toStdString()
+                        + R"("})");
+    };
+    const auto body = [](std::vector<std::pair<std::string, std::string>> scripts) {
+        Json list = Json::array();
+        for (const auto &[name, script] : scripts)
+            list.push_back(Json{{"name", name}, {"script", script}});
+        return Json{{"migrations", list}}.dump();
+    };
+    const auto tables = [&] {
+        return server.context().databases().main->rawQuery(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('a', 'evil') ORDER BY name")).size();
+    };
+    const std::string evil = body({{"001_a.sql", "CREATE TABLE evil (v INTEGER);"}});
+    const std::string refusal = "Скрипты содержимого принимаются только от manager или из проверенного пакета "
+                                "обновлений 2025 года";
+
+    // Nothing published: nothing to vouch for the scripts.
+    updates.set("/update/2025/manifest.json", "{}", 404);
+    HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", evil);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_EQ(r.json()["error"], refusal + ": manifest 2025: HTTP 404");
+
+    // A package that is not the one the manifest announces is never read.
+    const QByteArray forged = buildZipBytes({{QStringLiteral("migrations/001_a.sql"), "CREATE TABLE evil (v INTEGER);"}});
+    publish(forged, published);
+    r = call(supervisor, "POST", "/app-update/content-migrations", evil);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_NE(r.json()["error"].get<std::string>().find("SHA-256"), std::string::npos) << r.body;
+
+    publish(published, published);
+    const struct {
+        const char *what;
+        std::string body;
+    } refused[] = {
+        {"a published name with other text", evil},
+        {"a script the pack does not have", body({{"009_z.sql", "CREATE TABLE evil (v INTEGER);"}})},
+        {"one foreign script among published ones",
+         body({{"001_a.sql", "CREATE TABLE a (v INTEGER);"}, {"003_c.sql", "CREATE TABLE evil (v INTEGER);"}})},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        r = call(supervisor, "POST", "/app-update/content-migrations", c.body);
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_EQ(r.json()["error"].get<std::string>().rfind(refusal + ": «", 0), 0u) << r.body;
+        EXPECT_EQ(tables(), 0u);
+    }
+    EXPECT_EQ(call(user, "POST", "/app-update/content-migrations", evil).status, 403);
+    EXPECT_EQ(call({}, "POST", "/app-update/content-migrations", evil).status, 401);
+    EXPECT_EQ(tables(), 0u);
+
+    // The pack's own scripts, as the client reads them from it, do run.
+    r = call(supervisor, "POST", "/app-update/content-migrations",
+             body({{"002_b.sql", "INSERT INTO a VALUES (2);"}, {"001_a.sql", "CREATE TABLE a (v INTEGER);"}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
+    // A package once checked is not fetched again for the same hash.
+    const auto downloads = [&] {
+        const auto paths = updates.paths();
+        return std::count(paths.begin(), paths.end(), std::string("/update/2025/year.zip"));
+    };
+    const auto before = downloads();
+    r = call(supervisor, "POST", "/app-update/content-migrations", body({{"001_a.sql", "CREATE TABLE a (v INTEGER);"}}));
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
+    EXPECT_EQ(downloads(), before);
+
+    // The service manager needs no pack.
+    r = call(manager, "POST", "/app-update/content-migrations", body({{"050_m.sql", "CREATE TABLE evil (v INTEGER);"}}));
+    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["050_m.sql"]})"));
+    EXPECT_EQ(tables(), 2u);
 }
 
 TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)

@@ -7,6 +7,8 @@
 #include "features/updates/data/distributed_program_package.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
 #include "features/updates/data/program_package_applier.h"
+#include "features/updates/data/remote_published_content_scripts.h"
+#include "features/updates/data/update_manifests.h"
 #include "features/updates/data/update_paths.h"
 #include "features/updates/data/updates_wire.h"
 #include "server/http/api_request.h"
@@ -23,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -159,7 +162,38 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
     }
 }
 
-ApiResponse contentMigrations(ApiRequest &request)
+// A supervisor's scripts run only when each is, name and text, a script of
+// the pack the update server publishes for the caller's year: content SQL
+// changes the catalogue past every check of the other routes, so nothing a
+// caller wrote himself may reach it unless he is the service manager.
+std::optional<QString> unverifiedScript(const ServerContext &context, RemotePublishedContentScripts &published,
+                                        const ApiRequest &request,
+                                        const std::vector<ContentSqlMigrationRunner::Script> &scripts)
+{
+    const QString refusal = QStringLiteral("Скрипты содержимого принимаются только от manager или из проверенного "
+                                           "пакета обновлений %1 года")
+                                .arg(request.api().config.year);
+    std::vector<RemotePublishedContentScripts::Script> known;
+    try {
+        const ServerProcessHooks hooks = context.processHooks();
+        known = published.forYear(request.api().config.year,
+                                  {hooks.updateServerRoot, hooks.updateServerCaFile,
+                                   context.configHolder().currentPtr()->updateKey});
+    } catch (const UpdateManifestHttpException &e) {
+        return refusal + QStringLiteral(": ") + e.text();
+    } catch (const AppError &e) {
+        return refusal + QStringLiteral(": ") + e.message();
+    }
+    for (const auto &script : scripts) {
+        const bool found = std::any_of(known.begin(), known.end(), [&](const auto &k) { return k == script; });
+        if (!found)
+            return refusal + QStringLiteral(": «%1» нет в опубликованном пакете").arg(script.first);
+    }
+    return std::nullopt;
+}
+
+ApiResponse contentMigrations(const ServerContext &context, RemotePublishedContentScripts &published,
+                              ApiRequest &request)
 {
     const Json body = readJsonBody(request);
     const Json *migrations = json::member(body, "migrations");
@@ -175,6 +209,9 @@ ApiResponse contentMigrations(ApiRequest &request)
             continue;
         scripts.emplace_back(name, script);
     }
+    if (!scripts.empty() && !request.jwtClaims().isServiceManager)
+        if (const std::optional<QString> refusal = unverifiedScript(context, published, request, scripts))
+            return jsonError(*refusal, 403);
     LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
     const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts));
     Json names = Json::array();
@@ -271,6 +308,7 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
     ApiRouter router;
     ServerContext *ctx = &context;
     const auto paths = std::make_shared<const UpdatePaths>(context.appRoot());
+    const auto published = std::make_shared<RemotePublishedContentScripts>(context.appRoot());
 
     router.get(updates_wire::kProgramStatusPath, RouteGuard::token, [ctx, paths](ApiRequest &) {
         return programStatus(*paths, *ctx);
@@ -284,7 +322,7 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
         .withBodyLimit(kProgramPackageLimit);
     router
         .post(updates_wire::kContentMigrationsPath, RouteGuard::supervisor,
-              [](ApiRequest &request) { return contentMigrations(request); })
+              [ctx, published](ApiRequest &request) { return contentMigrations(*ctx, *published, request); })
         .withBodyLimit(kYearPartsLimit);
     router
         .post(updates_wire::kYearFilesPath, RouteGuard::supervisor,
