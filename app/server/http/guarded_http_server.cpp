@@ -60,6 +60,9 @@ public:
     void endPhase() { endSlow(); }
     void requestClose() { _closeRequested = true; }
     bool closeRequested() const { return _closeRequested; }
+    // Cut off for being too slow: it sends nothing worth draining, and a
+    // worker kept lingering on it is a worker the next caller waits for.
+    bool wasCutOff() const { return _cutOff; }
     bool hasBuffered() const { return _pos < _len; }
 
     bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, _readTimeoutMs); }
@@ -79,7 +82,7 @@ public:
         if (!hasBuffered()) {
             for (;;) {
                 if (!admitWait()) {
-                    _closeRequested = true;
+                    cutOff();
                     return -1;
                 }
                 int wait = millisUntil(_deadline, _readTimeoutMs);
@@ -89,13 +92,13 @@ public:
                 if (provisional)
                     wait = std::min(wait, millisUntil(_phaseStart + _limits.slowAfter, _readTimeoutMs) + 1);
                 if (wait <= 0) {
-                    _closeRequested = true;
+                    cutOff();
                     return -1;
                 }
                 if (waitFor(POLLIN, wait))
                     break;
                 if (!provisional || Clock::now() >= _deadline) {
-                    _closeRequested = true;
+                    cutOff();
                     return -1;
                 }
             }
@@ -164,6 +167,11 @@ private:
         _counted = true;
         return true;
     }
+    void cutOff()
+    {
+        _closeRequested = true;
+        _cutOff = true;
+    }
     void endSlow()
     {
         if (_counted)
@@ -191,6 +199,7 @@ private:
     Clock::time_point _deadline = Clock::time_point::max();
     size_t _budget = 0;
     bool _closeRequested = false;
+    bool _cutOff = false;
     char _buffer[4096];
     size_t _pos = 0;
     size_t _len = 0;
@@ -333,7 +342,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
             --count;
         }
         t_current = {};
-        if (stream.closeRequested())
+        if (stream.closeRequested() && !stream.wasCutOff())
             lingeringClose(sock);
         releaseSlot(address);
     }
