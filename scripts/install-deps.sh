@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libasan8 libubsan1
+  clang libclang-rt-dev
   qt6-base-dev libqt6sql6-sqlite libgl1-mesa-dev
   nlohmann-json3-dev libsqlite3-dev sqlite3
   libcpp-httplib-dev libcurl4-openssl-dev libssl-dev openssl

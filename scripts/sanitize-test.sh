@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole test suite once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer in ./build-asan and runs it through CTest.
-# Any report fails the run. Extra arguments go to ctest.
+# Any report fails the run. Extra arguments go to ctest; without them the
+# fuzz targets of the parsers run afterwards (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -30,5 +31,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A leak whose stack stops inside a library without frame pointers (libcurl)
 # shows its callers with fast_unwind_on_malloc=0 added here (much slower).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-cd "$BUILD_DIR"
-ctest --output-on-failure -j "$JOBS" "$@"
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" "$@")
+# The parsers' fuzz targets, a bounded time each, after the whole suite
+# (not after a selection of it).
+if [ $# -eq 0 ]; then
+  ORVANTA_JOBS="$JOBS" ./scripts/fuzz.sh
+fi
