@@ -36,7 +36,7 @@ for target in formula ovt frs cnd transfer; do
     failed=$((failed + 1))
   else
     passed=$((passed + 1))
-    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$BUILD_DIR/fuzz_$target.log" | tr '\n' ' '
+    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$BUILD_DIR/fuzz_$target.log" | tr '\n' ' ' || true
     echo
   fi
 done
