@@ -58,7 +58,8 @@ public:
     void SetUp() override
     {
         qputenv("ORVANTA_CONTROL_AI_API_KEY", "screen-key");
-        year.emplace(FixtureYear::create(dir.filePath(QStringLiteral("year"))));
+        // CONTROL_AI_YEAR_DIR keeps the year for a look at the screen in the program.
+        year.emplace(FixtureYear::create(qEnvironmentVariable("CONTROL_AI_YEAR_DIR", dir.filePath(QStringLiteral("year")))));
         executor = std::make_shared<SerialExecutor>();
         LocalDatabase *main = &year->main();
         LocalDatabase *data = &year->userData();
