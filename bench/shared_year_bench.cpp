@@ -129,6 +129,9 @@ void BM_Server(benchmark::State &state)
             threads.emplace_back([&, c] {
                 httplib::Client client("127.0.0.1", server.port());
                 client.set_keep_alive(true);
+                // As the program's own client does: a body sent after its
+                // headers would otherwise wait for the server's delayed ACK.
+                client.set_tcp_nodelay(true);
                 client.set_connection_timeout(5);
                 client.set_read_timeout(60);
                 Latencies &mine = perCaller[size_t(c)];
