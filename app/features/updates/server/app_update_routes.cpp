@@ -7,7 +7,7 @@
 #include "features/updates/data/distributed_program_package.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
 #include "features/updates/data/program_package_applier.h"
-#include "features/updates/data/remote_published_content_scripts.h"
+#include "features/updates/server/published_content_scripts.h"
 #include "features/updates/data/update_manifests.h"
 #include "features/updates/data/update_paths.h"
 #include "features/updates/data/updates_wire.h"
@@ -166,14 +166,14 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
 // the pack the update server publishes for the caller's year: content SQL
 // changes the catalogue past every check of the other routes, so nothing a
 // caller wrote himself may reach it unless he is the service manager.
-std::optional<QString> unverifiedScript(const ServerContext &context, RemotePublishedContentScripts &published,
+std::optional<QString> unverifiedScript(const ServerContext &context, PublishedContentScripts &published,
                                         const ApiRequest &request,
                                         const std::vector<ContentSqlMigrationRunner::Script> &scripts)
 {
     const QString refusal = QStringLiteral("Скрипты содержимого принимаются только от manager или из проверенного "
                                            "пакета обновлений %1 года")
                                 .arg(request.api().config.year);
-    std::vector<RemotePublishedContentScripts::Script> known;
+    std::vector<PublishedContentScripts::Script> known;
     try {
         const ServerProcessHooks hooks = context.processHooks();
         known = published.forYear(request.api().config.year,
@@ -192,7 +192,7 @@ std::optional<QString> unverifiedScript(const ServerContext &context, RemotePubl
     return std::nullopt;
 }
 
-ApiResponse contentMigrations(const ServerContext &context, RemotePublishedContentScripts &published,
+ApiResponse contentMigrations(const ServerContext &context, PublishedContentScripts &published,
                               ApiRequest &request)
 {
     const Json body = readJsonBody(request);
@@ -308,7 +308,7 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
     ApiRouter router;
     ServerContext *ctx = &context;
     const auto paths = std::make_shared<const UpdatePaths>(context.appRoot());
-    const auto published = std::make_shared<RemotePublishedContentScripts>(context.appRoot());
+    const auto published = std::make_shared<PublishedContentScripts>(context.appRoot());
 
     router.get(updates_wire::kProgramStatusPath, RouteGuard::token, [ctx, paths](ApiRequest &) {
         return programStatus(*paths, *ctx);

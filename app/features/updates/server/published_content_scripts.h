@@ -9,11 +9,11 @@
 
 // The content SQL scripts of the year pack that the update server publishes
 // for a year. The server runs a supervisor's scripts only when they are
-// scripts of that pack: the package is fetched by the server itself and read
-// only after its SHA-256 agrees with the manifest, so what a caller sends
-// cannot pass for a published pack. Packages already read are remembered by
-// their hash; a new version on the update server is read once.
-class RemotePublishedContentScripts {
+// scripts of that pack: the package is fetched by the server itself over
+// HTTPS and read only after its SHA-256 agrees with the manifest, so what a
+// caller sends cannot pass for a published pack. Packages already read are
+// remembered by their hash; a new version on the update server is read once.
+class PublishedContentScripts {
 public:
     using Script = std::pair<QString, QString>; // name, SQL text
 
@@ -25,10 +25,11 @@ public:
 
     // Packages are unpacked below <applicationRoot>/updates/staging and
     // removed once read.
-    explicit RemotePublishedContentScripts(QString applicationRoot);
+    explicit PublishedContentScripts(QString applicationRoot);
 
-    // The scripts by name; throws AppError, HttpClientError or
-    // UpdateManifestHttpException when there is no pack to check against.
+    // The scripts by name; throws AppError (an HttpClientError for the
+    // transport) or UpdateManifestHttpException when there is no pack to
+    // check against.
     std::vector<Script> forYear(int year, const Source &source);
 
 private:
