@@ -1,5 +1,5 @@
 // Lines of a controls exchange file, each read and then checked against a
-// small catalogue as an import does.
+// small catalogue as an import does, and written out as an export does.
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/data/control_validation_context.h"
 #include "features/form_controls/domain/control_validator.h"
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const FormControlKind kind :
                  {FormControlKind::intraTable, FormControlKind::interTable, FormControlKind::interForm})
                 (void)validator.validate(record, context, kind);
-            (void)ControlsOvtCodec::lineFromRecord(record);
+            // The export tidies a control's fields; what it writes reads back
+            // as a control it writes the same way (an exchange does not drift).
+            const QString exported = ControlsOvtCodec::lineFromRecord(record);
+            if (ControlsOvtCodec::lineFromRecord(ControlsOvtCodec::recordFromLine(exported)) != exported)
+                std::abort();
         } catch (const ControlsOvtFormatError &) {
         }
     }

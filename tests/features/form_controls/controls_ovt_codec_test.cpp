@@ -111,3 +111,27 @@ TEST(ControlsOvtCodecTest, OpenRangesLoseTheirDots)
     r.comment = q("до 10..");
     EXPECT_EQ(ControlsOvtCodec::lineFromRecord(r), q(R"("","","СТР[5]+ГР[7]+СТР[1..3]","=","","","до 10")"));
 }
+
+// Runs of dots longer than one pair: an export drops the whole run, and what
+// it writes reads back as a control it writes the same way (found by the
+// fuzz target: "2...." was written as "2..", then as "2").
+TEST(ControlsOvtCodecTest, AnExportedLineReadsBackAsTheSameLine)
+{
+    const struct {
+        const char *left, *written;
+    } cases[] = {
+        {"СТР2....ГР1", "СТР2ГР1"},
+        {"ГР[......7]", "ГР[7]"},
+        {"СТР[5.....]", "СТР[5.]"},
+        {"СТР[1..3]+ГР[2...4]", "СТР[1..3]+ГР[2.4]"},
+        {"-----........2.......+", "-----2.+"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        ControlRecord r;
+        r.leftExpression = q(c.left);
+        const QString line = ControlsOvtCodec::lineFromRecord(r);
+        EXPECT_EQ(ControlsOvtCodec::recordFromLine(line).leftExpression, q(c.written));
+        EXPECT_EQ(ControlsOvtCodec::lineFromRecord(ControlsOvtCodec::recordFromLine(line)), line);
+    }
+}

@@ -20,11 +20,20 @@ QString cleanField(QString text)
 
 QString sanitizeOpenRanges(QString text)
 {
-    static const QRegularExpression openEnd(QStringLiteral("(\\d+)\\.\\.(?!\\d)"));
-    static const QRegularExpression openStart(QStringLiteral("(?<!\\d)\\.\\.(\\d+)"));
-    text.replace(openEnd, QStringLiteral("\\1"));
-    text.replace(openStart, QStringLiteral("\\1"));
-    return text;
+    // A run of pairs of dots goes at once: dropping one ".." at a time
+    // leaves an open range behind ("2...." gave "2.."), and what is written
+    // would then change again on the next export. The passes repeat until
+    // nothing is left to drop (each pass that changes anything shortens the
+    // text; two are the most seen).
+    static const QRegularExpression openEnd(QStringLiteral("(\\d+)(?:\\.\\.)+(?!\\d)"));
+    static const QRegularExpression openStart(QStringLiteral("(?<!\\d)(?:\\.\\.)+(\\d+)"));
+    for (;;) {
+        const qsizetype before = text.size();
+        text.replace(openEnd, QStringLiteral("\\1"));
+        text.replace(openStart, QStringLiteral("\\1"));
+        if (text.size() == before)
+            return text;
+    }
 }
 
 QString fieldForExport(const QString &value)
