@@ -171,13 +171,15 @@ QByteArray bigDocumentXml()
         if (p % 100 == 0)
             x += R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr><w:r><w:t>Раздел )" + std::to_string(p / 100)
                  + "</w:t></w:r></w:p>";
-        x += R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">)" + para + "</w:t></w:r><w:r><w:t>" + para
-             + "</w:t></w:r></w:p>";
+        x += R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">)" + para + "</w:t></w:r>";
+        for (int run = 0; run < 3; ++run)
+            x += "<w:r><w:t>" + para + "</w:t></w:r>";
+        x += "</w:p>";
         if (p % 20 == 0) {
             x += "<w:tbl>";
             for (int r = 0; r < 50; ++r) {
                 x += "<w:tr>";
-                for (int c = 0; c < 4; ++c)
+                for (int c = 0; c < 6; ++c)
                     x += "<w:tc><w:p><w:r><w:t>стр." + std::to_string(r + 1) + " гр." + std::to_string(c + 1)
                          + " — число случаев заболеваний</w:t></w:r></w:p></w:tc>";
                 x += "</w:tr>";
@@ -193,6 +195,12 @@ const QByteArray &documentXml()
 {
     static const QByteArray x = bigDocumentXml();
     return x;
+}
+
+// Resets the process's peak resident size, so each benchmark reports its own.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double peakMegabytes()
@@ -214,6 +222,7 @@ void BM_ConvertLargeDocumentXml(benchmark::State &state)
 {
     const QByteArray &x = documentXml();
     qint64 chars = 0;
+    resetPeak();
     for (auto _ : state) {
         const QString md = DocxToMarkdownConverter().convertDocumentXmlToMarkdown(x);
         chars = md.size();
@@ -229,6 +238,7 @@ void BM_BarePugixmlWalk(benchmark::State &state)
 {
     const QByteArray &x = documentXml();
     qint64 chars = 0;
+    resetPeak();
     for (auto _ : state) {
         pugi::xml_document doc;
         doc.load_buffer(x.constData(), size_t(x.size()));
@@ -247,6 +257,7 @@ void BM_BarePugixmlWalk(benchmark::State &state)
         benchmark::DoNotOptimize(chars);
     }
     state.counters["text_bytes"] = double(chars);
+    state.counters["xml_mb"] = double(x.size()) / (1024 * 1024);
     state.counters["peak_rss_mb"] = peakMegabytes();
 }
 BENCHMARK(BM_BarePugixmlWalk)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -745,6 +745,7 @@ void ControlAiReviewScreen::refreshResult()
     col->setContentsMargins(8, 6, 8, 6);
     if (r.running) {
         auto *box = new QWidget(content);
+        box->setMinimumWidth(360);
         box->setMaximumWidth(440);
         auto *boxLayout = new QVBoxLayout(box);
         auto *bar = new QProgressBar(box);
