@@ -206,7 +206,7 @@ QList<TableColumnRecord> RemoteReportFormsRepository::loadColumns(qint64 tableId
     return readList(structure(tableId), "columns", columnFromJson);
 }
 
-QList<TableTitleRecord> RemoteReportFormsRepository::loadTitles(qint64 tableId)
+QList<TableTitleCell> RemoteReportFormsRepository::loadTitles(qint64 tableId)
 {
     return readList(structure(tableId), "titles", tableTitleRecordFromJson);
 }
@@ -225,7 +225,7 @@ void RemoteReportFormsRepository::upsertColumn(const TableColumnRecord &column)
     refusalsAsAppErrors([&] { return _client.putJson(path(QStringLiteral("/report-forms/tables/%1/columns"), column.tableId), body); });
 }
 
-void RemoteReportFormsRepository::upsertTitle(const TableTitleRecord &title)
+void RemoteReportFormsRepository::upsertTitle(const TableTitleCell &title)
 {
     refusalsAsAppErrors([&] { return _client.putJson(path(QStringLiteral("/report-forms/tables/%1/titles"), title.tableId), tableTitleRecordToJson(title)); });
 }

@@ -93,7 +93,7 @@ Json tableColumnRecordToJson(const TableColumnRecord &record)
     return j;
 }
 
-Json tableTitleRecordToJson(const TableTitleRecord &record)
+Json tableTitleRecordToJson(const TableTitleCell &record)
 {
     Json j = Json::object();
     j["tableId"] = record.tableId;
@@ -113,9 +113,9 @@ Json tableTitleRecordToJson(const TableTitleRecord &record)
     return j;
 }
 
-TableTitleRecord tableTitleRecordFromJson(const Json &json)
+TableTitleCell tableTitleRecordFromJson(const Json &json)
 {
-    TableTitleRecord r;
+    TableTitleCell r;
     r.tableId = requiredInt(json, "tableId");
     r.rowIndex = requiredInt(json, "rowIndex");
     r.colIndex = requiredInt(json, "colIndex");

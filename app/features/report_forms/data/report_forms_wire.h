@@ -8,7 +8,7 @@
 #include "features/report_forms/data/form_table_record.h"
 #include "features/report_forms/data/table_column_record.h"
 #include "features/report_forms/data/table_row_record.h"
-#include "features/report_forms/data/table_title_record.h"
+#include "shared/domain/table_title_cell.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -22,6 +22,6 @@ Json formTableRecordToJson(const FormTableRecord &record);
 
 Json tableRowRecordToJson(const TableRowRecord &record);
 Json tableColumnRecordToJson(const TableColumnRecord &record);
-Json tableTitleRecordToJson(const TableTitleRecord &record);
+Json tableTitleRecordToJson(const TableTitleCell &record);
 // The anchor and block keys are required; the rest default as the schema does.
-TableTitleRecord tableTitleRecordFromJson(const Json &json);
+TableTitleCell tableTitleRecordFromJson(const Json &json);
