@@ -4,7 +4,7 @@
 #include "client/year_pair_holder.h"
 #include "core/utils/app_error.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/api/remote_formula_decoder.h"
+#include "features/formula_decode/data/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
 #include "features/administration/data/local_administration_repository.h"
 #include "features/administration/data/remote_administration_repository.h"

@@ -64,6 +64,21 @@ std::string changedTables(const std::map<std::string, QByteArray> &a, const std:
     return out;
 }
 
+// An answer's error text is the program's own Russian text, not a
+// library's or a developer's English one.
+bool saysItInRussian(const std::string &error)
+{
+    for (const QChar c : QString::fromStdString(error))
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF)
+            return true;
+    return false;
+}
+
+// Every query parameter a route of the table reads, so that a probe is not
+// refused for a missing one before its path is looked at.
+const char kAllQueryParameters[] = "?hospitalId=1&year=2025&formName=%D0%A430&tableName=(1000)&kind=row&gridCol=1"
+                                   "&gridRow=1&type=row&axisIndex=1&row=1&column=1&rowIndex=1&colIndex=1";
+
 std::string withParams(const std::string &pattern, const std::string &value)
 {
     std::string out;
@@ -155,12 +170,42 @@ TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWrites
             EXPECT_TRUE(json.is_object() && json.contains("error")) << answer.body;
             EXPECT_EQ(answer.body.find("Invalid argument"), std::string::npos) << answer.body;
             EXPECT_EQ(answer.body.find("Bad state"), std::string::npos) << answer.body;
+            EXPECT_TRUE(json.is_object() && saysItInRussian(json.value("error", std::string()))) << answer.body;
         }
         const auto after = snapshot();
         EXPECT_EQ(changedTables(before, after), "") << "a refused request wrote to the year";
         before = after;
     }
     EXPECT_GT(bodyRoutes, 50);
+}
+
+TEST_F(RouteErrorTableTest, AnUnknownIdOfThePathIsNotFoundAndWritesNothing)
+{
+    auto before = snapshot();
+    int probed = 0;
+    for (const ApiRouteTable::Listed &route : routes) {
+        if (route.path.find('<') == std::string::npos)
+            continue;
+        const std::string name = route.method + " " + route.path;
+        SCOPED_TRACE(name);
+        ++probed;
+        const bool readsBody = (route.method == "POST" || route.method == "PUT" || route.method == "PATCH")
+                               && !kWithoutJsonBody.count(name);
+        const auto answer = server->request(route.method, withParams(route.path, "987654321") + kAllQueryParameters,
+                                            manager, readsBody ? "{}" : "");
+        // An empty body may be refused for its missing keys before the id
+        // is looked up; it is never taken.
+        if (readsBody)
+            EXPECT_TRUE(answer.status == 404 || answer.status == 400) << answer.status << " " << answer.body;
+        else
+            EXPECT_EQ(answer.status, 404) << answer.body;
+        const Json json = answer.json();
+        EXPECT_TRUE(json.is_object() && saysItInRussian(json.value("error", std::string()))) << answer.body;
+        const auto after = snapshot();
+        EXPECT_EQ(changedTables(before, after), "") << "a request for an unknown id wrote to the year";
+        before = after;
+    }
+    EXPECT_GT(probed, 40);
 }
 
 TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)

@@ -184,7 +184,7 @@ TEST_F(ApiClientTest, WrongPasswordFailsWith401AndNoRefresh)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 401);
-        EXPECT_EQ(e.responseBody()["error"], "Invalid credentials");
+        EXPECT_EQ(e.responseBody()["error"], "Неверный логин или пароль");
     }
     EXPECT_EQ(server.refreshCalls.load(), 0);
     EXPECT_EQ(unauthorized, 0);
