@@ -120,7 +120,7 @@ TEST(IndicatorsRoutesTest, InputChecksAndTheirAnswers)
              R"({"search":"a","scope":"selectedRow","focusRowAxis":"2"})", 200, R"({"replacedCount":0})"},
             {"import without rows", "POST", base + "/import-text", m, R"({"text":"[Tree]\n[Columns]\n[Formulas]"})",
              400, R"({"error":"В файле нет секций [Tree]/[Columns]/[Rows]/[Formulas]"})"},
-            {"export of a missing node", "GET", "/api/v1/indicators/777777/export-text", m, "", 500,
+            {"export of a missing node", "GET", "/api/v1/indicators/777777/export-text", m, "", 404,
              R"({"error":"Методика id=777777 не найдена"})"},
             {"rename a missing node", "PATCH", "/api/v1/indicators/777777", m, R"({"title":"x"})", 200,
              R"({"ok":true})"},

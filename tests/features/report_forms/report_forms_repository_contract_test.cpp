@@ -107,8 +107,8 @@ TEST_P(ReportFormsRepositoryContractTest, FormsAreStoredUpperCasedAndOrdered)
         QString message;
     };
     for (const Case &k : QList<Case>{
-             {"repeated id", {a, a, b}, QStringLiteral("orderedIds must list each form once")},
-             {"missing id", {a, b}, QStringLiteral("orderedIds must list each form once")},
+             {"repeated id", {a, a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
+             {"missing id", {a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
              {"foreign id", {a, b, 9999}, QStringLiteral("orderedIds must match existing forms")},
          }) {
         SCOPED_TRACE(k.name);

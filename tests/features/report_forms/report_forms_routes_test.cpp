@@ -109,7 +109,7 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
         {"order with a text", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,"2"]})x", 400,
          R"x({"error":"orderedIds: ожидается список целых чисел"})x"},
         {"order repeated", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,1]})x", 400,
-         R"x({"error":"orderedIds must list each form once"})x"},
+         R"x({"error":"orderedIds: каждая форма должна встречаться ровно один раз"})x"},
         {"order foreign", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,7]})x", 400,
          R"x({"error":"orderedIds must match existing forms"})x"},
         {"order with reals", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[2.0,1.7]})x", 200, R"x({"ok":true})x"},

@@ -386,10 +386,10 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         std::string body;
         const char *error;
     } malformed[] = {
-        {"files not a list", R"({"files":{"a":1}})", "files: обязательное поле"},
-        {"no files", R"({})", "files: обязательное поле"},
+        {"files not a list", R"({"files":{"a":1}})", "files: ожидается список"},
+        {"no files", R"({})", "files: ожидается список"},
         {"not base64", R"({"files":[{"relativePath":"forms/x.txt","contentBase64":"***"}]})",
-         "contentBase64 is not base64: forms/x.txt"},
+         "contentBase64: не Base64: forms/x.txt"},
         {"not an object", R"(["x"])", "Тело запроса: ожидается объект JSON"},
     };
     for (const auto &c : malformed) {

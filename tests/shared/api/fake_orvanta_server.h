@@ -321,7 +321,7 @@ private:
             remember(req);
             json body = json::parse(req.body, nullptr, false);
             if (body.contains("year") && !body["year"].is_number())
-                return sendError(res, "year must be integer", 400);
+                return sendError(res, "year: ожидается целое число", 400);
             sendJson(res, json{{"year", body.value("year", 2025)},
                                {"activeDatabasePath", "/srv/base"},
                                {"activeSubReportId", nullptr},

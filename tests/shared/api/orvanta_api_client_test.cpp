@@ -403,7 +403,7 @@ TEST_F(ApiClientTest, SessionCalls)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 400);
-        EXPECT_EQ(e.responseBody()["error"], "year must be integer");
+        EXPECT_EQ(e.responseBody()["error"], "year: ожидается целое число");
     }
 }
 

@@ -198,7 +198,7 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
         existing.insert(f.id);
     const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
     if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
-        throw formatError(QStringLiteral("orderedIds must list each form once"));
+        throw formatError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"));
     for (qint64 id : orderedIds)
         if (!existing.contains(id))
             throw formatError(QStringLiteral("orderedIds must match existing forms"));

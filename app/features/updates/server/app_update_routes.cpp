@@ -201,7 +201,7 @@ ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
     const Json body = readJsonBody(request);
     const Json *files = json::member(body, "files");
     if (!files || !files->is_array())
-        return jsonError(QStringLiteral("files: обязательное поле"), 400);
+        return jsonError(QStringLiteral("files: ожидается список"), 400);
     const QString yearDir = callerYearDirectory(context, request);
     const QString canonicalYearDir = QFileInfo(yearDir).canonicalFilePath();
     struct Pending {
