@@ -300,3 +300,20 @@ TEST_P(SummaryFormsExcelTest, ACheckWithLinesNotComputedExplainsThem)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось вычислить %1 из %2 записей.").arg(notComputed).arg(lines)));
     EXPECT_EQ(buttons, QStringList{QStringLiteral("ОК")});
 }
+
+// A composition that cannot be read ends the command with its notice; no
+// folder is asked and the screen is free again.
+TEST_P(SummaryFormsExcelTest, AnUnreadableCompositionSaysSoAndAsksNothing)
+{
+    auto &s = open(year().ids().summaryReport);
+    s.select(tableTreeKey(year().ids().formF11, year().ids().tableF11_1000));
+    year().main().execute(QStringLiteral("ALTER TABLE administration RENAME TO administration_away"));
+    run([&] { s.exportEntireFormIncomingUnitsToExcel(); });
+    const QString failed = notice();
+    run([&] { s.exportTableByIncomingUnitsToExcel(); });
+    year().main().execute(QStringLiteral("ALTER TABLE administration_away RENAME TO administration"));
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("Вывод в Excel: "))) << failed.toStdString();
+    EXPECT_TRUE(notice().startsWith(QStringLiteral("Вывод в Excel: ")));
+    EXPECT_EQ(folderAsked, 0);
+    EXPECT_TRUE(opened.isEmpty());
+}
