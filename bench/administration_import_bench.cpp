@@ -11,6 +11,8 @@
 #include "support/fake_nsi_service.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -109,7 +111,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "features/administration/presentation/administration_view_model.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
 
+#include "bench_report.h"
+
 #include <QApplication>
 #include <QPixmap>
 
@@ -98,7 +100,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "dumptool/mdb_access_engine.h"
 #include "dumptool/year_dump.h"
 
+#include "bench_report.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     return 0;
 }

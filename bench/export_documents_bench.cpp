@@ -1,6 +1,8 @@
 // A read-only table of 2,000 rows and 60 columns printed to Excel and Word.
 #include "shared/services/export/office_table_documents.h"
 
+#include "bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -57,4 +59,12 @@ BENCHMARK(BM_ReadOnlyTableToDocx)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

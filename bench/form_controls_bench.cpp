@@ -17,6 +17,8 @@
 #include "features/form_controls/domain/controls_ovt_codec.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -220,4 +222,12 @@ BENCHMARK(BM_ListReload_BareStatement)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OvtImport)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OvtImport_BareInsertLoop)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

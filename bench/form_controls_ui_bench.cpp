@@ -12,6 +12,8 @@
 #include "features/form_controls/presentation/form_controls_view_model.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QPixmap>
@@ -86,7 +88,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

@@ -395,7 +395,10 @@ void BM_BuildGridData(benchmark::State &state)
     Bench &b = bench();
     const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
     for (auto _ : state) {
-        auto data = FormTableWorksheetDataBuilder::build(context->cellValues, {}, context->layout);
+        FormulaCellTable cells(context->layout.totalColumns + 2, context->layout.totalRows + 2);
+        for (const StoredCell &c : context->cellValues)
+            cells.set(c.column, c.row, c.value);
+        auto data = FormTableWorksheetDataBuilder::build(cells, {}, context->layout);
         benchmark::DoNotOptimize(data->valueCount());
     }
 }

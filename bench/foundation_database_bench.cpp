@@ -7,6 +7,8 @@
 #include "core/database/year_sqlite_databases.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -179,4 +181,12 @@ BENCHMARK(BM_ReadCellsBareSqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

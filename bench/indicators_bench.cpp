@@ -13,6 +13,8 @@
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 
+#include "bench_report.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -264,4 +266,12 @@ BENCHMARK(BM_MatrixBareGroupedReads)->Unit(benchmark::kMillisecond)->Iterations(
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,6 +15,8 @@
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -421,4 +423,12 @@ BENCHMARK(BM_StructureReadsBare)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

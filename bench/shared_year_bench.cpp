@@ -13,6 +13,8 @@
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 
+#include "bench_report.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -243,7 +245,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

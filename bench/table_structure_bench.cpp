@@ -10,6 +10,8 @@
 #include "features/table_structure/data/local_table_axis_mutation_planner.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -249,4 +251,12 @@ BENCHMARK(BM_FormulaScan)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,8 @@
 // ticking the root of a cascade tree rebuilds every row.
 #include "shared/presentation/tree/orvanta_tree_view.h"
 
+#include "bench_report.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -116,7 +118,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

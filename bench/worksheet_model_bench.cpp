@@ -4,6 +4,8 @@
 #include "worksheet/core/geometry/span_list.h"
 #include "worksheet/core/models/cell_format.h"
 
+#include "bench_report.h"
+
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
@@ -136,9 +138,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
     benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,8 @@
 #include "shared/services/export/zip_bytes.h"
 #include "support/fixture_year.h"
 
+#include "bench_report.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -297,4 +299,12 @@ BENCHMARK(BM_InstallYearPack)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_report::addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    bench_report::printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}

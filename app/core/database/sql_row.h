@@ -55,3 +55,15 @@ private:
 };
 
 using SqlRows = QList<SqlRow>;
+
+// One value of a query row read as a number, as SQLite stored it: integers
+// and reals as they are, anything else (null, text, blob) only by its kind.
+struct SqlNumber {
+    enum class Type : quint8 { null, integer, real, other };
+    Type type = Type::null;
+    qint64 integer = 0;
+    double real = 0.0;
+
+    bool isNumber() const { return type == Type::integer || type == Type::real; }
+    double toDouble() const { return type == Type::integer ? double(integer) : real; }
+};

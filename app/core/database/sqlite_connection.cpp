@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -557,6 +558,48 @@ void SqliteConnection::queryChunks(const QString &sql, const QVariantList &args,
     bindAll(stmt, args, sql);
     SqlRows rows;
     stepAll(stmt, sql, &rows, &onChunk, std::max<qsizetype>(1, chunkSize));
+}
+
+void SqliteConnection::queryNumbers(const QString &sql, const QVariantList &args,
+                                    const std::function<void(const SqlNumber *values, int count)> &onRow)
+{
+    sqlite3_stmt *stmt = prepareCached(sql);
+    if (!stmt)
+        return;
+    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
+        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Запрос должен быть одним оператором"),
+                                        sql.simplified());
+    ResetGuard guard{stmt};
+    bindAll(stmt, args, sql);
+    const int columnCount = sqlite3_column_count(stmt);
+    std::vector<SqlNumber> numbers(static_cast<size_t>(columnCount));
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail(rc, sql);
+        for (int c = 0; c < columnCount; ++c) {
+            SqlNumber &n = numbers[size_t(c)];
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                n.type = SqlNumber::Type::integer;
+                n.integer = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                n.type = SqlNumber::Type::real;
+                n.real = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_NULL:
+                n.type = SqlNumber::Type::null;
+                break;
+            default:
+                n.type = SqlNumber::Type::other;
+                break;
+            }
+        }
+        onRow(numbers.data(), columnCount);
+    }
 }
 
 qint64 SqliteConnection::insert(const QString &sql, const QVariantList &args)

@@ -63,6 +63,9 @@ public:
     // the same statement text on this connection.
     void queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
                      const std::function<void(const SqlRows &)> &onChunk);
+    // The rows read as numbers without variants (LocalDatabase::queryNumbers).
+    void queryNumbers(const QString &sql, const QVariantList &args,
+                      const std::function<void(const SqlNumber *values, int count)> &onRow);
     qint64 insert(const QString &sql, const QVariantList &args);
     qint64 update(const QString &sql, const QVariantList &args);
     qint64 batch(const QString &sql, const QList<QVariantList> &argLists);

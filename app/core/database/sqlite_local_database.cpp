@@ -47,6 +47,14 @@ void SqliteLocalDatabase::queryChunks(const QString &sql, const QVariantList &ar
     _executor->queryChunks(sql, args, chunkSize, onChunk);
 }
 
+void SqliteLocalDatabase::queryNumbers(const QString &sql, const QVariantList &args,
+                                       const std::function<void(const SqlNumber *values, int count)> &onRow)
+{
+    ensureUsable();
+    std::lock_guard lock(_executor->mutex());
+    _executor->queryNumbers(sql, args, onRow);
+}
+
 qint64 SqliteLocalDatabase::rawInsert(const QString &sql, const QVariantList &args)
 {
     ensureUsable();

@@ -18,6 +18,8 @@ public:
     SqlRows rawQuery(const QString &sql, const QVariantList &args = {}) override;
     void queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
                      const std::function<void(const SqlRows &)> &onChunk) override;
+    void queryNumbers(const QString &sql, const QVariantList &args,
+                      const std::function<void(const SqlNumber *values, int count)> &onRow) override;
     qint64 rawInsert(const QString &sql, const QVariantList &args = {}) override;
     qint64 rawUpdate(const QString &sql, const QVariantList &args = {}) override;
     qint64 rawDelete(const QString &sql, const QVariantList &args = {}) override;

@@ -18,6 +18,8 @@ public:
     // Values keyed "<column>_<row>" as the store keeps them; keys that are
     // not such a pair are ignored.
     FormulaCellTable(const FormulaCellValues &values, int totalColumns, int totalRows);
+    // An empty table of that size, to be filled by set().
+    FormulaCellTable(int totalColumns, int totalRows) : FormulaCellTable(FormulaCellValues(), totalColumns, totalRows) {}
 
     void set(qint64 column, qint64 row, double value);
     // The stored value, 0 when none.
@@ -28,6 +30,29 @@ public:
         if (column < 0 || column >= _columns || row < 0 || row >= _rows)
             return 0.0;
         return _values[size_t(row) * size_t(_columns) + size_t(column)];
+    }
+
+    // Whether set() keeps the cell (a dense table drops cells outside it).
+    bool holds(qint64 column, qint64 row) const
+    {
+        return !_dense || (column >= 0 && column < _columns && row >= 0 && row < _rows);
+    }
+    // Calls f(column, row, value) for every cell that is not 0.
+    template <typename F>
+    void forEachNonZero(F &&f) const
+    {
+        if (!_dense) {
+            for (auto it = _sparse.cbegin(); it != _sparse.cend(); ++it)
+                if (it.value() != 0.0)
+                    f(qint64(qint32(quint32(it.key() >> 32))), qint64(qint32(quint32(it.key() & 0xffffffffu))), it.value());
+            return;
+        }
+        for (qint64 row = 0; row < _rows; ++row) {
+            const double *line = _values.data() + size_t(row) * size_t(_columns);
+            for (qint64 column = 0; column < _columns; ++column)
+                if (line[column] != 0.0)
+                    f(column, row, line[column]);
+        }
     }
 
     // What a compiled check reads directly: the array and a cell's place in

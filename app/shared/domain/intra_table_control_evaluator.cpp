@@ -179,8 +179,40 @@ std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QS
     inner = inner.mid(markerSize).trimmed();
     if (inner.size() >= 2 && inner.startsWith(QLatin1Char('[')) && inner.endsWith(QLatin1Char(']')))
         inner = inner.mid(1, inner.size() - 2).trimmed();
-    const QString expanded = parser.expandListSpec(inner);
     const QString marker = rows ? QStringLiteral("СТР") : QStringLiteral("ГР");
+    // A single range («СТР[1..10000]», the usual cycle over a long table)
+    // gives its lines straight from its bounds: the same lines the written
+    // out list gives, without writing and splitting thousands of numbers.
+    if (const qsizetype dots = inner.indexOf(QStringLiteral("..")); dots >= 0 && !inner.contains(QLatin1Char(','))) {
+        const std::optional<qint64> from = formula_term::readInteger(QStringView(inner).left(dots));
+        const std::optional<qint64> to = formula_term::readInteger(QStringView(inner).mid(dots + 2));
+        if (from && to) {
+            const qint64 span = *to >= *from ? *to - *from : *from - *to;
+            if (span >= FormulaParserService::kMaxListItems)
+                return none();
+            const qint64 step = *to >= *from ? 1 : -1;
+            lines.reserve(size_t(span) + 1);
+            constexpr qint64 kPlainListLimit = 1000000000000000; // a list item of up to 15 digits reads alone
+            for (qint64 v = *from;; v += step) {
+                CycleLine line;
+                line.rowItem = rows;
+                // As plainNumber reads the written item: up to 18 digits, no sign.
+                if (v >= 0 && v < 1000000000000000000)
+                    line.number = v;
+                else
+                    line.item = marker + QString::number(v);
+                if (v >= 0 && v < kPlainListLimit)
+                    line.list.push_back(v);
+                else
+                    line.list = formula_term::listItemsOf(QString::number(v));
+                lines.push_back(std::move(line));
+                if (v == *to)
+                    break;
+            }
+            return lines;
+        }
+    }
+    const QString expanded = parser.expandListSpec(inner);
     QStringView rest(expanded);
     while (true) {
         const qsizetype comma = rest.indexOf(QLatin1Char(','));

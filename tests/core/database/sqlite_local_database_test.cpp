@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -63,6 +64,46 @@ TEST_F(SqliteLocalDatabaseTest, ValuesRoundTripWithTheirTypes)
     }
     // An empty text is stored as text, not as NULL.
     EXPECT_EQ(_db->rawQuery("SELECT COUNT(*) AS n FROM t WHERE v IS NULL").value(0).toInt("n"), 1);
+}
+
+TEST_F(SqliteLocalDatabaseTest, NumberRowsReadEachValueByItsKind)
+{
+    using Type = SqlNumber::Type;
+    const struct {
+        QVariant bound;
+        Type type;
+        double number;
+    } cases[] = {
+        {QVariant(), Type::null, 0},
+        {QVariant(qint64(1) << 53), Type::integer, double(qint64(1) << 53)},
+        {QVariant(-7), Type::integer, -7},
+        {QVariant(2.5), Type::real, 2.5},
+        {QVariant(QStringLiteral("12")), Type::other, 0},
+        {QVariant(QByteArray("\1", 1)), Type::other, 0},
+    };
+    for (const auto &c : cases)
+        _db->rawInsert("INSERT INTO t (v) VALUES (?)", {c.bound});
+    int row = 0;
+    _db->queryNumbers("SELECT id, v FROM t WHERE id > ? ORDER BY id", {0}, [&](const SqlNumber *v, int count) {
+        ASSERT_EQ(count, 2);
+        ASSERT_LT(row, int(std::size(cases)));
+        EXPECT_EQ(v[0].type, Type::integer);
+        EXPECT_EQ(v[0].integer, row + 1);
+        EXPECT_EQ(v[1].type, cases[row].type) << row;
+        EXPECT_EQ(v[1].isNumber(), cases[row].type == Type::integer || cases[row].type == Type::real) << row;
+        if (v[1].isNumber())
+            EXPECT_EQ(v[1].toDouble(), cases[row].number) << row;
+        ++row;
+    });
+    EXPECT_EQ(row, int(std::size(cases)));
+    // A failing statement and a throwing callback leave the statement usable.
+    EXPECT_THROW(_db->queryNumbers("SELECT nothing FROM t", {}, [](const SqlNumber *, int) {}), AppError);
+    EXPECT_THROW(_db->queryNumbers("SELECT id FROM t", {},
+                                   [](const SqlNumber *, int) { throw AppError::state(QStringLiteral("стоп")); }),
+                 AppError);
+    int again = 0;
+    _db->queryNumbers("SELECT id FROM t", {}, [&](const SqlNumber *, int) { ++again; });
+    EXPECT_EQ(again, int(std::size(cases)));
 }
 
 TEST_F(SqliteLocalDatabaseTest, RowsAnswerByNameAndKeepColumnOrder)

@@ -122,7 +122,7 @@ TEST(FormDataEntryWire, FillContextAndNavigation)
 
     FormTableFillContext full;
     full.layout.tableId = 3;
-    full.cellValues = {{"3_4", 12.0}};
+    full.cellValues = {{3, 4, 12.0}};
     full.navItems = {{3, "Ф30", "(1000)", "Штаты"}, {4, "Ф30", "(2000)", ""}};
     full.screenTitle = "Ф30 (1000)";
     full.formId = 2;

@@ -47,7 +47,7 @@ TEST_P(FormTableFillContractTest, FillContextOfAnOrganisationAndOfASummaryReport
 
     const auto summary = section().loadSummaryTableFillContext(ids().summaryReport, ids().tableF11_1000, kYear);
     ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->cellValues, (CellValueMap{{QStringLiteral("4_4"), 18}}));
+    EXPECT_EQ(summary->cellValues, (StoredCells{{4, 4, 18}}));
     EXPECT_FALSE(summary->formId);
     EXPECT_FALSE(summary->hospitalTitle);
     // The summary navigates like its first node, a territory of no type.

@@ -2,6 +2,8 @@
 // the selection's title tints, which must stay inside the title bands (a
 // notice over the data area has the grid draw all of it again).
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "worksheet/core/data/data_change_event.h"
 
 #include <QCoreApplication>
@@ -38,12 +40,28 @@ TEST(FormTableWorksheetDataBuilderTest, StoredValuesLandAtTheirGridCellsAndOther
     EXPECT_FALSE(data->valueAt(CellCoordinate(0, 0)));
     EXPECT_FALSE(data->valueAt(CellCoordinate(4, 3)));
     EXPECT_EQ(data->valueCount(), 3);
+
+    // The same values by stored column and row make the same grid.
+    FormulaCellTable dense(layout().totalColumns + 2, layout().totalRows + 2);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (const auto at = parseCellValueKey(it.key()))
+            dense.set(at->first, at->second, it.value());
+    const auto fromDense = FormTableWorksheetDataBuilder::build(dense, {}, layout());
+    EXPECT_EQ(fromDense->valueCount(), data->valueCount());
+    for (int row = 0; row < layout().totalRows; ++row)
+        for (int column = 0; column < layout().totalColumns; ++column) {
+            const CellValue *a = data->valueAt(CellCoordinate(row, column));
+            const CellValue *b = fromDense->valueAt(CellCoordinate(row, column));
+            ASSERT_EQ(bool(a), bool(b)) << row << " " << column;
+            if (a && a->isNumber())
+                EXPECT_DOUBLE_EQ(a->numberValue(), b->numberValue()) << row << " " << column;
+        }
 }
 
 TEST(FormTableWorksheetDataBuilderTest, SelectionTintNoticesStayInsideTheTitleBands)
 {
     const FormTableLayoutForEntry l = layout();
-    const auto data = FormTableWorksheetDataBuilder::build({}, {}, l);
+    const auto data = FormTableWorksheetDataBuilder::build(CellValueMap(), {}, l);
     QList<CellRange> notices;
     auto subscription = data->changes().listen(qApp, [&](const DataChangeEvent &event) {
         if (event.range)

@@ -328,4 +328,38 @@ TEST(IntraTableControlEvaluatorTest, CompiledChecksReportWhatTheGeneralOnesDo)
     EXPECT_GT(passed, 100) << "many generated controls pass, so the compiled way decides them";
 }
 
+TEST(IntraTableControlEvaluatorTest, ARangeCycleReadsAsItsListWrittenOut)
+{
+    // A cycle that is one range takes a shorter way to its lines; the list
+    // written out still takes the general one, so the two must agree line by
+    // line. "==" fails on every line, so every line is reported.
+    const struct {
+        const char *range;
+        const char *list;
+    } cases[] = {
+        {"СТР[1..4]", "СТР[1,2,3,4]"},   {"СТР[4..1]", "СТР[4,3,2,1]"},  {"ГР[2..5]", "ГР[2,3,4,5]"},
+        {"стр 2..3", "стр 2,3"},          {"СТР[ 2 .. 3 ]", "СТР[2,3]"}, {"СТР[+1..2]", "СТР[1,2]"},
+        {"СТР[-1..1]", "СТР[-1,0,1]"},    {"ГР[0..2]", "ГР[0,1,2]"},     {"СТР[3..3]", "СТР[3]"},
+        {"СТР[1..100001]", "СТР[]"},      {"СТР[1..x]", "СТР[1..x,]"},   {"СТР[01..02]", "СТР[1,2]"},
+    };
+    FormulaCellValues values;
+    for (int c = 2; c <= 6; ++c)
+        for (int r = 1; r <= 10; ++r)
+            values.insert(key(c, r), c * 10 + r);
+    for (const auto &c : cases) {
+        for (const char *left : {"ГР3", "ГР4+СТР1ГР5", "ГР[3,4]"}) {
+            const auto a = run({rule(left, "==", "ГР5", QString::fromUtf8(c.range))}, values);
+            const auto b = run({rule(left, "==", "ГР5", QString::fromUtf8(c.list))}, values);
+            ASSERT_EQ(a.size(), b.size()) << c.range << " " << left;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].cycleLabel, b[i].cycleLabel) << c.range;
+                EXPECT_EQ(a[i].digits, b[i].digits) << c.range;
+                EXPECT_EQ(a[i].notComputed, b[i].notComputed) << c.range;
+                EXPECT_EQ(a[i].leftCellKeys, b[i].leftCellKeys) << c.range;
+                EXPECT_EQ(a[i].rightCellKeys, b[i].rightCellKeys) << c.range;
+            }
+        }
+    }
+}
+
 } // namespace

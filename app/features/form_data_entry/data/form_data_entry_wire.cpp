@@ -181,7 +181,7 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
     if (const Json *layout = strictObject(json, "layout"))
         c.layout = formTableLayoutForEntryFromJson(*layout);
     if (const Json *values = strictList(json, "cellValues"))
-        c.cellValues = cellValuesFromJsonList(*values);
+        c.cellValues = storedCellsFromJsonList(*values);
     if (const Json *items = strictList(json, "navItems")) {
         for (const Json &e : *items)
             if (e.is_object())
@@ -199,7 +199,7 @@ Json formTableFillContextToJson(const FormTableFillContext &context)
 {
     Json j = Json::object();
     j["layout"] = formTableLayoutForEntryToJson(context.layout);
-    j["cellValues"] = cellValuesMapToJsonList(context.cellValues);
+    j["cellValues"] = storedCellsToJsonList(context.cellValues);
     Json items = Json::array();
     for (const FormDataTableNavItem &n : context.navItems)
         items.push_back(formDataTableNavItemToJson(n));
@@ -224,6 +224,27 @@ CellValueMap cellValuesFromJsonList(const Json &list)
     for (const Json &e : list)
         if (const auto cell = readCellElement(e))
             out.insert(QString::number(cell->column) + QLatin1Char('_') + QString::number(cell->row), cell->value);
+    return out;
+}
+
+StoredCells storedCellsFromJsonList(const Json &list)
+{
+    StoredCells out;
+    if (!list.is_array())
+        return out;
+    out.reserve(qsizetype(list.size()));
+    for (const Json &e : list)
+        if (const auto cell = readCellElement(e))
+            out.append({cell->column, cell->row, cell->value});
+    return out;
+}
+
+Json storedCellsToJsonList(const StoredCells &cells)
+{
+    Json out = Json::array();
+    out.get_ref<Json::array_t &>().reserve(size_t(cells.size()));
+    for (const StoredCell &c : cells)
+        out.push_back(Json{{"column", c.column}, {"row", c.row}, {"value", c.value}});
     return out;
 }
 

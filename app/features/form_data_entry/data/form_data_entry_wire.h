@@ -41,6 +41,9 @@ Json formTableFillContextToJson(const FormTableFillContext &context);
 CellValueMap cellValuesFromJsonList(const Json &list);
 // Keys that are not "<integer>_<integer>" are skipped.
 Json cellValuesMapToJsonList(const CellValueMap &values);
+// The same list read into and written from stored cells, element by element.
+StoredCells storedCellsFromJsonList(const Json &list);
+Json storedCellsToJsonList(const StoredCells &cells);
 
 // {"changes": [...]}: element order and repeats kept.
 QList<CellValueChange> cellChangesFromJsonBody(const Json &body);

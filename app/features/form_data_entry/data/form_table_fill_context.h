@@ -12,7 +12,7 @@
 // summary report in one answer.
 struct FormTableFillContext {
     FormTableLayoutForEntry layout;
-    CellValueMap cellValues;
+    StoredCells cellValues;
     QList<FormDataTableNavItem> navItems;
     QString screenTitle = QStringLiteral("Таблица");
     std::optional<qint64> formId;

@@ -75,6 +75,31 @@ CellValueMap cellRows(const SqlRows &rows)
     return out;
 }
 
+// The cells of a "column", "row", data query read straight into the list,
+// with the same type rules as cellRows.
+StoredCells storedCells(LocalDatabase &db, const QString &sql, const QVariantList &args)
+{
+    StoredCells out;
+    db.queryNumbers(sql, args, [&out](const SqlNumber *v, int count) {
+        if (count < 3)
+            throw AppError::state(QStringLiteral("Ячейки таблицы: ожидалось три столбца"));
+        if (v[0].type != SqlNumber::Type::integer)
+            throw AppError::state(QStringLiteral("Столбец column: ожидалось целое число"));
+        if (v[1].type != SqlNumber::Type::integer)
+            throw AppError::state(QStringLiteral("Столбец row: ожидалось целое число"));
+        if (!v[2].isNumber())
+            throw AppError::state(QStringLiteral("Столбец data: ожидалось число"));
+        out.append({v[0].integer, v[1].integer, v[2].toDouble()});
+    });
+    return out;
+}
+
+const QString kSelectDataCells = QStringLiteral(
+    "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?");
+const QString kSelectSummaryCells =
+    QStringLiteral("SELECT \"column\", \"row\", data FROM summary_data WHERE summary_report_id = ? AND "
+                   "report_id = ? AND year = ? AND table_id = ?");
+
 QList<CellValueChange> changesFromMap(const CellValueMap &values)
 {
     QList<CellValueChange> changes;
@@ -197,17 +222,12 @@ LocalFormDataEntryRepository::LocalFormDataEntryRepository(LocalDatabase &main, 
 
 CellValueMap LocalFormDataEntryRepository::loadCellValues(qint64 hospitalId, qint64 tableId, int year)
 {
-    return cellRows(_userData.rawQuery(QStringLiteral("SELECT \"column\", \"row\", data FROM \"data\" WHERE "
-                                                      "hospital_id = ? AND year = ? AND table_id = ?"),
-                                       {hospitalId, year, tableId}));
+    return cellRows(_userData.rawQuery(kSelectDataCells, {hospitalId, year, tableId}));
 }
 
 CellValueMap LocalFormDataEntryRepository::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year)
 {
-    return cellRows(_userData.rawQuery(
-        QStringLiteral("SELECT \"column\", \"row\", data FROM summary_data WHERE summary_report_id = ? AND "
-                       "report_id = ? AND year = ? AND table_id = ?"),
-        {summaryReportId, 0, year, tableId}));
+    return cellRows(_userData.rawQuery(kSelectSummaryCells, {summaryReportId, 0, year, tableId}));
 }
 
 QMap<qint64, CellValueMap> LocalFormDataEntryRepository::loadDataCellValuesForHospitals(
@@ -389,7 +409,7 @@ std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillC
         context.tableName = names->tableName;
     }
     context.hospitalTitle = loadAdministrationTitle(hospitalId);
-    context.cellValues = loadCellValues(hospitalId, tableId, year);
+    context.cellValues = storedCells(_userData, kSelectDataCells, {hospitalId, year, tableId});
     return context;
 }
 
@@ -407,7 +427,7 @@ std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadSummaryTab
         context.formName = names->formName;
         context.tableName = names->tableName;
     }
-    context.cellValues = loadSummaryCellValues(summaryReportId, tableId, year);
+    context.cellValues = storedCells(_userData, kSelectSummaryCells, {summaryReportId, 0, year, tableId});
     return context;
 }
 

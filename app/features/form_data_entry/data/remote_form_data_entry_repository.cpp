@@ -101,7 +101,7 @@ CellValueMap RemoteFormDataEntryRepository::loadCellValues(qint64 hospitalId, qi
 CellValueMap RemoteFormDataEntryRepository::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year)
 {
     const auto context = loadSummaryTableFillContext(summaryReportId, tableId, year);
-    return context ? context->cellValues : CellValueMap();
+    return context ? cellValueMapOf(context->cellValues) : CellValueMap();
 }
 
 QMap<qint64, CellValueMap> RemoteFormDataEntryRepository::loadDataCellValuesForHospitals(const QList<qint64> &,

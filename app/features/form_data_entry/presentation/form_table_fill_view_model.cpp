@@ -5,6 +5,7 @@
 #include "core/utils/app_error.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
@@ -213,15 +214,62 @@ void FormTableFillViewModel::readTable()
 
 void FormTableFillViewModel::setValues(const CellValueMap &values)
 {
-    _values.clear();
-    FormulaCellValues hashed;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        if (!FormTableEntryNumber::isZero(*it)) {
-            _values.insert(it.key(), *it);
-            hashed.insert(it.key(), *it);
-        }
-    if (_layout)
-        _cellTable = std::make_shared<FormulaCellTable>(hashed, _layout->totalColumns + 2, _layout->totalRows + 2);
+    StoredCells cells;
+    cells.reserve(values.size());
+    CellValueMap unreadable;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (const auto key = parseCellValueKey(it.key()))
+            cells.append({key->first, key->second, *it});
+        else if (!FormTableEntryNumber::isZero(*it))
+            unreadable.insert(it.key(), *it);
+    }
+    setValues(cells);
+    _outsideValues.insert(unreadable);
+}
+
+void FormTableFillViewModel::setValues(const StoredCells &cells)
+{
+    _keyedValues.reset();
+    _outsideValues.clear();
+    _cellTable = _layout ? std::make_shared<FormulaCellTable>(_layout->totalColumns + 2, _layout->totalRows + 2)
+                         : nullptr;
+    for (const StoredCell &c : cells) {
+        if (FormTableEntryNumber::isZero(c.value))
+            continue;
+        if (_cellTable && _cellTable->holds(c.column, c.row))
+            _cellTable->set(c.column, c.row, c.value);
+        else
+            _outsideValues.insert(cellKey(c.column, c.row), c.value);
+    }
+}
+
+void FormTableFillViewModel::putStoredValue(qint64 column, qint64 row, double value, const QString &key)
+{
+    const bool zero = FormTableEntryNumber::isZero(value);
+    if (_cellTable && _cellTable->holds(column, row)) {
+        _cellTable->set(column, row, zero ? 0.0 : value);
+    } else if (zero) {
+        _outsideValues.remove(key);
+    } else {
+        _outsideValues.insert(key, value);
+    }
+    if (_keyedValues) {
+        if (zero)
+            _keyedValues->remove(key);
+        else
+            _keyedValues->insert(key, value);
+    }
+}
+
+const CellValueMap &FormTableFillViewModel::storedValues() const
+{
+    if (!_keyedValues) {
+        _keyedValues.emplace(_outsideValues);
+        if (_cellTable)
+            _cellTable->forEachNonZero(
+                [this](qint64 column, qint64 row, double value) { _keyedValues->insert(cellKey(column, row), value); });
+    }
+    return *_keyedValues;
 }
 
 // --- View preferences -------------------------------------------------------
@@ -255,7 +303,9 @@ double FormTableFillViewModel::storedValue(qint64 column, qint64 row) const
 {
     // The dense copy answers without building the key: a pasted block
     // compares thousands of cells on the UI thread.
-    return _cellTable ? _cellTable->at(column, row) : _values.value(cellKey(column, row), 0.0);
+    if (_cellTable && _cellTable->holds(column, row))
+        return _cellTable->at(column, row);
+    return _outsideValues.value(cellKey(column, row), 0.0);
 }
 
 std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, int gridColumn, double value) const
@@ -445,20 +495,14 @@ void FormTableFillViewModel::applyWrittenPatches(const QList<FormTableCellPatch>
     const qsizetype end = std::min(from + kCellsPerTurn, patches.size());
     for (qsizetype i = from; i < end; ++i) {
         const FormTableCellPatch &p = patches[i];
-        const bool zero = FormTableEntryNumber::isZero(p.value);
-        if (zero)
-            _values.remove(p.key);
-        else
-            _values.insert(p.key, p.value);
-        if (_cellTable)
-            _cellTable->set(p.column, p.row, zero ? 0.0 : p.value);
+        putStoredValue(p.column, p.row, p.value, p.key);
     }
     if (end < patches.size()) {
         QTimer::singleShot(0, this, [this, patches, end, next] { applyWrittenPatches(patches, end, next); });
         return;
     }
     if (_plannedGrid)
-        _shownValues = _plannedGrid->shownValues(_values);
+        _shownValues = _plannedGrid->shownValues(storedValues());
     emit persisted(true);
     if (!(_editingProbe && _editingProbe()))
         scheduleControlRecheck();
@@ -1015,7 +1059,7 @@ void FormTableFillViewModel::setStructureDraft(std::optional<AxisMutationBatch> 
     if (_structureDraft && _layout) {
         _plannedGrid = AxisMutationPlannedGrid::build(*_layout, *_structureDraft);
         _shownLayout = _plannedGrid->layout;
-        _shownValues = _plannedGrid->shownValues(_values);
+        _shownValues = _plannedGrid->shownValues(storedValues());
     }
     emit structureDraftChanged();
 }

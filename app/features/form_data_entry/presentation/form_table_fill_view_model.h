@@ -71,7 +71,11 @@ public:
     // The layout and values as shown: the planned grid while a structure
     // draft is open, else the stored table.
     const std::optional<FormTableLayoutForEntry> &layout() const { return _plannedGrid ? _shownLayout : _layout; }
-    const CellValueMap &values() const { return _plannedGrid ? _shownValues : _values; }
+    const CellValueMap &values() const { return _plannedGrid ? _shownValues : storedValues(); }
+    // The stored values by stored column and row, as the grid is built from
+    // them; none while a structure draft is shown (values() then) or before
+    // the table is read.
+    const FormulaCellTable *storedCellTable() const { return _plannedGrid ? nullptr : _cellTable.get(); }
     const std::optional<FormTableLayoutForEntry> &storedLayout() const { return _layout; }
     const QList<FormDataTableNavItem> &navItems() const { return _navItems; }
     std::optional<int> year() const { return _year; }
@@ -248,6 +252,11 @@ private:
     void runControlRecheckWhenIdle();
     void syncHighlightSets();
     void setValues(const CellValueMap &values);
+    void setValues(const StoredCells &cells);
+    void putStoredValue(qint64 column, qint64 row, double value, const QString &key);
+    // The stored values keyed, built when first asked for and then kept in
+    // step with every save.
+    const CellValueMap &storedValues() const;
 
     std::shared_ptr<const AppContext> _context;
     FormTableFillScreenParams _params;
@@ -261,9 +270,11 @@ private:
     std::optional<QString> _loadError;
     QString _screenTitle = QStringLiteral("Таблица");
     std::optional<FormTableLayoutForEntry> _layout;
-    CellValueMap _values;
-    // The same values in the evaluator's form, kept in step with every save.
+    // The stored values in the evaluator's form, kept in step with every
+    // save; what the table holds outside its grid is kept beside it, keyed.
     std::shared_ptr<FormulaCellTable> _cellTable;
+    CellValueMap _outsideValues;
+    mutable std::optional<CellValueMap> _keyedValues;
     std::optional<int> _year;
     std::optional<QString> _formName;
     std::optional<QString> _tableName;

@@ -656,8 +656,11 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     QObject::disconnect(_raiseWatch);
     _ownNotices.clear();
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
-    _worksheetData = FormTableWorksheetDataBuilder::build(
-        _viewModel->values(), [this](int r, int c) { return controlTintForDataCell(r, c); }, *layout());
+    const auto tint = [this](int r, int c) { return controlTintForDataCell(r, c); };
+    if (const FormulaCellTable *stored = _viewModel->storedCellTable())
+        _worksheetData = FormTableWorksheetDataBuilder::build(*stored, tint, *layout());
+    else
+        _worksheetData = FormTableWorksheetDataBuilder::build(_viewModel->values(), tint, *layout());
     _violationTintedKeys = _viewModel->leftHighlightKeys() + _viewModel->rightHighlightKeys();
     _committedTexts.clear();
     // The store hands its notices out later, and a user's change may be

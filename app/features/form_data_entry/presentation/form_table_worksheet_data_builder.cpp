@@ -78,29 +78,19 @@ QString FormTableWorksheetDataBuilder::numberFormatCode(const FormTableLayoutFor
     return layout.floatType ? QStringLiteral("0.00") : QStringLiteral("0");
 }
 
-std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const CellValueMap &values,
-                                                                        const TintFunction &tint,
-                                                                        const FormTableLayoutForEntry &layout)
+namespace {
+
+// storedAt(gridRow, gridColumn), both 1-based, gives the stored value of a
+// data cell, 0 when none.
+template <typename StoredAt>
+std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const FormTableWorksheetDataBuilder::TintFunction &tint,
+                                               const FormTableLayoutForEntry &layout)
 {
+    using Builder = FormTableWorksheetDataBuilder;
     const int rows = std::max(layout.totalRows, 0);
     const int columns = std::max(layout.totalColumns, 0);
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
-    const CellFormat numberFormat(CellFormatType::number, numberFormatCode(layout));
-    // The stored values placed by grid cell once, rather than a key built
-    // and looked up for every cell of the data area.
-    const int dataRows = std::max(rows - layout.fixedRows, 0);
-    const int dataColumns = std::max(columns - layout.fixedColumns, 0);
-    std::vector<std::optional<double>> stored(size_t(dataRows) * size_t(dataColumns));
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        const qsizetype cut = it.key().indexOf(u'_');
-        if (cut <= 0)
-            continue;
-        bool okColumn = false, okRow = false;
-        const int column = QStringView(it.key()).left(cut).toInt(&okColumn) - 2 - layout.fixedColumns;
-        const int row = QStringView(it.key()).mid(cut + 1).toInt(&okRow) - 2 - layout.fixedRows;
-        if (okColumn && okRow && row >= 0 && row < dataRows && column >= 0 && column < dataColumns)
-            stored[size_t(row) * size_t(dataColumns) + size_t(column)] = *it;
-    }
+    const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
     data->batchUpdate([&](WorksheetDataBatch &batch) {
         for (int i = 1; i <= rows; ++i) {
             for (int j = 1; j <= columns; ++j) {
@@ -109,20 +99,19 @@ std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const 
                     const QString key = FormTableLayoutForEntry::titleKey(i, j);
                     const QString text = layout.mergedTitleCoverKeys.contains(key) ? QString() : layout.titleAt(i, j);
                     const FormTableTitleCellStyle titleStyle = layout.titleStyleFor(i, j);
-                    batch.setStyle(cell, headerCellStyle(layout, i, j, titleStyle));
+                    batch.setStyle(cell, Builder::headerCellStyle(layout, i, j, titleStyle));
                     if (!text.isEmpty()) {
                         batch.setCell(cell, CellValue::text(text));
-                        batch.setRichText(cell, RichText{TextRun{text, headerTitleTextStyle(titleStyle)}});
+                        batch.setRichText(cell, RichText{TextRun{text, Builder::headerTitleTextStyle(titleStyle)}});
                     }
                     continue;
                 }
                 const std::optional<Argb> background =
                     tint ? tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1) : std::nullopt;
                 batch.setStyle(cell, dataCellStyle(background));
-                const std::optional<double> &value = stored[size_t(i - layout.fixedRows - 1) * size_t(dataColumns)
-                                                            + size_t(j - layout.fixedColumns - 1)];
-                if (value && !FormTableEntryNumber::isZero(*value)) {
-                    batch.setCell(cell, CellValue::number(*value));
+                const double value = storedAt(i, j);
+                if (!FormTableEntryNumber::isZero(value)) {
+                    batch.setCell(cell, CellValue::number(value));
                     batch.setFormat(cell, numberFormat);
                 }
             }
@@ -159,6 +148,42 @@ std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const 
             data->mergeCells(range);
     }
     return data;
+}
+
+} // namespace
+
+std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const CellValueMap &values,
+                                                                        const TintFunction &tint,
+                                                                        const FormTableLayoutForEntry &layout)
+{
+    // The stored values placed by grid cell once, rather than a key built
+    // and looked up for every cell of the data area.
+    const int dataRows = std::max(std::max(layout.totalRows, 0) - layout.fixedRows, 0);
+    const int dataColumns = std::max(std::max(layout.totalColumns, 0) - layout.fixedColumns, 0);
+    std::vector<double> stored(size_t(dataRows) * size_t(dataColumns), 0.0);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const qsizetype cut = it.key().indexOf(u'_');
+        if (cut <= 0)
+            continue;
+        bool okColumn = false, okRow = false;
+        const int column = QStringView(it.key()).left(cut).toInt(&okColumn) - 2 - layout.fixedColumns;
+        const int row = QStringView(it.key()).mid(cut + 1).toInt(&okRow) - 2 - layout.fixedRows;
+        if (okColumn && okRow && row >= 0 && row < dataRows && column >= 0 && column < dataColumns)
+            stored[size_t(row) * size_t(dataColumns) + size_t(column)] = *it;
+    }
+    return buildGrid(
+        [&](int i, int j) {
+            return stored[size_t(i - layout.fixedRows - 1) * size_t(dataColumns) + size_t(j - layout.fixedColumns - 1)];
+        },
+        tint, layout);
+}
+
+std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const FormulaCellTable &values,
+                                                                        const TintFunction &tint,
+                                                                        const FormTableLayoutForEntry &layout)
+{
+    // Stored addresses are the grid's plus one.
+    return buildGrid([&](int i, int j) { return values.at(j + 1, i + 1); }, tint, layout);
 }
 
 QSet<CellCoordinate> FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(const SparseWorksheetData &data,

@@ -2,6 +2,7 @@
 
 #include "features/form_data_entry/data/cell_value_map.h"
 #include "shared/data/form_table_layout_for_entry.h"
+#include "shared/domain/formula_cell_table.h"
 #include "worksheet/core/data/sparse_worksheet_data.h"
 #include "worksheet/core/models/cell_range.h"
 #include "worksheet/core/models/cell_style.h"
@@ -27,6 +28,9 @@ public:
     static constexpr worksheet::Argb kSelectionHeaderTint = 0xFFD7FFFF;
 
     static std::unique_ptr<worksheet::SparseWorksheetData> build(const CellValueMap &values, const TintFunction &tint,
+                                                                 const FormTableLayoutForEntry &layout);
+    // The same from the values by stored column and row, read in place.
+    static std::unique_ptr<worksheet::SparseWorksheetData> build(const FormulaCellTable &values, const TintFunction &tint,
                                                                  const FormTableLayoutForEntry &layout);
 
     // Store cells of the titles that frame the selection (anchors of merged
