@@ -75,6 +75,11 @@ public:
     QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 tableId) override;
     QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
     FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
+    QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,
+                                                                 int year) override;
+    QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,
+                                                                        const QList<qint64> &tableIds,
+                                                                        int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
     std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,

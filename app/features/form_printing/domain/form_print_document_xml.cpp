@@ -37,10 +37,43 @@ bool endsName(QChar ch)
            || ch == QLatin1Char('/') || ch == QLatin1Char('>');
 }
 
+// The first "<…" tag text at or after from: every tag searched for starts
+// with "<", and a search for one character is far quicker than one for a
+// string (cells are mostly run properties and blanks).
+qsizetype findTag(QStringView text, QStringView tag, qsizetype from = 0)
+{
+    const QChar lt = tag.front();
+    const qsizetype last = text.size() - tag.size();
+    for (qsizetype at = text.indexOf(lt, from); at >= 0 && at <= last; at = text.indexOf(lt, at + 1))
+        if (text.mid(at, tag.size()) == tag)
+            return at;
+    return -1;
+}
+
+// Which of "w:tbl", "w:tr", "w:tc" the text after "<" (or after "</")
+// begins with, and its length; -1 for any other name.
+int wordTagKind(QStringView rest, qsizetype &length)
+{
+    if (rest.size() < 4 || rest[0] != QLatin1Char('w') || rest[1] != QLatin1Char(':') || rest[2] != QLatin1Char('t'))
+        return -1;
+    const QChar third = rest[3];
+    if (third == QLatin1Char('r')) {
+        length = 4;
+        return Tr;
+    }
+    if (third == QLatin1Char('c')) {
+        length = 4;
+        return Tc;
+    }
+    if (third == QLatin1Char('b') && rest.size() >= 5 && rest[4] == QLatin1Char('l')) {
+        length = 5;
+        return Tbl;
+    }
+    return -1;
+}
+
 Scan scanWordTags(QStringView xml, bool locateCells)
 {
-    static const QString openTags[3] = {QStringLiteral("w:tbl"), QStringLiteral("w:tr"), QStringLiteral("w:tc")};
-    static const QString closeTags[3] = {QStringLiteral("/w:tbl>"), QStringLiteral("/w:tr>"), QStringLiteral("/w:tc>")};
     Scan scan;
     struct Open {
         Kind kind;
@@ -68,17 +101,13 @@ Scan scanWordTags(QStringView xml, bool locateCells)
             break;
         const QStringView rest = xml.mid(pos + 1);
         if (rest.front() == QLatin1Char('/')) {
-            int kind = -1;
-            for (int k = 0; k < 3; ++k)
-                if (rest.startsWith(closeTags[k])) {
-                    kind = k;
-                    break;
-                }
-            if (kind < 0) {
+            qsizetype length = 0;
+            const int kind = wordTagKind(rest.mid(1), length);
+            if (kind < 0 || rest.size() <= 1 + length || rest[1 + length] != QLatin1Char('>')) {
                 ++pos;
                 continue;
             }
-            const qsizetype end = pos + 1 + closeTags[kind].size();
+            const qsizetype end = pos + 3 + length;
             // The innermost open element of this kind; what was opened inside
             // it and is still open never closed.
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
@@ -91,14 +120,10 @@ Scan scanWordTags(QStringView xml, bool locateCells)
             pos = end;
             continue;
         }
-        int kind = -1;
-        for (int k = 0; k < 3; ++k) {
-            const qsizetype after = pos + 1 + openTags[k].size();
-            if (after < n && rest.startsWith(openTags[k]) && endsName(xml.at(after))) {
-                kind = k;
-                break;
-            }
-        }
+        qsizetype length = 0;
+        int kind = wordTagKind(rest, length);
+        if (kind >= 0 && (pos + 1 + length >= n || !endsName(xml.at(pos + 1 + length))))
+            kind = -1;
         if (kind < 0) {
             ++pos;
             continue;
@@ -262,10 +287,10 @@ QStringView firstCellProperties(QStringView content)
     static const QString close = QStringLiteral("</w:tcPr>");
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = content.indexOf(open, from);
+        const qsizetype at = findTag(content, open, from);
         if (at < 0)
             return {};
-        const qsizetype end = content.indexOf(close, at);
+        const qsizetype end = findTag(content, close, at);
         if (end >= 0)
             return content.mid(at, end + close.size() - at);
         const qsizetype after = at + open.size();
@@ -283,10 +308,10 @@ QStringView firstRunProperties(QStringView content)
 {
     static const QString open = QStringLiteral("<w:rPr");
     static const QString close = QStringLiteral("</w:rPr>");
-    const qsizetype at = content.indexOf(open);
+    const qsizetype at = findTag(content, open);
     if (at < 0)
         return {};
-    const qsizetype end = content.indexOf(close, at);
+    const qsizetype end = findTag(content, close, at);
     if (end < 0)
         return {};
     return content.mid(at, end + close.size() - at);
@@ -294,15 +319,17 @@ QStringView firstRunProperties(QStringView content)
 
 QString replaceCellText(QStringView cellXml, const QString &text)
 {
+    static const QString cellClose = QStringLiteral("</w:tc>");
     const qsizetype openEnd = cellXml.indexOf(QLatin1Char('>'));
-    const qsizetype closeAt = cellXml.lastIndexOf(QStringLiteral("</w:tc>"));
+    // A located cell ends with its closing tag.
+    const qsizetype closeAt =
+        cellXml.endsWith(cellClose) ? cellXml.size() - cellClose.size() : cellXml.lastIndexOf(cellClose);
     if (openEnd < 0 || closeAt < 0 || closeAt < openEnd + 1)
         return cellXml.toString();
     const QStringView content = cellXml.mid(openEnd + 1, closeAt - openEnd - 1);
     const QStringView cellProps = firstCellProperties(content);
     QStringView runProps = firstRunProperties(content);
-    if (runProps.contains(QStringLiteral("<w:p")) || runProps.contains(QStringLiteral("<w:tbl"))
-        || runProps.contains(QStringLiteral("<w:tc")))
+    if (findTag(runProps, u"<w:p") >= 0 || findTag(runProps, u"<w:tbl") >= 0 || findTag(runProps, u"<w:tc") >= 0)
         runProps = {};
     const QString escaped = escapeWordXml(text);
     QString out;
@@ -395,7 +422,8 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
     }
     result.written = int(accepted.size());
     result.xml = spliceXmlRanges(xml, accepted);
-    if (!result.xml.contains(QStringLiteral("</w:document>")))
+    // The closing tag stands at the end: searched from there.
+    if (result.xml.lastIndexOf(QStringLiteral("</w:document>")) < 0)
         throw AppError(QStringLiteral("После заполнения шаблон печати повреждён (нет закрытия document)."),
                        AppError::Kind::InvalidArgument);
     std::stable_sort(result.missedCells.begin(), result.missedCells.end(),

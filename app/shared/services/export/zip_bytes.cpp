@@ -10,6 +10,9 @@
 
 namespace {
 
+// A regular file, read and write for its owner, read for everyone else.
+constexpr zip_uint32_t kEntryMode = 0100644;
+
 AppError zipError(const QString &what, zip_error_t *error)
 {
     return AppError::io(QStringLiteral("ZIP: %1: %2").arg(what, QString::fromUtf8(zip_error_strerror(error))));
@@ -74,6 +77,9 @@ QByteArray buildZipBytes(const QList<std::pair<QString, QByteArray>> &entries)
             throw AppError::io(QStringLiteral("ZIP: %1: %2").arg(name, reason));
         }
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+        // An entry made from memory has no file mode; left at 0, unzip makes
+        // files nobody may read. A document's parts are plain files.
+        zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kEntryMode << 16);
     }
     if (zip_close(archive) < 0) {
         const QString reason = QString::fromUtf8(zip_strerror(archive));
