@@ -90,6 +90,32 @@ LegacyDateTime splitOleDate(double value)
     return out;
 }
 
+// libmdb walks a table's data pages through the usage map of its definition
+// page without looking at it: a damaged definition leaves the map empty (a
+// null pointer it then reads), of a kind it does not know (it warns and stops)
+// or pointing at map pages past the end of the file (it ends the process).
+// The map is checked here before the first row is fetched.
+bool usageMapIsReadable(const MdbHandle *mdb, const MdbTableDef *table, const QString &path)
+{
+    const unsigned char *map = table->usage_map;
+    const size_t size = table->map_sz;
+    if (!map || size < 5)
+        return false;
+    if (map[0] == 0)
+        return true; // an inline bitmap: libmdb stays within its size
+    if (map[0] != 1)
+        return false;
+    const qint64 pageSize = qint64(mdb->fmt->pg_size);
+    const qint64 pages = pageSize > 0 ? QFileInfo(path).size() / pageSize : 0;
+    for (size_t at = 1; at + 4 <= size; at += 4) {
+        const quint32 page = quint32(map[at]) | quint32(map[at + 1]) << 8 | quint32(map[at + 2]) << 16
+                             | quint32(map[at + 3]) << 24;
+        if (page != 0 && qint64(page) >= pages)
+            return false;
+    }
+    return true;
+}
+
 class MdbRows : public LegacyAccessRows {
 public:
     MdbRows(MdbHandle *mdb, MdbTableDef *table, QString path) : _mdb(mdb), _table(table), _path(std::move(path))
@@ -97,11 +123,14 @@ public:
         // A damaged definition page stops the column reader part way: only
         // the columns it really read exist, whatever the table's count says.
         GPtrArray *columns = mdb_read_columns(_table);
-        if (!columns || !_table->columns || _table->columns->len != _table->num_cols) {
+        const bool columnsRead = columns && _table->columns && _table->columns->len == _table->num_cols;
+        if (!columnsRead || !usageMapIsReadable(_mdb, _table, _path)) {
             const QString name = QString::fromUtf8(_table->name);
             mdb_free_tabledef(_table);
             failWhenReadPastEnd(_path);
-            throw DumpError(kEngineError, QStringLiteral("Таблица %1: не удалось прочитать описание столбцов").arg(name));
+            throw DumpError(kEngineError, columnsRead
+                                              ? QStringLiteral("Таблица %1: повреждена карта страниц таблицы").arg(name)
+                                              : QStringLiteral("Таблица %1: не удалось прочитать описание столбцов").arg(name));
         }
         mdb_rewind_table(_table);
         _fields.resize(MDB_MAX_COLS);

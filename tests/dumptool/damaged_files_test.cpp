@@ -165,14 +165,11 @@ TEST_F(DamagedFiles, FlippedBitsEndInAnErrorOrADumpNeverInASignal)
 
 // One damaged byte in a table's definition page once crashed the tool: the
 // column reader stopped early and the rows reader went on to the count the
-// page claimed. Each damaged copy ends in exit code 2 and the tool's error.
+// page claimed, or the usage map came out empty and libmdb read through a
+// null pointer for the first data page. Each damaged copy ends in exit code 2
+// and the tool's error.
 TEST_F(DamagedFiles, DamagedColumnDefinitionsEndInAnError)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer the tool still aborts on these copies: a memory
-    // fault on the damaged definition page is left to find.
-    GTEST_SKIP() << "the dump tool aborts on this input under AddressSanitizer";
-#endif
     struct Damage {
         qsizetype offset;
         char mask;
@@ -184,7 +181,7 @@ TEST_F(DamagedFiles, DamagedColumnDefinitionsEndInAnError)
         const DumpRun run = runDump(dir, {{QStringLiteral("ovtmain.mdb"), bytes}});
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.status, QProcess::NormalExit) << "signal";
-        EXPECT_TRUE(run.code == 2 || run.code == 0) << run.code;
+        EXPECT_EQ(run.code, 2) << run.code;
         expectCleanStreams(run);
     }
     QByteArray bytes = jet4;

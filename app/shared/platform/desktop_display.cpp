@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,17 +43,28 @@ bool x11ServerAnswers(const QByteArray &display)
         dlclose(lib);
         return true;
     }
+    // A server in the middle of its reset closes the socket while libxcb
+    // still writes the set-up request: the write must fail, not end the
+    // program through SIGPIPE before it has shown anything.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous {};
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    const auto restore = [&previous] { ::sigaction(SIGPIPE, &previous, nullptr); };
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0)
             ::usleep(useconds_t(50000 * attempt));
         void *connection = connect(display.constData(), nullptr);
         if (connection && hasError(connection) == 0) {
             g_probe = {lib, connection, disconnect};
+            restore();
             return true;
         }
         if (connection)
             disconnect(connection);
     }
+    restore();
     dlclose(lib);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "shared/data/json.h"
 #include "features/ai_review/data/remote_llm_control_review_client.h"
 #include "shared/api/orvanta_http_client.h"
+#include "support/fake_chat_server.h"
 #include "support/fake_nsi_service.h"
 #include "support/test_files.h"
 
@@ -19,101 +20,8 @@ const std::string kAnswer = R"({"controls":[{"control_id":3,"verdict":"suspiciou
 
 std::string chunk(const std::string &content)
 {
-    Json c = Json::object();
-    c["choices"] = Json::array({Json{{"delta", Json{{"content", content}}}}});
-    return "data: " + json::dumpCompact(c).toStdString() + "\r\n\r\n";
+    return FakeChatServer::chunk(content);
 }
-
-// The chat endpoint over HTTPS on 127.0.0.1 with a certificate of the tests'
-// own authority: each request is answered by the next scripted reply.
-class FakeChatServer {
-public:
-    struct Reply {
-        int status = 200;
-        std::vector<std::string> pieces; // sent one by one
-        int pauseMs = 0;                 // between pieces
-        std::string contentType = "text/event-stream";
-    };
-
-    FakeChatServer()
-    {
-        const TestCertificateAuthority &ca = TestCertificateAuthority::shared();
-        _server = std::make_unique<httplib::SSLServer>(ca.serverCertificateFile().toLocal8Bit().constData(),
-                                                       ca.serverKeyFile().toLocal8Bit().constData());
-        const auto handler = [this](const httplib::Request &req, httplib::Response &res) {
-            Reply reply;
-            {
-                std::lock_guard lock(_mutex);
-                _bodies.push_back(req.body);
-                _authorization = req.get_header_value("authorization");
-                if (!_replies.empty()) {
-                    reply = _replies.front();
-                    if (_replies.size() > 1)
-                        _replies.erase(_replies.begin());
-                }
-            }
-            res.status = reply.status;
-            auto shared = std::make_shared<Reply>(reply);
-            auto stop = &_stopping;
-            res.set_chunked_content_provider(reply.contentType, [shared, stop](size_t offset, httplib::DataSink &sink) {
-                (void)offset;
-                for (const std::string &piece : shared->pieces) {
-                    if (stop->load())
-                        break;
-                    if (!sink.write(piece.data(), piece.size()))
-                        return false;
-                    for (int waited = 0; waited < shared->pauseMs && !stop->load(); waited += 10)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-                sink.done();
-                return true;
-            });
-        };
-        _server->Post("/v1/chat/completions", handler);
-        _server->Post("/api/v1/chat", handler);
-        _server->Post("/api/v1/chat/", handler);
-        _port = _server->bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server->listen_after_bind(); });
-        while (!_server->is_running())
-            std::this_thread::yield();
-    }
-    ~FakeChatServer()
-    {
-        _stopping.store(true);
-        _server->stop();
-        _thread.join();
-    }
-
-    void script(std::vector<Reply> replies)
-    {
-        std::lock_guard lock(_mutex);
-        _replies = std::move(replies);
-    }
-    QString url(const char *path = "/v1/chat/completions") const
-    {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(_port).arg(QString::fromLatin1(path));
-    }
-    std::vector<std::string> bodies() const
-    {
-        std::lock_guard lock(_mutex);
-        return _bodies;
-    }
-    std::string authorization() const
-    {
-        std::lock_guard lock(_mutex);
-        return _authorization;
-    }
-
-private:
-    std::unique_ptr<httplib::SSLServer> _server;
-    std::thread _thread;
-    int _port = 0;
-    std::atomic_bool _stopping{false};
-    mutable std::mutex _mutex;
-    std::vector<Reply> _replies;
-    std::vector<std::string> _bodies;
-    std::string _authorization;
-};
 
 class LlmControlReviewClientTest : public ::testing::Test {
 protected:

@@ -259,6 +259,86 @@ TEST_P(HighlightScreenTest, ViolationTintsCoverTheHighlightAndGiveItBack)
     EXPECT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
 }
 
+// While a structure draft is open the grid shows the planned table; the
+// controls, the violation and the «= 0» hatching still speak of stored cells
+// and must be drawn where those cells are shown now.
+TEST_P(HighlightScreenTest, HighlightsDuringADraftFollowThePlannedGrid)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");
+    addControls();
+    // Data row 1, column 3 holds 5 where the control wants 0.
+    stores->year().setCell(stores->year().ids().orgNorthHospital, table, 4, 5, 5.0);
+    auto &s = openOrganisationTable();
+    toggle(FormTableCellHighlightMode::controls);
+    ASSERT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
+
+    // Two data rows before data row 1, and grid column 4 deleted.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.schemaPivot = 4;
+    insert.count = 2;
+    insert.formulaPivot = 1;
+    insert.normalizeTitles();
+    AxisMutationStructureOps remove;
+    remove.axis = FormulaAxisKind::col;
+    remove.operation = FormulaAxisMutationOp::remove;
+    remove.schemaPivot = 4;
+    remove.formulaPivot = 2;
+    remove.normalizeTitles();
+    draft.ops = {insert, remove};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+
+    const Argb inserted = 0xFFC8E6C9, deleted = 0xFFFFCDD2;
+    const FormTableControlCellHighlight *mixed = (*s.cellHighlight()->controlIndex())[QStringLiteral("2_c2")];
+    ASSERT_TRUE(mixed);
+    const auto mixedColour = FormTableCellHighlightController::rgbColor(FormTableCellHighlight::controlRgb(mixed));
+    struct Case {
+        const char *what;
+        CellCoordinate cell;
+        std::optional<Argb> colour;
+    };
+    const QList<Case> planned = {
+        {"a new row where row 1 was", CellCoordinate(3, 2), inserted},
+        {"row 1, column 3 two rows lower", CellCoordinate(5, 2), Argb(0xFFFFFFBB)},
+        {"row 2 in the deleted column", CellCoordinate(6, 3), deleted},
+        {"row 3, column 5 two rows lower", CellCoordinate(7, 4), mixedColour},
+        {"no control in the new place of row 2, column 5", CellCoordinate(6, 4), std::nullopt},
+    };
+    for (const Case &c : planned)
+        EXPECT_EQ(background(c.cell), c.colour) << c.what;
+    const QStringList hatched = s.cellHighlight()->hatchOverlay()->keys();
+    EXPECT_EQ(hatched, QStringList{QStringLiteral("2_c0")}) << "the «= 0» cell is hatched where it is shown";
+
+    // The violation of row 1, column 3 is tinted in its shown place.
+    QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    ASSERT_EQ(s.controlViolations().size(), 1);
+    const std::optional<Argb> violation = background(CellCoordinate(5, 2));
+    ASSERT_TRUE(violation);
+    EXPECT_NE(*violation, Argb(0xFFFFFFBB));
+    EXPECT_EQ(background(CellCoordinate(3, 2)), inserted);
+
+    // The cell controls window names the stored cell; a new cell has none.
+    doubleTap(CellCoordinate(5, 2));
+    FormTableCellControlsOverlayController *w = s.cellHighlight()->cellControlsOverlay();
+    ASSERT_TRUE(w->isOpen());
+    EXPECT_EQ(w->title(), QStringLiteral("Контроли ячейки — строка 1, графа 3"));
+    EXPECT_EQ(w->controls().size(), 1);
+    w->remove();
+    EXPECT_FALSE(s.cellHighlight()->interceptsDoubleTap(CellCoordinate(3, 2), EditTrigger::doubleTap));
+
+    // The draft discarded: everything is back in its stored place.
+    s.toggleControlCheckMode();
+    s.viewModel()->setStructureDraft(std::nullopt);
+    EXPECT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
+    EXPECT_EQ(background(CellCoordinate(5, 4)), mixedColour);
+    EXPECT_EQ(s.cellHighlight()->hatchOverlay()->keys(), QStringList{QStringLiteral("0_c0")});
+}
+
 TEST_P(HighlightScreenTest, HatchingFollowsZoomAndScrollAndStaysOffTheFrozenPanes)
 {
     FDE_REQUIRE_ROUTE(*stores, "/form-controls?kind=interForm&filter=all");

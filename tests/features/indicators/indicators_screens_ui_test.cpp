@@ -9,6 +9,7 @@
 #include "features/indicators/presentation/methodology_tree_view_model.h"
 
 #include "core/async/serial_executor.h"
+#include "core/utils/app_error.h"
 #include "shared/app/app_context.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "support/fixture_year.h"
@@ -21,6 +22,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -144,6 +148,140 @@ TEST_F(IndicatorsScreens, AResultForChoicesChangedMeanwhileIsDropped)
     ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
     EXPECT_FALSE(vm->ready()->matrix.has_value());
     EXPECT_EQ(vm->ready()->selectedEntityIds, (QSet<qint64>{a, b}));
+}
+
+namespace {
+
+// Cells read from a store that fails once `fail` is raised.
+class FailingCells final : public LocalReportCellDataSupport {
+public:
+    FailingCells(LocalDatabase &main, LocalDatabase &userData, std::shared_ptr<std::atomic<bool>> fail)
+        : LocalReportCellDataSupport(main, userData), _fail(std::move(fail))
+    {
+    }
+    FormulaCellValues loadCellValuesSummedForHospitals(const QList<qint64> &h, qint64 t, int y) const override
+    {
+        check();
+        return LocalReportCellDataSupport::loadCellValuesSummedForHospitals(h, t, y);
+    }
+    QHash<qint64, FormulaCellValues> loadCellValuesByHospital(const QList<qint64> &h, qint64 t, int y,
+                                                              const std::optional<QSet<QString>> &keys) const override
+    {
+        check();
+        return LocalReportCellDataSupport::loadCellValuesByHospital(h, t, y, keys);
+    }
+
+private:
+    void check() const
+    {
+        if (*_fail)
+            throw AppError::io(QStringLiteral("Файл данных недоступен"));
+    }
+    std::shared_ptr<std::atomic<bool>> _fail;
+};
+
+} // namespace
+
+TEST_F(IndicatorsScreens, OutputEdgeCasesSayWhatIsMissingAndKeepTheScreenUsable)
+{
+    // A store that cannot even list the methodologies: the screen shows the error.
+    {
+        RepositoryBuilder<IndicatorsRepository> broken;
+        broken.build = []() -> std::shared_ptr<IndicatorsRepository> {
+            throw AppError::io(QStringLiteral("База недоступна"));
+        };
+        IndicatorsOutputViewModel vm(broken, cells, executor, year->year(), {});
+        vm.load();
+        ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<IndicatorsOutputError>(vm.state()); }));
+        EXPECT_TRUE(std::get<IndicatorsOutputError>(vm.state()).message.contains(QStringLiteral("База недоступна")));
+        vm.calculate(); // nothing to calculate on: no crash, the error stays
+        EXPECT_TRUE(std::holds_alternative<IndicatorsOutputError>(vm.state()));
+    }
+
+    // No methodology at all: nothing is selected and calculating says so.
+    {
+        QTemporaryDir emptyDir;
+        FixtureYear empty = FixtureYear::createEmpty(emptyDir.path());
+        const auto db = empty.databases().main;
+        RepositoryBuilder<IndicatorsRepository> none;
+        none.build = [db] { return std::make_shared<LocalIndicatorsRepository>(db); };
+        IndicatorsOutputViewModel vm(none, cells, executor, year->year(), {});
+        vm.load();
+        ASSERT_TRUE(waitUntil([&] { return vm.ready() != nullptr; }));
+        EXPECT_FALSE(vm.ready()->selectedMethodologyId);
+        vm.setEntityChecked(true, {a});
+        vm.calculate();
+        EXPECT_EQ(vm.ready()->message, std::optional<QString>(QStringLiteral("Не выбрана методика")));
+        EXPECT_FALSE(vm.ready()->calculating);
+    }
+
+    auto fail = std::make_shared<std::atomic<bool>>(false);
+    const YearSqliteDatabases pair = year->databases();
+    cells.build = [pair, fail] { return std::make_shared<FailingCells>(*pair.main, *pair.userFormData, fail); };
+    auto screen = openOutput();
+    IndicatorsOutputViewModel *vm = vmOf(*screen);
+
+    // A type no organisation belongs to.
+    const qint64 lonelyType = year->addMedicalType(QStringLiteral("Пустой тип"), 9);
+    vm->selectSlice(IndicatorsViewSlice::medicalType);
+    vm->setEntityChecked(true, {lonelyType});
+    vm->calculate();
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    EXPECT_EQ(vm->ready()->message, std::optional<QString>(QStringLiteral("Нет учреждений для выбранного разреза")));
+    EXPECT_FALSE(vm->ready()->matrix);
+    EXPECT_TRUE(screen->calculateButton()->isEnabled());
+
+    // A calculation whose cells cannot be read ends with the store's message
+    // and leaves the controls usable; the next one succeeds.
+    vm->selectSlice(IndicatorsViewSlice::lpu);
+    vm->setEntityChecked(true, {a, b});
+    *fail = true;
+    vm->calculate();
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(vm->ready()->message);
+    EXPECT_TRUE(vm->ready()->message->contains(QStringLiteral("Файл данных недоступен")));
+    EXPECT_FALSE(vm->ready()->matrix);
+    EXPECT_TRUE(screen->calculateButton()->isEnabled());
+    *fail = false;
+    vm->calculate();
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(vm->ready()->matrix);
+    EXPECT_FALSE(vm->ready()->message);
+
+    // A breakdown whose reads fail reports through its error road.
+    *fail = true;
+    std::optional<QString> breakdownError;
+    bool gotTable = false;
+    vm->loadLpuBreakdownByLpu(1, IndicatorsOutputBreakdownKind::cell, 1,
+                              [&](std::optional<IndicatorsLpuBreakdownTable>) { gotTable = true; },
+                              [&](const QString &m) { breakdownError = m; });
+    ASSERT_TRUE(waitUntil([&] { return breakdownError.has_value() || gotTable; }));
+    ASSERT_TRUE(breakdownError);
+    EXPECT_TRUE(breakdownError->contains(QStringLiteral("Файл данных недоступен")));
+    *fail = false;
+    // Without the axes a breakdown needs there is no table, at once.
+    std::optional<std::optional<IndicatorsLpuBreakdownTable>> noAxis;
+    vm->loadLpuBreakdownByLpu(std::nullopt, IndicatorsOutputBreakdownKind::cell, 1,
+                              [&](std::optional<IndicatorsLpuBreakdownTable> t) { noAxis = t; }, {});
+    ASSERT_TRUE(noAxis);
+    EXPECT_FALSE(noAxis->has_value());
+
+    // A formula naming a table the year lacks: the matrix carries the message,
+    // and no breakdown is offered for it.
+    LocalIndicatorsRepository(year->databases().main)
+        .upsertFormulaCell(methodology, 1, 1, QStringLiteral("Ф99Т[5]СТР1ГР1"));
+    vm->calculate();
+    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(vm->ready()->message);
+    EXPECT_TRUE(vm->ready()->message->startsWith(QStringLiteral("Не найдена таблица: форма Ф99")))
+        << vm->ready()->message->toStdString();
+    ASSERT_TRUE(vm->ready()->matrix);
+    EXPECT_TRUE(vm->ready()->matrix->hasError());
+    std::optional<std::optional<IndicatorsLpuBreakdownTable>> refused;
+    vm->loadLpuBreakdownByLpu(1, IndicatorsOutputBreakdownKind::cell, 1,
+                              [&](std::optional<IndicatorsLpuBreakdownTable> t) { refused = t; }, {});
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->has_value());
 }
 
 TEST_F(IndicatorsScreens, TreeScreenAddsRenamesAndDeletes)

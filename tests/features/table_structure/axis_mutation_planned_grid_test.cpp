@@ -67,4 +67,47 @@ TEST(AxisMutationPlannedGrid, ShownCellsMapToStoredAddresses)
     EXPECT_EQ(g.layout.titleAt(1, 6), QStringLiteral("Графа 6"));
 }
 
+// Controls and violations name stored data cells; the planned grid shows
+// them elsewhere, and new or deleted cells stand for none.
+TEST(AxisMutationPlannedGrid, DataCellsBothWays)
+{
+    Fixture f;
+    const auto g = AxisMutationPlannedGrid::build(f.stored, f.draft);
+    struct Case {
+        std::pair<int, int> shown;
+        std::optional<std::pair<int, int>> stored;
+    } cases[] = {
+        {{0, 0}, std::pair{0, 0}},     // above the insert, left of the deletion
+        {{2, 1}, std::pair{2, 1}},     // the last data row before the new ones
+        {{3, 3}, std::nullopt},        // a new row
+        {{5, 3}, std::pair{3, 3}},     // stored data row 3 shows two rows lower
+        {{5, 2}, std::nullopt},        // the deleted column takes nothing
+        {{7, 4}, std::pair{5, 4}},     // the last stored cell
+        {{8, 0}, std::nullopt},        // beyond the planned grid
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(g.storedDataCell(c.shown.first, c.shown.second, f.stored), c.stored)
+            << c.shown.first << "," << c.shown.second;
+        if (c.stored)
+            EXPECT_EQ(g.shownDataCell(c.stored->first, c.stored->second, f.stored), c.shown);
+    }
+    EXPECT_EQ(g.shownDataCell(3, 2, f.stored), (std::pair{5, 2})) << "a deleted column is still shown";
+    EXPECT_FALSE(g.shownDataCell(6, 0, f.stored)) << "outside the stored table";
+
+    // A header row the draft inserts moves every data cell one row down in
+    // the grid but keeps its data row.
+    AxisMutationBatch header;
+    header.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.zone = AxisMutationZone::fixed;
+    insert.schemaPivot = 1;
+    insert.count = 1;
+    insert.normalizeTitles();
+    header.ops = {insert};
+    const auto h = AxisMutationPlannedGrid::build(f.stored, header);
+    ASSERT_EQ(h.layout.fixedRows, 2);
+    EXPECT_EQ(h.storedDataCell(1, 1, f.stored), (std::pair{1, 1}));
+    EXPECT_EQ(h.shownDataCell(4, 0, f.stored), (std::pair{4, 0}));
+}
+
 } // namespace

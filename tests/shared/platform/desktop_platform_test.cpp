@@ -106,11 +106,6 @@ TEST(DesktopDisplayTest, TheProgramEndsWithCodeOneWithoutAServedDisplay)
 // the program has connected, so the next connection always finds the server.
 TEST(DesktopDisplayTest, TheConnectionAfterTheProbeFindsTheServer)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // A hundred and fifty Xvfb starts under AddressSanitizer end in SIGPIPE
-    // on a closed X socket; the normal build runs the test.
-    GTEST_SKIP() << "not run under AddressSanitizer";
-#endif
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
     void *lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);

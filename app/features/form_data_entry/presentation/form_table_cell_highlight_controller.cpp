@@ -278,10 +278,28 @@ void FormTableCellHighlightController::enableFormulaHighlight()
         });
 }
 
+std::optional<FormTableLayoutForEntry> FormTableCellHighlightController::shownLayout() const
+{
+    if (_host.shownLayout)
+        return _host.shownLayout();
+    return _host.layout ? _host.layout() : std::nullopt;
+}
+
 bool FormTableCellHighlightController::isDataCell(CellCoordinate cell) const
 {
-    const std::optional<FormTableLayoutForEntry> layout = _host.layout ? _host.layout() : std::nullopt;
-    return layout && cell.row >= layout->fixedRows && cell.column >= layout->fixedColumns;
+    return storedDataCellAt(cell).has_value();
+}
+
+std::optional<std::pair<int, int>> FormTableCellHighlightController::storedDataCellAt(CellCoordinate cell) const
+{
+    const std::optional<FormTableLayoutForEntry> layout = shownLayout();
+    if (!layout || cell.row < layout->fixedRows || cell.column < layout->fixedColumns)
+        return std::nullopt;
+    const int dataRow = cell.row - layout->fixedRows;
+    const int dataColumn = cell.column - layout->fixedColumns;
+    if (_host.storedDataCell)
+        return _host.storedDataCell(dataRow, dataColumn);
+    return std::pair{dataRow, dataColumn};
 }
 
 bool FormTableCellHighlightController::interceptsDoubleTap(CellCoordinate cell, EditTrigger trigger) const
@@ -294,13 +312,14 @@ void FormTableCellHighlightController::openCellControls(CellCoordinate cell)
     if (_mode != FormTableCellHighlightMode::controls || !_controlIndex || !_screen)
         return;
     const std::optional<FormTableLayoutForEntry> layout = _host.layout ? _host.layout() : std::nullopt;
-    if (!layout || !isDataCell(cell))
+    const auto stored = storedDataCellAt(cell);
+    if (!layout || !stored)
         return;
-    const int dataRow = cell.row - layout->fixedRows;
-    const int dataColumn = cell.column - layout->fixedColumns;
+    const auto [dataRow, dataColumn] = *stored;
     const FormTableControlCellHighlight *entry = (*_controlIndex)[controlHighlightCellKey(dataRow, dataColumn)];
+    // The title names the cell as the controls do: by the stored table.
     _cellControlsOverlay->show(_screen->window(), entry ? entry->controls : QList<FormTableHighlightControl>(),
-                               cell.column + 1, dataRow + 1);
+                               dataColumn + layout->fixedColumns + 1, dataRow + 1);
 }
 
 void FormTableCellHighlightController::attachGrid(Worksheet *grid, WorksheetController *controller)
@@ -323,7 +342,20 @@ void FormTableCellHighlightController::syncHatch()
 {
     if (!_hatch)
         return;
-    _hatch->setLayoutForEntry(_host.layout ? _host.layout() : std::nullopt);
-    _hatch->setHighlightIndex(_mode == FormTableCellHighlightMode::controls ? _controlIndex : std::nullopt);
+    _hatch->setLayoutForEntry(shownLayout());
+    QStringList keys;
+    if (_mode == FormTableCellHighlightMode::controls && _controlIndex) {
+        for (const QString &key : _controlIndex->mustBeZeroKeys()) {
+            if (!_host.shownDataCell) {
+                keys.append(key);
+                continue;
+            }
+            const auto indices = dataGridIndicesFromControlHighlightKey(key);
+            const auto shown = indices ? _host.shownDataCell(indices->row, indices->column) : std::nullopt;
+            if (shown)
+                keys.append(controlHighlightCellKey(shown->first, shown->second));
+        }
+    }
+    _hatch->setMustBeZeroKeys(keys);
     _hatch->setHatchVisible(_mode == FormTableCellHighlightMode::controls);
 }

@@ -33,7 +33,16 @@ struct FormTableCellHighlightHost {
     std::shared_ptr<FormCalculationConditionsStore> repository;
     std::shared_ptr<SerialExecutor> executor;
     AppLogger *logger = nullptr;
+    // The stored table's layout: controls and conditions name its cells,
+    // and the tints, the index and the cell controls speak of them.
     std::function<std::optional<FormTableLayoutForEntry>()> layout;
+    // While a structure draft is open the grid shows the planned table: its
+    // layout and the ways between its data cells (0-based data row, data
+    // column) and the stored ones; none on a new or deleted row or column.
+    // Left empty, the grid is the stored table.
+    std::function<std::optional<FormTableLayoutForEntry>()> shownLayout;
+    std::function<std::optional<std::pair<int, int>>(int dataRow, int dataColumn)> storedDataCell;
+    std::function<std::optional<std::pair<int, int>>(int dataRow, int dataColumn)> shownDataCell;
     std::function<std::optional<QString>()> formName;
     std::function<std::optional<QString>()> tableName;
     // Writes the tints of every data cell again (the violation tints first,
@@ -72,7 +81,7 @@ public:
     // a build under way forgotten.
     void reset();
 
-    // The colour of a data cell in the mode in force.
+    // The colour of a data cell of the stored table in the mode in force.
     std::optional<worksheet::Argb> persistentTint(int dataRow, int dataColumn) const;
     static std::optional<worksheet::Argb> rgbColor(const std::optional<FormTableHighlightRgb> &rgb);
     // The status line of the mode in force; empty when off.
@@ -100,6 +109,9 @@ private:
     void closeDialog();
     void syncHatch();
     bool isDataCell(worksheet::CellCoordinate cell) const;
+    std::optional<FormTableLayoutForEntry> shownLayout() const;
+    // The stored data cell a grid cell stands for.
+    std::optional<std::pair<int, int>> storedDataCellAt(worksheet::CellCoordinate cell) const;
     void notice(const QString &text);
 
     QPointer<QWidget> _screen;

@@ -94,7 +94,10 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     highlightHost.repository = repository;
     highlightHost.executor = executor;
     highlightHost.logger = &_context->logger();
-    highlightHost.layout = [this] { return layout(); };
+    highlightHost.layout = [this] { return _viewModel->storedLayout(); };
+    highlightHost.shownLayout = [this] { return layout(); };
+    highlightHost.storedDataCell = [this](int r, int c) { return storedDataCellOf(r, c); };
+    highlightHost.shownDataCell = [this](int r, int c) { return shownDataCellOf(r, c); };
     highlightHost.formName = [this] { return _viewModel->formName(); };
     highlightHost.tableName = [this] { return _viewModel->tableName(); };
     highlightHost.refreshTints = [this] { refreshControlHighlightTints(); };
@@ -1107,15 +1110,35 @@ std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dat
         if (rowKind == AxisMutationPreviewSlotKind::inserted || columnKind == AxisMutationPreviewSlotKind::inserted)
             return kDraftInsertedTint;
     }
+    // Violations and highlight modes name the stored table's cells.
+    const auto stored = storedDataCellOf(dataRow, dataColumn);
+    if (!stored)
+        return std::nullopt;
     if (_viewModel->controlCheckMode() && !_viewModel->controlViolations().isEmpty()) {
-        const QString key = controlHighlightCellKey(dataRow, dataColumn);
+        const QString key = controlHighlightCellKey(stored->first, stored->second);
         if (_viewModel->leftHighlightKeys().contains(key))
             return kLeftTint;
         if (_viewModel->rightHighlightKeys().contains(key))
             return kRightTint;
     }
     // Cells outside the current violation show the highlight mode's colour.
-    return _cellHighlight->persistentTint(dataRow, dataColumn);
+    return _cellHighlight->persistentTint(stored->first, stored->second);
+}
+
+std::optional<std::pair<int, int>> FormTableFillWorksheetScreen::storedDataCellOf(int dataRow, int dataColumn) const
+{
+    const auto &grid = _viewModel->plannedGrid();
+    if (!grid || !_viewModel->storedLayout())
+        return std::pair{dataRow, dataColumn};
+    return grid->storedDataCell(dataRow, dataColumn, *_viewModel->storedLayout());
+}
+
+std::optional<std::pair<int, int>> FormTableFillWorksheetScreen::shownDataCellOf(int dataRow, int dataColumn) const
+{
+    const auto &grid = _viewModel->plannedGrid();
+    if (!grid || !_viewModel->storedLayout())
+        return std::pair{dataRow, dataColumn};
+    return grid->shownDataCell(dataRow, dataColumn, *_viewModel->storedLayout());
 }
 
 void FormTableFillWorksheetScreen::refreshControlHighlightTints()
@@ -1139,7 +1162,8 @@ void FormTableFillWorksheetScreen::refreshViolationTints()
     QSet<CellCoordinate> cells;
     for (const QString &key : _violationTintedKeys + current)
         if (const auto indices = dataGridIndicesFromControlHighlightKey(key))
-            cells.insert(CellCoordinate(indices->row, indices->column));
+            if (const auto shown = shownDataCellOf(indices->row, indices->column))
+                cells.insert(CellCoordinate(shown->first, shown->second));
     _violationTintedKeys = current;
     if (cells.isEmpty())
         return;
@@ -1250,9 +1274,10 @@ void FormTableFillWorksheetScreen::scrollToControlViolation()
     for (const QSet<QString> *keys : {&v.leftCellKeys, &v.rightCellKeys}) {
         for (const QString &key : *keys) {
             const auto indices = dataGridIndicesFromControlHighlightKey(key);
-            if (!indices)
+            const auto shown = indices ? shownDataCellOf(indices->row, indices->column) : std::nullopt;
+            if (!shown)
                 continue;
-            const CellCoordinate cell(indices->row + layout()->fixedRows, indices->column + layout()->fixedColumns);
+            const CellCoordinate cell(shown->first + layout()->fixedRows, shown->second + layout()->fixedColumns);
             if (!best || cell.column < best->column || (cell.column == best->column && cell.row < best->row))
                 best = cell;
         }

@@ -177,7 +177,12 @@ private:
     // After the current violation changed: restyles only its cells and
     // those of the one shown before.
     void refreshViolationTints();
+    // Takes the shown grid's data cell.
     std::optional<worksheet::Argb> controlTintForDataCell(int dataRow, int dataColumn) const;
+    // The ways between the data cells of the grid shown and of the stored
+    // table (they differ while a structure draft is open).
+    std::optional<std::pair<int, int>> storedDataCellOf(int dataRow, int dataColumn) const;
+    std::optional<std::pair<int, int>> shownDataCellOf(int dataRow, int dataColumn) const;
     void ensureControlErrorsPanelOpen();
     void scrollToControlViolation();
     void notice(const QString &text);

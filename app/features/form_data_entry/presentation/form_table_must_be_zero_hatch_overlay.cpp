@@ -46,9 +46,8 @@ void FormTableMustBeZeroHatchOverlay::setLayoutForEntry(const std::optional<Form
     refresh();
 }
 
-void FormTableMustBeZeroHatchOverlay::setHighlightIndex(const std::optional<FormTableControlHighlightIndex> &index)
+void FormTableMustBeZeroHatchOverlay::setMustBeZeroKeys(QStringList keys)
 {
-    QStringList keys = index ? index->mustBeZeroKeys() : QStringList();
     if (keys == _keys)
         return;
     _keys = std::move(keys);

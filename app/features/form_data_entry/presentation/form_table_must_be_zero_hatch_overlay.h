@@ -29,7 +29,8 @@ public:
 
     void setController(worksheet::WorksheetController *controller);
     void setLayoutForEntry(const std::optional<FormTableLayoutForEntry> &layout);
-    void setHighlightIndex(const std::optional<FormTableControlHighlightIndex> &index);
+    // The cells to hatch ("<data row>_c<data column>" of the grid shown).
+    void setMustBeZeroKeys(QStringList keys);
     void setHatchVisible(bool visible);
 
     worksheet::WorksheetController *controller() const { return _controller; }

@@ -45,6 +45,10 @@ AxisMutationPlannedGrid AxisMutationPlannedGrid::build(const FormTableLayoutForE
             (op.axis == FormulaAxisKind::row ? l.fixedRows : l.fixedColumns) += int(op.count);
     const QHash<int, int> rowAt = positions(g.preview.rowSlots);
     const QHash<int, int> colAt = positions(g.preview.colSlots);
+    for (auto it = rowAt.begin(); it != rowAt.end(); ++it)
+        g.shownRowByStored.insert(it.key() - 1, it.value() - 1);
+    for (auto it = colAt.begin(); it != colAt.end(); ++it)
+        g.shownColumnByStored.insert(it.key() - 1, it.value() - 1);
     for (auto it = stored.rowHeightsByIndex.begin(); it != stored.rowHeightsByIndex.end(); ++it)
         if (rowAt.contains(it.key()))
             l.rowHeightsByIndex.insert(rowAt.value(it.key()), it.value());
@@ -118,6 +122,38 @@ std::optional<int> AxisMutationPlannedGrid::storedColumn(int shownColumn) const
         return std::nullopt;
     const auto &s = preview.colSlots[shownColumn];
     return s.kind == AxisMutationPreviewSlotKind::kept ? std::optional<int>(int(*s.baseIndex) - 1) : std::nullopt;
+}
+
+std::optional<int> AxisMutationPlannedGrid::shownRow(int storedRow) const
+{
+    const auto it = shownRowByStored.constFind(storedRow);
+    return it == shownRowByStored.cend() ? std::nullopt : std::optional<int>(*it);
+}
+
+std::optional<int> AxisMutationPlannedGrid::shownColumn(int storedColumn) const
+{
+    const auto it = shownColumnByStored.constFind(storedColumn);
+    return it == shownColumnByStored.cend() ? std::nullopt : std::optional<int>(*it);
+}
+
+std::optional<std::pair<int, int>> AxisMutationPlannedGrid::storedDataCell(int shownDataRow, int shownDataColumn,
+                                                                           const FormTableLayoutForEntry &stored) const
+{
+    const auto r = storedRow(shownDataRow + layout.fixedRows);
+    const auto c = storedColumn(shownDataColumn + layout.fixedColumns);
+    if (!r || !c || *r < stored.fixedRows || *c < stored.fixedColumns)
+        return std::nullopt;
+    return std::pair{*r - stored.fixedRows, *c - stored.fixedColumns};
+}
+
+std::optional<std::pair<int, int>> AxisMutationPlannedGrid::shownDataCell(int storedDataRow, int storedDataColumn,
+                                                                          const FormTableLayoutForEntry &stored) const
+{
+    const auto r = shownRow(storedDataRow + stored.fixedRows);
+    const auto c = shownColumn(storedDataColumn + stored.fixedColumns);
+    if (!r || !c || *r < layout.fixedRows || *c < layout.fixedColumns)
+        return std::nullopt;
+    return std::pair{*r - layout.fixedRows, *c - layout.fixedColumns};
 }
 
 AxisMutationPreviewSlotKind AxisMutationPlannedGrid::rowKind(int shownRow) const
