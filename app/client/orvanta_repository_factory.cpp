@@ -6,6 +6,7 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
+#include "features/ai_review/data/control_ai_prompt_builder.h"
 #include "features/administration/data/local_administration_repository.h"
 #include "features/administration/data/remote_administration_repository.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
@@ -267,6 +268,29 @@ void OrvantaRepositoryFactory::provideBuilders(AppContext &context, const Orvant
         [api] {
             return bound<SubReportsSumming, OrvantaApiClient>(
                 api, [](OrvantaApiClient &c) { return new RemoteSubReportsSumming(c); });
+        });
+    // The AI review reads the year's main database directly (titles,
+    // layouts, neighbouring rows); working through the server it is not
+    // offered, and a builder that is asked anyway says why.
+    provide<ControlAiPromptBuilder>(
+        context, remote,
+        [pair] {
+            return bound<ControlAiPromptBuilder, LocalDatabase>(
+                pair->current().main, [](LocalDatabase &db) { return new ControlAiPromptBuilder(db); });
+        },
+        []() -> std::shared_ptr<ControlAiPromptBuilder> {
+            throw AppError::state(QStringLiteral("ИИ-проверка работает только с базой данных года на этом компьютере"));
+        });
+    provide<FormTableLayoutLoader>(
+        context, remote,
+        [pair] {
+            return bound<FormTableLayoutLoader, YearSqliteDatabases>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalFormDataEntryRepository(*year.main, *year.userFormData);
+                });
+        },
+        []() -> std::shared_ptr<FormTableLayoutLoader> {
+            throw AppError::state(QStringLiteral("ИИ-проверка работает только с базой данных года на этом компьютере"));
         });
     // Comments are generated from the year's main database; working through
     // the server there is none on this machine, and generation says so.

@@ -11,6 +11,9 @@
 #include "support/fixture_year.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/ai_review/data/control_ai_prompt_builder.h"
+#include "shared/data/form_table_layout_for_entry.h"
+#include "features/form_controls/domain/control_validator.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,31 @@ TEST(OrvantaRepositoryFactory, FormDataEntryStoreOfEitherMode)
     EXPECT_NE(dynamic_cast<RemoteFormDataEntryRepository *>(
                   remote.get<RepositoryBuilder<FormDataEntryRepository>>()->build().get()),
               nullptr);
+}
+
+TEST(OrvantaRepositoryFactory, AiReviewStoresAreLocalOnly)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
+    AppContext local;
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    const auto builder = local.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build();
+    ControlValidator validator;
+    EXPECT_TRUE(builder->buildControlSection(FormControlKind::intraTable, ControlRecord(), {}, validator)
+                    .startsWith(QStringLiteral("## Контроль id=new")));
+    const auto layouts = local.get<RepositoryBuilder<FormTableLayoutLoader>>()->build();
+    EXPECT_TRUE(layouts->loadTableLayout(year.ids().tableF11_1000).has_value());
+
+    AppContext remote;
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    EXPECT_THROW(remote.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build(), AppError);
+    EXPECT_THROW(remote.get<RepositoryBuilder<FormTableLayoutLoader>>()->build(), AppError);
 }
 
 TEST(OrvantaRepositoryFactory, ModeWithoutItsSourceIsRefused)

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 
 FakeChatServer::FakeChatServer()
@@ -101,8 +102,14 @@ std::vector<std::string> FakeChatServer::streamed(const std::string &content, in
     std::vector<std::string> out;
     const size_t n = std::max(1, pieces);
     const size_t step = std::max<size_t>(1, (content.size() + n - 1) / n);
-    for (size_t at = 0; at < content.size(); at += step)
-        out.push_back(chunk(content.substr(at, step)));
+    // Pieces end on character boundaries: an event carries whole UTF-8 characters.
+    for (size_t at = 0; at < content.size();) {
+        size_t end = std::min(content.size(), at + step);
+        while (end < content.size() && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80)
+            ++end;
+        out.push_back(chunk(content.substr(at, end - at)));
+        at = end;
+    }
     out.push_back("data: [DONE]\r\n\r\n");
     return out;
 }

@@ -20,6 +20,7 @@
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/administration/presentation/administration_screen_routes.h"
+#include "features/ai_review/presentation/ai_review_screen_routes.h"
 #include "features/app_user_session/presentation/app_user_session_screen_routes.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen_routes.h"
 #include "features/form_controls/presentation/form_controls_screen_routes.h"
@@ -43,8 +44,8 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
 {
     // In this order: home; report levels; summary reports; calculated
     // forms; login; users; institution types; administration; indicators
-    // (with the redirects of /indicators/by-*); report forms; controls;
-    // methodology conversion; updates; the form data entry shell.
+    // (with the redirects of /indicators/by-*); controls; report forms; the
+    // AI review; methodology conversion; updates; the form data entry shell.
     registerHomeRoutes(router, context);
     registerReportLevelsRoutes(router, context);
     registerSummaryReportsRoutes(router, context);
@@ -56,6 +57,7 @@ void registerFeatureRoutes(OrvantaRouter &router, const std::shared_ptr<const Ap
     registerIndicatorsRoutes(router, context);
     registerFormControlsRoutes(router, context);
     registerReportFormsRoutes(router, context);
+    registerAiReviewRoutes(router, context);
     registerMethodologyDocumentsRoutes(router, context);
     registerAppUpdateRoutes(router, context);
     registerFormDataEntryRoutes(router, context);
