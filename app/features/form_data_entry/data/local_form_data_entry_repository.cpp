@@ -652,7 +652,7 @@ void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QS
     });
 }
 
-void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+int LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                                              const QSet<QString> &chosenFormNamesUpper,
                                                              const QString &text, bool formFieldIsId, int year)
 {
@@ -667,7 +667,7 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
     // nothing: the organisation's figures are not lost to a wrong file.
     if (cells.order.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка учреждения"));
-        return;
+        return 0;
     }
     QList<qint64> clearedTables;
     const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
@@ -686,6 +686,7 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
         for (qint64 id : cells.order)
             replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
     });
+    return int(cells.order.size());
 }
 
 QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)

@@ -51,7 +51,7 @@ public:
                                           bool formFieldIsId, int year) override;
     void importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
                                bool formFieldIsId, int year) override;
-    void importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+    int importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                    const QSet<QString> &chosenFormNamesUpper, const QString &text,
                                    bool formFieldIsId, int year) override;
     QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;

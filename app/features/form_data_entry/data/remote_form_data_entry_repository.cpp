@@ -423,7 +423,7 @@ void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const Q
         replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
 }
 
-void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+int RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                                               const QSet<QString> &chosenFormNamesUpper,
                                                               const QString &text, bool formFieldIsId, int year)
 {
@@ -436,7 +436,7 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
         [this](qint64 id) { return loadTableLayout(id); }, resolve);
     // Nothing accepted: nothing cleared, as locally.
     if (cells.order.isEmpty())
-        return;
+        return 0;
     if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
             if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
@@ -446,6 +446,7 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
     }
     for (qint64 id : cells.order)
         replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+    return int(cells.order.size());
 }
 
 QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
