@@ -1,17 +1,39 @@
 # Declared modules. Every folder that holds application code says in its own
-# CMakeLists.txt which libraries it builds from which files and what they
-# link; nothing is sorted by path patterns.
+# CMakeLists.txt which libraries it builds from which files, what they link
+# and which role each plays; nothing is sorted by path patterns.
 #
-#   orvanta_library(<name> [UI] SOURCES <files…> [LINKS <targets…>])
+#   orvanta_library(<name> [UI] ROLE <role> SOURCES <files…> [LINKS <targets…>])
 #     Sources compile once into <name>_obj; <name> is the static library that
 #     tests and benchmarks link; the objects also go into the application's
 #     shared library (libapp.so), so each singleton exists once there.
 #     Without UI the library is Qt-Core-only: linking Qt Gui/Widgets or any
 #     UI library fails the configuration.
 #
+#   orvanta_feature(<feature> [CORE <links…>] [REMOTE <links…>] [SERVER <links…>]
+#                   [UI <links…>] [STORES <function>])
+#     A feature's libraries, one per role named, from the folders of the
+#     feature layout (README, "Adding a feature").
+#
 #   orvanta_test(<name> [UI] SOURCES <files…> [LINKS <targets…>])
 #     One GoogleTest program per module; CTest sees every case on its own.
 #     UI tests run with the offscreen platform.
+#
+# Roles, and what a library of each may link (tests/core/module_layering_test
+# checks the declared links and the includes against this table, read from
+# the module table written at configure time):
+#   foundation     core/, a1/, shared/ without api and widgets, worksheet/: foundation
+#   foundation_ui  the UI kit over it: foundation, foundation_ui
+#   transport      the HTTP client (shared/api): foundation
+#   spine          the server's spine: foundation, core (the users its guards read)
+#   core           a feature's records, domain and local store: foundation, core
+#   remote         a feature's store over the server: foundation, transport, core, remote
+#   server         a feature's routes: foundation, transport, core, spine
+#   ui             a feature's screens: foundation, foundation_ui, transport, core, remote, ui
+#   server_root    the server's composition root: foundation, transport, spine, core, server
+#   desktop_root   the desktop's composition root: all but spine, server and server_root
+#   entry          the program's entry: everything
+set(ORVANTA_ROLES foundation foundation_ui transport spine core remote server ui server_root desktop_root entry)
+set(ORVANTA_UI_ROLES foundation_ui ui desktop_root entry)
 
 define_property(GLOBAL PROPERTY ORVANTA_APP_OBJECT_LIBS
   BRIEF_DOCS "object libraries of libapp.so" FULL_DOCS "object libraries of libapp.so")
@@ -63,11 +85,41 @@ function(orvanta_check_core_links name)
   endforeach()
 endfunction()
 
+function(orvanta_check_role name role ui)
+  if(NOT role)
+    message(FATAL_ERROR "${name}: no ROLE (one of ${ORVANTA_ROLES})")
+  endif()
+  if(NOT role IN_LIST ORVANTA_ROLES)
+    message(FATAL_ERROR "${name}: unknown ROLE ${role} (one of ${ORVANTA_ROLES})")
+  endif()
+  if(ui AND NOT role IN_LIST ORVANTA_UI_ROLES)
+    message(FATAL_ERROR "${name}: a ${role} library is Qt-Core-only and cannot be UI")
+  endif()
+endfunction()
+
+# Records a module for the layering table (orvanta_write_module_table).
+function(orvanta_record_module name role ui links sources)
+  set(rel "")
+  foreach(src ${sources})
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH r ${CMAKE_SOURCE_DIR} ${abs})
+    list(APPEND rel ${r})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_MODULES ${name})
+  set_property(GLOBAL PROPERTY ORVANTA_MODULE_${name}_ROLE ${role})
+  set_property(GLOBAL PROPERTY ORVANTA_MODULE_${name}_UI ${ui})
+  set_property(GLOBAL PROPERTY ORVANTA_MODULE_${name}_LINKS ${links})
+  set_property(GLOBAL PROPERTY ORVANTA_MODULE_${name}_SOURCES ${rel})
+endfunction()
+
 function(orvanta_library name)
-  cmake_parse_arguments(ARG "UI" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "ROLE" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "orvanta_library(${name}): no SOURCES")
   endif()
+  orvanta_check_role(${name} "${ARG_ROLE}" ${ARG_UI})
+  orvanta_record_module(${name} ${ARG_ROLE} ${ARG_UI} "${ARG_LINKS}" "${ARG_SOURCES}")
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_ROLE_${ARG_ROLE}_LIBS ${name})
   orvanta_note_sources(${ARG_SOURCES})
   add_library(${name}_obj OBJECT ${ARG_SOURCES})
   target_include_directories(${name}_obj PUBLIC ${ORVANTA_APP_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -102,16 +154,47 @@ endfunction()
 # programs run several times slower.
 set(ORVANTA_TEST_TIMEOUT 300 CACHE STRING "Seconds a test case may run")
 
+# Whether any of the links reaches (through the declared links) a library of
+# one of the roles.
+function(orvanta_links_reach_role out)
+  cmake_parse_arguments(ARG "" "" "ROLES;LINKS" ${ARGN})
+  set(todo ${ARG_LINKS})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo next)
+    if(next IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${next})
+    get_property(role GLOBAL PROPERTY ORVANTA_MODULE_${next}_ROLE)
+    if(role AND role IN_LIST ARG_ROLES)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_property(links GLOBAL PROPERTY ORVANTA_MODULE_${next}_LINKS)
+    list(APPEND todo ${links})
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 function(orvanta_test name)
   # SERIAL: the program's cases run alone (they measure time).
   cmake_parse_arguments(ARG "UI;SERIAL" "" "SOURCES;LINKS" ${ARGN})
   orvanta_note_sources(${ARG_SOURCES})
+  # The server harness (orv_test_server) only where the program tests
+  # something that talks HTTP.
+  set(support orv_test_support)
+  orvanta_links_reach_role(talks_http
+    ROLES transport spine remote server server_root desktop_root entry LINKS ${ARG_LINKS})
+  if(talks_http)
+    set(support orv_test_server)
+  endif()
   if(ARG_UI)
     add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/ui_test_main.cpp)
-    target_link_libraries(${name} PRIVATE orv_test_support ${ARG_LINKS} Qt6::Widgets Qt6::Gui)
+    target_link_libraries(${name} PRIVATE ${support} ${ARG_LINKS} Qt6::Widgets Qt6::Gui)
   else()
     add_executable(${name} ${ARG_SOURCES} ${ORVANTA_TESTS_DIR}/support/core_test_main.cpp)
-    target_link_libraries(${name} PRIVATE orv_test_support ${ARG_LINKS})
+    target_link_libraries(${name} PRIVATE ${support} ${ARG_LINKS})
   endif()
   set(serial "")
   if(ARG_SERIAL)
@@ -153,9 +236,11 @@ endfunction()
 
 # A name that gathers finer libraries, for the modules that link a whole
 # layer at once (UI when any of them is a UI library).
-#   orvanta_group(<name> [UI] LINKS <targets…>)
+#   orvanta_group(<name> [UI] ROLE <role> LINKS <targets…>)
 function(orvanta_group name)
-  cmake_parse_arguments(ARG "UI" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "ROLE" "LINKS" ${ARGN})
+  orvanta_check_role(${name} "${ARG_ROLE}" ${ARG_UI})
+  orvanta_record_module(${name} ${ARG_ROLE} ${ARG_UI} "${ARG_LINKS}" "")
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE ${ARG_LINKS})
   if(ARG_UI)
@@ -164,4 +249,151 @@ function(orvanta_group name)
     set_target_properties(${name} PROPERTIES ORVANTA_UI OFF)
     set_property(GLOBAL APPEND PROPERTY ORVANTA_CORE_CHECKS "${name}|${ARG_LINKS}")
   endif()
+endfunction()
+
+# The libraries of one role, in the order they were declared.
+function(orvanta_libraries_of_role out role)
+  get_property(libs GLOBAL PROPERTY ORVANTA_ROLE_${role}_LIBS)
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# A feature's libraries from its folders, one per role named:
+#   CORE    orv_<feature>: data/ and domain/ without data/remote_* (records,
+#           pure logic, the local store, the wire mapping)
+#   REMOTE  orv_<feature>_remote: data/remote_* (the store over the server);
+#           links the feature's core and the HTTP client
+#   SERVER  orv_<feature>_server: server/ (the routes); links the core and
+#           the server's spine
+#   UI      orv_<feature>_ui: presentation/ (view models and screens); links
+#           the core and the UI kit
+# Each keyword takes the further libraries that role links. STORES names the
+# function (declared in data/<feature>_stores.h) that provides the feature's
+# store builders to the desktop's repository factory; data/<feature>_stores.*
+# join the remote library, which sees both forms of a store, or the core one
+# when the feature has no remote side.
+function(orvanta_feature feature)
+  cmake_parse_arguments(ARG "" "STORES" "CORE;REMOTE;SERVER;UI" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(given "")
+  foreach(role CORE REMOTE SERVER UI)
+    if(DEFINED ARG_${role} OR role IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+      list(APPEND given ${role})
+    endif()
+  endforeach()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orvanta_feature(${feature}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+
+  file(GLOB core_sources CONFIGURE_DEPENDS ${dir}/data/*.cpp ${dir}/data/*.h ${dir}/domain/*.cpp ${dir}/domain/*.h)
+  list(FILTER core_sources EXCLUDE REGEX "/data/remote_[^/]*$")
+  file(GLOB remote_sources CONFIGURE_DEPENDS ${dir}/data/remote_*.cpp ${dir}/data/remote_*.h)
+  file(GLOB server_sources CONFIGURE_DEPENDS ${dir}/server/*.cpp ${dir}/server/*.h)
+  file(GLOB ui_sources CONFIGURE_DEPENDS ${dir}/presentation/*.cpp ${dir}/presentation/*.h)
+  if(ARG_STORES)
+    set(stores_sources ${dir}/data/${feature}_stores.cpp ${dir}/data/${feature}_stores.h)
+    foreach(f ${stores_sources})
+      if(NOT EXISTS ${f})
+        message(FATAL_ERROR "orvanta_feature(${feature}): STORES needs ${f}")
+      endif()
+    endforeach()
+    if("REMOTE" IN_LIST given)
+      list(REMOVE_ITEM core_sources ${stores_sources})
+      list(APPEND remote_sources ${stores_sources})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_STORE_PROVIDERS
+      "features/${feature}/data/${feature}_stores.h|${ARG_STORES}")
+  endif()
+
+  set(core orv_${feature})
+  foreach(role CORE REMOTE SERVER UI)
+    string(TOLOWER ${role} lower)
+    set(sources ${${lower}_sources})
+    if(NOT role IN_LIST given)
+      if(sources)
+        message(FATAL_ERROR "orvanta_feature(${feature}): files for ${role} but no ${role} role: ${sources}")
+      endif()
+      continue()
+    endif()
+    if(NOT sources)
+      message(FATAL_ERROR "orvanta_feature(${feature}): ${role} named but its folder has no sources")
+    endif()
+    set(links ${ARG_${role}})
+    if(NOT role STREQUAL "CORE" AND "CORE" IN_LIST given)
+      list(PREPEND links ${core})
+    endif()
+    if(role STREQUAL "CORE")
+      orvanta_library(${core} ROLE core SOURCES ${sources} LINKS ${links})
+    elseif(role STREQUAL "REMOTE")
+      orvanta_library(${core}_remote ROLE remote SOURCES ${sources} LINKS ${links} orv_api)
+    elseif(role STREQUAL "SERVER")
+      orvanta_library(${core}_server ROLE server SOURCES ${sources} LINKS ${links} orv_server)
+    else()
+      orvanta_library(${core}_ui UI ROLE ui SOURCES ${sources} LINKS ${links} orv_foundation_ui)
+    endif()
+  endforeach()
+endfunction()
+
+# Writes every declared module (role, widgets or not, links, sources) and the
+# folders of Qt's widget headers as JSON, for the layering test.
+function(orvanta_write_module_table path)
+  get_property(modules GLOBAL PROPERTY ORVANTA_MODULES)
+  set(json "{\n  \"guiHeaderFolders\": [")
+  set(sep "")
+  foreach(target Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::PrintSupport)
+    if(TARGET ${target})
+      get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+      foreach(d ${dirs})
+        if(d MATCHES "/Qt(Gui|Widgets|OpenGL|PrintSupport)$")
+          string(APPEND json "${sep}\"${d}\"")
+          set(sep ", ")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  string(APPEND json "],\n  \"modules\": [")
+  set(msep "\n")
+  foreach(m ${modules})
+    get_property(role GLOBAL PROPERTY ORVANTA_MODULE_${m}_ROLE)
+    get_property(ui GLOBAL PROPERTY ORVANTA_MODULE_${m}_UI)
+    get_property(links GLOBAL PROPERTY ORVANTA_MODULE_${m}_LINKS)
+    get_property(sources GLOBAL PROPERTY ORVANTA_MODULE_${m}_SOURCES)
+    if(ui)
+      set(ui true)
+    else()
+      set(ui false)
+    endif()
+    string(APPEND json "${msep}    {\"name\": \"${m}\", \"role\": \"${role}\", \"ui\": ${ui}, \"links\": [")
+    set(sep "")
+    foreach(l ${links})
+      string(APPEND json "${sep}\"${l}\"")
+      set(sep ", ")
+    endforeach()
+    string(APPEND json "], \"sources\": [")
+    set(sep "")
+    foreach(src ${sources})
+      string(APPEND json "${sep}\"${src}\"")
+      set(sep ", ")
+    endforeach()
+    string(APPEND json "]}")
+    set(msep ",\n")
+  endforeach()
+  string(APPEND json "\n  ]\n}\n")
+  file(CONFIGURE OUTPUT ${path} CONTENT "${json}" @ONLY)
+endfunction()
+
+# Writes the desktop's call of every feature's store provider (declared by
+# orvanta_feature's STORES), so the repository factory names no feature.
+function(orvanta_write_store_providers path)
+  get_property(providers GLOBAL PROPERTY ORVANTA_STORE_PROVIDERS)
+  set(includes "")
+  set(calls "")
+  foreach(p ${providers})
+    string(REPLACE "|" ";" parts "${p}")
+    list(GET parts 0 header)
+    list(GET parts 1 function)
+    string(APPEND includes "#include \"${header}\"\n")
+    string(APPEND calls "    ${function}(builders);\n")
+  endforeach()
+  set(text "// Written by the configuration from the features' declarations.\n#include \"client/feature_store_providers.h\"\n\n${includes}\nvoid provideFeatureStores(StoreBuilders &builders)\n{\n${calls}}\n")
+  file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
 endfunction()

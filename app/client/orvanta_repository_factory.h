@@ -1,24 +1,7 @@
 #pragma once
 
 #include "shared/app/app_context.h"
-#include "shared/app/orvanta_data_source_mode.h"
-
-#include <QString>
-#include <memory>
-
-class OrvantaApiClient;
-class YearPairHolder;
-
-// What the stores of the desktop program are built over: the open year pair
-// of this machine (local) or the API client (remote).
-struct OrvantaRepositorySources {
-    OrvantaDataSourceMode mode;
-    // Remote mode.
-    std::shared_ptr<OrvantaApiClient> apiClient;
-    // Local mode: the pair open now.
-    std::shared_ptr<YearPairHolder> pair;
-    QString applicationRoot;
-};
+#include "shared/app/store_builders.h"
 
 // The one place that decides whether a store is the local or the remote
 // implementation. It is decided once, when the builders are provided: each
@@ -27,11 +10,13 @@ struct OrvantaRepositorySources {
 // are built; build them inside the work you submit to the year's serial
 // executor (or again after the session scope reports a replaced pair).
 //
-// A feature whose store lands adds one provide… line in provideBuilders.
-// The report levels store also provides the shell's ReportLevelsSource
-// (report_levels_source.h) over it, which the level chooser and the window
-// title read.
+// Each feature provides its own stores (provide<Feature>Stores in its
+// data/<feature>_stores.cpp, named by STORES in its CMakeLists.txt); the
+// factory adds the stores of no single feature (the formula decoder) and the
+// shell's ReportLevelsSource (report_levels_source.h) over the report levels
+// store, which the level chooser and the window title read.
 class OrvantaRepositoryFactory {
 public:
-    static void provideBuilders(AppContext &context, const OrvantaRepositorySources &sources);
+    // The type names of the stores provided, in order.
+    static QStringList provideBuilders(AppContext &context, const OrvantaRepositorySources &sources);
 };

@@ -1,6 +1,6 @@
 #include "client/update_server_home_version_source.h"
 
-#include "client/year_pair_holder.h"
+#include "shared/app/year_pair_holder.h"
 #include "core/async/serial_executor.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
 #include "features/updates/data/remote_update_server.h"

@@ -1,7 +1,8 @@
 #include "client/orvanta_repository_factory.h"
 
 #include "client/platform_capabilities.h"
-#include "client/year_pair_holder.h"
+#include "client/report_levels_source.h"
+#include "shared/app/year_pair_holder.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 TEST(OrvantaRepositoryFactory, LocalBuildersWorkOnThePairOpenWhenTheyBuild)
@@ -115,6 +117,34 @@ TEST(OrvantaRepositoryFactory, AiReviewStoresAreLocalOnly)
     OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
     EXPECT_THROW(remote.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build(), AppError);
     EXPECT_THROW(remote.get<RepositoryBuilder<FormTableLayoutLoader>>()->build(), AppError);
+}
+
+// Every feature provides both forms of its stores: a store the one mode has
+// and the other lacks would fail only when a screen of that mode asks for it.
+TEST(OrvantaRepositoryFactory, BothModesProvideTheSameStores)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::createEmpty(dir.filePath(QStringLiteral("a/2025")));
+    AppContext local;
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    const QStringList localStores = OrvantaRepositoryFactory::provideBuilders(local, sources);
+
+    AppContext remote;
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    const QStringList remoteStores = OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+
+    EXPECT_EQ(localStores, remoteStores);
+    EXPECT_EQ(QSet<QString>(localStores.begin(), localStores.end()).size(), localStores.size()) << "provided twice";
+    for (const char *store : {typeid(UsersRepository).name(), typeid(UserSettingsRepository).name(),
+                              typeid(FormDataEntryRepository).name(), typeid(FormulaDecoder).name()})
+        EXPECT_TRUE(localStores.contains(QString::fromLatin1(store))) << store;
+    EXPECT_GE(localStores.size(), 18);
+    EXPECT_NE(local.get<ReportLevelsSource>(), nullptr);
+    EXPECT_NE(remote.get<ReportLevelsSource>(), nullptr);
 }
 
 TEST(OrvantaRepositoryFactory, ModeWithoutItsSourceIsRefused)

@@ -5,7 +5,7 @@
 #include "client/presentation/app_route_table.h"
 #include "client/presentation/orvanta_app_shell.h"
 #include "client/presentation/report_year_dialogs.h"
-#include "client/year_pair_holder.h"
+#include "shared/app/year_pair_holder.h"
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"

@@ -1,17 +1,13 @@
 // The calculation conditions and the institution-type tree through both
 // stores: the local one on the fixture year, the remote one through a real
-// server on the same year. No deliberate differences.
-#include "form_data_entry_test_stores.h"
-
-#include <gtest/gtest.h>
+// server on the same year. None of the store's deliberate differences
+// touches them.
+#include "form_data_entry_contract.h"
 
 namespace {
 
-class CalculationConditionContractTest : public ::testing::TestWithParam<StoreKind> {
+class CalculationConditionContractTest : public FormDataEntrySectionContractTest<FormCalculationConditionsStore> {
 protected:
-    void SetUp() override { stores = std::make_unique<FormDataEntryTestStores>(GetParam()); }
-    FormDataEntryRepository &store() { return stores->store(); }
-    const FixtureYear::Ids &ids() { return stores->year().ids(); }
     qint64 table() { return ids().tableF99_1000; }
 
     CalculatedConditionRecord record(qint64 row, qint64 column) const
@@ -29,15 +25,11 @@ protected:
         r.average = true;
         return r;
     }
-
-    std::unique_ptr<FormDataEntryTestStores> stores;
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Stores, CalculationConditionContractTest,
-                         ::testing::Values(StoreKind::local, StoreKind::remote),
-                         [](const auto &info) { return info.param == StoreKind::local ? "Local" : "Remote"; });
+INSTANTIATE_STORE_CONTRACT(CalculationConditionContractTest);
 
 TEST_P(CalculationConditionContractTest, ReadsTheStoredConditionsOfATable)
 {

@@ -4,17 +4,16 @@
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
 
-// The two forms of the store the contract suite runs against: the local one
+// The two forms of the store the contract suites run against: the local one
 // on the standard fixture year, and the remote one through a real server
 // whose working year is that same fixture year on disk.
-enum class StoreKind { local, remote };
-
 class FormDataEntryTestStores {
 public:
     explicit FormDataEntryTestStores(StoreKind kind);

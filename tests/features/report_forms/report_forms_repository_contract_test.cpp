@@ -8,6 +8,7 @@
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,25 +17,13 @@
 
 namespace {
 
-enum class Mode { local, remote };
-
-// Where the two stores differ on purpose, in one place:
-// - the remote store matches table names for deleteTablesByNames without
-//   regard to case (it filters the listed tables itself), the local one
-//   compares them exactly, as the unique index does;
-// - whole-form writes (importForm) exist only locally.
-struct Differences {
-    bool namesIgnoreCase = false;
-    // A missing form reads the same in both: the server answers with the
-    // store's own message.
-    QString missingForm(qint64 id) const { return QStringLiteral("Форма с id=%1 не найдена").arg(id); }
-};
-
-class ReportFormsRepositoryContractTest : public ::testing::TestWithParam<Mode> {
-protected:
-    void SetUp() override
+// The two stores: the local one on an empty fixture year, the remote one
+// through a real server.
+class ReportFormsTestStores {
+public:
+    explicit ReportFormsTestStores(StoreKind kind)
     {
-        if (GetParam() == Mode::local) {
+        if (kind == StoreKind::local) {
             _year = std::make_unique<FixtureYear>(FixtureYear::createEmpty(_dir.path()));
             _repo = std::make_unique<LocalReportFormsRepository>(_year->databases().main, _dir.path());
         } else {
@@ -43,11 +32,53 @@ protected:
                                                          QString());
             _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             _repo = std::make_unique<RemoteReportFormsRepository>(*_client);
-            _differences.namesIgnoreCase = true;
         }
     }
+    ~ReportFormsTestStores()
+    {
+        _repo.reset();
+        _client.reset();
+        _server.reset();
+        _year.reset();
+    }
 
-    ReportFormsRepository &repo() { return *_repo; }
+    ReportFormsRepository &store() { return *_repo; }
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<FixtureYear> _year;
+    std::unique_ptr<HttpTestServer> _server;
+    std::unique_ptr<OrvantaApiClient> _client;
+    std::unique_ptr<ReportFormsRepository> _repo;
+};
+
+struct ReportFormsContract {
+    using Stores = ReportFormsTestStores;
+    struct Behaviour {
+        // deleteTablesByNames: the remote store filters the listed tables
+        // itself, without regard to case; the local one compares the names
+        // exactly, as the unique index does.
+        bool tableNamesIgnoreCase;
+        // Whole-form writes (importForm) exist only locally; no case of this
+        // suite calls them.
+        bool writesWholeForms;
+    };
+    static inline const DeliberateDifferences<Behaviour> differences{
+        .local = {.tableNamesIgnoreCase = false, .writesWholeForms = true},
+        .remote = {.tableNamesIgnoreCase = true, .writesWholeForms = false},
+    };
+};
+
+// A missing form reads the same in both: the server answers with the
+// store's own message.
+QString missingForm(qint64 id)
+{
+    return QStringLiteral("Форма с id=%1 не найдена").arg(id);
+}
+
+class ReportFormsRepositoryContractTest : public StoreContractTest<ReportFormsContract> {
+protected:
+    ReportFormsRepository &repo() { return stores->store(); }
 
     static QString messageOf(const std::function<void()> &call)
     {
@@ -66,13 +97,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir _dir;
     QTemporaryDir _files;
-    std::unique_ptr<FixtureYear> _year;
-    std::unique_ptr<HttpTestServer> _server;
-    std::unique_ptr<OrvantaApiClient> _client;
-    std::unique_ptr<ReportFormsRepository> _repo;
-    Differences _differences;
 };
 
 } // namespace
@@ -169,9 +194,9 @@ TEST_P(ReportFormsRepositoryContractTest, TablesAndTheirStructure)
 
     repo().insertTable(false, form, 0, QStringLiteral("(1000)"), QStringLiteral("Т"));
     repo().deleteTablesByNames(form, {QStringLiteral("(B)"), QStringLiteral("(1000) ")});
-    EXPECT_EQ(repo().loadTables(form).size(), _differences.namesIgnoreCase ? 1 : 2);
+    EXPECT_EQ(repo().loadTables(form).size(), behaviour().tableNamesIgnoreCase ? 1 : 2);
     repo().deleteTablesByNames(form, {QStringLiteral("(1000)")});
-    EXPECT_EQ(repo().loadTables(form).size(), _differences.namesIgnoreCase ? 0 : 1);
+    EXPECT_EQ(repo().loadTables(form).size(), behaviour().tableNamesIgnoreCase ? 0 : 1);
 
     repo().deleteForm(form);
     EXPECT_TRUE(repo().loadForms().isEmpty());
@@ -245,12 +270,10 @@ TEST_P(ReportFormsRepositoryContractTest, CalculatedFormulasFile)
               }),
               QStringLiteral("Строка 2: неверный формат условия расчёта"));
     EXPECT_EQ(repo().buildCalculatedFormulasExportString(form), exported);
-    EXPECT_EQ(messageOf([&] { repo().buildCalculatedFormulasExportString(987654); }), _differences.missingForm(987654));
+    EXPECT_EQ(messageOf([&] { repo().buildCalculatedFormulasExportString(987654); }), missingForm(987654));
 
     repo().importCalculatedFormulasFromLegacyText(form, QStringLiteral("\r\n  \r\n"));
     EXPECT_EQ(repo().buildCalculatedFormulasExportString(form), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(LocalAndRemote, ReportFormsRepositoryContractTest,
-                         ::testing::Values(Mode::local, Mode::remote),
-                         [](const auto &info) { return info.param == Mode::local ? "local" : "remote"; });
+INSTANTIATE_STORE_CONTRACT(ReportFormsRepositoryContractTest);

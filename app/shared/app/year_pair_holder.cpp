@@ -1,4 +1,4 @@
-#include "client/year_pair_holder.h"
+#include "shared/app/year_pair_holder.h"
 
 #include "core/utils/app_error.h"
 

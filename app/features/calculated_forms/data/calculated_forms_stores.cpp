@@ -1,0 +1,21 @@
+#include "features/calculated_forms/data/calculated_forms_stores.h"
+
+#include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/remote_calculated_forms_repository.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/app/store_builders.h"
+#include "shared/app/year_pair_holder.h"
+
+void provideCalculatedFormsStores(StoreBuilders &builders)
+{
+    const auto pair = builders.pair();
+    const auto api = builders.api();
+    builders.provide<CalculatedFormsRepository>(
+        [pair]() -> std::shared_ptr<CalculatedFormsRepository> {
+            return std::make_shared<LocalCalculatedFormsRepository>(pair->current().main);
+        },
+        [api] {
+            return storeOver<CalculatedFormsRepository>(
+                api, [](OrvantaApiClient &c) { return new RemoteCalculatedFormsRepository(c); });
+        });
+}

@@ -1,0 +1,24 @@
+#include "features/form_data_entry/data/form_data_entry_stores.h"
+
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/app/store_builders.h"
+#include "shared/app/year_pair_holder.h"
+
+void provideFormDataEntryStores(StoreBuilders &builders)
+{
+    const auto pair = builders.pair();
+    const auto api = builders.api();
+    builders.provide<FormDataEntryRepository>(
+        [pair] {
+            return storeOver<FormDataEntryRepository>(
+                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
+                    return new LocalFormDataEntryRepository(*year.main, *year.userFormData);
+                });
+        },
+        [api] {
+            return storeOver<FormDataEntryRepository>(
+                api, [](OrvantaApiClient &c) { return new RemoteFormDataEntryRepository(c); });
+        });
+}

@@ -1,0 +1,88 @@
+// The contract of SummaryRecalculationStore: recalculation of summary and calculated tables and their breakdowns, over both stores.
+#include "form_data_entry_contract.h"
+
+#include "features/form_data_entry/data/summary_recalculation_store.h"
+
+namespace {
+
+class SummaryRecalculationContractTest : public FormDataEntrySectionContractTest<SummaryRecalculationStore> {};
+
+} // namespace
+
+INSTANTIATE_STORE_CONTRACT(SummaryRecalculationContractTest);
+
+TEST_P(SummaryRecalculationContractTest, SummaryRecalculationOfATableAndAForm)
+{
+    const qint64 s = ids().summaryReport;
+    const qint64 t = ids().tableF11_1000;
+    const CellValueMap expected{{QStringLiteral("4_4"), 18}, {QStringLiteral("4_5"), 14}, {QStringLiteral("4_6"), 4},
+                                {QStringLiteral("5_4"), 8},  {QStringLiteral("5_5"), 3},  {QStringLiteral("5_6"), 2}};
+    EXPECT_EQ(section().recalculateSummaryTable(s, t, kYear), expected);
+    // Values that cancel leave no row.
+    year().setCellAt(ids().orgNorthClinic, ids().tableF11_2000, 1, 2, -12.5);
+    section().recalculateSummaryForm(ids().formF11, s, kYear);
+    EXPECT_EQ(store().loadSummaryCellValues(s, ids().tableF11_2000, kYear),
+              (CellValueMap{{QStringLiteral("4_3"), 11.25}}));
+    EXPECT_EQ(store().loadSummaryCellValues(s, t, kYear), expected);
+    // A report id that names no report empties its tables without an error.
+    EXPECT_TRUE(section().recalculateSummaryTable(999, t, kYear).isEmpty());
+}
+
+TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)
+{
+    const qint64 s = ids().summaryReport;
+    section().recalculateSummaryTable(s, ids().tableF11_1000, kYear);
+    auto cell = section().loadSummaryLpuBreakdown(0, 0, FormTableSummaryBreakdownKind::cell, s, ids().tableF11_1000, kYear);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->columnHeaders, (QStringList{QStringLiteral("Подразделение"), QStringLiteral("3")}));
+    ASSERT_EQ(cell->dataRows.size(), 4);
+    EXPECT_EQ(cell->dataRows[0], (QStringList{QStringLiteral("ЦРБ Северная"), QStringLiteral("10")}));
+    EXPECT_EQ(cell->dataRows[1], (QStringList{QStringLiteral("Поликлиника №1"), QString()}));
+    EXPECT_EQ(cell->dataRows[3], (QStringList{QStringLiteral("Всего"), QStringLiteral("18")}));
+    EXPECT_EQ(cell->title, QStringLiteral("Ф11 — (1000) — Всего: 1 — Число коек: всего"));
+
+    const auto column =
+        section().loadSummaryLpuBreakdown(1, 0, FormTableSummaryBreakdownKind::column, s, ids().tableF11_1000, kYear);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->columnHeaders.size(), 4);
+    EXPECT_EQ(column->dataRows[2], (QStringList{QStringLiteral("Больница Южная"), QStringLiteral("5"),
+                                                QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_FALSE(section().loadSummaryLpuBreakdown(0, 3, FormTableSummaryBreakdownKind::cell, s, ids().tableF11_1000,
+                                                 kYear));
+    EXPECT_FALSE(section().loadSummaryLpuBreakdown(-1, 0, FormTableSummaryBreakdownKind::row, s, ids().tableF11_1000,
+                                                 kYear));
+
+    // A calculated cell lists whom its conditions select, 0 for no value.
+    const qint64 t = addCalculatedTable(year());
+    section().recalculateCalculatedTable(false, s, t, kYear);
+    const auto calculated = section().loadSummaryLpuBreakdown(0, 0, FormTableSummaryBreakdownKind::row, s, t, kYear);
+    ASSERT_TRUE(calculated);
+    ASSERT_EQ(calculated->dataRows.size(), 4);
+    EXPECT_EQ(calculated->dataRows[0], (QStringList{QStringLiteral("ЦРБ Северная"), QStringLiteral("10"),
+                                                    QStringLiteral("3")}));
+    EXPECT_EQ(calculated->dataRows[1], (QStringList{QStringLiteral("Поликлиника №1"), QStringLiteral("0"),
+                                                    QStringLiteral("0")}));
+    EXPECT_EQ(calculated->dataRows[3], (QStringList{QStringLiteral("Всего"), QStringLiteral("18"), QStringLiteral("8")}));
+}
+
+TEST_P(SummaryRecalculationContractTest, FailedRecalculationsLeaveTheStoredValues)
+{
+    const qint64 s = ids().summaryReport;
+    const qint64 t1 = ids().tableF11_1000;
+    // A write refused inside the transaction.
+    year().userData().execute("CREATE TRIGGER refuse_summary BEFORE INSERT ON summary_data "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_ANY_THROW(section().recalculateSummaryTable(s, t1, kYear));
+    EXPECT_ANY_THROW(section().recalculateSummaryForm(ids().formF11, s, kYear));
+    EXPECT_EQ(year().userData().rawQuery("SELECT data FROM summary_data WHERE table_id = ?", {t1})[0].toDouble("data"),
+              18);
+    year().userData().execute("DROP TRIGGER refuse_summary");
+
+    // A computation that fails (an operand that is no number) before the write.
+    const qint64 t = addCalculatedTable(year());
+    year().setSummaryCell(s, t, 3, 3, 42);
+    year().addCalculationCondition(t, 1, 1, QStringLiteral("cnt"), QString(), QStringLiteral("Ф11Т[1000]СТР1ГР3>1,2,3"));
+    EXPECT_ANY_THROW(section().recalculateCalculatedTable(false, s, t, kYear));
+    EXPECT_EQ(year().userData().rawQuery("SELECT data FROM summary_data WHERE table_id = ?", {t})[0].toDouble("data"),
+              42);
+}
