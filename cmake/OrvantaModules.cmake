@@ -67,7 +67,7 @@ function(orvanta_check_every_source_declared)
   endforeach()
   if(missing)
     string(REPLACE ";" "\n  " text "${missing}")
-    message(FATAL_ERROR "These files belong to no module; name their folder in a CMakeLists.txt:\n  ${text}")
+    message(FATAL_ERROR "These files belong to no module; name their folder in a CMakeLists.txt (a file of tests/support/ in one of the two lists of tests/CMakeLists.txt):\n  ${text}")
   endif()
 endfunction()
 

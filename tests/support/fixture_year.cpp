@@ -256,8 +256,10 @@ void FixtureYear::fillStandardContent()
     addTitle(t3, 1, 2, 1, 3, QStringLiteral("Значение"));
     addTitle(t3, 2, 1, 2, 1, QStringLiteral("Коек всего"));
     addTitle(t3, 3, 1, 3, 1, QStringLiteral("Организаций с коек"));
-    ids.conditionSum = addCalculationCondition(t3, 1, 2, QStringLiteral("sum"), QStringLiteral("Ф11Т[1000]СТР1ГР3"));
-    ids.conditionCount = addCalculationCondition(t3, 2, 2, QStringLiteral("cnt"), QStringLiteral("Ф11Т[1000]СТР1ГР3"),
+    // The two conditions fill the «Значение» column (data column 0) of its
+    // two data rows, so that a computed table shows its figures.
+    ids.conditionSum = addCalculationCondition(t3, 0, 0, QStringLiteral("sum"), QStringLiteral("Ф11Т[1000]СТР1ГР3"));
+    ids.conditionCount = addCalculationCondition(t3, 1, 0, QStringLiteral("cnt"), QStringLiteral("Ф11Т[1000]СТР1ГР3"),
                                                  QStringLiteral(">0"), QString::number(ids.typeHospitals));
 
     linkTypeToForm(ids.typeHospitals, ids.formF11);

@@ -48,6 +48,25 @@ struct DeliberateDifferences {
     const Behaviour &of(StoreKind kind) const { return kind == StoreKind::local ? local : remote; }
 };
 
+// The Stores of a suite whose two forms are two classes over one base (each
+// making its store, its server or fixture year, in its constructor).
+template <typename Base, typename Local, typename Remote>
+class StoresByKind {
+public:
+    explicit StoresByKind(StoreKind kind)
+        : _store(kind == StoreKind::local ? std::unique_ptr<Base>(std::make_unique<Local>())
+                                          : std::unique_ptr<Base>(std::make_unique<Remote>()))
+    {
+    }
+    Base &store() { return *_store; }
+
+private:
+    std::unique_ptr<Base> _store;
+};
+
+// The behaviour of a suite whose stores do not differ anywhere.
+struct NoDeliberateDifferences {};
+
 // The fixture of a contract suite: the Contract names its Stores (made from
 // a StoreKind for every case, torn down after it) and its differences.
 template <typename Contract>

@@ -6,6 +6,7 @@
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@ public:
     virtual ~AdministrationStore() = default;
     virtual AdministrationRepository &repository() = 0;
     virtual LocalDatabase &mainDatabase() = 0;
-    virtual Differences differences() const = 0;
 };
 
 class LocalStore final : public AdministrationStore {
@@ -36,7 +36,6 @@ public:
     LocalStore() : _year(FixtureYear::createEmpty(_dir.path())), _repository(_year.databases().main) {}
     AdministrationRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return _year.main(); }
-    Differences differences() const override { return {false, false}; }
 
 private:
     QTemporaryDir _dir;
@@ -53,7 +52,6 @@ public:
     AdministrationRepository &repository() override { return _repository; }
     // The manager works on the server's own year: the same main database.
     LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }
-    Differences differences() const override { return {true, true}; }
 
 private:
     HttpTestServer _server;
@@ -61,16 +59,21 @@ private:
     RemoteAdministrationRepository _repository;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<AdministrationStore>()> make;
+struct AdministrationRepositoryContractDefinition {
+    using Stores = StoresByKind<AdministrationStore, LocalStore, RemoteStore>;
+    using Behaviour = Differences;
+    static inline const DeliberateDifferences<Differences> differences{
+        .local = {.updateOfUnknownIdFails = false, .insertTrimsTitle = false},
+        .remote = {.updateOfUnknownIdFails = true, .insertTrimsTitle = true},
+    };
 };
 
-class AdministrationRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class AdministrationRepositoryContract : public StoreContractTest<AdministrationRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        store = GetParam().make();
+        StoreContractTest::SetUp();
+        store = &stores->store();
         // Only what a test puts in: the chain seeds institution types.
         db().execute(QStringLiteral("DELETE FROM administration"));
         db().execute(QStringLiteral("DELETE FROM medical_types"));
@@ -105,7 +108,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<AdministrationStore> store;
+    AdministrationStore *store = nullptr;
 };
 
 AdministrationImportNode importNode(const QString &title, std::optional<qint64> parentIndex, qint64 type = 0)
@@ -143,7 +146,7 @@ TEST_P(AdministrationRepositoryContract, InsertPlacesNodesAfterTheirSiblings)
               (AdministrationRecord{hospital, QStringLiteral("ЦРБ"), north, 15, true, 0, QStringLiteral("1.2.3")}));
     const qint64 padded = repo().insert(south, QStringLiteral("  с пробелами "));
     const QString storedTitle =
-        store->differences().insertTrimsTitle ? QStringLiteral("с пробелами") : QStringLiteral("  с пробелами ");
+        behaviour().insertTrimsTitle ? QStringLiteral("с пробелами") : QStringLiteral("  с пробелами ");
     EXPECT_EQ(repo().getById(padded)->title, storedTitle);
 
     EXPECT_EQ(titles(repo().loadTree()), (QStringList{QStringLiteral("Северный(ЦРБ,Поликлиника)"),
@@ -189,7 +192,7 @@ TEST_P(AdministrationRepositoryContract, UpdateWritesEverythingButTheParent)
 
     AdministrationRecord unknown = r;
     unknown.id = 999999;
-    if (store->differences().updateOfUnknownIdFails)
+    if (behaviour().updateOfUnknownIdFails)
         EXPECT_ANY_THROW(repo().update(unknown));
     else
         EXPECT_NO_THROW(repo().update(unknown));
@@ -286,8 +289,4 @@ TEST_P(AdministrationRepositoryContract, ImportedBatchesLandWholeOrNotAtAll)
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM administration")).first().toInt("n"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, AdministrationRepositoryContract,
-    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<AdministrationStore>(new LocalStore); }},
-                      Implementation{"Remote", [] { return std::unique_ptr<AdministrationStore>(new RemoteStore); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(AdministrationRepositoryContract);

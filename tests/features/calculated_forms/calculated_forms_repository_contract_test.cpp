@@ -8,6 +8,7 @@
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -49,16 +50,19 @@ private:
     RemoteCalculatedFormsRepository _repository;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<Store>()> make;
+struct CalculatedFormsRepositoryContractDefinition {
+    using Stores = StoresByKind<Store, LocalStore, RemoteStore>;
+    // The two stores do not differ on purpose anywhere.
+    using Behaviour = NoDeliberateDifferences;
+    static inline const DeliberateDifferences<Behaviour> differences{};
 };
 
-class CalculatedFormsRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class CalculatedFormsRepositoryContract : public StoreContractTest<CalculatedFormsRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        store = GetParam().make();
+        StoreContractTest::SetUp();
+        store = &stores->store();
         db().execute(QStringLiteral("DELETE FROM summary_reports"));
         db().execute(QStringLiteral("DELETE FROM form_tables"));
         db().execute(QStringLiteral("DELETE FROM forms"));
@@ -75,7 +79,7 @@ protected:
                                              "fixed_rows, float_type, scan) VALUES (?, ?, ?, 'т', 1, 1, 0, 0)"),
                               {id, form, name});
     }
-    std::unique_ptr<Store> store;
+    Store *store = nullptr;
 };
 
 } // namespace
@@ -114,11 +118,7 @@ TEST_P(CalculatedFormsRepositoryContract, ListsTheCalculatedFormsTheirReportsAnd
     EXPECT_TRUE(store->repository().loadTablesForForm(999).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, CalculatedFormsRepositoryContract,
-    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<Store>(new LocalStore); }},
-                      Implementation{"Remote", [] { return std::unique_ptr<Store>(new RemoteStore); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(CalculatedFormsRepositoryContract);
 
 TEST(CalculatedFormsWire, EntriesReadByTheirRules)
 {

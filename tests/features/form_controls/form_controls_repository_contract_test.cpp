@@ -6,6 +6,7 @@
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -94,16 +95,19 @@ private:
     RemoteFormControlsRepository _store;
 };
 
-enum class Mode { local, remote };
+struct FormControlsRepositoryContractDefinition {
+    using Stores = StoresByKind<Backend, LocalBackend, RemoteBackend>;
+    // The two stores do not differ on purpose anywhere.
+    using Behaviour = NoDeliberateDifferences;
+    static inline const DeliberateDifferences<Behaviour> differences{};
+};
 
-class FormControlsRepositoryContract : public ::testing::TestWithParam<Mode> {
+class FormControlsRepositoryContract : public StoreContractTest<FormControlsRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Mode::local)
-            backend = std::make_unique<LocalBackend>();
-        else
-            backend = std::make_unique<RemoteBackend>();
+        StoreContractTest::SetUp();
+        backend = &stores->store();
     }
     FormControlsRepository &store() { return backend->store(); }
     const FixtureYear::Ids &ids() { return backend->seeded.ids; }
@@ -115,7 +119,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Backend> backend;
+    Backend *backend = nullptr;
 };
 
 ControlRecord draft(const char *left, const char *right, const char *comment)
@@ -300,8 +304,7 @@ TEST_P(FormControlsRepositoryContract, ExchangeFileImportThroughTheStore)
     EXPECT_EQ(store().loadEntireControlsTable().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, FormControlsRepositoryContract, ::testing::Values(Mode::local, Mode::remote),
-                         [](const auto &info) { return info.param == Mode::local ? "Local" : "Remote"; });
+INSTANTIATE_STORE_CONTRACT(FormControlsRepositoryContract);
 
 TEST(RemoteFormControlsOrderTest, CommentsSortByEveryLetterLowerCased)
 {

@@ -149,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, ConditionsScreenTest, ::testing::Values(StoreKi
 
 TEST_P(ConditionsScreenTest, StoredConditionOpensWithItsFields)
 {
-    // The fixture's count condition at data row 2, column 2, for «Больницы».
-    auto d = dialog(2, 2, CalculatedFormulaTarget::cell);
+    // The fixture's count condition at data row 1, column 0, for «Больницы».
+    auto d = dialog(1, 0, CalculatedFormulaTarget::cell);
     ASSERT_FALSE(d->loadError());
-    EXPECT_EQ(d->windowTitle(), QStringLiteral("Формула по ячейке (col=2, row=2)"));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Формула по ячейке (col=0, row=1)"));
     EXPECT_TRUE(d->isStored());
     EXPECT_FALSE(d->deleteButton()->isHidden());
     EXPECT_TRUE(d->okButton()->isEnabled());
@@ -240,7 +240,7 @@ TEST_P(ConditionsScreenTest, NewRowConditionSavesTheLeavesOfATickedParent)
 TEST_P(ConditionsScreenTest, FailedReadKeepsEveryWriteDisabled)
 {
     stores->year().main().execute(QStringLiteral("ALTER TABLE calculation_conditions RENAME TO cc_away"));
-    auto d = dialog(2, 2, CalculatedFormulaTarget::cell);
+    auto d = dialog(1, 0, CalculatedFormulaTarget::cell);
     ASSERT_TRUE(d->loadError());
     EXPECT_FALSE(d->errorLabel()->text().isEmpty());
     EXPECT_FALSE(d->okButton()->isEnabled());
@@ -248,14 +248,14 @@ TEST_P(ConditionsScreenTest, FailedReadKeepsEveryWriteDisabled)
     EXPECT_TRUE(d->cancelButton()->isEnabled());
     d->save();
     stores->year().main().execute(QStringLiteral("ALTER TABLE cc_away RENAME TO calculation_conditions"));
-    const auto kept = stored(2, 2);
+    const auto kept = stored(1, 0);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->calcType, CalculatedAggregationType::cnt);
 }
 
 TEST_P(ConditionsScreenTest, FailedSaveKeepsTheDialogOpenWithItsInput)
 {
-    auto d = dialog(0, 0, CalculatedFormulaTarget::cell);
+    auto d = dialog(0, 1, CalculatedFormulaTarget::cell);
     QTest::keyClicks(d->koeffField(), QStringLiteral("5"));
     stores->year().main().execute(QStringLiteral("ALTER TABLE calculation_conditions RENAME TO cc_away"));
     d->okButton()->click();
@@ -269,7 +269,7 @@ TEST_P(ConditionsScreenTest, FailedSaveKeepsTheDialogOpenWithItsInput)
 
 TEST_P(ConditionsScreenTest, DeleteAsksFirstAndTheTargetOpensAgainWithTheDefaults)
 {
-    auto d = dialog(2, 2, CalculatedFormulaTarget::cell);
+    auto d = dialog(1, 0, CalculatedFormulaTarget::cell);
     int asked = 0;
     d->setConfirmDelete([&](QWidget *) {
         ++asked;
@@ -277,12 +277,12 @@ TEST_P(ConditionsScreenTest, DeleteAsksFirstAndTheTargetOpensAgainWithTheDefault
     });
     d->deleteButton()->click();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(stored(2, 2));
+    EXPECT_TRUE(stored(1, 0));
     d->setConfirmDelete([](QWidget *) { return true; });
     d->deleteButton()->click();
     ASSERT_TRUE(finished(*d));
-    EXPECT_FALSE(stored(2, 2));
-    auto again = dialog(2, 2, CalculatedFormulaTarget::cell);
+    EXPECT_FALSE(stored(1, 0));
+    auto again = dialog(1, 0, CalculatedFormulaTarget::cell);
     EXPECT_FALSE(again->isStored());
     EXPECT_TRUE(again->deleteButton()->isHidden());
     EXPECT_TRUE(again->allTypesBox()->isChecked());

@@ -35,11 +35,11 @@ TEST_P(CalculationConditionContractTest, ReadsTheStoredConditionsOfATable)
 {
     const QList<CalculatedConditionRecord> all = store().loadCalculatedConditions(table());
     ASSERT_EQ(all.size(), 2);
-    const auto count = store().loadCalculatedCondition(2, 2, table());
+    const auto count = store().loadCalculatedCondition(0, 1, table());
     ASSERT_TRUE(count);
     EXPECT_EQ(count->calcType, CalculatedAggregationType::cnt);
     EXPECT_EQ(count->types, QString::number(ids().typeHospitals));
-    EXPECT_FALSE(store().loadCalculatedCondition(0, 0, table()));
+    EXPECT_FALSE(store().loadCalculatedCondition(1, 1, table()));
     EXPECT_TRUE(store().loadCalculatedConditions(ids().tableF11_1000).isEmpty());
 }
 

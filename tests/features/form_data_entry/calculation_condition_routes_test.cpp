@@ -72,13 +72,13 @@ TEST_F(CalculationConditionRoutesTest, AddressesAndBodies)
         {"no condition object", "PUT", conditions() + "/0/0", manager, R"({"x": 1})", 400,
          R"({"error": "condition object is required"})"},
         {"unknown table", "PUT", missingTable, manager, kBody, 404, R"({"error": "Table not found"})"},
-        {"nothing stored", "GET", conditions() + "/0/0", manager, "", 200, R"({"condition": null})"},
+        {"nothing stored", "GET", conditions() + "/1/1", manager, "", 200, R"({"condition": null})"},
     });
     // A calc type the table does not know is refused, and nothing is stored.
-    const auto bad = server->request("PUT", conditions() + "/0/0", manager,
-                                     R"({"condition": {"rowIndex": 0, "columnIndex": 0, "calcType": "avg"}})");
+    const auto bad = server->request("PUT", conditions() + "/1/1", manager,
+                                     R"({"condition": {"rowIndex": 1, "columnIndex": 1, "calcType": "avg"}})");
     EXPECT_EQ(bad.status, 400);
-    EXPECT_TRUE(year->main().rawQuery("SELECT 1 FROM calculation_conditions WHERE row_index = 0 AND column_index = 0",
+    EXPECT_TRUE(year->main().rawQuery("SELECT 1 FROM calculation_conditions WHERE row_index = 1 AND column_index = 1",
                                       {}).isEmpty());
     // The address of the path wins over the body's.
     ASSERT_EQ(server->request("PUT", conditions() + "/1/-1", manager, kBody).status, 200);

@@ -9,6 +9,7 @@
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -77,16 +78,19 @@ private:
     RemoteReportCellDataSupport _cells;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<IndicatorsStore>()> make;
+struct IndicatorsRepositoryContractDefinition {
+    using Stores = StoresByKind<IndicatorsStore, LocalStore, RemoteStore>;
+    // The two stores do not differ on purpose anywhere.
+    using Behaviour = NoDeliberateDifferences;
+    static inline const DeliberateDifferences<Behaviour> differences{};
 };
 
-class IndicatorsRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class IndicatorsRepositoryContract : public StoreContractTest<IndicatorsRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        store = GetParam().make();
+        StoreContractTest::SetUp();
+        store = &stores->store();
         for (const char *table : {"indicators", "summary_reports", "administration", "medical_types"})
             db().execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     }
@@ -127,7 +131,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<IndicatorsStore> store;
+    IndicatorsStore *store = nullptr;
 };
 
 
@@ -447,7 +451,4 @@ TEST_P(IndicatorsRepositoryContract, ReportCellReads)
     EXPECT_EQ(only.value(2), (FormulaCellValues{{QStringLiteral("3_3"), 1.5}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, IndicatorsRepositoryContract,
-                         ::testing::Values(Implementation{"local", [] { return std::make_unique<LocalStore>(); }},
-                                           Implementation{"remote", [] { return std::make_unique<RemoteStore>(); }}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(IndicatorsRepositoryContract);

@@ -5,6 +5,7 @@
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,7 +28,6 @@ public:
     virtual ~MedicalTypesStore() = default;
     virtual MedicalTypesRepository &repository() = 0;
     virtual LocalDatabase &mainDatabase() = 0;
-    virtual Differences differences() const = 0;
 };
 
 class LocalStore final : public MedicalTypesStore {
@@ -35,7 +35,6 @@ public:
     LocalStore() : _year(FixtureYear::createEmpty(_dir.path())), _repository(_year.databases().main) {}
     MedicalTypesRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return _year.main(); }
-    Differences differences() const override { return {false, false}; }
 
 private:
     QTemporaryDir _dir;
@@ -51,7 +50,6 @@ public:
     }
     MedicalTypesRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }
-    Differences differences() const override { return {true, true}; }
 
 private:
     HttpTestServer _server;
@@ -59,16 +57,21 @@ private:
     RemoteMedicalTypesRepository _repository;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<MedicalTypesStore>()> make;
+struct MedicalTypesRepositoryContractDefinition {
+    using Stores = StoresByKind<MedicalTypesStore, LocalStore, RemoteStore>;
+    using Behaviour = Differences;
+    static inline const DeliberateDifferences<Differences> differences{
+        .local = {.namesAreTrimmed = false, .changeOfUnreachableTypeFails = false},
+        .remote = {.namesAreTrimmed = true, .changeOfUnreachableTypeFails = true},
+    };
 };
 
-class MedicalTypesRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class MedicalTypesRepositoryContract : public StoreContractTest<MedicalTypesRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        store = GetParam().make();
+        StoreContractTest::SetUp();
+        store = &stores->store();
         db().execute(QStringLiteral("DELETE FROM medical_types"));
         db().execute(QStringLiteral("DELETE FROM forms"));
     }
@@ -106,7 +109,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<MedicalTypesStore> store;
+    MedicalTypesStore *store = nullptr;
 };
 
 } // namespace
@@ -135,7 +138,7 @@ TEST_P(MedicalTypesRepositoryContract, TreeAndSortOfNewTypes)
     EXPECT_EQ(record(c3).type, QStringLiteral("Переименованные"));
     const qint64 padded = repo().insert(b, QStringLiteral("  С пробелами "));
     EXPECT_EQ(record(padded).type,
-              store->differences().namesAreTrimmed ? QStringLiteral("С пробелами") : QStringLiteral("  С пробелами "));
+              behaviour().namesAreTrimmed ? QStringLiteral("С пробелами") : QStringLiteral("  С пробелами "));
     EXPECT_ANY_THROW(repo().insert(999999, QStringLiteral("Сирота")));
 
     // An orphan (its parent gone behind the foreign keys' back) is unreachable.
@@ -222,7 +225,7 @@ TEST_P(MedicalTypesRepositoryContract, DeleteTakesSubtypesAndLinksButNotForms)
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms")).first().toInt("n"), 0);
     EXPECT_EQ(repo().loadAllFormsForPicker().size(), 1);
     EXPECT_NO_THROW(repo().deleteById(a));
-    if (store->differences().changeOfUnreachableTypeFails) {
+    if (behaviour().changeOfUnreachableTypeFails) {
         EXPECT_ANY_THROW(repo().updateType(a, QStringLiteral("нет")));
         EXPECT_ANY_THROW(repo().updateInheritFormsFromParent(a, true));
     } else {
@@ -231,8 +234,4 @@ TEST_P(MedicalTypesRepositoryContract, DeleteTakesSubtypesAndLinksButNotForms)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, MedicalTypesRepositoryContract,
-    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<MedicalTypesStore>(new LocalStore); }},
-                      Implementation{"Remote", [] { return std::unique_ptr<MedicalTypesStore>(new RemoteStore); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(MedicalTypesRepositoryContract);

@@ -5,6 +5,7 @@
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,6 @@ public:
     virtual SubReportsRepository &store() = 0;
     // The same year's main database, for checks and set-ups the store cannot make.
     virtual LocalDatabase &database() = 0;
-    virtual bool remote() const = 0;
 };
 
 class LocalBackend : public Backend {
@@ -41,7 +41,6 @@ public:
     LocalBackend() : _year(FixtureYear::createEmpty(_dir.filePath(QStringLiteral("year")))), _store(_year.main()) {}
     SubReportsRepository &store() override { return _store; }
     LocalDatabase &database() override { return _year.main(); }
-    bool remote() const override { return false; }
 
 private:
     QTemporaryDir _dir;
@@ -60,7 +59,6 @@ public:
     }
     SubReportsRepository &store() override { return _store; }
     LocalDatabase &database() override { return *_server.context().databases().main; }
-    bool remote() const override { return true; }
 
 private:
     static HttpTestServer::Options options()
@@ -78,17 +76,29 @@ private:
     RemoteSubReportsRepository _store;
 };
 
-enum class Mode { local, remote };
+struct SubReportsRepositoryContractDefinition {
+    using Stores = StoresByKind<Backend, LocalBackend, RemoteBackend>;
+    struct Behaviour {
+        // The server answers 404 for a level it does not find among the
+        // active ones (deleted or unknown) when it is renamed or moved;
+        // locally nothing matches and nothing is reported.
+        bool changeOfMissingLevelFails;
+        // Deleting a level's row outright is local only: the server offers
+        // marking it deleted, and the remote store refuses deleteById.
+        bool deletesRows;
+    };
+    static inline const DeliberateDifferences<Behaviour> differences{
+        .local = {.changeOfMissingLevelFails = false, .deletesRows = true},
+        .remote = {.changeOfMissingLevelFails = true, .deletesRows = false},
+    };
+};
 
-class SubReportsRepositoryContract : public ::testing::TestWithParam<Mode> {
+class SubReportsRepositoryContract : public StoreContractTest<SubReportsRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        backend.reset();
-        if (GetParam() == Mode::local)
-            backend = std::make_unique<LocalBackend>();
-        else
-            backend = std::make_unique<RemoteBackend>();
+        StoreContractTest::SetUp();
+        backend = &stores->store();
     }
     SubReportsRepository &store() { return backend->store(); }
 
@@ -109,7 +119,7 @@ protected:
         backend->database().rawUpdate(QStringLiteral("UPDATE sub_reports SET sort = ? WHERE id = ?"), {sort, id});
     }
 
-    std::unique_ptr<Backend> backend;
+    Backend *backend = nullptr;
 };
 
 } // namespace
@@ -176,7 +186,7 @@ TEST_P(SubReportsRepositoryContract, RenameTrimsAndSparesDeletedLevels)
     store().updateActiveTitle(a, q("  Областной "));
     EXPECT_EQ(store().loadActiveTitleById(a), q("Областной"));
     // The server answers 404 for a deleted level; locally nothing matches.
-    if (backend->remote())
+    if (behaviour().changeOfMissingLevelFails)
         EXPECT_ANY_THROW(store().updateActiveTitle(gone, q("Новый")));
     else
         store().updateActiveTitle(gone, q("Новый"));
@@ -236,7 +246,7 @@ TEST_P(SubReportsRepositoryContract, MovesSwapNeighboursInListOrder)
             else
                 store().moveDown(ids[c.index]);
         };
-        if (c.index == 3 && backend->remote())
+        if (c.index == 3 && behaviour().changeOfMissingLevelFails)
             EXPECT_ANY_THROW(move());
         else
             move();
@@ -267,7 +277,7 @@ TEST_P(SubReportsRepositoryContract, MovesSkipDeletedLevels)
 TEST_P(SubReportsRepositoryContract, DeleteByIdRemovesTheRowOnlyLocally)
 {
     const qint64 a = store().insertActive(q("Городской"));
-    if (backend->remote()) {
+    if (!behaviour().deletesRows) {
         EXPECT_ANY_THROW(store().deleteById(a));
         EXPECT_EQ(titles(), QStringList{q("Городской")});
         return;
@@ -276,5 +286,4 @@ TEST_P(SubReportsRepositoryContract, DeleteByIdRemovesTheRowOnlyLocally)
     EXPECT_TRUE(backend->database().rawQuery(QStringLiteral("SELECT 1 FROM sub_reports")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SubReportsRepositoryContract, ::testing::Values(Mode::local, Mode::remote),
-                         [](const auto &info) { return info.param == Mode::local ? "local" : "remote"; });
+INSTANTIATE_STORE_CONTRACT(SubReportsRepositoryContract);

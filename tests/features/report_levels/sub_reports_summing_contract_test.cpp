@@ -9,6 +9,7 @@
 #include "shared/services/config/app_runtime_config.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -79,16 +80,19 @@ private:
     RemoteSubReportsSumming _summing;
 };
 
-enum class Mode { local, remote };
+struct SubReportsSummingContractDefinition {
+    using Stores = StoresByKind<Backend, LocalBackend, RemoteBackend>;
+    // The two forms do not differ on purpose anywhere.
+    using Behaviour = NoDeliberateDifferences;
+    static inline const DeliberateDifferences<Behaviour> differences{};
+};
 
-class SubReportsSummingContract : public ::testing::TestWithParam<Mode> {
+class SubReportsSummingContract : public StoreContractTest<SubReportsSummingContractDefinition> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Mode::local)
-            backend = std::make_unique<LocalBackend>();
-        else
-            backend = std::make_unique<RemoteBackend>();
+        StoreContractTest::SetUp();
+        backend = &stores->store();
         QDir().mkpath(backend->yearDir());
     }
     QString file(qint64 level) const { return backend->yearDir() + QStringLiteral("/data%1.db").arg(level); }
@@ -112,7 +116,7 @@ protected:
         backend->summing().sumIntoTarget(backend->config(), sources, target);
     }
 
-    std::unique_ptr<Backend> backend;
+    Backend *backend = nullptr;
 };
 
 } // namespace
@@ -137,5 +141,4 @@ TEST_P(SubReportsSummingContract, WrongIdsAreRefused)
     EXPECT_EQ(cells(3), (QList<QPair<qint64, double>>{{300, 99.0}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SubReportsSummingContract, ::testing::Values(Mode::local, Mode::remote),
-                         [](const auto &info) { return info.param == Mode::local ? "local" : "remote"; });
+INSTANTIATE_STORE_CONTRACT(SubReportsSummingContract);

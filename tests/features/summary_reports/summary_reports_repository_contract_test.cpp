@@ -7,6 +7,7 @@
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,16 +56,19 @@ private:
     RemoteSummaryReportsRepository _repository;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<SummaryReportsStore>()> make;
+struct SummaryReportsRepositoryContractDefinition {
+    using Stores = StoresByKind<SummaryReportsStore, LocalStore, RemoteStore>;
+    // The two stores do not differ on purpose anywhere.
+    using Behaviour = NoDeliberateDifferences;
+    static inline const DeliberateDifferences<Behaviour> differences{};
 };
 
-class SummaryReportsRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class SummaryReportsRepositoryContract : public StoreContractTest<SummaryReportsRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        store = GetParam().make();
+        StoreContractTest::SetUp();
+        store = &stores->store();
         store->mainDatabase().execute(QStringLiteral("DELETE FROM summary_reports"));
     }
 
@@ -126,7 +130,7 @@ protected:
     }
 
     static constexpr int kYear = 2025;
-    std::unique_ptr<SummaryReportsStore> store;
+    SummaryReportsStore *store = nullptr;
 };
 
 } // namespace
@@ -407,8 +411,4 @@ TEST_P(SummaryReportsRepositoryContract, ImportTakesTheLinesThatFit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, SummaryReportsRepositoryContract,
-    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<SummaryReportsStore>(new LocalStore); }},
-                      Implementation{"Remote", [] { return std::unique_ptr<SummaryReportsStore>(new RemoteStore); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(SummaryReportsRepositoryContract);

@@ -5,6 +5,7 @@
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -100,15 +101,21 @@ private:
     RemoteUserSettingsRepository _manager;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<SettingsStore>()> make;
+struct UserSettingsRepositoryContractDefinition {
+    using Stores = StoresByKind<SettingsStore, LocalStore, RemoteStore>;
+    // The two stores do not differ on purpose anywhere.
+    using Behaviour = NoDeliberateDifferences;
+    static inline const DeliberateDifferences<Behaviour> differences{};
 };
 
-class UserSettingsRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class UserSettingsRepositoryContract : public StoreContractTest<UserSettingsRepositoryContractDefinition> {
 protected:
-    void SetUp() override { store = GetParam().make(); }
-    std::unique_ptr<SettingsStore> store;
+    void SetUp() override
+    {
+        StoreContractTest::SetUp();
+        store = &stores->store();
+    }
+    SettingsStore *store = nullptr;
 };
 
 } // namespace
@@ -138,8 +145,4 @@ TEST_P(UserSettingsRepositoryContract, OutOfRangeZoomReadsClamped)
     EXPECT_EQ(store->asUser().load(store->userId), prefs(4.0, std::nullopt));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, UserSettingsRepositoryContract,
-    ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<SettingsStore>(new LocalStore); }},
-                      Implementation{"Remote", [] { return std::unique_ptr<SettingsStore>(new RemoteStore); }}),
-    [](const ::testing::TestParamInfo<Implementation> &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(UserSettingsRepositoryContract);

@@ -7,6 +7,7 @@
 #include "features/users/data/app_user_password_codec.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/http_test_harness.h"
+#include "support/store_contract.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ public:
     virtual ~UsersStore() = default;
     virtual UsersRepository &repository() = 0;
     virtual LocalDatabase &mainDatabase() = 0;
-    virtual Differences differences() const = 0;
     // After an authenticate, the caller of the store is a supervisor again.
     virtual void backToSupervisor() {}
 };
@@ -50,7 +50,6 @@ public:
     }
     UsersRepository &repository() override { return *_repository; }
     LocalDatabase &mainDatabase() override { return *_database; }
-    Differences differences() const override { return {false, true, true}; }
 
 private:
     QTemporaryDir _dir;
@@ -73,7 +72,6 @@ public:
     }
     UsersRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }
-    Differences differences() const override { return {true, false, false}; }
 
 private:
     HttpTestServer _server;
@@ -81,17 +79,22 @@ private:
     RemoteUsersRepository _repository;
 };
 
-struct Implementation {
-    const char *name;
-    std::function<std::unique_ptr<UsersStore>()> make;
+struct UsersRepositoryContractDefinition {
+    using Stores = StoresByKind<UsersStore, LocalStore, RemoteStore>;
+    using Behaviour = Differences;
+    static inline const DeliberateDifferences<Differences> differences{
+        .local = {.findByLoginFoldsCyrillic = false, .passwordlessUserLogsIn = true, .saveFailuresKeepTheirMessage = true},
+        .remote = {.findByLoginFoldsCyrillic = true, .passwordlessUserLogsIn = false, .saveFailuresKeepTheirMessage = false},
+    };
 };
 
-class UsersRepositoryContract : public ::testing::TestWithParam<Implementation> {
+class UsersRepositoryContract : public StoreContractTest<UsersRepositoryContractDefinition> {
 protected:
     void SetUp() override
     {
-        store = GetParam().make();
-        diff = store->differences();
+        StoreContractTest::SetUp();
+        store = &stores->store();
+        diff = behaviour();
     }
 
     UsersRepository &users() { return store->repository(); }
@@ -118,7 +121,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<UsersStore> store;
+    UsersStore *store = nullptr;
     Differences diff;
 };
 
@@ -242,7 +245,4 @@ TEST_P(UsersRepositoryContract, AssignmentsListingAndDeletion)
     EXPECT_EQ(save(QStringLiteral("B")).login, QStringLiteral("B"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, UsersRepositoryContract,
-                         ::testing::Values(Implementation{"Local", [] { return std::unique_ptr<UsersStore>(new LocalStore); }},
-                                           Implementation{"Remote", [] { return std::unique_ptr<UsersStore>(new RemoteStore); }}),
-                         [](const ::testing::TestParamInfo<Implementation> &info) { return std::string(info.param.name); });
+INSTANTIATE_STORE_CONTRACT(UsersRepositoryContract);

@@ -7,6 +7,7 @@
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
@@ -71,6 +72,11 @@ std::optional<QString> CalculatedFormsScreenDialogs::showNodeMenu(QWidget *paren
     if (!chosen)
         return std::nullopt;
     return chosen->data().toString();
+}
+
+std::optional<QString> CalculatedFormsScreenDialogs::pickExcelFolder(QWidget *parent)
+{
+    return pickExcelExportDirectory(parent);
 }
 
 CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> context,
@@ -341,7 +347,100 @@ void CalculatedFormsScreen::buildMenuBar()
     OrvantaMenuEntry printMenu =
         OrvantaMenuEntry::submenu(QStringLiteral("Печать формы"), QStringLiteral("calculated_forms_print"), prints);
     printMenu.enabled = ready;
-    _menu->setContent({}, {printMenu, recalc}, {});
+    const bool tableReady = ready && resolveSelection()->table.has_value();
+    const auto excelItem = [](const QString &title, const QString &id, bool enabled, const QString &tip,
+                              const QString &disabledTip, std::function<void()> action) {
+        OrvantaMenuEntry e = OrvantaMenuEntry::item(title, id, std::move(action), enabled);
+        e.tooltip = enabled ? tip : disabledTip;
+        return e;
+    };
+    OrvantaMenuEntry excel = OrvantaMenuEntry::submenu(
+        QStringLiteral("Вывод в Excel"), QStringLiteral("calculated_forms_excel"),
+        {excelItem(QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("calculated_forms_excel_current"),
+                   ready, QStringLiteral("Книга Excel по данным текущего свода (лист на таблицу)"),
+                   QStringLiteral("Выберите свод и форму"), [this] { exportEntireFormCurrentSummaryToExcel(); }),
+         excelItem(QStringLiteral("Вся форма по входящим ЛПУ/сводам"),
+                   QStringLiteral("calculated_forms_excel_incoming_form"), ready,
+                   QStringLiteral("Отдельный файл на каждое ЛПУ из состава свода"),
+                   QStringLiteral("Выберите свод и форму"), [this] { exportEntireFormIncomingUnitsToExcel(); }),
+         excelItem(QStringLiteral("Таблица по входящим ЛПУ/сводам"),
+                   QStringLiteral("calculated_forms_excel_incoming_table"), tableReady,
+                   QStringLiteral("Одна книга: лист на каждое ЛПУ из состава свода"), QStringLiteral("Выберите таблицу"),
+                   [this] { exportTableByIncomingUnitsToExcel(); })});
+    excel.enabled = ready;
+    _menu->setContent({}, {printMenu, excel, recalc}, {});
+}
+
+QString CalculatedFormsScreen::summaryTitle(qint64 summaryReportId) const
+{
+    for (const CalculatedFormsSummaryRow &r : _viewModel->state().summaryReports)
+        if (r.id == summaryReportId)
+            return r.title;
+    return QStringLiteral("свод %1").arg(summaryReportId);
+}
+
+std::optional<SummaryExcelTarget> CalculatedFormsScreen::excelTarget(bool needsTable)
+{
+    const auto scope = _context ? _context->find<OrvantaSessionScope>() : nullptr;
+    const auto selection = resolveSelection();
+    const auto summary = _viewModel->state().selectedSummaryReportId;
+    if (!scope || !selection || !summary || (needsTable && !selection->table)) {
+        OrvantaNotice::show(this, needsTable ? QStringLiteral("Сначала выберите таблицу")
+                                             : QStringLiteral("Сначала выберите форму"));
+        return std::nullopt;
+    }
+    SummaryExcelTarget t;
+    t.summaryReportId = *summary;
+    t.unitTitle = summaryTitle(*summary);
+    t.formId = selection->form.id;
+    t.formName = selection->form.formName;
+    if (selection->table) {
+        t.tableId = selection->table->id;
+        t.tableName = selection->table->tableName;
+    }
+    t.year = scope->config().year;
+    return t;
+}
+
+SummaryExcelCommands CalculatedFormsScreen::excelCommands()
+{
+    QPointer<CalculatedFormsScreen> self(this);
+    SummaryExcelCommands c;
+    c.logTag = kTag;
+    c.pickFolder = _dialogs.pickFolder;
+    c.busy = [self](bool busy) {
+        if (!self)
+            return;
+        self->_exporting = busy;
+        self->render();
+        if (!busy)
+            emit self->exportFinished();
+    };
+    return c;
+}
+
+void CalculatedFormsScreen::exportEntireFormCurrentSummaryToExcel()
+{
+    if (isBusy())
+        return;
+    if (const auto target = excelTarget(false))
+        exportSummaryFormToExcel(this, _context, *target, excelCommands());
+}
+
+void CalculatedFormsScreen::exportEntireFormIncomingUnitsToExcel()
+{
+    if (isBusy())
+        return;
+    if (const auto target = excelTarget(false))
+        exportSummaryFormPerIncomingUnit(this, _context, *target, excelCommands());
+}
+
+void CalculatedFormsScreen::exportTableByIncomingUnitsToExcel()
+{
+    if (isBusy())
+        return;
+    if (const auto target = excelTarget(true))
+        exportSummaryTablePerIncomingUnit(this, _context, *target, excelCommands());
 }
 
 void CalculatedFormsScreen::print(FormPrintKind kind)
@@ -359,10 +458,7 @@ void CalculatedFormsScreen::print(FormPrintKind kind)
         OrvantaNotice::show(this, QStringLiteral("Сначала выберите форму"));
         return;
     }
-    QString unit = QStringLiteral("свод %1").arg(*summary);
-    for (const CalculatedFormsSummaryRow &r : _viewModel->state().summaryReports)
-        if (r.id == *summary)
-            unit = r.title;
+    const QString unit = summaryTitle(*summary);
     FormPrintArgs args;
     try {
         args.storageRoot = scope->config().resolvedActiveEntry(scope->data().applicationRoot).path;

@@ -2,6 +2,7 @@
 
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
 #include "features/form_printing/data/form_print_records.h"
+#include "features/summary_reports/presentation/summary_excel_exports.h"
 
 #include <QHash>
 #include <QPointer>
@@ -25,9 +26,12 @@ struct CalculatedFormsScreenDialogs {
     std::function<std::optional<bool>(QWidget *, const QString &title, const QString &text)> ask = showQuestion;
     // The node context menu: "recalculate_form" or none.
     std::function<std::optional<QString>(QWidget *, const QPoint &globalPos)> nodeMenu = showNodeMenu;
+    // The folder for per-organisation workbooks; none when cancelled.
+    std::function<std::optional<QString>(QWidget *)> pickFolder = pickExcelFolder;
 
     static std::optional<bool> showQuestion(QWidget *parent, const QString &title, const QString &text);
     static std::optional<QString> showNodeMenu(QWidget *parent, const QPoint &globalPos);
+    static std::optional<QString> pickExcelFolder(QWidget *parent);
 };
 
 // "Заполнение и контроль рассчитываемых форм (ф47)": the summary reports
@@ -48,7 +52,7 @@ public:
                           Dialogs dialogs = {}, QWidget *parent = nullptr);
     ~CalculatedFormsScreen() override;
 
-    bool isBusy() const { return _recalculating || _printing; }
+    bool isBusy() const { return _recalculating || _printing || _exporting; }
     const std::optional<QString> &selectedKey() const { return _selectedKey; }
     const QHash<qint64, QList<CalculatedFormsTableRow>> &tableCache() const { return _tables; }
     OrvantaMenuBarRow *menuBar() const { return _menu; }
@@ -65,16 +69,26 @@ public:
     void print(FormPrintKind kind);
     void recalculateSelectedForm();
     void recalculateForm(const CalculatedFormsFormRow &form, qint64 summaryReportId);
+    // The three Excel outputs of the selected form or table for the chosen
+    // summary report.
+    void exportEntireFormCurrentSummaryToExcel();
+    void exportEntireFormIncomingUnitsToExcel();
+    void exportTableByIncomingUnitsToExcel();
 
 signals:
     void tablesLoaded(qint64 formId);
     void recalculationFinished(bool ok);
     void printFinished();
+    void exportFinished();
 
 private:
     void render();
     void buildMenuBar();
     void buildTree();
+    // The chosen summary's title, «свод <id>» when it is not listed.
+    QString summaryTitle(qint64 summaryReportId) const;
+    std::optional<SummaryExcelTarget> excelTarget(bool needsTable);
+    SummaryExcelCommands excelCommands();
 
     std::shared_ptr<const AppContext> _context;
     std::shared_ptr<CalculatedFormsViewModel> _viewModel;
@@ -84,6 +98,7 @@ private:
     std::optional<QString> _selectedKey;
     bool _recalculating = false;
     bool _printing = false;
+    bool _exporting = false;
     quint64 _seenGeneration = 0;
     QPointer<RecalculationProgressDialog> _progress;
 

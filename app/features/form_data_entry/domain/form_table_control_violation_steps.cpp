@@ -64,4 +64,19 @@ QString resultNotice(const QList<FormTableControlViolation> &lines)
     return QStringLiteral("Контроль: нарушений %1, не вычислено %2").arg(total - uncomputed).arg(uncomputed);
 }
 
+int dataLineCount(const QList<FormTableControlViolation> &lines)
+{
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [](const FormTableControlViolation &v) { return !v.isSectionHeader; }));
+}
+
+QString notComputedExplanation(int notComputed, int dataLines)
+{
+    return QStringLiteral("Не удалось вычислить %1 из %2 записей. В колонке «Цифры» для них показана формула с "
+                          "префиксом «не вычисл.» — это сбой расчёта (нет данных таблицы или ссылка вне диапазона), "
+                          "а не обязательно неверные цифры отчёта. Остальные строки — обычные нарушения контролей.")
+        .arg(notComputed)
+        .arg(dataLines);
+}
+
 } // namespace form_table_control_violation_steps

@@ -23,5 +23,9 @@ QString currentViolationDescription(const QList<FormTableControlViolation> &line
 // The notice after a check the user asked for.
 QString resultNotice(const QList<FormTableControlViolation> &lines);
 int notComputedCount(const QList<FormTableControlViolation> &lines);
+// Lines that are not section headers.
+int dataLineCount(const QList<FormTableControlViolation> &lines);
+// The text of the dialog that follows a check with lines not computed.
+QString notComputedExplanation(int notComputed, int dataLines);
 
 } // namespace form_table_control_violation_steps

@@ -138,12 +138,7 @@ FormDataEntryScreen::FileDialogs FormDataEntryScreen::defaultFileDialogs()
     };
     d.showUncomputed = [](QWidget *parent, int uncomputed, int total) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Проверка контроля"),
-                        QStringLiteral("Не удалось вычислить %1 из %2 записей. В колонке «Цифры» для них показана "
-                                       "формула с префиксом «не вычисл.» — это сбой расчёта (нет данных таблицы или "
-                                       "ссылка вне диапазона), а не обязательно неверные цифры отчёта. Остальные "
-                                       "строки — обычные нарушения контролей.")
-                            .arg(uncomputed)
-                            .arg(total),
+                        form_table_control_violation_steps::notComputedExplanation(uncomputed, total),
                         QMessageBox::NoButton, parent);
         box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
         box.exec();

@@ -1208,19 +1208,13 @@ void FormTableFillWorksheetScreen::onCheckApplied(bool notify, bool openPanel)
         const int uncomputed = steps::notComputedCount(violations);
         if (uncomputed > 0) {
             QPointer<FormTableFillWorksheetScreen> guard(this);
-            const int count = int(violations.size());
+            // Section headers are not records: the count is of data lines.
+            const int count = steps::dataLineCount(violations);
             QTimer::singleShot(0, this, [guard, uncomputed, count] {
                 if (!guard)
                     return;
                 QMessageBox box(QMessageBox::Information, QStringLiteral("Проверка контроля"),
-                                QStringLiteral("Не удалось вычислить %1 из %2 записей. В колонке «Цифры» для них "
-                                               "показана формула с префиксом «не вычисл.» — это сбой расчёта "
-                                               "(нет данных таблицы или ссылка вне диапазона), а не обязательно "
-                                               "неверные цифры отчёта. Остальные строки — обычные нарушения "
-                                               "контролей.")
-                                    .arg(uncomputed)
-                                    .arg(count),
-                                QMessageBox::NoButton, guard);
+                                steps::notComputedExplanation(uncomputed, count), QMessageBox::NoButton, guard);
                 box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
                 box.open();
                 box.exec();

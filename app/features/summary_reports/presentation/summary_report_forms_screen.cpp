@@ -11,6 +11,7 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/summary_reports/data/summary_reports_repository.h"
@@ -86,6 +87,20 @@ std::optional<QString> SummaryReportFormsScreenDialogs::showFormMenu(QWidget *pa
     if (!chosen)
         return std::nullopt;
     return chosen->data().toString();
+}
+
+std::optional<QString> SummaryReportFormsScreenDialogs::pickExcelFolder(QWidget *parent)
+{
+    return pickExcelExportDirectory(parent);
+}
+
+void SummaryReportFormsScreenDialogs::showNotComputedExplanation(QWidget *parent, int notComputed, int dataLines)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Проверка контроля"),
+                    form_table_control_violation_steps::notComputedExplanation(notComputed, dataLines),
+                    QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppContext> context, qint64 summaryReportId,
@@ -440,19 +455,105 @@ void SummaryReportFormsScreen::buildMenuBar()
          checkItem(QStringLiteral("Сплошной"), QStringLiteral("forms_summary_control_global"),
                    FormEntryControlCheckKind::globalAll, !busy,
                    QStringLiteral("Проверка по всем формам и таблицам (данные свода)"))});
-    _menu->setContent({}, {control, printMenu, report, form}, {});
+    const bool tableSelected = formSelected && resolveSelection()->table.has_value();
+    const auto excelItem = [busy](const QString &title, const QString &id, bool enabled, const QString &tip,
+                                  const QString &disabledTip, std::function<void()> action) {
+        OrvantaMenuEntry e = OrvantaMenuEntry::item(title, id, std::move(action), enabled);
+        e.tooltip = enabled ? tip : (busy ? QStringLiteral("Дождитесь завершения операции") : disabledTip);
+        return e;
+    };
+    OrvantaMenuEntry excel = OrvantaMenuEntry::submenu(
+        QStringLiteral("Вывод в Excel"), QStringLiteral("forms_summary_excel"),
+        {excelItem(QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("forms_summary_excel_current"),
+                   canPrint, QStringLiteral("Книга Excel по данным текущего свода (лист на таблицу)"),
+                   QStringLiteral("Выберите форму"), [this] { exportEntireFormCurrentSummaryToExcel(); }),
+         excelItem(QStringLiteral("Вся форма по входящим ЛПУ/сводам"), QStringLiteral("forms_summary_excel_incoming_form"),
+                   canPrint, QStringLiteral("Отдельный файл на каждое ЛПУ из состава свода"),
+                   QStringLiteral("Выберите форму"), [this] { exportEntireFormIncomingUnitsToExcel(); }),
+         excelItem(QStringLiteral("Таблица по входящим ЛПУ/сводам"), QStringLiteral("forms_summary_excel_incoming_table"),
+                   tableSelected && !busy, QStringLiteral("Одна книга: лист на каждое ЛПУ из состава свода"),
+                   QStringLiteral("Выберите таблицу"), [this] { exportTableByIncomingUnitsToExcel(); })});
+    excel.enabled = canPrint;
+    if (busy)
+        excel.tooltip = QStringLiteral("Дождитесь завершения операции");
+    _menu->setContent({}, {control, printMenu, excel, report, form}, {});
+}
+
+std::optional<SummaryExcelTarget> SummaryReportFormsScreen::excelTarget(bool needsTable)
+{
+    const auto selection = resolveSelection();
+    const auto year = sessionYear();
+    if (!year || !selection || (needsTable && !selection->table)) {
+        OrvantaNotice::show(this, needsTable ? QStringLiteral("Сначала выберите таблицу")
+                                             : QStringLiteral("Сначала выберите форму"));
+        return std::nullopt;
+    }
+    SummaryExcelTarget t;
+    t.summaryReportId = _summaryReportId;
+    t.unitTitle = _reportTitle.value_or(QStringLiteral("свод %1").arg(_summaryReportId));
+    t.formId = selection->form.id;
+    t.formName = selection->form.formName;
+    if (selection->table) {
+        t.tableId = selection->table->id;
+        t.tableName = selection->table->tableName;
+    }
+    t.year = *year;
+    return t;
+}
+
+SummaryExcelCommands SummaryReportFormsScreen::excelCommands()
+{
+    QPointer<SummaryReportFormsScreen> self(this);
+    SummaryExcelCommands c;
+    c.logTag = kTag;
+    c.pickFolder = _dialogs.pickFolder;
+    c.busy = [self](bool busy) {
+        if (!self)
+            return;
+        self->_exporting = busy;
+        self->render();
+        if (!busy)
+            emit self->exportFinished();
+    };
+    return c;
+}
+
+void SummaryReportFormsScreen::exportEntireFormCurrentSummaryToExcel()
+{
+    if (isBusy())
+        return;
+    if (const auto target = excelTarget(false))
+        exportSummaryFormToExcel(this, _context, *target, excelCommands());
+}
+
+void SummaryReportFormsScreen::exportEntireFormIncomingUnitsToExcel()
+{
+    if (isBusy())
+        return;
+    if (const auto target = excelTarget(false))
+        exportSummaryFormPerIncomingUnit(this, _context, *target, excelCommands());
+}
+
+void SummaryReportFormsScreen::exportTableByIncomingUnitsToExcel()
+{
+    if (isBusy())
+        return;
+    if (const auto target = excelTarget(true))
+        exportSummaryTablePerIncomingUnit(this, _context, *target, excelCommands());
 }
 
 void SummaryReportFormsScreen::print(FormPrintKind kind)
 {
     if (isBusy())
         return;
-    const auto selection = resolveSelection();
-    if (!selection)
-        return;
     const auto scope = _context->find<OrvantaSessionScope>();
     if (!scope) {
         OrvantaNotice::show(this, QStringLiteral("Нет данных сессии"));
+        return;
+    }
+    const auto selection = resolveSelection();
+    if (!selection) {
+        OrvantaNotice::show(this, QStringLiteral("Сначала выберите форму"));
         return;
     }
     FormPrintArgs args;
@@ -656,6 +757,16 @@ void SummaryReportFormsScreen::runControlCheck(FormEntryControlCheckKind kind)
             }
             render();
             emit checkFinished();
+            const int notComputed = form_table_control_violation_steps::notComputedCount(_violations);
+            if (!outcome.cancelled && notComputed > 0 && _dialogs.explainNotComputed) {
+                // After the progress dialog has gone, so that the two never stack.
+                const int lines = form_table_control_violation_steps::dataLineCount(_violations);
+                QPointer<SummaryReportFormsScreen> self(this);
+                QTimer::singleShot(0, this, [self, notComputed, lines] {
+                    if (self)
+                        self->_dialogs.explainNotComputed(self, notComputed, lines);
+                });
+            }
         },
         [this, dialogGuard](const QString &message) {
             if (dialogGuard)

@@ -5,6 +5,7 @@
 #include "features/form_printing/data/form_print_records.h"
 #include "shared/data/form_table_control_violation.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/summary_reports/presentation/summary_excel_exports.h"
 
 #include <QHash>
 #include <QPointer>
@@ -30,9 +31,15 @@ struct SummaryReportFormsScreenDialogs {
     std::function<bool(QWidget *, const QString &title, const QString &text)> confirm = showConfirm;
     // The form context menu: "recalculate_report", "recalculate_form" or none.
     std::function<std::optional<QString>(QWidget *, const QPoint &globalPos)> formMenu = showFormMenu;
+    // The folder for per-organisation workbooks; none when cancelled.
+    std::function<std::optional<QString>(QWidget *)> pickFolder = pickExcelFolder;
+    // Says why some lines of a check could not be computed, and waits for «ОК».
+    std::function<void(QWidget *, int notComputed, int dataLines)> explainNotComputed = showNotComputedExplanation;
 
     static bool showConfirm(QWidget *parent, const QString &title, const QString &text);
     static std::optional<QString> showFormMenu(QWidget *parent, const QPoint &globalPos);
+    static std::optional<QString> pickExcelFolder(QWidget *parent);
+    static void showNotComputedExplanation(QWidget *parent, int notComputed, int dataLines);
 };
 
 // The report forms of one summary report: the tree of entered forms with
@@ -54,7 +61,7 @@ public:
 
     qint64 summaryReportId() const { return _summaryReportId; }
     bool isLoading() const { return _loading; }
-    bool isBusy() const { return _recalculating || _printing || _checking; }
+    bool isBusy() const { return _recalculating || _printing || _checking || _exporting; }
     const std::optional<FormEntryControlCheckKind> &lastCheckKind() const { return _lastCheckKind; }
     const QList<FormTableControlViolation> &violations() const { return _violations; }
     int currentIndex() const { return _currentIndex; }
@@ -84,6 +91,10 @@ public:
     void recalculateSummaryReport();
     void recalculateSelectedForm();
     void recalculateSummaryForm(const FormDataFormSummary &form);
+    // The three Excel outputs of the selected form or table.
+    void exportEntireFormCurrentSummaryToExcel();
+    void exportEntireFormIncomingUnitsToExcel();
+    void exportTableByIncomingUnitsToExcel();
 
 signals:
     void loaded();
@@ -91,6 +102,7 @@ signals:
     void recalculationFinished(bool ok);
     void printFinished();
     void checkFinished();
+    void exportFinished();
 
 private:
     void render();
@@ -99,6 +111,9 @@ private:
     void runRecalculate(std::function<void()> action, const QString &doneMessage, const QString &title);
     std::optional<int> sessionYear() const;
     void openViolationsWindow(const QString &tableName, const QString &formName);
+    // The Excel target of the selection, or the notice why there is none.
+    std::optional<SummaryExcelTarget> excelTarget(bool needsTable);
+    SummaryExcelCommands excelCommands();
 
     std::shared_ptr<const AppContext> _context;
     qint64 _summaryReportId;
@@ -113,6 +128,7 @@ private:
     bool _recalculating = false;
     bool _printing = false;
     bool _checking = false;
+    bool _exporting = false;
     std::optional<FormEntryControlCheckKind> _lastCheckKind;
     QList<FormTableControlViolation> _violations;
     int _currentIndex = 0;
