@@ -219,7 +219,8 @@ void BM_FormulaScan(benchmark::State &state)
         for (int i = 0; i < 5000; ++i)
             tx.rawInsert(QStringLiteral("INSERT INTO calculation_conditions (table_id, row_index, column_index, calc_type, formula, "
                                         "condition_text, koeff, country, types, average) VALUES (?, ?, ?, 'sum', ?, '', 1, '', '*', 0)"),
-                         {i < 500 ? table : other, i % 50, i % 20 + 2,
+                         // One condition per cell: (row, column) never repeats.
+                         {i < 500 ? table : other, i / 20, i % 20 + 2,
                           QStringLiteral("Ф30Т[%1]СТР[%2]ГР[5]").arg(i < 500 ? 1000 : 2000).arg(i % 50 + 1)});
         tx.rawInsert(QStringLiteral("INSERT INTO indicators (id, title, parent_id, sort) VALUES (1, 'М', NULL, 1)"));
         for (int i = 0; i < 20000; ++i)

@@ -2,6 +2,9 @@
 // «= 0» hatching, the summary breakdown, clearing and recalculation, over the
 // real store locally and through a real server.
 #include "core/async/serial_executor.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
+#include "features/form_data_entry/presentation/form_table_structure_edit_controller.h"
+#include "features/table_structure/data/local_table_structure_repository.h"
 #include "features/form_data_entry/presentation/form_table_cell_controls_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
@@ -9,6 +12,7 @@
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
 #include "fill_screen_test_context.h"
+#include "support/signal_wait.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -24,10 +28,12 @@
 #include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -337,6 +343,61 @@ TEST_P(HighlightScreenTest, HighlightsDuringADraftFollowThePlannedGrid)
     EXPECT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
     EXPECT_EQ(background(CellCoordinate(5, 4)), mixedColour);
     EXPECT_EQ(s.cellHighlight()->hatchOverlay()->keys(), QStringList{QStringLiteral("0_c0")});
+}
+
+// The structure road from the fill screen's menu: the count prompt, the
+// progress window while the journal works, and the planned grid. The
+// progress window must go when the work ends, whatever its outcome: it is
+// modal and would hold the whole program.
+TEST_P(HighlightScreenTest, StructureMenuPlansADraftAndClosesItsProgress)
+{
+    auto admin = std::make_shared<AdminModeService>(QString());
+    admin->enable();
+    context->provide<AdminModeService>(admin);
+    QTemporaryDir appRoot;
+    if (GetParam() == StoreKind::local) {
+        auto builder = std::make_shared<RepositoryBuilder<TableStructureRepository>>();
+        const YearSqliteDatabases pair = stores->year().databases();
+        const QString root = appRoot.path();
+        builder->build = [pair, root] { return std::make_shared<LocalTableStructureRepository>(pair, root); };
+        context->provide<RepositoryBuilder<TableStructureRepository>>(builder);
+    }
+    auto &s = openOrganisationTable();
+    FormTableStructureEditController *edit = s.structureEdit();
+    ASSERT_TRUE(edit && edit->isOffered());
+    QStringList asked;
+    edit->promptNumber = [&](const QString &title) -> std::optional<int> {
+        asked << title;
+        return 2;
+    };
+    // Data row 3, the first data column.
+    s.worksheetController()->selectCell(CellCoordinate(5, 2));
+    QMenu *menu = s.menuRow()->menuFor(QStringLiteral("table_structure"));
+    ASSERT_TRUE(menu);
+    QAction *after = menu->findChild<QAction *>(QStringLiteral("table_structure_add_row_after"));
+    ASSERT_TRUE(after);
+    QSignalSpy finished(edit, &FormTableStructureEditController::structureEditFinished);
+    after->trigger();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Сколько строк?")});
+    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+        << "the progress window stays up";
+    for (QDialog *d : s.findChildren<QDialog *>())
+        EXPECT_FALSE(d->isVisible()) << d->windowTitle().toStdString();
+    if (GetParam() == StoreKind::remote) {
+        EXPECT_FALSE(finished.first().first().toBool());
+        EXPECT_FALSE(s.viewModel()->plannedGrid());
+        return;
+    }
+    EXPECT_TRUE(finished.first().first().toBool());
+    const auto &grid = s.viewModel()->plannedGrid();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->rowKind(5), AxisMutationPreviewSlotKind::kept);
+    EXPECT_EQ(grid->rowKind(6), AxisMutationPreviewSlotKind::inserted);
+    EXPECT_EQ(grid->rowKind(7), AxisMutationPreviewSlotKind::inserted);
+    EXPECT_EQ(grid->storedRow(8), 6);
+    EXPECT_EQ(background(CellCoordinate(6, 2)), Argb(0xFFC8E6C9));
+    EXPECT_TRUE(edit->banner()->isVisibleTo(&s));
 }
 
 TEST_P(HighlightScreenTest, HatchingFollowsZoomAndScrollAndStaysOffTheFrozenPanes)

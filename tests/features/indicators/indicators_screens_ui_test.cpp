@@ -15,7 +15,12 @@
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/ui_wait.h"
+#include "worksheet_view/view/worksheet.h"
+#include "worksheet_view/view/worksheet_controller.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -359,6 +364,86 @@ TEST_F(IndicatorsScreens, EditorShowsTheTableOnTheGridAndMovesFormulasWithItsAxe
                 return !c.formula.has_value();
         return false;
     }));
+}
+
+// The pointer on the header cells' edges: a press on the right edge of a
+// column header and on the bottom edge of a row header drags the size, the
+// release stores it; a press inside a cell only selects; Escape cancels.
+TEST_F(IndicatorsScreens, EditorHeaderEdgesResizeByThePointer)
+{
+    auto *vm = new IndicatorEditorViewModel(repositories, executor);
+    IndicatorMethodologyEditorScreen screen(std::make_shared<AppContext>(), vm, methodology);
+    screen.resize(1200, 800);
+    screen.show();
+    vm->load(methodology);
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() != nullptr; }));
+    IndicatorMethodologyEditorGrid *grid = screen.grid();
+    QWidget *view = grid->worksheetView();
+    ASSERT_TRUE(view);
+    auto *controller = grid->worksheetView()->controller();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    const auto drag = [&](QPointF from, QPointF to) {
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        const QPointF half = (from + to) / 2;
+        send(QEvent::MouseMove, half, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    const QRectF xy = *controller->getCellScreenBounds(worksheet::CellCoordinate(0, 1));
+    ASSERT_NEAR(xy.width(), 140, 0.5);
+    struct Case {
+        const char *what;
+        QPointF at;
+        std::optional<IndicatorMethodologyEditorGrid::Handle> handle;
+    };
+    const QRectF row1 = *controller->getCellScreenBounds(worksheet::CellCoordinate(1, 0));
+    const QList<Case> cases = {
+        {"right edge of a column header", QPointF(xy.right() - 2, xy.center().y()), IndicatorMethodologyEditorGrid::Handle{false, 1}},
+        {"inside a column header", xy.center(), std::nullopt},
+        {"bottom edge of a row header", QPointF(row1.center().x(), row1.bottom() - 2), IndicatorMethodologyEditorGrid::Handle{true, 1}},
+        {"right edge of a formula cell", QPointF(xy.right() - 2, row1.center().y()), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(grid->handleAt(c.at), c.handle) << c.what;
+
+    // Column X/Y 40 px wider.
+    drag(QPointF(xy.right() - 2, xy.center().y()), QPointF(xy.right() + 38, xy.center().y()));
+    EXPECT_FALSE(grid->isResizing());
+    ASSERT_TRUE(waitUntil([&] { return vm->ready()->columnTitles[0].size == 180; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(grid->columnWidthAt(1) - 180) < 0.5; }));
+    // Row «Оборот» 30 px lower, and never below 20.
+    drag(QPointF(row1.center().x(), row1.bottom() - 2), QPointF(row1.center().x(), row1.bottom() + 28));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const IndicatorAxisTitle &t : vm->ready()->rowTitles)
+            if (t.axisIndex == 1)
+                return t.size == 82;
+        return false;
+    }));
+    const QRectF lower = *controller->getCellScreenBounds(worksheet::CellCoordinate(1, 0));
+    drag(QPointF(lower.center().x(), lower.bottom() - 2), QPointF(lower.center().x(), lower.top() - 200));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const IndicatorAxisTitle &t : vm->ready()->rowTitles)
+            if (t.axisIndex == 1)
+                return t.size == 20;
+        return false;
+    }));
+
+    // Escape in the middle of a drag stores nothing.
+    const QRectF wide = *controller->getCellScreenBounds(worksheet::CellCoordinate(0, 1));
+    send(QEvent::MouseButtonPress, QPointF(wide.right() - 2, wide.center().y()), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(wide.right() + 60, wide.center().y()), Qt::LeftButton);
+    EXPECT_TRUE(grid->isResizing());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &escape);
+    EXPECT_FALSE(grid->isResizing());
+    send(QEvent::MouseButtonRelease, QPointF(wide.right() + 60, wide.center().y()), Qt::NoButton);
+    executor->drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vm->ready()->columnTitles[0].size, 180);
 }
 
 TEST_F(IndicatorsScreens, EditorCreatesTheFirstAxesAndReportsAMissingMethodology)

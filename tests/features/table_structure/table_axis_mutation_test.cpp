@@ -28,10 +28,17 @@ QString errorOf(const std::function<void()> &f)
     return {};
 }
 
-// Every row of every table, sorted: equal texts mean equal contents.
+// The schema and every row of every table, sorted: equal texts mean equal
+// files (an index left behind counts too).
 QString dumpOf(LocalDatabase &db)
 {
     QStringList out;
+    QStringList schema;
+    for (const SqlRow &o : db.rawQuery(QStringLiteral(
+             "SELECT type, name, COALESCE(sql, '') AS sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'")))
+        schema.append(o.toString("type") + QLatin1Char(' ') + o.toString("name") + QLatin1Char(' ') + o.toString("sql"));
+    schema.sort();
+    out.append(schema.join(QLatin1Char('\n')));
     for (const SqlRow &t : db.rawQuery(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
         const QString name = t.toString("name");

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -361,6 +362,9 @@ QWidget *ControlAiReviewScreen::buildEditorPane()
     _right = formulaField(editor, QStringLiteral("Правое выражение"));
     _cycl = formulaField(editor, QStringLiteral("Цикл"));
     _relations = new OrvantaCompactRadioColumn<QString>(editor);
+    _relationsFade = new QGraphicsOpacityEffect(_relations);
+    _relationsFade->setOpacity(1.0);
+    _relations->setGraphicsEffect(_relationsFade);
     fields->addWidget(labelledField(editor, QStringLiteral("Левое выражение"), _left), 2);
     fields->addWidget(_relations);
     fields->addWidget(labelledField(editor, QStringLiteral("Правое выражение"), _right), 2);
@@ -523,8 +527,9 @@ void ControlAiReviewScreen::refresh()
     for (QWidget *w : {static_cast<QWidget *>(_left), static_cast<QWidget *>(_right), static_cast<QWidget *>(_cycl),
                        static_cast<QWidget *>(_comment)})
         w->setEnabled(!locked);
-    auto *opacity = _relations;
-    opacity->setEnabled(!locked);
+    // A locked editor shows the relation choice faded; it takes no input.
+    _relations->setEnabled(!locked);
+    _relationsFade->setOpacity(locked ? 0.45 : 1.0);
     button(QStringLiteral("Удалить"))->setEnabled(!s->markedForDeleteIds.isEmpty());
     button(QStringLiteral("Сохранить"))->setEnabled(!locked);
     button(QStringLiteral("Нормализовать"))->setEnabled(!locked);
@@ -664,15 +669,29 @@ void ControlAiReviewScreen::refreshMethodology()
                                               _methodologyHost));
     } else {
         for (const MethodologyFile &f : r.methodologyFiles) {
-            auto *box = new QCheckBox(_methodologyHost);
+            // The box and its name, the name in at most two lines: a click
+            // on either ticks the document.
+            auto *row = new QWidget(_methodologyHost);
+            auto *rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            auto *box = new QCheckBox(row);
             const QString name = ControlAiReviewViewModel::basenameWithoutExt(f.name);
-            box->setText(box->fontMetrics().elidedText(name, Qt::ElideRight, 2 * 240));
-            box->setToolTip(name);
             box->setChecked(r.selectedMethodologyPaths.contains(f.path));
             box->setEnabled(!r.running);
+            auto *label = new QLabel(row);
+            label->setWordWrap(true);
+            const QFontMetrics metrics = label->fontMetrics();
+            label->setText(metrics.elidedText(name, Qt::ElideRight, 2 * 220 - metrics.averageCharWidth() * 4));
+            label->setMaximumHeight(2 * metrics.lineSpacing() + 2);
+            label->setToolTip(name);
+            label->setEnabled(!r.running);
             const QString path = f.path;
             connect(box, &QCheckBox::clicked, this, [this, path] { _vm->toggleMethodology(path); });
-            _methodologyLayout->addWidget(box);
+            label->setProperty("controlAiMethodologyPath", path);
+            label->installEventFilter(this);
+            rowLayout->addWidget(box, 0, Qt::AlignTop);
+            rowLayout->addWidget(label, 1);
+            _methodologyLayout->addWidget(row);
         }
     }
     auto *open = new QPushButton(QStringLiteral("Открыть конвертацию"), _methodologyHost);
@@ -692,6 +711,13 @@ bool ControlAiReviewScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _actionsContent && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
         QTimer::singleShot(0, this, [this] { _panes->setActionsHeight(_actionsContent->sizeHint().height()); });
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched->property("controlAiMethodologyPath").isValid()) {
+        if (!_vm->state().running) {
+            const QString path = watched->property("controlAiMethodologyPath").toString();
+            QTimer::singleShot(0, this, [this, path] { _vm->toggleMethodology(path); });
+        }
+        return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched->property("controlAiReviewIndex").isValid()) {
         const int index = watched->property("controlAiReviewIndex").toInt();

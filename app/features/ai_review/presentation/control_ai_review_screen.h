@@ -14,6 +14,7 @@ class FormControlsDenseList;
 class FormControlsFilterBar;
 class FormulaDecodeBinder;
 class FormulaDecodePanel;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -130,6 +131,7 @@ private:
     QPlainTextEdit *_cycl = nullptr;
     QLineEdit *_comment = nullptr;
     OrvantaCompactRadioColumn<QString> *_relations = nullptr;
+    QGraphicsOpacityEffect *_relationsFade = nullptr;
     QPushButton *_generate = nullptr;
     QList<QPushButton *> _editorButtons;
     FormulaDecodeBinder *_binder = nullptr;

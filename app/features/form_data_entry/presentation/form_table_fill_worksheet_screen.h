@@ -50,6 +50,7 @@ public:
     ~FormTableFillWorksheetScreen() override;
 
     FormTableFillViewModel *viewModel() const { return _viewModel; }
+    FormTableStructureEditController *structureEdit() const { return _structureEdit; }
     const FormTableFillScreenParams &params() const { return _viewModel->params(); }
     bool isLoading() const { return _viewModel->isLoading(); }
     const std::optional<QString> &loadError() const { return _viewModel->loadError(); }

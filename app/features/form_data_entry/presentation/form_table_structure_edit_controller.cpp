@@ -282,7 +282,7 @@ void FormTableStructureEditController::plan(const TableAxisMutationPlanRequest &
     QTimer::singleShot(40, this, [this, self, guard, request] {
         _viewModel->planStructureEdit(request, [self, guard](bool planned) {
             if (guard)
-                guard->close();
+                guard->accept();
             if (!self)
                 return;
             self->_busy = false;

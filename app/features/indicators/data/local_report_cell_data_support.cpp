@@ -124,37 +124,52 @@ QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHos
     const QList<qint64> &hospitalIds, qint64 tableId, int year, const std::optional<QSet<QString>> &onlyKeys) const
 {
     QHash<qint64, FormulaCellValues> out;
-    // The wanted cells travel as one JSON list of column * 1e6 + row, so the
-    // database skips the others and no limit of bound parameters is met.
-    QString packed;
-    if (onlyKeys) {
-        if (onlyKeys->isEmpty())
-            return out;
-        QStringList numbers;
-        for (const QString &key : *onlyKeys) {
-            const qsizetype sep = key.indexOf(QLatin1Char('_'));
-            bool okColumn = false, okRow = false;
-            const qint64 column = key.left(sep).toLongLong(&okColumn);
-            const qint64 row = key.mid(sep + 1).toLongLong(&okRow);
-            if (sep > 0 && okColumn && okRow && row >= 0 && row < 1000000)
-                numbers.append(QString::number(column * 1000000 + row));
-        }
-        packed = QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    for (qsizetype from = 0; from < hospitalIds.size(); from += kIdsPerQuery) {
-        const QList<qint64> chunk = hospitalIds.mid(from, kIdsPerQuery);
-        QVariantList args{year, tableId};
-        for (qint64 id : chunk)
-            args.append(id);
-        QString sql = QStringLiteral("SELECT hospital_id, \"column\", row, data FROM data WHERE year = ? AND table_id = ? "
-                                     "AND hospital_id IN (%1)")
-                          .arg(sqlInPlaceholders(int(chunk.size())));
-        if (onlyKeys) {
-            sql += QStringLiteral(" AND (\"column\" * 1000000 + row) IN (SELECT value FROM json_each(?))");
-            args.append(packed);
-        }
-        for (const SqlRow &row : _userData.rawQuery(sql, args))
+    if (hospitalIds.isEmpty())
+        return out;
+    const auto add = [&out](const SqlRows &rows) {
+        for (const SqlRow &row : rows)
             out[row.toInt("hospital_id")].insert(cellKey(row), row.toDouble("data"));
+    };
+    if (!onlyKeys) {
+        for (qsizetype from = 0; from < hospitalIds.size(); from += kIdsPerQuery) {
+            const QList<qint64> chunk = hospitalIds.mid(from, kIdsPerQuery);
+            QVariantList args{year, tableId};
+            for (qint64 id : chunk)
+                args.append(id);
+            add(_userData.rawQuery(QStringLiteral("SELECT hospital_id, \"column\", row, data FROM data WHERE year = ? "
+                                                  "AND table_id = ? AND hospital_id IN (%1)")
+                                       .arg(sqlInPlaceholders(int(chunk.size()))),
+                                   args));
+        }
+        return out;
     }
+    if (onlyKeys->isEmpty())
+        return out;
+    // The organisations and the wanted cells (column * 1e6 + row) travel as
+    // two JSON lists, so no limit of bound parameters is met; CROSS JOIN
+    // keeps SQLite's order: one seek of the primary key per organisation and
+    // cell, instead of reading every cell of every organisation.
+    QStringList numbers;
+    for (const QString &key : *onlyKeys) {
+        const qsizetype sep = key.indexOf(QLatin1Char('_'));
+        bool okColumn = false, okRow = false;
+        const qint64 column = key.left(sep).toLongLong(&okColumn);
+        const qint64 row = key.mid(sep + 1).toLongLong(&okRow);
+        if (sep > 0 && okColumn && okRow && column >= 0 && row >= 0 && row < 1000000)
+            numbers.append(QString::number(column * 1000000 + row));
+    }
+    if (numbers.isEmpty())
+        return out;
+    QStringList ids;
+    ids.reserve(hospitalIds.size());
+    for (qint64 id : hospitalIds)
+        ids.append(QString::number(id));
+    add(_userData.rawQuery(
+        QStringLiteral("SELECT d.hospital_id AS hospital_id, d.\"column\" AS \"column\", d.row AS row, d.data AS data "
+                       "FROM json_each(?) h CROSS JOIN json_each(?) k CROSS JOIN data d "
+                       "WHERE d.hospital_id = h.value AND d.year = ? AND d.table_id = ? "
+                       "AND d.\"column\" = k.value / 1000000 AND d.row = k.value % 1000000"),
+        {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'),
+         QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']'), year, tableId}));
     return out;
 }

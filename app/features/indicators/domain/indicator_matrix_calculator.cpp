@@ -5,6 +5,11 @@
 #include "shared/services/formula/form_table_name_lookup.h"
 #include "shared/services/formula/formula_normalization_service.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
 namespace {
 
 IndicatorComputedMatrix failed(const QString &message)
@@ -185,13 +190,42 @@ QList<IndicatorComputedMatrix> IndicatorMatrixCalculator::computePerHospital(qin
     for (qsizetype i = 0; i < prepared.tables.size(); ++i)
         grouped.append(_cells.loadCellValuesByHospital(hospitalIds, prepared.tables[i].tableId, year,
                                                        withCells.neededCells.value(i)));
-    QList<IndicatorComputedMatrix> out;
-    out.reserve(hospitalIds.size());
-    for (qint64 hospital : hospitalIds) {
-        QList<FormulaCellValues> values;
-        for (const auto &byHospital : grouped)
-            values.append(byHospital.value(hospital));
-        out.append(evaluate(prepared, values));
+    // Each organisation's matrix reads only shared, unchanged inputs, so
+    // the organisations are shared out among a few threads.
+    std::vector<IndicatorComputedMatrix> matrices(size_t(hospitalIds.size()));
+    const auto evaluateRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype h = from; h < to; ++h) {
+            QList<FormulaCellValues> values;
+            values.reserve(grouped.size());
+            for (const auto &byHospital : std::as_const(grouped))
+                values.append(byHospital.value(hospitalIds.at(h)));
+            matrices[size_t(h)] = evaluate(prepared, values);
+        }
+    };
+    constexpr qsizetype kPerThreadAtLeast = 32;
+    const qsizetype threads = std::clamp<qsizetype>(
+        std::min<qsizetype>(qsizetype(std::thread::hardware_concurrency()), 4), 1,
+        std::max<qsizetype>(1, hospitalIds.size() / kPerThreadAtLeast));
+    if (threads == 1) {
+        evaluateRange(0, hospitalIds.size());
+    } else {
+        std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+        std::vector<std::thread> workers;
+        const qsizetype step = (hospitalIds.size() + threads - 1) / threads;
+        for (qsizetype t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                try {
+                    evaluateRange(t * step, std::min(hospitalIds.size(), (t + 1) * step));
+                } catch (...) {
+                    failures[size_t(t)] = std::current_exception();
+                }
+            });
+        for (std::thread &w : workers)
+            w.join();
+        for (const std::exception_ptr &f : failures)
+            if (f)
+                std::rethrow_exception(f);
     }
-    return out;
+    return QList<IndicatorComputedMatrix>(std::make_move_iterator(matrices.begin()),
+                                          std::make_move_iterator(matrices.end()));
 }

@@ -6,6 +6,8 @@
 #include "worksheet_view/view/worksheet.h"
 #include "worksheet_view/view/worksheet_controller.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -95,8 +97,12 @@ void IndicatorMethodologyEditorGrid::setContent(const MethodologyAxesForDisplay 
     _columnTitles = columnTitles;
     _formulas = formulas;
     const size_t signature = titlesSizeSignature(rowTitles, columnTitles);
-    if (signature != _sizeSignature || _colWidths.size() != layout.dataColumns.size() + 1
-        || _rowHeights.size() != layout.dataRows.size() + 1) {
+    // During a drag the dragged size stays on screen whatever titles arrive.
+    const bool axesChanged =
+        _colWidths.size() != layout.dataColumns.size() + 1 || _rowHeights.size() != layout.dataRows.size() + 1;
+    if (axesChanged)
+        _drag.reset();
+    if ((signature != _sizeSignature && !_drag) || axesChanged) {
         _sizeSignature = signature;
         _colWidths = {columnWidthPx(sizeOf(columnTitles, 0), 96)};
         for (const IndicatorAxisTitle &c : layout.dataColumns)
@@ -157,6 +163,10 @@ void IndicatorMethodologyEditorGrid::rebuild()
         delete _grid.data();
         _grid = new Worksheet(data.get(), _controller.get(), _edit.get(), options, this);
         layout()->addWidget(_grid);
+        // The grid's own header bands are hidden; the table's header row and
+        // column carry the size handles instead.
+        _grid->installEventFilter(this);
+        _grid->setMouseTracking(true);
         connect(_grid, &Worksheet::cellTapped, this, [this](CellCoordinate cell) {
             if (const auto ref = refAt(cell.row, cell.column))
                 emit cellSelected(*ref);
@@ -266,6 +276,107 @@ void IndicatorMethodologyEditorGrid::finishResize(bool isRow, int position, doub
         _colWidths[position] = size;
         emit columnWidthChanged(position, storedWidth(size));
     }
+}
+
+std::optional<IndicatorMethodologyEditorGrid::Handle> IndicatorMethodologyEditorGrid::handleAt(const QPointF &point) const
+{
+    if (!_grid)
+        return std::nullopt;
+    for (int c = 0; c < _colWidths.size(); ++c) {
+        const auto r = _controller->getCellScreenBounds(CellCoordinate(0, c));
+        if (r && point.y() >= r->top() && point.y() <= r->bottom() && point.x() <= r->right()
+            && point.x() >= r->right() - kHandleStrip)
+            return Handle{false, c};
+    }
+    for (int row = 0; row < _rowHeights.size(); ++row) {
+        const auto r = _controller->getCellScreenBounds(CellCoordinate(row, 0));
+        if (r && point.x() >= r->left() && point.x() <= r->right() && point.y() <= r->bottom()
+            && point.y() >= r->bottom() - kHandleStrip)
+            return Handle{true, row};
+    }
+    return std::nullopt;
+}
+
+void IndicatorMethodologyEditorGrid::dragTo(double pointer)
+{
+    if (!_drag || !_grid)
+        return;
+    const double zoom = std::max(0.01, _controller->zoom());
+    const double moved = (pointer - _drag->pressAt) / zoom;
+    if (_drag->handle.isRow) {
+        const double height = std::clamp(_drag->startSize + moved, 20.0, 4000.0);
+        _rowHeights[_drag->handle.position] = height;
+        _grid->layoutSolver()->setRowHeight(_drag->handle.position, height);
+    } else {
+        const double width = std::clamp(_drag->startSize + moved, 24.0, 4000.0);
+        _colWidths[_drag->handle.position] = width;
+        _grid->layoutSolver()->setColumnWidth(_drag->handle.position, width);
+    }
+    _grid->invalidateAndRebuild();
+}
+
+bool IndicatorMethodologyEditorGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _grid.data())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const auto handle = handleAt(mouse->position());
+        if (!handle)
+            break;
+        const double pointer = handle->isRow ? mouse->position().y() : mouse->position().x();
+        _drag = Drag{*handle, pointer,
+                     handle->isRow ? _rowHeights.value(handle->position) : _colWidths.value(handle->position)};
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (_drag) {
+            dragTo(_drag->handle.isRow ? mouse->position().y() : mouse->position().x());
+            return true;
+        }
+        if (mouse->buttons() == Qt::NoButton) {
+            const auto handle = handleAt(mouse->position());
+            if (handle)
+                _grid->setCursor(handle->isRow ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+            else
+                _grid->unsetCursor();
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!_drag || mouse->button() != Qt::LeftButton)
+            break;
+        dragTo(_drag->handle.isRow ? mouse->position().y() : mouse->position().x());
+        const Drag done = *_drag;
+        _drag.reset();
+        const bool shown = done.handle.isRow ? done.handle.position < _rowHeights.size()
+                                             : done.handle.position < _colWidths.size();
+        if (shown)
+            finishResize(done.handle.isRow, done.handle.position,
+                         done.handle.isRow ? _rowHeights[done.handle.position] : _colWidths[done.handle.position]);
+        return true;
+    }
+    case QEvent::KeyPress:
+        // Escape cancels: nothing is stored, the dragged size stays until
+        // the sizes are next taken from the titles.
+        if (_drag && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            _drag.reset();
+            return true;
+        }
+        break;
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        _drag.reset();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 worksheet::Worksheet *IndicatorMethodologyEditorGrid::worksheetView() const

@@ -50,6 +50,21 @@ public:
     // As a finished drag would report it (tests).
     void finishResize(bool isRow, int position, double size);
 
+    // A size handle: a strip 6 px wide along the right edge of a header-row
+    // cell (a column's width) or 6 px high along the bottom edge of a
+    // header-column cell (a row's height), in the grid view's coordinates.
+    struct Handle {
+        bool isRow = false;
+        int position = 0;
+        bool operator==(const Handle &) const = default;
+    };
+    static constexpr double kHandleStrip = 6.0;
+    std::optional<Handle> handleAt(const QPointF &point) const;
+    bool isResizing() const { return _drag.has_value(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void cellSelected(const MethodologyCellRef &ref);
     void cellContextMenu(const MethodologyCellRef &ref, const QPoint &globalPos);
@@ -75,4 +90,11 @@ private:
     std::unique_ptr<worksheet::SparseWorksheetData> _data;
     QPointer<worksheet::Worksheet> _grid;
     bool _applying = false;
+    struct Drag {
+        Handle handle;
+        double pressAt = 0;
+        double startSize = 0;
+    };
+    std::optional<Drag> _drag;
+    void dragTo(double pointer);
 };

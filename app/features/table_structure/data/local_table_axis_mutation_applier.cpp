@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,8 @@ namespace {
 const QString kTag = QStringLiteral("AxisMutation");
 constexpr qint64 kPark = 1000000;
 constexpr qsizetype kChunk = 20000;
+// Rows of a snapshot file bound through one prepared statement per call.
+constexpr qsizetype kRestoreBatch = 4096;
 
 QString quoted(const QString &identifier)
 {
@@ -59,6 +63,101 @@ QVariant jsonValue(const Json &j)
     if (j.is_string())
         return j.get<QString>();
     return QString::fromStdString(j.dump());
+}
+
+// The snapshot's own lines: one flat object of numbers, nulls and plain
+// strings, keys in the order written. Read in that shape directly; a line of
+// any other shape (an escape, a nested value, true/false, a number out of
+// range) answers false and goes through the JSON parser.
+bool readFlatSnapshotLine(const QByteArray &line, QList<QByteArray> &keys, QVariantList &values)
+{
+    keys.clear();
+    values.clear();
+    const char *p = line.constData();
+    const char *const end = p + line.size();
+    const auto skipSpace = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    };
+    const auto plainString = [&](const char *&from) -> bool {
+        if (p >= end || *p != '"')
+            return false;
+        from = ++p;
+        while (p < end && *p != '"') {
+            if (*p == '\\')
+                return false;
+            ++p;
+        }
+        return p < end;
+    };
+    skipSpace();
+    if (p >= end || *p != '{')
+        return false;
+    ++p;
+    skipSpace();
+    if (p < end && *p == '}') {
+        ++p;
+        skipSpace();
+        return p == end;
+    }
+    for (;;) {
+        const char *key = nullptr;
+        if (!plainString(key))
+            return false;
+        keys.append(QByteArray(key, p - key));
+        ++p;
+        skipSpace();
+        if (p >= end || *p != ':')
+            return false;
+        ++p;
+        skipSpace();
+        if (p >= end)
+            return false;
+        if (*p == '"') {
+            const char *text = nullptr;
+            if (!plainString(text))
+                return false;
+            values.append(QString::fromUtf8(text, p - text));
+            ++p;
+        } else if (end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
+            values.append(QVariant());
+            p += 4;
+        } else {
+            const char *number = p;
+            bool real = false;
+            while (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E')) {
+                real = real || *p == '.' || *p == 'e' || *p == 'E';
+                ++p;
+            }
+            if (p == number)
+                return false;
+            const QByteArray text = QByteArray::fromRawData(number, p - number);
+            bool ok = false;
+            if (real) {
+                const double d = text.toDouble(&ok);
+                if (!ok)
+                    return false;
+                values.append(d);
+            } else {
+                const qlonglong n = text.toLongLong(&ok);
+                if (!ok)
+                    return false;
+                values.append(QVariant(qint64(n)));
+            }
+        }
+        skipSpace();
+        if (p < end && *p == ',') {
+            ++p;
+            skipSpace();
+            continue;
+        }
+        if (p < end && *p == '}') {
+            ++p;
+            skipSpace();
+            return p == end;
+        }
+        return false;
+    }
 }
 
 Json rowJson(const SqlRow &row)
@@ -376,6 +475,13 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
             entry[table] = streamName;
             entry[std::string(table) + "Rows"] = count;
         }
+        // The shift adds its look-up indexes to a file once; a rollback takes
+        // away those that were not there before, so the file is as it was.
+        Json indexes = Json::array();
+        for (const SqlRow &r : db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                           "AND name IN ('idx_data_table_year', 'idx_summary_data_table_year')")))
+            indexes.push_back(r.toString("name"));
+        entry["shiftIndexesBefore"] = indexes;
         db->close();
         userData.push_back(entry);
         fileNames.push_back(fileName);
@@ -705,30 +811,58 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
             if (!in.open(QIODevice::ReadOnly))
                 throw AppError(QStringLiteral("Нет файла снимка %1").arg(in.fileName()), AppError::Kind::Io);
             const QSet<QString> columns = columnsOf(tx, QLatin1String(table));
-            QStringList keys;
+            QList<QByteArray> keys;
+            QList<QByteArray> rowKeys;
             QString sql;
             QVariantList values;
+            QList<QVariantList> pending;
+            // One statement for every row of the same shape (all of them, as
+            // written), bound row after row in batches.
+            const auto flush = [&] {
+                if (!pending.isEmpty())
+                    tx.executeBatch(sql, pending);
+                pending.clear();
+            };
             while (!in.atEnd()) {
                 const QByteArray line = in.readLine();
                 if (line.trimmed().isEmpty())
                     continue;
-                const Json row = json::parse(line);
-                if (!row.is_object())
-                    throw AppError::state(QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(QLatin1String(table)));
-                QStringList rowKeys;
-                values.clear();
-                for (auto it = row.begin(); it != row.end(); ++it) {
-                    rowKeys.append(QString::fromStdString(it.key()));
-                    values.append(jsonValue(it.value()));
+                if (!readFlatSnapshotLine(line, rowKeys, values)) {
+                    const Json row = json::parse(line);
+                    if (!row.is_object())
+                        throw AppError::state(
+                            QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(QLatin1String(table)));
+                    rowKeys.clear();
+                    values.clear();
+                    for (auto it = row.begin(); it != row.end(); ++it) {
+                        rowKeys.append(QByteArray::fromStdString(it.key()));
+                        values.append(jsonValue(it.value()));
+                    }
                 }
-                // One statement for every row of the same shape (all of them,
-                // as written); the access layer keeps it prepared.
                 if (rowKeys != keys) {
+                    flush();
                     keys = rowKeys;
-                    sql = insertSql(QStringLiteral("INSERT"), QLatin1String(table), keys, columns);
+                    QStringList names;
+                    for (const QByteArray &k : keys)
+                        names.append(QString::fromUtf8(k));
+                    sql = insertSql(QStringLiteral("INSERT"), QLatin1String(table), names, columns);
                 }
-                tx.rawInsert(sql, values);
+                if (keys.isEmpty())
+                    continue;
+                pending.append(values);
+                if (pending.size() >= kRestoreBatch)
+                    flush();
             }
+            flush();
+        }
+        if (const Json *before = json::member(fileEntry, "shiftIndexesBefore"); before && before->is_array()) {
+            QSet<QString> kept;
+            for (const Json &name : *before)
+                if (name.is_string())
+                    kept.insert(name.get<QString>());
+            for (const char *index : {"idx_data_table_year", "idx_summary_data_table_year"})
+                if (!kept.contains(QLatin1String(index)))
+                    tx.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
         }
     });
 }

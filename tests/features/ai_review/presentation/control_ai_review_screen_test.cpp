@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -344,6 +345,39 @@ TEST_F(ControlAiReviewScreenTest, PromptAnswerAndPasteDialogs)
     EXPECT_TRUE(anyContains(screen->resultTexts(), q("invalidSemantics: r")));
     // Pasted proposals are checked against the context of the last run.
     EXPECT_TRUE(vm->state().validationCtx);
+}
+
+TEST_F(ControlAiReviewScreenTest, MethodologyPickerInFullModeOnly)
+{
+    const QString folder = MethodologyStorage(session.applicationRoot).ensureYearDirectory(2025);
+    QFile doc(folder + QStringLiteral("/Указания по форме 11.v2.md"));
+    ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+    doc.write("# Указания\n");
+    doc.close();
+    open();
+    // The picker is rebuilt when what it shows changes: look its row up each time.
+    const auto nameLabel = [&]() -> QLabel * {
+        for (QLabel *l : screen->findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == q("Указания по форме 11.v2"))
+                return l;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return nameLabel() != nullptr; }));
+    click(nameLabel());
+    ASSERT_TRUE(waitUntil([&] { return vm->state().selectedMethodologyPaths.size() == 1; }));
+    vm->setMode(ControlAiReviewPromptMode::expressionSemantics);
+    EXPECT_FALSE(nameLabel()) << "no methodology in the short mode";
+    vm->setMode(ControlAiReviewPromptMode::full);
+    EXPECT_TRUE(nameLabel());
+    EXPECT_EQ(vm->state().selectedMethodologyPaths.size(), 1) << "the selection survives the mode switch";
+    // «Открыть конвертацию» opens the conversion and reloads the list when it closes.
+    QPushButton *convert = nullptr;
+    for (QPushButton *b : screen->findChildren<QPushButton *>())
+        if (b->text() == q("Открыть конвертацию") && b->isVisible())
+            convert = b;
+    ASSERT_TRUE(convert);
+    convert->click();
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("/methodology-conversion")});
 }
 
 TEST_F(ControlAiReviewScreenTest, PaneHeights)

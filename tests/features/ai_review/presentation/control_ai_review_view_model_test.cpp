@@ -331,6 +331,23 @@ TEST_F(ControlAiReviewViewModelTest, BudgetsAndSummaries)
               q("1 запрос (~28.0 тыс. симв.)"));
 }
 
+TEST_F(ControlAiReviewViewModelTest, KindAndOriginOfAResultRow)
+{
+    using VM = ControlAiReviewViewModel;
+    EXPECT_EQ(VM::kindFromAiString(QStringLiteral("  INTERFORM ")), FormControlKind::interForm);
+    EXPECT_EQ(VM::kindFromAiString(QStringLiteral("interTable")), FormControlKind::interTable);
+    EXPECT_EQ(VM::kindFromAiString(QStringLiteral("межформенный")), FormControlKind::intraTable);
+    ControlRecord listed;
+    listed.id = 9;
+    listed.origin = FormControlOrigin::msk;
+    ControlAiControlReview review;
+    EXPECT_EQ(VM::originForReview(review, {listed}), FormControlOrigin::main) << "no id";
+    review.controlId = 9;
+    EXPECT_EQ(VM::originForReview(review, {listed}), FormControlOrigin::msk);
+    review.controlId = 10;
+    EXPECT_EQ(VM::originForReview(review, {listed}), FormControlOrigin::main) << "not listed";
+}
+
 TEST_F(ControlAiReviewViewModelTest, SuggestionsGoIntoTheEditorFields)
 {
     ControlAiControlReview review;
