@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +41,20 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The comment preview under «Генерировать» is computed on hover: it comes up
+// sooner than Qt's usual tooltip delay, so the user sees it while still
+// pointing at the button.
+class PreviewToolTipStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return 400;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 const QColor kErrorColor(0xB3, 0x26, 0x1E);
 
@@ -374,6 +389,9 @@ QWidget *ControlAiReviewScreen::buildEditorPane()
     _comment = new QLineEdit(editor);
     commentRow->addWidget(labelledField(editor, QStringLiteral("Комментарий"), _comment), 1);
     _generate = new QPushButton(QStringLiteral("Генерировать"), editor);
+    auto *previewStyle = new PreviewToolTipStyle;
+    previewStyle->setParent(_generate);
+    _generate->setStyle(previewStyle);
     _generate->installEventFilter(this);
     connect(_generate, &QPushButton::clicked, this, &ControlAiReviewScreen::generateComment);
     commentRow->addWidget(_generate, 0, Qt::AlignBottom);
