@@ -38,6 +38,11 @@ std::optional<int> askNumber(QWidget *parent, const QString &title)
     QDialog dialog(parent);
     dialog.setWindowTitle(title);
     auto *layout = new QVBoxLayout(&dialog);
+    // The question stands in the dialog too: without a window manager (or
+    // with one that draws no title) the title bar is not seen.
+    auto *question = new QLabel(title, &dialog);
+    question->setWordWrap(true);
+    layout->addWidget(question);
     auto *field = new QLineEdit(QStringLiteral("1"), &dialog);
     layout->addWidget(field);
     auto *buttons = new QDialogButtonBox(&dialog);

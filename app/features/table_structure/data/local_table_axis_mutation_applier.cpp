@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
@@ -158,6 +161,55 @@ bool readFlatSnapshotLine(const QByteArray &line, QList<QByteArray> &keys, QVari
         }
         return false;
     }
+}
+
+// The common row of numbers and nulls written straight as its JSON line, in
+// the shape readFlatSnapshotLine reads back; false (nothing written) for a
+// row holding anything else, which the JSON writer then takes.
+bool appendFlatSnapshotLine(QByteArray &buffer, const SqlRow &row)
+{
+    const QStringList columns = row.columnNames();
+    const qsizetype start = buffer.size();
+    buffer.append('{');
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString &name = columns[i];
+        if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('\\'))) {
+            buffer.truncate(start);
+            return false;
+        }
+        if (i > 0)
+            buffer.append(',');
+        buffer.append('"').append(name.toUtf8()).append("\":");
+        const QVariant v = row.value(i);
+        switch (v.metaType().id()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            buffer.append("null");
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            buffer.append(QByteArray::number(v.toLongLong()));
+            break;
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d)) {
+                buffer.truncate(start);
+                return false;
+            }
+            char text[64];
+            const auto written = std::to_chars(text, text + sizeof text, d);
+            buffer.append(text, written.ptr - text);
+            if (!std::any_of(text, written.ptr, [](char c) { return c == '.' || c == 'e' || c == 'E'; }))
+                buffer.append(".0");
+            break;
+        }
+        default:
+            buffer.truncate(start);
+            return false;
+        }
+    }
+    buffer.append("}\n");
+    return true;
 }
 
 Json rowJson(const SqlRow &row)
@@ -458,6 +510,8 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
                             kChunk, [&](const SqlRows &rows) {
                                 QByteArray buffer;
                                 for (const SqlRow &r : rows) {
+                                    if (appendFlatSnapshotLine(buffer, r))
+                                        continue;
                                     const auto text = rowJson(r).dump(-1, ' ', false, Json::error_handler_t::replace);
                                     buffer.append(text.data(), qsizetype(text.size()));
                                     buffer.append('\n');
