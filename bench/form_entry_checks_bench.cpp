@@ -54,7 +54,7 @@ public:
         return _remote.loadOrderedSummaryCellRecords(s, t, y);
     }
     QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 f) override { return _remote.loadFormTablesForPrint(f); }
-    QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 t) override
+    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 t) override
     {
         return _remote.loadTableTitlesForExcelExport(t);
     }
@@ -118,7 +118,7 @@ public:
         ++layoutReads;
         return _inner.loadTableLayout(tableId);
     }
-    QList<FormExcelTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override
+    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override
     {
         ++titleReads;
         return _inner.loadTableTitlesForExcelExport(tableId);

@@ -5,7 +5,7 @@
 #include "core/utils/app_error.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/api/remote_formula_decoder.h"
+#include "features/formula_decode/data/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
 #include "shared/app/year_pair_holder.h"
 #include "shared/services/formula/formula_reference_decode_service.h"

@@ -4,7 +4,7 @@
 #include "client/report_levels_source.h"
 #include "shared/app/year_pair_holder.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/api/remote_formula_decoder.h"
+#include "features/formula_decode/data/remote_formula_decoder.h"
 #include "shared/app/repository_builder.h"
 #include "features/users/data/users_repository.h"
 #include "shared/services/formula/formula_reference_decode_service.h"

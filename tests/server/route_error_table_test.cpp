@@ -64,6 +64,21 @@ std::string changedTables(const std::map<std::string, QByteArray> &a, const std:
     return out;
 }
 
+// An answer's error text is the program's own Russian text, not a
+// library's or a developer's English one.
+bool saysItInRussian(const std::string &error)
+{
+    for (const QChar c : QString::fromStdString(error))
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF)
+            return true;
+    return false;
+}
+
+// Every query parameter a route of the table reads, so that a probe is not
+// refused for a missing one before its path is looked at.
+const char kAllQueryParameters[] = "?hospitalId=1&year=2025&formName=%D0%A430&tableName=(1000)&kind=row&gridCol=1"
+                                   "&gridRow=1&type=row&axisIndex=1&row=1&column=1&rowIndex=1&colIndex=1";
+
 std::string withParams(const std::string &pattern, const std::string &value)
 {
     std::string out;
@@ -155,12 +170,97 @@ TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWrites
             EXPECT_TRUE(json.is_object() && json.contains("error")) << answer.body;
             EXPECT_EQ(answer.body.find("Invalid argument"), std::string::npos) << answer.body;
             EXPECT_EQ(answer.body.find("Bad state"), std::string::npos) << answer.body;
+            EXPECT_TRUE(json.is_object() && saysItInRussian(json.value("error", std::string()))) << answer.body;
         }
         const auto after = snapshot();
         EXPECT_EQ(changedTables(before, after), "") << "a refused request wrote to the year";
         before = after;
     }
     EXPECT_GT(bodyRoutes, 50);
+}
+
+// Routes that read or write by the ids of their path without looking the
+// record up first: an unknown id reads as an empty result, a delete of a
+// record that is gone already succeeds, and a write finds nothing to change
+// (or is refused by a foreign key). They answer no 404, but they write
+// nothing either, which the probe below still checks.
+const std::set<std::string> kUnknownIdNotLookedUp = {
+    "DELETE /api/v1/administration/<id>",
+    "DELETE /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells",
+    "DELETE /api/v1/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
+    "DELETE /api/v1/form-data-entry/tables/<tableId>/cells",
+    "DELETE /api/v1/indicators/<id>",
+    "DELETE /api/v1/indicators/<id>/formulas",
+    "DELETE /api/v1/indicators/<id>/titles",
+    "DELETE /api/v1/medical-types/<id>",
+    "DELETE /api/v1/report-forms/<id>",
+    "DELETE /api/v1/report-forms/tables/<tableId>",
+    "DELETE /api/v1/report-forms/tables/<tableId>/titles",
+    "DELETE /api/v1/sub-reports/<id>",
+    "GET /api/v1/form-controls/forms/<formId>/tables",
+    "GET /api/v1/form-data-entry/administration/<id>/table-navigation",
+    "GET /api/v1/form-data-entry/tables/<tableId>/calculation-conditions",
+    "GET /api/v1/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
+    "GET /api/v1/form-data-entry/tables/<tableId>/cells",
+    "GET /api/v1/form-data-entry/tables/<tableId>/cells-summed",
+    "GET /api/v1/indicators/<id>/formulas",
+    "GET /api/v1/indicators/<id>/titles",
+    "GET /api/v1/medical-types/<id>/forms",
+    "GET /api/v1/report-forms/<formId>/tables",
+    "GET /api/v1/report-forms/<id>/content-hash",
+    "GET /api/v1/report-forms/tables/<tableId>/structure",
+    "GET /api/v1/summary-reports/<id>/export-legacy",
+    "PATCH /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells",
+    "PATCH /api/v1/form-data-entry/tables/<tableId>/cells",
+    "PATCH /api/v1/indicators/<id>",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate-calculated",
+    "POST /api/v1/form-data-entry/tables/<tableId>/cells-summed",
+    "POST /api/v1/indicators/<id>/formulas/bulk-replace",
+    "POST /api/v1/indicators/tables/<tableId>/cells-by-hospital",
+    "PUT /api/v1/form-data-entry/tables/<tableId>/cells",
+    "PUT /api/v1/indicators/<id>/formulas",
+    "PUT /api/v1/indicators/<id>/titles",
+    "PUT /api/v1/medical-types/<id>/forms/<formId>",
+};
+
+TEST_F(RouteErrorTableTest, AnUnknownIdOfThePathIsNotFoundAndWritesNothing)
+{
+    auto before = snapshot();
+    int probed = 0;
+    for (const ApiRouteTable::Listed &route : routes) {
+        if (route.path.find('<') == std::string::npos)
+            continue;
+        const std::string name = route.method + " " + route.path;
+        SCOPED_TRACE(name);
+        ++probed;
+        const bool readsBody = (route.method == "POST" || route.method == "PUT" || route.method == "PATCH")
+                               && !kWithoutJsonBody.count(name);
+        const auto answer = server->request(route.method, withParams(route.path, "987654321") + kAllQueryParameters,
+                                            manager, readsBody ? "{}" : "");
+        EXPECT_LT(answer.status, 500) << answer.body;
+        if (kUnknownIdNotLookedUp.count(name)) {
+            EXPECT_TRUE(answer.status < 300 || answer.status == 404 || answer.status == 409)
+                << answer.status << " " << answer.body;
+        } else if (readsBody) {
+            // An empty body may be refused for its missing keys before the
+            // id is looked up; it is never taken.
+            EXPECT_TRUE(answer.status == 404 || answer.status == 400) << answer.status << " " << answer.body;
+        } else {
+            EXPECT_EQ(answer.status, 404) << answer.body;
+        }
+        if (answer.status >= 400) {
+            const Json json = answer.json();
+            EXPECT_TRUE(json.is_object() && saysItInRussian(json.value("error", std::string()))) << answer.body;
+            EXPECT_EQ(answer.body.find("SQL:"), std::string::npos) << answer.body;
+        }
+        const auto after = snapshot();
+        EXPECT_EQ(changedTables(before, after), "") << "a request for an unknown id wrote to the year";
+        before = after;
+    }
+    EXPECT_GT(probed, 40);
 }
 
 TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)

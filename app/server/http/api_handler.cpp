@@ -224,7 +224,7 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
                 // A deleted user's token is worthless from the moment of the
                 // deletion, not only when it expires.
                 if (userGone)
-                    return jsonError(QStringLiteral("User not found"), 401);
+                    return jsonError(QStringLiteral("Пользователь не найден"), 401);
                 ctx->config = _context.databasePool().resolveSessionConfig(*claims);
                 try {
                     ctx->lease = _context.databasePool().acquire(*claims, ctx->config);

@@ -18,8 +18,8 @@ struct SessionPatchFields {
     bool operator==(const SessionPatchFields &) const = default;
 };
 
-// Format failures "year must be integer", "activeDatabasePath must be string
-// or null", "activeSubReportId must be integer or null".
+// Format failures "year: ожидается целое число", "activeDatabasePath must be string
+// or null", "activeSubReportId: ожидается целое число или null".
 SessionPatchFields parseSessionPatchBody(const ApiRequest &request, const QString &appRoot);
 SessionPatchFields parseSessionPatchJson(const Json &body, const QString &appRoot);
 

@@ -31,7 +31,7 @@ bool reportLevelExists(const QString &mainPath, qint64 id)
 void checkSessionTarget(const QString &appRoot, const AppRuntimeConfig &next, bool callerIsSupervisor)
 {
     if (next.year < kMinStorageYear || next.year > kMaxStorageYear)
-        throw formatFailure(QStringLiteral("year must be between %1 and %2").arg(kMinStorageYear).arg(kMaxStorageYear));
+        throw formatFailure(QStringLiteral("year: ожидается год от %1 до %2").arg(kMinStorageYear).arg(kMaxStorageYear));
     const QString root = normalizeDatabaseStorageRoot(next.resolvedActiveEntry(appRoot).path, appRoot);
     const QString mainPath = resolvedYearDatabaseFilePath(root, next.year);
     if (!QFileInfo::exists(mainPath)) {

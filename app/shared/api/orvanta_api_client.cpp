@@ -277,13 +277,13 @@ void OrvantaApiClient::applyAuthResponse(const Json &answer)
         auto it = answer.find("accessToken");
         if (it != answer.end() && !it->is_null()) {
             if (!it->is_string())
-                throw AppError(QStringLiteral("accessToken in auth response must be a string"));
+                throw AppError(QStringLiteral("accessToken в ответе входа: ожидается строка"));
             token = it->get<QString>();
         }
         auto ex = answer.find("expiresIn");
         if (ex != answer.end() && !ex->is_null()) {
             if (!ex->is_number_integer())
-                throw AppError(QStringLiteral("expiresIn in auth response must be an integer"));
+                throw AppError(QStringLiteral("expiresIn в ответе входа: ожидается целое число"));
             expiresIn = ex->get<qint64>();
         }
     }

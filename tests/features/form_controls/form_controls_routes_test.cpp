@@ -82,9 +82,9 @@ TEST_F(FormControlsRoutesTest, ReadsAndTheirRefusals)
     EXPECT_EQ(tables["tables"][0]["tableName"], "(1000)");
 
     runHttpCases(server, {
-        {"bad id", "GET", "/api/v1/form-controls/x", manager, "", 400, R"({"error":"Invalid id"})"},
-        {"unknown id", "GET", "/api/v1/form-controls/999999", manager, "", 404, R"({"error":"Not found"})"},
-        {"bad form id", "GET", "/api/v1/form-controls/forms/zz/tables", manager, "", 400, R"({"error":"Invalid formId"})"},
+        {"bad id", "GET", "/api/v1/form-controls/x", manager, "", 400, R"({"error":"Некорректный идентификатор"})"},
+        {"unknown id", "GET", "/api/v1/form-controls/999999", manager, "", 404, R"({"error":"Запись не найдена"})"},
+        {"bad form id", "GET", "/api/v1/form-controls/forms/zz/tables", manager, "", 400, R"({"error":"Некорректный идентификатор формы"})"},
         {"no query", "GET", "/api/v1/form-controls", manager, "", 200, R"({"controls":[]})"},
         {"hex id", "GET", "/api/v1/form-controls/0x" + QString::number(ids.controlIntraTable, 16).toStdString(), manager,
          "", 200, ""},

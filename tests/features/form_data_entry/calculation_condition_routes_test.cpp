@@ -66,12 +66,12 @@ TEST_F(CalculationConditionRoutesTest, AddressesAndBodies)
     const std::string missingTable = "/api/v1/form-data-entry/tables/999999/calculation-conditions/0/0";
     runHttpCases(*server, {
         {"index below -1", "GET", conditions() + "/-2/0", manager, "", 400,
-         R"({"error": "Invalid tableId, rowIndex or columnIndex"})"},
+         R"({"error": "Некорректные tableId, rowIndex или columnIndex"})"},
         {"index not a number", "PUT", conditions() + "/x/0", manager, kBody, 400,
-         R"({"error": "Invalid tableId, rowIndex or columnIndex"})"},
+         R"({"error": "Некорректные tableId, rowIndex или columnIndex"})"},
         {"no condition object", "PUT", conditions() + "/0/0", manager, R"({"x": 1})", 400,
-         R"({"error": "condition object is required"})"},
-        {"unknown table", "PUT", missingTable, manager, kBody, 404, R"({"error": "Table not found"})"},
+         R"({"error": "condition: ожидается объект"})"},
+        {"unknown table", "PUT", missingTable, manager, kBody, 404, R"({"error": "Таблица не найдена"})"},
         {"nothing stored", "GET", conditions() + "/1/1", manager, "", 200, R"({"condition": null})"},
     });
     // A calc type the table does not know is refused, and nothing is stored.

@@ -218,7 +218,7 @@ TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
     EXPECT_EQ(formDataFormSummaryFromJson(j(R"({"id": 5, "formName": "Ф1", "title": "Т", "sort": 2.5})")),
               (FormDataFormSummary{5, QStringLiteral("Ф1"), QStringLiteral("Т"), 2, false}));
     EXPECT_THROW(formDataFormSummaryFromJson(j(R"({"id": 5, "title": "Т"})")), AppError);
-    const FormTableTitleForExcel title = formTableTitleForExcelFromJson(j(R"({"rowIndex": 1, "alignHorizontal": " "})"));
+    const TableTitleCell title = formTableTitleForExcelFromJson(j(R"({"rowIndex": 1, "alignHorizontal": " "})"));
     EXPECT_EQ(title.fontSize, 10);
     EXPECT_EQ(title.alignHorizontal, QStringLiteral(" ")); // a blank that is present stays blank
     EXPECT_EQ(title.alignVertical, QStringLiteral("T"));

@@ -19,7 +19,7 @@ FormExcelSheetSpec spec(const QString &sheet)
     s.layout.totalColumns = 3;
     s.layout.columnWidthsByIndex = {{1, 40.0}, {2, 3.0}, {3, 2000.0}};
     s.layout.rowHeightsByIndex = {{1, 20.0}};
-    FormExcelTitleCell header;
+    TableTitleCell header;
     header.rowIndex = 1;
     header.colIndex = 2;
     header.mergeToRow = 1;
@@ -27,7 +27,7 @@ FormExcelSheetSpec spec(const QString &sheet)
     header.text = QStringLiteral("\uFEFFЧисло коек");
     header.alignHorizontal = QStringLiteral("c");
     s.layout.addTitleBlock(1, 2, 1, 3);
-    FormExcelTitleCell side;
+    TableTitleCell side;
     side.rowIndex = side.mergeToRow = 3;
     side.colIndex = side.mergeToCol = 1;
     side.text = QStringLiteral("Всего");

@@ -189,8 +189,10 @@ TEST(FormTableExcelImport, FailuresAndSkippedTextCells)
     FormExcelSheetSpec spec;
     spec.sheetName = QStringLiteral("Другой");
     spec.layout = layout;
-    spec.titles = {FormExcelTitleCell{2, 2, 2, 2, QStringLiteral("Итого")},
-                   FormExcelTitleCell{3, 3, 3, 3, QStringLiteral(" 1 234,5 ")}};
+    spec.titles = {TableTitleCell{.rowIndex = 2, .colIndex = 2, .mergeToRow = 2, .mergeToCol = 2,
+                                  .text = QStringLiteral("Итого")},
+                   TableTitleCell{.rowIndex = 3, .colIndex = 3, .mergeToRow = 3, .mergeToCol = 3,
+                                  .text = QStringLiteral(" 1 234,5 ")}};
     spec.values = {{QStringLiteral("4_3"), 7.0}, {QStringLiteral("3_4"), 1e-12}};
     const auto other = buildFormExcelWorkbookBytes({spec});
     ASSERT_TRUE(other);

@@ -1,6 +1,7 @@
+#include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/data/json.h"
-#include "shared/api/remote_formula_decoder.h"
+#include "features/formula_decode/data/remote_formula_decoder.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 
@@ -47,12 +48,12 @@ TEST_F(FormulaRoutesTest, RightsAndRequestRules)
         {"supervisor", "POST", path, boss, number, 200, ""},
         {"service manager", "POST", path, manager, number, 200, ""},
         {"blank reference", "POST", path, user, body(R"({"referenceText":"  "})"), 400,
-         R"({"error":"referenceText is required"})"},
-        {"absent reference", "POST", path, user, body("{}"), 400, R"({"error":"referenceText is required"})"},
+         R"({"error":"referenceText: обязательное поле"})"},
+        {"absent reference", "POST", path, user, body("{}"), 400, R"({"error":"referenceText: обязательное поле"})"},
         {"kind in another case", "POST", path, user, body(R"({"referenceText":"12","controlKind":"Direct"})"), 400,
-         R"({"error":"Unknown controlKind: Direct"})"},
+         R"({"error":"controlKind: неизвестный вид контроля: Direct"})"},
         {"kind kept as received", "POST", path, user, body(R"({"referenceText":"12","controlKind":" odd "})"), 400,
-         R"({"error":"Unknown controlKind:  odd "})"},
+         R"({"error":"controlKind: неизвестный вид контроля:  odd "})"},
         {"body not an object", "POST", path, user, body("[1]"), 400, ""},
         {"reference not a text", "POST", path, user, body(R"({"referenceText":5})"), 400,
          R"({"error":"referenceText: ожидается строка"})"},
@@ -81,4 +82,13 @@ TEST_F(FormulaRoutesTest, DecodesOnTheCallersYear)
     const FormulaDecodeResult known = decoder.decode(
         {QStringLiteral("С1Г3"), FormulaDecodeControlKind::intraTable, QStringLiteral("Ф11"), QStringLiteral("(1000)")});
     EXPECT_NE(known.normalizedReferenceText, QStringLiteral("С1Г3")) << "the context was put in";
+
+    // The server's refusal reaches the caller as it came.
+    try {
+        decoder.decode({QStringLiteral("  "), FormulaDecodeControlKind::direct, {}, {}});
+        FAIL() << "expected a failure";
+    } catch (const HttpClientError &e) {
+        EXPECT_EQ(e.statusCode(), 400);
+        EXPECT_EQ(e.responseBody(), Json({{"error", "referenceText: обязательное поле"}}));
+    }
 }

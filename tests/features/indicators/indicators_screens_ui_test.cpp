@@ -378,10 +378,12 @@ TEST_F(IndicatorsScreens, EditorHeaderEdgesResizeByThePointer)
     vm->load(methodology);
     ASSERT_TRUE(waitUntil([vm] { return vm->ready() != nullptr; }));
     IndicatorMethodologyEditorGrid *grid = screen.grid();
-    QWidget *view = grid->worksheetView();
-    ASSERT_TRUE(view);
+    ASSERT_TRUE(grid->worksheetView());
     auto *controller = grid->worksheetView()->controller();
+    // A stored size rebuilds the grid with a new worksheet widget: every
+    // event goes to the one shown at that moment.
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QWidget *view = grid->worksheetView();
         QMouseEvent e(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       buttons, Qt::NoModifier);
         QApplication::sendEvent(view, &e);
@@ -438,7 +440,7 @@ TEST_F(IndicatorsScreens, EditorHeaderEdgesResizeByThePointer)
     send(QEvent::MouseMove, QPointF(wide.right() + 60, wide.center().y()), Qt::LeftButton);
     EXPECT_TRUE(grid->isResizing());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(view, &escape);
+    QApplication::sendEvent(grid->worksheetView(), &escape);
     EXPECT_FALSE(grid->isResizing());
     send(QEvent::MouseButtonRelease, QPointF(wide.right() + 60, wide.center().y()), Qt::NoButton);
     executor->drain();

@@ -56,13 +56,13 @@ protected:
             if (r.index >= 4)
                 ++r.index;
         t.rows.append({4, 15.0, false, {}, {}});
-        for (FrsTitleData &h : t.titles) {
+        for (TableTitleCell &h : t.titles) {
             if (h.rowIndex >= 4) {
                 ++h.rowIndex;
                 ++h.mergeToRow;
             }
         }
-        FrsTitleData added;
+        TableTitleCell added;
         added.rowIndex = added.mergeToRow = 4;
         added.colIndex = added.mergeToCol = 1;
         added.text = QStringLiteral("в том числе: кардиология");

@@ -22,7 +22,7 @@ TEST(FrsFileServiceTest, FieldSeparatorsAndColonsAreReplacedOnWriting)
     FrsTableData t;
     t.name = QStringLiteral("(1#2)");
     t.title = QStringLiteral("Таблица\r\nраз  #  два");
-    FrsTitleData h;
+    TableTitleCell h;
     h.rowIndex = 1;
     h.colIndex = 1;
     h.mergeToRow = 1;
@@ -30,7 +30,7 @@ TEST(FrsFileServiceTest, FieldSeparatorsAndColonsAreReplacedOnWriting)
     h.fontName = QStringLiteral("Arial#Cyr:");
     h.text = QStringLiteral("а#б:в");
     t.titles = {h};
-    FrsTitleData empty = h;
+    TableTitleCell empty = h;
     empty.colIndex = empty.mergeToCol = 2;
     empty.fontName = QStringLiteral(":");
     empty.text = QString();

@@ -132,8 +132,8 @@ TEST_P(ReportFormsRepositoryContractTest, FormsAreStoredUpperCasedAndOrdered)
         QString message;
     };
     for (const Case &k : QList<Case>{
-             {"repeated id", {a, a, b}, QStringLiteral("orderedIds must list each form once")},
-             {"missing id", {a, b}, QStringLiteral("orderedIds must list each form once")},
+             {"repeated id", {a, a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
+             {"missing id", {a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
              {"foreign id", {a, b, 9999}, QStringLiteral("orderedIds must match existing forms")},
          }) {
         SCOPED_TRACE(k.name);
@@ -166,7 +166,7 @@ TEST_P(ReportFormsRepositoryContractTest, TablesAndTheirStructure)
     repo().upsertRow({t1, 3, 15.0, true, CustomRowType::miac, QStringLiteral("свой")});
     repo().upsertRow({t1, 1, 20.0, false, std::nullopt, QString()});
     repo().upsertColumn({t1, 2, 40.5, false, std::nullopt, QString()});
-    TableTitleRecord title;
+    TableTitleCell title;
     title.tableId = t1;
     title.rowIndex = 1;
     title.colIndex = 1;
@@ -175,7 +175,7 @@ TEST_P(ReportFormsRepositoryContractTest, TablesAndTheirStructure)
     title.text = QStringLiteral("Шапка\nв две строки");
     title.fontBold = true;
     repo().upsertTitle(title);
-    TableTitleRecord second = title;
+    TableTitleCell second = title;
     second.colIndex = second.mergeToCol = 3;
     repo().upsertTitle(second);
     const QList<TableRowRecord> rows = repo().loadRows(t1);
@@ -183,9 +183,9 @@ TEST_P(ReportFormsRepositoryContractTest, TablesAndTheirStructure)
     EXPECT_EQ(rows[0].rowIndex, 1);
     EXPECT_EQ(rows[1], (TableRowRecord{t1, 3, 15.0, true, CustomRowType::miac, QStringLiteral("свой")}));
     EXPECT_EQ(repo().loadColumns(t1).value(0).width, 40.5);
-    EXPECT_EQ(repo().loadTitles(t1), (QList<TableTitleRecord>{title, second}));
+    EXPECT_EQ(repo().loadTitles(t1), (QList<TableTitleCell>{title, second}));
     repo().deleteTitle(t1, 1, 3);
-    EXPECT_EQ(repo().loadTitles(t1), QList<TableTitleRecord>{title});
+    EXPECT_EQ(repo().loadTitles(t1), QList<TableTitleCell>{title});
 
     repo().deleteTable(t1);
     EXPECT_TRUE(repo().loadRows(t1).isEmpty());

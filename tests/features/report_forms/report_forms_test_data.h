@@ -33,7 +33,7 @@ inline FrsFormData sampleFrsForm()
     for (int c = 1; c <= 4; ++c)
         t.columns.append({c, c <= 2 ? 120.5 : 40.0, false, QString(), QString()});
     auto title = [](qint64 row, qint64 col, qint64 toRow, qint64 toCol, const QString &text) {
-        FrsTitleData d;
+        TableTitleCell d;
         d.rowIndex = row;
         d.colIndex = col;
         d.mergeToRow = toRow;
@@ -48,12 +48,12 @@ inline FrsFormData sampleFrsForm()
     t.titles.append(title(1, 1, 2, 1, QStringLiteral("Наименование")));
     t.titles.append(title(1, 2, 2, 2, QStringLiteral("№ стр.")));
     t.titles.append(title(1, 3, 1, 4, QStringLiteral("Число должностей")));
-    FrsTitleData staff = title(2, 3, 2, 3, QStringLiteral("штатных\r\nвсего"));
+    TableTitleCell staff = title(2, 3, 2, 3, QStringLiteral("штатных\r\nвсего"));
     staff.fontBold = true;
     staff.orientation = 1;
     t.titles.append(staff);
     t.titles.append(title(2, 4, 2, 4, QStringLiteral("занятых")));
-    FrsTitleData doctors = title(3, 1, 3, 1, QStringLiteral("Врачи"));
+    TableTitleCell doctors = title(3, 1, 3, 1, QStringLiteral("Врачи"));
     doctors.alignHorizontal = QStringLiteral("L");
     doctors.indent = 2;
     doctors.fontItalic = true;

@@ -47,7 +47,7 @@ TEST(ReportFormsWire, TableRecords)
     EXPECT_EQ(tableColumnRecordToJson({8, 2, 40.5, false, std::nullopt, ""}).dump(),
               R"({"tableId":8,"colIndex":2,"width":40.5,"isCustom":false,"customType":null,"comment":""})");
 
-    TableTitleRecord title;
+    TableTitleCell title;
     title.tableId = 8;
     title.rowIndex = 1;
     title.colIndex = 2;

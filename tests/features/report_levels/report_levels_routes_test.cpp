@@ -132,8 +132,8 @@ TEST_F(ReportLevelsRoutesTest, TitleRules)
     runHttpCases(server, {
         {"blanks around a title in use", "POST", path, supervisor, R"({"title":" Городской "})", 409,
          R"({"error":"Подотчёт с таким названием уже существует"})"},
-        {"no title", "POST", path, supervisor, "{}", 400, R"({"error":"title is required"})"},
-        {"null title", "POST", path, supervisor, R"({"title":null})", 400, R"({"error":"title is required"})"},
+        {"no title", "POST", path, supervisor, "{}", 400, R"({"error":"title: обязательное поле"})"},
+        {"null title", "POST", path, supervisor, R"({"title":null})", 400, R"({"error":"title: обязательное поле"})"},
         {"title not a text", "POST", path, supervisor, R"({"title":5})", 400, R"({"error":"title: ожидается строка"})"},
         {"body not JSON", "POST", path, supervisor, "{", 400, ""},
         {"body not an object", "POST", path, supervisor, "[1]", 400, ""},
@@ -146,10 +146,10 @@ TEST_F(ReportLevelsRoutesTest, TitleRules)
         {"rename to another's title", "PATCH", level, supervisor, R"({"title":"городской"})", 409,
          R"({"error":"Подотчёт с таким названием уже существует"})"},
         {"rename to its own title", "PATCH", level, supervisor, R"({"title":" Городской"})", 200, ""},
-        {"bad id", "PATCH", path + "/x", supervisor, "{}", 400, R"({"error":"Invalid id"})"},
-        {"hex id", "DELETE", path + "/0x1", supervisor, "", 400, R"({"error":"Invalid id"})"},
+        {"bad id", "PATCH", path + "/x", supervisor, "{}", 400, R"({"error":"Некорректный идентификатор"})"},
+        {"hex id", "DELETE", path + "/0x1", supervisor, "", 400, R"({"error":"Некорректный идентификатор"})"},
         {"deleted level", "PATCH", path + "/" + std::to_string(gone), supervisor, "{}", 404,
-         R"({"error":"Not found"})"},
+         R"({"error":"Запись не найдена"})"},
     });
     const HttpTestServer::Result renamed = call("PATCH", "/sub-reports/" + std::to_string(a), R"({"title":" Областной "})");
     EXPECT_EQ(renamed.status, 200);

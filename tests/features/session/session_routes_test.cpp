@@ -62,13 +62,13 @@ TEST(SessionRouterTest, UserSessionDefaultsPatchesAndValidation)
         {"first read: the global settings", "GET", "/api/v1/session", user, "", 200,
          sessionJson(2025, root, "null", storages)},
         {"year a text", "PATCH", "/api/v1/session", user, R"({"year":"2024"})", 400,
-         R"({"error":"year must be integer"})"},
+         R"({"error":"year: ожидается целое число"})"},
         {"year null", "PATCH", "/api/v1/session", user, R"({"year":null})", 400,
-         R"({"error":"year must be integer"})"},
+         R"({"error":"year: ожидается целое число"})"},
         {"blank storage", "PATCH", "/api/v1/session", user, R"({"activeDatabasePath":"   "})", 400,
-         R"({"error":"activeDatabasePath must be string or null"})"},
+         R"({"error":"activeDatabasePath: ожидается строка или null"})"},
         {"report level a text", "PATCH", "/api/v1/session", user, R"({"activeSubReportId":"3"})", 400,
-         R"({"error":"activeSubReportId must be integer or null"})"},
+         R"({"error":"activeSubReportId: ожидается целое число или null"})"},
         {"fractional year cut", "PATCH", "/api/v1/session", user, R"({"year":2024.9,"activeSubReportId":3})", 200,
          sessionJson(2024, root, "3", storages)},
         {"kept by the next read", "GET", "/api/v1/session", user, "", 200, sessionJson(2024, root, "3", storages)},
@@ -102,7 +102,7 @@ TEST(SessionRouterTest, SessionTargetsAreBounded)
     const QString root = defaultRoot(server);
     addReportLevel(root, 2025, 7);
 
-    const std::string outOfRange = R"({"error":"year must be between 1900 and 2200"})";
+    const std::string outOfRange = R"({"error":"year: ожидается год от 1900 до 2200"})";
     const std::string noLevel = R"({"error":"activeSubReportId must name an existing report level"})";
     const std::string notForUsers = R"({"error":"Нет доступа: базы нового года может создать только управляющий"})";
     std::vector<HttpCase> cases;

@@ -190,8 +190,8 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":null})").json()["includeAdministration"],
               Json::array());
     EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":["1"]})").status, 500);
-    EXPECT_EQ(call("PATCH", "/summary-reports/abc", "{}").json(), Json::parse(R"({"error":"Invalid id"})"));
-    EXPECT_EQ(call("PATCH", "/summary-reports/999999", "{}").json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(call("PATCH", "/summary-reports/abc", "{}").json(), Json::parse(R"({"error":"Некорректный идентификатор"})"));
+    EXPECT_EQ(call("PATCH", "/summary-reports/999999", "{}").json(), Json::parse(R"({"error":"Запись не найдена"})"));
 
     // Export: "rps" in any case gives the ids, anything else the names; the year is required.
     const qint64 form = db().rawInsert(
@@ -215,7 +215,7 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     EXPECT_EQ(exported("?year=2025&format=xls"), std::pair(200, std::string("\"5\",\"2025\",\"Ф1\",\"(1000)\",\"2\",\"2\"\r\n")));
     EXPECT_EQ(exported("?year=2024"), std::pair(200, std::string()));
     EXPECT_EQ(call("GET", "/summary-reports/" + id + "/export-legacy").json(),
-              Json::parse(R"({"error":"year query parameter is required"})"));
+              Json::parse(R"({"error":"Параметр запроса year обязателен"})"));
     EXPECT_EQ(call("GET", "/summary-reports/" + id + "/export-legacy?year=x").status, 400);
 
     // Import: the report as loaded back; an unknown id stores nothing.
@@ -224,7 +224,7 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     ASSERT_EQ(imported.status, 200) << imported.body;
     EXPECT_EQ(imported.json()["needRecalc"], false);
     EXPECT_TRUE(imported.json().contains("dateRecalc"));
-    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).json(), Json::parse(R"({"error":"Запись не найдена"})"));
     EXPECT_EQ(server.context()
                   .databases()
                   .userFormData->rawQuery(QStringLiteral("SELECT * FROM summary_data WHERE summary_report_id = 999999"))
@@ -236,7 +236,7 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
                                        "имена формы/таблицы.");
 
     // Recalculate and delete.
-    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").json(), Json::parse(R"({"error":"Запись не найдена"})"));
     EXPECT_EQ(call("POST", "/summary-reports/x/recalculate").status, 400);
     const auto recalculated = call("POST", "/summary-reports/" + id + "/recalculate");
     EXPECT_EQ(recalculated.status, 200);

@@ -276,7 +276,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
 
     EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", R"({"migrations":{}})").json(),
-              Json::parse(R"({"error":"migrations is required"})"));
+              Json::parse(R"({"error":"migrations: обязательное поле"})"));
     EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", "{not json").status, 400);
     EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations", "[1]").status, 400);
 
@@ -375,7 +375,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
                                               {"relativePath":"forms/later.txt","contentBase64":"eA=="}]})";
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(r.json()["error"], "Invalid relativePath: " + c.shown);
+        EXPECT_EQ(r.json()["error"], "Недопустимый путь relativePath: " + c.shown);
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/ok.txt"))) << "a refused batch writes nothing";
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/later.txt")));
     }
@@ -386,10 +386,10 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         std::string body;
         const char *error;
     } malformed[] = {
-        {"files not a list", R"({"files":{"a":1}})", "files is required"},
-        {"no files", R"({})", "files is required"},
+        {"files not a list", R"({"files":{"a":1}})", "files: ожидается список"},
+        {"no files", R"({})", "files: ожидается список"},
         {"not base64", R"({"files":[{"relativePath":"forms/x.txt","contentBase64":"***"}]})",
-         "contentBase64 is not base64: forms/x.txt"},
+         "contentBase64: не Base64: forms/x.txt"},
         {"not an object", R"(["x"])", "Тело запроса: ожидается объект JSON"},
     };
     for (const auto &c : malformed) {
@@ -405,7 +405,7 @@ TEST_F(AppUpdateRoutesTest, YearPackMetaIsKeptInTheCallersMainDatabase)
     EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(), Json::object());
     HttpTestServer::Result r = call(supervisor, "PUT", "/app-update/year-pack-meta", R"({"packVersion":"   "})");
     EXPECT_EQ(r.status, 400);
-    EXPECT_EQ(r.json(), Json::parse(R"({"error":"packVersion is required"})"));
+    EXPECT_EQ(r.json(), Json::parse(R"({"error":"packVersion: обязательное поле"})"));
     EXPECT_EQ(call(supervisor, "PUT", "/app-update/year-pack-meta", "{broken").status, 400);
 
     r = call(supervisor, "PUT", "/app-update/year-pack-meta",

@@ -136,9 +136,9 @@ TEST_P(UsersRepositoryContract, LoginRules)
     EXPECT_TRUE(users().hasAnyUsers());
 
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("   "), QStringLiteral("login is required")},
-        {QStringLiteral(" MaNaGeR "), QStringLiteral("login is reserved")},
-        {QStringLiteral("IVANOV"), QStringLiteral("login already exists")},
+        {QStringLiteral("   "), QStringLiteral("Укажите логин")},
+        {QStringLiteral(" MaNaGeR "), QStringLiteral("Этот логин зарезервирован")},
+        {QStringLiteral("IVANOV"), QStringLiteral("Пользователь с таким логином уже есть")},
         // Logins that display as another one.
         {QStringLiteral("manager\u200B"), QStringLiteral("login contains invisible characters")},
         {QStringLiteral("iva\u00ADnov"), QStringLiteral("login contains invisible characters")},

@@ -157,7 +157,7 @@ TEST_F(UsersScreenTest, ANewUserWithOrganisationsAndSummaryReports)
     EXPECT_EQ(form()->loginField()->text(), QStringLiteral(" Иванов "));
     EXPECT_TRUE(form()->passwordField()->text().isEmpty());
     form()->save();
-    waitForNotice(QStringLiteral("login already exists"));
+    waitForNotice(QStringLiteral("Пользователь с таким логином уже есть"));
 }
 
 TEST_F(UsersScreenTest, AnExistingUserKeepsOrLosesItsPassword)

@@ -27,11 +27,11 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
     EXPECT_TRUE(health["appVersion"].is_string());
 
     runHttpCases(server, {
-        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Route not found"},
+        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Маршрут не найден"},
         {"unknown path without token", "GET", "/api/v1/unknown", {}, "", 401, kNeedBearer},
-        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Route not found"},
-        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Route not found"},
-        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Route not found"},
+        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Маршрут не найден"},
+        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Маршрут не найден"},
+        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Маршрут не найден"},
         {"lower-case bearer", "GET", "/api/v1/session", {{"Authorization", "bearer " + token}}, "", 401,
          kNeedBearer},
         {"no authorization", "GET", "/api/v1/session", {}, "", 401, kNeedBearer},

@@ -62,8 +62,8 @@ TEST(JsonHttpTest, FailureMapping)
         int status;
         const char *body;
     } cases[] = {
-        {"format", [] { throw formatFailure(QStringLiteral("year must be integer")); }, 400,
-         R"({"error":"year must be integer"})"},
+        {"format", [] { throw formatFailure(QStringLiteral("year: ожидается целое число")); }, 400,
+         R"({"error":"year: ожидается целое число"})"},
         {"named key", [] { json::strictString(Json{{"formName", 5}}, "formName"); }, 400,
          R"({"error":"formName: ожидается строка"})"},
         {"named key with value",

@@ -194,9 +194,9 @@ private:
             const std::string login = body.is_object() ? body.value("login", "") : "";
             const std::string password = body.is_object() ? body.value("password", "") : "";
             if (login.empty())
-                return sendError(res, "login is required", 400);
+                return sendError(res, "login: обязательное поле", 400);
             if (login != "anna" || password != "secret")
-                return sendError(res, "Invalid credentials", 401);
+                return sendError(res, "Неверный логин или пароль", 401);
             sendJson(res, issueTokens(res));
         });
         _server.Post("/api/v1/auth/refresh", [this](const httplib::Request &req, httplib::Response &res) {
@@ -209,12 +209,12 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(refreshDelayMs.load()));
             const std::string presented = refreshCookie(req.get_header_value("Cookie"));
             if (presented.empty())
-                return sendError(res, "Refresh cookie required", 401);
+                return sendError(res, "Нет cookie обновления сеанса", 401);
             {
                 std::lock_guard lock(_mutex);
                 if (refreshFails || presented != _refreshToken) {
                     res.status = 401;
-                    res.set_content(json{{"error", "Invalid refresh token"}}.dump(), "application/json");
+                    res.set_content(json{{"error", "Недействительный токен обновления сеанса"}}.dump(), "application/json");
                     return;
                 }
             }
@@ -321,7 +321,7 @@ private:
             remember(req);
             json body = json::parse(req.body, nullptr, false);
             if (body.contains("year") && !body["year"].is_number())
-                return sendError(res, "year must be integer", 400);
+                return sendError(res, "year: ожидается целое число", 400);
             sendJson(res, json{{"year", body.value("year", 2025)},
                                {"activeDatabasePath", "/srv/base"},
                                {"activeSubReportId", nullptr},
@@ -361,7 +361,7 @@ private:
                                         ? body["referenceText"].get<std::string>()
                                         : "";
             if (ref.find_first_not_of(' ') == std::string::npos)
-                return sendError(res, "referenceText is required", 400);
+                return sendError(res, "referenceText: обязательное поле", 400);
             if (ref == "без-расшифровки")
                 return sendJson(res, json::object());
             sendJson(res, json{{"referenceText", ref},

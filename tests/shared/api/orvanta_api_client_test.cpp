@@ -184,7 +184,7 @@ TEST_F(ApiClientTest, WrongPasswordFailsWith401AndNoRefresh)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 401);
-        EXPECT_EQ(e.responseBody()["error"], "Invalid credentials");
+        EXPECT_EQ(e.responseBody()["error"], "Неверный логин или пароль");
     }
     EXPECT_EQ(server.refreshCalls.load(), 0);
     EXPECT_EQ(unauthorized, 0);
@@ -403,7 +403,7 @@ TEST_F(ApiClientTest, SessionCalls)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 400);
-        EXPECT_EQ(e.responseBody()["error"], "year must be integer");
+        EXPECT_EQ(e.responseBody()["error"], "year: ожидается целое число");
     }
 }
 

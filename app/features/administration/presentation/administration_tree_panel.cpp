@@ -1,9 +1,9 @@
 #include "features/administration/presentation/administration_tree_panel.h"
 
-#include "shared/presentation/widgets/orvanta_icons.h"
 #include "features/administration/presentation/administration_view_model.h"
 #include "shared/presentation/dialogs/orvanta_delete_confirmation_dialog.h"
 #include "shared/presentation/dialogs/orvanta_name_prompt_dialog.h"
+#include "shared/presentation/master_detail/orvanta_master_detail_screen.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/menu/orvanta_menu_delete_action.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
@@ -79,8 +79,9 @@ const AdministrationRecord *AdministrationTreePanel::selectedRecord() const
 void AdministrationTreePanel::rebuildMenu()
 {
     const bool hasSelection = selectedRecord() != nullptr;
-    OrvantaMenuEntry same =
-        OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("administration_add_same"), [this]() {
+    OrvantaMenuEntry add = orvantaTreeAddMenu(
+        QStringLiteral("administration"), hasSelection,
+        [this]() {
             if (const AdministrationRecord *record = selectedRecord()) {
                 askAddSibling(*record);
                 return;
@@ -89,17 +90,11 @@ void AdministrationTreePanel::rebuildMenu()
                 return; // selected, but no longer in the tree
             OrvantaNamePromptDialog::ask(this, QStringLiteral("Новая корневая запись"), kNewRecord,
                                          [this](const QString &title) { _viewModel->addRoot(title); });
-        });
-    OrvantaMenuEntry into = OrvantaMenuEntry::item(
-        QStringLiteral("Внутрь (подуровень)"), QStringLiteral("administration_add_into"),
+        },
         [this]() {
             if (const AdministrationRecord *record = selectedRecord())
                 askAddChild(*record);
-        },
-        hasSelection);
-    OrvantaMenuEntry add =
-        OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("administration_add"), {same, into});
-    add.icon = OrvantaIcons::add();
+        });
     _delete->setEnabledState(hasSelection);
     _menu->setContent({}, {add}, {_delete});
 }

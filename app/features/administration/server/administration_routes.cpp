@@ -33,12 +33,12 @@ ApiResponse noContent()
 
 ApiResponse invalidId()
 {
-    return jsonError(QStringLiteral("Invalid id"), 400);
+    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
 }
 
 ApiResponse notFound()
 {
-    return jsonError(QStringLiteral("Not found"), 404);
+    return jsonError(QStringLiteral("Запись не найдена"), 404);
 }
 
 } // namespace
@@ -69,13 +69,13 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         const Json body = readJsonBody(request);
         const administration_wire::InsertRequest insert = administration_wire::insertRequestFromJson(body);
         if (insert.title.trimmed().isEmpty())
-            return jsonError(QStringLiteral("title is required"), 400);
+            return jsonError(QStringLiteral("title: обязательное поле"), 400);
         const LocalAdministrationRepository store = repo(request);
         const qint64 id = store.insert(insert.parentId, insert.title.trimmed(), insert.medicalType, insert.country,
                                        insert.orvanta1Id);
         const auto stored = store.getById(id);
         if (!stored)
-            return jsonError(QStringLiteral("Created record not found"), 500);
+            return jsonError(QStringLiteral("Созданная запись не найдена"), 500);
         return jsonResponse(administrationRecordToJson(*stored), 201);
     });
 

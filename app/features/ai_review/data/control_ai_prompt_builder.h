@@ -93,8 +93,8 @@ private:
     QHash<QString, QString> m_tableTitles;
     // Title cells per table, read once: the chains of every row and column
     // of a table come from the same few cells.
-    QHash<qint64, QList<TableAxisTitleResolver::TitleCell>> m_sideCells;
-    QHash<qint64, QList<TableAxisTitleResolver::TitleCell>> m_headerCells;
+    QHash<qint64, QList<TableTitleCell>> m_sideCells;
+    QHash<qint64, QList<TableTitleCell>> m_headerCells;
     ControlAiAxisGlossary m_glossary;
     qint64 m_queries = 0;
 };

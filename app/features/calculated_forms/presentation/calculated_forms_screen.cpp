@@ -9,6 +9,7 @@
 #include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/summary_reports/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -262,6 +263,7 @@ void CalculatedFormsScreen::buildTree()
 {
     const CalculatedFormsState &state = _viewModel->state();
     OrvantaTreeViewConfig config;
+    QList<FormTablesTreeForm> formNodes;
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
     config.selectedKey = _selectedKey;
     if (state.loading && state.calculatedForms.isEmpty()) {
@@ -274,52 +276,20 @@ void CalculatedFormsScreen::buildTree()
             return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
         });
         for (const CalculatedFormsFormRow &f : forms) {
-            OrvantaTreeNodeData node;
-            node.key = formTreeKey(f.id);
-            node.title = f.formName + QStringLiteral(" - ") + f.title;
-            node.value = f.id;
-            const auto tables = _tables.constFind(f.id);
-            if (tables == _tables.constEnd())
-                node.hasLazyChildren = true;
-            else
-                for (const CalculatedFormsTableRow &t : *tables) {
-                    OrvantaTreeNodeData leaf;
-                    leaf.key = tableTreeKey(f.id, t.id);
-                    leaf.title = t.tableName + QStringLiteral(" - ") + t.title;
-                    leaf.value = t.id;
-                    node.children.append(leaf);
-                }
-            config.nodes.append(node);
+            FormTablesTreeForm node{f.id, f.formName + QStringLiteral(" - ") + f.title, std::nullopt};
+            if (const auto tables = _tables.constFind(f.id); tables != _tables.constEnd()) {
+                node.tables.emplace();
+                for (const CalculatedFormsTableRow &t : *tables)
+                    node.tables->append({t.id, t.tableName + QStringLiteral(" - ") + t.title});
+            }
+            formNodes.append(std::move(node));
         }
     }
-    QPointer<CalculatedFormsScreen> self(this);
-    config.onSelected = [self](const OrvantaTreeNodeData &node) {
-        if (self)
-            QTimer::singleShot(0, self, [self, key = node.key] {
-                if (self)
-                    self->select(key);
-            });
-    };
-    config.onLoadChildren = [self](const QString &key, std::function<void()> done) {
-        const auto parsed = parseFormTreeKey(key);
-        if (!self || !parsed || parsed->tableId) {
-            done();
-            return;
-        }
-        self->ensureTablesLoaded(parsed->formId, std::move(done));
-    };
-    config.onLeafDoubleTap = [self](const OrvantaTreeNodeData &node) {
-        const auto parsed = parseFormTreeKey(node.key);
-        if (self && parsed && parsed->tableId)
-            self->openTable(*parsed->tableId);
-    };
-    config.onNodeSecondaryTap = [self](const OrvantaTreeNodeData &node, const QPoint &pos) {
-        if (self)
-            QTimer::singleShot(0, self, [self, key = node.key, pos] {
-                if (self)
-                    self->showNodeContextMenu(key, pos);
-            });
-    };
+    fillFormTablesTree(config, this, formNodes,
+                       {[this](const QString &key) { select(key); },
+                        [this](qint64 formId, std::function<void()> done) { ensureTablesLoaded(formId, std::move(done)); },
+                        [this](qint64 tableId) { openTable(tableId); },
+                        [this](const QString &key, const QPoint &pos) { showNodeContextMenu(key, pos); }});
     _tree->setConfig(std::move(config));
 }
 

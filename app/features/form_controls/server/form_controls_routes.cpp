@@ -58,7 +58,7 @@ ApiRouter createFormControlsRouter(ServerContext &)
     router.get("/form-controls/forms/<formId>/tables", RouteGuard::token, [](ApiRequest &request) {
         const auto formId = parseRouteInt(request.pathParam("formId"));
         if (!formId)
-            return jsonError(QStringLiteral("Invalid formId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор формы"), 400);
         Json list = Json::array();
         for (const FormControlsTableRow &t : serverFormControlsRepository(request).loadTablesForForm(*formId))
             list.push_back(wire::tableRowToJson(t));
@@ -125,10 +125,10 @@ ApiRouter createFormControlsRouter(ServerContext &)
     router.get("/form-controls/<id>", RouteGuard::token, [](ApiRequest &request) {
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         const auto control = serverFormControlsRepository(request).loadSavedControlRecordById(*id);
         if (!control)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         return jsonResponse(wire::controlToJson(*control));
     });
 
@@ -141,18 +141,18 @@ ApiRouter createFormControlsRouter(ServerContext &)
         const qint64 id = repository.insertControl(record, kind);
         const auto stored = repository.loadSavedControlRecordById(id);
         if (!stored)
-            throw AppError::state(QStringLiteral("Created control not found"));
+            throw AppError::state(QStringLiteral("Созданный контроль не найден"));
         return jsonResponse(wire::controlToJson(*stored), 201);
     });
 
     router.patch("/form-controls/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
         const auto stored = repository.loadSavedControlRecordById(*id);
         if (!stored)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         const Json body = readJsonBody(request);
         const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
         Json merged = wire::controlToJson(*stored);
@@ -175,7 +175,7 @@ ApiRouter createFormControlsRouter(ServerContext &)
         QList<qint64> list;
         for (const Json &v : *ids) {
             if (!v.is_number())
-                throw AppError::invalidArgument(QStringLiteral("ids"), QStringLiteral("must hold numbers"));
+                throw AppError::invalidArgument(QStringLiteral("ids"), QStringLiteral("ожидается список чисел"));
             list.append(v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
         }
         serverFormControlsRepository(request).deleteControls(list);

@@ -514,9 +514,9 @@ FormPrintTableMeta formPrintTableMetaFromJson(const Json &json)
                               lenientInt(json, "fixedRows", 0), strictBool(json, "floatType", false)};
 }
 
-FormTableTitleForExcel formTableTitleForExcelFromJson(const Json &json)
+TableTitleCell formTableTitleForExcelFromJson(const Json &json)
 {
-    FormTableTitleForExcel t;
+    TableTitleCell t;
     t.rowIndex = lenientInt(json, "rowIndex", 0);
     t.colIndex = lenientInt(json, "colIndex", 0);
     t.mergeToRow = lenientInt(json, "mergeToRow", 0);

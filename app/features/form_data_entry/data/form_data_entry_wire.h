@@ -81,7 +81,7 @@ FormDataFormSummary formDataFormSummaryFromJson(const Json &json);
 FormDataTableSummary formDataTableSummaryFromJson(const Json &json);
 FormPrintTableMeta formPrintTableMetaFromJson(const Json &json);
 // A title of "/report-forms/tables/<id>/structure".
-FormTableTitleForExcel formTableTitleForExcelFromJson(const Json &json);
+TableTitleCell formTableTitleForExcelFromJson(const Json &json);
 // The title object the report-forms routes store.
 Json tableTitleWireObject(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
                           const TableTitleStyle &style);

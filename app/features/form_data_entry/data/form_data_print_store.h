@@ -26,7 +26,7 @@ public:
     virtual QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
                                                                      int year) = 0;
     virtual QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) = 0;
-    virtual QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 tableId) = 0;
+    virtual QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) = 0;
     virtual QList<FillPresenceTableMeta> loadFillPresenceCatalog() = 0;
     virtual FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) = 0;
     virtual std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 hospitalId, qint64 tableId, int year) = 0;

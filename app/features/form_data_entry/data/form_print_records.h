@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/domain/table_title_cell.h"
 #include "shared/services/formula/table_formula_bundle.h"
 
 #include <QString>
@@ -21,24 +22,6 @@ struct FormPrintTableMeta {
     bool floatType = false;
 
     bool operator==(const FormPrintTableMeta &) const = default;
-};
-
-// One title cell of a table for the Excel export; 1-based grid indices.
-struct FormTableTitleForExcel {
-    qint64 rowIndex = 0;
-    qint64 colIndex = 0;
-    qint64 mergeToRow = 0;
-    qint64 mergeToCol = 0;
-    QString text;
-    QString alignHorizontal = QStringLiteral("L");
-    QString alignVertical = QStringLiteral("T");
-    QString fontName;
-    qint64 fontSize = 10;
-    bool fontBold = false;
-    bool fontItalic = false;
-    qint64 orientation = 0;
-
-    bool operator==(const FormTableTitleForExcel &) const = default;
 };
 
 // A table's bundle under the key the form-level evaluator looks it up by

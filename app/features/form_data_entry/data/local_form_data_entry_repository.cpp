@@ -900,9 +900,9 @@ QList<FormPrintTableMeta> LocalFormDataEntryRepository::loadFormTablesForPrint(q
     return out;
 }
 
-QList<FormTableTitleForExcel> LocalFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
+QList<TableTitleCell> LocalFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
 {
-    QList<FormTableTitleForExcel> out;
+    QList<TableTitleCell> out;
     for (const SqlRow &row : _main.rawQuery(
              QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text,\n"
                             "       IFNULL(NULLIF(TRIM(align_horizontal), ''), 'L') AS align_horizontal,\n"
@@ -914,7 +914,7 @@ QList<FormTableTitleForExcel> LocalFormDataEntryRepository::loadTableTitlesForEx
                             "       IFNULL(orientation, 0) AS orientation\n"
                             "FROM table_titles WHERE table_id = ?\nORDER BY row_index, col_index\n"),
              {tableId})) {
-        FormTableTitleForExcel t;
+        TableTitleCell t;
         t.rowIndex = strictInt(row, "row_index");
         t.colIndex = strictInt(row, "col_index");
         t.mergeToRow = strictInt(row, "merge_to_row");

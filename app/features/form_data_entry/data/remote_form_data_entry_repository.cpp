@@ -597,9 +597,9 @@ QList<FormPrintTableMeta> RemoteFormDataEntryRepository::loadFormTablesForPrint(
     return out;
 }
 
-QList<FormTableTitleForExcel> RemoteFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
+QList<TableTitleCell> RemoteFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
 {
-    QList<FormTableTitleForExcel> out;
+    QList<TableTitleCell> out;
     const Json answer = _client.getJson(paths::reportFormTableStructure(tableId));
     for (const Json &t : listOf(answer, "titles"))
         if (t.is_object())

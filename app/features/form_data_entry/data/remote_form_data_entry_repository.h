@@ -72,7 +72,7 @@ public:
     QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
                                                              int year) override;
     QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) override;
-    QList<FormTableTitleForExcel> loadTableTitlesForExcelExport(qint64 tableId) override;
+    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
     QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
     FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
     QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,

@@ -50,16 +50,16 @@ TableTitleEditForm::TableTitleEditForm(FormTableLayoutForEntry layout, TableTitl
     for (const TableTitleEditTarget &t : _targets)
         _snapshots.append(snapshotFor(_layout, t));
 
-    const auto text = commonOf<QString>(_snapshots, [](const auto &s) { return s.text; });
+    const auto text = commonOf<QString>(_snapshots, [](const auto &s) { return s.title.text; });
     _text = text.value_or(QString());
     _textApplies = text.has_value();
-    const auto font = commonOf<QString>(_snapshots, [](const auto &s) { return s.fontName; });
+    const auto font = commonOf<QString>(_snapshots, [](const auto &s) { return s.title.fontName; });
     _fontName = font.value_or(QString());
     _fontApplies = font.has_value();
-    const auto size = commonOf<int>(_snapshots, [](const auto &s) { return s.fontSize; });
+    const auto size = commonOf<int>(_snapshots, [](const auto &s) { return s.title.fontSize; });
     _fontSize = size ? QString::number(*size) : QString();
     _fontSizeApplies = size.has_value();
-    const auto indent = commonOf<int>(_snapshots, [](const auto &s) { return s.indent; });
+    const auto indent = commonOf<int>(_snapshots, [](const auto &s) { return s.title.indent; });
     _indent = indent ? QString::number(*indent) : QString();
     _indentApplies = indent.has_value();
     const auto lines = commonOf<int>(_snapshots, [](const auto &s) { return s.lineCount; });
@@ -68,11 +68,11 @@ TableTitleEditForm::TableTitleEditForm(FormTableLayoutForEntry layout, TableTitl
     const auto width = commonOf<double>(_snapshots, [](const auto &s) { return s.columnWidth; });
     _columnWidth = width ? widthText(*width) : QString();
     _columnWidthApplies = width.has_value();
-    _bold = commonOf<bool>(_snapshots, [](const auto &s) { return s.bold; });
-    _italic = commonOf<bool>(_snapshots, [](const auto &s) { return s.italic; });
-    _vertical = commonOf<bool>(_snapshots, [](const auto &s) { return s.vertical; });
-    _alignHorizontal = commonOf<QString>(_snapshots, [](const auto &s) { return s.alignHorizontal; });
-    _alignVertical = commonOf<QString>(_snapshots, [](const auto &s) { return s.alignVertical; });
+    _bold = commonOf<bool>(_snapshots, [](const auto &s) { return s.title.fontBold; });
+    _italic = commonOf<bool>(_snapshots, [](const auto &s) { return s.title.fontItalic; });
+    _vertical = commonOf<bool>(_snapshots, [](const auto &s) { return s.title.orientation == 1; });
+    _alignHorizontal = commonOf<QString>(_snapshots, [](const auto &s) { return s.title.alignHorizontal; });
+    _alignVertical = commonOf<QString>(_snapshots, [](const auto &s) { return s.title.alignVertical; });
 }
 
 double TableTitleEditForm::lineHeightForFont(int fontSize)
@@ -86,23 +86,23 @@ TitleCellSnapshot TableTitleEditForm::snapshotFor(const FormTableLayoutForEntry 
     s.rowIndex = target.rowIndex;
     s.colIndex = target.colIndex;
     const auto [anchorRow, anchorCol] = layout.titleAnchorIndices(target.rowIndex, target.colIndex);
-    s.anchorRow = anchorRow;
-    s.anchorCol = anchorCol;
-    s.text = layout.titleTextByRowCol.value(FormTableLayoutForEntry::titleKey(anchorRow, anchorCol));
+    s.title.rowIndex = anchorRow;
+    s.title.colIndex = anchorCol;
+    s.title.text = layout.titleTextByRowCol.value(FormTableLayoutForEntry::titleKey(anchorRow, anchorCol));
     const FormTableTitleCellStyle style = layout.titleStyleFor(target.rowIndex, target.colIndex);
-    s.fontName = style.fontName;
-    s.fontSize = style.fontSize;
-    s.bold = style.fontBold;
-    s.italic = style.fontItalic;
-    s.vertical = style.orientation == 1;
-    s.indent = std::clamp(style.indent, 0, 9);
-    s.alignHorizontal = FormTableTitleTargets::horizontalCodeFromStored(
+    s.title.fontName = style.fontName;
+    s.title.fontSize = style.fontSize;
+    s.title.fontBold = style.fontBold;
+    s.title.fontItalic = style.fontItalic;
+    s.title.orientation = style.orientation == 1 ? 1 : 0;
+    s.title.indent = std::clamp(style.indent, 0, 9);
+    s.title.alignHorizontal = FormTableTitleTargets::horizontalCodeFromStored(
         layout.titleHorizontalAlignCode(target.rowIndex, target.colIndex));
-    s.alignVertical = FormTableTitleTargets::verticalCodeFromStored(
+    s.title.alignVertical = FormTableTitleTargets::verticalCodeFromStored(
         layout.titleVerticalAlignCode(target.rowIndex, target.colIndex));
     s.columnWidth = layout.columnWidthsByIndex.value(target.colIndex, kDefaultColumnWidth);
     const double height = layout.rowHeightsByIndex.value(target.rowIndex, kDefaultRowHeight);
-    s.lineCount = std::clamp(int(std::lround(height / lineHeightForFont(s.fontSize))), 1, 99);
+    s.lineCount = std::clamp(int(std::lround(height / lineHeightForFont(s.title.fontSize))), 1, 99);
     return s;
 }
 
@@ -230,20 +230,20 @@ std::variant<QString, TableTitleEditWrites> TableTitleEditForm::apply() const
     if (titles) {
         QSet<std::pair<int, int>> seen;
         for (const TitleCellSnapshot &s : _snapshots) {
-            if (seen.contains({s.anchorRow, s.anchorCol}))
+            if (seen.contains({int(s.title.rowIndex), int(s.title.colIndex)}))
                 continue;
-            seen.insert({s.anchorRow, s.anchorCol});
+            seen.insert({int(s.title.rowIndex), int(s.title.colIndex)});
             TableTitleStyle style;
-            style.text = _textApplies ? _text : s.text;
-            style.alignHorizontal = _alignHorizontal.value_or(s.alignHorizontal);
-            style.alignVertical = _alignVertical.value_or(s.alignVertical);
-            style.fontName = _fontApplies ? _fontName.trimmed() : s.fontName;
-            style.fontSize = size.value_or(s.fontSize);
-            style.fontBold = _bold.value_or(s.bold);
-            style.fontItalic = _italic.value_or(s.italic);
-            style.orientation = _vertical.value_or(s.vertical) ? 1 : 0;
-            style.indent = indent.value_or(s.indent);
-            writes.titles.append({s.anchorRow, s.anchorCol, style});
+            style.text = _textApplies ? _text : s.title.text;
+            style.alignHorizontal = _alignHorizontal.value_or(s.title.alignHorizontal);
+            style.alignVertical = _alignVertical.value_or(s.title.alignVertical);
+            style.fontName = _fontApplies ? _fontName.trimmed() : s.title.fontName;
+            style.fontSize = size.value_or(s.title.fontSize);
+            style.fontBold = _bold.value_or(s.title.fontBold);
+            style.fontItalic = _italic.value_or(s.title.fontItalic);
+            style.orientation = _vertical.value_or(s.title.orientation == 1) ? 1 : 0;
+            style.indent = indent.value_or(s.title.indent);
+            writes.titles.append({int(s.title.rowIndex), int(s.title.colIndex), style});
         }
     }
     if (width) {
@@ -259,7 +259,7 @@ std::variant<QString, TableTitleEditWrites> TableTitleEditForm::apply() const
         for (const TitleCellSnapshot &s : _snapshots)
             if (!rows.contains(s.rowIndex)) {
                 rows.append(s.rowIndex);
-                const int rowSize = size.value_or(s.fontSize);
+                const int rowSize = size.value_or(s.title.fontSize);
                 writes.rowHeights.append({s.rowIndex, std::clamp(lineHeightForFont(rowSize) * *lines, 18.0, 400.0)});
             }
     }

@@ -3,6 +3,7 @@
 #include "features/form_data_entry/data/table_title_style.h"
 #include "features/form_data_entry/domain/table_title_edit_target.h"
 #include "shared/data/form_table_layout_for_entry.h"
+#include "shared/domain/table_title_cell.h"
 
 #include <QList>
 #include <QString>
@@ -10,21 +11,13 @@
 #include <optional>
 #include <variant>
 
-// The stored values of one title cell as the title editor starts from.
+// What the title editor starts from for one chosen cell: the block's anchor
+// cell as stored (its indices, text and look), the width of the chosen
+// cell's column and its row's height in lines.
 struct TitleCellSnapshot {
     int rowIndex = 0;
     int colIndex = 0;
-    int anchorRow = 0;
-    int anchorCol = 0;
-    QString text;
-    QString fontName;
-    int fontSize = 10;
-    bool bold = false;
-    bool italic = false;
-    bool vertical = false;
-    int indent = 0;
-    QString alignHorizontal = QStringLiteral("L");
-    QString alignVertical = QStringLiteral("T");
+    TableTitleCell title;
     double columnWidth = 72;
     int lineCount = 4;
 };

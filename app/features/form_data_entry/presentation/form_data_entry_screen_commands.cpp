@@ -617,6 +617,34 @@ QByteArray readBytesOrEmpty(const QString &path)
     }
 }
 
+// One transfer file the user picked, read whole.
+struct PickedTransferFile {
+    PickedFile file;
+    bool isFormId = false;
+    QByteArray bytes;
+};
+
+// Asks for one transfer file and reads it. None when the user cancels, when
+// the file is no .ovt or .ovd (which the user is told) or when it holds
+// nothing.
+std::optional<PickedTransferFile> pickOneTransferFile(QWidget *parent, const FormDataEntryScreen::FileDialogs &dialogs,
+                                                      const QString &title, const QString &directory)
+{
+    const QStringList paths = dialogs.openFiles(parent, title, directory, false);
+    if (paths.isEmpty())
+        return std::nullopt;
+    PickedTransferFile picked{describe(paths.first())};
+    if (!picked.file.isFormId) {
+        OrvantaNotice::show(parent, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
+        return std::nullopt;
+    }
+    picked.isFormId = *picked.file.isFormId;
+    picked.bytes = readBytesOrEmpty(picked.file.path);
+    if (picked.bytes.isEmpty())
+        return std::nullopt;
+    return picked;
+}
+
 // What reads the active report level's title on the worker.
 std::function<QString()> levelTitleReader(const std::shared_ptr<const AppContext> &context)
 {
@@ -646,18 +674,12 @@ void FormDataEntryScreen::importFormFromOvtFile()
         OrvantaNotice::show(this, QStringLiteral("Сначала выберите медучреждение и форму"));
         return;
     }
-    const QStringList paths = _dialogs.openFiles(this, QStringLiteral("Подгрузить %1 из...").arg(selection->formName),
-                                                 transferFilesDirectory().value_or(QString()), false);
-    if (paths.isEmpty())
+    const auto picked = pickOneTransferFile(this, _dialogs,
+                                            QStringLiteral("Подгрузить %1 из...").arg(selection->formName),
+                                            transferFilesDirectory().value_or(QString()));
+    if (!picked)
         return;
-    const PickedFile file = describe(paths.first());
-    if (!file.isFormId) {
-        OrvantaNotice::show(this, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
-        return;
-    }
-    const QByteArray bytes = readBytesOrEmpty(file.path);
-    if (bytes.isEmpty())
-        return;
+    const PickedTransferFile file = *picked;
     auto repository = this->repository();
     const qint64 hospitalId = state.selectedLeaf->id;
     const FormsTreeSelection form = *selection;
@@ -667,11 +689,11 @@ void FormDataEntryScreen::importFormFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка формы"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            repository->importFormFromOvtText(form.formId, form.formName, hospitalId, decodeBytes(bytes),
-                                              *file.isFormId, y);
-            return [self, form, file] {
+            repository->importFormFromOvtText(form.formId, form.formName, hospitalId, decodeBytes(file.bytes),
+                                              file.isFormId, y);
+            return [self, form, name = file.file.name] {
                 if (self)
-                    OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, file.name));
+                    OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, name));
             };
         },
         QStringLiteral("Подгрузка формы formId=%1").arg(form.formId), QStringLiteral("Подгрузка формы"));
@@ -762,18 +784,11 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         return;
     }
     const FormDataAdminNode node = *state.selectedLeaf;
-    const QStringList paths = _dialogs.openFiles(this, QStringLiteral("Подгрузить %1 из...").arg(node.title),
-                                                 transferFilesDirectory().value_or(QString()), false);
-    if (paths.isEmpty())
+    const auto picked = pickOneTransferFile(this, _dialogs, QStringLiteral("Подгрузить %1 из...").arg(node.title),
+                                            transferFilesDirectory().value_or(QString()));
+    if (!picked)
         return;
-    const PickedFile file = describe(paths.first());
-    if (!file.isFormId) {
-        OrvantaNotice::show(this, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
-        return;
-    }
-    const QByteArray bytes = readBytesOrEmpty(file.path);
-    if (bytes.isEmpty())
-        return;
+    const PickedTransferFile file = *picked;
     auto repository = this->repository();
     const bool onlyChosen = _clearOnlyChosenForms;
     const QSet<QString> chosen = _chosenImportForms;
@@ -783,8 +798,8 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка учреждения"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            const int tables = repository->importHospitalFromOvtText(onlyChosen, node.id, chosen, decodeBytes(bytes),
-                                                                     *file.isFormId, y);
+            const int tables = repository->importHospitalFromOvtText(onlyChosen, node.id, chosen,
+                                                                     decodeBytes(file.bytes), file.isFormId, y);
             return [self, node, tables, y] {
                 if (!self)
                     return;

@@ -808,10 +808,7 @@ void FormTableFillViewModel::buildExcelWorkbook(
     QPointer<FormTableFillViewModel> self(this);
     orvanta::async::whenDone(
         _executor->submit([repository, params, year, layout, title, sheet]() -> QByteArray {
-            QList<FormExcelTitleCell> titles;
-            for (const FormTableTitleForExcel &t : repository->loadTableTitlesForExcelExport(params.tableId))
-                titles.append({t.rowIndex, t.colIndex, t.mergeToRow, t.mergeToCol, t.text, t.alignHorizontal,
-                               t.alignVertical, t.fontName, t.fontSize, t.fontBold, t.fontItalic, t.orientation});
+            const QList<TableTitleCell> titles = repository->loadTableTitlesForExcelExport(params.tableId);
             const CellValueMap values = repository->loadCellValues(params.hospitalId.value_or(0), params.tableId, year);
             const auto bytes = buildFormTableExcelBytes(values, layout.floatType, layout, title, sheet, titles);
             if (!bytes)

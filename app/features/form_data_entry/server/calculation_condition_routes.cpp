@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kInvalidAddress = QStringLiteral("Invalid tableId, rowIndex or columnIndex");
+const QString kInvalidAddress = QStringLiteral("Некорректные tableId, rowIndex или columnIndex");
 
 struct ConditionAddress {
     qint64 tableId = 0;
@@ -51,7 +51,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
     router.get("/form-data-entry/tables/<tableId>/calculation-conditions", RouteGuard::token, [](ApiRequest &request) {
         const auto tableId = parseRouteInt(request.pathParam("tableId"));
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         Json list = Json::array();
         for (const CalculatedConditionRecord &r : formDataEntryRepositoryFor(request)->loadCalculatedConditions(*tableId))
             list.push_back(calculatedConditionToJson(r));
@@ -83,7 +83,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
                    const Json body = readJsonBody(request);
                    const Json *condition = json::member(body, "condition");
                    if (!condition || !condition->is_object())
-                       return jsonError(QStringLiteral("condition object is required"), 400);
+                       return jsonError(QStringLiteral("condition: ожидается объект"), 400);
                    Json withAddress = *condition;
                    withAddress["tableId"] = a.tableId;
                    withAddress["rowIndex"] = a.rowIndex;
@@ -91,7 +91,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
                    const CalculatedConditionRecord record = calculatedConditionFromJson(withAddress);
                    auto store = formDataEntryRepositoryFor(request);
                    if (!store->loadFormAndTableNames(a.tableId))
-                       return jsonError(QStringLiteral("Table not found"), 404);
+                       return jsonError(QStringLiteral("Таблица не найдена"), 404);
                    store->upsertCalculatedCondition(record);
                    Json answer = Json::object();
                    answer["ok"] = true;

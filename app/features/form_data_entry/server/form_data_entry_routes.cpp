@@ -14,16 +14,16 @@
 
 namespace {
 
-const QString kInvalidTableId = QStringLiteral("Invalid tableId");
-const QString kInvalidSummaryOrTable = QStringLiteral("Invalid summaryReportId or tableId");
-const QString kInvalidSummaryOrForm = QStringLiteral("Invalid summaryReportId or formId");
-const QString kHospitalRequired = QStringLiteral("hospitalId query parameter is required");
+const QString kInvalidTableId = QStringLiteral("Некорректный идентификатор таблицы");
+const QString kInvalidSummaryOrTable = QStringLiteral("Некорректный идентификатор сводного отчёта или таблицы");
+const QString kInvalidSummaryOrForm = QStringLiteral("Некорректный идентификатор сводного отчёта или формы");
+const QString kHospitalRequired = QStringLiteral("Параметр запроса hospitalId обязателен");
 const QString kNoHospitalAccess = QStringLiteral("Нет доступа к учреждению");
 const QString kNoSummaryAccess = QStringLiteral("Нет доступа к сводному отчёту");
-const QString kTableNotFound = QStringLiteral("Table not found");
+const QString kTableNotFound = QStringLiteral("Таблица не найдена");
 // A bound on one request's answer; the remote store asks in as many requests.
 constexpr qsizetype kMaxBundleTables = 500;
-const QString kTooManyBundleTables = QStringLiteral("At most 500 tableIds per request");
+const QString kTooManyBundleTables = QStringLiteral("Не больше 500 таблиц за один запрос");
 // Row and column numbers of a title stay below a million, as stored numbers do.
 constexpr qint64 kMaxTitleIndex = 999999;
 
@@ -137,7 +137,7 @@ ApiRouter createFormDataEntryRouter()
     router.get("/form-data-entry/administration/<id>/table-navigation", RouteGuard::token, [](ApiRequest &request) {
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
-            return jsonError(QStringLiteral("Invalid administration id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор учреждения"), 400);
         if (auto denied = denyIfAdministrationForbidden(request, *id))
             return *denied;
         Json items = Json::array();
@@ -176,7 +176,7 @@ ApiRouter createFormDataEntryRouter()
         const QString formName = QString::fromStdString(request.queryParam("formName"));
         const QString tableName = QString::fromStdString(request.queryParam("tableName"));
         if (formName.isEmpty() || tableName.isEmpty())
-            return jsonError(QStringLiteral("formName and tableName query parameters are required"), 400);
+            return jsonError(QStringLiteral("Параметры запроса formName и tableName обязательны"), 400);
         const auto id = formDataEntryRepositoryFor(request)->findTableIdByNameCandidates(
             formNameLookupCandidates(formName), tableNameLookupCandidates(tableName));
         if (!id)
@@ -280,7 +280,7 @@ ApiRouter createFormDataEntryRouter()
         const Json body = readJsonBody(request);
         const Json *hospital = json::member(body, "hospitalId");
         if (!hospital || !hospital->is_number_integer())
-            return jsonError(QStringLiteral("hospitalId is required"), 400);
+            return jsonError(QStringLiteral("Поле hospitalId обязательно"), 400);
         const QList<qint64> tableIds = json::strictIntList(body, "tableIds");
         if (tableIds.size() > kMaxBundleTables)
             return jsonError(kTooManyBundleTables, 400);
@@ -296,7 +296,7 @@ ApiRouter createFormDataEntryRouter()
                 [](ApiRequest &request) {
                     const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
                     if (!summaryReportId)
-                        return jsonError(QStringLiteral("Invalid summaryReportId"), 400);
+                        return jsonError(QStringLiteral("Некорректный идентификатор сводного отчёта"), 400);
                     const QList<qint64> tableIds = json::strictIntList(readJsonBody(request), "tableIds");
                     if (tableIds.size() > kMaxBundleTables)
                         return jsonError(kTooManyBundleTables, 400);
@@ -364,14 +364,14 @@ ApiRouter createFormDataEntryRouter()
             const auto column = parseQueryInt(request, "gridCol");
             const auto row = parseQueryInt(request, "gridRow");
             if (!kind || !column || !row)
-                return jsonError(QStringLiteral("kind, gridCol and gridRow query parameters are required"), 400);
+                return jsonError(QStringLiteral("Параметры запроса kind, gridCol и gridRow обязательны"), 400);
             std::optional<QSet<qint64>> visible;
             if (const auto filter = request.api().userSession.administrationAccessFilter())
                 visible = QSet<qint64>(filter->begin(), filter->end());
             const auto table = formDataEntryRepositoryFor(request)->loadSummaryLpuBreakdownVisibleTo(
                 *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
             if (!table)
-                return jsonError(QStringLiteral("Breakdown not available"), 404);
+                return jsonError(QStringLiteral("Расшифровка недоступна"), 404);
             return jsonResponse(formTableSummaryBreakdownTableToJson(*table));
         });
 
@@ -387,7 +387,7 @@ ApiRouter createFormDataEntryRouter()
                      const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
                      const Json *replace = json::member(body, "replace");
                      if (replace && !replace->is_boolean())
-                         return jsonError(QStringLiteral("replace must be true or false"), 400);
+                         return jsonError(QStringLiteral("replace: ожидается логическое значение"), 400);
                      auto repo = formDataEntryRepositoryFor(request);
                      if (replace && replace->is_boolean() && replace->get<bool>()) {
                          CellValueMap values;

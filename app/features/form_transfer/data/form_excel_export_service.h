@@ -58,7 +58,7 @@ private:
     struct PreparedTable {
         FormExcelTableItem table;
         FormTableLayoutForEntry layout;
-        QList<FormExcelTitleCell> titles;
+        QList<TableTitleCell> titles;
     };
     std::optional<PreparedTable> prepare(const FormExcelTableItem &table);
     static FormExcelSheetSpec sheet(const PreparedTable &p, const QString &sheetName, const QString &prefix,

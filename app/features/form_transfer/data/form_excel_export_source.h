@@ -23,7 +23,7 @@ public:
     // By table name without regard to case, then id.
     virtual QList<FormExcelTableItem> loadTablesForForm(qint64 formId) = 0;
     virtual std::optional<FormTableLayoutForEntry> loadTableLayout(qint64 tableId) = 0;
-    virtual QList<FormExcelTitleCell> loadTableTitlesForExcelExport(qint64 tableId) = 0;
+    virtual QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) = 0;
     virtual CellValueMap loadCellValues(qint64 hospitalId, qint64 tableId, int year) = 0;
     virtual CellValueMap loadSummaryCellValues(qint64 summaryReportId, qint64 reportId, qint64 tableId, int year) = 0;
 };

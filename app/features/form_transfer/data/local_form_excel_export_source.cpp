@@ -36,20 +36,20 @@ std::optional<FormTableLayoutForEntry> LocalFormExcelExportSource::loadTableLayo
         layout.columnWidthsByIndex.insert(int(r.toInt("col_index")), r.toDouble("width"));
         layout.totalColumns = std::max(layout.totalColumns, int(r.toInt("col_index")));
     }
-    for (const FormExcelTitleCell &c : loadTableTitlesForExcelExport(tableId))
+    for (const TableTitleCell &c : loadTableTitlesForExcelExport(tableId))
         layout.addTitleBlock(int(c.rowIndex), int(c.colIndex), int(c.mergeToRow), int(c.mergeToCol));
     return layout;
 }
 
-QList<FormExcelTitleCell> LocalFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
+QList<TableTitleCell> LocalFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
 {
-    QList<FormExcelTitleCell> out;
+    QList<TableTitleCell> out;
     for (const SqlRow &r : _main.rawQuery(
              QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text, align_horizontal, "
                             "align_vertical, font_name, font_size, font_bold, font_italic, orientation FROM table_titles "
                             "WHERE table_id = ? ORDER BY row_index, col_index"),
              {tableId})) {
-        FormExcelTitleCell c;
+        TableTitleCell c;
         c.rowIndex = r.toInt("row_index");
         c.colIndex = r.toInt("col_index");
         c.mergeToRow = r.toInt("merge_to_row");

@@ -15,26 +15,9 @@ std::optional<FormTableLayoutForEntry> RepositoryFormExcelExportSource::loadTabl
     return _repository.loadTableLayout(tableId);
 }
 
-QList<FormExcelTitleCell> RepositoryFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
+QList<TableTitleCell> RepositoryFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
 {
-    QList<FormExcelTitleCell> out;
-    for (const FormTableTitleForExcel &t : _repository.loadTableTitlesForExcelExport(tableId)) {
-        FormExcelTitleCell c;
-        c.rowIndex = t.rowIndex;
-        c.colIndex = t.colIndex;
-        c.mergeToRow = t.mergeToRow;
-        c.mergeToCol = t.mergeToCol;
-        c.text = t.text;
-        c.alignHorizontal = t.alignHorizontal;
-        c.alignVertical = t.alignVertical;
-        c.fontName = t.fontName;
-        c.fontSize = t.fontSize;
-        c.fontBold = t.fontBold;
-        c.fontItalic = t.fontItalic;
-        c.orientation = t.orientation;
-        out.append(c);
-    }
-    return out;
+    return _repository.loadTableTitlesForExcelExport(tableId);
 }
 
 CellValueMap RepositoryFormExcelExportSource::loadCellValues(qint64 hospitalId, qint64 tableId, int year)

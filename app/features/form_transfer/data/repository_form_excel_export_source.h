@@ -12,7 +12,7 @@ public:
 
     QList<FormExcelTableItem> loadTablesForForm(qint64 formId) override;
     std::optional<FormTableLayoutForEntry> loadTableLayout(qint64 tableId) override;
-    QList<FormExcelTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
+    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
     CellValueMap loadCellValues(qint64 hospitalId, qint64 tableId, int year) override;
     CellValueMap loadSummaryCellValues(qint64 summaryReportId, qint64 reportId, qint64 tableId, int year) override;
 

@@ -145,7 +145,7 @@ void SheetWriter::write(const FormExcelSheetSpec &spec)
         if (it.key() >= 1)
             worksheet_set_row(_sheet, lxw_row_t(it.key() - 1), it.value(), nullptr);
 
-    for (const FormExcelTitleCell &t : spec.titles) {
+    for (const TableTitleCell &t : spec.titles) {
         if (layout.mergedTitleCoverKeys.contains(FormTableLayoutForEntry::titleKey(int(t.rowIndex), int(t.colIndex))))
             continue;
         const int ar = int(std::min(t.rowIndex, t.mergeToRow));
@@ -274,7 +274,7 @@ std::optional<QByteArray> buildFormExcelWorkbookBytes(const QList<FormExcelSheet
 
 std::optional<QByteArray> buildFormTableExcelBytes(const CellValueMap &values, bool floatType,
                                                    const FormTableLayoutForEntry &layout, const QString &titleText,
-                                                   const QString &sheetName, const QList<FormExcelTitleCell> &titles)
+                                                   const QString &sheetName, const QList<TableTitleCell> &titles)
 {
     FormExcelSheetSpec spec;
     spec.sheetName = sheetName;

@@ -11,7 +11,7 @@
 std::optional<QByteArray> buildFormExcelWorkbookBytes(const QList<FormExcelSheetSpec> &specs);
 std::optional<QByteArray> buildFormTableExcelBytes(const CellValueMap &values, bool floatType,
                                                    const FormTableLayoutForEntry &layout, const QString &titleText,
-                                                   const QString &sheetName, const QList<FormExcelTitleCell> &titles);
+                                                   const QString &sheetName, const QList<TableTitleCell> &titles);
 // Sheet column width from a stored width: (w − 3.75) / 5.25 rounded half
 // away from zero, clamped to 1..255.
 int formExcelColumnWidth(double storedWidth);

@@ -25,18 +25,39 @@ FormulaDecodeRequest requestFromJson(const Json &body)
     FormulaDecodeRequest request;
     request.referenceText = optionalText(body, "referenceText").value_or(QString()).trimmed();
     if (request.referenceText.isEmpty())
-        throw AppError::invalidArgument(QString(), QStringLiteral("referenceText is required"));
+        throw AppError::invalidArgument(QString(), QStringLiteral("referenceText: обязательное поле"));
     const QString kind = optionalText(body, "controlKind").value_or(QString());
     if (kind.trimmed().isEmpty()) {
         request.controlKind = FormulaDecodeControlKind::direct;
     } else if (const auto parsed = formulaDecodeControlKindFromName(kind.trimmed())) {
         request.controlKind = *parsed;
     } else {
-        throw AppError::invalidArgument(QString(), QStringLiteral("Unknown controlKind: ") + kind);
+        throw AppError::invalidArgument(QString(), QStringLiteral("controlKind: неизвестный вид контроля: ") + kind);
     }
     request.defaultFormName = optionalText(body, "defaultFormName");
     request.defaultTableName = optionalText(body, "defaultTableName");
     return request;
+}
+
+Json requestToJson(const FormulaDecodeRequest &request)
+{
+    Json body = Json::object();
+    body["referenceText"] = request.referenceText;
+    body["controlKind"] = formulaDecodeControlKindName(request.controlKind);
+    if (request.defaultFormName)
+        body["defaultFormName"] = *request.defaultFormName;
+    if (request.defaultTableName)
+        body["defaultTableName"] = *request.defaultTableName;
+    return body;
+}
+
+FormulaDecodeResult resultFromJson(const Json &answer, const FormulaDecodeRequest &request)
+{
+    FormulaDecodeResult result;
+    result.referenceText = optionalText(answer, "referenceText").value_or(request.referenceText);
+    result.normalizedReferenceText = optionalText(answer, "normalizedReferenceText").value_or(request.referenceText);
+    result.decodeText = optionalText(answer, "decodeText").value_or(QString());
+    return result;
 }
 
 Json resultToJson(const FormulaDecodeResult &result)

@@ -396,7 +396,7 @@ QString LocalIndicatorsRepository::exportMethodologyFileText(qint64 id) const
     const QList<IndicatorMethodologyTreeNode> tree = loadMethodologyTree();
     const IndicatorMethodologyTreeNode *root = findNode(tree, id);
     if (!root)
-        throw AppError::state(QStringLiteral("Методика id=%1 не найдена").arg(id));
+        throw AppError::notFound(QStringLiteral("Методика id=%1 не найдена").arg(id));
     QList<MethodologyFileCodec::NodeToWrite> nodes;
     std::function<void(const IndicatorMethodologyTreeNode &, int)> walk = [&](const IndicatorMethodologyTreeNode &node,
                                                                                int depth) {

@@ -35,30 +35,6 @@ const QString kTag = QStringLiteral("Indicators");
 const QString kNewRecord = QStringLiteral("Новая запись");
 const QString kNeedSelection = QStringLiteral("Сначала выберите методику в дереве");
 
-QWidget *progressPage()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 8);
-    layout->addStretch(1);
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-    return page;
-}
-
-QFrame *framed(QWidget *content)
-{
-    auto *frame = new QFrame;
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(content);
-    return frame;
-}
-
 QList<OrvantaTreeNodeData> methodologyIndicatorNodesToOrvanta(const QList<IndicatorMethodologyTreeNode> &nodes)
 {
     QList<OrvantaTreeNodeData> out;
@@ -78,33 +54,17 @@ QList<OrvantaTreeNodeData> methodologyIndicatorNodesToOrvanta(const QList<Indica
 MethodologyTreeScreen::MethodologyTreeScreen(std::shared_ptr<const AppContext> context,
                                              MethodologyTreeViewModel *viewModel, IndicatorsScreenServices services,
                                              QWidget *parent)
-    : QWidget(parent), _context(std::move(context)), _viewModel(viewModel), _services(std::move(services)),
-      _breadcrumb(new OrvantaBreadcrumbBar(this)), _body(new QStackedWidget(this)), _error(new QLabel),
-      _menu(new OrvantaMenuBarRow), _delete(new OrvantaMenuDeleteAction), _tree(new OrvantaTreeView),
+    : OrvantaMasterDetailScreen(QStringLiteral("Методика расчёта показателей"),
+                                [context] { return context ? context->router() : nullptr; }, parent),
+      _context(std::move(context)), _viewModel(viewModel), _services(std::move(services)), _menu(new OrvantaMenuBarRow), _delete(new OrvantaMenuDeleteAction), _tree(new OrvantaTreeView),
       _form(new QStackedWidget), _name(new QPlainTextEdit), _save(new QPushButton(QStringLiteral("Сохранить"))),
       _saving(new QProgressBar), _formulas(new QPushButton(QStringLiteral("Таблица формул…")))
 {
     _viewModel->setParent(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _breadcrumb->setTitle(QStringLiteral("Методика расчёта показателей"));
-    _breadcrumb->navigateWithRouter([this] { return _context ? _context->router() : nullptr; });
-    auto *refresh = new QToolButton;
-    refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    refresh->setToolTip(QStringLiteral("Обновить"));
-    refresh->setAutoRaise(true);
-    connect(refresh, &QToolButton::clicked, this, [this] {
+    onRefresh([this] {
         const MethodologyTreeReady *r = _viewModel->ready();
         _viewModel->load(r ? r->selectedId : std::nullopt, true);
     });
-    _breadcrumb->addTrailing(refresh);
-    layout->addWidget(_breadcrumb);
-
-    _body->addWidget(progressPage());
-    _error->setAlignment(Qt::AlignCenter);
-    _error->setWordWrap(true);
-    _body->addWidget(_error);
 
     auto *treePanel = new QWidget;
     auto *tl = new QVBoxLayout(treePanel);
@@ -155,14 +115,7 @@ MethodologyTreeScreen::MethodologyTreeScreen(std::shared_ptr<const AppContext> c
             openEditor(r->id);
     });
 
-    auto *panes = new QWidget;
-    auto *h = new QHBoxLayout(panes);
-    h->setContentsMargins(8, 8, 8, 8);
-    h->setSpacing(8);
-    h->addWidget(framed(treePanel), 1);
-    h->addWidget(framed(formPanel), 1);
-    _body->addWidget(panes);
-    layout->addWidget(_body, 1);
+    setPanes(treePanel, formPanel);
 
     connect(_viewModel, &MethodologyTreeViewModel::stateChanged, this, &MethodologyTreeScreen::render);
     connect(_viewModel, &MethodologyTreeViewModel::operationFailed, this, [this](const QString &message) {
@@ -171,18 +124,6 @@ MethodologyTreeScreen::MethodologyTreeScreen(std::shared_ptr<const AppContext> c
         notice(message);
     });
     render();
-}
-
-QString MethodologyTreeScreen::bodyKind() const
-{
-    switch (_body->currentIndex()) {
-    case 1:
-        return QStringLiteral("error");
-    case 2:
-        return QStringLiteral("ready");
-    default:
-        return QStringLiteral("loading");
-    }
 }
 
 void MethodologyTreeScreen::notice(const QString &text)
@@ -201,17 +142,9 @@ const IndicatorMethodologyRecord *MethodologyTreeScreen::selectedRecord() const
 
 void MethodologyTreeScreen::render()
 {
-    const MethodologyTreeState &state = _viewModel->state();
-    if (const auto *error = std::get_if<MethodologyTreeError>(&state)) {
-        _error->setText(error->message);
-        _body->setCurrentIndex(1);
+    const auto *ready = readyOrShowOthers<MethodologyTreeReady, MethodologyTreeError>(_viewModel->state());
+    if (!ready)
         return;
-    }
-    const MethodologyTreeReady *ready = _viewModel->ready();
-    if (!ready) {
-        _body->setCurrentIndex(0);
-        return;
-    }
     OrvantaTreeViewConfig config;
     config.nodes = methodologyIndicatorNodesToOrvanta(ready->roots);
     if (ready->selectedId)
@@ -229,7 +162,7 @@ void MethodologyTreeScreen::render()
     _tree->setConfig(std::move(config));
     rebuildMenu();
     renderForm();
-    _body->setCurrentIndex(2);
+    showReady();
 }
 
 void MethodologyTreeScreen::renderForm()
@@ -262,8 +195,9 @@ void MethodologyTreeScreen::rebuildMenu()
                                      [this] { exportSelected(); })),
          need(OrvantaMenuEntry::item(QStringLiteral("Загрузить"), QStringLiteral("methodology_import"),
                                      [this] { importIntoSelected(); }))});
-    OrvantaMenuEntry same =
-        OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("methodology_add_same"), [this] {
+    OrvantaMenuEntry add = orvantaTreeAddMenu(
+        QStringLiteral("methodology"), selected,
+        [this] {
             if (const IndicatorMethodologyRecord *r = selectedRecord()) {
                 const IndicatorMethodologyRecord record = *r;
                 OrvantaNamePromptDialog::ask(this, QStringLiteral("Новая запись на том же уровне"), kNewRecord,
@@ -272,20 +206,14 @@ void MethodologyTreeScreen::rebuildMenu()
             }
             OrvantaNamePromptDialog::ask(this, QStringLiteral("Новая корневая запись"), kNewRecord,
                                          [this](const QString &t) { _viewModel->addRoot(t); });
-        });
-    OrvantaMenuEntry into = OrvantaMenuEntry::item(
-        QStringLiteral("Внутрь (подуровень)"), QStringLiteral("methodology_add_into"),
+        },
         [this] {
             if (const IndicatorMethodologyRecord *r = selectedRecord()) {
                 const IndicatorMethodologyRecord record = *r;
                 OrvantaNamePromptDialog::ask(this, QStringLiteral("Новая подчиненная запись"), kNewRecord,
                                              [this, record](const QString &t) { _viewModel->addChild(record, t); });
             }
-        },
-        selected);
-    OrvantaMenuEntry add =
-        OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("methodology_add"), {same, into});
-    add.icon = QIcon::fromTheme(QStringLiteral("list-add"));
+        });
     _menu->setContent({}, {file, add}, {_delete});
     // After the strip has taken it in, so its look follows the selection.
     _delete->setEnabledState(selected);

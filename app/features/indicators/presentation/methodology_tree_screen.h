@@ -3,15 +3,14 @@
 #include "features/indicators/presentation/indicators_screen_services.h"
 #include "features/indicators/presentation/methodology_tree_view_model.h"
 
-#include <QWidget>
+#include "shared/presentation/master_detail/orvanta_master_detail_screen.h"
+
 #include <memory>
 
 class AppContext;
-class OrvantaBreadcrumbBar;
 class OrvantaMenuBarRow;
 class OrvantaMenuDeleteAction;
 class OrvantaTreeView;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,7 +19,7 @@ class QStackedWidget;
 
 // "Методика расчёта показателей": the methodology tree with its menu, the
 // name form of the selected node, and the methodology file in and out.
-class MethodologyTreeScreen : public QWidget {
+class MethodologyTreeScreen : public OrvantaMasterDetailScreen {
     Q_OBJECT
 public:
     MethodologyTreeScreen(std::shared_ptr<const AppContext> context, MethodologyTreeViewModel *viewModel,
@@ -32,7 +31,6 @@ public:
     QPlainTextEdit *nameField() const { return _name; }
     QPushButton *saveButton() const { return _save; }
     QPushButton *formulasButton() const { return _formulas; }
-    QString bodyKind() const;
 
     // The commands of the menu, also for tests.
     void exportSelected();
@@ -54,9 +52,6 @@ private:
     std::shared_ptr<const AppContext> _context;
     MethodologyTreeViewModel *_viewModel;
     IndicatorsScreenServices _services;
-    OrvantaBreadcrumbBar *_breadcrumb;
-    QStackedWidget *_body;
-    QLabel *_error;
     OrvantaMenuBarRow *_menu;
     OrvantaMenuDeleteAction *_delete;
     OrvantaTreeView *_tree;

@@ -14,7 +14,7 @@ namespace {
 
 ApiResponse invalidId()
 {
-    return jsonError(QStringLiteral("Invalid id"), 400);
+    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
 }
 
 std::optional<qint64> pathId(const ApiRequest &request)
@@ -149,7 +149,7 @@ ApiRouter createIndicatorsRouter()
                    const std::string type = request.hasQueryParam("type") ? request.queryParam("type") : std::string();
                    const auto axisIndex = queryInt(request, "axisIndex");
                    if (QString::fromStdString(type).trimmed().isEmpty() || !axisIndex)
-                       return jsonError(QStringLiteral("type and axisIndex query parameters are required"), 400);
+                       return jsonError(QStringLiteral("Параметры запроса type и axisIndex обязательны"), 400);
                    indicatorsRepositoryFor(request)->deleteAxis(
                        id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
                    return jsonResponse(wire::okAnswer());
@@ -175,7 +175,7 @@ ApiRouter createIndicatorsRouter()
                    const auto row = queryInt(request, "row");
                    const auto column = queryInt(request, "column");
                    if (!row || !column)
-                       return jsonError(QStringLiteral("row and column query parameters are required"), 400);
+                       return jsonError(QStringLiteral("Параметры запроса row и column обязательны"), 400);
                    indicatorsRepositoryFor(request)->deleteFormulaCell(id, *row, *column);
                    return jsonResponse(wire::okAnswer());
                }));
@@ -213,7 +213,7 @@ ApiRouter createIndicatorsRouter()
     router.post("/indicators/tables/<tableId>/cells-by-hospital", RouteGuard::token, [](ApiRequest &request) {
         const auto tableId = parseRouteInt(request.pathParam("tableId"));
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         const Json body = readJsonBody(request);
         const QList<qint64> ids = wire::hospitalIdsFromBody(body);
         const std::optional<QSet<QString>> keys = wire::cellKeysFromBody(body);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "shared/presentation/master_detail/orvanta_master_detail_screen.h"
 
 #include <memory>
 
@@ -8,14 +8,10 @@ class AppContext;
 class MedicalTypeFormsPanel;
 class MedicalTypesTreePanel;
 class MedicalTypesViewModel;
-class OrvantaBreadcrumbBar;
-class QLabel;
-class QStackedWidget;
-class QToolButton;
 
 // "Типы медицинских учреждений": the type tree on the left, the forms of the
 // selected type on the right.
-class MedicalTypesScreen : public QWidget {
+class MedicalTypesScreen : public OrvantaMasterDetailScreen {
     Q_OBJECT
 public:
     // Takes the view model over (as a child) and binds to its states.
@@ -25,21 +21,12 @@ public:
     MedicalTypesViewModel *viewModel() const { return _viewModel; }
     MedicalTypesTreePanel *treePanel() const { return _treePanel; }
     MedicalTypeFormsPanel *formsPanel() const { return _formsPanel; }
-    QToolButton *refreshButton() const { return _refresh; }
-    OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
-    // "loading", "error" or "ready".
-    QString bodyKind() const;
-    QString errorText() const;
 
 private:
     void render();
 
     std::shared_ptr<const AppContext> _context;
     MedicalTypesViewModel *_viewModel;
-    OrvantaBreadcrumbBar *_breadcrumb;
-    QToolButton *_refresh;
-    QStackedWidget *_body;
-    QLabel *_error;
     MedicalTypesTreePanel *_treePanel;
     MedicalTypeFormsPanel *_formsPanel;
 };

@@ -4,6 +4,7 @@
 #include "features/medical_types/presentation/medical_types_view_model.h"
 #include "shared/presentation/dialogs/orvanta_delete_confirmation_dialog.h"
 #include "shared/presentation/dialogs/orvanta_name_prompt_dialog.h"
+#include "shared/presentation/master_detail/orvanta_master_detail_screen.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/menu/orvanta_menu_delete_action.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
@@ -83,8 +84,9 @@ const MedicalTypeRecord *MedicalTypesTreePanel::selectedRecord() const
 void MedicalTypesTreePanel::rebuildMenu()
 {
     const bool hasSelection = selectedRecord() != nullptr;
-    OrvantaMenuEntry same =
-        OrvantaMenuEntry::item(QStringLiteral("На том же уровне"), QStringLiteral("medical_types_add_same"), [this]() {
+    OrvantaMenuEntry add = orvantaTreeAddMenu(
+        QStringLiteral("medical_types"), hasSelection,
+        [this]() {
             if (const MedicalTypeRecord *record = selectedRecord()) {
                 askAddSibling(*record);
                 return;
@@ -93,17 +95,11 @@ void MedicalTypesTreePanel::rebuildMenu()
                 return;
             OrvantaNamePromptDialog::ask(this, QStringLiteral("Новый корневой тип"), kNewType,
                                          [this](const QString &name) { _viewModel->addRoot(name); });
-        });
-    OrvantaMenuEntry into = OrvantaMenuEntry::item(
-        QStringLiteral("Внутрь (подуровень)"), QStringLiteral("medical_types_add_into"),
+        },
         [this]() {
             if (const MedicalTypeRecord *record = selectedRecord())
                 askAddChild(*record);
-        },
-        hasSelection);
-    OrvantaMenuEntry add =
-        OrvantaMenuEntry::submenu(QStringLiteral("Добавить"), QStringLiteral("medical_types_add"), {same, into});
-    add.icon = OrvantaIcons::add();
+        });
     OrvantaMenuEntry edit = OrvantaMenuEntry::item(
         QStringLiteral("Корректировать"), QStringLiteral("medical_types_edit"),
         [this]() {

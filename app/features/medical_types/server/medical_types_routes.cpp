@@ -28,7 +28,7 @@ const MedicalTypeRecord *findInTree(const QList<MedicalTypeTreeNode> &nodes, qin
 
 ApiResponse invalidId()
 {
-    return jsonError(QStringLiteral("Invalid id"), 400);
+    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
 }
 
 } // namespace
@@ -58,14 +58,14 @@ ApiRouter createMedicalTypesRouter()
         const Json body = readJsonBody(request);
         const QString type = json::strictString(body, "type").trimmed();
         if (type.isEmpty())
-            return jsonError(QStringLiteral("type is required"), 400);
+            return jsonError(QStringLiteral("type: обязательное поле"), 400);
         const std::optional<qint64> parentId = json::strictOptInt(body, "parentId");
         const LocalMedicalTypesRepository store = repo(request);
         const qint64 id = store.insert(parentId, type);
         const QList<MedicalTypeTreeNode> tree = store.loadTree();
         const MedicalTypeRecord *created = findInTree(tree, id);
         if (!created)
-            return jsonError(QStringLiteral("Created record not found"), 500);
+            return jsonError(QStringLiteral("Созданная запись не найдена"), 500);
         return jsonResponse(medicalTypeRecordToJson(*created), 201);
     });
 
@@ -88,7 +88,7 @@ ApiRouter createMedicalTypesRouter()
             inherit = json::strictBool(body, "inheritFormsFromParent", false);
         const LocalMedicalTypesRepository store = repo(request);
         if (!findInTree(store.loadTree(), *id))
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         if (type)
             store.updateType(*id, *type);
         if (inherit)
@@ -96,7 +96,7 @@ ApiRouter createMedicalTypesRouter()
         const QList<MedicalTypeTreeNode> tree = store.loadTree();
         const MedicalTypeRecord *stored = findInTree(tree, *id);
         if (!stored)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         return jsonResponse(medicalTypeRecordToJson(*stored));
     });
 

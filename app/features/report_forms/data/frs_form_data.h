@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/domain/table_title_cell.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,24 +20,6 @@ struct FrsRowData {
 
 using FrsColumnData = FrsRowData;
 
-struct FrsTitleData {
-    qint64 colIndex = 0;
-    qint64 rowIndex = 0;
-    qint64 mergeToCol = 0;
-    qint64 mergeToRow = 0;
-    QString fontName;
-    qint64 fontSize = 10;
-    bool fontBold = false;
-    bool fontItalic = false;
-    QString alignVertical = QStringLiteral("T");
-    QString alignHorizontal = QStringLiteral("L");
-    qint64 orientation = 0;
-    qint64 indent = 0;
-    QString text;
-
-    bool operator==(const FrsTitleData &) const = default;
-};
-
 struct FrsTableData {
     QString name;
     QString title;
@@ -45,7 +29,7 @@ struct FrsTableData {
     qint64 scan = 0;
     QList<FrsRowData> rows;
     QList<FrsColumnData> columns;
-    QList<FrsTitleData> titles;
+    QList<TableTitleCell> titles;
 
     bool operator==(const FrsTableData &) const = default;
 };

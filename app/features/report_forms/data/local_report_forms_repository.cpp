@@ -77,9 +77,9 @@ Record axisFromRow(const SqlRow &r, const char *indexColumn, const char *sizeCol
     return a;
 }
 
-TableTitleRecord titleFromRow(const SqlRow &r)
+TableTitleCell titleFromRow(const SqlRow &r)
 {
-    TableTitleRecord t;
+    TableTitleCell t;
     t.tableId = r.toInt("table_id");
     t.rowIndex = r.toInt("row_index");
     t.colIndex = r.toInt("col_index");
@@ -198,7 +198,7 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
         existing.insert(f.id);
     const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
     if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
-        throw formatError(QStringLiteral("orderedIds must list each form once"));
+        throw formatError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"));
     for (qint64 id : orderedIds)
         if (!existing.contains(id))
             throw formatError(QStringLiteral("orderedIds must match existing forms"));
@@ -259,9 +259,9 @@ QList<TableColumnRecord> LocalReportFormsRepository::loadColumns(qint64 tableId)
     return out;
 }
 
-QList<TableTitleRecord> LocalReportFormsRepository::loadTitles(qint64 tableId)
+QList<TableTitleCell> LocalReportFormsRepository::loadTitles(qint64 tableId)
 {
-    QList<TableTitleRecord> out;
+    QList<TableTitleCell> out;
     for (const SqlRow &r : _main->rawQuery(
              QStringLiteral("SELECT table_id, row_index, col_index, merge_to_row, merge_to_col, font_name, font_size, "
                             "font_bold, font_italic, align_vertical, align_horizontal, orientation, indent, text "
@@ -286,7 +286,7 @@ void LocalReportFormsRepository::upsertColumn(const TableColumnRecord &c)
                      {c.tableId, c.colIndex, c.width, c.isCustom ? 1 : 0, storedCustomType(c.customType), c.comment});
 }
 
-void LocalReportFormsRepository::upsertTitle(const TableTitleRecord &t)
+void LocalReportFormsRepository::upsertTitle(const TableTitleCell &t)
 {
     _main->rawInsert(kInsertTitle, {t.tableId, t.rowIndex, t.colIndex, t.mergeToRow, t.mergeToCol, t.fontName, t.fontSize,
                                     t.fontBold ? 1 : 0, t.fontItalic ? 1 : 0, t.alignVertical, t.alignHorizontal,
@@ -324,22 +324,10 @@ FrsFormData LocalReportFormsRepository::exportForm(qint64 formId)
         for (const TableColumnRecord &c : loadColumns(t.id))
             table.columns.append({c.colIndex, c.width, c.isCustom, c.customType ? customRowTypeDbValue(*c.customType) : QString(),
                                   c.comment});
-        for (const TableTitleRecord &h : loadTitles(t.id)) {
-            FrsTitleData d;
-            d.colIndex = h.colIndex;
-            d.rowIndex = h.rowIndex;
-            d.mergeToCol = h.mergeToCol;
-            d.mergeToRow = h.mergeToRow;
-            d.fontName = h.fontName;
-            d.fontSize = h.fontSize;
-            d.fontBold = h.fontBold;
-            d.fontItalic = h.fontItalic;
-            d.alignVertical = h.alignVertical;
-            d.alignHorizontal = h.alignHorizontal;
-            d.orientation = h.orientation;
-            d.indent = h.indent;
-            d.text = h.text;
-            table.titles.append(d);
+        // A file's titles belong to the table they stand in, not to this one's id.
+        for (TableTitleCell h : loadTitles(t.id)) {
+            h.tableId = 0;
+            table.titles.append(std::move(h));
         }
         out.tables.append(table);
     }
@@ -390,7 +378,7 @@ FormImportOutcome LocalReportFormsRepository::importFormOn(LocalDatabase &tx, co
                 rows.append({*tableId, r.index, r.size, r.isCustom ? 1 : 0, r.customType, r.comment});
             for (const FrsColumnData &c : t.columns)
                 columns.append({*tableId, c.index, c.size, c.isCustom ? 1 : 0, c.customType, c.comment});
-            for (const FrsTitleData &h : t.titles)
+            for (const TableTitleCell &h : t.titles)
                 titles.append({*tableId, h.rowIndex, h.colIndex, h.mergeToRow, h.mergeToCol, h.fontName, h.fontSize,
                                h.fontBold ? 1 : 0, h.fontItalic ? 1 : 0, h.alignVertical, h.alignHorizontal, h.orientation,
                                h.indent, h.text});

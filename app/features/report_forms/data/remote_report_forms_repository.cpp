@@ -14,74 +14,17 @@
 #include <QFile>
 #include <algorithm>
 
+using namespace report_forms_wire;
+
 namespace {
-
-QString path(const QString &pattern, qint64 id)
-{
-    return pattern.arg(id);
-}
-
-qint64 requiredId(const Json &answer)
-{
-    const Json *id = json::member(answer, "id");
-    if (!id || !id->is_number_integer())
-        throw AppError::invalidArgument(QStringLiteral("id"), QStringLiteral("ожидается целое число"));
-    return id->get<qint64>();
-}
-
-QString textOr(const Json &answer, const char *key)
-{
-    const Json *v = json::member(answer, key);
-    return v && v->is_string() ? v->get<QString>() : QString();
-}
-
-template <typename Read>
-auto readList(const Json &answer, const char *key, Read read)
-{
-    QList<decltype(read(Json()))> out;
-    if (const Json *list = json::member(answer, key); list && list->is_array())
-        for (const Json &e : *list)
-            if (e.is_object())
-                out.append(read(e));
-    return out;
-}
 
 AppError localOnly()
 {
     return AppError::state(QStringLiteral("Операция доступна только на локальной базе года"));
 }
 
-Json customTypeJson(const std::optional<CustomRowType> &t)
-{
-    return t ? Json(customRowTypeDbValue(*t)) : Json(nullptr);
-}
-
-TableRowRecord rowFromJson(const Json &j)
-{
-    TableRowRecord r;
-    r.tableId = json::readInt(j, "tableId");
-    r.rowIndex = json::readInt(j, "rowIndex");
-    r.height = json::readDouble(j, "height");
-    r.isCustom = json::readBool(j, "isCustom");
-    r.customType = customRowTypeFromDb(json::readString(j, "customType"));
-    r.comment = json::readString(j, "comment");
-    return r;
-}
-
-TableColumnRecord columnFromJson(const Json &j)
-{
-    TableColumnRecord c;
-    c.tableId = json::readInt(j, "tableId");
-    c.colIndex = json::readInt(j, "colIndex");
-    c.width = json::readDouble(j, "width");
-    c.isCustom = json::readBool(j, "isCustom");
-    c.customType = customRowTypeFromDb(json::readString(j, "customType"));
-    c.comment = json::readString(j, "comment");
-    return c;
-}
-
 // The server's own text of a refused request, so the user reads the same
-// message in both modes ("orderedIds must list each form once", "Импорт
+// message in both modes ("orderedIds: каждая форма должна встречаться ровно один раз", "Импорт
 // формы … требует подтверждения затирания данных").
 template <typename F>
 auto refusalsAsAppErrors(F &&call)
@@ -89,10 +32,10 @@ auto refusalsAsAppErrors(F &&call)
     try {
         return call();
     } catch (const HttpClientError &e) {
-        const Json *error = json::member(e.responseBody(), "error");
-        if (e.statusCode() == 0 || !error || !error->is_string())
+        const std::optional<QString> refusal = refusalText(e.responseBody());
+        if (e.statusCode() == 0 || !refusal)
             throw;
-        const QString text = error->get<QString>();
+        const QString &text = *refusal;
         if (e.statusCode() == 400)
             throw AppError(text, AppError::Kind::InvalidArgument);
         if (e.statusCode() == 404)
@@ -107,7 +50,7 @@ auto refusalsAsAppErrors(F &&call)
 
 QList<FormRecord> RemoteReportFormsRepository::loadForms()
 {
-    QList<FormRecord> forms = readList(refusalsAsAppErrors([&] { return _client.getJson(QStringLiteral("/report-forms")); }), "forms", formRecordFromJson);
+    QList<FormRecord> forms = formsFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(formsPath()); }));
     std::stable_sort(forms.begin(), forms.end(), [](const FormRecord &a, const FormRecord &b) {
         return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
     });
@@ -125,60 +68,46 @@ std::optional<qint64> RemoteReportFormsRepository::formIdByName(const QString &f
 
 qint64 RemoteReportFormsRepository::insertForm(bool calculated, const QString &formName, const QString &title)
 {
-    Json body = Json::object();
-    body["formName"] = formName;
-    body["title"] = title;
-    body["calculated"] = calculated;
-    return requiredId(refusalsAsAppErrors([&] { return _client.postJson(QStringLiteral("/report-forms"), body); }));
+    const Json body = insertFormBody(calculated, formName, title);
+    return idFromAnswer(refusalsAsAppErrors([&] { return _client.postJson(formsPath(), body); }));
 }
 
 void RemoteReportFormsRepository::updateForm(const FormRecord &form)
 {
-    refusalsAsAppErrors([&] { return _client.patchJson(path(QStringLiteral("/report-forms/%1"), form.id), formRecordToJson(form)); });
+    refusalsAsAppErrors([&] { return _client.patchJson(formPath(form.id), formRecordToJson(form)); });
 }
 
 void RemoteReportFormsRepository::deleteForm(qint64 formId)
 {
-    refusalsAsAppErrors([&] { return _client.deleteJson(path(QStringLiteral("/report-forms/%1"), formId)); });
+    refusalsAsAppErrors([&] { return _client.deleteJson(formPath(formId)); });
 }
 
 void RemoteReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
 {
-    Json ids = Json::array();
-    for (qint64 id : orderedIds)
-        ids.push_back(id);
-    Json body = Json::object();
-    body["orderedIds"] = ids;
-    refusalsAsAppErrors([&] { return _client.putJson(QStringLiteral("/report-forms/order"), body); });
+    const Json body = orderBody(orderedIds);
+    refusalsAsAppErrors([&] { return _client.putJson(orderPath(), body); });
 }
 
 QList<FormTableRecord> RemoteReportFormsRepository::loadTables(qint64 formId)
 {
-    return readList(refusalsAsAppErrors([&] { return _client.getJson(path(QStringLiteral("/report-forms/%1/tables"), formId)); }), "tables",
-                    formTableRecordFromJson);
+    return tablesFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(tablesPath(formId)); }));
 }
 
 qint64 RemoteReportFormsRepository::insertTable(bool floatType, qint64 formId, qint64 scan, const QString &tableName,
                                                 const QString &title, qint64 fixedColumns, qint64 fixedRows)
 {
-    Json body = Json::object();
-    body["tableName"] = tableName;
-    body["title"] = title;
-    body["fixedColumns"] = fixedColumns;
-    body["fixedRows"] = fixedRows;
-    body["floatType"] = floatType;
-    body["scan"] = scan;
-    return requiredId(refusalsAsAppErrors([&] { return _client.postJson(path(QStringLiteral("/report-forms/%1/tables"), formId), body); }));
+    const Json body = insertTableBody(floatType, scan, tableName, title, fixedColumns, fixedRows);
+    return idFromAnswer(refusalsAsAppErrors([&] { return _client.postJson(tablesPath(formId), body); }));
 }
 
 void RemoteReportFormsRepository::updateTable(const FormTableRecord &table)
 {
-    refusalsAsAppErrors([&] { return _client.patchJson(path(QStringLiteral("/report-forms/tables/%1"), table.id), formTableRecordToJson(table)); });
+    refusalsAsAppErrors([&] { return _client.patchJson(tablePath(table.id), formTableRecordToJson(table)); });
 }
 
 void RemoteReportFormsRepository::deleteTable(qint64 tableId)
 {
-    refusalsAsAppErrors([&] { return _client.deleteJson(path(QStringLiteral("/report-forms/tables/%1"), tableId)); });
+    refusalsAsAppErrors([&] { return _client.deleteJson(tablePath(tableId)); });
 }
 
 void RemoteReportFormsRepository::deleteTablesByNames(qint64 formId, const QStringList &tableNames)
@@ -193,46 +122,42 @@ void RemoteReportFormsRepository::deleteTablesByNames(qint64 formId, const QStri
 
 Json RemoteReportFormsRepository::structure(qint64 tableId)
 {
-    return refusalsAsAppErrors([&] { return _client.getJson(path(QStringLiteral("/report-forms/tables/%1/structure"), tableId)); });
+    return refusalsAsAppErrors([&] { return _client.getJson(structurePath(tableId)); });
 }
 
 QList<TableRowRecord> RemoteReportFormsRepository::loadRows(qint64 tableId)
 {
-    return readList(structure(tableId), "rows", rowFromJson);
+    return rowsFromStructure(structure(tableId));
 }
 
 QList<TableColumnRecord> RemoteReportFormsRepository::loadColumns(qint64 tableId)
 {
-    return readList(structure(tableId), "columns", columnFromJson);
+    return columnsFromStructure(structure(tableId));
 }
 
-QList<TableTitleRecord> RemoteReportFormsRepository::loadTitles(qint64 tableId)
+QList<TableTitleCell> RemoteReportFormsRepository::loadTitles(qint64 tableId)
 {
-    return readList(structure(tableId), "titles", tableTitleRecordFromJson);
+    return titlesFromStructure(structure(tableId));
 }
 
 void RemoteReportFormsRepository::upsertRow(const TableRowRecord &row)
 {
-    Json body = tableRowRecordToJson(row);
-    body["customType"] = customTypeJson(row.customType);
-    refusalsAsAppErrors([&] { return _client.putJson(path(QStringLiteral("/report-forms/tables/%1/rows"), row.tableId), body); });
+    refusalsAsAppErrors([&] { return _client.putJson(rowsPath(row.tableId), tableRowRecordToJson(row)); });
 }
 
 void RemoteReportFormsRepository::upsertColumn(const TableColumnRecord &column)
 {
-    Json body = tableColumnRecordToJson(column);
-    body["customType"] = customTypeJson(column.customType);
-    refusalsAsAppErrors([&] { return _client.putJson(path(QStringLiteral("/report-forms/tables/%1/columns"), column.tableId), body); });
+    refusalsAsAppErrors([&] { return _client.putJson(columnsPath(column.tableId), tableColumnRecordToJson(column)); });
 }
 
-void RemoteReportFormsRepository::upsertTitle(const TableTitleRecord &title)
+void RemoteReportFormsRepository::upsertTitle(const TableTitleCell &title)
 {
-    refusalsAsAppErrors([&] { return _client.putJson(path(QStringLiteral("/report-forms/tables/%1/titles"), title.tableId), tableTitleRecordToJson(title)); });
+    refusalsAsAppErrors([&] { return _client.putJson(titlesPath(title.tableId), tableTitleRecordToJson(title)); });
 }
 
 void RemoteReportFormsRepository::deleteTitle(qint64 tableId, qint64 rowIndex, qint64 colIndex)
 {
-    refusalsAsAppErrors([&] { return _client.deleteJson(path(QStringLiteral("/report-forms/tables/%1/titles"), tableId), std::nullopt,
+    refusalsAsAppErrors([&] { return _client.deleteJson(titlesPath(tableId), std::nullopt,
                        {{QStringLiteral("rowIndex"), QString::number(rowIndex)},
                         {QStringLiteral("colIndex"), QString::number(colIndex)}}); });
 }
@@ -249,27 +174,24 @@ FormImportOutcome RemoteReportFormsRepository::importForm(const FrsFormData &)
 
 QString RemoteReportFormsRepository::exportFormFileContent(qint64 formId)
 {
-    return textOr(refusalsAsAppErrors([&] { return _client.getJson(path(QStringLiteral("/report-forms/%1/export-frs"), formId)); }), "content");
+    return contentFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(exportFrsPath(formId)); }));
 }
 
 QString RemoteReportFormsRepository::buildCalculatedFormulasExportString(qint64 formId)
 {
-    return textOr(refusalsAsAppErrors([&] { return _client.getJson(path(QStringLiteral("/report-forms/%1/export-calculated-formulas"), formId)); }),
-                  "content");
+    return contentFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(exportCalculatedFormulasPath(formId)); }));
 }
 
 void RemoteReportFormsRepository::importCalculatedFormulasFromLegacyText(qint64 formId, const QString &text)
 {
-    Json body = Json::object();
-    body["content"] = text;
-    refusalsAsAppErrors([&] { return _client.postJson(path(QStringLiteral("/report-forms/%1/import-calculated-formulas"), formId), body); });
+    const Json body = contentBody(text);
+    refusalsAsAppErrors([&] { return _client.postJson(importCalculatedFormulasPath(formId), body); });
 }
 
 QString RemoteReportFormsRepository::computeFormStructureHash(qint64 formId)
 {
-    const Json answer = refusalsAsAppErrors([&] { return _client.getJson(path(QStringLiteral("/report-forms/%1/content-hash"), formId)); });
-    const Json *h = json::member(answer, "contentHash");
-    const QString hash = h ? (h->is_string() ? h->get<QString>() : QString::fromStdString(h->dump())).trimmed() : QString();
+    const QString hash =
+        contentHashFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(contentHashPath(formId)); }));
     if (hash.isEmpty())
         throw AppError::state(QStringLiteral("Сервер не вернул contentHash для формы id=%1").arg(formId));
     return hash;
@@ -282,25 +204,16 @@ FormFrsImportPlan RemoteReportFormsRepository::planFrsImportFromFile(const QStri
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::io(QStringLiteral("Не удалось открыть файл %1: %2").arg(filePath, file.errorString()));
     const QString content = decodeBytes(file.readAll());
-    Json maps = Json::array();
-    for (const FormDataMigrationMap &m : FormDataMigrationMap::loadAllBesideFrs(filePath))
-        maps.push_back(formDataMigrationMapToJson(m));
-    Json body = Json::object();
-    body["content"] = content;
-    body["maps"] = maps;
-    const Json answer = refusalsAsAppErrors([&] { return _client.postJson(QStringLiteral("/report-forms/import-frs/plan"), body); });
+    const Json body = importFrsPlanBody(content, FormDataMigrationMap::loadAllBesideFrs(filePath));
+    const Json answer = refusalsAsAppErrors([&] { return _client.postJson(importFrsPlanPath(), body); });
     return formFrsImportPlanFromApiJson(answer, FrsFileService().parseContent(content, QStringLiteral("content")));
 }
 
 FormFrsImportResult RemoteReportFormsRepository::applyFrsImport(const FormFrsImportPlan &plan, const QString &, bool wipeConfirmed,
                                                                 std::optional<int>, const QString &)
 {
-    Json body = Json::object();
-    body["content"] = FrsFileService().buildFileContent(plan.frs);
-    if (plan.map)
-        body["map"] = formDataMigrationMapToJson(*plan.map);
-    body["wipeConfirmed"] = wipeConfirmed;
-    return formFrsImportResultFromApiJson(refusalsAsAppErrors([&] { return _client.postJson(QStringLiteral("/report-forms/import-frs/apply"), body); }));
+    const Json body = importFrsApplyBody(FrsFileService().buildFileContent(plan.frs), plan.map, wipeConfirmed);
+    return formFrsImportResultFromApiJson(refusalsAsAppErrors([&] { return _client.postJson(importFrsApplyPath(), body); }));
 }
 
 std::optional<FormDataMigrationMap> RemoteReportFormsRepository::buildMigrationMapForExport(qint64, const QString &)

@@ -27,10 +27,10 @@ public:
 
     QList<TableRowRecord> loadRows(qint64 tableId) override;
     QList<TableColumnRecord> loadColumns(qint64 tableId) override;
-    QList<TableTitleRecord> loadTitles(qint64 tableId) override;
+    QList<TableTitleCell> loadTitles(qint64 tableId) override;
     void upsertRow(const TableRowRecord &row) override;
     void upsertColumn(const TableColumnRecord &column) override;
-    void upsertTitle(const TableTitleRecord &title) override;
+    void upsertTitle(const TableTitleCell &title) override;
     void deleteTitle(qint64 tableId, qint64 rowIndex, qint64 colIndex) override;
 
     FrsFormData exportForm(qint64 formId) override;

@@ -6,7 +6,7 @@
 #include "features/report_forms/data/frs_form_data.h"
 #include "features/report_forms/data/table_column_record.h"
 #include "features/report_forms/data/table_row_record.h"
-#include "features/report_forms/data/table_title_record.h"
+#include "shared/domain/table_title_cell.h"
 
 #include <QList>
 #include <QString>
@@ -39,10 +39,10 @@ public:
 
     virtual QList<TableRowRecord> loadRows(qint64 tableId) = 0;
     virtual QList<TableColumnRecord> loadColumns(qint64 tableId) = 0;
-    virtual QList<TableTitleRecord> loadTitles(qint64 tableId) = 0;
+    virtual QList<TableTitleCell> loadTitles(qint64 tableId) = 0;
     virtual void upsertRow(const TableRowRecord &row) = 0;
     virtual void upsertColumn(const TableColumnRecord &column) = 0;
-    virtual void upsertTitle(const TableTitleRecord &title) = 0;
+    virtual void upsertTitle(const TableTitleCell &title) = 0;
     virtual void deleteTitle(qint64 tableId, qint64 rowIndex, qint64 colIndex) = 0;
 
     virtual FrsFormData exportForm(qint64 formId) = 0;

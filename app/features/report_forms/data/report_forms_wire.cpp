@@ -1,6 +1,9 @@
 #include "features/report_forms/data/report_forms_wire.h"
 #include "shared/data/json.h"
 
+#include "core/utils/app_error.h"
+#include "features/report_forms/data/form_frs_import_wire.h"
+
 #include <algorithm>
 
 using namespace json;
@@ -93,7 +96,7 @@ Json tableColumnRecordToJson(const TableColumnRecord &record)
     return j;
 }
 
-Json tableTitleRecordToJson(const TableTitleRecord &record)
+Json tableTitleRecordToJson(const TableTitleCell &record)
 {
     Json j = Json::object();
     j["tableId"] = record.tableId;
@@ -113,9 +116,9 @@ Json tableTitleRecordToJson(const TableTitleRecord &record)
     return j;
 }
 
-TableTitleRecord tableTitleRecordFromJson(const Json &json)
+TableTitleCell tableTitleRecordFromJson(const Json &json)
 {
-    TableTitleRecord r;
+    TableTitleCell r;
     r.tableId = requiredInt(json, "tableId");
     r.rowIndex = requiredInt(json, "rowIndex");
     r.colIndex = requiredInt(json, "colIndex");
@@ -132,3 +135,178 @@ TableTitleRecord tableTitleRecordFromJson(const Json &json)
     r.text = strictString(json, "text");
     return r;
 }
+
+namespace report_forms_wire {
+
+namespace {
+
+QString withId(const char *pattern, qint64 id)
+{
+    return QString::fromLatin1(pattern).arg(id);
+}
+
+template <typename Read>
+auto listOf(const Json &answer, const char *key, Read read)
+{
+    QList<decltype(read(Json()))> out;
+    if (const Json *list = json::member(answer, key); list && list->is_array())
+        for (const Json &e : *list)
+            if (e.is_object())
+                out.append(read(e));
+    return out;
+}
+
+TableRowRecord rowFromJson(const Json &j)
+{
+    TableRowRecord r;
+    r.tableId = json::readInt(j, "tableId");
+    r.rowIndex = json::readInt(j, "rowIndex");
+    r.height = json::readDouble(j, "height");
+    r.isCustom = json::readBool(j, "isCustom");
+    r.customType = customRowTypeFromDb(json::readString(j, "customType"));
+    r.comment = json::readString(j, "comment");
+    return r;
+}
+
+TableColumnRecord columnFromJson(const Json &j)
+{
+    TableColumnRecord c;
+    c.tableId = json::readInt(j, "tableId");
+    c.colIndex = json::readInt(j, "colIndex");
+    c.width = json::readDouble(j, "width");
+    c.isCustom = json::readBool(j, "isCustom");
+    c.customType = customRowTypeFromDb(json::readString(j, "customType"));
+    c.comment = json::readString(j, "comment");
+    return c;
+}
+
+} // namespace
+
+QString formsPath() { return QStringLiteral("/report-forms"); }
+QString formPath(qint64 formId) { return withId("/report-forms/%1", formId); }
+QString orderPath() { return QStringLiteral("/report-forms/order"); }
+QString tablesPath(qint64 formId) { return withId("/report-forms/%1/tables", formId); }
+QString tablePath(qint64 tableId) { return withId("/report-forms/tables/%1", tableId); }
+QString structurePath(qint64 tableId) { return withId("/report-forms/tables/%1/structure", tableId); }
+QString rowsPath(qint64 tableId) { return withId("/report-forms/tables/%1/rows", tableId); }
+QString columnsPath(qint64 tableId) { return withId("/report-forms/tables/%1/columns", tableId); }
+QString titlesPath(qint64 tableId) { return withId("/report-forms/tables/%1/titles", tableId); }
+QString exportFrsPath(qint64 formId) { return withId("/report-forms/%1/export-frs", formId); }
+QString exportCalculatedFormulasPath(qint64 formId) { return withId("/report-forms/%1/export-calculated-formulas", formId); }
+QString importCalculatedFormulasPath(qint64 formId) { return withId("/report-forms/%1/import-calculated-formulas", formId); }
+QString contentHashPath(qint64 formId) { return withId("/report-forms/%1/content-hash", formId); }
+QString importFrsPlanPath() { return QStringLiteral("/report-forms/import-frs/plan"); }
+QString importFrsApplyPath() { return QStringLiteral("/report-forms/import-frs/apply"); }
+
+Json insertFormBody(bool calculated, const QString &formName, const QString &title)
+{
+    Json body = Json::object();
+    body["formName"] = formName;
+    body["title"] = title;
+    body["calculated"] = calculated;
+    return body;
+}
+
+Json orderBody(const QList<qint64> &orderedIds)
+{
+    Json ids = Json::array();
+    for (qint64 id : orderedIds)
+        ids.push_back(id);
+    Json body = Json::object();
+    body["orderedIds"] = ids;
+    return body;
+}
+
+Json insertTableBody(bool floatType, qint64 scan, const QString &tableName, const QString &title, qint64 fixedColumns,
+                     qint64 fixedRows)
+{
+    Json body = Json::object();
+    body["tableName"] = tableName;
+    body["title"] = title;
+    body["fixedColumns"] = fixedColumns;
+    body["fixedRows"] = fixedRows;
+    body["floatType"] = floatType;
+    body["scan"] = scan;
+    return body;
+}
+
+Json contentBody(const QString &content)
+{
+    Json body = Json::object();
+    body["content"] = content;
+    return body;
+}
+
+Json importFrsPlanBody(const QString &content, const QList<FormDataMigrationMap> &maps)
+{
+    Json list = Json::array();
+    for (const FormDataMigrationMap &m : maps)
+        list.push_back(formDataMigrationMapToJson(m));
+    Json body = contentBody(content);
+    body["maps"] = list;
+    return body;
+}
+
+Json importFrsApplyBody(const QString &content, const std::optional<FormDataMigrationMap> &map, bool wipeConfirmed)
+{
+    Json body = contentBody(content);
+    if (map)
+        body["map"] = formDataMigrationMapToJson(*map);
+    body["wipeConfirmed"] = wipeConfirmed;
+    return body;
+}
+
+qint64 idFromAnswer(const Json &answer)
+{
+    const Json *id = json::member(answer, "id");
+    if (!id || !id->is_number_integer())
+        throw AppError::invalidArgument(QStringLiteral("id"), QStringLiteral("ожидается целое число"));
+    return id->get<qint64>();
+}
+
+QList<FormRecord> formsFromAnswer(const Json &answer)
+{
+    return listOf(answer, "forms", formRecordFromJson);
+}
+
+QList<FormTableRecord> tablesFromAnswer(const Json &answer)
+{
+    return listOf(answer, "tables", formTableRecordFromJson);
+}
+
+QList<TableRowRecord> rowsFromStructure(const Json &structure)
+{
+    return listOf(structure, "rows", rowFromJson);
+}
+
+QList<TableColumnRecord> columnsFromStructure(const Json &structure)
+{
+    return listOf(structure, "columns", columnFromJson);
+}
+
+QList<TableTitleCell> titlesFromStructure(const Json &structure)
+{
+    return listOf(structure, "titles", tableTitleRecordFromJson);
+}
+
+QString contentFromAnswer(const Json &answer)
+{
+    const Json *v = json::member(answer, "content");
+    return v && v->is_string() ? v->get<QString>() : QString();
+}
+
+QString contentHashFromAnswer(const Json &answer)
+{
+    const Json *h = json::member(answer, "contentHash");
+    return h ? (h->is_string() ? h->get<QString>() : QString::fromStdString(h->dump())).trimmed() : QString();
+}
+
+std::optional<QString> refusalText(const Json &errorBody)
+{
+    const Json *error = json::member(errorBody, "error");
+    if (!error || !error->is_string())
+        return std::nullopt;
+    return error->get<QString>();
+}
+
+} // namespace report_forms_wire

@@ -52,7 +52,7 @@ namespace {
 
 QString frsTextAt(const FrsTableData &table, qint64 r, qint64 c)
 {
-    for (const FrsTitleData &t : table.titles) {
+    for (const TableTitleCell &t : table.titles) {
         const qint64 endRow = std::max(t.rowIndex, t.mergeToRow);
         const qint64 endCol = std::max(t.colIndex, t.mergeToCol);
         if (t.rowIndex <= r && r <= endRow && t.colIndex <= c && c <= endCol)

@@ -90,12 +90,12 @@ void readAxisLine(const QString &line, qsizetype markerLength, QList<FrsRowData>
     into.append(entry);
 }
 
-void readTitleLine(const QString &line, QList<FrsTitleData> &into)
+void readTitleLine(const QString &line, QList<TableTitleCell> &into)
 {
     const QStringList f = line.mid(kTitleMarker.size()).split(u'#');
     if (f.size() < 12)
         return;
-    FrsTitleData t;
+    TableTitleCell t;
     t.colIndex = readInt(f[0]).value_or(0);
     t.rowIndex = readInt(f[1]).value_or(0);
     t.mergeToCol = readInt(f[4]).value_or(t.colIndex);
@@ -207,7 +207,7 @@ void FrsFileService::checkExtents(const FrsFormData &form)
         for (const FrsRowData &c : t.columns)
             if (c.index < 0 || c.index > kMaxLineIndex)
                 throw refuse(t, QStringLiteral("номер столбца"), c.index, kMaxLineIndex);
-        for (const FrsTitleData &h : t.titles)
+        for (const TableTitleCell &h : t.titles)
             for (const auto &[what, value] : {std::pair{QStringLiteral("строка заголовка"), h.rowIndex},
                                               std::pair{QStringLiteral("столбец заголовка"), h.colIndex},
                                               std::pair{QStringLiteral("конец объединения по строкам"), h.mergeToRow},
@@ -232,7 +232,7 @@ QString FrsFileService::buildFileContent(const FrsFormData &form) const
             out += kRowMarker + QString::number(r.index) + u'#' + sizeText(r.size) + eol;
         for (const FrsColumnData &c : t.columns)
             out += kColumnMarker + QString::number(c.index) + u'#' + sizeText(c.size) + eol;
-        for (const FrsTitleData &h : t.titles) {
+        for (const TableTitleCell &h : t.titles) {
             QString font = h.fontName;
             font.remove(u':');
             font = withoutFieldSeparator(font.trimmed()).trimmed();

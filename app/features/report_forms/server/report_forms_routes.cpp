@@ -62,7 +62,7 @@ QString requiredContent(const Json &body)
 
 ApiResponse contentRequired()
 {
-    return jsonError(QStringLiteral("content is required"), 400);
+    return jsonError(QStringLiteral("content: обязательное поле"), 400);
 }
 
 template <typename Record>
@@ -138,7 +138,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const Json body = readJsonBody(request);
         const Json *list = json::member(body, "orderedIds");
         if (!list || !list->is_array())
-            return jsonError(QStringLiteral("orderedIds is required"), 400);
+            return jsonError(QStringLiteral("orderedIds: обязательное поле"), 400);
         QList<qint64> ids;
         for (const Json &e : *list) {
             if (e.is_number_integer())
@@ -158,7 +158,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const QString name = json::strictString(body, "formName").trimmed();
         const QString title = json::strictString(body, "title").trimmed();
         if (name.isEmpty() || title.isEmpty())
-            return jsonError(QStringLiteral("formName and title are required"), 400);
+            return jsonError(QStringLiteral("formName и title: обязательные поля"), 400);
         const bool calculated = json::strictBool(body, "calculated", false);
         auto r = repo(request);
         const qint64 id = r->insertForm(calculated, name, title);
@@ -172,11 +172,11 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.patch("/report-forms/<id>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto id = idOf(request, "id");
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         auto r = repo(request);
         auto form = findForm(*r, *id);
         if (!form)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         const Json body = readJsonBody(request);
         form->formName = json::strictString(body, "formName", form->formName);
         form->title = json::strictString(body, "title", form->title);
@@ -189,7 +189,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.del("/report-forms/<id>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto id = idOf(request, "id");
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         repo(request)->deleteForm(*id);
         return noContent();
     });
@@ -198,7 +198,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.get("/report-forms/<id>/content-hash", RouteGuard::token, [repo, idOf](ApiRequest &request) {
         const auto id = idOf(request, "id");
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         Json body = Json::object();
         body["contentHash"] = repo(request)->computeFormStructureHash(*id);
         return jsonResponse(body);
@@ -208,7 +208,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.get("/report-forms/<id>/export-frs", RouteGuard::token, [repo, idOf](ApiRequest &request) {
         const auto id = idOf(request, "id");
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         Json body = Json::object();
         body["content"] = FrsFileService().buildFileContent(repo(request)->exportForm(*id));
         return jsonResponse(body);
@@ -233,7 +233,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.get("/report-forms/<id>/export-calculated-formulas", RouteGuard::token, [repo, idOf](ApiRequest &request) {
         const auto id = idOf(request, "id");
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         Json body = Json::object();
         body["content"] = repo(request)->buildCalculatedFormulasExportString(*id);
         return jsonResponse(body);
@@ -244,7 +244,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
                 [repo, idOf](ApiRequest &request) {
                     const auto id = idOf(request, "id");
                     if (!id)
-                        return jsonError(QStringLiteral("Invalid id"), 400);
+                        return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
                     const Json body = readJsonBody(request);
                     repo(request)->importCalculatedFormulasFromLegacyText(*id, json::strictString(body, "content"));
                     return ok();
@@ -278,7 +278,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.get("/report-forms/<formId>/tables", RouteGuard::token, [repo, idOf](ApiRequest &request) {
         const auto formId = idOf(request, "formId");
         if (!formId)
-            return jsonError(QStringLiteral("Invalid formId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор формы"), 400);
         Json tables = Json::array();
         for (const FormTableRecord &t : repo(request)->loadTables(*formId))
             tables.push_back(formTableRecordToJson(t));
@@ -291,12 +291,12 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.post("/report-forms/<formId>/tables", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto formId = idOf(request, "formId");
         if (!formId)
-            return jsonError(QStringLiteral("Invalid formId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор формы"), 400);
         const Json body = readJsonBody(request);
         const QString name = json::strictString(body, "tableName").trimmed();
         const QString title = json::strictString(body, "title").trimmed();
         if (name.isEmpty() || title.isEmpty())
-            return jsonError(QStringLiteral("tableName and title are required"), 400);
+            return jsonError(QStringLiteral("tableName и title: обязательные поля"), 400);
         const qint64 fixedColumns = json::strictInt(body, "fixedColumns", 0);
         const qint64 fixedRows = json::strictInt(body, "fixedRows", 0);
         const bool floatType = json::strictBool(body, "floatType", false);
@@ -313,15 +313,15 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.patch("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         const Json body = readJsonBody(request);
         const auto formId = json::strictOptInt(body, "formId");
         if (!formId)
-            return jsonError(QStringLiteral("formId is required in body"), 400);
+            return jsonError(QStringLiteral("formId: обязательное поле"), 400);
         auto r = repo(request);
         auto table = findTable(*r, *formId, *tableId);
         if (!table)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         table->tableName = json::strictString(body, "tableName", table->tableName);
         table->title = json::strictString(body, "title", table->title);
         table->fixedColumns = json::strictInt(body, "fixedColumns", table->fixedColumns);
@@ -336,7 +336,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.del("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         repo(request)->deleteTable(*tableId);
         return noContent();
     });
@@ -345,7 +345,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.get("/report-forms/tables/<tableId>/structure", RouteGuard::token, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         auto r = repo(request);
         Json rows = Json::array(), columns = Json::array(), titles = Json::array();
         for (const auto &x : r->loadRows(*tableId))
@@ -365,7 +365,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.put("/report-forms/tables/<tableId>/rows", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         auto r = repo(request);
         const TableRowRecord row =
             upsertAxis<TableRowRecord>(readJsonBody(request), r->loadRows(*tableId), *tableId, "rowIndex", "height");
@@ -375,7 +375,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.put("/report-forms/tables/<tableId>/columns", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         auto r = repo(request);
         const TableColumnRecord column = upsertAxis<TableColumnRecord>(readJsonBody(request), r->loadColumns(*tableId),
                                                                        *tableId, "colIndex", "width");
@@ -387,14 +387,14 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.put("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         const Json body = readJsonBody(request);
         for (const char *key : {"rowIndex", "colIndex"}) {
             const Json *v = json::member(body, key);
             if (!v || !v->is_number_integer())
                 throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
         }
-        TableTitleRecord t;
+        TableTitleCell t;
         t.tableId = *tableId;
         t.rowIndex = body["rowIndex"].get<qint64>();
         t.colIndex = body["colIndex"].get<qint64>();
@@ -425,11 +425,11 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.del("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
         const auto tableId = idOf(request, "tableId");
         if (!tableId)
-            return jsonError(QStringLiteral("Invalid tableId"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
         const auto row = parseRouteInt(request.queryParam("rowIndex"));
         const auto col = parseRouteInt(request.queryParam("colIndex"));
         if (!row || !col)
-            return jsonError(QStringLiteral("rowIndex and colIndex query params are required"), 400);
+            return jsonError(QStringLiteral("Параметры запроса rowIndex и colIndex обязательны"), 400);
         repo(request)->deleteTitle(*tableId, *row, *col);
         return ok();
     });

@@ -79,7 +79,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const Json body = readJsonBody(request);
         const std::optional<QString> title = titleOf(body);
         if (!title || title->trimmed().isEmpty())
-            return jsonError(QStringLiteral("title is required"), 400);
+            return jsonError(QStringLiteral("title: обязательное поле"), 400);
         auto r = repo(request);
         if (r->existsActiveWithTitle(*title))
             return jsonError(kDuplicateTitle, 409);
@@ -102,7 +102,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     router.patch("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const auto id = levelIdOf(request);
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         const Json body = readJsonBody(request);
         auto r = repo(request);
         if (body.contains("title")) {
@@ -121,7 +121,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         }
         const auto stored = findActive(*r, *id);
         if (!stored)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         return jsonResponse(subReportToJson(*stored));
     });
 
@@ -129,7 +129,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     router.del("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const auto id = levelIdOf(request);
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         repo(request)->markDeleted(*id);
         return noContent();
     });
@@ -140,12 +140,12 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     router.post("/sub-reports/<id>/sum", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
         const auto id = levelIdOf(request);
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         const Json body = readJsonBody(request);
         const QList<qint64> sources = json::strictIntList(body, "sourceIds");
         auto r = repo(request);
         if (!findActive(*r, *id))
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         SubReportsMergeService::sumIntoTarget(ctx->appRoot(), request.api().config, sources, *id,
                                               [](const std::function<void()> &job) { job(); });
         return noContent();

@@ -38,7 +38,7 @@ ApiResponse userTokens(ServerContext &context, const AppUserRecord &user)
 
 ApiResponse invalidCredentials()
 {
-    return jsonError(QStringLiteral("Invalid credentials"), 401);
+    return jsonError(QStringLiteral("Неверный логин или пароль"), 401);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ ApiRouter createAuthRouter(ServerContext &context)
         const QString login = json::strictString(body, "login").trimmed();
         const QString password = json::strictString(body, "password");
         if (login.isEmpty())
-            return jsonError(QStringLiteral("login is required"), 400);
+            return jsonError(QStringLiteral("login: обязательное поле"), 400);
         // Refused before any hashing: an attacker's guesses cost the
         // server nothing once the login or the address is slowed down.
         LoginThrottle &throttle = context.loginThrottle();
@@ -95,24 +95,24 @@ ApiRouter createAuthRouter(ServerContext &context)
     router.post("/auth/refresh", RouteGuard::publicRoute, [&context](ApiRequest &request) {
         const auto token = readRefreshCookie(request.header("Cookie"));
         if (!token || token->isEmpty())
-            return jsonError(QStringLiteral("Refresh cookie required"), 401);
+            return jsonError(QStringLiteral("Нет cookie обновления сеанса"), 401);
         const auto holder = context.refreshTokens().validate(*token);
         if (!holder)
-            return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
         // Validation and revocation are two steps: the token is spent by
         // whichever request revokes it, and only that one gets successors.
         if (holder->isServiceManager) {
             if (!context.refreshTokens().revoke(*token))
-                return jsonError(QStringLiteral("Invalid refresh token"), 401);
+                return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
             return serviceManagerTokens(context);
         }
         if (!holder->userId)
-            return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
         const auto user = LocalUsersRepository(context.databases().main).findById(*holder->userId);
         if (!user)
-            return jsonError(QStringLiteral("User not found"), 401);
+            return jsonError(QStringLiteral("Пользователь не найден"), 401);
         if (!context.refreshTokens().revoke(*token))
-            return jsonError(QStringLiteral("Invalid refresh token"), 401);
+            return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
         return userTokens(context, *user);
     });
 
@@ -146,7 +146,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             const auto user = context.userCache().find(
                 id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
             if (!user)
-                return jsonError(QStringLiteral("User not found"), 401);
+                return jsonError(QStringLiteral("Пользователь не найден"), 401);
             Json userJson = appUserRecordToJson(*user);
             userJson["isServiceManager"] = false;
             Json body = Json::object();

@@ -15,6 +15,7 @@
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/summary_reports/data/summary_reports_repository.h"
+#include "features/summary_reports/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -328,6 +329,7 @@ void SummaryReportFormsScreen::render()
 void SummaryReportFormsScreen::buildTree()
 {
     OrvantaTreeViewConfig config;
+    QList<FormTablesTreeForm> formNodes;
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
     config.selectedKey = _selectedKey;
     if (_loading && _forms.isEmpty()) {
@@ -341,58 +343,25 @@ void SummaryReportFormsScreen::buildTree()
         if (entered.isEmpty())
             config.emptyMessage = QStringLiteral("В справочнике нет отчётных форм.");
         for (const FormDataFormSummary &f : entered) {
-            OrvantaTreeNodeData node;
-            node.key = formTreeKey(f.id);
-            node.title = f.formName + QStringLiteral(" - ") + f.title;
-            node.value = f.id;
-            const auto tables = _tablesByForm.constFind(f.id);
-            if (tables == _tablesByForm.constEnd()) {
-                node.hasLazyChildren = true;
-            } else {
+            FormTablesTreeForm node{f.id, f.formName + QStringLiteral(" - ") + f.title, std::nullopt};
+            if (const auto tables = _tablesByForm.constFind(f.id); tables != _tablesByForm.constEnd()) {
                 QList<FormDataTableSummary> sorted = *tables;
                 std::stable_sort(sorted.begin(), sorted.end(),
                                  [](const FormDataTableSummary &a, const FormDataTableSummary &b) {
                                      return QString::compare(a.tableName, b.tableName, Qt::CaseSensitive) < 0;
                                  });
-                for (const FormDataTableSummary &t : sorted) {
-                    OrvantaTreeNodeData leaf;
-                    leaf.key = tableTreeKey(f.id, t.id);
-                    leaf.title = t.tableName + QLatin1Char(' ') + t.title;
-                    leaf.value = t.id;
-                    node.children.append(leaf);
-                }
+                node.tables.emplace();
+                for (const FormDataTableSummary &t : sorted)
+                    node.tables->append({t.id, t.tableName + QLatin1Char(' ') + t.title});
             }
-            config.nodes.append(node);
+            formNodes.append(std::move(node));
         }
     }
-    QPointer<SummaryReportFormsScreen> self(this);
-    config.onSelected = [self](const OrvantaTreeNodeData &node) {
-        if (self)
-            QTimer::singleShot(0, self, [self, key = node.key] {
-                if (self)
-                    self->select(key);
-            });
-    };
-    config.onLoadChildren = [self](const QString &key, std::function<void()> done) {
-        const auto parsed = parseFormTreeKey(key);
-        if (!self || !parsed || parsed->tableId) {
-            done();
-            return;
-        }
-        self->ensureTablesLoaded(parsed->formId, std::move(done));
-    };
-    config.onLeafDoubleTap = [self](const OrvantaTreeNodeData &node) {
-        const auto parsed = parseFormTreeKey(node.key);
-        if (self && parsed && parsed->tableId)
-            self->openTable(*parsed->tableId);
-    };
-    config.onNodeSecondaryTap = [self](const OrvantaTreeNodeData &node, const QPoint &pos) {
-        if (self)
-            QTimer::singleShot(0, self, [self, key = node.key, pos] {
-                if (self)
-                    self->showFormContextMenu(key, pos);
-            });
-    };
+    fillFormTablesTree(config, this, formNodes,
+                       {[this](const QString &key) { select(key); },
+                        [this](qint64 formId, std::function<void()> done) { ensureTablesLoaded(formId, std::move(done)); },
+                        [this](qint64 tableId) { openTable(tableId); },
+                        [this](const QString &key, const QPoint &pos) { showFormContextMenu(key, pos); }});
     _tree->setConfig(std::move(config));
 }
 

@@ -27,12 +27,12 @@ int sessionYear(const ApiRequest &request)
 
 ApiResponse invalidId()
 {
-    return jsonError(QStringLiteral("Invalid id"), 400);
+    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
 }
 
 ApiResponse notFound()
 {
-    return jsonError(QStringLiteral("Not found"), 404);
+    return jsonError(QStringLiteral("Запись не найдена"), 404);
 }
 
 // The service manager, or a caller to whom the report is assigned.
@@ -115,7 +115,7 @@ ApiRouter createSummaryReportsRouter()
             return invalidId();
         const auto year = request.hasQueryParam("year") ? parseRouteInt(request.queryParam("year")) : std::nullopt;
         if (!year)
-            return jsonError(QStringLiteral("year query parameter is required"), 400);
+            return jsonError(QStringLiteral("Параметр запроса year обязателен"), 400);
         if (!maySee(request, *id))
             return forbidden();
         const bool isRps = !request.hasQueryParam("format")

@@ -164,7 +164,7 @@ ApiResponse contentMigrations(ApiRequest &request)
     const Json body = readJsonBody(request);
     const Json *migrations = json::member(body, "migrations");
     if (!migrations || !migrations->is_array())
-        return jsonError(QStringLiteral("migrations is required"), 400);
+        return jsonError(QStringLiteral("migrations: обязательное поле"), 400);
     std::vector<ContentSqlMigrationRunner::Script> scripts;
     for (const Json &item : *migrations) {
         if (!item.is_object())
@@ -201,7 +201,7 @@ ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
     const Json body = readJsonBody(request);
     const Json *files = json::member(body, "files");
     if (!files || !files->is_array())
-        return jsonError(QStringLiteral("files is required"), 400);
+        return jsonError(QStringLiteral("files: ожидается список"), 400);
     const QString yearDir = callerYearDirectory(context, request);
     const QString canonicalYearDir = QFileInfo(yearDir).canonicalFilePath();
     struct Pending {
@@ -220,12 +220,12 @@ ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
         const QString content = json::readString(item, "contentBase64");
         if (relativePath.isEmpty() || content.isEmpty())
             continue;
-        const QString refusal = QStringLiteral("Invalid relativePath: ") + relativePath;
+        const QString refusal = QStringLiteral("Недопустимый путь relativePath: ") + relativePath;
         if (isRefusedRelativePath(relativePath))
             return jsonError(refusal, 400);
         const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-            return jsonError(QStringLiteral("contentBase64 is not base64: ") + relativePath, 400);
+            return jsonError(QStringLiteral("contentBase64: не Base64: ") + relativePath, 400);
         const QString target = QDir(yearDir).filePath(relativePath);
         // A link inside the year folder must not carry a write out of it.
         if (canonicalYearDir.isEmpty()
@@ -259,7 +259,7 @@ ApiResponse writeYearPackMeta(ApiRequest &request)
 {
     const YearPersistedVersions versions = updates_wire::yearVersionsFromJson(readJsonBody(request));
     if (!versions.packVersion || versions.packVersion->trimmed().isEmpty())
-        return jsonError(QStringLiteral("packVersion is required"), 400);
+        return jsonError(QStringLiteral("packVersion: обязательное поле"), 400);
     LocalYearPackMetaStore(*ServerRepositoryFactory::callerDatabases(request).main).write(versions);
     return jsonResponse(Json{{"ok", true}});
 }

@@ -59,7 +59,7 @@ AppUserRecord RemoteUsersRepository::save(const AppUserDraft &draft, const std::
                                  : _apiClient.postJson(users_wire::listPath(), body);
     const auto user = answer.find("user");
     if (user == answer.end())
-        throw AppError::state(QStringLiteral("User not found after save"));
+        throw AppError::state(QStringLiteral("Пользователь не найден после сохранения"));
     return appUserRecordFromJson(*user);
 }
 

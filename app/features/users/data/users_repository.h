@@ -25,8 +25,9 @@ public:
     // whose password verifies; the service manager is no stored user and
     // gives none.
     virtual std::optional<AppUserRecord> authenticate(const QString &login, const QString &password) const = 0;
-    // Argument failures "login is required", "login is reserved" and "login
-    // already exists"; the state failure "User not found after save".
+    // Argument failures "Укажите логин", "Этот логин зарезервирован" and
+    // "Пользователь с таким логином уже есть"; the state failure
+    // "Пользователь не найден после сохранения".
     // initialUi seeds a new user's preferences (the server's own ones when
     // the server creates the user).
     virtual AppUserRecord save(const AppUserDraft &draft,
@@ -35,7 +36,7 @@ public:
 
 protected:
     // The trimmed login of a draft that may be saved; throws the argument
-    // failures "login is required" and "login is reserved" otherwise.
+    // failures "Укажите логин" and "Этот логин зарезервирован" otherwise.
     static QString saveableLogin(const AppUserDraft &draft);
     // A blank or reserved login names no stored user.
     static bool namesNoStoredUser(const QString &trimmedLogin);

@@ -59,11 +59,11 @@ ApiRouter createUsersRouter(ServerContext &context)
     router.patch(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         const LocalUsersRepository users = usersOf(context);
         const auto before = users.findById(*id);
         if (!before)
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
         const AppUserRecord saved = users.save(draft);
         // Assignments and the login may have changed: the guards must
@@ -78,10 +78,10 @@ ApiRouter createUsersRouter(ServerContext &context)
     router.del(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
         const auto id = parseRouteInt(request.pathParam("id"));
         if (!id)
-            return jsonError(QStringLiteral("Invalid id"), 400);
+            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
         const LocalUsersRepository users = usersOf(context);
         if (!users.findById(*id))
-            return jsonError(QStringLiteral("Not found"), 404);
+            return jsonError(QStringLiteral("Запись не найдена"), 404);
         users.softDelete(*id);
         dropSessionsOfUser(context, *id);
         ApiResponse r;

@@ -121,7 +121,7 @@ Json readSettingsObject(const QString &path)
         throw AppError::io(QStringLiteral("Не удалось прочитать %1: %2").arg(path, f.errorString()));
     const Json root = json::parse(stripBom(f.readAll()));
     if (!root.is_object())
-        throw AppError(QStringLiteral("Invalid orvanta.config.json: root must be object"), AppError::Kind::InvalidArgument);
+        throw AppError(QStringLiteral("Некорректный orvanta.config.json: корень должен быть объектом"), AppError::Kind::InvalidArgument);
     return root;
 }
 

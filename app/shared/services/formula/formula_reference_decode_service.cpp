@@ -159,7 +159,7 @@ QString FormulaReferenceDecodeService::_decodePrepared(const QString &prepared) 
     if (!rowNumbers.isEmpty()) {
         lines.append(QStringLiteral("Строки:"));
         const auto cells = fixedColumns > 0 ? _titles.loadSideTitleCells(tableId, fixedColumns)
-                                            : QList<TableAxisTitleResolver::TitleCell>();
+                                            : QList<TableTitleCell>();
         for (const int n : rowNumbers) {
             const QString chain = TableAxisTitleResolver::rowTitleFromCells(cells, fixedColumns, fixedRows, n);
             lines.append(QStringLiteral("  стр.") + QString::number(n)
@@ -170,7 +170,7 @@ QString FormulaReferenceDecodeService::_decodePrepared(const QString &prepared) 
     if (!colNumbers.isEmpty()) {
         lines.append(QStringLiteral("Графы:"));
         const auto cells = fixedRows > 0 ? _titles.loadHeaderTitleCells(tableId, fixedRows)
-                                         : QList<TableAxisTitleResolver::TitleCell>();
+                                         : QList<TableTitleCell>();
         for (const int n : colNumbers) {
             const QString chain = TableAxisTitleResolver::colTitleFromCells(cells, fixedRows, n);
             lines.append(QStringLiteral("  гр.") + QString::number(n)

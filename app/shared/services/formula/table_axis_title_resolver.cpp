@@ -6,24 +6,24 @@ const QString TableAxisTitleResolver::kSeparator = QStringLiteral(" -> ");
 
 namespace {
 
-using TitleCell = TableAxisTitleResolver::TitleCell;
+using TableTitleCell = TableTitleCell;
 
-QList<TitleCell> readCells(LocalDatabase &db, const QString &sql, qint64 tableId, int limit)
+QList<TableTitleCell> readCells(LocalDatabase &db, const QString &sql, qint64 tableId, int limit)
 {
-    QList<TitleCell> cells;
+    QList<TableTitleCell> cells;
     for (const SqlRow &row : db.rawQuery(sql, {tableId, limit})) {
-        TitleCell c;
-        c.rowIndex = static_cast<int>(row.toInt("row_index", 0));
-        c.colIndex = static_cast<int>(row.toInt("col_index", 0));
-        c.mergeToRow = static_cast<int>(row.isNull("merge_to_row") ? c.rowIndex : row.toInt("merge_to_row"));
-        c.mergeToCol = static_cast<int>(row.isNull("merge_to_col") ? c.colIndex : row.toInt("merge_to_col"));
+        TableTitleCell c;
+        c.rowIndex = row.toInt("row_index", 0);
+        c.colIndex = row.toInt("col_index", 0);
+        c.mergeToRow = row.isNull("merge_to_row") ? c.rowIndex : row.toInt("merge_to_row");
+        c.mergeToCol = row.isNull("merge_to_col") ? c.colIndex : row.toInt("merge_to_col");
         c.text = row.toString("text");
         cells.append(std::move(c));
     }
     return cells;
 }
 
-bool covers(const TitleCell &c, int row, int col)
+bool covers(const TableTitleCell &c, int row, int col)
 {
     if (c.rowIndex == row && c.colIndex == col)
         return true;
@@ -38,11 +38,11 @@ QString cleanText(QString text)
 }
 
 // Parts along one axis; a block merged across several positions counts once.
-QString chain(const QList<TitleCell> &cells, int positions, const auto &coveringAt)
+QString chain(const QList<TableTitleCell> &cells, int positions, const auto &coveringAt)
 {
     QStringList parts;
     for (int p = 1; p <= positions; ++p) {
-        for (const TitleCell &c : cells) {
+        for (const TableTitleCell &c : cells) {
             if (!coveringAt(c, p))
                 continue;
             const QString text = cleanText(c.text);
@@ -56,7 +56,7 @@ QString chain(const QList<TitleCell> &cells, int positions, const auto &covering
 
 } // namespace
 
-QList<TitleCell> TableAxisTitleResolver::loadSideTitleCells(qint64 tableId, int fixedColumns) const
+QList<TableTitleCell> TableAxisTitleResolver::loadSideTitleCells(qint64 tableId, int fixedColumns) const
 {
     return readCells(_database,
                      QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text FROM table_titles "
@@ -64,7 +64,7 @@ QList<TitleCell> TableAxisTitleResolver::loadSideTitleCells(qint64 tableId, int 
                      tableId, fixedColumns);
 }
 
-QList<TitleCell> TableAxisTitleResolver::loadHeaderTitleCells(qint64 tableId, int fixedRows) const
+QList<TableTitleCell> TableAxisTitleResolver::loadHeaderTitleCells(qint64 tableId, int fixedRows) const
 {
     return readCells(_database,
                      QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text FROM table_titles "
@@ -72,20 +72,20 @@ QList<TitleCell> TableAxisTitleResolver::loadHeaderTitleCells(qint64 tableId, in
                      tableId, fixedRows);
 }
 
-QString TableAxisTitleResolver::rowTitleFromCells(const QList<TitleCell> &sideCells, int fixedColumns, int fixedRows,
+QString TableAxisTitleResolver::rowTitleFromCells(const QList<TableTitleCell> &sideCells, int fixedColumns, int fixedRows,
                                                   int dataRow)
 {
     if (fixedColumns <= 0 || sideCells.isEmpty())
         return {};
     const int g = fixedRows + dataRow;
-    return chain(sideCells, fixedColumns, [g](const TitleCell &c, int col) { return covers(c, g, col); });
+    return chain(sideCells, fixedColumns, [g](const TableTitleCell &c, int col) { return covers(c, g, col); });
 }
 
-QString TableAxisTitleResolver::colTitleFromCells(const QList<TitleCell> &headerCells, int fixedRows, int gridColumn)
+QString TableAxisTitleResolver::colTitleFromCells(const QList<TableTitleCell> &headerCells, int fixedRows, int gridColumn)
 {
     if (fixedRows <= 0 || headerCells.isEmpty())
         return {};
-    return chain(headerCells, fixedRows, [gridColumn](const TitleCell &c, int row) { return covers(c, row, gridColumn); });
+    return chain(headerCells, fixedRows, [gridColumn](const TableTitleCell &c, int row) { return covers(c, row, gridColumn); });
 }
 
 QString TableAxisTitleResolver::resolveRowTitle(int fixedColumns, int fixedRows, int dataRow, qint64 tableId) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/domain/table_title_cell.h"
+
 #include <QList>
 #include <QString>
 
@@ -12,15 +14,6 @@ class TableAxisTitleResolver {
 public:
     static const QString kSeparator;
 
-    // One title cell of a table's header or side area (1-based grid indices).
-    struct TitleCell {
-        int rowIndex = 0;
-        int colIndex = 0;
-        int mergeToRow = 0;
-        int mergeToCol = 0;
-        QString text;
-    };
-
     explicit TableAxisTitleResolver(LocalDatabase &database) : _database(database) {}
 
     // Read afresh on every call; a failing statement throws to the caller.
@@ -29,11 +22,11 @@ public:
 
     // The title cells the two chains read, for callers that resolve many
     // rows or columns of one table in one go.
-    QList<TitleCell> loadSideTitleCells(qint64 tableId, int fixedColumns) const;
-    QList<TitleCell> loadHeaderTitleCells(qint64 tableId, int fixedRows) const;
+    QList<TableTitleCell> loadSideTitleCells(qint64 tableId, int fixedColumns) const;
+    QList<TableTitleCell> loadHeaderTitleCells(qint64 tableId, int fixedRows) const;
     // Chains over cells loaded by the two functions above.
-    static QString rowTitleFromCells(const QList<TitleCell> &sideCells, int fixedColumns, int fixedRows, int dataRow);
-    static QString colTitleFromCells(const QList<TitleCell> &headerCells, int fixedRows, int gridColumn);
+    static QString rowTitleFromCells(const QList<TableTitleCell> &sideCells, int fixedColumns, int fixedRows, int dataRow);
+    static QString colTitleFromCells(const QList<TableTitleCell> &headerCells, int fixedRows, int gridColumn);
 
 private:
     LocalDatabase &_database;

@@ -3,9 +3,10 @@
 #include <QString>
 
 // One title cell of a table's header or side area (a row of `table_titles`):
-// the anchor and the last row and column of its merged block, 1-based grid
-// indices.
-struct TableTitleRecord {
+// the anchor of its block and the last row and column the block is merged
+// to, 1-based grid indices, with its text and look. The catalogue, the .frs
+// files, the Excel export and the title chains all read cells in this form.
+struct TableTitleCell {
     qint64 tableId = 0;
     qint64 rowIndex = 0;
     qint64 colIndex = 0;
@@ -21,5 +22,5 @@ struct TableTitleRecord {
     qint64 indent = 0;
     QString text;
 
-    bool operator==(const TableTitleRecord &) const = default;
+    bool operator==(const TableTitleCell &) const = default;
 };
