@@ -40,9 +40,8 @@ bool filled(int r, int c, int t)
     return (r * 7 + c * 3 + t) % 10 < 3;
 }
 
-// The print section over the remote store, reading a table's bundle through
-// the three calls the store makes for it (layout, values, names), each one
-// request, so the requests of a check can be counted.
+// The print section over the remote store, counting the requests of a check
+// (a table read alone costs three: layout, values, names).
 class CountingRemoteStore : public FormDataPrintStore {
 public:
     explicit CountingRemoteStore(OrvantaApiClient &client) : _remote(client) {}
@@ -90,6 +89,18 @@ public:
     std::optional<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntry(qint64 s, qint64 t, int y) override
     {
         return _remote.loadSummaryTableFormulaBundleEntry(s, t, y);
+    }
+    // One request per slice of at most 500 tables, as the store sends them.
+    QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 h, const QList<qint64> &t, int y) override
+    {
+        requests += (t.size() + 499) / 500;
+        return _remote.loadTableFormulaBundleEntries(h, t, y);
+    }
+    QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 s, const QList<qint64> &t,
+                                                                        int y) override
+    {
+        requests += (t.size() + 499) / 500;
+        return _remote.loadSummaryTableFormulaBundleEntries(s, t, y);
     }
     long requests = 0;
 

@@ -81,6 +81,10 @@ TEST_F(FormDataEntryRoutesTest, RightsTable)
         {"recalculate form", "POST", f + "/recalculate", "", 401, 403, 200, 403, 200},
         {"calculated table", "POST", s + "/recalculate-calculated", "{}", 401, 403, 200, 403, 200},
         {"calculated form", "POST", f + "/recalculate-calculated", R"({"roundResults": true})", 401, 403, 200, 403, 200},
+        {"figures of many tables", "POST", "/api/v1/form-data-entry/formula-bundles",
+         R"({"hospitalId": )" + org() + R"(, "tableIds": [)" + table() + "]}", 401, 403, 200, 403, 200},
+        {"summary figures of many tables", "POST", summary() + "/formula-bundles", R"({"tableIds": [)" + table() + "]}",
+         401, 403, 200, 403, 200},
         {"merge titles", "POST", t + "/titles/merge", R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 4})",
          401, 403, 403, 200, 200},
     };
@@ -101,6 +105,10 @@ TEST_F(FormDataEntryRoutesTest, RightsTable)
 
 TEST_F(FormDataEntryRoutesTest, InputErrorsAndTheirOrder)
 {
+    std::string manyIds = "[";
+    for (int i = 1; i <= 501; ++i)
+        manyIds += (i > 1 ? "," : "") + std::to_string(i);
+    manyIds += "]";
     const std::string t = "/api/v1/form-data-entry/tables/" + table();
     const std::string s = summary() + "/tables/" + table();
     const auto &m = callers.manager;
@@ -157,6 +165,21 @@ TEST_F(FormDataEntryRoutesTest, InputErrorsAndTheirOrder)
          R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 2147483647, "mergeToCol": 4})", 400, ""},
         {"merge with an ill-typed size", "POST", t + "/titles/merge", m,
          R"({"rowIndex": 1, "colIndex": 3, "mergeToRow": 1, "mergeToCol": 4, "fontSize": "12"})", 400, ""},
+        {"figures without an organisation", "POST", "/api/v1/form-data-entry/formula-bundles", m,
+         R"({"tableIds": [1]})", 400, R"({"error": "Поле hospitalId обязательно"})"},
+        {"figures of an organisation named as text", "POST", "/api/v1/form-data-entry/formula-bundles", m,
+         R"({"hospitalId": ")" + org() + R"(", "tableIds": [1]})", 400, R"({"error": "Поле hospitalId обязательно"})"},
+        {"figures of ill-typed tables", "POST", "/api/v1/form-data-entry/formula-bundles", m,
+         R"({"hospitalId": )" + org() + R"(, "tableIds": ["1"]})", 400, ""},
+        {"figures of too many tables", "POST", "/api/v1/form-data-entry/formula-bundles", m,
+         R"({"hospitalId": )" + org() + R"(, "tableIds": )" + manyIds + "}", 400,
+         R"({"error": "Не больше 500 таблиц за один запрос"})"},
+        {"figures of no table", "POST", "/api/v1/form-data-entry/formula-bundles", m,
+         R"({"hospitalId": )" + org() + R"(, "tableIds": [999999]})", 200, R"({"bundles": []})"},
+        {"summary figures of a bad report id", "POST", "/api/v1/form-data-entry/summary-reports/x/formula-bundles", m,
+         R"({"tableIds": [1]})", 400, R"({"error": "Некорректный идентификатор сводного отчёта"})"},
+        {"summary figures of too many tables", "POST", summary() + "/formula-bundles", m,
+         R"({"tableIds": )" + manyIds + "}", 400, R"({"error": "Не больше 500 таблиц за один запрос"})"},
     });
 }
 

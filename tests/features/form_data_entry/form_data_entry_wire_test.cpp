@@ -110,6 +110,36 @@ TEST(FormDataEntryWire, ChangesBody)
               (QList<CellValueChange>{{1, 2, 3.0}}));
 }
 
+TEST(FormDataEntryWire, FormulaBundlesRoundTripAndMalformedAnswersFail)
+{
+    TableFormulaBundleEntry entry;
+    entry.bundleKey = QStringLiteral("Ф11|1000");
+    entry.bundle.layout = TableFormulaLayout{2, 7, 9, true};
+    entry.bundle.values = {{QStringLiteral("4_6"), 2.5}, {QStringLiteral("bad"), 1}};
+    const Json wire = tableFormulaBundleEntriesToJson({entry});
+    EXPECT_EQ(wire.dump(), R"({"bundles":[{"bundleKey":"Ф11|1000","fixedRows":2,"totalColumns":7,"totalRows":9,)"
+                           R"("floatType":true,"cells":[4,6,2.5]}]})");
+    entry.bundle.values.remove(QStringLiteral("bad"));
+    EXPECT_EQ(tableFormulaBundleEntriesFromJson(wire), QList<TableFormulaBundleEntry>{entry});
+    EXPECT_TRUE(tableFormulaBundleEntriesFromJson(j(R"({"bundles":[]})")).isEmpty());
+    EXPECT_EQ(formulaBundlesRequestBody({3, 4}, 7).dump(), R"({"hospitalId":7,"tableIds":[3,4]})");
+    EXPECT_EQ(formulaBundlesRequestBody({3}, std::nullopt).dump(), R"({"tableIds":[3]})");
+
+    // Part of a table's figures would make the check report wrong lines.
+    const char *malformed[] = {
+        R"({})",
+        R"({"bundles":[1]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,6]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,"6",1]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4.5,6,1]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,6,null]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"cells":[]}]})",
+        R"({"bundles":[{"fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[]}]})",
+    };
+    for (const char *text : malformed)
+        EXPECT_THROW(tableFormulaBundleEntriesFromJson(j(text)), AppError) << text;
+}
+
 TEST(FormDataEntryWire, FillContextAndNavigation)
 {
     const FormTableFillContext bare = formTableFillContextFromJson(j("{}"));

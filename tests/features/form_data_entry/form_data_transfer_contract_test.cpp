@@ -76,18 +76,24 @@ TEST_P(FormDataTransferContractTest, OrganisationImportAndExport)
     // nothing is cleared and nothing stored (a wrong file loses no figures).
     const qint64 clinic = ids().orgNorthClinic;
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF11_2000, kYear);
-    section().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф99")}, decodeBytes(exported), false, kYear);
+    EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф99")}, decodeBytes(exported), false,
+                                                  kYear),
+              0);
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
-    section().importHospitalFromOvtText(false, clinic, {}, decodeBytes(exported), false, kYear + 1);
+    EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {}, decodeBytes(exported), false, kYear + 1), 0);
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
     // Only Ф11 chosen, the clear not limited: the whole year is cleared first.
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF99_1000, kYear);
-    section().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф11")}, decodeBytes(exported), false, kYear);
+    EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф11")}, decodeBytes(exported), false,
+                                                  kYear),
+              2);
     EXPECT_TRUE(store().loadCellValues(clinic, ids().tableF99_1000, kYear).isEmpty());
     store().clearCellValuesForHospital(clinic, kYear);
     // With the limit on and a name that matches no form: nothing cleared, nothing stored.
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF11_2000, kYear);
-    section().importHospitalFromOvtText(true, clinic, {QStringLiteral("НЕТ")}, decodeBytes(exported), false, kYear);
+    EXPECT_EQ(section().importHospitalFromOvtText(true, clinic, {QStringLiteral("НЕТ")}, decodeBytes(exported), false,
+                                                  kYear),
+              0);
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
     // Everything.
     section().importHospitalFromOvtText(false, clinic, {}, decodeBytes(exported), false, kYear);

@@ -210,6 +210,49 @@ TEST(FormTableExcelImport, FailuresAndSkippedTextCells)
     EXPECT_EQ(formTableExcelImportNotice(read), QStringLiteral("Загружено значений: 2. Пропущено ячеек с текстом: 1 (первая — B2)"));
 }
 
+TEST(FormTableExcelImport, TruthErrorAndDateCellsAreNoFigures)
+{
+    FormTableLayoutForEntry layout;
+    layout.fixedColumns = 1;
+    layout.fixedRows = 1;
+    layout.totalColumns = 4;
+    layout.totalRows = 3;
+    // A workbook as another program writes it: a truth value, an error value,
+    // a date, a formula's text, a number without a type and one typed "n".
+    const QByteArray sheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="2"><c r="B2" t="b"><v>1</v></c><c r="C2" t="e"><v>#DIV/0!</v></c><c r="D2" t="d"><v>2025-01-31</v></c></row>
+<row r="3"><c r="B3" t="str"><f>"12,5"</f><v>12,5</v></c><c r="C3"><v>4</v></c><c r="D3" t="n"><v>2.5E-1</v></c></row>
+</sheetData></worksheet>)";
+    const QByteArray workbook = R"(<?xml version="1.0" encoding="UTF-8"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<sheets><sheet name="Ф11" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+    const QByteArray rels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"
+ Target="worksheets/sheet1.xml"/></Relationships>)";
+    const QByteArray bytes = buildZipBytes({{QStringLiteral("xl/workbook.xml"), workbook},
+                                            {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                                            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+    const XlsxWorkbookReader reader(bytes);
+    ASSERT_EQ(reader.sheets().size(), 1);
+    const XlsxWorkbookReader::Sheet &read = reader.sheets()[0];
+    using Kind = XlsxWorkbookReader::CellKind;
+    EXPECT_EQ(read.kind(1, 1), Kind::boolean);
+    EXPECT_EQ(read.kind(1, 2), Kind::error);
+    EXPECT_EQ(read.kind(1, 3), Kind::date);
+    EXPECT_EQ(read.kind(2, 1), Kind::text);
+    EXPECT_EQ(read.kind(2, 2), Kind::number);
+    EXPECT_EQ(read.kind(2, 3), Kind::number);
+
+    const auto result = importFormTableFromXlsxBytes(bytes, QStringLiteral("Ф1"), layout, QStringLiteral("1"));
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.values, (CellValueMap{{QStringLiteral("3_4"), 12.5}, {QStringLiteral("4_4"), 4.0},
+                                           {QStringLiteral("5_4"), 0.25}}));
+    EXPECT_EQ(result.skippedCells, 0);
+}
+
 TEST(FormTransferTargets, GroupLeavesIncomingUnitsAndSafePaths)
 {
     FormDataAdminNode a{1, QStringLiteral("А"), 0, {}};

@@ -1,6 +1,9 @@
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "shared/data/json.h"
 
+#include "core/utils/app_error.h"
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+
 #include <algorithm>
 
 using namespace json;
@@ -295,6 +298,77 @@ Json cellChangesToJsonBody(const QList<CellValueChange> &changes)
     return j;
 }
 
+Json tableFormulaBundleEntriesToJson(const QList<TableFormulaBundleEntry> &entries)
+{
+    Json list = Json::array();
+    for (const TableFormulaBundleEntry &entry : entries) {
+        Json cells = Json::array();
+        cells.get_ref<Json::array_t &>().reserve(std::size_t(entry.bundle.values.size()) * 3);
+        for (auto it = entry.bundle.values.cbegin(); it != entry.bundle.values.cend(); ++it) {
+            const auto key = parseCellValueKey(it.key());
+            if (!key)
+                continue;
+            cells.push_back(key->first);
+            cells.push_back(key->second);
+            cells.push_back(it.value());
+        }
+        Json e = Json::object();
+        e["bundleKey"] = entry.bundleKey;
+        e["fixedRows"] = entry.bundle.layout.fixedRows;
+        e["totalColumns"] = entry.bundle.layout.totalColumns;
+        e["totalRows"] = entry.bundle.layout.totalRows;
+        e["floatType"] = entry.bundle.layout.floatType;
+        e["cells"] = std::move(cells);
+        list.push_back(std::move(e));
+    }
+    Json j = Json::object();
+    j["bundles"] = std::move(list);
+    return j;
+}
+
+QList<TableFormulaBundleEntry> tableFormulaBundleEntriesFromJson(const Json &json)
+{
+    const auto malformed = [] {
+        throw AppError::state(QStringLiteral("Ответ сервера: неверные данные таблиц для контроля"));
+    };
+    QList<TableFormulaBundleEntry> out;
+    const Json *list = strictList(json, "bundles");
+    if (!list)
+        malformed();
+    out.reserve(qsizetype(list->size()));
+    for (const Json &e : *list) {
+        if (!e.is_object())
+            malformed();
+        TableFormulaBundleEntry entry;
+        entry.bundleKey = requiredString(e, "bundleKey");
+        entry.bundle.layout = TableFormulaLayout{int(requiredInt(e, "fixedRows")), int(requiredInt(e, "totalColumns")),
+                                                 int(requiredInt(e, "totalRows")), strictBool(e, "floatType", false)};
+        const Json *cells = strictList(e, "cells");
+        if (!cells || cells->size() % 3 != 0)
+            malformed();
+        entry.bundle.values.reserve(qsizetype(cells->size() / 3));
+        for (std::size_t i = 0; i < cells->size(); i += 3) {
+            const Json &column = (*cells)[i];
+            const Json &row = (*cells)[i + 1];
+            const Json &value = (*cells)[i + 2];
+            if (!column.is_number_integer() || !row.is_number_integer() || !value.is_number())
+                malformed();
+            entry.bundle.values.insert(cellValueKey(column.get<qint64>(), row.get<qint64>()), value.get<double>());
+        }
+        out.append(std::move(entry));
+    }
+    return out;
+}
+
+Json formulaBundlesRequestBody(const QList<qint64> &tableIds, std::optional<qint64> hospitalId)
+{
+    Json j = Json::object();
+    if (hospitalId)
+        j["hospitalId"] = *hospitalId;
+    j["tableIds"] = intListJson(tableIds);
+    return j;
+}
+
 FillPresenceTableMeta fillPresenceTableMetaFromJson(const Json &json)
 {
     FillPresenceTableMeta m;
@@ -571,6 +645,9 @@ QString summaryFormRecalculateCalculated(qint64 s, qint64 f)
 {
     return summary(s) + QStringLiteral("/forms/") + id(f) + QStringLiteral("/recalculate-calculated");
 }
+
+QString formulaBundles() { return kBase + QStringLiteral("/formula-bundles"); }
+QString summaryFormulaBundles(qint64 s) { return summary(s) + QStringLiteral("/formula-bundles"); }
 
 QString reportForms() { return QStringLiteral("/report-forms"); }
 QString reportFormTables(qint64 formId) { return QStringLiteral("/report-forms/") + id(formId) + QStringLiteral("/tables"); }

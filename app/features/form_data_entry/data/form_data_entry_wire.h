@@ -49,6 +49,18 @@ Json storedCellsToJsonList(const StoredCells &cells);
 QList<CellValueChange> cellChangesFromJsonBody(const Json &body);
 Json cellChangesToJsonBody(const QList<CellValueChange> &changes);
 
+// The bundle entries of many tables: {"bundles": [{"bundleKey", "fixedRows",
+// "totalColumns", "totalRows", "floatType", "cells"}]}, "cells" a flat list
+// of column, row, value triples (tens of thousands of cells per request: a
+// list of objects would cost several times as much to write and read). A
+// malformed entry fails the whole read (state): a check over part of the
+// figures would report wrong violations.
+Json tableFormulaBundleEntriesToJson(const QList<TableFormulaBundleEntry> &entries);
+QList<TableFormulaBundleEntry> tableFormulaBundleEntriesFromJson(const Json &json);
+// The request body of those reads: {"tableIds": [...]}, with "hospitalId"
+// for an organisation's figures.
+Json formulaBundlesRequestBody(const QList<qint64> &tableIds, std::optional<qint64> hospitalId);
+
 FillPresenceTableMeta fillPresenceTableMetaFromJson(const Json &json);
 Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta);
 
@@ -97,6 +109,8 @@ QString summaryTableRecalculate(qint64 summaryReportId, qint64 tableId);
 QString summaryTableRecalculateCalculated(qint64 summaryReportId, qint64 tableId);
 QString summaryFormRecalculate(qint64 summaryReportId, qint64 formId);
 QString summaryFormRecalculateCalculated(qint64 summaryReportId, qint64 formId);
+QString formulaBundles();
+QString summaryFormulaBundles(qint64 summaryReportId);
 
 // Routes of other groups the remote store reads.
 QString reportForms();

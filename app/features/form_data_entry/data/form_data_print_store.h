@@ -36,4 +36,13 @@ public:
                                                                                int year) = 0;
     virtual std::optional<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntry(qint64 summaryReportId,
                                                                                       qint64 tableId, int year) = 0;
+    // The entries of many tables in one read: each table once, in the order
+    // of its first mention; a table the single read answers with none is
+    // left out. The whole-form checks read this way, so that a check through
+    // the server costs a few requests, not three per table.
+    virtual QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId,
+                                                                         const QList<qint64> &tableIds, int year) = 0;
+    virtual QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,
+                                                                                const QList<qint64> &tableIds,
+                                                                                int year) = 0;
 };

@@ -29,8 +29,10 @@ public:
                                        const QString &text, bool formFieldIsId, int year) = 0;
     // Clears the organisation's year (or only the chosen forms when
     // limitClearToChosenForms and some are chosen), then stores the file's
-    // tables. chosenFormNamesUpper empty: every form.
-    virtual void importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+    // tables. chosenFormNamesUpper empty: every form. Answers how many tables
+    // were stored; 0 when the file has no line to accept (another year, other
+    // forms), and then nothing is cleared either.
+    virtual int importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                            const QSet<QString> &chosenFormNamesUpper, const QString &text,
                                            bool formFieldIsId, int year) = 0;
     // The organisation's stored year as a transfer file with form names

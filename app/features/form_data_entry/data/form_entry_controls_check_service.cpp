@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Steps of the loading part of the progress.
+constexpr int kLoadSteps = 25;
+
+} // namespace
+
 QList<FormTableControlViolation> FormEntryControlsCheckService::run(const Request &request) const
 {
     const auto report = [&](const QString &text, int done, int total) {
@@ -18,18 +25,21 @@ QList<FormTableControlViolation> FormEntryControlsCheckService::run(const Reques
         report(QStringLiteral("Готово"), 1, 1);
         return {};
     }
+    // The tables are read a slice at a time: a few requests through the
+    // server, and still a moving progress bar and a prompt «Прервать».
     OrderedTableFormulaBundles bundles;
     const int n = int(request.tableIds.size());
-    for (int i = 0; i < n; ++i) {
+    const int slice = std::max(1, (n + kLoadSteps - 1) / kLoadSteps);
+    for (int i = 0; i < n; i += slice) {
         throwIfCancelled();
         report(QStringLiteral("Загрузка данных таблиц…"), i, n);
-        const qint64 tableId = request.tableIds[i];
-        const std::optional<TableFormulaBundleEntry> entry =
+        const QList<qint64> ids = request.tableIds.mid(i, slice);
+        const QList<TableFormulaBundleEntry> entries =
             request.summaryReportId
-                ? _repository.loadSummaryTableFormulaBundleEntry(*request.summaryReportId, tableId, request.year)
-                : _repository.loadTableFormulaBundleEntry(request.hospitalId.value_or(0), tableId, request.year);
-        if (entry)
-            bundles.insert(entry->bundleKey, entry->bundle);
+                ? _repository.loadSummaryTableFormulaBundleEntries(*request.summaryReportId, ids, request.year)
+                : _repository.loadTableFormulaBundleEntries(request.hospitalId.value_or(0), ids, request.year);
+        for (const TableFormulaBundleEntry &entry : entries)
+            bundles.insert(entry.bundleKey, entry.bundle);
     }
     throwIfCancelled();
     if (bundles.isEmpty()) {

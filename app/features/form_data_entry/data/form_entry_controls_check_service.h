@@ -17,8 +17,9 @@ public:
 // Checks whole forms against controls that span tables or forms: loads the
 // figures of the tables the rules need (through the form data store, so the
 // same check runs on the local year and through the server) and hands them
-// to the evaluator. Synchronous; the callers run it on a worker. Cancellation
-// takes effect between tables and before the evaluation.
+// to the evaluator. Synchronous; the callers run it on a worker. The tables
+// are read in slices of several at once; cancellation takes effect between
+// slices and before the evaluation.
 class FormEntryControlsCheckService {
 public:
     struct Request {

@@ -6,6 +6,7 @@
 #include "features/form_data_entry/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
+#include "features/form_data_entry/domain/table_formula_bundle_builder.h"
 #include "features/form_data_entry/domain/transfer_file_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
@@ -671,7 +672,7 @@ void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QS
     });
 }
 
-void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+int LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                                              const QSet<QString> &chosenFormNamesUpper,
                                                              const QString &text, bool formFieldIsId, int year)
 {
@@ -686,7 +687,7 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
     // nothing: the organisation's figures are not lost to a wrong file.
     if (cells.order.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка учреждения"));
-        return;
+        return 0;
     }
     QList<qint64> clearedTables;
     const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
@@ -705,6 +706,7 @@ void LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
         for (qint64 id : cells.order)
             replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
     });
+    return int(cells.order.size());
 }
 
 QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
@@ -981,6 +983,83 @@ FilledCellCountsByHospital LocalFormDataEntryRepository::loadFilledCellCountsByH
                                                 {year}))
         out[strictInt(row, "hospital_id")].insert(strictInt(row, "table_id"), strictInt(row, "filled"));
     return out;
+}
+
+namespace {
+
+// Each table once, in the order of its first mention.
+QList<qint64> distinctInOrder(const QList<qint64> &ids)
+{
+    QList<qint64> out;
+    QSet<qint64> seen;
+    for (qint64 id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out.append(id);
+        }
+    return out;
+}
+
+} // namespace
+
+// What the single reads give a bundle (the table's head, its extent, its
+// names and its values) read for all the tables in two statements.
+QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadBundleEntries(const QList<qint64> &tableIds,
+                                                                               const QString &valuesSql,
+                                                                               const QVariantList &valuesArgs)
+{
+    const QList<qint64> ids = distinctInOrder(tableIds);
+    if (ids.isEmpty())
+        return {};
+    const QString idList = jsonIds(ids);
+    QHash<qint64, TableFormulaBundleEntry> byTable;
+    for (const SqlRow &row : _main.rawQuery(
+             QStringLiteral("SELECT ft.id AS id, ft.fixed_rows AS fixed_rows, ft.float_type AS float_type, "
+                            "f.form_name AS form_name, ft.table_name AS table_name, "
+                            "(SELECT COALESCE(MAX(col_index), 0) FROM table_columns WHERE table_id = ft.id) AS mc, "
+                            "(SELECT COALESCE(MAX(row_index), 0) FROM table_rows WHERE table_id = ft.id) AS mr "
+                            "FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE ft.id IN ")
+                 + kInIds,
+             {idList})) {
+        TableFormulaBundleEntry entry;
+        entry.bundle.layout = TableFormulaLayout{int(strictInt(row, "fixed_rows")), int(strictInt(row, "mc")),
+                                                 int(strictInt(row, "mr")), strictInt(row, "float_type") != 0};
+        entry.bundleKey = tableFormulaBundleKey(strictText(row, "form_name").trimmed(),
+                                                strictText(row, "table_name").trimmed());
+        byTable.insert(strictInt(row, "id"), std::move(entry));
+    }
+    QVariantList args = valuesArgs;
+    args.append(idList);
+    for (const SqlRow &row : _userData.rawQuery(valuesSql + kInIds, args)) {
+        const auto it = byTable.find(strictInt(row, "table_id"));
+        if (it != byTable.end())
+            it->bundle.values.insert(cellValueKey(strictInt(row, "column"), strictInt(row, "row")),
+                                     strictNumber(row, "data"));
+    }
+    QList<TableFormulaBundleEntry> out;
+    out.reserve(byTable.size());
+    for (qint64 id : ids)
+        if (const auto it = byTable.constFind(id); it != byTable.cend())
+            out.append(*it);
+    return out;
+}
+
+QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadTableFormulaBundleEntries(
+    qint64 hospitalId, const QList<qint64> &tableIds, int year)
+{
+    return loadBundleEntries(tableIds,
+                             QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM \"data\" WHERE "
+                                            "hospital_id = ? AND year = ? AND table_id IN "),
+                             {hospitalId, year});
+}
+
+QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadSummaryTableFormulaBundleEntries(
+    qint64 summaryReportId, const QList<qint64> &tableIds, int year)
+{
+    return loadBundleEntries(tableIds,
+                             QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM summary_data WHERE "
+                                            "summary_report_id = ? AND report_id = ? AND year = ? AND table_id IN "),
+                             {summaryReportId, 0, year});
 }
 
 // --- Highlight controls and calculation conditions ---------------------------------

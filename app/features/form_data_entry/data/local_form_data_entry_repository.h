@@ -51,7 +51,7 @@ public:
                                           bool formFieldIsId, int year) override;
     void importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
                                bool formFieldIsId, int year) override;
-    void importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+    int importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                    const QSet<QString> &chosenFormNamesUpper, const QString &text,
                                    bool formFieldIsId, int year) override;
     QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
@@ -73,6 +73,11 @@ public:
     QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
     QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
     FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
+    QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,
+                                                                 int year) override;
+    QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,
+                                                                        const QList<qint64> &tableIds,
+                                                                        int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
     std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
@@ -112,6 +117,8 @@ public:
 private:
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
     TransferFileTableResolver tableResolver(bool formFieldIsId);
+    QList<TableFormulaBundleEntry> loadBundleEntries(const QList<qint64> &tableIds, const QString &valuesSql,
+                                                     const QVariantList &valuesArgs);
     void replaceSummaryAggregatesForTables(qint64 summaryReportId, const QList<qint64> &tableIds, int year);
     void replaceCalculatedAggregatesForTables(const std::function<void(const QString &)> &onProgress,
                                               bool roundResults, qint64 summaryReportId,

@@ -10,7 +10,10 @@
 #include "shared/data/form_data_file_codec.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <tuple>
 
@@ -420,7 +423,7 @@ void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const Q
         replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
 }
 
-void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+int RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                                               const QSet<QString> &chosenFormNamesUpper,
                                                               const QString &text, bool formFieldIsId, int year)
 {
@@ -433,7 +436,7 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
         [this](qint64 id) { return loadTableLayout(id); }, resolve);
     // Nothing accepted: nothing cleared, as locally.
     if (cells.order.isEmpty())
-        return;
+        return 0;
     if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
             if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
@@ -443,6 +446,7 @@ void RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToC
     }
     for (qint64 id : cells.order)
         replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+    return int(cells.order.size());
 }
 
 QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
@@ -619,6 +623,54 @@ FilledCellCountsByHospital RemoteFormDataEntryRepository::loadFilledCellCountsBy
         _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}});
     const Json *counts = json::member(answer, "filledByHospital");
     return counts ? filledCellCountsByHospitalFromJson(*counts) : FilledCellCountsByHospital();
+}
+
+namespace {
+
+// The server answers at most this many tables per request; longer lists go in
+// several.
+constexpr qsizetype kBundleTablesPerRequest = 500;
+
+QList<TableFormulaBundleEntry> bundleEntriesInRequests(const QList<qint64> &tableIds,
+                                                       const std::function<Json(const QList<qint64> &)> &post)
+{
+    QList<TableFormulaBundleEntry> out;
+    QSet<qint64> asked;
+    QList<qint64> chunk;
+    const auto send = [&] {
+        if (!chunk.isEmpty())
+            out.append(tableFormulaBundleEntriesFromJson(post(chunk)));
+        chunk.clear();
+    };
+    for (qint64 id : tableIds) {
+        if (asked.contains(id))
+            continue;
+        asked.insert(id);
+        chunk.append(id);
+        if (chunk.size() == kBundleTablesPerRequest)
+            send();
+    }
+    send();
+    return out;
+}
+
+} // namespace
+
+QList<TableFormulaBundleEntry> RemoteFormDataEntryRepository::loadTableFormulaBundleEntries(
+    qint64 hospitalId, const QList<qint64> &tableIds, int)
+{
+    return bundleEntriesInRequests(tableIds, [&](const QList<qint64> &ids) {
+        return _client.postJson(paths::formulaBundles(), formulaBundlesRequestBody(ids, hospitalId));
+    });
+}
+
+QList<TableFormulaBundleEntry> RemoteFormDataEntryRepository::loadSummaryTableFormulaBundleEntries(
+    qint64 summaryReportId, const QList<qint64> &tableIds, int)
+{
+    return bundleEntriesInRequests(tableIds, [&](const QList<qint64> &ids) {
+        return _client.postJson(paths::summaryFormulaBundles(summaryReportId),
+                                formulaBundlesRequestBody(ids, std::nullopt));
+    });
 }
 
 // --- Highlight controls, conditions -------------------------------------------------------

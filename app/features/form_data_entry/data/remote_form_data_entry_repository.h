@@ -53,7 +53,7 @@ public:
                                           bool formFieldIsId, int year) override;
     void importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
                                bool formFieldIsId, int year) override;
-    void importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+    int importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                    const QSet<QString> &chosenFormNamesUpper, const QString &text,
                                    bool formFieldIsId, int year) override;
     QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
@@ -75,6 +75,11 @@ public:
     QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
     QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
     FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
+    QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,
+                                                                 int year) override;
+    QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,
+                                                                        const QList<qint64> &tableIds,
+                                                                        int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
     std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,

@@ -798,10 +798,19 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка учреждения"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            repository->importHospitalFromOvtText(onlyChosen, node.id, chosen, decodeBytes(file.bytes), file.isFormId, y);
-            return [self, node] {
-                if (self)
-                    OrvantaNotice::show(self, QStringLiteral("Данные по %1 загружены из файла").arg(node.title));
+            const int tables = repository->importHospitalFromOvtText(onlyChosen, node.id, chosen,
+                                                                     decodeBytes(file.bytes), file.isFormId, y);
+            return [self, node, tables, y] {
+                if (!self)
+                    return;
+                // A file of another year or of other forms changes nothing;
+                // saying it was loaded would hide that.
+                OrvantaNotice::show(self, tables > 0
+                                              ? QStringLiteral("Данные по %1 загружены из файла").arg(node.title)
+                                              : QStringLiteral("В файле нет подходящих данных за %1 год — данные по %2 "
+                                                               "не изменены")
+                                                    .arg(y)
+                                                    .arg(node.title));
             };
         },
         QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"));

@@ -21,6 +21,9 @@ const QString kHospitalRequired = QStringLiteral("Параметр запрос�
 const QString kNoHospitalAccess = QStringLiteral("Нет доступа к учреждению");
 const QString kNoSummaryAccess = QStringLiteral("Нет доступа к сводному отчёту");
 const QString kTableNotFound = QStringLiteral("Таблица не найдена");
+// A bound on one request's answer; the remote store asks in as many requests.
+constexpr qsizetype kMaxBundleTables = 500;
+const QString kTooManyBundleTables = QStringLiteral("Не больше 500 таблиц за один запрос");
 // Row and column numbers of a title stay below a million, as stored numbers do.
 constexpr qint64 kMaxTitleIndex = 999999;
 
@@ -270,6 +273,39 @@ ApiRouter createFormDataEntryRouter()
         return jsonResponse(cellValuesAnswer(
             formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
     });
+
+    // The figures of many tables at once for the whole-form checks: each
+    // table's bundle with the same reads and rights as its cells.
+    router.post("/form-data-entry/formula-bundles", RouteGuard::token, [](ApiRequest &request) {
+        const Json body = readJsonBody(request);
+        const Json *hospital = json::member(body, "hospitalId");
+        if (!hospital || !hospital->is_number_integer())
+            return jsonError(QStringLiteral("Поле hospitalId обязательно"), 400);
+        const QList<qint64> tableIds = json::strictIntList(body, "tableIds");
+        if (tableIds.size() > kMaxBundleTables)
+            return jsonError(kTooManyBundleTables, 400);
+        const qint64 hospitalId = hospital->get<qint64>();
+        if (auto denied = denyIfAdministrationForbidden(request, hospitalId))
+            return *denied;
+        return jsonResponse(tableFormulaBundleEntriesToJson(
+            formDataEntryRepositoryFor(request)->loadTableFormulaBundleEntries(hospitalId, tableIds,
+                                                                               sessionYear(request))));
+    });
+
+    router.post("/form-data-entry/summary-reports/<summaryReportId>/formula-bundles", RouteGuard::token,
+                [](ApiRequest &request) {
+                    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
+                    if (!summaryReportId)
+                        return jsonError(QStringLiteral("Некорректный идентификатор сводного отчёта"), 400);
+                    const QList<qint64> tableIds = json::strictIntList(readJsonBody(request), "tableIds");
+                    if (tableIds.size() > kMaxBundleTables)
+                        return jsonError(kTooManyBundleTables, 400);
+                    if (auto denied = denyIfSummaryReportForbidden(request, *summaryReportId))
+                        return *denied;
+                    return jsonResponse(tableFormulaBundleEntriesToJson(
+                        formDataEntryRepositoryFor(request)->loadSummaryTableFormulaBundleEntries(
+                            *summaryReportId, tableIds, sessionYear(request))));
+                });
 
     // 10
     router.patch("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {

@@ -27,6 +27,13 @@ QString readFormPrintDocumentXml(const QByteArray &docxBytes)
 QByteArray rewriteFormPrintDocumentXml(const QByteArray &docxBytes,
                                        const std::function<QString(const QString &)> &transform)
 {
+    return rewriteFormPrintDocumentXmlUtf8(
+        docxBytes, [&](const QByteArray &xml) { return transform(QString::fromUtf8(xml)).toUtf8(); });
+}
+
+QByteArray rewriteFormPrintDocumentXmlUtf8(const QByteArray &docxBytes,
+                                           const std::function<QByteArray(const QByteArray &)> &transform)
+{
     QList<std::pair<QString, QByteArray>> entries;
     bool haveDocument = false;
     for (auto &[name, bytes] : readZipEntries(docxBytes)) {
@@ -34,7 +41,7 @@ QByteArray rewriteFormPrintDocumentXml(const QByteArray &docxBytes,
             continue;
         if (name == kDocumentPart) {
             haveDocument = true;
-            entries.append({name, transform(QString::fromUtf8(bytes)).toUtf8()});
+            entries.append({name, transform(bytes)});
         } else {
             entries.append({name, bytes});
         }
@@ -55,8 +62,8 @@ FormPrintDocxFillResult applyFormPrintFillsToDocxBytes(const QByteArray &templat
                                                        const QList<FormPrintWordFill> &fills)
 {
     FormPrintDocxFillResult result;
-    result.bytes = rewriteFormPrintDocumentXml(templateBytes, [&](const QString &xml) {
-        FormPrintXmlFillResult filled = applyFormPrintFillsToDocumentXmlDetailed(xml, fills);
+    result.bytes = rewriteFormPrintDocumentXmlUtf8(templateBytes, [&](const QByteArray &xml) {
+        FormPrintXmlFillBytesResult filled = applyFormPrintFillsToDocumentXmlUtf8(xml, fills);
         result.written = filled.written;
         result.missed = filled.missed;
         result.wordTables = filled.wordTables;

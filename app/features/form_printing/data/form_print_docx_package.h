@@ -22,6 +22,9 @@ QString readFormPrintDocumentXml(const QByteArray &docxBytes);
 // first, the other entries in their order and with their bytes.
 QByteArray rewriteFormPrintDocumentXml(const QByteArray &docxBytes,
                                        const std::function<QString(const QString &)> &transform);
+// The same on the part's UTF-8 bytes, unconverted.
+QByteArray rewriteFormPrintDocumentXmlUtf8(const QByteArray &docxBytes,
+                                           const std::function<QByteArray(const QByteArray &)> &transform);
 
 FormPrintDocxFillResult applyFormPrintFillsToDocxBytes(const QByteArray &templateBytes,
                                                        const QList<FormPrintWordFill> &fills);

@@ -237,8 +237,8 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
         progress(args, QStringLiteral("Заполнение таблиц…"), int(fills.size()));
         const FormPrintStampedFill stamped = [&] {
             FormPrintStampedFill out;
-            out.bytes = rewriteFormPrintDocumentXml(templateBytes, [&](const QString &xml) {
-                FormPrintXmlFillResult filled = applyFormPrintFillsToDocumentXmlDetailed(xml, fills);
+            out.bytes = rewriteFormPrintDocumentXmlUtf8(templateBytes, [&](const QByteArray &xml) {
+                FormPrintXmlFillBytesResult filled = applyFormPrintFillsToDocumentXmlUtf8(xml, fills);
                 out.written = filled.written;
                 out.missed = filled.missed;
                 out.wordTables = filled.wordTables;
@@ -246,8 +246,9 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
                 if (!officialNew)
                     return filled.xml;
                 const QString stamped = insertXmlAfterBodyOpen(
-                    filled.xml, wordParagraphXml(sanitizeOfficeOpenXmlText(stampText(args, _clock()))));
-                return insertXmlBeforeBodyClose(stamped, protocolBlockXml(args, pack));
+                    QString::fromUtf8(filled.xml),
+                    wordParagraphXml(sanitizeOfficeOpenXmlText(stampText(args, _clock()))));
+                return insertXmlBeforeBodyClose(stamped, protocolBlockXml(args, pack)).toUtf8();
             });
             return out;
         }();

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -31,16 +33,108 @@ quint64 cellKey(int t, int r, int c)
     return (quint64(quint32(t)) << 42) ^ (quint64(quint32(r)) << 21) ^ quint64(quint32(c));
 }
 
-bool endsName(QChar ch)
+// The scan and the splice work on the text in either form: UTF-16 for the
+// callers that hold a QString, UTF-8 as the package stores the part (a large
+// template's part is several megabytes, and its conversion both ways cost
+// more than the whole fill). Every name looked at is ASCII.
+bool is(QChar a, char b)
 {
-    return ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char(' ')
-           || ch == QLatin1Char('/') || ch == QLatin1Char('>');
+    return a.unicode() == char16_t(uchar(b));
 }
 
-Scan scanWordTags(QStringView xml, bool locateCells)
+bool is(char a, char b)
 {
-    static const QString openTags[3] = {QStringLiteral("w:tbl"), QStringLiteral("w:tr"), QStringLiteral("w:tc")};
-    static const QString closeTags[3] = {QStringLiteral("/w:tbl>"), QStringLiteral("/w:tr>"), QStringLiteral("/w:tc>")};
+    return a == b;
+}
+
+qsizetype findChar(QStringView text, char c, qsizetype from)
+{
+    return text.indexOf(QLatin1Char(c), from);
+}
+
+qsizetype findChar(QByteArrayView text, char c, qsizetype from)
+{
+    return text.indexOf(c, from);
+}
+
+template <typename View> struct TextOf;
+template <> struct TextOf<QStringView> {
+    using type = QString;
+};
+template <> struct TextOf<QByteArrayView> {
+    using type = QByteArray;
+};
+
+qsizetype findLastAscii(const QString &text, const char *ascii)
+{
+    return text.lastIndexOf(QLatin1String(ascii));
+}
+
+qsizetype findLastAscii(const QByteArray &text, const char *ascii)
+{
+    return text.lastIndexOf(ascii);
+}
+
+void appendAscii(QString &out, const char *ascii)
+{
+    out.append(QLatin1String(ascii));
+}
+
+void appendAscii(QByteArray &out, const char *ascii)
+{
+    out.append(ascii);
+}
+
+template <typename Ch>
+bool endsName(Ch ch)
+{
+    return is(ch, '\t') || is(ch, '\n') || is(ch, '\r') || is(ch, ' ') || is(ch, '/') || is(ch, '>');
+}
+
+// The first place at or after from where the ASCII tag text stands: every
+// tag searched for starts with "<", and a search for one character is far
+// quicker than one for a string (cells are mostly run properties and blanks).
+template <typename View>
+qsizetype findTag(View text, const char *tag, qsizetype from = 0)
+{
+    const qsizetype length = qsizetype(std::strlen(tag));
+    const qsizetype last = text.size() - length;
+    for (qsizetype at = findChar(text, tag[0], from); at >= 0 && at <= last; at = findChar(text, tag[0], at + 1)) {
+        qsizetype i = 1;
+        while (i < length && is(text[at + i], tag[i]))
+            ++i;
+        if (i == length)
+            return at;
+    }
+    return -1;
+}
+
+// Which of "w:tbl", "w:tr", "w:tc" the text after "<" (or after "</")
+// begins with, and its length; -1 for any other name.
+template <typename View>
+int wordTagKind(View rest, qsizetype &length)
+{
+    if (rest.size() < 4 || !is(rest[0], 'w') || !is(rest[1], ':') || !is(rest[2], 't'))
+        return -1;
+    const auto third = rest[3];
+    if (is(third, 'r')) {
+        length = 4;
+        return Tr;
+    }
+    if (is(third, 'c')) {
+        length = 4;
+        return Tc;
+    }
+    if (is(third, 'b') && rest.size() >= 5 && is(rest[4], 'l')) {
+        length = 5;
+        return Tbl;
+    }
+    return -1;
+}
+
+template <typename View>
+Scan scanWordTags(View xml, bool locateCells)
+{
     Scan scan;
     struct Open {
         Kind kind;
@@ -63,22 +157,18 @@ Scan scanWordTags(QStringView xml, bool locateCells)
     int topTables = 0;
     const qsizetype n = xml.size();
     qsizetype pos = 0;
-    while ((pos = xml.indexOf(QLatin1Char('<'), pos)) >= 0) {
+    while ((pos = findChar(xml, '<', pos)) >= 0) {
         if (pos + 1 >= n)
             break;
-        const QStringView rest = xml.mid(pos + 1);
-        if (rest.front() == QLatin1Char('/')) {
-            int kind = -1;
-            for (int k = 0; k < 3; ++k)
-                if (rest.startsWith(closeTags[k])) {
-                    kind = k;
-                    break;
-                }
-            if (kind < 0) {
+        const View rest = xml.sliced(pos + 1);
+        if (is(rest.front(), '/')) {
+            qsizetype length = 0;
+            const int kind = wordTagKind(rest.sliced(1), length);
+            if (kind < 0 || rest.size() <= 1 + length || !is(rest[1 + length], '>')) {
                 ++pos;
                 continue;
             }
-            const qsizetype end = pos + 1 + closeTags[kind].size();
+            const qsizetype end = pos + 3 + length;
             // The innermost open element of this kind; what was opened inside
             // it and is still open never closed.
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
@@ -91,22 +181,18 @@ Scan scanWordTags(QStringView xml, bool locateCells)
             pos = end;
             continue;
         }
-        int kind = -1;
-        for (int k = 0; k < 3; ++k) {
-            const qsizetype after = pos + 1 + openTags[k].size();
-            if (after < n && rest.startsWith(openTags[k]) && endsName(xml.at(after))) {
-                kind = k;
-                break;
-            }
-        }
+        qsizetype length = 0;
+        int kind = wordTagKind(rest, length);
+        if (kind >= 0 && (pos + 1 + length >= n || !endsName(xml.at(pos + 1 + length))))
+            kind = -1;
         if (kind < 0) {
             ++pos;
             continue;
         }
-        const qsizetype gt = xml.indexOf(QLatin1Char('>'), pos);
+        const qsizetype gt = findChar(xml, '>', pos);
         if (gt < 0)
             break;
-        const bool empty = xml.at(gt - 1) == QLatin1Char('/');
+        const bool empty = is(xml.at(gt - 1), '/');
         Open open{Kind(kind), scan.ranges[kind].size(), false, false, 0, 0, 0, -1};
         scan.ranges[kind].append({pos, empty ? gt + 1 : -1});
         if (locateCells) {
@@ -168,32 +254,63 @@ QString shortenForDisplay(const QString &text)
     return t;
 }
 
+// A cell's new text in pieces of the original (its opening tag and the first
+// cell and run properties) around the written value, appended to the result
+// directly instead of being built cell by cell first.
+template <typename View>
+struct CellRewrite {
+    View head;      // the whole cell when it is left as it was
+    View cellProps;
+    View runProps;
+    typename TextOf<View>::type escaped;
+    bool wrap = false;
+
+    qsizetype size() const
+    {
+        return head.size() + (wrap ? cellProps.size() + runProps.size() + escaped.size() + 64 : 0);
+    }
+    void appendTo(typename TextOf<View>::type &out) const
+    {
+        out.append(head);
+        if (!wrap)
+            return;
+        out.append(cellProps);
+        appendAscii(out, "<w:p><w:r>");
+        out.append(runProps);
+        appendAscii(out, "<w:t xml:space=\"preserve\">");
+        out.append(escaped);
+        appendAscii(out, "</w:t></w:r></w:p></w:tc>");
+    }
+};
+
+template <typename View>
 struct Replacement {
     qsizetype start;
     qsizetype end;
-    QString text;
+    CellRewrite<View> text;
     int t, r, c;
     QString value;
 };
 
-QString spliceXmlRanges(const QString &xml, QList<Replacement> &accepted)
+template <typename View>
+typename TextOf<View>::type spliceXmlRanges(View xml, QList<Replacement<View>> &accepted)
 {
     std::sort(accepted.begin(), accepted.end(),
-              [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
-    QString out;
+              [](const Replacement<View> &a, const Replacement<View> &b) { return a.start < b.start; });
+    typename TextOf<View>::type out;
     qsizetype total = xml.size();
     for (const auto &r : accepted)
         total += r.text.size() - (r.end - r.start);
     out.reserve(std::max<qsizetype>(total, 0));
     qsizetype pos = 0;
-    for (const Replacement &r : accepted) {
+    for (const Replacement<View> &r : accepted) {
         if (r.start < pos)
             continue;
-        out.append(QStringView(xml).mid(pos, r.start - pos));
-        out.append(r.text);
+        out.append(xml.sliced(pos, r.start - pos));
+        r.text.appendTo(out);
         pos = r.end;
     }
-    out.append(QStringView(xml).mid(pos));
+    out.append(xml.sliced(pos));
     return out;
 }
 
@@ -218,7 +335,7 @@ QString FormPrintMissedCell::label() const
 
 QList<XmlTagRange> findXmlTagRanges(const QString &xml, const QString &tag)
 {
-    const Scan scan = scanWordTags(xml, false);
+    const Scan scan = scanWordTags(QStringView(xml), false);
     if (tag == QLatin1String("tbl"))
         return scan.ranges[Tbl];
     if (tag == QLatin1String("tr"))
@@ -254,83 +371,125 @@ bool isWordChar(QChar ch)
     return ch.isLetterOrNumber() || ch == QLatin1Char('_');
 }
 
+// A byte of a multi-byte character counts as a letter, as nearly every
+// character beyond ASCII in a name would.
+bool isWordChar(char ch)
+{
+    const uchar u = uchar(ch);
+    return u >= 0x80 || std::isalnum(u) || ch == '_';
+}
+
 // The first cell-properties element: "<w:tcPr" up to the first "</w:tcPr>"
 // after it, or a self-closed "<w:tcPr …/>".
-QStringView firstCellProperties(QStringView content)
+template <typename View>
+View firstCellProperties(View content)
 {
-    static const QString open = QStringLiteral("<w:tcPr");
-    static const QString close = QStringLiteral("</w:tcPr>");
+    static const char open[] = "<w:tcPr";
+    static const char close[] = "</w:tcPr>";
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = content.indexOf(open, from);
+        const qsizetype at = findTag(content, open, from);
         if (at < 0)
             return {};
-        const qsizetype end = content.indexOf(close, at);
+        const qsizetype end = findTag(content, close, at);
         if (end >= 0)
-            return content.mid(at, end + close.size() - at);
-        const qsizetype after = at + open.size();
+            return content.sliced(at, end + qsizetype(sizeof close - 1) - at);
+        const qsizetype after = at + qsizetype(sizeof open - 1);
         if (after >= content.size() || !isWordChar(content.at(after))) {
-            const qsizetype gt = content.indexOf(QLatin1Char('>'), after);
-            if (gt > at && content.at(gt - 1) == QLatin1Char('/'))
-                return content.mid(at, gt + 1 - at);
+            const qsizetype gt = findChar(content, '>', after);
+            if (gt > at && is(content.at(gt - 1), '/'))
+                return content.sliced(at, gt + 1 - at);
         }
         from = after;
     }
 }
 
 // The first run-properties element "<w:rPr" … "</w:rPr>".
-QStringView firstRunProperties(QStringView content)
+template <typename View>
+View firstRunProperties(View content)
 {
-    static const QString open = QStringLiteral("<w:rPr");
-    static const QString close = QStringLiteral("</w:rPr>");
-    const qsizetype at = content.indexOf(open);
+    static const char open[] = "<w:rPr";
+    static const char close[] = "</w:rPr>";
+    const qsizetype at = findTag(content, open);
     if (at < 0)
         return {};
-    const qsizetype end = content.indexOf(close, at);
+    const qsizetype end = findTag(content, close, at);
     if (end < 0)
         return {};
-    return content.mid(at, end + close.size() - at);
+    return content.sliced(at, end + qsizetype(sizeof close - 1) - at);
 }
 
-QString replaceCellText(QStringView cellXml, const QString &text)
+// The escaped value as the text form holds it.
+QString escapedIn(QStringView, const QString &value)
 {
-    const qsizetype openEnd = cellXml.indexOf(QLatin1Char('>'));
-    const qsizetype closeAt = cellXml.lastIndexOf(QStringLiteral("</w:tc>"));
+    return escapeWordXml(value);
+}
+
+QByteArray escapedIn(QByteArrayView, const QString &value)
+{
+    return escapeWordXml(value).toUtf8();
+}
+
+template <typename View>
+CellRewrite<View> rewriteCell(View cellXml, const QString &text)
+{
+    static const char cellClose[] = "</w:tc>";
+    const qsizetype closeLength = qsizetype(sizeof cellClose - 1);
+    CellRewrite<View> out;
+    out.head = cellXml;
+    const qsizetype openEnd = findChar(cellXml, '>', 0);
+    // A located cell ends with its closing tag.
+    qsizetype closeAt = -1;
+    if (cellXml.size() >= closeLength && findTag(cellXml.sliced(cellXml.size() - closeLength), cellClose) == 0)
+        closeAt = cellXml.size() - closeLength;
+    else
+        for (qsizetype at = findTag(cellXml, cellClose); at >= 0; at = findTag(cellXml, cellClose, at + 1))
+            closeAt = at;
     if (openEnd < 0 || closeAt < 0 || closeAt < openEnd + 1)
-        return cellXml.toString();
-    const QStringView content = cellXml.mid(openEnd + 1, closeAt - openEnd - 1);
-    const QStringView cellProps = firstCellProperties(content);
-    QStringView runProps = firstRunProperties(content);
-    if (runProps.contains(QStringLiteral("<w:p")) || runProps.contains(QStringLiteral("<w:tbl"))
-        || runProps.contains(QStringLiteral("<w:tc")))
-        runProps = {};
-    const QString escaped = escapeWordXml(text);
-    QString out;
-    out.reserve(openEnd + 1 + cellProps.size() + runProps.size() + escaped.size() + 80);
-    out.append(cellXml.left(openEnd + 1));
-    out.append(cellProps);
-    out.append(QStringLiteral("<w:p><w:r>"));
-    out.append(runProps);
-    out.append(QStringLiteral("<w:t xml:space=\"preserve\">"));
-    out.append(escaped);
-    out.append(QStringLiteral("</w:t></w:r></w:p></w:tc>"));
+        return out;
+    const View content = cellXml.sliced(openEnd + 1, closeAt - openEnd - 1);
+    out.head = cellXml.first(openEnd + 1);
+    out.cellProps = firstCellProperties(content);
+    out.runProps = firstRunProperties(content);
+    if (findTag(out.runProps, "<w:p") >= 0 || findTag(out.runProps, "<w:tbl") >= 0 || findTag(out.runProps, "<w:tc") >= 0)
+        out.runProps = {};
+    out.escaped = escapedIn(cellXml, text);
+    out.wrap = true;
     return out;
 }
 
-} // namespace
-
-QString replaceWordTableCellText(const QString &cellXml, const QString &text)
+// The length a range has as UTF-16 text, whichever form it is read in.
+qsizetype utf16Length(QStringView text)
 {
-    return replaceCellText(cellXml, text);
+    return text.size();
 }
 
-FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &xml,
-                                                                const QList<FormPrintWordFill> &fills)
+qsizetype utf16Length(QByteArrayView text)
 {
-    FormPrintXmlFillResult result;
+    qsizetype n = 0;
+    for (const char ch : text) {
+        const uchar u = uchar(ch);
+        if ((u & 0xC0) != 0x80)
+            n += u >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+template <typename View>
+struct FillOutcome {
+    typename TextOf<View>::type xml;
+    int written = 0;
+    int wordTables = 0;
+    QList<FormPrintMissedCell> missedCells;
+};
+
+template <typename View>
+FillOutcome<View> fillDocumentXml(View xml, const QList<FormPrintWordFill> &fills)
+{
+    FillOutcome<View> result;
     if (fills.isEmpty()) {
-        result.xml = xml;
-        result.wordTables = int(findXmlTagRanges(xml, QStringLiteral("tbl")).size());
+        result.xml = typename TextOf<View>::type(xml.data(), xml.size());
+        result.wordTables = int(scanWordTags(xml, false).ranges[Tbl].size());
         return result;
     }
     // A later fill of the same address replaces the text in the first one's place.
@@ -345,7 +504,7 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
     const Scan located = scanWordTags(xml, true);
     result.wordTables = int(located.ranges[Tbl].size());
 
-    QList<Replacement> candidates;
+    QList<Replacement<View>> candidates;
     candidates.reserve(order.size());
     for (const auto &[t, r, c] : order) {
         const QString value = values.value(cellKey(t, r, c));
@@ -354,15 +513,14 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
             result.missedCells.append({t, r, c, QStringLiteral("нет ячейки"), shortenForDisplay(value)});
             continue;
         }
-        if (it->end - it->start > kMaxCellLength) {
+        const View cell = xml.sliced(it->start, it->end - it->start);
+        if (cell.size() > kMaxCellLength && utf16Length(cell) > kMaxCellLength) {
             result.missedCells.append({t, r, c, QStringLiteral("слишком большая"), shortenForDisplay(value)});
             continue;
         }
-        candidates.append({it->start, it->end,
-                           replaceCellText(QStringView(xml).mid(it->start, it->end - it->start), value), t, r, c,
-                           value});
+        candidates.append({it->start, it->end, rewriteCell(cell, value), t, r, c, value});
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Replacement &a, const Replacement &b) {
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Replacement<View> &a, const Replacement<View> &b) {
         const qsizetype la = a.end - a.start;
         const qsizetype lb = b.end - b.start;
         if (la != lb)
@@ -372,8 +530,8 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
     // Accepted ones do not overlap, so ordered by start they are found by a
     // binary search instead of a scan over all of them.
     QMap<qsizetype, qsizetype> acceptedSpans; // start -> end
-    QList<Replacement> accepted;
-    for (Replacement &rep : candidates) {
+    QList<Replacement<View>> accepted;
+    for (Replacement<View> &rep : candidates) {
         if (rep.start >= rep.end)
             continue;
         bool overlaps = false;
@@ -395,14 +553,51 @@ FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &x
     }
     result.written = int(accepted.size());
     result.xml = spliceXmlRanges(xml, accepted);
-    if (!result.xml.contains(QStringLiteral("</w:document>")))
+    // The closing tag stands at the end: searched from there.
+    if (findLastAscii(result.xml, "</w:document>") < 0)
         throw AppError(QStringLiteral("После заполнения шаблон печати повреждён (нет закрытия document)."),
                        AppError::Kind::InvalidArgument);
     std::stable_sort(result.missedCells.begin(), result.missedCells.end(),
                      [](const FormPrintMissedCell &a, const FormPrintMissedCell &b) {
                          return std::tie(a.table, a.row, a.column) < std::tie(b.table, b.row, b.column);
                      });
-    result.missed = int(result.missedCells.size());
+    return result;
+}
+
+} // namespace
+
+QString replaceWordTableCellText(const QString &cellXml, const QString &text)
+{
+    const CellRewrite<QStringView> rewrite = rewriteCell(QStringView(cellXml), text);
+    QString out;
+    out.reserve(rewrite.size());
+    rewrite.appendTo(out);
+    return out;
+}
+
+FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &xml,
+                                                                const QList<FormPrintWordFill> &fills)
+{
+    FillOutcome<QStringView> filled = fillDocumentXml(QStringView(xml), fills);
+    FormPrintXmlFillResult result;
+    result.xml = std::move(filled.xml);
+    result.written = filled.written;
+    result.wordTables = filled.wordTables;
+    result.missed = int(filled.missedCells.size());
+    result.missedCells = std::move(filled.missedCells);
+    return result;
+}
+
+FormPrintXmlFillBytesResult applyFormPrintFillsToDocumentXmlUtf8(const QByteArray &xml,
+                                                                 const QList<FormPrintWordFill> &fills)
+{
+    FillOutcome<QByteArrayView> filled = fillDocumentXml(QByteArrayView(xml), fills);
+    FormPrintXmlFillBytesResult result;
+    result.xml = std::move(filled.xml);
+    result.written = filled.written;
+    result.wordTables = filled.wordTables;
+    result.missed = int(filled.missedCells.size());
+    result.missedCells = std::move(filled.missedCells);
     return result;
 }
 
@@ -422,7 +617,7 @@ int countWordTables(const QString &xml)
 
 std::optional<QString> readWordTableCellText(const QString &xml, int t)
 {
-    const Scan located = scanWordTags(xml, true);
+    const Scan located = scanWordTags(QStringView(xml), true);
     const auto it = located.cells.constFind(cellKey(t, 1, 2));
     if (it == located.cells.constEnd())
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "features/form_printing/domain/form_print_mapping.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -43,6 +44,17 @@ QList<XmlTagRange> findXmlTagRanges(const QString &xml, const QString &tag);
 // closing document tag.
 FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &xml,
                                                                 const QList<FormPrintWordFill> &fills);
+
+// The same fill on the part's UTF-8 text, as the package stores it.
+struct FormPrintXmlFillBytesResult {
+    QByteArray xml;
+    int written = 0;
+    int missed = 0;
+    int wordTables = 0;
+    QList<FormPrintMissedCell> missedCells;
+};
+FormPrintXmlFillBytesResult applyFormPrintFillsToDocumentXmlUtf8(const QByteArray &xml,
+                                                                 const QList<FormPrintWordFill> &fills);
 
 int countWordTables(const QString &xml);
 // Row 1, cell 2 of top-level table t (from 1).

@@ -70,6 +70,11 @@ FormTableExcelImportResult importFormTableFromXlsxBytes(const QByteArray &bytes,
             const auto it = sheet->cells.constFind({row, column});
             if (it == sheet->cells.constEnd())
                 continue;
+            // Truth values, error values and dates are no figures, and no
+            // text the notice should name either.
+            const XlsxWorkbookReader::CellKind kind = sheet->kind(row, column);
+            if (kind != XlsxWorkbookReader::CellKind::text && kind != XlsxWorkbookReader::CellKind::number)
+                continue;
             QString text = it->trimmed();
             text.remove(blanks);
             text.replace(QLatin1Char(','), QLatin1Char('.'));

@@ -196,8 +196,18 @@ XlsxWorkbookReader::XlsxWorkbookReader(const QByteArray &bytes)
                 } else {
                     text = QString::fromUtf8(childNamed(c, "v").text().get());
                 }
-                if (!text.isEmpty())
-                    sheet.cells.insert({r, col}, text);
+                if (text.isEmpty())
+                    continue;
+                sheet.cells.insert({r, col}, text);
+                // No type attribute means a number; "str" is a formula's text.
+                if (type.isEmpty() || type == QStringLiteral("n"))
+                    sheet.kinds.insert({r, col}, CellKind::number);
+                else if (type == QStringLiteral("b"))
+                    sheet.kinds.insert({r, col}, CellKind::boolean);
+                else if (type == QStringLiteral("e"))
+                    sheet.kinds.insert({r, col}, CellKind::error);
+                else if (type == QStringLiteral("d"))
+                    sheet.kinds.insert({r, col}, CellKind::date);
             }
         }
         _sheets.append(sheet);

@@ -11,10 +11,17 @@
 // written text). Styles, formulas and merges are not read.
 class XlsxWorkbookReader {
 public:
+    // What a cell holds by its type attribute: text (shared, inline or a
+    // formula's text), a number, a truth value, an error value or a date.
+    enum class CellKind { text, number, boolean, error, date };
+
     struct Sheet {
         QString name;
         // (row, column) from 0 → text; empty cells are absent.
         QMap<std::pair<int, int>, QString> cells;
+        // The kinds of the cells that are not text.
+        QMap<std::pair<int, int>, CellKind> kinds;
+        CellKind kind(int row, int column) const { return kinds.value({row, column}, CellKind::text); }
         int rowCount() const;
         int columnCount() const;
         QString text(int row, int column) const;

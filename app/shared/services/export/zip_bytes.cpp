@@ -10,6 +10,9 @@
 
 namespace {
 
+// A regular file, read and write for its owner, read for everyone else.
+constexpr zip_uint32_t kEntryMode = 0100644;
+
 AppError zipError(const QString &what, zip_error_t *error)
 {
     return AppError::io(QStringLiteral("ZIP: %1: %2").arg(what, QString::fromUtf8(zip_error_strerror(error))));
@@ -48,20 +51,10 @@ QByteArray buildZipBytes(const QList<std::pair<QString, QByteArray>> &entries)
     }
     zip_error_fini(&error);
     for (const auto &[name, content] : entries) {
-        // libzip frees the copy when it is done with it; an empty entry
-        // gets no buffer at all, since libzip never frees one of length 0.
-        void *copy = nullptr;
-        if (!content.isEmpty()) {
-            copy = std::malloc(size_t(content.size()));
-            if (!copy) {
-                zip_discard(archive);
-                throw AppError::io(QStringLiteral("ZIP: нет памяти"));
-            }
-            std::memcpy(copy, content.constData(), size_t(content.size()));
-        }
-        zip_source_t *src = zip_source_buffer(archive, copy, zip_uint64_t(content.size()), copy ? 1 : 0);
+        // The entries outlive zip_close below, so libzip reads them in place.
+        zip_source_t *src = zip_source_buffer(archive, content.isEmpty() ? nullptr : content.constData(),
+                                              zip_uint64_t(content.size()), 0);
         if (!src) {
-            std::free(copy);
             const QString reason = QString::fromUtf8(zip_strerror(archive));
             zip_discard(archive);
             throw AppError::io(QStringLiteral("ZIP: %1: %2").arg(name, reason));
@@ -74,6 +67,9 @@ QByteArray buildZipBytes(const QList<std::pair<QString, QByteArray>> &entries)
             throw AppError::io(QStringLiteral("ZIP: %1: %2").arg(name, reason));
         }
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+        // An entry made from memory has no file mode; left at 0, unzip makes
+        // files nobody may read. A document's parts are plain files.
+        zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kEntryMode << 16);
     }
     if (zip_close(archive) < 0) {
         const QString reason = QString::fromUtf8(zip_strerror(archive));
