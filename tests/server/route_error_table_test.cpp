@@ -24,6 +24,7 @@ const std::set<std::string> kWithoutJsonBody = {
     "POST /api/v1/auth/refresh",
     "POST /api/v1/auth/logout",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/formula-bundles",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate",
 };
 
