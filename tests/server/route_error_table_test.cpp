@@ -24,7 +24,6 @@ const std::set<std::string> kWithoutJsonBody = {
     "POST /api/v1/auth/refresh",
     "POST /api/v1/auth/logout",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate",
-    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/formula-bundles",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate",
 };
 
@@ -214,6 +213,7 @@ const std::set<std::string> kUnknownIdNotLookedUp = {
     "PATCH /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells",
     "PATCH /api/v1/form-data-entry/tables/<tableId>/cells",
     "PATCH /api/v1/indicators/<id>",
+    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/formula-bundles",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",
     "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate",
