@@ -267,10 +267,5 @@ BENCHMARK(BM_BarePugixmlWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

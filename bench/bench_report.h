@@ -31,6 +31,18 @@ inline void addLoadContext() { benchmark::AddCustomContext("load_average_at_star
 // Call after RunSpecifiedBenchmarks.
 inline void printLoadAtEnd() { std::printf("load_average_at_end: %s\n", loadAverage().c_str()); }
 
+// The whole of a benchmark program's main once its application object
+// exists: the figures between the two load readings.
+inline int runAll(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    addLoadContext();
+    benchmark::RunSpecifiedBenchmarks();
+    printLoadAtEnd();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // ours / bare, with the one-minute load as a counter, on the state.
 inline void setRatio(benchmark::State &state, double ours, double bare)
 {

@@ -224,10 +224,5 @@ BENCHMARK(BM_OvtImport_BareInsertLoop)->Iterations(3)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

@@ -497,10 +497,5 @@ BENCHMARK(BM_PutCellValuesAtScale)->Arg(10000)->Arg(100000)->Arg(1000000)->UseMa
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

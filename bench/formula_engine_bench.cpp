@@ -347,10 +347,5 @@ BENCHMARK(BM_ControlScale_FirstFromKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Ar
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

@@ -268,10 +268,5 @@ BENCHMARK(BM_MatrixBareGroupedReads)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

@@ -219,10 +219,5 @@ int main(int argc, char **argv)
         // The server's log and worker threads end with the process.
         std::_Exit(0);
     }
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

@@ -244,10 +244,5 @@ BENCHMARK(BM_Server)->Arg(1)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benc
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }

@@ -232,10 +232,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     initSqliteForPlatform();
-    benchmark::Initialize(&argc, argv);
-    bench_report::addLoadContext();
-    benchmark::RunSpecifiedBenchmarks();
-    bench_report::printLoadAtEnd();
-    benchmark::Shutdown();
-    return 0;
+    return bench_report::runAll(argc, argv);
 }
