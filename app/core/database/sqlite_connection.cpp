@@ -512,6 +512,14 @@ void SqliteConnection::runScript(const QString &sql)
     }
 }
 
+sqlite3_stmt *SqliteConnection::prepareSingle(const QString &sql, const QString &severalStatements)
+{
+    sqlite3_stmt *stmt = prepareCached(sql);
+    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
+        throw AppError::invalidArgument(QStringLiteral("sql"), severalStatements, sql.simplified());
+    return stmt;
+}
+
 void SqliteConnection::execute(const QString &sql, const QVariantList &args)
 {
     sqlite3_stmt *stmt = prepareCached(sql);
@@ -532,12 +540,9 @@ void SqliteConnection::execute(const QString &sql, const QVariantList &args)
 
 SqlRows SqliteConnection::query(const QString &sql, const QVariantList &args)
 {
-    sqlite3_stmt *stmt = prepareCached(sql);
+    sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Запрос должен быть одним оператором"));
     if (!stmt)
         return {};
-    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
-        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Запрос должен быть одним оператором"),
-                                        sql.simplified());
     ResetGuard guard{stmt};
     bindAll(stmt, args, sql);
     SqlRows rows;
@@ -548,12 +553,9 @@ SqlRows SqliteConnection::query(const QString &sql, const QVariantList &args)
 void SqliteConnection::queryChunks(const QString &sql, const QVariantList &args, qsizetype chunkSize,
                                    const std::function<void(const SqlRows &)> &onChunk)
 {
-    sqlite3_stmt *stmt = prepareCached(sql);
+    sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Запрос должен быть одним оператором"));
     if (!stmt)
         return;
-    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
-        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Запрос должен быть одним оператором"),
-                                        sql.simplified());
     ResetGuard guard{stmt};
     bindAll(stmt, args, sql);
     SqlRows rows;
@@ -563,12 +565,9 @@ void SqliteConnection::queryChunks(const QString &sql, const QVariantList &args,
 void SqliteConnection::queryNumbers(const QString &sql, const QVariantList &args,
                                     const std::function<void(const SqlNumber *values, int count)> &onRow)
 {
-    sqlite3_stmt *stmt = prepareCached(sql);
+    sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Запрос должен быть одним оператором"));
     if (!stmt)
         return;
-    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
-        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Запрос должен быть одним оператором"),
-                                        sql.simplified());
     ResetGuard guard{stmt};
     bindAll(stmt, args, sql);
     const int columnCount = sqlite3_column_count(stmt);
@@ -616,12 +615,9 @@ qint64 SqliteConnection::update(const QString &sql, const QVariantList &args)
 
 qint64 SqliteConnection::batch(const QString &sql, const QList<QVariantList> &argLists)
 {
-    sqlite3_stmt *stmt = prepareCached(sql);
+    sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Пакет должен быть одним оператором"));
     if (!stmt)
         return 0;
-    if (stmt == reinterpret_cast<sqlite3_stmt *>(-1))
-        throw AppError::invalidArgument(QStringLiteral("sql"), QStringLiteral("Пакет должен быть одним оператором"),
-                                        sql.simplified());
     qint64 changed = 0;
     for (const QVariantList &args : argLists) {
         ResetGuard guard{stmt};

@@ -88,6 +88,9 @@ private:
                                                       const SqliteOpenOptions &options);
 
     sqlite3_stmt *prepareCached(const QString &sql);
+    // The cached statement of one SQL statement (nullptr for blank text);
+    // several statements are refused with the given text.
+    sqlite3_stmt *prepareSingle(const QString &sql, const QString &severalStatements);
     void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
     // Steps to the end; returns rows only when wanted.
     void stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows,

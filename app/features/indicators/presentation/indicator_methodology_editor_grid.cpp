@@ -60,6 +60,16 @@ IndicatorMethodologyEditorGrid::IndicatorMethodologyEditorGrid(QWidget *parent)
 
 IndicatorMethodologyEditorGrid::~IndicatorMethodologyEditorGrid()
 {
+    dropWorksheet();
+}
+
+// A widget being destroyed still sends events (hide, leave) through its
+// filters: the filter goes first, so it never sees a half-destroyed sheet.
+void IndicatorMethodologyEditorGrid::dropWorksheet()
+{
+    if (!_grid)
+        return;
+    _grid->removeEventFilter(this);
     delete _grid.data();
 }
 
@@ -160,7 +170,7 @@ void IndicatorMethodologyEditorGrid::rebuild()
         && _grid->options().customRowHeights == options.customRowHeights) {
         _grid->setData(data.get(), rows, columns);
     } else {
-        delete _grid.data();
+        dropWorksheet();
         _grid = new Worksheet(data.get(), _controller.get(), _edit.get(), options, this);
         layout()->addWidget(_grid);
         // The grid's own header bands are hidden; the table's header row and

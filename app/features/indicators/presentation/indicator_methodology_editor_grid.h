@@ -74,6 +74,7 @@ signals:
 
 private:
     void rebuild();
+    void dropWorksheet();
     void onUndoChanged();
 
     MethodologyAxesForDisplay _layout;
