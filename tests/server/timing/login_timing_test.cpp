@@ -48,6 +48,15 @@ TEST(LoginTimingTest, UnknownAndKnownLoginsCostTheSame)
     // is measured in every position of a round (the order rotates), its
     // median compared, and a measurement that misses is taken once more.
     constexpr int kRounds = 24;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers our own code runs several times slower while the
+    // hashing library is not instrumented: the rest of a request weighs far
+    // more than in the real program, so the times only have to be of one
+    // order there. The equal hashing work is checked exactly either way.
+    constexpr double kTolerance = 0.5;
+#else
+    constexpr double kTolerance = 0.10;
+#endif
     const std::string reference = kinds.front().first;
     std::map<std::string, quint64> work;
     std::map<std::string, double> median;
@@ -71,7 +80,7 @@ TEST(LoginTimingTest, UnknownAndKnownLoginsCostTheSame)
             median[name] = values[values.size() / 2];
         }
         for (const auto &[name, body] : kinds)
-            within = within && std::fabs(median[name] / median[reference] - 1.0) <= 0.10;
+            within = within && std::fabs(median[name] / median[reference] - 1.0) <= kTolerance;
         if (within)
             break;
     }
@@ -79,7 +88,7 @@ TEST(LoginTimingTest, UnknownAndKnownLoginsCostTheSame)
         std::printf("%-45s %.2f ms CPU (median), %llu iterations per attempt\n", name.c_str(), median[name] * 1000,
                     static_cast<unsigned long long>(work[name] / kRounds));
         EXPECT_EQ(work[name], work[reference]) << name;
-        EXPECT_NEAR(median[name] / median[reference], 1.0, 0.10) << name;
+        EXPECT_NEAR(median[name] / median[reference], 1.0, kTolerance) << name;
     }
     EXPECT_EQ(work[reference], quint64(kRounds) * 40000);
 }
