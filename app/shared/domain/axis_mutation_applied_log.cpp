@@ -6,49 +6,33 @@ namespace AxisMutationAppliedLog {
 
 namespace {
 
-QString refText(const Json &ref, const char *key)
-{
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    if (!v || v->is_null())
-        return QStringLiteral("null");
-    return v->is_string() ? v->get<QString>() : QString::fromStdString(v->dump());
-}
-
-QString refTrimmed(const Json &ref, const char *key)
-{
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    if (!v || v->is_null())
-        return {};
-    return (v->is_string() ? v->get<QString>() : QString::fromStdString(v->dump())).trimmed();
-}
-
 QString itemHeader(const AxisMutationChangeItem &c)
 {
     const QString sep = QStringLiteral(" · ");
     const QString status = axis_mutation_names::checkStatusName(c.checkStatus);
     switch (c.kind) {
     case AxisMutationChangeKind::control: {
-        QString h = QStringLiteral("control #") + refText(c.ref, "controlId") + sep + refText(c.ref, "field") + sep + status;
+        QString h = QStringLiteral("control #") + axisMutationRefText(c.ref, "controlId") + sep + axisMutationRefText(c.ref, "field") + sep + status;
         if (c.deleteControl)
             h += QStringLiteral(" · DELETE");
         return h;
     }
     case AxisMutationChangeKind::calculationCondition: {
         QStringList parts;
-        if (const QString f = refTrimmed(c.ref, "formName"); !f.isEmpty())
+        if (const QString f = axisMutationRefTrimmed(c.ref, "formName"); !f.isEmpty())
             parts.append(f);
-        if (const QString t = refTrimmed(c.ref, "tableName"); !t.isEmpty())
+        if (const QString t = axisMutationRefTrimmed(c.ref, "tableName"); !t.isEmpty())
             parts.append(t);
-        parts.append(QStringLiteral("стр.") + refText(c.ref, "rowIndex"));
-        parts.append(QStringLiteral("гр.") + refText(c.ref, "columnIndex"));
-        return QStringLiteral("condition · ") + parts.join(sep) + sep + refText(c.ref, "field") + sep + status;
+        parts.append(QStringLiteral("стр.") + axisMutationRefText(c.ref, "rowIndex"));
+        parts.append(QStringLiteral("гр.") + axisMutationRefText(c.ref, "columnIndex"));
+        return QStringLiteral("condition · ") + parts.join(sep) + sep + axisMutationRefText(c.ref, "field") + sep + status;
     }
     case AxisMutationChangeKind::indicatorFormula: {
-        QString path = refTrimmed(c.ref, "indicatorsPath");
+        QString path = axisMutationRefTrimmed(c.ref, "indicatorsPath");
         if (path.isEmpty())
-            path = QStringLiteral("formula #") + refText(c.ref, "formulaId");
-        return QStringLiteral("indicator · ") + path + QStringLiteral(" · стр.") + refText(c.ref, "row")
-            + QStringLiteral(" гр.") + refText(c.ref, "column") + sep + status;
+            path = QStringLiteral("formula #") + axisMutationRefText(c.ref, "formulaId");
+        return QStringLiteral("indicator · ") + path + QStringLiteral(" · стр.") + axisMutationRefText(c.ref, "row")
+            + QStringLiteral(" гр.") + axisMutationRefText(c.ref, "column") + sep + status;
     }
     }
     return status;

@@ -351,3 +351,19 @@ qint64 AxisMutationBatch::countBlocking() const
             ++n;
     return n;
 }
+
+QString axisMutationRefText(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v || v->is_null())
+        return QStringLiteral("null");
+    return v->is_string() ? v->get<QString>() : QString::fromStdString(v->dump());
+}
+
+QString axisMutationRefTrimmed(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v || v->is_null())
+        return {};
+    return (v->is_string() ? v->get<QString>() : QString::fromStdString(v->dump())).trimmed();
+}

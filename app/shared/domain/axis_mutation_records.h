@@ -42,6 +42,12 @@ struct AxisMutationFormulaScanStats {
     bool operator==(const AxisMutationFormulaScanStats &) const = default;
 };
 
+// A field of a change item's reference as the review and the applied log
+// show it: text as it stands, any other value as its JSON, a missing one as
+// "null" (axisMutationRefText) or as nothing (axisMutationRefTrimmed, trimmed).
+QString axisMutationRefText(const Json &ref, const char *key);
+QString axisMutationRefTrimmed(const Json &ref, const char *key);
+
 // The header of a batch (batch.json).
 struct AxisMutationBatchMeta {
     QString id;

@@ -2,40 +2,20 @@
 
 #include <QSet>
 
-namespace {
-
-QString refText(const Json &ref, const char *key)
-{
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    if (!v || v->is_null())
-        return QStringLiteral("null");
-    return v->is_string() ? v->get<QString>() : QString::fromStdString(v->dump());
-}
-
-QString refTrimmed(const Json &ref, const char *key)
-{
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    if (!v || v->is_null())
-        return {};
-    return (v->is_string() ? v->get<QString>() : QString::fromStdString(v->dump())).trimmed();
-}
-
-} // namespace
-
 namespace AxisMutationEntityGrouping {
 
 QString entityKey(const AxisMutationChangeItem &item)
 {
     switch (item.kind) {
     case AxisMutationChangeKind::control:
-        return QStringLiteral("control:") + refText(item.ref, "controlId");
+        return QStringLiteral("control:") + axisMutationRefText(item.ref, "controlId");
     case AxisMutationChangeKind::calculationCondition:
         if (item.ref.is_object() && item.ref.contains("rowid"))
-            return QStringLiteral("cond:") + refText(item.ref, "rowid");
+            return QStringLiteral("cond:") + axisMutationRefText(item.ref, "rowid");
         return QStringLiteral("cond:%1_%2_%3")
-            .arg(refText(item.ref, "tableId"), refText(item.ref, "rowIndex"), refText(item.ref, "columnIndex"));
+            .arg(axisMutationRefText(item.ref, "tableId"), axisMutationRefText(item.ref, "rowIndex"), axisMutationRefText(item.ref, "columnIndex"));
     case AxisMutationChangeKind::indicatorFormula:
-        return QStringLiteral("ind:") + refText(item.ref, "formulaId");
+        return QStringLiteral("ind:") + axisMutationRefText(item.ref, "formulaId");
     }
     return {};
 }
@@ -44,23 +24,23 @@ QString groupTitle(const AxisMutationChangeItem &item)
 {
     switch (item.kind) {
     case AxisMutationChangeKind::control:
-        return QStringLiteral("Контроль #") + refText(item.ref, "controlId");
+        return QStringLiteral("Контроль #") + axisMutationRefText(item.ref, "controlId");
     case AxisMutationChangeKind::calculationCondition: {
         QStringList parts;
-        if (const QString f = refTrimmed(item.ref, "formName"); !f.isEmpty())
+        if (const QString f = axisMutationRefTrimmed(item.ref, "formName"); !f.isEmpty())
             parts.append(f);
-        if (const QString t = refTrimmed(item.ref, "tableName"); !t.isEmpty())
+        if (const QString t = axisMutationRefTrimmed(item.ref, "tableName"); !t.isEmpty())
             parts.append(t);
-        parts.append(QStringLiteral("стр.") + refText(item.ref, "rowIndex"));
-        parts.append(QStringLiteral("гр.") + refText(item.ref, "columnIndex"));
+        parts.append(QStringLiteral("стр.") + axisMutationRefText(item.ref, "rowIndex"));
+        parts.append(QStringLiteral("гр.") + axisMutationRefText(item.ref, "columnIndex"));
         return QStringLiteral("Условие расчёта · ") + parts.join(QStringLiteral(" · "));
     }
     case AxisMutationChangeKind::indicatorFormula: {
-        const QString path = refTrimmed(item.ref, "indicatorsPath");
-        const QString where = QStringLiteral(" · стр.%1 гр.%2").arg(refText(item.ref, "row"), refText(item.ref, "column"));
+        const QString path = axisMutationRefTrimmed(item.ref, "indicatorsPath");
+        const QString where = QStringLiteral(" · стр.%1 гр.%2").arg(axisMutationRefText(item.ref, "row"), axisMutationRefText(item.ref, "column"));
         if (!path.isEmpty())
             return QStringLiteral("Показатель · ") + path + where;
-        return QStringLiteral("Показатель · #") + refText(item.ref, "indicatorsId") + where;
+        return QStringLiteral("Показатель · #") + axisMutationRefText(item.ref, "indicatorsId") + where;
     }
     }
     return {};
