@@ -93,7 +93,7 @@ std::optional<qint64> adjustFormulaPivot(FormulaAxisKind axis, std::optional<qin
     return formulaThrough(axis, pivot, ops, formulaPositions(ops), ops.size());
 }
 
-std::optional<qint64> mapFinalLogicalToBase(FormulaAxisKind axis, qint64 n, const QList<AxisMutationStructureOps> &ops)
+FinalLogicalOrigin traceFinalLogical(FormulaAxisKind axis, qint64 n, const QList<AxisMutationStructureOps> &ops)
 {
     const auto positions = formulaPositions(ops);
     for (qsizetype i = ops.size() - 1; i >= 0; --i) {
@@ -106,7 +106,7 @@ std::optional<qint64> mapFinalLogicalToBase(FormulaAxisKind axis, qint64 n, cons
             if (n >= p + op.count)
                 n -= op.count;
             else if (n >= p)
-                return std::nullopt;
+                return {std::nullopt, i, n - p};
             break;
         case FormulaAxisMutationOp::move: {
             const qint64 d = op.moveDelta;
@@ -127,7 +127,12 @@ std::optional<qint64> mapFinalLogicalToBase(FormulaAxisKind axis, qint64 n, cons
             break;
         }
     }
-    return n;
+    return {n, -1, 0};
+}
+
+std::optional<qint64> mapFinalLogicalToBase(FormulaAxisKind axis, qint64 n, const QList<AxisMutationStructureOps> &ops)
+{
+    return traceFinalLogical(axis, n, ops).base;
 }
 
 } // namespace AxisMutationPivotAdjuster

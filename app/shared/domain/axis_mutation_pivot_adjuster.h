@@ -17,6 +17,15 @@ qint64 adjustSchemaPivot(FormulaAxisKind axis, qint64 pivot, const QList<AxisMut
 // The same for a formula number; only operations with a formula pivot count.
 std::optional<qint64> adjustFormulaPivot(FormulaAxisKind axis, std::optional<qint64> pivot,
                                          const QList<AxisMutationStructureOps> &ops);
+// Where formula number `number` after all ops comes from: its base number,
+// or the insert operation (index in `ops`) and the place within the run it
+// inserted.
+struct FinalLogicalOrigin {
+    std::optional<qint64> base;
+    qsizetype insertedBy = -1;
+    qint64 insertedOffset = 0;
+};
+FinalLogicalOrigin traceFinalLogical(FormulaAxisKind axis, qint64 number, const QList<AxisMutationStructureOps> &ops);
 // The base formula number of formula number `number` after all ops; none
 // for a row or column the ops insert.
 std::optional<qint64> mapFinalLogicalToBase(FormulaAxisKind axis, qint64 number,

@@ -59,39 +59,12 @@ QList<AxisMutationPreviewSlot> plannedAxis(FormulaAxisKind axis, qint64 n, const
 std::optional<QString> plannedTitle(FormulaAxisKind axis, qint64 n, qint64 lines,
                                     const QList<AxisMutationStructureOps> &ops)
 {
-    const auto positions = AxisMutationPivotAdjuster::formulaPositions(ops);
-    for (qsizetype i = ops.size() - 1; i >= 0; --i) {
-        const auto &op = ops[i];
-        if (op.axis != axis || !positions[i])
-            continue;
-        const qint64 p = *positions[i];
-        switch (op.operation) {
-        case FormulaAxisMutationOp::insert:
-            if (n >= p + op.count)
-                n -= op.count;
-            else if (n >= p)
-                return axis == FormulaAxisKind::row ? op.joinedSideTitle(n - p, lines) : op.joinedTopTitle(n - p, lines);
-            break;
-        case FormulaAxisMutationOp::move: {
-            const qint64 d = op.moveDelta;
-            if (d == 0)
-                break;
-            const qint64 t = p + d;
-            if (n == t)
-                n = p;
-            else if (d > 0 && p <= n && n < t)
-                n += 1;
-            else if (d < 0 && t < n && n <= p)
-                n -= 1;
-            break;
-        }
-        case FormulaAxisMutationOp::remove:
-            if (n >= p)
-                n += op.count;
-            break;
-        }
-    }
-    return std::nullopt;
+    const auto origin = AxisMutationPivotAdjuster::traceFinalLogical(axis, n, ops);
+    if (origin.insertedBy < 0)
+        return std::nullopt;
+    const auto &op = ops[origin.insertedBy];
+    return axis == FormulaAxisKind::row ? op.joinedSideTitle(origin.insertedOffset, lines)
+                                        : op.joinedTopTitle(origin.insertedOffset, lines);
 }
 
 } // namespace
