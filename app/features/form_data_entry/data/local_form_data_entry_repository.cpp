@@ -253,12 +253,28 @@ void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChang
 {
     if (changes.isEmpty())
         return;
+    const auto integer = [](qint64 v) { return SqlNumber{SqlNumber::Type::integer, v, 0.0}; };
     _userData.transaction([&](LocalDatabase &tx) {
-        for (const CellValueChange &c : changes) {
-            if (isStorable(c.value))
-                tx.rawInsert(kInsertData, {hospitalId, year, tableId, c.column, c.row, c.value});
-            else
-                tx.rawDelete(kDeleteDataCell, {hospitalId, year, tableId, c.column, c.row});
+        // Runs of stored and of cleared cells in their given order, each one
+        // statement bound straight from the changes: a paste or an import
+        // writes hundreds of thousands of cells here.
+        for (qsizetype start = 0; start < changes.size();) {
+            const bool store = isStorable(changes[start].value);
+            qsizetype end = start + 1;
+            while (end < changes.size() && isStorable(changes[end].value) == store)
+                ++end;
+            tx.executeNumberBatch(store ? kInsertData : kDeleteDataCell, end - start,
+                                  [&](qsizetype i, SqlNumber *v) {
+                                      const CellValueChange &c = changes[start + i];
+                                      v[0] = integer(hospitalId);
+                                      v[1] = integer(year);
+                                      v[2] = integer(tableId);
+                                      v[3] = integer(c.column);
+                                      v[4] = integer(c.row);
+                                      if (store)
+                                          v[5] = SqlNumber{SqlNumber::Type::real, 0, c.value};
+                                  });
+            start = end;
         }
     });
 }
