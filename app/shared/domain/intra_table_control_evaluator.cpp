@@ -880,6 +880,18 @@ public:
             slot = _slot;
             return true;
         }
+        // And many two operands with one operator: what a group of them comes to.
+        if (side.tokens.size() == 3 && side.tokens[1].kind == FlatToken::Kind::op && isOperand(side.tokens[0])
+            && isOperand(side.tokens[2])) {
+            const double a = operand(side.tokens[0]);
+            const double b = operand(side.tokens[2]);
+            slot = _slot;
+            const double r = apply(side.tokens[1].symbol, a, b);
+            if (!std::isfinite(r))
+                return false;
+            result = rounded(r, 2);
+            return true;
+        }
         size_t at = 0;
         const bool ok = group(side.tokens, at, result);
         slot = _slot;
@@ -887,6 +899,12 @@ public:
     }
 
 private:
+    static bool isOperand(const FlatToken &t)
+    {
+        return t.kind == FlatToken::Kind::number || t.kind == FlatToken::Kind::cells;
+    }
+    double operand(const FlatToken &t) { return t.kind == FlatToken::Kind::cells ? sum() : t.number; }
+
     bool group(const std::vector<FlatToken> &tokens, size_t &at, double &result)
     {
         double operands[kMaxFlatOperands + 1];
