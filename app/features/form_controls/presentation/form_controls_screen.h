@@ -12,6 +12,7 @@
 class BulkReplaceInMarkedPanel;
 class CommentAuditPanel;
 class ControlCommentJob;
+class ControlEditor;
 class FormControlsDenseList;
 class FormControlsFilterBar;
 class FormControlsViewModel;
@@ -25,8 +26,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 struct FormControlsReady;
-template <typename T>
-class OrvantaCompactRadioColumn;
 
 // The editor of the year's control rules ("/form-controls"): the filter bar,
 // the dense list, the editor of one control with the decoding of the
@@ -72,42 +71,34 @@ public:
     FormControlsDenseList *denseList() const { return _list; }
     BulkReplaceInMarkedPanel *bulkPanel() const { return _bulk; }
     CommentAuditPanel *auditPanel() const { return _audit; }
-    QPlainTextEdit *leftField() const { return _left; }
-    QPlainTextEdit *rightField() const { return _right; }
-    QPlainTextEdit *cyclField() const { return _cycl; }
-    QLineEdit *commentField() const { return _comment; }
+    ControlEditor *editor() const { return _editor; }
+    QPlainTextEdit *leftField() const;
+    QPlainTextEdit *rightField() const;
+    QPlainTextEdit *cyclField() const;
+    QLineEdit *commentField() const;
     QPushButton *button(const QString &text) const;
-    const QString &relation() const { return _relation; }
+    const QString &relation() const;
     void setRelation(const QString &relation);
     const QList<qint64> &mismatchOrder() const { return _mismatchOrder; }
     const QHash<qint64, QString> &mismatches() const { return _mismatches; }
-    FormulaDecodeBinder *binder() const { return _binder; }
-    FormulaDecodePanel *decodePanel() const { return _decodePanel; }
+    FormulaDecodeBinder *binder() const;
+    FormulaDecodePanel *decodePanel() const;
     QLabel *hintLabel() const { return _hint; }
-    std::optional<QString> hoverPreview() const { return _hoverPreview; }
+    std::optional<QString> hoverPreview() const;
 
 signals:
     // A command finished and showed its notice (or none).
     void commandFinished(const QString &notice);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildReady(QWidget *page);
     void onStateChanged();
-    void sync(const FormControlsReady &state);
-    void registerDecodeFields(const FormControlsReady &state);
     void refreshAdminParts();
     void notice(const QString &text, int ms = 4000);
     void persistOvtExport(const std::optional<QString> &content, const std::optional<QString> &error,
                           const QString &suggestedName, const QString &successText);
     std::optional<QString> contextFormName() const;
     std::optional<QString> contextTableName() const;
-    void computeGeneratedComment(bool showErrors, std::function<void(std::optional<QString>)> done);
-    void prefetchGenerateHoverPreview();
-    void clearGenerateHoverPreview();
-    void applyGeneratedComment(const QString &text);
     void startJob(const QList<struct ControlCommentJobItem> &items, int year, const QString &title,
                   std::function<void(const QList<struct ControlCommentJobResult> &, bool)> done);
 
@@ -120,25 +111,11 @@ private:
     FormControlsDenseList *_list = nullptr;
     BulkReplaceInMarkedPanel *_bulk = nullptr;
     CommentAuditPanel *_audit = nullptr;
-    QPlainTextEdit *_left = nullptr;
-    QPlainTextEdit *_right = nullptr;
-    QPlainTextEdit *_cycl = nullptr;
-    QLineEdit *_comment = nullptr;
-    OrvantaCompactRadioColumn<QString> *_relations = nullptr;
-    QWidget *_editor = nullptr;
-    QPushButton *_generate = nullptr;
-    QList<QPushButton *> _buttons;
-    FormulaDecodeBinder *_binder = nullptr;
-    FormulaDecodePanel *_decodePanel = nullptr;
+    ControlEditor *_editor = nullptr;
     ControlCommentJob *_job = nullptr;
     QProgressDialog *_progress = nullptr;
 
-    QString _relation = QStringLiteral("=");
     ControlReplaceScope _scope = ControlReplaceScope::everywhere;
-    std::optional<QString> _syncKey;
-    std::optional<QString> _hoverPreview;
-    quint64 _hoverToken = 0;
-    bool _commentHadFocus = false;
     QHash<qint64, QString> _mismatches;
     QList<qint64> _mismatchOrder;
     bool _auditRunning = false;
