@@ -324,11 +324,7 @@ QWidget *ControlAiReviewScreen::buildEditorPane()
     _editor = new ControlEditor(_vm->controls(), _services, options, scroll);
     connect(_editor, &ControlEditor::noticeRequested, this, &ControlAiReviewScreen::notice);
     auto *commands = new QHBoxLayout;
-    _editor->addButton(commands, QStringLiteral("Удалить"), [this] { deleteConfirmed(); });
-    _editor->addButton(commands, QStringLiteral("Сохранить"), [this] { save(); });
-    _editor->addButton(commands, QStringLiteral("Нормализовать"), [this] { normalize(); });
-    _editor->addButton(commands, QStringLiteral("Копировать"), [this] { copy(); });
-    _editor->addButton(commands, QStringLiteral("Вставить"), [this] { paste(); });
+    _editor->addEditCommands(commands, [this] { deleteConfirmed(); }, [this] { save(); });
     commands->addStretch(1);
     _editor->addRow(commands);
     scroll->setWidget(_editor);
@@ -345,26 +341,6 @@ QPushButton *ControlAiReviewScreen::button(const QString &text) const
     return nullptr;
 }
 
-QPlainTextEdit *ControlAiReviewScreen::leftField() const
-{
-    return _editor->leftField();
-}
-
-QPlainTextEdit *ControlAiReviewScreen::rightField() const
-{
-    return _editor->rightField();
-}
-
-QPlainTextEdit *ControlAiReviewScreen::cyclField() const
-{
-    return _editor->cyclField();
-}
-
-QLineEdit *ControlAiReviewScreen::commentField() const
-{
-    return _editor->commentField();
-}
-
 void ControlAiReviewScreen::notice(const QString &text)
 {
     if (text.isEmpty())
@@ -379,21 +355,11 @@ int ControlAiReviewScreen::execDialog(QWidget *dialog)
     return static_cast<QDialog *>(dialog)->exec();
 }
 
-bool ControlAiReviewScreen::editorLocked() const
-{
-    return _editor->locked();
-}
-
 std::optional<qint64> ControlAiReviewScreen::editingId() const
 {
     const FormControlsReady *s = _vm->controls()->ready();
     const ControlRecord *r = s ? s->editingRecord() : nullptr;
     return r ? r->id : std::nullopt;
-}
-
-const QString &ControlAiReviewScreen::relation() const
-{
-    return _editor->relation();
 }
 
 void ControlAiReviewScreen::setRelation(const QString &relation)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ai_review/presentation/control_ai_review_view_model.h"
+#include "features/form_controls/presentation/control_editor.h"
 #include "features/form_controls/presentation/form_controls_screen_services.h"
 
 #include <QWidget>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class ControlAiReviewPanes;
-class ControlEditor;
 class FormControlsDenseList;
 class FormControlsFilterBar;
 class QLabel;
@@ -55,17 +55,17 @@ public:
     void openReview(const ControlAiControlReview &review);
     void saveProposal(int index);
 
-    bool editorLocked() const;
-    const QString &relation() const;
+    bool editorLocked() const { return _editor->locked(); }
+    const QString &relation() const { return _editor->relation(); }
     void setRelation(const QString &relation);
 
     // Parts, for tests and the eye.
     QPushButton *button(const QString &text) const;
     ControlEditor *editor() const { return _editor; }
-    QPlainTextEdit *leftField() const;
-    QPlainTextEdit *rightField() const;
-    QPlainTextEdit *cyclField() const;
-    QLineEdit *commentField() const;
+    QPlainTextEdit *leftField() const { return _editor->leftField(); }
+    QPlainTextEdit *rightField() const { return _editor->rightField(); }
+    QPlainTextEdit *cyclField() const { return _editor->cyclField(); }
+    QLineEdit *commentField() const { return _editor->commentField(); }
     QLabel *errorLabel() const { return _error; }
     QWidget *resultContent() const { return _resultContent; }
     FormControlsDenseList *denseList() const { return _list; }

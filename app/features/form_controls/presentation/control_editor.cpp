@@ -130,6 +130,17 @@ QPushButton *ControlEditor::addButton(QBoxLayout *row, const QString &text, std:
     return b;
 }
 
+void ControlEditor::addEditCommands(QBoxLayout *row, std::function<void()> remove, std::function<void()> save, int gap)
+{
+    addButton(row, QStringLiteral("Удалить"), std::move(remove));
+    addButton(row, QStringLiteral("Сохранить"), std::move(save));
+    if (gap > 0)
+        row->addSpacing(gap);
+    addButton(row, QStringLiteral("Нормализовать"), [this] { normalize(); });
+    addButton(row, QStringLiteral("Копировать"), [this] { copy(); });
+    addButton(row, QStringLiteral("Вставить"), [this] { paste(); });
+}
+
 QPushButton *ControlEditor::button(const QString &text) const
 {
     for (QPushButton *b : _buttons)
@@ -162,15 +173,10 @@ QString ControlEditor::cyclText() const
 void ControlEditor::setRelation(const QString &relation)
 {
     _relation = relation;
-    OrvantaCompactRadioColumn<QString>::Config config;
-    config.groupValue = relation;
-    config.options = ControlValidator::allowedRelations();
-    config.labelOf = [](const QString &s) { return s; };
-    config.onChanged = [this](const QString &s) {
+    showControlRelations(_relations, relation, [this](const QString &s) {
         if (!locked())
             setRelation(s);
-    };
-    _relations->setConfig(config);
+    });
 }
 
 void ControlEditor::setExpressions(const QString &left, const QString &right, const QString &cycl,
@@ -254,13 +260,13 @@ void ControlEditor::registerDecodeFields(const FormControlsReady &s)
 std::optional<QString> ControlEditor::contextFormName() const
 {
     const FormControlsReady *s = _viewModel->ready();
-    return s && s->selectedForm() ? std::optional<QString>(s->selectedForm()->formName) : std::nullopt;
+    return s ? s->selectedFormName() : std::nullopt;
 }
 
 std::optional<QString> ControlEditor::contextTableName() const
 {
     const FormControlsReady *s = _viewModel->ready();
-    return s && s->selectedTable() ? std::optional<QString>(s->selectedTable()->tableName) : std::nullopt;
+    return s ? s->selectedTableName() : std::nullopt;
 }
 
 // ---- commands ------------------------------------------------------------
@@ -405,14 +411,7 @@ void ControlEditor::clearPreview()
 
 bool ControlEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_binder && event->type() == QEvent::FocusIn) {
-        const QString name = watched == _left ? QStringLiteral("left")
-            : watched == _right               ? QStringLiteral("right")
-            : watched == _cycl                ? QStringLiteral("cycl")
-                                              : QString();
-        if (!name.isEmpty() && _binder->activeField() != name)
-            _binder->activateField(name);
-    }
+    activateFocusedFormulaField(_binder, watched, event, _left, _right, _cycl);
     if (watched == _generate) {
         if (event->type() == QEvent::Enter)
             prefetchPreview();

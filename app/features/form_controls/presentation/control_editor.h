@@ -55,6 +55,9 @@ public:
     // as the state allows; the screen enables the others.
     QPushButton *addButton(QBoxLayout *row, const QString &text, std::function<void()> action,
                            QStyle::StandardPixmap icon = QStyle::SP_CustomBase);
+    // «Удалить» and «Сохранить», run as the screen asks and reports, then
+    // after a gap of `gap` pixels «Нормализовать», «Копировать» and «Вставить».
+    void addEditCommands(QBoxLayout *row, std::function<void()> remove, std::function<void()> save, int gap = 0);
     // A button of the rows or «Генерировать»; none when there is no such one.
     QPushButton *button(const QString &text) const;
 
@@ -62,6 +65,11 @@ public:
     // record is open, locks or unlocks, enables the commands.
     void bind(const FormControlsReady &state);
     bool locked() const;
+
+    // The form and table the list is filtered to, which references without
+    // their own form or table belong to.
+    std::optional<QString> contextFormName() const;
+    std::optional<QString> contextTableName() const;
 
     QString leftText() const;
     QString rightText() const;
@@ -99,8 +107,6 @@ protected:
 private:
     void sync(const FormControlsReady &state);
     void registerDecodeFields(const FormControlsReady &state);
-    std::optional<QString> contextFormName() const;
-    std::optional<QString> contextTableName() const;
     void computeComment(bool showErrors, std::function<void(std::optional<QString>)> done);
     void prefetchPreview();
     void clearPreview();

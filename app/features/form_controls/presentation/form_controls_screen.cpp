@@ -154,12 +154,7 @@ void FormControlsScreen::buildReady(QWidget *page)
     };
     auto *commands = new QHBoxLayout;
     makeButton(commands, QStringLiteral("Добавить"), [this] { _viewModel->addNewRow(); });
-    makeButton(commands, QStringLiteral("Удалить"), [this] { deleteConfirmed(); });
-    makeButton(commands, QStringLiteral("Сохранить"), [this] { save(); });
-    commands->addSpacing(24);
-    makeButton(commands, QStringLiteral("Нормализовать"), [this] { normalizeEditingInPlace(); });
-    makeButton(commands, QStringLiteral("Копировать"), [this] { copy(); });
-    makeButton(commands, QStringLiteral("Вставить"), [this] { paste(); });
+    _editor->addEditCommands(commands, [this] { deleteConfirmed(); }, [this] { save(); }, 24);
     commands->addStretch(1);
     _editor->addRow(commands);
     auto *exchange = new QHBoxLayout;
@@ -189,54 +184,9 @@ QPushButton *FormControlsScreen::button(const QString &text) const
     return _editor->button(text);
 }
 
-QPlainTextEdit *FormControlsScreen::leftField() const
-{
-    return _editor->leftField();
-}
-
-QPlainTextEdit *FormControlsScreen::rightField() const
-{
-    return _editor->rightField();
-}
-
-QPlainTextEdit *FormControlsScreen::cyclField() const
-{
-    return _editor->cyclField();
-}
-
-QLineEdit *FormControlsScreen::commentField() const
-{
-    return _editor->commentField();
-}
-
-FormulaDecodeBinder *FormControlsScreen::binder() const
-{
-    return _editor->binder();
-}
-
-FormulaDecodePanel *FormControlsScreen::decodePanel() const
-{
-    return _editor->decodePanel();
-}
-
-std::optional<QString> FormControlsScreen::hoverPreview() const
-{
-    return _editor->hoverPreview();
-}
-
 bool FormControlsScreen::adminMode() const
 {
     return _services.isAdminMode && _services.isAdminMode();
-}
-
-bool FormControlsScreen::editorLocked() const
-{
-    return _editor->locked();
-}
-
-const QString &FormControlsScreen::relation() const
-{
-    return _editor->relation();
 }
 
 void FormControlsScreen::setRelation(const QString &relation)
@@ -262,14 +212,12 @@ void FormControlsScreen::notice(const QString &text, int ms)
 
 std::optional<QString> FormControlsScreen::contextFormName() const
 {
-    const FormControlsReady *s = _viewModel->ready();
-    return s && s->selectedForm() ? std::optional<QString>(s->selectedForm()->formName) : std::nullopt;
+    return _editor->contextFormName();
 }
 
 std::optional<QString> FormControlsScreen::contextTableName() const
 {
-    const FormControlsReady *s = _viewModel->ready();
-    return s && s->selectedTable() ? std::optional<QString>(s->selectedTable()->tableName) : std::nullopt;
+    return _editor->contextTableName();
 }
 
 void FormControlsScreen::onStateChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/form_controls/data/control_replace_scope.h"
+#include "features/form_controls/presentation/control_editor.h"
 #include "features/form_controls/presentation/form_controls_screen_services.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 class BulkReplaceInMarkedPanel;
 class CommentAuditPanel;
 class ControlCommentJob;
-class ControlEditor;
 class FormControlsDenseList;
 class FormControlsFilterBar;
 class FormControlsViewModel;
@@ -40,7 +40,7 @@ public:
     ~FormControlsScreen() override;
 
     FormControlsViewModel *viewModel() const { return _viewModel.get(); }
-    bool editorLocked() const;
+    bool editorLocked() const { return _editor->locked(); }
     bool adminMode() const;
 
     // The commands, as the buttons run them.
@@ -72,19 +72,19 @@ public:
     BulkReplaceInMarkedPanel *bulkPanel() const { return _bulk; }
     CommentAuditPanel *auditPanel() const { return _audit; }
     ControlEditor *editor() const { return _editor; }
-    QPlainTextEdit *leftField() const;
-    QPlainTextEdit *rightField() const;
-    QPlainTextEdit *cyclField() const;
-    QLineEdit *commentField() const;
+    QPlainTextEdit *leftField() const { return _editor->leftField(); }
+    QPlainTextEdit *rightField() const { return _editor->rightField(); }
+    QPlainTextEdit *cyclField() const { return _editor->cyclField(); }
+    QLineEdit *commentField() const { return _editor->commentField(); }
     QPushButton *button(const QString &text) const;
-    const QString &relation() const;
+    const QString &relation() const { return _editor->relation(); }
     void setRelation(const QString &relation);
     const QList<qint64> &mismatchOrder() const { return _mismatchOrder; }
     const QHash<qint64, QString> &mismatches() const { return _mismatches; }
-    FormulaDecodeBinder *binder() const;
-    FormulaDecodePanel *decodePanel() const;
+    FormulaDecodeBinder *binder() const { return _editor->binder(); }
+    FormulaDecodePanel *decodePanel() const { return _editor->decodePanel(); }
     QLabel *hintLabel() const { return _hint; }
-    std::optional<QString> hoverPreview() const;
+    std::optional<QString> hoverPreview() const { return _editor->hoverPreview(); }
 
 signals:
     // A command finished and showed its notice (or none).
