@@ -128,7 +128,8 @@ void LocalAdministrationRepository::update(const AdministrationRecord &record) c
 
 void LocalAdministrationRepository::deleteById(qint64 id) const
 {
-    _database->rawDelete(QStringLiteral("DELETE FROM administration WHERE id = ?"), {id});
+    if (_database->rawDelete(QStringLiteral("DELETE FROM administration WHERE id = ?"), {id}) == 0)
+        throw AppError::notFound(QStringLiteral("Учреждение не найдено"));
 }
 
 QList<MedicalTypeDropdownRow> LocalAdministrationRepository::loadMedicalTypeOptions() const

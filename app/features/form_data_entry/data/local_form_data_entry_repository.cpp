@@ -1,6 +1,7 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "shared/data/json.h"
 
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/local_get_net_table_calculator.h"
@@ -219,10 +220,27 @@ LocalFormDataEntryRepository::LocalFormDataEntryRepository(LocalDatabase &main, 
 {
 }
 
+void LocalFormDataEntryRepository::requireTable(qint64 tableId)
+{
+    requireRowWithId(_main, QStringLiteral("form_tables"), tableId, QStringLiteral("Таблица не найдена"));
+}
+
+void LocalFormDataEntryRepository::requireForm(qint64 formId)
+{
+    requireRowWithId(_main, QStringLiteral("forms"), formId, QStringLiteral("Форма не найдена"));
+}
+
+void LocalFormDataEntryRepository::requireSummaryReport(qint64 summaryReportId)
+{
+    requireRowWithId(_main, QStringLiteral("summary_reports"), summaryReportId,
+                     QStringLiteral("Сводный отчёт не найден"));
+}
+
 // --- Cell values ---------------------------------------------------------------
 
 CellValueMap LocalFormDataEntryRepository::loadCellValues(qint64 hospitalId, qint64 tableId, int year)
 {
+    requireTable(tableId);
     return cellRows(_userData.rawQuery(kSelectDataCells, {hospitalId, year, tableId}));
 }
 
@@ -251,6 +269,7 @@ QMap<qint64, CellValueMap> LocalFormDataEntryRepository::loadDataCellValuesForHo
 void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChange> &changes, qint64 hospitalId,
                                                       qint64 tableId, int year)
 {
+    requireTable(tableId);
     if (changes.isEmpty())
         return;
     _userData.transaction([&](LocalDatabase &tx) {
@@ -266,6 +285,8 @@ void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChang
 void LocalFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellValueChange> &changes, qint64 reportId,
                                                              qint64 summaryReportId, qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     if (changes.isEmpty())
         return;
     _userData.transaction(
@@ -307,12 +328,15 @@ void logNothingImported(const QString &what)
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
 {
+    requireTable(tableId);
     _userData.transaction([&](LocalDatabase &tx) { replaceDataTable(tx, values, hospitalId, tableId, year); });
 }
 
 void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
                                                                     qint64 summaryReportId, qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     const QList<CellValueChange> changes = changesFromMap(values);
     _userData.transaction([&](LocalDatabase &tx) {
         tx.rawDelete(kClearSummaryTable, {summaryReportId, 0, year, tableId});
@@ -322,12 +346,15 @@ void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellVa
 
 void LocalFormDataEntryRepository::clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int year)
 {
+    requireTable(tableId);
     _userData.rawDelete(kClearDataTable, {hospitalId, year, tableId});
 }
 
 void LocalFormDataEntryRepository::clearSummaryCellValuesForTable(qint64 reportId, qint64 summaryReportId,
                                                                   qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     _userData.rawDelete(kClearSummaryTable, {summaryReportId, reportId, year, tableId});
 }
 
@@ -488,7 +515,9 @@ QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadDataEntryTableNavi
 {
     const SqlRows type =
         _main.rawQuery(QStringLiteral("SELECT medical_type FROM administration WHERE id = ?"), {administrationId});
-    if (type.isEmpty() || type[0].isNull("medical_type"))
+    if (type.isEmpty())
+        throw AppError::notFound(QStringLiteral("Учреждение не найдено"));
+    if (type[0].isNull("medical_type"))
         return {};
     return navItems(_main.rawQuery(
         QStringLiteral("SELECT ft.id AS table_id, f.form_name AS form_name, ft.table_name AS table_name, ft.title AS "
@@ -1056,6 +1085,7 @@ QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadTableFormulaBun
 QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadSummaryTableFormulaBundleEntries(
     qint64 summaryReportId, const QList<qint64> &tableIds, int year)
 {
+    requireSummaryReport(summaryReportId);
     return loadBundleEntries(tableIds,
                              QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM summary_data WHERE "
                                             "summary_report_id = ? AND report_id = ? AND year = ? AND table_id IN "),
@@ -1104,6 +1134,7 @@ const QString kConditionColumns = QStringLiteral(
 std::optional<CalculatedConditionRecord>
 LocalFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
 {
+    requireTable(tableId);
     const SqlRows rows = _main.rawQuery(
         kConditionColumns + QStringLiteral(" WHERE table_id = ? AND row_index = ? AND column_index = ?"),
         {tableId, rowIndex, columnIndex});
@@ -1114,6 +1145,7 @@ LocalFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64
 
 QList<CalculatedConditionRecord> LocalFormDataEntryRepository::loadCalculatedConditions(qint64 tableId)
 {
+    requireTable(tableId);
     QList<CalculatedConditionRecord> out;
     for (const SqlRow &row : _main.rawQuery(kConditionColumns + QStringLiteral(" WHERE table_id = ?"), {tableId}))
         out.append(CalculatedConditionRecord::fromRow(row));
@@ -1122,6 +1154,7 @@ QList<CalculatedConditionRecord> LocalFormDataEntryRepository::loadCalculatedCon
 
 void LocalFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &r)
 {
+    requireTable(r.tableId);
     _main.rawInsert(
         QStringLiteral("INSERT INTO calculation_conditions ( table_id, row_index, column_index, calc_type, formula, "
                        "condition_text, koeff, country, types, average ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
@@ -1135,6 +1168,7 @@ void LocalFormDataEntryRepository::upsertCalculatedCondition(const CalculatedCon
 
 void LocalFormDataEntryRepository::deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
 {
+    requireTable(tableId);
     _main.rawDelete(QStringLiteral("DELETE FROM calculation_conditions WHERE table_id = ? AND row_index = ? AND "
                                    "column_index = ?"),
                     {tableId, rowIndex, columnIndex});
@@ -1211,11 +1245,15 @@ void LocalFormDataEntryRepository::replaceSummaryAggregatesForTables(qint64 summ
 
 void LocalFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireForm(formId);
     replaceSummaryAggregatesForTables(summaryReportId, loadTableIdsForForm(formId), year);
 }
 
 CellValueMap LocalFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     replaceSummaryAggregatesForTables(summaryReportId, {tableId}, year);
     return loadSummaryCellValues(summaryReportId, tableId, year);
 }
@@ -1257,12 +1295,16 @@ void LocalFormDataEntryRepository::recalculateCalculatedForm(qint64 formId, bool
                                                              int year,
                                                              const std::function<void(const QString &)> &onProgress)
 {
+    requireSummaryReport(summaryReportId);
+    requireForm(formId);
     replaceCalculatedAggregatesForTables(onProgress, roundResults, summaryReportId, loadTableIdsForForm(formId), year);
 }
 
 CellValueMap LocalFormDataEntryRepository::recalculateCalculatedTable(bool roundResults, qint64 summaryReportId,
                                                                      qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     replaceCalculatedAggregatesForTables({}, roundResults, summaryReportId, {tableId}, year);
     return loadSummaryCellValues(summaryReportId, tableId, year);
 }
@@ -1370,6 +1412,7 @@ std::optional<qint64> LocalFormDataEntryRepository::findTableIdByNameCandidates(
 CellValueMap LocalFormDataEntryRepository::loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId,
                                                                 int year)
 {
+    requireTable(tableId);
     if (hospitalIds.isEmpty())
         return {};
     return cellRows(_userData.rawQuery(

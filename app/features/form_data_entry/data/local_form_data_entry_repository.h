@@ -115,6 +115,10 @@ public:
     QList<NetHospital> loadNetHospitals(qint64 summaryReportId);
 
 private:
+    // Each throws the not-found error for an id the year does not hold.
+    void requireTable(qint64 tableId);
+    void requireForm(qint64 formId);
+    void requireSummaryReport(qint64 summaryReportId);
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
     TransferFileTableResolver tableResolver(bool formFieldIsId);
     QList<TableFormulaBundleEntry> loadBundleEntries(const QList<qint64> &tableIds, const QString &valuesSql,

@@ -1,6 +1,7 @@
 #include "features/report_forms/data/local_report_forms_repository.h"
 
 #include "core/database/local_database.h"
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_data_migration_generator.h"
 #include "features/report_forms/data/local_form_frs_import_service.h"
@@ -22,6 +23,18 @@ AppError formatError(const QString &message)
 AppError formNotFound(qint64 formId)
 {
     return AppError::notFound(QStringLiteral("Форма с id=%1 не найдена").arg(formId));
+}
+
+void requireForm(LocalDatabase &db, qint64 formId)
+{
+    if (!hasRowWithId(db, QStringLiteral("forms"), formId))
+        throw formNotFound(formId);
+}
+
+void requireTable(LocalDatabase &db, qint64 tableId)
+{
+    requireRowWithId(db, QStringLiteral("form_tables"), tableId,
+                     QStringLiteral("Таблица с id=%1 не найдена").arg(tableId));
 }
 
 QVariant storedCustomType(const std::optional<CustomRowType> &type)
@@ -185,6 +198,7 @@ void LocalReportFormsRepository::updateForm(const FormRecord &form)
 void LocalReportFormsRepository::deleteForm(qint64 formId)
 {
     _main->transaction([&](LocalDatabase &tx) {
+        requireForm(tx, formId);
         for (const FormTableRecord &t : loadTablesOn(tx, formId))
             deleteTableOn(tx, t.id);
         tx.rawDelete(QStringLiteral("DELETE FROM forms WHERE id = ?"), {formId});
@@ -210,6 +224,7 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
 
 QList<FormTableRecord> LocalReportFormsRepository::loadTables(qint64 formId)
 {
+    requireForm(*_main, formId);
     return loadTablesOn(*_main, formId);
 }
 
@@ -228,7 +243,10 @@ void LocalReportFormsRepository::updateTable(const FormTableRecord &t)
 
 void LocalReportFormsRepository::deleteTable(qint64 tableId)
 {
-    _main->transaction([&](LocalDatabase &tx) { deleteTableOn(tx, tableId); });
+    _main->transaction([&](LocalDatabase &tx) {
+        requireTable(tx, tableId);
+        deleteTableOn(tx, tableId);
+    });
 }
 
 void LocalReportFormsRepository::deleteTablesByNames(qint64 formId, const QStringList &tableNames)
@@ -241,6 +259,7 @@ void LocalReportFormsRepository::deleteTablesByNames(qint64 formId, const QStrin
 
 QList<TableRowRecord> LocalReportFormsRepository::loadRows(qint64 tableId)
 {
+    requireTable(*_main, tableId);
     QList<TableRowRecord> out;
     for (const SqlRow &r : _main->rawQuery(QStringLiteral("SELECT table_id, row_index, height, is_custom, custom_type, "
                                                           "comment FROM table_rows WHERE table_id = ? ORDER BY row_index"),
@@ -251,6 +270,7 @@ QList<TableRowRecord> LocalReportFormsRepository::loadRows(qint64 tableId)
 
 QList<TableColumnRecord> LocalReportFormsRepository::loadColumns(qint64 tableId)
 {
+    requireTable(*_main, tableId);
     QList<TableColumnRecord> out;
     for (const SqlRow &r : _main->rawQuery(QStringLiteral("SELECT table_id, col_index, width, is_custom, custom_type, "
                                                           "comment FROM table_columns WHERE table_id = ? ORDER BY col_index"),
@@ -261,6 +281,7 @@ QList<TableColumnRecord> LocalReportFormsRepository::loadColumns(qint64 tableId)
 
 QList<TableTitleCell> LocalReportFormsRepository::loadTitles(qint64 tableId)
 {
+    requireTable(*_main, tableId);
     QList<TableTitleCell> out;
     for (const SqlRow &r : _main->rawQuery(
              QStringLiteral("SELECT table_id, row_index, col_index, merge_to_row, merge_to_col, font_name, font_size, "
@@ -295,6 +316,7 @@ void LocalReportFormsRepository::upsertTitle(const TableTitleCell &t)
 
 void LocalReportFormsRepository::deleteTitle(qint64 tableId, qint64 rowIndex, qint64 colIndex)
 {
+    requireTable(*_main, tableId);
     _main->rawDelete(QStringLiteral("DELETE FROM table_titles WHERE table_id = ? AND row_index = ? AND col_index = ?"),
                      {tableId, rowIndex, colIndex});
 }
@@ -470,6 +492,7 @@ void LocalReportFormsRepository::importCalculatedFormulasFromLegacyText(qint64 f
 
 QString LocalReportFormsRepository::computeFormStructureHash(qint64 formId)
 {
+    requireForm(*_main, formId);
     return FormStructureHashService(*_main).computeFormHash(formId);
 }
 

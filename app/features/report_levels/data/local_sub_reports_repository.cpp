@@ -79,7 +79,8 @@ bool LocalSubReportsRepository::existsActiveWithTitleExcludingId(const QString &
 
 void LocalSubReportsRepository::markDeleted(qint64 id)
 {
-    _main.rawUpdate(QStringLiteral("UPDATE sub_reports SET deleted = 1 WHERE id = ?"), {id});
+    if (_main.rawUpdate(QStringLiteral("UPDATE sub_reports SET deleted = 1 WHERE id = ? AND deleted = 0"), {id}) == 0)
+        throw AppError::notFound(QStringLiteral("Уровень отчёта не найден"));
 }
 
 void LocalSubReportsRepository::deleteById(qint64 id)

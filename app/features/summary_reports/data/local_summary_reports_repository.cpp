@@ -1,6 +1,7 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "shared/data/json.h"
 
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "core/utils/number_text.h"
@@ -192,6 +193,8 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
 
 QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)
 {
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId,
+                     QStringLiteral("Сводный отчёт не найден"));
     struct TableOf {
         qint64 formId;
         QString formName;
