@@ -259,3 +259,53 @@ TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)
 }
 
 } // namespace
+
+namespace {
+
+// The constraint column of the table: on each route group that can meet
+// one, a unique-name clash and a write that names a record that is not there
+// (a foreign key) answer 409 with our own Russian text, name no statement,
+// table or column, and write nothing.
+TEST_F(RouteErrorTableTest, ConstraintFailuresAreConflictsAndWriteNothing)
+{
+    const auto &ids = year->ids();
+    const auto id = [](qint64 v) { return std::to_string(v); };
+    // A level to clash with.
+    ASSERT_EQ(server->request("POST", "/api/v1/sub-reports", manager, R"({"title":"Городской"})").status, 201);
+    const struct {
+        const char *name;
+        const char *method;
+        std::string path;
+        std::string body;
+    } cases[] = {
+        {"form: a taken name", "POST", "/api/v1/report-forms", R"({"formName":"ф11","title":"Т"})"},
+        {"form: renamed to a taken name", "PATCH", "/api/v1/report-forms/" + id(ids.formF99), R"({"formName":"Ф11"})"},
+        {"table: a taken name", "POST", "/api/v1/report-forms/" + id(ids.formF11) + "/tables",
+         R"~({"tableName":"(1000)","title":"Т"})~"},
+        {"table: renamed to a taken name", "PATCH", "/api/v1/report-forms/tables/" + id(ids.tableF11_2000),
+         "{\"formId\":" + id(ids.formF11) + ",\"tableName\":\"(1000)\"}"},
+        {"level: a taken title", "POST", "/api/v1/sub-reports", R"({"title":"Городской"})"},
+        {"user: a taken login", "POST", "/api/v1/app-users", R"({"login":"PLAIN"})"},
+        {"type: under an unknown parent", "POST", "/api/v1/medical-types", R"({"type":"x","parentId":987654})"},
+        {"organisation: under an unknown parent", "POST", "/api/v1/administration",
+         R"({"title":"x","parentId":987654,"medicalType":1})"},
+        {"methodology: under an unknown parent", "POST", "/api/v1/indicators", R"({"title":"x","parentId":987654})"},
+        {"user: assigned an unknown organisation", "POST", "/api/v1/app-users",
+         R"({"login":"new","administrationIds":[987654]})"},
+    };
+    auto before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = server->request(c.method, c.path, manager, c.body);
+        EXPECT_EQ(answer.status, 409) << answer.body;
+        const QString error = QString::fromStdString(answer.json().value("error", std::string()));
+        EXPECT_TRUE(saysItInRussian(error.toStdString())) << answer.body;
+        for (const char *leak : {"SQL", "constraint", "INSERT", "UPDATE", "form_name", "parent_id", "FOREIGN"})
+            EXPECT_FALSE(error.contains(QLatin1String(leak), Qt::CaseInsensitive)) << answer.body;
+        const auto after = snapshot();
+        EXPECT_EQ(changedTables(before, after), "") << "a refused write wrote to the year";
+        before = after;
+    }
+}
+
+} // namespace

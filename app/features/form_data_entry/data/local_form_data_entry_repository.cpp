@@ -429,7 +429,7 @@ std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillC
         return std::nullopt;
     FormTableFillContext context;
     context.layout = std::move(*layout);
-    context.navItems = loadDataEntryTableNavigationOrder(hospitalId);
+    context.navItems = navigationOrderOf(hospitalId);
     context.formId = loadFormIdForTable(tableId);
     context.screenTitle = loadTableFillScreenTitle(tableId);
     if (const auto names = loadFormAndTableNames(tableId)) {
@@ -513,11 +513,15 @@ std::optional<QString> LocalFormDataEntryRepository::loadSummaryReportTitle(qint
 
 QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadDataEntryTableNavigationOrder(qint64 administrationId)
 {
+    requireRowWithId(_main, QStringLiteral("administration"), administrationId, QStringLiteral("Учреждение не найдено"));
+    return navigationOrderOf(administrationId);
+}
+
+QList<FormDataTableNavItem> LocalFormDataEntryRepository::navigationOrderOf(qint64 administrationId)
+{
     const SqlRows type =
         _main.rawQuery(QStringLiteral("SELECT medical_type FROM administration WHERE id = ?"), {administrationId});
-    if (type.isEmpty())
-        throw AppError::notFound(QStringLiteral("Учреждение не найдено"));
-    if (type[0].isNull("medical_type"))
+    if (type.isEmpty() || type[0].isNull("medical_type"))
         return {};
     return navItems(_main.rawQuery(
         QStringLiteral("SELECT ft.id AS table_id, f.form_name AS form_name, ft.table_name AS table_name, ft.title AS "
@@ -541,7 +545,7 @@ QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadSummaryTableNaviga
         return {};
     const qint64 first = parsed[0].is_number_integer() ? parsed[0].get<qint64>()
                                                        : qint64(std::trunc(parsed[0].get<double>()));
-    return loadDataEntryTableNavigationOrder(first);
+    return navigationOrderOf(first);
 }
 
 QList<FormTableIntraControlRule> LocalFormDataEntryRepository::loadIntraTableControls(qint64 tableId)
@@ -637,7 +641,7 @@ TransferFileTableResolver LocalFormDataEntryRepository::tableResolver(bool formF
         if (formFieldIsId) {
             bool ok = false;
             const qint64 formId = form.trimmed().toLongLong(&ok);
-            return ok ? transferFileTableAmong(loadTablesForForm(formId), table) : std::nullopt;
+            return ok ? transferFileTableAmong(tablesOfForm(formId), table) : std::nullopt;
         }
         const SqlRows rows = _main.rawQuery(
             QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
@@ -827,6 +831,12 @@ QList<FormDataFormSummary> LocalFormDataEntryRepository::loadAllFormSummaries()
 }
 
 QList<FormDataTableSummary> LocalFormDataEntryRepository::loadTablesForForm(qint64 formId)
+{
+    requireForm(formId);
+    return tablesOfForm(formId);
+}
+
+QList<FormDataTableSummary> LocalFormDataEntryRepository::tablesOfForm(qint64 formId)
 {
     QList<FormDataTableSummary> out;
     for (const SqlRow &row : _main.rawQuery(QStringLiteral("SELECT id, form_id, table_name, title\nFROM form_tables\n"

@@ -126,8 +126,10 @@ void LocalMedicalTypesRepository::setTypeFormLink(qint64 typeId, qint64 formId, 
 
 void LocalMedicalTypesRepository::updateInheritFormsFromParent(qint64 typeId, bool inherit) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE medical_types SET inherit_forms_from_parent = ? WHERE id = ?"),
-                         {inherit ? 1 : 0, typeId});
+    if (_database->rawUpdate(QStringLiteral("UPDATE medical_types SET inherit_forms_from_parent = ? WHERE id = ?"),
+                             {inherit ? 1 : 0, typeId})
+        == 0)
+        throw AppError::notFound(kTypeMissing);
 }
 
 qint64 LocalMedicalTypesRepository::insert(std::optional<qint64> parentId, const QString &type) const
@@ -146,7 +148,8 @@ qint64 LocalMedicalTypesRepository::insert(std::optional<qint64> parentId, const
 
 void LocalMedicalTypesRepository::updateType(qint64 typeId, const QString &type) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE medical_types SET type = ? WHERE id = ?"), {type, typeId});
+    if (_database->rawUpdate(QStringLiteral("UPDATE medical_types SET type = ? WHERE id = ?"), {type, typeId}) == 0)
+        throw AppError::notFound(kTypeMissing);
 }
 
 void LocalMedicalTypesRepository::deleteById(qint64 typeId) const

@@ -191,8 +191,10 @@ qint64 LocalReportFormsRepository::insertForm(bool calculated, const QString &fo
 
 void LocalReportFormsRepository::updateForm(const FormRecord &form)
 {
-    _main->rawUpdate(QStringLiteral("UPDATE forms SET form_name = ?, title = ?, calculated = ? WHERE id = ?"),
-                     {form.formName.toUpper(), form.title, form.calculated ? 1 : 0, form.id});
+    if (_main->rawUpdate(QStringLiteral("UPDATE forms SET form_name = ?, title = ?, calculated = ? WHERE id = ?"),
+                         {form.formName.toUpper(), form.title, form.calculated ? 1 : 0, form.id})
+        == 0)
+        throw formNotFound(form.id);
 }
 
 void LocalReportFormsRepository::deleteForm(qint64 formId)
@@ -215,7 +217,7 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
         throw formatError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"));
     for (qint64 id : orderedIds)
         if (!existing.contains(id))
-            throw formatError(QStringLiteral("orderedIds must match existing forms"));
+            throw formatError(QStringLiteral("orderedIds: форма с id=%1 не найдена").arg(id));
     _main->transaction([&](LocalDatabase &tx) {
         for (qsizetype i = 0; i < orderedIds.size(); ++i)
             tx.rawUpdate(QStringLiteral("UPDATE forms SET sort = ? WHERE id = ?"), {qint64(i), orderedIds[i]});
@@ -236,6 +238,7 @@ qint64 LocalReportFormsRepository::insertTable(bool floatType, qint64 formId, qi
 
 void LocalReportFormsRepository::updateTable(const FormTableRecord &t)
 {
+    requireTable(*_main, t.id);
     _main->rawUpdate(QStringLiteral("UPDATE form_tables SET table_name = ?, title = ?, fixed_columns = ?, fixed_rows = ?, "
                                     "float_type = ?, scan = ? WHERE id = ?"),
                      {t.tableName, t.title, t.fixedColumns, t.fixedRows, t.floatType ? 1 : 0, t.scan, t.id});
@@ -294,6 +297,7 @@ QList<TableTitleCell> LocalReportFormsRepository::loadTitles(qint64 tableId)
 
 void LocalReportFormsRepository::upsertRow(const TableRowRecord &row)
 {
+    requireTable(*_main, row.tableId);
     _main->rawInsert(QStringLiteral("INSERT OR REPLACE INTO table_rows (table_id, row_index, height, is_custom, "
                                     "custom_type, comment) VALUES (?, ?, ?, ?, ?, ?)"),
                      {row.tableId, row.rowIndex, row.height, row.isCustom ? 1 : 0, storedCustomType(row.customType),
@@ -302,6 +306,7 @@ void LocalReportFormsRepository::upsertRow(const TableRowRecord &row)
 
 void LocalReportFormsRepository::upsertColumn(const TableColumnRecord &c)
 {
+    requireTable(*_main, c.tableId);
     _main->rawInsert(QStringLiteral("INSERT OR REPLACE INTO table_columns (table_id, col_index, width, is_custom, "
                                     "custom_type, comment) VALUES (?, ?, ?, ?, ?, ?)"),
                      {c.tableId, c.colIndex, c.width, c.isCustom ? 1 : 0, storedCustomType(c.customType), c.comment});
@@ -309,6 +314,7 @@ void LocalReportFormsRepository::upsertColumn(const TableColumnRecord &c)
 
 void LocalReportFormsRepository::upsertTitle(const TableTitleCell &t)
 {
+    requireTable(*_main, t.tableId);
     _main->rawInsert(kInsertTitle, {t.tableId, t.rowIndex, t.colIndex, t.mergeToRow, t.mergeToCol, t.fontName, t.fontSize,
                                     t.fontBold ? 1 : 0, t.fontItalic ? 1 : 0, t.alignVertical, t.alignHorizontal,
                                     t.orientation, t.indent, t.text});

@@ -17,6 +17,8 @@
 
 namespace {
 
+const QString kReportMissing = QStringLiteral("Сводный отчёт не найден");
+
 const QString kColumns = QStringLiteral(
     "id, title, orvanta_1_id, include_administration, sort, need_recalc, date_recalc, date_update, "
     "use_for_calculated_forms");
@@ -168,7 +170,7 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
     const SqlRows header = _main->rawQuery(
         QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {summaryReportId});
     if (header.isEmpty())
-        return;
+        throw AppError::notFound(kReportMissing);
     const QList<qint64> composition =
         parseIncludeAdministrationJson(header.first().toOptString("include_administration").value_or(QString()));
     const QList<qint64> leaves = expandSelectedToLeafHospitalIds(
@@ -193,8 +195,7 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
 
 QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)
 {
-    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId,
-                     QStringLiteral("Сводный отчёт не найден"));
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
     struct TableOf {
         qint64 formId;
         QString formName;
@@ -229,6 +230,7 @@ QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 sum
 void LocalSummaryReportsRepository::importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId,
                                                                 const QString &text, int year)
 {
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
     // The first table of each (form id, name) and of each (upper-cased form
     // name, name), as the catalogue lists them.
     QHash<QPair<qint64, QString>, qint64> byFormId;
