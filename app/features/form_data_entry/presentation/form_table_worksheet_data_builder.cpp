@@ -92,6 +92,11 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
     const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
     data->batchUpdate([&](WorksheetDataBatch &batch) {
+        // The data area takes one style as a whole; a tinted cell has its own.
+        const int firstDataRow = std::max(layout.fixedRows, 0) + 1;
+        const int firstDataColumn = std::max(layout.fixedColumns, 0) + 1;
+        if (firstDataRow <= rows && firstDataColumn <= columns)
+            batch.fillStyle(CellRange(firstDataRow - 1, firstDataColumn - 1, rows - 1, columns - 1), dataCellStyle(std::nullopt));
         for (int i = 1; i <= rows; ++i) {
             for (int j = 1; j <= columns; ++j) {
                 const CellCoordinate cell(i - 1, j - 1);
@@ -106,9 +111,9 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
                     }
                     continue;
                 }
-                const std::optional<Argb> background =
-                    tint ? tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1) : std::nullopt;
-                batch.setStyle(cell, dataCellStyle(background));
+                if (tint)
+                    if (const std::optional<Argb> background = tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1))
+                        batch.setStyle(cell, dataCellStyle(background));
                 const double value = storedAt(i, j);
                 if (!FormTableEntryNumber::isZero(value)) {
                     batch.setCell(cell, CellValue::number(value));
