@@ -19,6 +19,8 @@ namespace worksheet {
 class CellStyleMap {
 public:
     CellStyleMap();
+    // See CellMap::useDenseIndex; call while empty.
+    void useDenseIndex(int rows, int columns) { _cells.useDenseIndex(rows, columns); }
 
     const CellStyle *find(CellCoordinate cell) const
     {

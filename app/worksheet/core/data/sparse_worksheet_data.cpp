@@ -98,6 +98,10 @@ private:
 SparseWorksheetData::SparseWorksheetData(int rowCount, int columnCount)
     : _rowCount(rowCount), _columnCount(columnCount), _changes(std::make_unique<DataChangeStream>())
 {
+    _values.useDenseIndex(rowCount, columnCount);
+    _styles.useDenseIndex(rowCount, columnCount);
+    _formats.useDenseIndex(rowCount, columnCount);
+    _richText.useDenseIndex(rowCount, columnCount);
 }
 
 SparseWorksheetData::~SparseWorksheetData() = default;
