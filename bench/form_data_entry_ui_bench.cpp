@@ -3,9 +3,10 @@
 //   2 side-title columns, 80 merged titles, 30 % of the cells filled) until
 //   the grid is painted, locally and through a real server on 127.0.0.1
 //   (target < 500 ms locally), beside the bare costs of the same run: the
-//   sqlite3 read of the cells into a dense array (the ratio of the opening
-//   to it is printed), the store's fill context, the grid builder and a bare
-//   QPainter drawing the visible cells and titles once;
+//   sqlite3 read of the cells into a dense array and of the titles, and a
+//   bare QPainter drawing the visible cells and titles once (the ratio of
+//   the opening to the two together is printed), the store's fill context
+//   and the grid builder;
 // - pasting a 200 × 50 block with the control check mode on, on that table
 //   with 300 intra-table controls of which 100 cycle over 200 rows: the save
 //   (paste to stored) and the recheck (its timer firing to the tints and the
@@ -319,11 +320,78 @@ double bareDenseRead(Bench &b, std::vector<double> &dense)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The bare titles: the table's title texts through the sqlite3 C API, by
+// 1-based grid row and column of their first cell.
+double bareTitleRead(Bench &b, std::vector<QString> &titles)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(b.year->mainPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT row_index, col_index, text FROM table_titles WHERE table_id = ?", -1, &stmt, nullptr);
+    constexpr int kDenseColumns = kTotalColumns + 1;
+    titles.assign(size_t(kDenseColumns) * size_t(kTotalRows + 1), QString());
+    sqlite3_bind_int64(stmt, 1, b.large.table);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const qint64 row = sqlite3_column_int64(stmt, 0);
+        const qint64 column = sqlite3_column_int64(stmt, 1);
+        if (row > 0 && row <= kTotalRows && column > 0 && column <= kTotalColumns)
+            titles[size_t(row) * kDenseColumns + size_t(column)] = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)), sqlite3_column_bytes(stmt, 2));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The bare first screen: the numbers and titles of the visible cells drawn
+// once with a QPainter straight from the values and titles read, with their
+// gridlines (no tiles, no styles, no merges). Answers its time in ms.
+double bareGridPaint(const std::vector<double> &dense, const std::vector<QString> &titles, QImage &image)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QFont font(QStringLiteral("Roboto"), 10);
+    const QFontMetricsF metrics(font);
+    constexpr int kVisibleRows = 720 / 24;
+    constexpr int kVisibleColumns = 1280 / 100 + 1;
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(0, 0), kWindow), Qt::white);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(0xFFD4D4D4));
+    for (int c = 0; c <= kVisibleColumns; ++c)
+        painter.drawLine(QPointF(c * 100 + 0.5, 0), QPointF(c * 100 + 0.5, kWindow.height()));
+    for (int r = 0; r <= kVisibleRows; ++r)
+        painter.drawLine(QPointF(0, r * 24 + 0.5), QPointF(kWindow.width(), r * 24 + 0.5));
+    painter.setPen(Qt::black);
+    for (int r = 1; r <= kVisibleRows; ++r)
+        for (int c = 1; c <= kVisibleColumns; ++c) {
+            const QRectF rect((c - 1) * 100, (r - 1) * 24, 100, 24);
+            if (r <= kFixedRows || c <= kFixedColumns) {
+                painter.drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignCenter, titles[size_t(r) * (kTotalColumns + 1) + size_t(c)]);
+                continue;
+            }
+            const double v = dense[size_t(r + 1) * size_t(kTotalColumns + 2) + size_t(c + 1)];
+            if (v == 0)
+                continue;
+            const QString text = QString::number(v);
+            painter.drawText(QPointF(rect.right() - 3 - metrics.horizontalAdvance(text), rect.top() + 17), text);
+        }
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Ours: the screen from its creation to the first painted frame. Bare: the
+// same cells and titles read by sqlite3 and the visible ones painted once.
 void openToFirstPaint(benchmark::State &state, bool remote)
 {
     Bench &b = bench();
-    double ours = 0, bare = 0;
+    double ours = 0, bare = 0, bareRead = 0;
     std::vector<double> dense;
+    std::vector<QString> titles;
+    QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -340,9 +408,12 @@ void openToFirstPaint(benchmark::State &state, bool remote)
         state.counters["values"] = double(open->screen->values().size());
         state.counters["merges"] = double(open->screen->worksheetData()->mergedCells().regions().size());
         open.reset();
-        bare += bareDenseRead(b, dense);
+        const double read = bareDenseRead(b, dense) + bareTitleRead(b, titles);
+        bareRead += read;
+        bare += read + bareGridPaint(dense, titles, image);
     }
-    state.counters["bare_read_ms"] = bare / double(state.iterations());
+    state.counters["bare_read_ms"] = bareRead / double(state.iterations());
+    state.counters["bare_ms"] = bare / double(state.iterations());
     bench_report::setRatio(state, ours, bare);
 }
 
@@ -404,46 +475,17 @@ void BM_BuildGridData(benchmark::State &state)
 }
 BENCHMARK(BM_BuildGridData)->Unit(benchmark::kMillisecond);
 
-// The bare grid: the numbers and titles of the first screen drawn once with
-// a QPainter straight from the values read, with their gridlines (no tiles,
-// no styles, no merges).
+// The bare first screen on its own (values and titles read beforehand).
 void BM_BareGridPaint(benchmark::State &state)
 {
     Bench &b = bench();
-    const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
     std::vector<double> dense;
+    std::vector<QString> titles;
     bareDenseRead(b, dense);
+    bareTitleRead(b, titles);
     QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
-    const QFont font(QStringLiteral("Roboto"), 10);
-    const QFontMetricsF metrics(font);
-    constexpr int kVisibleRows = 720 / 24;
-    constexpr int kVisibleColumns = 1280 / 100 + 1;
-    for (auto _ : state) {
-        QPainter painter(&image);
-        painter.fillRect(QRect(QPoint(0, 0), kWindow), Qt::white);
-        painter.setFont(font);
-        painter.setPen(QColor::fromRgba(0xFFD4D4D4));
-        for (int c = 0; c <= kVisibleColumns; ++c)
-            painter.drawLine(QPointF(c * 100 + 0.5, 0), QPointF(c * 100 + 0.5, kWindow.height()));
-        for (int r = 0; r <= kVisibleRows; ++r)
-            painter.drawLine(QPointF(0, r * 24 + 0.5), QPointF(kWindow.width(), r * 24 + 0.5));
-        painter.setPen(Qt::black);
-        for (int r = 1; r <= kVisibleRows; ++r)
-            for (int c = 1; c <= kVisibleColumns; ++c) {
-                const QRectF rect((c - 1) * 100, (r - 1) * 24, 100, 24);
-                if (r <= kFixedRows || c <= kFixedColumns) {
-                    painter.drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignCenter, context->layout.titleAt(r, c));
-                    continue;
-                }
-                const double v = dense[size_t(r + 1) * size_t(kTotalColumns + 2) + size_t(c + 1)];
-                if (v == 0)
-                    continue;
-                const QString text = QString::number(v);
-                painter.drawText(QPointF(rect.right() - 3 - metrics.horizontalAdvance(text), rect.top() + 17), text);
-            }
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareGridPaint(dense, titles, image));
 }
 BENCHMARK(BM_BareGridPaint)->Unit(benchmark::kMillisecond);
 

@@ -211,6 +211,40 @@ TEST(TilePaintingTest, LongTextSpillsIntoEmptyNeighbours)
     EXPECT_FALSE(hasInk(blocked, QRect(170, 28, 70, 16))) << "a filled neighbour stops the spill";
 }
 
+// Tiles are 256 pixels wide and columns 100: text spilling out of one
+// column crosses into the next tiles, which must draw it from a cell they do
+// not hold, and stop it at the first filled cell on the way.
+TEST(TilePaintingTest, SpillReachesLaterTilesAndStopsAtTheFirstFilledCell)
+{
+    const QString wide(70, u'W');
+    const struct {
+        const char *name;
+        int column;
+        CellTextAlignment alignment;
+        std::optional<int> blocker;
+        int probeColumn;
+        bool ink;
+    } cases[] = {
+        {"rightwards into the second tile", 0, CellTextAlignment::left, std::nullopt, 4, true},
+        {"rightwards, stopped inside the second tile", 0, CellTextAlignment::left, 3, 4, false},
+        {"rightwards up to the stop", 0, CellTextAlignment::left, 3, 2, true},
+        {"leftwards into the first tiles", 7, CellTextAlignment::right, std::nullopt, 3, true},
+        {"leftwards, stopped beside the text", 7, CellTextAlignment::right, 6, 3, false},
+        {"leftwards, stopped in the second tile", 7, CellTextAlignment::right, 4, 3, false},
+    };
+    for (const auto &c : cases) {
+        GridFixture f(20, 8, WorksheetOptions(), QSize(900, 120));
+        CellStyle style;
+        style.textAlignment = c.alignment;
+        f.data->setCellAt(CellCoordinate(1, c.column), Cell{CellValue::text(wide), style, {}, {}});
+        if (c.blocker)
+            f.data->setCellAt(CellCoordinate(1, *c.blocker), Cell{CellValue::text(QStringLiteral(".")), {}, {}, {}});
+        const QImage image = f.render();
+        // Content column k spans screen x 50 + 100 k; row 1 spans y 48..72.
+        EXPECT_EQ(hasInk(image, QRect(50 + 100 * c.probeColumn + 20, 52, 60, 16)), c.ink) << c.name;
+    }
+}
+
 TEST(BorderPaintingTest, SharedEdgeIsDrawnInTheLowerCellsColourByBoth)
 {
     GridFixture f(20, 8);

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace worksheet {
 
@@ -16,7 +18,20 @@ struct SelectionSnapshot {
     bool operator==(const SelectionSnapshot &other) const = default;
 };
 
-using CellSnapshot = QHash<CellCoordinate, Cell>;
+// The occupied cells of a rectangle, part by part in flat lists; each
+// distinct style is kept once. A step over a large block copies a few
+// numbers per cell rather than a whole cell in a map.
+struct CellSnapshot {
+    std::vector<std::pair<CellCoordinate, CellValue>> values;
+    std::vector<std::pair<CellCoordinate, quint32>> styles; // index into palette
+    std::vector<CellStyle> palette;
+    std::vector<std::pair<CellCoordinate, CellFormat>> formats;
+    std::vector<std::pair<CellCoordinate, RichText>> richText;
+
+    bool isEmpty() const { return values.empty() && styles.empty() && formats.empty() && richText.empty(); }
+    // The parts of one cell, or none (for tests and diagnostics).
+    std::optional<Cell> cellAt(CellCoordinate cell) const;
+};
 using SizeMap = QHash<int, double>;
 
 // One undoable step: the cells and merged regions of its rectangle before

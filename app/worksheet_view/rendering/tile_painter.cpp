@@ -183,8 +183,27 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
     if (!zoomBucketDrawsText(bucket))
         return;
     QSet<quint64> visited;
+    // Text spills only over empty, unmerged cells: of the neighbours beside
+    // the tile only the nearest one holding something (a value or a merge)
+    // can reach into it, and it hides whatever lies beyond it.
+    const auto occupied = [&](int row, int column) {
+        const CellCoordinate cell(row, column);
+        return (_mergedCells && _mergedCells->findRegion(cell)) || _data->hasValue(cell);
+    };
     for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = spanFirst; column <= spanLast; ++column) {
+        int from = firstColumn;
+        for (int column = firstColumn - 1; column >= spanFirst; --column)
+            if (occupied(row, column)) {
+                from = column;
+                break;
+            }
+        int to = lastColumn;
+        for (int column = lastColumn + 1; column <= spanLast; ++column)
+            if (occupied(row, column)) {
+                to = column;
+                break;
+            }
+        for (int column = from; column <= to; ++column) {
             const MergeRegion *region = nullptr;
             const CellCoordinate anchor = anchorOf(CellCoordinate(row, column), &region);
             const bool outside = column < firstColumn || column > lastColumn;

@@ -228,6 +228,56 @@ TEST_P(FillScreenTest, PasteThroughTheGridAndItsUndoAreStored)
     EXPECT_EQ(stored(4, 6).value_or(0), 0.0);
 }
 
+// A paste whose text cell is refused and shown with its stored figure
+// again, then undone and redone twice: each undo gives back exactly what
+// stood before the paste, each redo the paste with the same cell refused
+// again, in the store and in the grid.
+TEST_P(FillScreenTest, UndoAndRedoOfAPasteWithARefusedCell)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 5.0);
+    stores->year().setCell(hospital(), table, 5, 5, 7.0);
+    auto &s = open();
+    struct Expected {
+        double c45, c55, c46, c56;
+    };
+    const Expected beforePaste{5, 7, 0, 0};
+    const Expected pasted{1, 7, 3, 4};
+    const auto check = [&](const Expected &e, const char *step) {
+        EXPECT_DOUBLE_EQ(stored(4, 5).value_or(0), e.c45) << step;
+        EXPECT_DOUBLE_EQ(stored(5, 5).value_or(0), e.c55) << step;
+        EXPECT_DOUBLE_EQ(stored(4, 6).value_or(0), e.c46) << step;
+        EXPECT_DOUBLE_EQ(stored(5, 6).value_or(0), e.c56) << step;
+        const double shown[] = {e.c45, e.c55, e.c46, e.c56};
+        const CellCoordinate cells[] = {CellCoordinate(3, 2), CellCoordinate(3, 3), CellCoordinate(4, 2), CellCoordinate(4, 3)};
+        for (int i = 0; i < 4; ++i) {
+            const CellValue *value = s.worksheetData()->valueAt(cells[i]);
+            if (shown[i] == 0) {
+                EXPECT_FALSE(value) << step << " cell " << i;
+                continue;
+            }
+            ASSERT_TRUE(value) << step << " cell " << i;
+            ASSERT_TRUE(value->isNumber()) << step << " cell " << i << ": " << value->toString().toStdString();
+            EXPECT_DOUBLE_EQ(value->numberValue(), shown[i]) << step << " cell " << i;
+        }
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\tсемь\n3\t4\n"));
+    s.worksheetController()->selectCell(CellCoordinate(3, 2));
+    s.grid()->dispatchAction(PasteCellsIntent{});
+    waitSaved();
+    check(pasted, "paste");
+    EXPECT_EQ(OrvantaNotice::of(s.window())->text(), QStringLiteral("В ячейку можно ввести только число"));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(s.worksheetController()->undo());
+        waitSaved();
+        check(beforePaste, round ? "second undo" : "undo");
+        ASSERT_TRUE(s.worksheetController()->canRedo());
+        ASSERT_TRUE(s.worksheetController()->redo());
+        waitSaved();
+        check(pasted, round ? "second redo" : "redo");
+    }
+    EXPECT_EQ(s.worksheetController()->undoManager()->undoStack().size(), 1);
+}
+
 TEST_P(FillScreenTest, DebouncedSaveWhileEditingAndEscapeWritesTheOldValueBack)
 {
     stores->year().setCell(hospital(), table, 4, 5, 5.0);

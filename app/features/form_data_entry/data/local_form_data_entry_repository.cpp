@@ -43,17 +43,15 @@ QString jsonIds(const QList<qint64> &ids)
 
 const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
 
-qint64 strictInt(const SqlRow &row, const char *column)
+qint64 strictInt(const QVariant &v, const char *column)
 {
-    const QVariant v = row.value(column);
     if (v.typeId() != QMetaType::LongLong)
         throw AppError::state(QStringLiteral("Столбец %1: ожидалось целое число").arg(QLatin1String(column)));
     return v.toLongLong();
 }
 
-double strictNumber(const SqlRow &row, const char *column)
+double strictNumber(const QVariant &v, const char *column)
 {
-    const QVariant v = row.value(column);
     if (v.typeId() == QMetaType::LongLong)
         return double(v.toLongLong());
     if (v.typeId() != QMetaType::Double)
@@ -61,13 +59,23 @@ double strictNumber(const SqlRow &row, const char *column)
     return v.toDouble();
 }
 
-QString strictText(const SqlRow &row, const char *column)
+QString strictText(const QVariant &v, const char *column)
 {
-    const QVariant v = row.value(column);
     if (v.isNull())
         throw AppError::state(QStringLiteral("Столбец %1: нет текста").arg(QLatin1String(column)));
     return v.toString();
 }
+
+qint64 strictInt(const SqlRow &row, const char *column) { return strictInt(row.value(column), column); }
+double strictNumber(const SqlRow &row, const char *column) { return strictNumber(row.value(column), column); }
+QString strictText(const SqlRow &row, const char *column) { return strictText(row.value(column), column); }
+
+// A column of a result found by name once for all its rows.
+struct ResultColumn {
+    const char *name;
+    int index = -1;
+    QVariant of(const SqlRow &row) const { return row.value(index); }
+};
 
 CellValueMap cellRows(const SqlRows &rows)
 {
@@ -417,22 +425,32 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
                        "IFNULL(orientation, 0) AS orientation, IFNULL(indent, 0) AS indent FROM table_titles "
                        "WHERE table_id = ?"),
         {tableId});
+    // Thousands of titles: each column is found by its name once.
+    ResultColumn rowIndex{"row_index"}, colIndex{"col_index"}, mergeToRow{"merge_to_row"}, mergeToCol{"merge_to_col"},
+        text{"text"}, alignHorizontal{"align_horizontal"}, alignVertical{"align_vertical"}, fontName{"font_name"},
+        fontSize{"font_size"}, fontBold{"font_bold"}, fontItalic{"font_italic"}, orientation{"orientation"}, indent{"indent"};
+    if (!titles.isEmpty())
+        for (ResultColumn *column : {&rowIndex, &colIndex, &mergeToRow, &mergeToCol, &text, &alignHorizontal, &alignVertical,
+                                     &fontName, &fontSize, &fontBold, &fontItalic, &orientation, &indent})
+            column->index = titles.first().indexOf(column->name);
+    const auto textOf = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
     for (const SqlRow &row : titles) {
-        const int r = int(strictInt(row, "row_index"));
-        const int c = int(strictInt(row, "col_index"));
+        const int r = int(strictInt(rowIndex.of(row), rowIndex.name));
+        const int c = int(strictInt(colIndex.of(row), colIndex.name));
         const QString key = FormTableLayoutForEntry::titleKey(r, c);
-        layout.titleTextByRowCol.insert(key, strictText(row, "text"));
-        layout.titleHorizontalAlignByAnchor.insert(key, row.toString("align_horizontal").trimmed());
-        layout.titleVerticalAlignByAnchor.insert(key, row.toString("align_vertical").trimmed());
+        layout.titleTextByRowCol.insert(key, strictText(text.of(row), text.name));
+        layout.titleHorizontalAlignByAnchor.insert(key, textOf(alignHorizontal.of(row)).trimmed());
+        layout.titleVerticalAlignByAnchor.insert(key, textOf(alignVertical.of(row)).trimmed());
         FormTableTitleCellStyle style;
-        style.fontName = row.toString("font_name").trimmed();
-        style.fontSize = int(strictNumber(row, "font_size"));
-        style.fontBold = strictInt(row, "font_bold") != 0;
-        style.fontItalic = strictInt(row, "font_italic") != 0;
-        style.orientation = int(strictInt(row, "orientation"));
-        style.indent = int(strictInt(row, "indent"));
+        style.fontName = textOf(fontName.of(row)).trimmed();
+        style.fontSize = int(strictNumber(fontSize.of(row), fontSize.name));
+        style.fontBold = strictInt(fontBold.of(row), fontBold.name) != 0;
+        style.fontItalic = strictInt(fontItalic.of(row), fontItalic.name) != 0;
+        style.orientation = int(strictInt(orientation.of(row), orientation.name));
+        style.indent = int(strictInt(indent.of(row), indent.name));
         layout.titleStyleByAnchor.insert(key, style);
-        layout.addTitleBlock(r, c, int(strictInt(row, "merge_to_row")), int(strictInt(row, "merge_to_col")));
+        layout.addTitleBlock(r, c, int(strictInt(mergeToRow.of(row), mergeToRow.name)),
+                             int(strictInt(mergeToCol.of(row), mergeToCol.name)));
     }
     return layout;
 }

@@ -672,7 +672,13 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     QObject::disconnect(_raiseWatch);
     _ownNotices.clear();
     std::unique_ptr<SparseWorksheetData> old = std::move(_worksheetData);
-    const auto tint = [this](int r, int c) { return controlTintForDataCell(r, c); };
+    // Most tables open with nothing tinted: then no cell is asked.
+    const bool tinted = _viewModel->plannedGrid()
+                        || (_viewModel->controlCheckMode() && !_viewModel->controlViolations().isEmpty())
+                        || _cellHighlight->mode() != FormTableCellHighlightMode::off;
+    FormTableWorksheetDataBuilder::TintFunction tint;
+    if (tinted)
+        tint = [this](int r, int c) { return controlTintForDataCell(r, c); };
     if (const FormulaCellTable *stored = _viewModel->storedCellTable())
         _worksheetData = FormTableWorksheetDataBuilder::build(*stored, tint, *layout());
     else

@@ -41,17 +41,17 @@ CellVerticalAlignment FormTableWorksheetDataBuilder::headerVerticalAlignmentFrom
     return CellVerticalAlignment::top;
 }
 
-CellStyle FormTableWorksheetDataBuilder::headerCellStyle(const FormTableLayoutForEntry &layout, int gridRow,
-                                                         int gridColumn,
-                                                         const std::optional<FormTableTitleCellStyle> &titleStyle)
+namespace {
+
+CellStyle titleCellStyle(const FormTableTitleCellStyle &title, const QString &horizontalCode, const QString &verticalCode)
 {
-    const FormTableTitleCellStyle title = titleStyle ? *titleStyle : layout.titleStyleFor(gridRow, gridColumn);
+    using Builder = FormTableWorksheetDataBuilder;
     CellStyle style;
-    style.backgroundColor = kTitleBackground;
-    style.textAlignment = headerHorizontalAlignmentFromDb(layout.titleHorizontalAlignCode(gridRow, gridColumn));
-    style.verticalAlignment = headerVerticalAlignmentFromDb(layout.titleVerticalAlignCode(gridRow, gridColumn));
+    style.backgroundColor = Builder::kTitleBackground;
+    style.textAlignment = Builder::headerHorizontalAlignmentFromDb(horizontalCode);
+    style.verticalAlignment = Builder::headerVerticalAlignmentFromDb(verticalCode);
     BorderStyle side;
-    side.color = kTitleBorder;
+    side.color = Builder::kTitleBorder;
     side.width = 1.0;
     side.lineStyle = BorderLineStyle::solid;
     style.borders = CellBorders{side, side, side, side};
@@ -59,6 +59,17 @@ CellStyle FormTableWorksheetDataBuilder::headerCellStyle(const FormTableLayoutFo
     if (title.indent > 0)
         style.indent = title.indent * 4.0;
     return style;
+}
+
+} // namespace
+
+CellStyle FormTableWorksheetDataBuilder::headerCellStyle(const FormTableLayoutForEntry &layout, int gridRow,
+                                                         int gridColumn,
+                                                         const std::optional<FormTableTitleCellStyle> &titleStyle)
+{
+    const FormTableTitleCellStyle title = titleStyle ? *titleStyle : layout.titleStyleFor(gridRow, gridColumn);
+    return titleCellStyle(title, layout.titleHorizontalAlignCode(gridRow, gridColumn),
+                          layout.titleVerticalAlignCode(gridRow, gridColumn));
 }
 
 TextRunStyle FormTableWorksheetDataBuilder::headerTitleTextStyle(const FormTableTitleCellStyle &style)
@@ -91,24 +102,38 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     const int columns = std::max(layout.totalColumns, 0);
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
     const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
+    const QString leftCode = QStringLiteral("L"), topCode = QStringLiteral("T");
     data->batchUpdate([&](WorksheetDataBatch &batch) {
+        // The data area takes one style as a whole; a tinted cell has its own.
+        const int firstDataRow = std::max(layout.fixedRows, 0) + 1;
+        const int firstDataColumn = std::max(layout.fixedColumns, 0) + 1;
+        if (firstDataRow <= rows && firstDataColumn <= columns)
+            batch.fillStyle(CellRange(firstDataRow - 1, firstDataColumn - 1, rows - 1, columns - 1), dataCellStyle(std::nullopt));
         for (int i = 1; i <= rows; ++i) {
             for (int j = 1; j <= columns; ++j) {
                 const CellCoordinate cell(i - 1, j - 1);
                 if (i <= layout.fixedRows || j <= layout.fixedColumns) {
+                    // The cell's key and its title's anchor once: the
+                    // layout's own look-ups would make them again for each
+                    // part of the title.
                     const QString key = FormTableLayoutForEntry::titleKey(i, j);
-                    const QString text = layout.mergedTitleCoverKeys.contains(key) ? QString() : layout.titleAt(i, j);
-                    const FormTableTitleCellStyle titleStyle = layout.titleStyleFor(i, j);
-                    batch.setStyle(cell, Builder::headerCellStyle(layout, i, j, titleStyle));
+                    const QString anchor = layout.titleAnchorByKey.value(key, key);
+                    QString text;
+                    if (!layout.mergedTitleCoverKeys.contains(key))
+                        if (const auto it = layout.titleTextByRowCol.constFind(key); it != layout.titleTextByRowCol.cend())
+                            text = FormTableLayoutForEntry::normalizeTitleText(*it);
+                    const FormTableTitleCellStyle titleStyle = layout.titleStyleByAnchor.value(anchor, FormTableTitleCellStyle{});
+                    batch.setStyle(cell, titleCellStyle(titleStyle, layout.titleHorizontalAlignByAnchor.value(anchor, leftCode),
+                                                        layout.titleVerticalAlignByAnchor.value(anchor, topCode)));
                     if (!text.isEmpty()) {
                         batch.setCell(cell, CellValue::text(text));
                         batch.setRichText(cell, RichText{TextRun{text, Builder::headerTitleTextStyle(titleStyle)}});
                     }
                     continue;
                 }
-                const std::optional<Argb> background =
-                    tint ? tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1) : std::nullopt;
-                batch.setStyle(cell, dataCellStyle(background));
+                if (tint)
+                    if (const std::optional<Argb> background = tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1))
+                        batch.setStyle(cell, dataCellStyle(background));
                 const double value = storedAt(i, j);
                 if (!FormTableEntryNumber::isZero(value)) {
                     batch.setCell(cell, CellValue::number(value));
@@ -121,12 +146,13 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     QHash<QString, CellRange> spans;
     QStringList order;
     for (auto it = layout.titleAnchorByKey.constBegin(); it != layout.titleAnchorByKey.constEnd(); ++it) {
-        const QStringList parts = it.key().split(u'_');
-        if (parts.size() != 2)
+        const QStringView key(it.key());
+        const qsizetype cut = key.indexOf(u'_');
+        if (cut < 0 || key.indexOf(u'_', cut + 1) >= 0)
             continue;
         bool okRow = false, okColumn = false;
-        const int row = parts[0].toInt(&okRow);
-        const int column = parts[1].toInt(&okColumn);
+        const int row = key.left(cut).toInt(&okRow);
+        const int column = key.mid(cut + 1).toInt(&okColumn);
         if (!okRow || !okColumn || (row > layout.fixedRows && column > layout.fixedColumns))
             continue;
         if (row < 1 || column < 1 || row > rows || column > columns)

@@ -13,6 +13,10 @@ namespace worksheet {
 // first stored: replacing an entry keeps its place, removing it and storing
 // it again moves it to the end. Removal leaves a hole that later compaction
 // closes, so removals stay cheap during range clears.
+//
+// Told the size of its grid, a map over a grid of at most kMaxDenseCells
+// cells finds an entry by the cell's position instead of by hashing it
+// (cells outside the grid are still hashed).
 template <typename V>
 class CellMap {
 public:
@@ -21,33 +25,46 @@ public:
         V value;
     };
 
+    static constexpr qint64 kMaxDenseCells = qint64(1) << 20;
+
+    // Call while the map is empty.
+    void useDenseIndex(int rows, int columns)
+    {
+        if (rows > 0 && columns > 0 && qint64(rows) * columns <= kMaxDenseCells) {
+            _denseRows = rows;
+            _denseColumns = columns;
+        }
+    }
+
     const V *find(CellCoordinate cell) const
     {
-        const auto it = _index.constFind(cell.key());
-        return it == _index.cend() ? nullptr : &_slots[size_t(*it)]->value;
+        const qsizetype at = slotOf(cell);
+        return at < 0 ? nullptr : &_slots[size_t(at)]->value;
     }
-    bool contains(CellCoordinate cell) const { return _index.contains(cell.key()); }
-    qsizetype size() const { return _index.size(); }
-    bool isEmpty() const { return _index.isEmpty(); }
+    bool contains(CellCoordinate cell) const { return slotOf(cell) >= 0; }
+    qsizetype size() const { return _count; }
+    bool isEmpty() const { return _count == 0; }
 
     void set(CellCoordinate cell, V value)
     {
-        const auto it = _index.constFind(cell.key());
-        if (it != _index.cend()) {
-            _slots[size_t(*it)]->value = std::move(value);
+        const qsizetype at = slotOf(cell);
+        if (at >= 0) {
+            _slots[size_t(at)]->value = std::move(value);
             return;
         }
-        _index.insert(cell.key(), qsizetype(_slots.size()));
+        setSlot(cell, qsizetype(_slots.size()));
         _slots.push_back(Entry{cell, std::move(value)});
+        ++_count;
     }
 
     bool remove(CellCoordinate cell)
     {
-        const auto it = _index.constFind(cell.key());
-        if (it == _index.cend())
+        const qsizetype at = slotOf(cell);
+        if (at < 0)
             return false;
-        _slots[size_t(*it)].reset();
-        _index.erase(it);
+        _slots[size_t(at)].reset();
+        clearSlot(cell);
+        --_count;
         ++_holes;
         if (_holes > 64 && _holes > qsizetype(_slots.size()) / 2)
             compact();
@@ -57,8 +74,10 @@ public:
     void clear()
     {
         _index.clear();
+        _dense.clear();
         _slots.clear();
         _holes = 0;
+        _count = 0;
     }
 
     // Visits the entries in map order.
@@ -91,14 +110,51 @@ public:
     }
 
 private:
+    // Position in the dense index, or -1 for a cell outside the grid.
+    qint64 densePosition(CellCoordinate cell) const
+    {
+        if (cell.row < 0 || cell.column < 0 || cell.row >= _denseRows || cell.column >= _denseColumns)
+            return -1;
+        return qint64(cell.row) * _denseColumns + cell.column;
+    }
+
+    qsizetype slotOf(CellCoordinate cell) const
+    {
+        if (const qint64 at = densePosition(cell); at >= 0)
+            return _dense.empty() ? -1 : qsizetype(_dense[size_t(at)]);
+        const auto it = _index.constFind(cell.key());
+        return it == _index.cend() ? -1 : *it;
+    }
+
+    void setSlot(CellCoordinate cell, qsizetype slot)
+    {
+        if (const qint64 at = densePosition(cell); at >= 0) {
+            // Made on the first entry, so a map that stays empty costs nothing.
+            if (_dense.empty())
+                _dense.assign(size_t(_denseRows) * size_t(_denseColumns), -1);
+            _dense[size_t(at)] = qint32(slot);
+            return;
+        }
+        _index.insert(cell.key(), slot);
+    }
+
+    void clearSlot(CellCoordinate cell)
+    {
+        if (const qint64 at = densePosition(cell); at >= 0) {
+            _dense[size_t(at)] = -1;
+            return;
+        }
+        _index.remove(cell.key());
+    }
+
     void compact()
     {
         std::vector<std::optional<Entry>> kept;
-        kept.reserve(size_t(_index.size()));
+        kept.reserve(size_t(_count));
         for (auto &slot : _slots) {
             if (!slot)
                 continue;
-            _index[slot->cell.key()] = qsizetype(kept.size());
+            setSlot(slot->cell, qsizetype(kept.size()));
             kept.push_back(std::move(slot));
         }
         _slots = std::move(kept);
@@ -106,8 +162,12 @@ private:
     }
 
     QHash<quint64, qsizetype> _index;
+    std::vector<qint32> _dense;
+    int _denseRows = 0;
+    int _denseColumns = 0;
     std::vector<std::optional<Entry>> _slots;
     qsizetype _holes = 0;
+    qsizetype _count = 0;
 };
 
 } // namespace worksheet

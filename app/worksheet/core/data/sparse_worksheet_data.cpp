@@ -27,6 +27,12 @@ public:
         _store._styles.set(cell, style);
         touch(cell);
     }
+    void fillStyle(const CellRange &range, const CellStyle &style) override
+    {
+        _store._styles.fill(range, style);
+        touch(range.topLeft());
+        touch(range.bottomRight());
+    }
     void setFormat(CellCoordinate cell, const std::optional<CellFormat> &format) override
     {
         if (format)
@@ -54,9 +60,9 @@ public:
     }
     void clearStyles(const CellRange &range) override
     {
-        for (CellCoordinate cell : _store._styles.cellsIn(range)) {
-            _store._styles.remove(cell);
-            touch(cell);
+        if (const std::optional<CellRange> cleared = _store._styles.removeIn(range)) {
+            touch(cleared->topLeft());
+            touch(cleared->bottomRight());
         }
     }
     void clearFormats(const CellRange &range) override
@@ -92,6 +98,10 @@ private:
 SparseWorksheetData::SparseWorksheetData(int rowCount, int columnCount)
     : _rowCount(rowCount), _columnCount(columnCount), _changes(std::make_unique<DataChangeStream>())
 {
+    _values.useDenseIndex(rowCount, columnCount);
+    _styles.useDenseIndex(rowCount, columnCount);
+    _formats.useDenseIndex(rowCount, columnCount);
+    _richText.useDenseIndex(rowCount, columnCount);
 }
 
 SparseWorksheetData::~SparseWorksheetData() = default;
@@ -258,8 +268,7 @@ void SparseWorksheetData::clearRange(const CellRange &range)
     checkNotDisposed();
     for (CellCoordinate cell : _values.cellsIn(range))
         _values.remove(cell);
-    for (CellCoordinate cell : _styles.cellsIn(range))
-        _styles.remove(cell);
+    _styles.removeIn(range);
     for (CellCoordinate cell : _formats.cellsIn(range))
         _formats.remove(cell);
     for (CellCoordinate cell : _richText.cellsIn(range))

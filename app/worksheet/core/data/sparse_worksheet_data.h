@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worksheet/core/data/cell_map.h"
+#include "worksheet/core/data/cell_style_map.h"
 #include "worksheet/core/data/worksheet_data.h"
 
 #include <memory>
@@ -30,6 +31,13 @@ public:
     // Reads answer as an empty store after dispose.
     std::optional<CellValue> getCell(CellCoordinate cell) const override;
     const CellValue *valueAt(CellCoordinate cell) const { return _values.find(cell); }
+    const CellStyle *styleAt(CellCoordinate cell) const { return _styles.find(cell); }
+    const CellFormat *formatAt(CellCoordinate cell) const { return _formats.find(cell); }
+    const RichText *richTextAt(CellCoordinate cell) const { return _richText.find(cell); }
+    // The styles with their numbers, which are kept until dispose.
+    const CellStyleMap &styles() const { return _styles; }
+    qsizetype formatCount() const { return _formats.size(); }
+    qsizetype richTextCount() const { return _richText.size(); }
     std::optional<CellStyle> getStyle(CellCoordinate cell) const override;
     std::optional<CellFormat> getFormat(CellCoordinate cell) const override;
     std::optional<RichText> getRichText(CellCoordinate cell) const override;
@@ -72,7 +80,7 @@ private:
     int _rowCount;
     int _columnCount;
     CellMap<CellValue> _values;
-    CellMap<CellStyle> _styles;
+    CellStyleMap _styles;
     CellMap<CellFormat> _formats;
     CellMap<RichText> _richText;
     MergedCellRegistry _merged;

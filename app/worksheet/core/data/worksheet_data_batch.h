@@ -15,6 +15,8 @@ public:
     // None removes the value.
     virtual void setCell(CellCoordinate cell, const std::optional<CellValue> &value) = 0;
     virtual void setStyle(CellCoordinate cell, const CellStyle &style) = 0;
+    // As setStyle on every cell of the range, without an entry per cell.
+    virtual void fillStyle(const CellRange &range, const CellStyle &style) = 0;
     virtual void setFormat(CellCoordinate cell, const std::optional<CellFormat> &format) = 0;
     virtual void setRichText(CellCoordinate cell, const std::optional<RichText> &runs) = 0;
     // Values, then rich text, of every cell in the range.

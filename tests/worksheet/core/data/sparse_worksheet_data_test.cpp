@@ -391,3 +391,92 @@ TEST(SparseWorksheetDataTest, ReplicateMergesRepeatsBlocksThatFit)
     store.replicateMerges(CellRange(10, 0, 11, 1), CellRange(12, 0, 15, 1), true);
     EXPECT_TRUE(log.deliver().empty());
 }
+
+namespace {
+
+// One write of the styles scripts below.
+struct StyleStep {
+    enum Kind { fill, set, clearStyles, clearRange, replaceCell } kind;
+    CellRange range;
+    int shade = 0;
+};
+
+// Applies a step; a fill either as one filled range or as a style set on
+// each of its cells, which is what it must read as.
+void applyStyleStep(SparseWorksheetData &store, const StyleStep &step, bool cellByCell)
+{
+    switch (step.kind) {
+    case StyleStep::fill:
+        store.batchUpdate([&](WorksheetDataBatch &b) {
+            if (!cellByCell) {
+                b.fillStyle(step.range, filled(Argb(step.shade)));
+                return;
+            }
+            for (CellCoordinate cell : step.range.cells())
+                b.setStyle(cell, filled(Argb(step.shade)));
+        });
+        break;
+    case StyleStep::set:
+        store.setStyle(step.range.topLeft(), filled(Argb(step.shade)));
+        break;
+    case StyleStep::clearStyles:
+        store.batchUpdate([&](WorksheetDataBatch &b) { b.clearStyles(step.range); });
+        break;
+    case StyleStep::clearRange:
+        store.clearRange(step.range);
+        break;
+    case StyleStep::replaceCell:
+        store.setCellAt(step.range.topLeft(), Cell{num(step.shade), std::nullopt, std::nullopt, std::nullopt});
+        break;
+    }
+}
+
+std::vector<std::pair<CellCoordinate, CellStyle>> sortedStyles(const SparseWorksheetData &store, const CellRange &range)
+{
+    auto entries = store.getStylesInRange(range);
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first.key() < b.first.key(); });
+    return entries;
+}
+
+} // namespace
+
+// A filled range stores one entry, yet every read, clear and overwrite
+// answers as if each of its cells had been given the style on its own.
+TEST(SparseWorksheetDataTest, FilledRangeReadsAsItsStyleOnEveryCell)
+{
+    using S = StyleStep;
+    const struct {
+        const char *name;
+        std::vector<StyleStep> steps;
+    } cases[] = {
+        {"one fill", {{S::fill, CellRange(2, 2, 8, 6), 1}}},
+        {"own style over a fill", {{S::fill, CellRange(2, 2, 8, 6), 1}, {S::set, CellRange::single(at(4, 4)), 2}}},
+        {"fill over own styles and another fill",
+         {{S::set, CellRange::single(at(3, 3)), 2}, {S::fill, CellRange(0, 0, 5, 5), 1}, {S::fill, CellRange(4, 4, 9, 9), 3}}},
+        {"clear inside a fill", {{S::fill, CellRange(1, 1, 10, 10), 1}, {S::clearStyles, CellRange(4, 3, 6, 8)}}},
+        {"clear across a fill's edge", {{S::fill, CellRange(1, 1, 6, 6), 1}, {S::clearStyles, CellRange(5, 0, 11, 3)}}},
+        {"range clear then style again",
+         {{S::fill, CellRange(0, 0, 11, 11), 1}, {S::clearRange, CellRange(2, 2, 3, 9)}, {S::set, CellRange::single(at(2, 5)), 2}}},
+        {"replaced cell loses the filled style",
+         {{S::fill, CellRange(0, 0, 4, 4), 1}, {S::replaceCell, CellRange::single(at(2, 2)), 7},
+          {S::set, CellRange::single(at(3, 3)), 2}, {S::replaceCell, CellRange::single(at(3, 3)), 8}}},
+        {"same style filled twice", {{S::fill, CellRange(0, 0, 3, 3), 1}, {S::fill, CellRange(2, 2, 6, 6), 1}}},
+    };
+    const CellRange all(0, 0, 11, 11);
+    const CellRange part(3, 2, 7, 5);
+    for (const auto &c : cases) {
+        SparseWorksheetData filledStore(12, 12), cellStore(12, 12);
+        EventLog filledLog(filledStore), cellLog(cellStore);
+        for (const StyleStep &step : c.steps) {
+            applyStyleStep(filledStore, step, false);
+            applyStyleStep(cellStore, step, true);
+        }
+        for (CellCoordinate cell : all.cells()) {
+            EXPECT_EQ(filledStore.getStyle(cell), cellStore.getStyle(cell)) << c.name << " at " << cell.toString().toStdString();
+            EXPECT_EQ(filledStore.cellAt(cell), cellStore.cellAt(cell)) << c.name;
+        }
+        EXPECT_EQ(sortedStyles(filledStore, all), sortedStyles(cellStore, all)) << c.name;
+        EXPECT_EQ(sortedStyles(filledStore, part), sortedStyles(cellStore, part)) << c.name;
+        EXPECT_EQ(filledLog.deliver(), cellLog.deliver()) << c.name;
+    }
+}
