@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,8 +136,11 @@ void BM_ApplyAndRollback(benchmark::State &state)
 }
 
 // The same work in bare sqlite3: every stored row of the table read and
-// written out as a line, the park-and-shift updates, then delete and one
-// prepared insert per recorded row.
+// written out as a line and flushed to disk (the snapshot must survive a
+// crash), the look-up index on (table_id, year) the shift creates, the
+// park-and-shift updates; then the index the apply added dropped again,
+// delete and one prepared insert per recorded row. The files keep the
+// journal mode and synchronous setting they have for the program.
 void BM_BareSqlite(benchmark::State &state)
 {
     Year &y = year();
@@ -157,6 +161,12 @@ void BM_BareSqlite(benchmark::State &state)
                      << ",\"row\":" << sqlite3_column_int64(st, 4) << ",\"data\":" << sqlite3_column_double(st, 5) << "}\n";
             sqlite3_finalize(st);
             file.close();
+            {
+                QFile written(QDir(out.path()).filePath(f + ".txt"));
+                written.open(QIODevice::ReadOnly);
+                ::fsync(written.handle());
+            }
+            exec(db, "CREATE INDEX IF NOT EXISTS idx_data_table_year ON \"data\" (table_id, year)");
             exec(db, "BEGIN");
             const std::string t = std::to_string(y.table);
             exec(db, ("UPDATE \"data\" SET \"row\" = \"row\" + 1000000 WHERE table_id = " + t + " AND \"row\" >= 11").c_str());
@@ -169,6 +179,7 @@ void BM_BareSqlite(benchmark::State &state)
             sqlite3 *db = nullptr;
             sqlite3_open(QDir(y.yearDir).filePath(f).toUtf8().constData(), &db);
             exec(db, "BEGIN");
+            exec(db, "DROP INDEX IF EXISTS idx_data_table_year");
             exec(db, ("DELETE FROM \"data\" WHERE table_id = " + std::to_string(y.table)).c_str());
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, "INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) VALUES (?, ?, ?, ?, ?, ?)",

@@ -51,6 +51,11 @@ public:
     // total number of rows changed. Not a transaction of its own: wrap it in
     // transaction() when all or nothing must hold.
     virtual qint64 executeBatch(const QString &sql, const QList<QVariantList> &argLists) = 0;
+    // The same for rows of numbers (and nulls) with no variant per value:
+    // next fills count values for one more run of the statement, or answers
+    // false when there are no more rows. A value of type other is refused.
+    // For bulk writes of numeric rows; not a transaction of its own.
+    virtual qint64 executeNumbers(const QString &sql, int count, const std::function<bool(SqlNumber *values)> &next) = 0;
 
     // Runs the action inside one transaction of this root connection and
     // returns its result: commits when the action returns, rolls back and

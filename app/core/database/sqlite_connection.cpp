@@ -628,6 +628,47 @@ qint64 SqliteConnection::batch(const QString &sql, const QList<QVariantList> &ar
     return changed;
 }
 
+qint64 SqliteConnection::batchNumbers(const QString &sql, int count, const std::function<bool(SqlNumber *values)> &next)
+{
+    sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Пакет должен быть одним оператором"));
+    if (!stmt)
+        return 0;
+    if (count != sqlite3_bind_parameter_count(stmt))
+        throw AppError::invalidArgument(QStringLiteral("count"), QStringLiteral("Число значений не совпадает с числом параметров"),
+                                        sql.simplified());
+    std::vector<SqlNumber> values(size_t(std::max(count, 0)));
+    qint64 changed = 0;
+    ResetGuard guard{stmt};
+    while (next(values.data())) {
+        for (int i = 0; i < count; ++i) {
+            const SqlNumber &v = values[size_t(i)];
+            int rc = SQLITE_OK;
+            switch (v.type) {
+            case SqlNumber::Type::null:
+                rc = sqlite3_bind_null(stmt, i + 1);
+                break;
+            case SqlNumber::Type::integer:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.integer);
+                break;
+            case SqlNumber::Type::real:
+                rc = sqlite3_bind_double(stmt, i + 1, v.real);
+                break;
+            case SqlNumber::Type::other:
+                throw AppError::invalidArgument(QStringLiteral("values"), QStringLiteral("Значение не является числом"),
+                                                sql.simplified());
+            }
+            if (rc != SQLITE_OK)
+                fail(rc, sql);
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail(rc, sql);
+        sqlite3_reset(stmt);
+        changed += sqlite3_changes64(_db);
+    }
+    return changed;
+}
+
 void SqliteConnection::backupTo(const QString &targetPath)
 {
     std::lock_guard lock(_mutex);

@@ -69,6 +69,9 @@ public:
     qint64 insert(const QString &sql, const QVariantList &args);
     qint64 update(const QString &sql, const QVariantList &args);
     qint64 batch(const QString &sql, const QList<QVariantList> &argLists);
+    // One statement run for each row of numbers next hands out
+    // (LocalDatabase::executeNumbers).
+    qint64 batchNumbers(const QString &sql, int count, const std::function<bool(SqlNumber *values)> &next);
 
     // Copies the whole database into a new file through SQLite's backup API.
     void backupTo(const QString &targetPath);

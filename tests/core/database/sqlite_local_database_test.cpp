@@ -106,6 +106,56 @@ TEST_F(SqliteLocalDatabaseTest, NumberRowsReadEachValueByItsKind)
     EXPECT_EQ(again, int(std::size(cases)));
 }
 
+// Rows of numbers written without variants keep their types; a value that
+// is no number, a wrong value count and a failing row leave the statement
+// usable and the transaction whole.
+TEST_F(SqliteLocalDatabaseTest, NumberRowsAreWrittenWithTheirTypes)
+{
+    using Type = SqlNumber::Type;
+    const SqlNumber rows[][2] = {
+        {{Type::integer, 1, 0}, {Type::integer, qint64(1) << 53, 0}},
+        {{Type::integer, 2, 0}, {Type::real, 0, 2.5}},
+        {{Type::integer, 3, 0}, {Type::null, 0, 0}},
+    };
+    size_t next = 0;
+    const auto feed = [&](SqlNumber *v) {
+        if (next >= std::size(rows))
+            return false;
+        v[0] = rows[next][0];
+        v[1] = rows[next][1];
+        ++next;
+        return true;
+    };
+    EXPECT_EQ(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, feed), 3);
+    const SqlRows stored = _db->rawQuery("SELECT id, v, typeof(v) AS kind FROM t ORDER BY id");
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].value(1), QVariant(qint64(1) << 53));
+    EXPECT_EQ(stored[1].toString("kind"), "real");
+    EXPECT_EQ(stored[1].value(1).toDouble(), 2.5);
+    EXPECT_TRUE(stored[2].isNull("v"));
+
+    next = 0;
+    EXPECT_THROW(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 1, feed), AppError) << "wrong count";
+    EXPECT_THROW(_db->transaction([&](LocalDatabase &tx) {
+        int n = 0;
+        tx.executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, [&](SqlNumber *v) {
+            v[0] = {Type::integer, 10 + n, 0};
+            v[1] = {n == 1 ? Type::other : Type::integer, 0, 0};
+            return ++n <= 2;
+        });
+    }),
+                 AppError);
+    EXPECT_EQ(count(*_db), 3) << "the refused row took its transaction with it";
+    next = 0;
+    EXPECT_THROW(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, feed), AppError) << "ids taken";
+    EXPECT_EQ(_db->executeNumbers("INSERT INTO t (v) VALUES (?)", 1, [n = 0](SqlNumber *v) mutable {
+        v[0] = {SqlNumber::Type::integer, 7, 0};
+        return ++n <= 2;
+    }),
+              2);
+    EXPECT_EQ(count(*_db), 5);
+}
+
 TEST_F(SqliteLocalDatabaseTest, RowsAnswerByNameAndKeepColumnOrder)
 {
     _db->rawInsert("INSERT INTO t (v, name) VALUES (7, 'a')");
