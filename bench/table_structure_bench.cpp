@@ -18,9 +18,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <vector>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,28 +140,52 @@ void BM_ApplyAndRollback(benchmark::State &state)
 }
 
 // The same work in bare sqlite3: every stored row of the table read and
-// written out as a line, the park-and-shift updates, then delete and one
-// prepared insert per recorded row.
+// written out as a line and flushed to disk (the snapshot must survive a
+// crash), the look-up index on (table_id, year) the shift creates, the
+// park-and-shift updates; then the index the apply added dropped again,
+// delete and one prepared insert per recorded row. The files keep the
+// journal mode and synchronous setting they have for the program.
 void BM_BareSqlite(benchmark::State &state)
 {
     Year &y = year();
     QTemporaryDir out;
+    static const char *const kKeys[] = {"{\"hospital_id\":", ",\"year\":", ",\"table_id\":", ",\"column\":", ",\"row\":",
+                                        ",\"data\":"};
     double applySeconds = 0, rollbackSeconds = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (const QString &f : y.files) {
             sqlite3 *db = nullptr;
             sqlite3_open(QDir(y.yearDir).filePath(f).toUtf8().constData(), &db);
-            std::ofstream file(QDir(out.path()).filePath(f + ".txt").toStdString());
+            // Exact numbers (shortest round trip), written in 1 MB blocks.
+            std::FILE *file = std::fopen(QDir(out.path()).filePath(f + ".txt").toUtf8().constData(), "wb");
+            std::string buffer;
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, "SELECT * FROM \"data\" WHERE table_id = ?", -1, &st, nullptr);
             sqlite3_bind_int64(st, 1, y.table);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                file << "{\"hospital_id\":" << sqlite3_column_int64(st, 0) << ",\"year\":" << sqlite3_column_int64(st, 1)
-                     << ",\"table_id\":" << sqlite3_column_int64(st, 2) << ",\"column\":" << sqlite3_column_int64(st, 3)
-                     << ",\"row\":" << sqlite3_column_int64(st, 4) << ",\"data\":" << sqlite3_column_double(st, 5) << "}\n";
+            char text[64];
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < 5; ++c) {
+                    buffer += kKeys[c];
+                    buffer.append(text, std::to_chars(text, text + sizeof text, sqlite3_column_int64(st, c)).ptr);
+                }
+                buffer += kKeys[5];
+                char *e = std::to_chars(text, text + sizeof text, sqlite3_column_double(st, 5)).ptr;
+                buffer.append(text, e);
+                if (!std::any_of(text, e, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }))
+                    buffer += ".0";
+                buffer += "}\n";
+                if (buffer.size() >= (1u << 20)) {
+                    std::fwrite(buffer.data(), 1, buffer.size(), file);
+                    buffer.clear();
+                }
+            }
+            std::fwrite(buffer.data(), 1, buffer.size(), file);
             sqlite3_finalize(st);
-            file.close();
+            std::fflush(file);
+            ::fsync(fileno(file));
+            std::fclose(file);
+            exec(db, "CREATE INDEX IF NOT EXISTS idx_data_table_year ON \"data\" (table_id, year)");
             exec(db, "BEGIN");
             const std::string t = std::to_string(y.table);
             exec(db, ("UPDATE \"data\" SET \"row\" = \"row\" + 1000000 WHERE table_id = " + t + " AND \"row\" >= 11").c_str());
@@ -169,23 +198,51 @@ void BM_BareSqlite(benchmark::State &state)
             sqlite3 *db = nullptr;
             sqlite3_open(QDir(y.yearDir).filePath(f).toUtf8().constData(), &db);
             exec(db, "BEGIN");
+            exec(db, "DROP INDEX IF EXISTS idx_data_table_year");
             exec(db, ("DELETE FROM \"data\" WHERE table_id = " + std::to_string(y.table)).c_str());
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, "INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) VALUES (?, ?, ?, ?, ?, ?)",
                                -1, &st, nullptr);
-            std::ifstream file(QDir(out.path()).filePath(f + ".txt").toStdString());
-            std::string line;
-            while (std::getline(file, line)) {
-                long long v[5];
-                double d;
-                std::sscanf(line.c_str(), "{\"hospital_id\":%lld,\"year\":%lld,\"table_id\":%lld,\"column\":%lld,\"row\":%lld,\"data\":%lf}",
-                            &v[0], &v[1], &v[2], &v[3], &v[4], &d);
-                for (int i = 0; i < 5; ++i)
-                    sqlite3_bind_int64(st, i + 1, v[i]);
-                sqlite3_bind_double(st, 6, d);
-                sqlite3_step(st);
-                sqlite3_reset(st);
+            // Read in 1 MB blocks, each line's six numbers taken after their keys.
+            std::FILE *file = std::fopen(QDir(out.path()).filePath(f + ".txt").toUtf8().constData(), "rb");
+            std::string buffer;
+            std::vector<char> block(1u << 20);
+            size_t pos = 0;
+            for (;;) {
+                const size_t got = std::fread(block.data(), 1, block.size(), file);
+                buffer.erase(0, pos);
+                pos = 0;
+                buffer.append(block.data(), got);
+                for (;;) {
+                    const size_t nl = buffer.find('\n', pos);
+                    if (nl == std::string::npos)
+                        break;
+                    const char *p = buffer.data() + pos;
+                    const char *const e = buffer.data() + nl;
+                    for (int c = 0; c < 6; ++c) {
+                        p = static_cast<const char *>(std::memchr(p, ':', size_t(e - p))) + 1;
+                        const char *q = p;
+                        while (q < e && *q != ',' && *q != '}')
+                            ++q;
+                        if (c < 5) {
+                            long long v = 0;
+                            std::from_chars(p, q, v);
+                            sqlite3_bind_int64(st, c + 1, v);
+                        } else {
+                            double d = 0;
+                            std::from_chars(p, q, d);
+                            sqlite3_bind_double(st, 6, d);
+                        }
+                        p = q;
+                    }
+                    sqlite3_step(st);
+                    sqlite3_reset(st);
+                    pos = nl + 1;
+                }
+                if (got == 0)
+                    break;
             }
+            std::fclose(file);
             sqlite3_finalize(st);
             exec(db, "COMMIT");
             sqlite3_close(db);

@@ -654,35 +654,37 @@ qint64 SqliteConnection::batch(const QString &sql, const QList<QVariantList> &ar
     return changed;
 }
 
-qint64 SqliteConnection::numberBatch(const QString &sql, qsizetype rowCount,
-                                     const std::function<void(qsizetype row, SqlNumber *values)> &fill)
+qint64 SqliteConnection::batchNumbers(const QString &sql, int count, const std::function<bool(SqlNumber *values)> &next)
 {
     sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Пакет должен быть одним оператором"));
-    if (!stmt || rowCount <= 0)
+    if (!stmt)
         return 0;
-    ResetGuard guard{stmt};
-    const int count = sqlite3_bind_parameter_count(stmt);
-    std::vector<SqlNumber> values(static_cast<size_t>(count));
+    if (count != sqlite3_bind_parameter_count(stmt))
+        throw AppError::invalidArgument(QStringLiteral("count"), QStringLiteral("Число значений не совпадает с числом параметров"),
+                                        sql.simplified());
+    std::vector<SqlNumber> values(size_t(std::max(count, 0)));
     qint64 changed = 0;
-    for (qsizetype row = 0; row < rowCount; ++row) {
+    ResetGuard guard{stmt};
+    for (;;) {
+        // A value the caller leaves alone binds as null, not as the row before.
         std::fill(values.begin(), values.end(), SqlNumber{});
-        fill(row, values.data());
+        if (!next(values.data()))
+            break;
         for (int i = 0; i < count; ++i) {
             const SqlNumber &v = values[size_t(i)];
             int rc = SQLITE_OK;
             switch (v.type) {
+            case SqlNumber::Type::null:
+                rc = sqlite3_bind_null(stmt, i + 1);
+                break;
             case SqlNumber::Type::integer:
                 rc = sqlite3_bind_int64(stmt, i + 1, v.integer);
                 break;
             case SqlNumber::Type::real:
                 rc = sqlite3_bind_double(stmt, i + 1, v.real);
                 break;
-            case SqlNumber::Type::null:
-                rc = sqlite3_bind_null(stmt, i + 1);
-                break;
             case SqlNumber::Type::other:
-                throw AppError::invalidArgument(QStringLiteral("args"),
-                                                QStringLiteral("Значение параметра %1 не число").arg(i + 1),
+                throw AppError::invalidArgument(QStringLiteral("values"), QStringLiteral("Значение не является числом"),
                                                 sql.simplified());
             }
             if (rc != SQLITE_OK)

@@ -69,8 +69,9 @@ public:
     qint64 insert(const QString &sql, const QVariantList &args);
     qint64 update(const QString &sql, const QVariantList &args);
     qint64 batch(const QString &sql, const QList<QVariantList> &argLists);
-    qint64 numberBatch(const QString &sql, qsizetype rowCount,
-                       const std::function<void(qsizetype row, SqlNumber *values)> &fill);
+    // One statement run for each row of numbers next hands out
+    // (LocalDatabase::executeNumbers).
+    qint64 batchNumbers(const QString &sql, int count, const std::function<bool(SqlNumber *values)> &next);
 
     // Copies the whole database into a new file through SQLite's backup API.
     void backupTo(const QString &targetPath);

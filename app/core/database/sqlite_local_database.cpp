@@ -83,12 +83,12 @@ qint64 SqliteLocalDatabase::executeBatch(const QString &sql, const QList<QVarian
     return _executor->batch(sql, argLists);
 }
 
-qint64 SqliteLocalDatabase::executeNumberBatch(const QString &sql, qsizetype rowCount,
-                                               const std::function<void(qsizetype row, SqlNumber *values)> &fill)
+qint64 SqliteLocalDatabase::executeNumbers(const QString &sql, int count,
+                                           const std::function<bool(SqlNumber *values)> &next)
 {
     ensureUsable();
     std::lock_guard lock(_executor->mutex());
-    return _executor->numberBatch(sql, rowCount, fill);
+    return _executor->batchNumbers(sql, count, next);
 }
 
 void SqliteLocalDatabase::close()

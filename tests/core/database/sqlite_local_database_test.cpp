@@ -106,6 +106,17 @@ TEST_F(SqliteLocalDatabaseTest, NumberRowsReadEachValueByItsKind)
     EXPECT_EQ(again, int(std::size(cases)));
 }
 
+// Hands out rowCount rows, each written by fill(row, values).
+std::function<bool(SqlNumber *)> rowsOf(qsizetype rowCount, std::function<void(qsizetype, SqlNumber *)> fill)
+{
+    return [rowCount, fill = std::move(fill), row = qsizetype(0)](SqlNumber *values) mutable {
+        if (row == rowCount)
+            return false;
+        fill(row++, values);
+        return true;
+    };
+}
+
 TEST_F(SqliteLocalDatabaseTest, NumberBatchBindsEachValueByItsKind)
 {
     using Type = SqlNumber::Type;
@@ -118,7 +129,7 @@ TEST_F(SqliteLocalDatabaseTest, NumberBatchBindsEachValueByItsKind)
         v[0] = rows[row][0];
         v[1] = rows[row][1];
     };
-    EXPECT_EQ(_db->executeNumberBatch("INSERT INTO t (id, v) VALUES (?, ?)", 3, fillFrom), 3);
+    EXPECT_EQ(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, rowsOf(3, fillFrom)), 3);
     const SqlRows read = _db->rawQuery("SELECT v, typeof(v) AS kind FROM t ORDER BY id");
     ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read[0].value("v"), QVariant(2.5));
@@ -126,28 +137,78 @@ TEST_F(SqliteLocalDatabaseTest, NumberBatchBindsEachValueByItsKind)
     EXPECT_EQ(read[1].toString("kind"), QStringLiteral("integer"));
     EXPECT_TRUE(read[2].value("v").isNull());
     // A value the callback leaves alone binds as null, not as the row before.
-    EXPECT_EQ(_db->executeNumberBatch("UPDATE t SET v = ? WHERE id = ?", 1,
-                                      [](qsizetype, SqlNumber *v) { v[1] = {Type::integer, 1, 0}; }),
+    EXPECT_EQ(_db->executeNumbers("UPDATE t SET v = ? WHERE id = ?", 2,
+                                 rowsOf(1, [](qsizetype, SqlNumber *v) { v[1] = {Type::integer, 1, 0}; })),
               1);
     EXPECT_TRUE(_db->rawQuery("SELECT v FROM t WHERE id = 1").value(0).value("v").isNull());
 
     // A failing row ends the batch with the statement's error; inside a
     // transaction nothing of it stays, and the statement stays usable.
     EXPECT_THROW(_db->transaction([&](LocalDatabase &tx) {
-        tx.executeNumberBatch("INSERT INTO t (id, v) VALUES (?, ?)", 2, [](qsizetype row, SqlNumber *v) {
+        tx.executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, rowsOf(2, [](qsizetype row, SqlNumber *v) {
             v[0] = {Type::integer, row == 0 ? 10 : 1, 0};
-        });
+        }));
     }),
                  AppError);
     EXPECT_EQ(count(*_db), 3);
-    EXPECT_THROW(_db->executeNumberBatch("INSERT INTO t (id, v) VALUES (?, ?)", 1,
-                                         [](qsizetype, SqlNumber *v) { v[0].type = Type::other; }),
+    EXPECT_THROW(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2,
+                                    rowsOf(1, [](qsizetype, SqlNumber *v) { v[0].type = Type::other; })),
                  AppError);
-    EXPECT_THROW(_db->executeNumberBatch("INSERT INTO nothing VALUES (?)", 1, [](qsizetype, SqlNumber *) {}), AppError);
-    EXPECT_EQ(_db->executeNumberBatch("DELETE FROM t WHERE id = ?", 2,
-                                      [](qsizetype row, SqlNumber *v) { v[0] = {Type::integer, row + 1, 0}; }),
+    EXPECT_THROW(_db->executeNumbers("INSERT INTO nothing VALUES (?)", 1, rowsOf(1, [](qsizetype, SqlNumber *) {})), AppError);
+    EXPECT_EQ(_db->executeNumbers("DELETE FROM t WHERE id = ?", 1,
+                                 rowsOf(2, [](qsizetype row, SqlNumber *v) { v[0] = {Type::integer, row + 1, 0}; })),
               2);
     EXPECT_EQ(count(*_db), 1);
+}
+
+// Rows of numbers written without variants keep their types; a value that
+// is no number, a wrong value count and a failing row leave the statement
+// usable and the transaction whole.
+TEST_F(SqliteLocalDatabaseTest, NumberRowsAreWrittenWithTheirTypes)
+{
+    using Type = SqlNumber::Type;
+    const SqlNumber rows[][2] = {
+        {{Type::integer, 1, 0}, {Type::integer, qint64(1) << 53, 0}},
+        {{Type::integer, 2, 0}, {Type::real, 0, 2.5}},
+        {{Type::integer, 3, 0}, {Type::null, 0, 0}},
+    };
+    size_t next = 0;
+    const auto feed = [&](SqlNumber *v) {
+        if (next >= std::size(rows))
+            return false;
+        v[0] = rows[next][0];
+        v[1] = rows[next][1];
+        ++next;
+        return true;
+    };
+    EXPECT_EQ(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, feed), 3);
+    const SqlRows stored = _db->rawQuery("SELECT id, v, typeof(v) AS kind FROM t ORDER BY id");
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].value(1), QVariant(qint64(1) << 53));
+    EXPECT_EQ(stored[1].toString("kind"), "real");
+    EXPECT_EQ(stored[1].value(1).toDouble(), 2.5);
+    EXPECT_TRUE(stored[2].isNull("v"));
+
+    next = 0;
+    EXPECT_THROW(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 1, feed), AppError) << "wrong count";
+    EXPECT_THROW(_db->transaction([&](LocalDatabase &tx) {
+        int n = 0;
+        tx.executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, [&](SqlNumber *v) {
+            v[0] = {Type::integer, 10 + n, 0};
+            v[1] = {n == 1 ? Type::other : Type::integer, 0, 0};
+            return ++n <= 2;
+        });
+    }),
+                 AppError);
+    EXPECT_EQ(count(*_db), 3) << "the refused row took its transaction with it";
+    next = 0;
+    EXPECT_THROW(_db->executeNumbers("INSERT INTO t (id, v) VALUES (?, ?)", 2, feed), AppError) << "ids taken";
+    EXPECT_EQ(_db->executeNumbers("INSERT INTO t (v) VALUES (?)", 1, [n = 0](SqlNumber *v) mutable {
+        v[0] = {SqlNumber::Type::integer, 7, 0};
+        return ++n <= 2;
+    }),
+              2);
+    EXPECT_EQ(count(*_db), 5);
 }
 
 TEST_F(SqliteLocalDatabaseTest, RowsAnswerByNameAndKeepColumnOrder)

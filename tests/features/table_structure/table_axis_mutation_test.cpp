@@ -256,6 +256,40 @@ TEST_F(TableAxisMutationTest, ApplyShiftsEveryLevelAndRollbackRestoresEverything
               QStringLiteral("Batch %1 в статусе rolledBack, apply невозможен").arg(batch.meta.id));
 }
 
+// Every stored value comes back with its type and exact value, also in a
+// file that holds a text among its numbers: such a file's snapshot mixes
+// lines of numbers with a line of another shape.
+TEST_F(TableAxisMutationTest, RollbackKeepsTheTypeAndValueOfEveryStoredValue)
+{
+    const QString insert = QStringLiteral(
+        "INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) VALUES (?, ?, ?, ?, ?, ?)");
+    LocalDatabase &data0 = fixture->userData();
+    data0.rawInsert(insert, {13, 2025, table, 4, 3, QStringLiteral("н/д")});
+    data0.rawInsert(insert, {13, 2025, table, 5, 3, 0.1 + 0.2});
+    data0.rawInsert(insert, {13, 2025, table, 6, 3, qint64(1) << 40});
+    level->rawInsert(insert, {12, 2024, table, 3, 2, 1e300});
+    level->rawInsert(insert, {12, 2024, table, 4, 2, -0.0});
+    const auto typed = [&](LocalDatabase &db) {
+        QStringList out;
+        for (const SqlRow &r : db.rawQuery(QStringLiteral(
+                 "SELECT hospital_id || '/' || year || '/' || \"column\" || '/' || \"row\" || '=' || typeof(data) || ':' || "
+                 "CASE WHEN typeof(data) = 'real' THEN printf('%.17g', data) ELSE data END AS v FROM \"data\" "
+                 "ORDER BY hospital_id, year, \"column\", \"row\"")))
+            out.append(r.toString("v"));
+        return out.join(QLatin1Char(' '));
+    };
+    const QString data0Before = typed(data0);
+    const QString levelBefore = typed(*level);
+    ASSERT_TRUE(data0Before.contains(QStringLiteral("=text:н/д")));
+    const auto batch = planTheEdit();
+    auto a = applier();
+    a.apply(batch.meta.id, true);
+    EXPECT_NE(typed(data0), data0Before);
+    a.rollback(batch.meta.id);
+    EXPECT_EQ(typed(data0), data0Before);
+    EXPECT_EQ(typed(*level), levelBefore);
+}
+
 TEST_F(TableAxisMutationTest, RollbackRefusesAStaleSnapshot)
 {
     const auto batch = planTheEdit();

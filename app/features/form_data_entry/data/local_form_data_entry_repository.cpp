@@ -153,8 +153,11 @@ void writeCellRuns(LocalDatabase &tx, const QList<CellValueChange> &changes, con
         qsizetype end = start + 1;
         while (end < changes.size() && isStorable(changes[end].value) == store)
             ++end;
-        tx.executeNumberBatch(store ? insertSql : deleteSql, end - start, [&](qsizetype i, SqlNumber *v) {
-            const CellValueChange &c = changes[start + i];
+        qsizetype next = start;
+        tx.executeNumbers(store ? insertSql : deleteSql, keys + (store ? 3 : 2), [&](SqlNumber *v) {
+            if (next == end)
+                return false;
+            const CellValueChange &c = changes[next++];
             int k = 0;
             for (qint64 part : key)
                 v[k++] = integer(part);
@@ -162,6 +165,7 @@ void writeCellRuns(LocalDatabase &tx, const QList<CellValueChange> &changes, con
             v[keys + 1] = integer(c.row);
             if (store)
                 v[keys + 2] = SqlNumber{SqlNumber::Type::real, 0, c.value};
+            return true;
         });
         start = end;
     }

@@ -25,8 +25,6 @@ namespace {
 const QString kTag = QStringLiteral("AxisMutation");
 constexpr qint64 kPark = 1000000;
 constexpr qsizetype kChunk = 20000;
-// Rows of a snapshot file bound through one prepared statement per call.
-constexpr qsizetype kRestoreBatch = 4096;
 
 QString quoted(const QString &identifier)
 {
@@ -344,6 +342,186 @@ void writeAll(QFile &f, const QByteArray &bytes)
         throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(f.fileName(), f.errorString()), AppError::Kind::Io);
 }
 
+void writeAll(QFile &f, const std::string &bytes)
+{
+    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(f.fileName(), f.errorString()), AppError::Kind::Io);
+}
+
+constexpr size_t kStreamBlock = size_t(1) << 20;
+
+// A value the numeric road cannot write as it stands; the file then goes
+// the general way.
+struct NotNumeric {};
+
+// The stored values are rows of numbers: written as snapshot lines straight
+// from the numbers read, with no variant or row copy on the way. False (the
+// file to be written the general way) when a column name or a value does
+// not fit the flat shape.
+bool writeNumericSnapshot(LocalDatabase &db, const QString &table, qint64 tableId, QFile &out, qint64 &count)
+{
+    std::vector<std::string> prefixes;
+    for (const SqlRow &r : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+        const QByteArray name = r.toString("name").toUtf8();
+        if (name.isEmpty() || std::any_of(name.begin(), name.end(), [](char c) { return c == '"' || c == '\\' || uchar(c) < 0x20; }))
+            return false;
+        prefixes.push_back((prefixes.empty() ? std::string("{\"") : std::string(",\"")) + name.toStdString() + "\":");
+    }
+    if (prefixes.empty())
+        return false;
+    std::string buffer;
+    buffer.reserve(kStreamBlock + 4096);
+    count = 0;
+    try {
+        db.queryNumbers(QStringLiteral("SELECT * FROM %1 WHERE table_id = ?").arg(quoted(table)), {tableId},
+                        [&](const SqlNumber *v, int n) {
+                            if (size_t(n) != prefixes.size())
+                                throw NotNumeric{};
+                            for (int i = 0; i < n; ++i) {
+                                buffer += prefixes[size_t(i)];
+                                char text[64];
+                                switch (v[i].type) {
+                                case SqlNumber::Type::null:
+                                    buffer += "null";
+                                    break;
+                                case SqlNumber::Type::integer: {
+                                    const auto written = std::to_chars(text, text + sizeof text, v[i].integer);
+                                    buffer.append(text, written.ptr);
+                                    break;
+                                }
+                                case SqlNumber::Type::real: {
+                                    if (!std::isfinite(v[i].real))
+                                        throw NotNumeric{};
+                                    const auto written = std::to_chars(text, text + sizeof text, v[i].real);
+                                    buffer.append(text, written.ptr);
+                                    if (!std::any_of(text, written.ptr, [](char c) { return c == '.' || c == 'e' || c == 'E'; }))
+                                        buffer += ".0";
+                                    break;
+                                }
+                                case SqlNumber::Type::other:
+                                    throw NotNumeric{};
+                                }
+                            }
+                            buffer += "}\n";
+                            ++count;
+                            if (buffer.size() >= kStreamBlock) {
+                                writeAll(out, buffer);
+                                buffer.clear();
+                            }
+                        });
+    } catch (const NotNumeric &) {
+        return false;
+    }
+    writeAll(out, buffer);
+    return true;
+}
+
+// The lines of a snapshot file read in large blocks; a line stays valid
+// until the next call, and the last one can be handed out once more.
+class SnapshotLineReader {
+public:
+    explicit SnapshotLineReader(QFile &file) : _file(file) {}
+
+    bool next(const char *&begin, const char *&end)
+    {
+        if (_held) {
+            _held = false;
+            begin = _buffer.constData() + _lineBegin;
+            end = _buffer.constData() + _lineEnd;
+            return true;
+        }
+        for (;;) {
+            const char *from = _buffer.constData() + _pos;
+            const char *stop = _buffer.constData() + _buffer.size();
+            if (const void *nl = std::memchr(from, '\n', size_t(stop - from)); nl || (_eof && from < stop)) {
+                const char *lineEnd = nl ? static_cast<const char *>(nl) + 1 : stop;
+                _lineBegin = _pos;
+                _lineEnd = lineEnd - _buffer.constData();
+                _pos = _lineEnd;
+                begin = from;
+                end = lineEnd;
+                return true;
+            }
+            if (_eof)
+                return false;
+            _buffer.remove(0, _pos);
+            _pos = 0;
+            const qsizetype kept = _buffer.size();
+            _buffer.resize(kept + qsizetype(kStreamBlock));
+            const qint64 got = _file.read(_buffer.data() + kept, qint64(kStreamBlock));
+            if (got < 0)
+                throw AppError(QStringLiteral("Не удалось прочитать %1: %2").arg(_file.fileName(), _file.errorString()),
+                               AppError::Kind::Io);
+            _buffer.resize(kept + qsizetype(got));
+            _eof = got == 0;
+        }
+    }
+    // The line last handed out comes again with the next call.
+    void putBack() { _held = true; }
+
+private:
+    QFile &_file;
+    QByteArray _buffer;
+    qsizetype _pos = 0;
+    qsizetype _lineBegin = 0;
+    qsizetype _lineEnd = 0;
+    bool _eof = false;
+    bool _held = false;
+};
+
+bool blankLine(const char *p, const char *end)
+{
+    for (; p < end; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            return false;
+    return true;
+}
+
+// A line of the numeric shape with exactly these keys in this order, read
+// into values; false for any other line, which the general reader takes.
+bool readNumberLine(const char *p, const char *end, const QList<QByteArray> &keys, SqlNumber *values)
+{
+    if (p >= end || *p != '{')
+        return false;
+    ++p;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray &key = keys[i];
+        if (end - p < key.size() + 3 || *p != '"' || std::memcmp(p + 1, key.constData(), size_t(key.size())) != 0
+            || p[key.size() + 1] != '"' || p[key.size() + 2] != ':')
+            return false;
+        p += key.size() + 3;
+        SqlNumber &v = values[i];
+        if (end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
+            v.type = SqlNumber::Type::null;
+            p += 4;
+        } else {
+            const char *token = p;
+            bool real = false;
+            while (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.' || *p == 'e' || *p == 'E')) {
+                real = real || *p == '.' || *p == 'e' || *p == 'E';
+                ++p;
+            }
+            if (p == token)
+                return false;
+            if (real) {
+                v.type = SqlNumber::Type::real;
+                const auto r = std::from_chars(token, p, v.real);
+                if (r.ec != std::errc() || r.ptr != p)
+                    return false;
+            } else {
+                v.type = SqlNumber::Type::integer;
+                const auto r = std::from_chars(token, p, v.integer);
+                if (r.ec != std::errc() || r.ptr != p)
+                    return false;
+            }
+        }
+        if (p >= end || *p != (i + 1 == keys.size() ? '}' : ','))
+            return false;
+        ++p;
+    }
+    return !keys.isEmpty() && blankLine(p, end);
+}
+
 } // namespace
 
 TableAxisMutationApplier::TableAxisMutationApplier(LocalDatabase &main, QString yearDirectory,
@@ -506,7 +684,11 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(tmp, out.errorString()), AppError::Kind::Io);
             qint64 count = 0;
-            db->queryChunks(QStringLiteral("SELECT * FROM %1 WHERE table_id = ?").arg(quoted(QLatin1String(table))), {t},
+            if (!writeNumericSnapshot(*db, QLatin1String(table), t, out, count)) {
+                count = 0;
+                if (!out.resize(0) || !out.seek(0))
+                    throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(tmp, out.errorString()), AppError::Kind::Io);
+                db->queryChunks(QStringLiteral("SELECT * FROM %1 WHERE table_id = ?").arg(quoted(QLatin1String(table))), {t},
                             kChunk, [&](const SqlRows &rows) {
                                 QByteArray buffer;
                                 for (const SqlRow &r : rows) {
@@ -519,6 +701,7 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
                                 writeAll(out, buffer);
                                 count += rows.size();
                             });
+            }
             if (!out.flush())
                 throw AppError(QStringLiteral("Не удалось записать %1").arg(tmp), AppError::Kind::Io);
             ::fsync(out.handle());
@@ -852,6 +1035,17 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
                                                    const Json &fileEntry, qint64 t) const
 {
     database.transaction([&](LocalDatabase &tx) {
+        // The look-up indexes the apply added go first: the rows below are
+        // then written without keeping them up to date.
+        if (const Json *before = json::member(fileEntry, "shiftIndexesBefore"); before && before->is_array()) {
+            QSet<QString> kept;
+            for (const Json &name : *before)
+                if (name.is_string())
+                    kept.insert(name.get<QString>());
+            for (const char *index : {"idx_data_table_year", "idx_summary_data_table_year"})
+                if (!kept.contains(QLatin1String(index)))
+                    tx.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
+        }
         tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE table_id = ?"), {t});
         tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE table_id = ?"), {t});
         for (const char *table : {"data", "summary_data"}) {
@@ -865,22 +1059,18 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
             if (!in.open(QIODevice::ReadOnly))
                 throw AppError(QStringLiteral("Нет файла снимка %1").arg(in.fileName()), AppError::Kind::Io);
             const QSet<QString> columns = columnsOf(tx, QLatin1String(table));
+            SnapshotLineReader reader(in);
             QList<QByteArray> keys;
             QList<QByteArray> rowKeys;
             QString sql;
             QVariantList values;
-            QList<QVariantList> pending;
-            // One statement for every row of the same shape (all of them, as
-            // written), bound row after row in batches.
-            const auto flush = [&] {
-                if (!pending.isEmpty())
-                    tx.executeBatch(sql, pending);
-                pending.clear();
-            };
-            while (!in.atEnd()) {
-                const QByteArray line = in.readLine();
-                if (line.trimmed().isEmpty())
+            std::vector<SqlNumber> first;
+            const char *begin = nullptr;
+            const char *end = nullptr;
+            while (reader.next(begin, end)) {
+                if (blankLine(begin, end))
                     continue;
+                const QByteArray line(begin, end - begin);
                 if (!readFlatSnapshotLine(line, rowKeys, values)) {
                     const Json row = json::parse(line);
                     if (!row.is_object())
@@ -894,7 +1084,6 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
                     }
                 }
                 if (rowKeys != keys) {
-                    flush();
                     keys = rowKeys;
                     QStringList names;
                     for (const QByteArray &k : keys)
@@ -903,20 +1092,49 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
                 }
                 if (keys.isEmpty())
                     continue;
-                pending.append(values);
-                if (pending.size() >= kRestoreBatch)
-                    flush();
+                first.assign(size_t(keys.size()), SqlNumber{});
+                bool numeric = true;
+                for (qsizetype i = 0; i < values.size() && numeric; ++i) {
+                    const QVariant &v = values[i];
+                    switch (v.metaType().id()) {
+                    case QMetaType::UnknownType:
+                    case QMetaType::Nullptr:
+                        first[size_t(i)].type = SqlNumber::Type::null;
+                        break;
+                    case QMetaType::LongLong:
+                        first[size_t(i)] = {SqlNumber::Type::integer, v.toLongLong(), 0.0};
+                        break;
+                    case QMetaType::Double:
+                        first[size_t(i)] = {SqlNumber::Type::real, 0, v.toDouble()};
+                        break;
+                    default:
+                        numeric = false;
+                    }
+                }
+                if (!numeric) {
+                    tx.rawInsert(sql, values);
+                    continue;
+                }
+                // This row and every following one of the same keys and of
+                // numbers only go through one prepared statement.
+                bool firstGiven = false;
+                tx.executeNumbers(sql, int(keys.size()), [&](SqlNumber *out) {
+                    if (!firstGiven) {
+                        std::copy(first.begin(), first.end(), out);
+                        firstGiven = true;
+                        return true;
+                    }
+                    while (reader.next(begin, end)) {
+                        if (blankLine(begin, end))
+                            continue;
+                        if (readNumberLine(begin, end, keys, out))
+                            return true;
+                        reader.putBack();
+                        return false;
+                    }
+                    return false;
+                });
             }
-            flush();
-        }
-        if (const Json *before = json::member(fileEntry, "shiftIndexesBefore"); before && before->is_array()) {
-            QSet<QString> kept;
-            for (const Json &name : *before)
-                if (name.is_string())
-                    kept.insert(name.get<QString>());
-            for (const char *index : {"idx_data_table_year", "idx_summary_data_table_year"})
-                if (!kept.contains(QLatin1String(index)))
-                    tx.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
         }
     });
 }
