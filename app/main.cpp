@@ -12,7 +12,7 @@
 #include "core/utils/app_error.h"
 #include "shared/platform/desktop_display.h"
 #include "shared/platform/qt_translations.h"
-#include "shared/presentation/widgets/russian_file_dialog_dates.h"
+#include "shared/presentation/widgets/file_dialog_adjustments.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/presentation/desktop_file_opener.h"
@@ -50,7 +50,7 @@ int runDesktopClientApp(int argc, char **argv)
     OrvantaApplication application(argc, argv);
     releaseDesktopDisplayProbe();
     installRussianQtTranslations(application);
-    installRussianFileDialogDates(application);
+    installFileDialogAdjustments(application);
     QCoreApplication::setApplicationName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));

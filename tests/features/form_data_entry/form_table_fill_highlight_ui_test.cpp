@@ -345,6 +345,55 @@ TEST_P(HighlightScreenTest, HighlightsDuringADraftFollowThePlannedGrid)
     EXPECT_EQ(s.cellHighlight()->hatchOverlay()->keys(), QStringList{QStringLiteral("0_c0")});
 }
 
+// While a draft is shown the focus line names the stored row and column:
+// that is the numbering of the formulas and of the saves until the batch
+// is applied, and a planned row or column has no number yet.
+TEST_P(HighlightScreenTest, FocusLineDuringADraftNamesStoredRowsAndColumns)
+{
+    // Data row 1, column 3 holds 5.
+    stores->year().setCell(stores->year().ids().orgNorthHospital, table, 4, 5, 5.0);
+    auto &s = openOrganisationTable();
+    // Two data rows before data row 1, a data column before column 3.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps rows;
+    rows.schemaPivot = 4;
+    rows.count = 2;
+    rows.formulaPivot = 1;
+    rows.normalizeTitles();
+    AxisMutationStructureOps column;
+    column.axis = FormulaAxisKind::col;
+    column.schemaPivot = 3;
+    column.formulaPivot = 3;
+    column.normalizeTitles();
+    draft.ops = {rows, column};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+
+    struct Case {
+        CellCoordinate cell;
+        const char *line;
+    };
+    const QList<Case> cases = {
+        {CellCoordinate(3, 2), "Новая строка, новая графа"},
+        {CellCoordinate(3, 3), "Новая строка, Графа 3"},
+        {CellCoordinate(5, 2), "Строка 1, новая графа"},
+        {CellCoordinate(5, 3), "Строка 1, Графа 3 --> \"5\""},
+        {CellCoordinate(6, 5), "Строка 2, Графа 5"},
+    };
+    for (const Case &c : cases) {
+        s.worksheetController()->selectCell(c.cell);
+        EXPECT_EQ(s.focusedDataCellLine().toStdString(), c.line) << c.cell.row << "," << c.cell.column;
+        EXPECT_EQ(s.shownStatusLine().toStdString(), c.line) << c.cell.row << "," << c.cell.column;
+    }
+
+    // Without the draft the same stored cell has its own place again.
+    s.viewModel()->setStructureDraft(std::nullopt);
+    s.worksheetController()->selectCell(CellCoordinate(3, 2));
+    EXPECT_EQ(s.shownStatusLine().toStdString(), "Строка 1, Графа 3 --> \"5\"");
+}
+
 // The structure road from the fill screen's menu: the count prompt, the
 // progress window while the journal works, and the planned grid. The
 // progress window must go when the work ends, whatever its outcome: it is

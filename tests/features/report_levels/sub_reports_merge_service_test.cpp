@@ -145,6 +145,25 @@ TEST_F(SubReportsMergeServiceTest, ReplacesTheTargetsFiguresKeepingABackupAndIts
     EXPECT_EQ(summary.first().value("data").toDouble(), 12.5);
 }
 
+// The target is often open elsewhere (the program or its server), its last
+// figures still in the journal rather than in the file itself.
+TEST_F(SubReportsMergeServiceTest, TheBackupHoldsWhatIsStillInTheTargetsJournal)
+{
+    write(9, {});
+    auto holder = openUserFormDataDatabase(levelPath(9), false);
+    holder->execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    const Cells former = {{{8, 2025, 10, 3, 1}, 7.0}};
+    holder->execute(QStringLiteral("INSERT INTO \"data\" VALUES (8, 2025, 10, 3, 1, 7.0)"));
+    write(4, kFour);
+    sum({4}, 9);
+    holder->close();
+
+    EXPECT_EQ(read(9), kFour);
+    const QStringList saved = backups(9);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(readFile(yearDir() + QLatin1Char('/') + saved.first()), former);
+}
+
 TEST_F(SubReportsMergeServiceTest, AnEmptyTargetGetsNoBackup)
 {
     write(9, {});

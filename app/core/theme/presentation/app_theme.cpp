@@ -46,9 +46,11 @@ QString buildStyleSheet()
     s += QStringLiteral("QDialog { background: %1; }"
                         "QFrame[orvantaCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 0px; }")
              .arg(css(surface), css(divider));
-    // Menus: 4 px inner padding, menu text 14.
+    // Menus: 4 px inner padding, menu text 14. With an item padding of its
+    // own the style sheet reserves no room for a submenu's arrow: the right
+    // padding holds it, or the arrow is drawn over the longest title.
     s += QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 4px; font-size: 14px; }"
-                        "QMenu::item { padding: 3px 8px; min-height: 26px; }"
+                        "QMenu::item { padding: 3px 24px 3px 8px; min-height: 26px; }"
                         "QMenu::item:selected { background: %3; }"
                         "QMenu::separator { height: 1px; background: %2; margin: 3px 0px; }")
              .arg(css(surface), css(divider), css(hover));

@@ -608,9 +608,25 @@ QString FormTableFillWorksheetScreen::focusedDataCellLine() const
     const QString v = statusBarValueFor(*_focusCell);
     if (!isDataCell(*_focusCell))
         return v;
-    QString line = QStringLiteral("Строка %1, Графа %2")
-                       .arg(_focusCell->row - layout()->fixedRows + 1)
-                       .arg(_focusCell->column + 1);
+    QString line;
+    if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout()) {
+        // During a draft the line names the stored table's row and column,
+        // the numbering of the formulas and of the saves, which stays until
+        // the batch is applied; a new row or column has none yet.
+        const FormTableLayoutForEntry &stored = *_viewModel->storedLayout();
+        const auto base = [](const QList<AxisMutationPreviewSlot> &axis, int i) -> std::optional<int> {
+            if (i < 0 || i >= axis.size() || axis[i].kind == AxisMutationPreviewSlotKind::inserted)
+                return std::nullopt;
+            return axis[i].baseIndex ? std::optional<int>(int(*axis[i].baseIndex)) : std::nullopt;
+        };
+        const auto row = base(grid->preview.rowSlots, _focusCell->row);
+        const auto column = base(grid->preview.colSlots, _focusCell->column);
+        line = (row ? QStringLiteral("Строка %1").arg(*row - stored.fixedRows) : QStringLiteral("Новая строка"))
+            + QStringLiteral(", ")
+            + (column ? QStringLiteral("Графа %1").arg(*column) : QStringLiteral("новая графа"));
+    } else {
+        line = QStringLiteral("Строка %1, Графа %2").arg(_focusCell->row - layout()->fixedRows + 1).arg(_focusCell->column + 1);
+    }
     if (!v.isEmpty())
         line += QStringLiteral(" --> \"") + v + u'"';
     return line;

@@ -1,6 +1,7 @@
 #include "features/report_levels/data/sub_reports_merge_service.h"
 
 #include "core/database/local_database.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
 #include "shared/services/config/app_runtime_config.h"
@@ -113,8 +114,17 @@ void SubReportsMergeService::sumFiles(const QString &applicationRoot, const AppR
     if (existing > 0) {
         const QString backup = target + QLatin1Char('.') + QString::number(QDateTime::currentMSecsSinceEpoch()) +
                                QStringLiteral(".bak");
-        if (!QFile::copy(target, backup))
-            throw AppError::io(QStringLiteral("Не удалось сохранить резервную копию %1").arg(backup));
+        // Through SQLite, not as a file copy: what is still in the journal
+        // belongs in the backup too, and reading the file by other means
+        // would drop the locks every connection of this process holds on it.
+        auto source = SqliteConnection::open(target, SqliteOpenOptions{});
+        try {
+            source->backupTo(backup);
+        } catch (...) {
+            source->close();
+            throw;
+        }
+        source->close();
     }
 
     QList<QVariantList> rows;

@@ -19,6 +19,18 @@
 
 namespace {
 
+// A nested row layout does not own its widgets: they are children of the
+// pane and would stay painted at their old place unless deleted here.
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *child = layout->takeAt(0)) {
+        if (QLayout *inner = child->layout())
+            clearLayout(inner);
+        delete child->widget();
+        delete child;
+    }
+}
+
 QLabel *selectableText(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -163,6 +175,7 @@ TableAxisMutationReviewScreen::TableAxisMutationReviewScreen(std::shared_ptr<con
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     _detail = new QWidget;
+    _detail->setObjectName(QStringLiteral("reviewDetail"));
     _detailLayout = new QVBoxLayout(_detail);
     scroll->setWidget(_detail);
     split->addWidget(_list);
@@ -308,10 +321,7 @@ void TableAxisMutationReviewScreen::renderDetail(const TableAxisMutationState &s
     if (signature == _syncedKey)
         return;
     _syncedKey = signature;
-    while (QLayoutItem *child = _detailLayout->takeAt(0)) {
-        delete child->widget();
-        delete child;
-    }
+    clearLayout(_detailLayout);
     if (!group) {
         auto *none = new QLabel(QStringLiteral("Выберите сущность"));
         none->setAlignment(Qt::AlignCenter);

@@ -1,10 +1,13 @@
 #include "core/async/serial_executor.h"
 #include "features/table_structure/data/local_table_structure_repository.h"
+#include "features/table_structure/presentation/table_axis_mutation_review_screen.h"
 #include "features/table_structure/presentation/table_axis_mutation_view_model.h"
+#include "shared/app/app_context.h"
 #include "support/fixture_year.h"
 #include "support/signal_wait.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ protected:
         r.tableName = QStringLiteral("(1000)");
         r.schemaPivot = 3;
         batchId = store()->plan(r).meta.id;
-        viewModel = std::make_unique<TableAxisMutationViewModel>([this] { return store(); }, executor);
+        viewModel = std::make_shared<TableAxisMutationViewModel>([this] { return store(); }, executor);
     }
 
     std::shared_ptr<TableStructureRepository> store()
@@ -54,7 +57,7 @@ protected:
     QTemporaryDir root;
     std::optional<FixtureYear> fixture;
     SerialExecutor executor;
-    std::unique_ptr<TableAxisMutationViewModel> viewModel;
+    std::shared_ptr<TableAxisMutationViewModel> viewModel;
     qint64 table = 0;
     QString batchId;
 };
@@ -111,6 +114,44 @@ TEST_F(ReviewViewModelTest, ReviewRebuildEditApplyAndRollBack)
     ASSERT_TRUE(settle());
     EXPECT_EQ(viewModel->state().kind, Kind::error) << viewModel->state().message.value_or("-").toStdString();
     EXPECT_EQ(viewModel->state().error, QStringLiteral("Откат возможен только для applied batch"));
+}
+
+
+// The detail pane is rebuilt for every selection and after apply: no button
+// of an earlier build may stay behind in it.
+TEST_F(ReviewViewModelTest, DetailPaneHoldsOnlyTheSelectedOwnersButtons)
+{
+    TableAxisMutationReviewScreen screen(std::make_shared<AppContext>(), viewModel);
+    screen.resize(1100, 700);
+    screen.show();
+    viewModel->loadBatch(batchId);
+    ASSERT_TRUE(settle());
+    viewModel->rebuildFormulaChanges();
+    ASSERT_TRUE(settle());
+    viewModel->setOnlyProblems(false);
+    QWidget *detail = screen.findChild<QWidget *>(QStringLiteral("reviewDetail"));
+    ASSERT_TRUE(detail);
+    const auto redecodeButtons = [&] {
+        QList<QPushButton *> found;
+        for (QPushButton *b : detail->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Пересчитать расшифровку"))
+                found.append(b);
+        return found;
+    };
+    const auto groups = viewModel->state().visibleGroups();
+    ASSERT_EQ(groups.size(), 2);
+    for (const auto &g : groups) {
+        viewModel->selectEntity(g.entityKey);
+        EXPECT_EQ(redecodeButtons().size(), g.itemIndices.size()) << g.title.toStdString();
+    }
+    viewModel->apply();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(viewModel->state().batch.meta.status, AxisMutationBatchStatus::applied);
+    const auto selected = viewModel->state().selectedGroup();
+    const auto left = redecodeButtons();
+    EXPECT_EQ(left.size(), selected ? selected->itemIndices.size() : 0);
+    for (QPushButton *b : left)
+        EXPECT_FALSE(b->isEnabled()) << "an applied batch takes no more edits";
 }
 
 } // namespace

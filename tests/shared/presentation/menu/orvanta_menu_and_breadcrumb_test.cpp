@@ -87,6 +87,59 @@ TEST(MenuBarRow, EntriesBordersAndDisabledItems)
     EXPECT_FALSE(row.strip()->border().top);
 }
 
+// Under the program's own theme a list entry that opens a further list
+// draws its arrow beside its title, never over it.
+TEST(MenuBarRow, SubmenuArrowLeavesItsTitleWhole)
+{
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    applyAppTheme(*qApp);
+    {
+        OrvantaMenuBarRow row;
+        const auto leaf = [] { return QList{OrvantaMenuEntry::item(QStringLiteral("Строку"), QStringLiteral("leaf"), [] {})}; };
+        row.setContent({}, {OrvantaMenuEntry::submenu(
+                               QStringLiteral("Структура"), QStringLiteral("s"),
+                               {OrvantaMenuEntry::submenu(QStringLiteral("Добавить строку"), QStringLiteral("a"), leaf()),
+                                OrvantaMenuEntry::submenu(QStringLiteral("Добавить фиксированную"), QStringLiteral("b"), leaf()),
+                                OrvantaMenuEntry::item(QStringLiteral("Удалить строку"), QStringLiteral("c"), [] {})})},
+                       {});
+        row.show();
+        QMenu *menu = row.menuFor(QStringLiteral("s"));
+        ASSERT_TRUE(menu);
+        menu->popup(QPoint(0, 0));
+        const QImage image = menu->grab().toImage();
+        for (QAction *a : menu->actions()) {
+            if (!a->menu())
+                continue;
+            // Columns with ink, read from the right: the arrow, a gap, then
+            // the title.
+            const QRect r = menu->actionGeometry(a);
+            const auto inked = [&](int x) {
+                for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+                    if (qGray(image.pixel(x, y)) < 170)
+                        return true;
+                return false;
+            };
+            int x = r.right() - 1;
+            while (x > r.left() && !inked(x))
+                --x;
+            while (x > r.left() && inked(x))
+                --x;
+            int gap = 0;
+            while (x > r.left() && !inked(x)) {
+                --x;
+                ++gap;
+            }
+            EXPECT_GE(gap, 4) << a->text().toStdString();
+        }
+        menu->hide();
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+}
+
 // Check items show their state; an entry whose action sets new content (as
 // a screen rebuilding its menus does) runs to its end.
 TEST(MenuBarRow, CheckItemsAndActionsThatReplaceTheContent)
