@@ -275,6 +275,63 @@ TEST(FormDataEntryWire, MalformedCellRunsFailTheRead)
     EXPECT_EQ(formTableFillContextFromJson(j("{}")).cellValues, StoredCells());
 }
 
+// The client reads the runs our server writes last with a scanner of its
+// own: whatever the text, it must give what the JSON reader gives.
+TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
+{
+    FormTableFillContext context;
+    context.layout.tableId = 3;
+    context.layout.titleTextByRowCol = {{"1_1", R"(Итого ,"cellRuns":[1,2,1,5]})"}};
+    context.navItems = {{3, "Ф30", "(1000)", "]}"}};
+    context.screenTitle = "Ф30 (1000)";
+    context.formId = 2;
+    context.cellValues = {{4, 4, 1.0}, {4, 5, 0.1}, {4, 6, -2.5e-7}, {5, 4, 1e20}, {6, 9, -0.0}};
+    const std::string written = formTableFillContextJsonText(context);
+    const std::string head = written.substr(0, written.rfind(R"(,"cellRuns":)"));
+
+    const std::string texts[] = {
+        written,
+        written + " \n",
+        formTableFillContextJsonText(FormTableFillContext()),
+        head + R"(,"cellRuns":[]})",
+        // Numbers the scanner leaves to the library.
+        head + R"(,"cellRuns":[4,4,2,12345678901234567890,-1E+2]})",
+        head + R"(,"cellRuns":[4, 4, 1, 7]})",
+        // Not ours: the runs elsewhere, twice, or inside a text.
+        R"({"cellRuns":[4,4,1,7],"screenTitle":"x"})",
+        R"({"cellRuns":[1,1,1,1],"screenTitle":"x","cellRuns":[4,4,1,7]})",
+        R"({"screenTitle":"a,\"cellRuns\":[4,4,1,7]}"})",
+        R"({"layout":{"cellRuns":[4,4,1,7]}})",
+        R"({"cellRuns":[4,4,1,7]})",
+        "",
+    };
+    for (const std::string &text : texts) {
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const Json json = text.empty() ? Json::object() : Json::parse(text);
+        EXPECT_EQ(formTableFillContextFromJsonText(bytes), formTableFillContextFromJson(json)) << text;
+    }
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(written)), context);
+
+    // Failures stay failures: malformed runs, and texts that are no JSON
+    // object although their end looks like ours.
+    const std::string failing[] = {
+        head + R"(,"cellRuns":[4,4,2,1]})",
+        head + R"(,"cellRuns":[4,4,1,null]})",
+        head + R"(,"cellRuns":[4.0,4,1,1]})",
+        head + R"(,"cellRuns":[4,4,1,01]})",
+        head + R"(,"cellRuns":[4,4,1,1.]})",
+        head + R"(,"cellRuns":[4,4,1,-]})",
+        head + R"(,"cellRuns":[4,4,1,1e400]})",
+        head + R"(,"cellRuns":[4,4,1,1,]})",
+        R"({"a":[1,"cellRuns":[4,4,1,7]})",
+        R"([1,"cellRuns":[4,4,1,7]})",
+        R"(,"cellRuns":[4,4,1,7]})",
+        "not json",
+    };
+    for (const std::string &text : failing)
+        EXPECT_THROW(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), AppError) << text;
+}
+
 TEST(FormDataEntryWire, FillPresence)
 {
     const FillPresenceTableMeta meta{3, 2, "Ф30", "(1000)", 24};

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 using namespace json;
 
@@ -76,6 +78,7 @@ std::optional<CellValueChange> readCellElement(const Json &e)
     return CellValueChange{*c, *r, value->get<double>()};
 }
 
+const QString kMalformedCells = QStringLiteral("Ответ сервера: неверные значения ячеек таблицы");
 const QString kMalformedBundles = QStringLiteral("Ответ сервера: неверные данные таблиц для контроля");
 
 std::string dumpText(const Json &json)
@@ -103,37 +106,142 @@ char *writeNumber(char *out, double value)
     return std::to_chars(out, out + kMaxNumberText, value).ptr;
 }
 
+// The numbers of a list as the run reader asks for them, from a JSON list
+// or from the scanner's tokens.
+class JsonNumbers {
+public:
+    explicit JsonNumbers(const Json &list) : _list(list) {}
+    std::size_t size() const { return _list.size(); }
+    bool isInteger(std::size_t k) const { return _list[k].is_number_integer(); }
+    qint64 integer(std::size_t k) const { return _list[k].get<qint64>(); }
+    bool isNumber(std::size_t k) const { return _list[k].is_number(); }
+    double number(std::size_t k) const { return _list[k].get<double>(); }
+
+private:
+    const Json &_list;
+};
+
+struct ScannedNumber {
+    bool integer = false;
+    qint64 whole = 0;
+    double value = 0.0;
+};
+
+class ScannedNumbers {
+public:
+    explicit ScannedNumbers(const std::vector<ScannedNumber> &numbers) : _numbers(numbers) {}
+    std::size_t size() const { return _numbers.size(); }
+    bool isInteger(std::size_t k) const { return _numbers[k].integer; }
+    qint64 integer(std::size_t k) const { return _numbers[k].whole; }
+    bool isNumber(std::size_t) const { return true; }
+    double number(std::size_t k) const { return _numbers[k].value; }
+
+private:
+    const std::vector<ScannedNumber> &_numbers;
+};
+
 // Runs of column, first row, count and the count values of that column's
 // rows from the first on; anything else (a short list, a text, a null, a
 // count below one or past the rows there are) fails with `failure`.
+template <typename Numbers, typename Visit>
+void readCellRuns(const Numbers &list, const QString &failure, Visit visit)
+{
+    const std::size_t size = list.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (size - i < 4 || !list.isInteger(i) || !list.isInteger(i + 1) || !list.isInteger(i + 2))
+            throw AppError::state(failure);
+        const qint64 c = list.integer(i);
+        const qint64 first = list.integer(i + 1);
+        const qint64 n = list.integer(i + 2);
+        if (n < 1 || std::uint64_t(n) > size - i - 3 || first > std::numeric_limits<qint64>::max() - (n - 1))
+            throw AppError::state(failure);
+        i += 3;
+        for (qint64 k = 0; k < n; ++k, ++i) {
+            if (!list.isNumber(i))
+                throw AppError::state(failure);
+            visit(c, first + k, list.number(i));
+        }
+    }
+}
+
 template <typename Visit>
 void readCellRuns(const Json &list, const QString &failure, Visit visit)
 {
     if (!list.is_array())
         throw AppError::state(failure);
-    const std::size_t size = list.size();
-    std::size_t i = 0;
-    while (i < size) {
-        if (size - i < 4)
-            throw AppError::state(failure);
-        const Json &column = list[i];
-        const Json &row = list[i + 1];
-        const Json &count = list[i + 2];
-        if (!column.is_number_integer() || !row.is_number_integer() || !count.is_number_integer())
-            throw AppError::state(failure);
-        const qint64 c = column.get<qint64>();
-        const qint64 first = row.get<qint64>();
-        const qint64 n = count.get<qint64>();
-        if (n < 1 || std::uint64_t(n) > size - i - 3
-            || first > std::numeric_limits<qint64>::max() - (n - 1))
-            throw AppError::state(failure);
-        i += 3;
-        for (qint64 k = 0; k < n; ++k, ++i) {
-            const Json &value = list[i];
-            if (!value.is_number())
-                throw AppError::state(failure);
-            visit(c, first + k, value.get<double>());
+    readCellRuns(JsonNumbers(list), failure, visit);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The numbers of "[n,n,…]" with no blanks, each as the JSON library reads it
+// (a whole number without fraction or exponent an integer, any other the
+// correctly rounded double); none for anything else (a null, a blank, an
+// integer of 19 digits or more, a number out of range), which the caller
+// leaves to the library.
+std::optional<std::vector<ScannedNumber>> scanNumberList(std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
+        return std::nullopt;
+    std::vector<ScannedNumber> out;
+    out.reserve(text.size() / 3);
+    const char *p = text.data() + 1;
+    const char *const end = text.data() + text.size() - 1;
+    if (p == end)
+        return out;
+    for (;;) {
+        const char *start = p;
+        if (p < end && *p == '-')
+            ++p;
+        const char *digits = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        const std::size_t wholeDigits = std::size_t(p - digits);
+        if (wholeDigits == 0 || (wholeDigits > 1 && *digits == '0'))
+            return std::nullopt;
+        bool integer = true;
+        if (p < end && *p == '.') {
+            integer = false;
+            const char *fraction = ++p;
+            while (p < end && isDigit(*p))
+                ++p;
+            if (p == fraction)
+                return std::nullopt;
         }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            integer = false;
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            const char *exponent = p;
+            while (p < end && isDigit(*p))
+                ++p;
+            if (p == exponent)
+                return std::nullopt;
+        }
+        ScannedNumber n;
+        n.integer = integer;
+        if (integer) {
+            if (wholeDigits > 18)
+                return std::nullopt;
+            if (std::from_chars(start, p, n.whole).ec != std::errc())
+                return std::nullopt;
+            n.value = double(n.whole);
+        } else {
+            const auto [rest, ec] = std::from_chars(start, p, n.value);
+            if (ec != std::errc() || rest != p)
+                return std::nullopt;
+        }
+        out.push_back(n);
+        if (p == end)
+            return out;
+        if (*p != ',')
+            return std::nullopt;
+        ++p;
     }
 }
 
@@ -250,7 +358,7 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
         c.layout = formTableLayoutForEntryFromJson(*layout);
     if (const Json *runs = strictList(json, "cellRuns")) {
         c.cellValues.reserve(qsizetype(runs->size()));
-        readCellRuns(*runs, QStringLiteral("Ответ сервера: неверные значения ячеек таблицы"),
+        readCellRuns(*runs, kMalformedCells,
                      [&c](qint64 column, qint64 row, double value) { c.cellValues.append({column, row, value}); });
     }
     if (const Json *items = strictList(json, "navItems")) {
@@ -264,6 +372,53 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
     c.tableName = strictOptString(json, "tableName");
     c.hospitalTitle = strictOptString(json, "hospitalTitle");
     return c;
+}
+
+FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
+{
+    const auto whole = [&bytes] {
+        Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (json.is_discarded() || !json.is_object())
+            throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
+        return formTableFillContextFromJson(json);
+    };
+    // Our server ends the object with ,"cellRuns":[numbers]}. The closing
+    // brace ends the object and the list before it holds no quote, so the
+    // key found just before the list is the object's own last member, and
+    // the text before its comma with a brace added is the rest of it.
+    if (bytes.trimmed().isEmpty())
+        return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
+    std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.size() < 2 || text.back() != '}' || text[text.size() - 2] != ']')
+        return whole();
+    std::size_t open = text.size() - 2;
+    while (open > 0 && text[open] != '[') {
+        const char c = text[open - 1];
+        if (!(isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == ',' || c == '['))
+            return whole();
+        --open;
+    }
+    constexpr std::string_view kKey = ",\"cellRuns\":";
+    if (text[open] != '[' || open < kKey.size() || text.substr(open - kKey.size(), kKey.size()) != kKey)
+        return whole();
+    const auto numbers = scanNumberList(text.substr(open, text.size() - 1 - open));
+    if (!numbers)
+        return whole();
+    std::string head(text.substr(0, open - kKey.size()));
+    head += '}';
+    const Json json = Json::parse(head, nullptr, false);
+    // A second "cellRuns" before ours: the library's own reading decides.
+    if (json.is_discarded() || !json.is_object() || json.contains("cellRuns"))
+        return whole();
+    FormTableFillContext context = formTableFillContextFromJson(json);
+    context.cellValues.clear();
+    context.cellValues.reserve(qsizetype(numbers->size()));
+    readCellRuns(ScannedNumbers(*numbers), kMalformedCells, [&context](qint64 column, qint64 row, double value) {
+        context.cellValues.append({column, row, value});
+    });
+    return context;
 }
 
 std::string formTableFillContextJsonText(const FormTableFillContext &context)

@@ -20,6 +20,7 @@
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/data/json_support.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -38,6 +39,10 @@ Json formDataTableNavItemToJson(const FormDataTableNavItem &item);
 // fails the read (state): a table shown with part of its values would be
 // saved back without them.
 FormTableFillContext formTableFillContextFromJson(const Json &json);
+// The same read from the answer's text: the runs our server writes last are
+// read by a number scanner of their own, the rest as JSON; any other text
+// is read whole as JSON, with the same results and failures.
+FormTableFillContext formTableFillContextFromJsonText(const QByteArray &text);
 // The JSON text of the context, written directly (tens of thousands of
 // cells: a value built first would cost several times the read).
 std::string formTableFillContextJsonText(const FormTableFillContext &context);
