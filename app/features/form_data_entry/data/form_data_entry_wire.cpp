@@ -382,12 +382,12 @@ FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
             throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
         return formTableFillContextFromJson(json);
     };
+    if (bytes.trimmed().isEmpty())
+        return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
     // Our server ends the object with ,"cellRuns":[numbers]}. The closing
     // brace ends the object and the list before it holds no quote, so the
     // key found just before the list is the object's own last member, and
     // the text before its comma with a brace added is the rest of it.
-    if (bytes.trimmed().isEmpty())
-        return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
     std::string_view text(bytes.constData(), std::size_t(bytes.size()));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
         text.remove_suffix(1);
