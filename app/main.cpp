@@ -2,6 +2,7 @@
 
 #include "client/launch_arguments.h"
 #include "client/presentation/desktop_main_window.h"
+#include "client/presentation/home_paint_probe.h"
 #include "client/presentation/orvanta_application.h"
 #include "client/presentation/orvanta_desktop_bootstrap.h"
 #include "client/presentation/orvanta_window_title_controller.h"
@@ -58,6 +59,7 @@ int runDesktopClientApp(int argc, char **argv)
     installQtMessageErrorHook();
     OrvantaNavigationShortcutsFilter::install();
     ensureDesktopFileOpener();
+    HomePaintProbe::installIfAsked();
 
     DesktopMainWindow window;
     window.armExitConfirmation();

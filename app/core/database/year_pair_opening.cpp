@@ -3,21 +3,42 @@
 #include "core/database/sqlite_local_database_factory.h"
 #include "core/database/user_form_data_database.h"
 
+#include <exception>
+#include <future>
+
 YearSqliteDatabases openYearPair(const QString &mainPath, const QString &userDataPath,
                                  YearPairConnections connections)
 {
     const bool reuse = connections == YearPairConnections::reuseOpen;
+    // The two files are opened side by side: each open may switch its file's
+    // journal mode and wait for the disk to sync it, and the program's start
+    // waits for both.
+    std::future<std::shared_ptr<LocalDatabase>> userData =
+        std::async(std::launch::async, [userDataPath, reuse] { return openUserFormDataDatabase(userDataPath, reuse); });
     YearSqliteDatabases pair;
-    pair.main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, reuse).open();
+    std::exception_ptr mainFailure;
     try {
-        pair.userFormData = openUserFormDataDatabase(userDataPath, reuse);
+        pair.main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, reuse).open();
     } catch (...) {
-        try {
-            pair.main->close();
-        } catch (...) {
-            // The open failure is the one worth reporting.
-        }
-        throw;
+        mainFailure = std::current_exception();
     }
-    return pair;
+    std::exception_ptr userDataFailure;
+    try {
+        pair.userFormData = userData.get();
+    } catch (...) {
+        userDataFailure = std::current_exception();
+    }
+    if (!mainFailure && !userDataFailure)
+        return pair;
+    // Whichever opened is closed again; a failure of main.db is the one
+    // reported when both fail.
+    try {
+        if (pair.userFormData)
+            pair.userFormData->close();
+        if (pair.main)
+            pair.main->close();
+    } catch (...) {
+        // The open failure is the one worth reporting.
+    }
+    std::rethrow_exception(mainFailure ? mainFailure : userDataFailure);
 }

@@ -10,8 +10,9 @@
 // which follow a close of their own).
 enum class YearPairConnections { reuseOpen, openNew };
 
-// The one way to open a year pair: main.db brought to the current schema,
-// then the report level's user-data file. When the second fails, main.db is
-// closed again and the failure thrown.
+// The one way to open a year pair: main.db brought to the current schema
+// and, at the same time on a thread of its own, the report level's user-data
+// file. When either fails, the other is closed again and the failure thrown
+// (main.db's when both fail).
 YearSqliteDatabases openYearPair(const QString &mainPath, const QString &userDataPath,
                                  YearPairConnections connections);

@@ -23,11 +23,6 @@ const CurlLibrary &curl()
     return CurlLibrary::get();
 }
 
-void initCurlOnce()
-{
-    curl();
-}
-
 enum class AbortReason { None, SendTimeout, ReceiveTimeout, Cancelled };
 
 struct Transfer {
@@ -155,6 +150,10 @@ QList<QByteArray> HttpResponse::headerValues(const QByteArray &name) const
 }
 
 struct OrvantaHttpClient::Impl {
+    // Made with the first call that keeps cookies: a client made at start
+    // (the home screen's update check among them) loads libcurl and its
+    // dependencies only once it sends.
+    std::once_flag shareOnce;
     CURLSH *share = nullptr;
     std::mutex shareLocks[CURL_LOCK_DATA_LAST];
     std::mutex poolMutex;
@@ -170,6 +169,20 @@ struct OrvantaHttpClient::Impl {
     static void unlockShare(CURL *, curl_lock_data data, void *user)
     {
         static_cast<Impl *>(user)->shareLocks[data].unlock();
+    }
+
+    CURLSH *sharedHandle()
+    {
+        std::call_once(shareOnce, [this] {
+            CURLSH *made = curl().share_init();
+            curl().share_setopt(made, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+            curl().share_setopt(made, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+            curl().share_setopt(made, CURLSHOPT_USERDATA, this);
+            curl().share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            curl().share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            share = made;
+        });
+        return share;
     }
 
     CURL *acquire(quint64 &gen)
@@ -246,22 +259,14 @@ private:
     bool _cookieEngine = false;
 };
 
-OrvantaHttpClient::OrvantaHttpClient() : _impl(std::make_unique<Impl>())
-{
-    initCurlOnce();
-    _impl->share = curl().share_init();
-    curl().share_setopt(_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
-    curl().share_setopt(_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
-    curl().share_setopt(_impl->share, CURLSHOPT_USERDATA, _impl.get());
-    curl().share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl().share_setopt(_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-}
+OrvantaHttpClient::OrvantaHttpClient() : _impl(std::make_unique<Impl>()) {}
 
 OrvantaHttpClient::~OrvantaHttpClient()
 {
     for (CURL *h : _impl->idle)
         curl().easy_cleanup(h);
-    curl().share_cleanup(_impl->share);
+    if (_impl->share)
+        curl().share_cleanup(_impl->share);
 }
 
 void OrvantaHttpClient::setCookieJarFile(const QString &path)
@@ -274,8 +279,9 @@ void OrvantaHttpClient::setCookieJarFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QList<QByteArray> lines = file.readAll().split('\n');
+    CURLSH *share = _impl->sharedHandle();
     CURL *h = curl().easy_init();
-    curl().easy_setopt(h, CURLOPT_SHARE, _impl->share);
+    curl().easy_setopt(h, CURLOPT_SHARE, share);
     curl().easy_setopt(h, CURLOPT_COOKIEFILE, "");
     for (QByteArray line : lines) {
         line = line.trimmed();
@@ -328,7 +334,7 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
     curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl().easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
     if (!cookieJarFile().isEmpty()) {
-        curl().easy_setopt(h, CURLOPT_SHARE, _impl->share);
+        curl().easy_setopt(h, CURLOPT_SHARE, _impl->sharedHandle());
         curl().easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, cookies live in the share
         lease.useCookieEngine();
     }

@@ -15,19 +15,20 @@ FormulaCellTable::FormulaCellTable(const FormulaCellValues &values, int totalCol
         _values.assign(size_t(_columns * _rows), 0.0);
     else
         _sparse.reserve(values.size());
+    // The texts of the keys lie wherever they were allocated, so a large
+    // table waits on memory for each one: the text a few keys ahead is
+    // fetched while the current one is read.
+    constexpr int kAhead = 8;
+    auto ahead = values.cbegin();
+    for (int i = 0; i < kAhead && ahead != values.cend(); ++i, ++ahead)
+        __builtin_prefetch(ahead.key().constData());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (ahead != values.cend()) {
+            __builtin_prefetch(ahead.key().constData());
+            ++ahead;
+        }
         if (const auto k = formula_term::parseStoredCellKey(it.key()))
             set(qint64(*k >> 32), qint64(*k & 0xffffffffu), it.value());
     }
 }
 
-void FormulaCellTable::set(qint64 column, qint64 row, double value)
-{
-    if (!_dense) {
-        _sparse.insert(key(column, row), value);
-        return;
-    }
-    // A cell outside the table is never read.
-    if (column >= 0 && column < _columns && row >= 0 && row < _rows)
-        _values[size_t(row) * size_t(_columns) + size_t(column)] = value;
-}

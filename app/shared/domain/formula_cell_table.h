@@ -21,7 +21,16 @@ public:
     // An empty table of that size, to be filled by set().
     FormulaCellTable(int totalColumns, int totalRows) : FormulaCellTable(FormulaCellValues(), totalColumns, totalRows) {}
 
-    void set(qint64 column, qint64 row, double value);
+    void set(qint64 column, qint64 row, double value)
+    {
+        if (!_dense) {
+            _sparse.insert(key(column, row), value);
+            return;
+        }
+        // A cell outside the table is never read.
+        if (column >= 0 && column < _columns && row >= 0 && row < _rows)
+            _values[size_t(row) * size_t(_columns) + size_t(column)] = value;
+    }
     // The stored value, 0 when none.
     double at(qint64 column, qint64 row) const
     {

@@ -152,14 +152,87 @@ std::optional<qint64> plainNumber(QStringView text)
     return value;
 }
 
+// The lines of a cycle. A single range («СТР[1..10000]», the usual cycle
+// over a long table) keeps its bounds and makes each line when asked: the
+// same lines its list written out gives, without writing out, splitting or
+// keeping thousands of them. Any other cycle keeps its lines written out.
+class CycleLines {
+public:
+    static CycleLines written(std::vector<CycleLine> lines)
+    {
+        CycleLines out;
+        out._lines = std::move(lines);
+        return out;
+    }
+    static CycleLines range(qint64 from, qint64 to, bool rows)
+    {
+        CycleLines out;
+        out._range = true;
+        out._first = from;
+        out._step = to >= from ? 1 : -1;
+        out._count = size_t(to >= from ? to - from : from - to) + 1;
+        out._rows = rows;
+        return out;
+    }
+
+    size_t size() const { return _range ? _count : _lines.size(); }
+    bool isRange() const { return _range; }
+    bool rows() const { return _rows; }
+    // The item number of line i of a range.
+    qint64 itemOf(size_t i) const { return _first + _step * qint64(i); }
+    // The line indices [from, to) of a range whose item numbers lie in
+    // [low, high]; from == to when none do.
+    std::pair<size_t, size_t> linesWithin(qint64 low, qint64 high) const
+    {
+        if (!_range || low > high)
+            return {0, 0};
+        const qint64 last = itemOf(_count - 1);
+        const qint64 lo = std::max(low, std::min(_first, last));
+        const qint64 hi = std::min(high, std::max(_first, last));
+        if (lo > hi)
+            return {0, 0};
+        const size_t a = size_t(_step > 0 ? lo - _first : _first - hi);
+        const size_t b = size_t(_step > 0 ? hi - _first : _first - lo);
+        return {a, b + 1};
+    }
+
+    CycleLine at(size_t i) const
+    {
+        if (!_range)
+            return _lines[i];
+        const qint64 v = itemOf(i);
+        CycleLine line;
+        line.rowItem = _rows;
+        // As plainNumber reads the written item: up to 18 digits, no sign.
+        if (v >= 0 && v < 1000000000000000000)
+            line.number = v;
+        else
+            line.item = (_rows ? QStringLiteral("СТР") : QStringLiteral("ГР")) + QString::number(v);
+        constexpr qint64 kPlainListLimit = 1000000000000000; // a list item of up to 15 digits reads alone
+        if (v >= 0 && v < kPlainListLimit)
+            line.list.push_back(v);
+        else
+            line.list = formula_term::listItemsOf(QString::number(v));
+        return line;
+    }
+
+private:
+    std::vector<CycleLine> _lines;
+    bool _range = false;
+    bool _rows = false;
+    qint64 _first = 0;
+    qint64 _step = 1;
+    size_t _count = 0;
+};
+
 // The lines of a cycle field already cleaned up (one line without an item
 // when it has none): the items of its list, each with its marker.
-std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QString &cycle)
+CycleLines cycleLinesOf(const FormulaParserService &parser, const QString &cycle)
 {
     std::vector<CycleLine> lines;
     const auto none = [&] {
         lines.assign(1, CycleLine());
-        return lines;
+        return CycleLines::written(std::move(lines));
     };
     if (cycle.isEmpty())
         return none();
@@ -180,36 +253,15 @@ std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QS
     if (inner.size() >= 2 && inner.startsWith(QLatin1Char('[')) && inner.endsWith(QLatin1Char(']')))
         inner = inner.mid(1, inner.size() - 2).trimmed();
     const QString marker = rows ? QStringLiteral("СТР") : QStringLiteral("ГР");
-    // A single range («СТР[1..10000]», the usual cycle over a long table)
-    // gives its lines straight from its bounds: the same lines the written
-    // out list gives, without writing and splitting thousands of numbers.
     if (const qsizetype dots = inner.indexOf(QStringLiteral("..")); dots >= 0 && !inner.contains(QLatin1Char(','))) {
         const std::optional<qint64> from = formula_term::readInteger(QStringView(inner).left(dots));
         const std::optional<qint64> to = formula_term::readInteger(QStringView(inner).mid(dots + 2));
         if (from && to) {
-            const qint64 span = *to >= *from ? *to - *from : *from - *to;
-            if (span >= FormulaParserService::kMaxListItems)
+            // The difference of two readable numbers fits in 64 bits unsigned.
+            const quint64 span = *to >= *from ? quint64(*to) - quint64(*from) : quint64(*from) - quint64(*to);
+            if (span >= quint64(FormulaParserService::kMaxListItems))
                 return none();
-            const qint64 step = *to >= *from ? 1 : -1;
-            lines.reserve(size_t(span) + 1);
-            constexpr qint64 kPlainListLimit = 1000000000000000; // a list item of up to 15 digits reads alone
-            for (qint64 v = *from;; v += step) {
-                CycleLine line;
-                line.rowItem = rows;
-                // As plainNumber reads the written item: up to 18 digits, no sign.
-                if (v >= 0 && v < 1000000000000000000)
-                    line.number = v;
-                else
-                    line.item = marker + QString::number(v);
-                if (v >= 0 && v < kPlainListLimit)
-                    line.list.push_back(v);
-                else
-                    line.list = formula_term::listItemsOf(QString::number(v));
-                lines.push_back(std::move(line));
-                if (v == *to)
-                    break;
-            }
-            return lines;
+            return CycleLines::range(*from, *to, rows);
         }
     }
     const QString expanded = parser.expandListSpec(inner);
@@ -232,7 +284,7 @@ std::vector<CycleLine> cycleLinesOf(const FormulaParserService &parser, const QS
     }
     if (lines.empty())
         return none();
-    return lines;
+    return CycleLines::written(std::move(lines));
 }
 
 struct PieceValue {
@@ -429,7 +481,7 @@ struct PreparedRule {
     FormTableIntraControlRule rule;
     PreparedSide left;
     PreparedSide right;
-    const std::vector<CycleLine> *lines = nullptr;
+    const CycleLines *lines = nullptr;
 };
 
 // --- The compiled form ------------------------------------------------------
@@ -591,6 +643,25 @@ struct CompiledRule {
     // controls): slot k of the rule then reads place placesStart + k, and
     // slotEnds is dropped.
     bool onePlaceEach = false;
+
+    // Shaped: a range cycle whose every cell piece only takes the line's
+    // item as its row (or column) reads the same cells on every line, moved
+    // by the item. Such a rule keeps its cells once, as places for item 0
+    // (shapeOffsets, per slot ending at shapeEnds, dropped when each slot
+    // reads one cell), and line i reads them moved by item(i) * shapeUnit.
+    // Lines [shapedFrom, shapedTo) run this way, the others the general way;
+    // lineCompiles, slotEnds and the rule's places stay empty.
+    bool shaped = false;
+    size_t shapedFrom = 0;
+    size_t shapedTo = 0;
+    qint64 shapeUnit = 0;
+    std::vector<qint64> shapeOffsets;
+    std::vector<quint32> shapeEnds;
+
+    bool lineRunsCompiled(size_t line) const
+    {
+        return shaped ? line >= shapedFrom && line < shapedTo : lineCompiles[line] != 0;
+    }
 };
 
 struct CompileKey {
@@ -640,6 +711,103 @@ bool resolveSlots(const PreparedSide &side, const CompiledSide &compiled, const 
     return true;
 }
 
+// Whether every cell piece of the side only takes a line's item of the
+// cycle's axis as its one row (or column): a plain upper-case piece that
+// names no list of that axis itself.
+bool takesItemAlone(const PreparedSide &side, const CompiledSide &compiled, bool rowCycle)
+{
+    for (const FlatToken &t : compiled.tokens) {
+        if (t.kind != FlatToken::Kind::cells)
+            continue;
+        const SideElement &e = side.elements[size_t(t.element)];
+        if (!e.plainUpper || (rowCycle ? e.namesRows : e.namesCols))
+            return false;
+    }
+    return true;
+}
+
+// The cells of every slot of both sides on one line as places, in the order
+// they are added; false when a slot does not read as cells there.
+bool placesOfLine(const PreparedRule &prepared, const CompiledRule &rule, const CycleLine &line,
+                  const EvalContext &ctx, std::vector<qint64> &places, std::vector<quint32> &ends)
+{
+    places.clear();
+    ends.clear();
+    for (const auto &[side, compiled] : {std::pair{&prepared.left, &rule.left}, std::pair{&prepared.right, &rule.right}}) {
+        for (const FlatToken &t : compiled->tokens) {
+            if (t.kind != FlatToken::Kind::cells)
+                continue;
+            const size_t e = size_t(t.element);
+            const PieceKind kind =
+                resolvePiece(side->elements[e], side->base[e], line, ctx, [&](qint64 column, qint64 row) {
+                    // A cell outside the table reads as 0, which adds nothing.
+                    if (const auto place = ctx.cells->denseIndex(column, row))
+                        places.push_back(qint64(*place));
+                });
+            if (kind != PieceKind::cells || places.size() >= std::numeric_limits<quint32>::max())
+                return false;
+            ends.push_back(quint32(places.size()));
+        }
+    }
+    return true;
+}
+
+// Compiles a rule over a range cycle as one shape of cells moved by the
+// item, when its pieces allow it. The lines whose item lies inside the
+// table run shaped; on them a piece can only read as the item's cells (its
+// form, table and other axis do not depend on the line), so the first and
+// the last of them, read in full, must agree on the shape: otherwise (a
+// table of values smaller than the layout, say) the rule is compiled line
+// by line instead.
+bool compileShaped(const PreparedRule &prepared, CompiledRule &rule, const EvalContext &ctx)
+{
+    const CycleLines &lines = *prepared.lines;
+    if (!lines.isRange())
+        return false;
+    const bool rowCycle = lines.rows();
+    if (!takesItemAlone(prepared.left, rule.left, rowCycle) || !takesItemAlone(prepared.right, rule.right, rowCycle))
+        return false;
+    const auto [from, to] = rowCycle ? lines.linesWithin(1, qint64(ctx.totalRows) - ctx.fixedRows)
+                                     : lines.linesWithin(qint64(ctx.fixedColumns) + 1, ctx.totalColumns);
+    rule.shaped = true;
+    rule.shapeUnit = rowCycle ? ctx.cells->columnCount() : 1;
+    if (from == to)
+        return true; // no line inside the table: every line goes the general way
+    const size_t slotCount = size_t(rule.left.cellSlots + rule.right.cellSlots);
+    std::vector<qint64> first;
+    std::vector<quint32> firstEnds;
+    std::vector<qint64> last;
+    std::vector<quint32> lastEnds;
+    first.reserve(slotCount);
+    firstEnds.reserve(slotCount);
+    last.reserve(slotCount);
+    lastEnds.reserve(slotCount);
+    if (!placesOfLine(prepared, rule, lines.at(from), ctx, first, firstEnds)
+        || !placesOfLine(prepared, rule, lines.at(to - 1), ctx, last, lastEnds) || firstEnds != lastEnds) {
+        rule.shaped = false;
+        return false;
+    }
+    const qint64 firstShift = lines.itemOf(from) * rule.shapeUnit;
+    const qint64 lastShift = lines.itemOf(to - 1) * rule.shapeUnit;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i] - firstShift != last[i] - lastShift) {
+            rule.shaped = false;
+            return false;
+        }
+        first[i] -= firstShift;
+    }
+    rule.shapedFrom = from;
+    rule.shapedTo = to;
+    rule.shapeOffsets = std::move(first);
+    for (size_t k = 0; k < firstEnds.size(); ++k) {
+        if (firstEnds[k] != k + 1) {
+            rule.shapeEnds = std::move(firstEnds);
+            break;
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<const CompiledControls> compileControls(const std::vector<PreparedRule> &rules, const EvalContext &ctx,
                                                         CompileKey key)
 {
@@ -654,6 +822,8 @@ std::shared_ptr<const CompiledControls> compileControls(const std::vector<Prepar
         rule.right = compileSide(prepared.right);
         const size_t lines = prepared.lines->size();
         rule.placesStart = out->places.size();
+        if (rule.left.compiles && rule.right.compiles && compileShaped(prepared, rule, ctx))
+            continue;
         rule.lineCompiles.assign(lines, 0);
         if (!rule.left.compiles || !rule.right.compiles)
             continue;
@@ -662,7 +832,7 @@ std::shared_ptr<const CompiledControls> compileControls(const std::vector<Prepar
         if (out->places.capacity() < out->places.size() + lines * slotCount)
             out->places.reserve(std::max(out->places.size() + lines * slotCount, out->places.capacity() * 2));
         for (size_t l = 0; l < lines; ++l) {
-            const CycleLine &line = (*prepared.lines)[l];
+            const CycleLine line = prepared.lines->at(l);
             const size_t placesBefore = out->places.size();
             const size_t endsBefore = rule.slotEnds.size();
             if (resolveSlots(prepared.left, rule.left, line, ctx, *out, rule.slotEnds)
@@ -697,6 +867,13 @@ public:
         : _values(values), _places(places), _slotEnds(slotEnds), _slotStart(slotStart), _sumDecimals(sumDecimals)
     {
     }
+    // A shaped rule: the places of item 0, per slot ending at ends (none
+    // when each slot reads one cell), moved for each line by setShift().
+    FlatRun(const double *values, const qint64 *offsets, const quint32 *ends, int sumDecimals)
+        : _values(values), _offsets(offsets), _slotEnds(ends), _sumDecimals(sumDecimals)
+    {
+    }
+    void setShift(qint64 shift) { _shift = shift; }
 
     bool evaluate(const CompiledSide &side, size_t &slot, double &result)
     {
@@ -708,6 +885,18 @@ public:
             slot = _slot;
             return true;
         }
+        // And many two operands with one operator: what a group of them comes to.
+        if (side.tokens.size() == 3 && side.tokens[1].kind == FlatToken::Kind::op && isOperand(side.tokens[0])
+            && isOperand(side.tokens[2])) {
+            const double a = operand(side.tokens[0]);
+            const double b = operand(side.tokens[2]);
+            slot = _slot;
+            const double r = apply(side.tokens[1].symbol, a, b);
+            if (!std::isfinite(r))
+                return false;
+            result = rounded(r, 2);
+            return true;
+        }
         size_t at = 0;
         const bool ok = group(side.tokens, at, result);
         slot = _slot;
@@ -715,6 +904,12 @@ public:
     }
 
 private:
+    static bool isOperand(const FlatToken &t)
+    {
+        return t.kind == FlatToken::Kind::number || t.kind == FlatToken::Kind::cells;
+    }
+    double operand(const FlatToken &t) { return t.kind == FlatToken::Kind::cells ? sum() : t.number; }
+
     bool group(const std::vector<FlatToken> &tokens, size_t &at, double &result)
     {
         double operands[kMaxFlatOperands + 1];
@@ -749,6 +944,17 @@ private:
 
     double sum()
     {
+        if (_offsets) {
+            if (!_slotEnds)
+                return rounded(0.0 + _values[_offsets[_slot++] + _shift], _sumDecimals);
+            const size_t from = _slot == 0 ? 0 : _slotEnds[_slot - 1];
+            const size_t to = _slotEnds[_slot];
+            ++_slot;
+            double s = 0;
+            for (size_t i = from; i < to; ++i)
+                s += _values[_offsets[i] + _shift];
+            return rounded(s, _sumDecimals);
+        }
         if (!_slotEnds) // one place a slot; a sum from 0, as below
             return rounded(0.0 + _values[_places[_slotStart + _slot++]], _sumDecimals);
         const size_t from = _slot == 0 ? _slotStart : _slotEnds[_slot - 1];
@@ -822,9 +1028,11 @@ private:
     }
 
     const double *_values;
-    const quint32 *_places;
+    const quint32 *_places = nullptr;
+    const qint64 *_offsets = nullptr;
+    qint64 _shift = 0;
     const quint32 *_slotEnds;
-    size_t _slotStart;
+    size_t _slotStart = 0;
     int _sumDecimals;
     size_t _slot = 0;
 };
@@ -837,7 +1045,7 @@ struct PreparedIntraControls::Data {
     std::vector<PreparedRule> rules;
     // Many controls of a table share one cycle; each is expanded once. The
     // rules point into this map, whose nodes never move.
-    std::map<QString, std::vector<CycleLine>> cycles;
+    std::map<QString, CycleLines> cycles;
     // The rules compiled for the last table they were checked against;
     // copies of the prepared controls share it, so it is guarded.
     mutable std::mutex compiledMutex;
@@ -979,18 +1187,27 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
         const PreparedSide &right = prepared.right;
         const CompiledRule *flat = compiled ? &compiled->rules[k] : nullptr;
         const size_t slotCount = flat ? size_t(flat->left.cellSlots + flat->right.cellSlots) : 0;
-        FlatRun run(cells.denseValues(), compiled ? compiled->places.data() : nullptr,
-                    flat && !flat->onePlaceEach ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0,
-                    ctx.floatType ? 2 : 0);
-        for (size_t li = 0; li < prepared.lines->size(); ++li) {
-            if (flat && flat->lineCompiles[li]) {
+        const CycleLines &lines = *prepared.lines;
+        const int sumDecimals = ctx.floatType ? 2 : 0;
+        FlatRun run = flat && flat->shaped
+            ? FlatRun(cells.denseValues(), flat->shapeOffsets.data(),
+                      flat->shapeEnds.empty() ? nullptr : flat->shapeEnds.data(), sumDecimals)
+            : FlatRun(cells.denseValues(), compiled ? compiled->places.data() : nullptr,
+                      flat && !flat->onePlaceEach ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0,
+                      sumDecimals);
+        for (size_t li = 0; li < lines.size(); ++li) {
+            if (flat && flat->lineRunsCompiled(li)) {
                 size_t slot = li * slotCount;
+                if (flat->shaped) {
+                    run.setShift(lines.itemOf(li) * flat->shapeUnit);
+                    slot = 0;
+                }
                 double lv = 0, rv = 0;
                 if (run.evaluate(flat->left, slot, lv) && run.evaluate(flat->right, slot, rv)
                     && !relationFails(flat->relation, lv, rv))
                     continue;
             }
-            const CycleLine &line = (*prepared.lines)[li];
+            const CycleLine line = lines.at(li);
             const QString item = line.text();
             const SideResult l = evaluateSide(left, line, ctx);
             const SideResult r = evaluateSide(right, line, ctx);

@@ -1,6 +1,7 @@
 #include "core/database/year_pair_opening.h"
 
 #include "core/database/sqlite_platform.h"
+#include "core/utils/app_error.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -49,4 +50,35 @@ TEST(YearPairOpeningTest, AUserDataFileThatCannotOpenClosesMainAgain)
     YearSqliteDatabases pair = openYearPair(main, dir.filePath(QStringLiteral("data0.db")), YearPairConnections::reuseOpen);
     EXPECT_FALSE(seesMarker(pair));
     pair.closeBoth();
+}
+
+// The two files open side by side; whichever of them fails is reported (main.db
+// when both do), and the pair opens afterwards.
+TEST(YearPairOpeningTest, AFailedHalfIsReportedAndTheOtherHalfClosed)
+{
+    initSqliteForPlatform();
+    const struct {
+        bool mainOpens;
+        bool dataOpens;
+        const char *reported;
+    } cases[] = {{true, false, "data0.db"}, {false, true, "main.db"}, {false, false, "main.db"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reported);
+        QTemporaryDir dir;
+        const QString main = dir.filePath(QStringLiteral("main.db"));
+        const QString data = dir.filePath(QStringLiteral("data0.db"));
+        const QString missing = dir.filePath(QStringLiteral("missing/dir/"));
+        QString reported;
+        try {
+            openYearPair(c.mainOpens ? main : missing + QStringLiteral("main.db"),
+                         c.dataOpens ? data : missing + QStringLiteral("data0.db"), YearPairConnections::reuseOpen);
+            ADD_FAILURE() << "the pair opened";
+        } catch (const std::exception &e) {
+            reported = exceptionText(e);
+        }
+        EXPECT_TRUE(reported.contains(QLatin1String(c.reported))) << reported.toStdString();
+        YearSqliteDatabases pair = openYearPair(main, data, YearPairConnections::reuseOpen);
+        EXPECT_FALSE(seesMarker(pair));
+        pair.closeBoth();
+    }
 }

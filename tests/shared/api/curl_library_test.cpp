@@ -23,6 +23,28 @@ TEST(CurlLibraryTest, TheProgramDoesNotLinkLibcurl)
     }
 }
 
+// A client is made long before it sends (the home screen's update check at
+// start): making it, pointing it at a cookie jar that does not exist yet and
+// letting it go load nothing; its first call does.
+TEST(CurlLibraryTest, AClientLoadsItWhenItFirstSends)
+{
+    if (CurlLibrary::isLoaded())
+        GTEST_SKIP() << "an earlier case of this run loaded libcurl";
+    {
+        OrvantaHttpClient unused;
+        unused.setCookieJarFile(QStringLiteral("/nonexistent/orvanta-cookies.txt"));
+    }
+    OrvantaHttpClient client;
+    EXPECT_FALSE(CurlLibrary::isLoaded());
+    HttpRequest request;
+    // Nothing listens on port 1 of the loopback address: the call fails, but
+    // only after libcurl was loaded to make it.
+    request.url = QStringLiteral("http://127.0.0.1:1/");
+    request.connectTimeout = std::chrono::milliseconds(2000);
+    EXPECT_THROW(client.send(request), HttpClientError);
+    EXPECT_TRUE(CurlLibrary::isLoaded());
+}
+
 TEST(CurlLibraryTest, LoadedOnFirstUse)
 {
     const CurlLibrary &curl = CurlLibrary::get();

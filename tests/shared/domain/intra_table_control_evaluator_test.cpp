@@ -328,6 +328,72 @@ TEST(IntraTableControlEvaluatorTest, CompiledChecksReportWhatTheGeneralOnesDo)
     EXPECT_GT(passed, 100) << "many generated controls pass, so the compiled way decides them";
 }
 
+// A control over a range cycle whose cells only move with the item is
+// compiled as one shape of cells. Against the general check: ranges partly
+// or wholly outside the table, descending and one-item ranges, pieces that
+// name the cycle's own axis or another form or table, cells beyond the grid,
+// several cells a slot and none, and tables of values smaller and larger than
+// the layout, so that lines outside the table and shapes that do not hold go
+// the general way.
+TEST(IntraTableControlEvaluatorTest, ShapedRangeCyclesReportWhatTheGeneralOnesDo)
+{
+    const QStringList cycles{"СТР[1..10]", "СТР[8..14]", "СТР[0..3]", "СТР[10..1]", "СТР[-2..2]", "СТР[5..5]",
+                             "ГР[2..6]",   "ГР[0..8]",   "ГР[6..2]",  "стр 3..7"};
+    const struct {
+        const char *left;
+        const char *relation;
+        const char *right;
+    } sides[] = {
+        {"ГР3", "=", "ГР4+ГР5"},
+        {"ГР[3,4]", ">=", "ГР5*2"},
+        {"ГР3+ГР4*2", "<", "(ГР5-ГР6)/ГР2"},
+        {"X+ГР5", "<>", "ГР[3..6]-ГР2"},
+        {"ГР7", "=", "0"},
+        {"СТР2", "<=", "ГР3"},
+        {"СТР1ГР3", ">", "ГР4"},
+        {"Т[1000]ГР5", "=", "Ф11Т(1000)ГР5"},
+        {"Ф12ГР3", "=", "ГР3"},
+        {"2", "=", "2"},
+        {"ГР3/ГР4", "==", "1"},
+    };
+    const QList<double> pool{0, 1, -3, 2.5, 1.005, 0.125, -0.5, 1e308, 7, 12.345, 4};
+    quint32 seed = 777;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    const IntraTableControlEvaluator compiled;
+    const IntraTableControlEvaluator general(IntraTableControlEvaluator::Mode::general);
+    QList<FormTableIntraControlRule> rules;
+    for (const QString &cycle : cycles)
+        for (const auto &side : sides)
+            rules.append(rule(side.left, side.relation, side.right, cycle, rules.size() + 1));
+    const PreparedIntraControls prepared = compiled.prepare(rules);
+    int violations = 0;
+    for (const int extraRows : {0, -4, 3}) {
+        for (const bool floatType : {false, true}) {
+            const FormTableLayoutForEntry l = layout(floatType);
+            FormulaCellTable cells(FormulaCellValues(), l.totalColumns, l.totalRows + extraRows);
+            for (int c = 1; c <= 7; ++c)
+                for (int r = 1; r <= 12; ++r)
+                    cells.set(c + 1, 2 + r + 1, next(3) == 0 ? double(r) : pool[next(pool.size())]);
+            const auto a = compiled.evaluate("Ф11", l, prepared, "(1000)", cells);
+            const auto b = general.evaluate("Ф11", l, prepared, "(1000)", cells);
+            ASSERT_EQ(a.size(), b.size()) << extraRows << " " << floatType;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].controlId, b[i].controlId);
+                EXPECT_EQ(a[i].cycleLabel, b[i].cycleLabel);
+                EXPECT_EQ(a[i].digits, b[i].digits);
+                EXPECT_EQ(a[i].notComputed, b[i].notComputed);
+                EXPECT_EQ(a[i].leftCellKeys, b[i].leftCellKeys);
+                EXPECT_EQ(a[i].rightCellKeys, b[i].rightCellKeys);
+            }
+            violations += int(a.size());
+        }
+    }
+    EXPECT_GT(violations, 200) << "many lines fail, so the shaped lines are compared, not only passed";
+}
+
 TEST(IntraTableControlEvaluatorTest, ARangeCycleReadsAsItsListWrittenOut)
 {
     // A cycle that is one range takes a shorter way to its lines; the list

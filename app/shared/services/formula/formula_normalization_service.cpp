@@ -61,13 +61,8 @@ QString FormulaNormalizationService::normalizeBasicCellFormulaSyntax(const QStri
 
 QString FormulaNormalizationService::finalizeNormalizedText(const QString &text) const
 {
-    const QString up = text.toUpper();
-    QString out;
-    out.reserve(up.size());
-    for (const QChar c : up) {
-        if (!c.isSpace())
-            out += c;
-    }
+    QString out = text.toUpper();
+    out.removeIf([](QChar c) { return c.isSpace(); });
     return out;
 }
 
@@ -119,6 +114,21 @@ QString FormulaNormalizationService::_collapseListSpecInner(const QString &list)
     const QString t = list.trimmed();
     if (t.isEmpty())
         return list;
+    // A single range of numbers («1..10000», the usual cycle over a long
+    // table) collapses to its bounds in order, or to its one number, which
+    // is what writing it out and collapsing that gives.
+    if (const qsizetype dots = t.indexOf(QStringLiteral("..")); dots >= 0 && !t.contains(QLatin1Char(','))) {
+        const auto a = readInteger(QStringView(t).left(dots));
+        const auto b = readInteger(QStringView(t).mid(dots + 2));
+        if (a && b) {
+            const qint64 lo = std::min(*a, *b);
+            const qint64 hi = std::max(*a, *b);
+            // Two readable numbers differ by less than 2^64.
+            if (quint64(hi) - quint64(lo) >= quint64(FormulaParserService::kMaxListItems))
+                return list; // too long to write out: left as it is
+            return lo == hi ? QString::number(lo) : QString::number(lo) + QStringLiteral("..") + QString::number(hi);
+        }
+    }
     const QString expanded = _parser.expandListSpec(t);
     if (expanded.isEmpty())
         return list;

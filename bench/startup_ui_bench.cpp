@@ -1,0 +1,200 @@
+// The program's start measured from outside: from the moment it is spawned
+// to the first paint of the home screen it reports (ORVANTA_PRINT_HOME_PAINT_TIME),
+// beside a bare Qt Widgets program that shows a main window with a label
+// (startup_bare_window), spawned alternately in the same run. Both inherit the
+// display of the run (offscreen when there is none). The program runs from a
+// folder of its own (it keeps its settings beside itself) with a year of 100
+// forms, its databases copied afresh before every start. Medians of the
+// starts are printed with their ratio.
+
+#include "core/database/sqlite_platform.h"
+#include "shared/services/config/app_runtime_config.h"
+#include "shared/services/database/year_database_session_service.h"
+
+#include "bench_report.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kForms = 100;
+const char *const kYearFiles[] = {"database/2025/main.db", "database/2025/data0.db"};
+
+// A folder beside the build's programs (hard links need the same file
+// system) holding our program, its settings and a pristine year.
+struct RunFolder {
+    QTemporaryDir dir{QStringLiteral(ORVANTA_BENCH_WORK_DIR "/startup-bench-XXXXXX")};
+    QString root;
+    QString program;
+    QString pristine;
+
+    RunFolder()
+    {
+        root = dir.path();
+        program = root + QStringLiteral("/orvanta");
+        // The program and whatever library sits beside it ($ORIGIN).
+        const QString binDir = QStringLiteral(ORVANTA_PROGRAM_DIR);
+        for (const QString &name : QDir(binDir).entryList({QStringLiteral("orvanta"), QStringLiteral("libapp.so")}, QDir::Files)) {
+            const QByteArray from = (binDir + QLatin1Char('/') + name).toLocal8Bit();
+            const QByteArray to = (root + QLatin1Char('/') + name).toLocal8Bit();
+            if (::link(from.constData(), to.constData()) != 0)
+                QFile::copy(QString::fromLocal8Bit(from), QString::fromLocal8Bit(to));
+        }
+        AppRuntimeConfig settings = loadOrCreateAppRuntimeConfig(root);
+        AppRuntimeConfigChanges changes;
+        changes.databases = QList<DatabaseStorageEntry>{{QStringLiteral("Основная база"), root + QStringLiteral("/database")}};
+        changes.activeDatabasePath = root + QStringLiteral("/database");
+        changes.year = 2025;
+        settings = settings.copyWith(changes);
+        YearSqliteDatabases pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        pair.main->transaction([](LocalDatabase &tx) {
+            for (int f = 0; f < kForms; ++f) {
+                const qint64 form = tx.rawInsert("INSERT INTO forms (form_name, title, sort, calculated) VALUES (?, ?, ?, 0)",
+                                                 {QStringLiteral("Ф%1").arg(f + 1), QStringLiteral("Форма %1").arg(f + 1), f});
+                for (int t = 0; t < 2; ++t)
+                    tx.rawInsert("INSERT INTO form_tables (form_id, table_name, title, fixed_columns, fixed_rows, "
+                                 "float_type, scan) VALUES (?, ?, ?, 2, 2, 0, 0)",
+                                 {form, QStringLiteral("(%1)").arg(1000 * (t + 1)), QStringLiteral("Таблица")});
+            }
+            return 0;
+        });
+        pair.closeBoth();
+        saveAppRuntimeConfig(root, settings);
+        pristine = root + QStringLiteral("/pristine");
+        QDir().mkpath(pristine);
+        for (const char *file : kYearFiles)
+            QFile::copy(root + QLatin1Char('/') + QLatin1String(file), pristine + QLatin1Char('/') + QFileInfo(QLatin1String(file)).fileName());
+    }
+
+    void restoreYear() const
+    {
+        for (const char *file : kYearFiles) {
+            const QString target = root + QLatin1Char('/') + QLatin1String(file);
+            QFile::remove(target);
+            QFile::copy(pristine + QLatin1Char('/') + QFileInfo(QLatin1String(file)).fileName(), target);
+        }
+    }
+};
+
+RunFolder &runFolder()
+{
+    static RunFolder folder;
+    return folder;
+}
+
+// Spawns the program, reads its report and waits for it to end. Answers the
+// milliseconds from the spawn to the reported paint, or a negative number
+// when the program reported none.
+double spawnUntilPaint(const QString &program, std::string *failure)
+{
+    int out[2];
+    if (::pipe(out) != 0) {
+        *failure = "pipe failed";
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const QByteArray path = program.toLocal8Bit();
+    char *args[] = {const_cast<char *>(path.constData()), nullptr};
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        *failure = "cannot start " + path.toStdString();
+        return -1;
+    }
+    std::string text;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string key = "home_paint_monotonic_ns ";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) {
+        *failure = path.toStdString() + " reported no paint; output: " + text;
+        return -1;
+    }
+    const long long paintNs = std::stoll(text.substr(at + key.size()));
+    const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    return double(paintNs - startNs) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_ExecToHomePaint(benchmark::State &state)
+{
+    RunFolder &folder = runFolder();
+    const QString bare = QStringLiteral(ORVANTA_BARE_WINDOW);
+    std::vector<double> ours, bares;
+    std::string failure;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.restoreYear();
+        state.ResumeTiming();
+        const double o = spawnUntilPaint(folder.program, &failure);
+        const double b = o < 0 ? -1 : spawnUntilPaint(bare, &failure);
+        if (o < 0 || b < 0) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        state.SetIterationTime(o / 1000.0);
+        ours.push_back(o);
+        bares.push_back(b);
+    }
+    const double oursMedian = median(ours), bareMedian = median(bares);
+    state.counters["ours_median_ms"] = oursMedian;
+    state.counters["bare_median_ms"] = bareMedian;
+    state.counters["ours_min_ms"] = ours.empty() ? 0 : *std::min_element(ours.begin(), ours.end());
+    state.counters["bare_min_ms"] = bares.empty() ? 0 : *std::min_element(bares.begin(), bares.end());
+    bench_report::setRatio(state, oursMedian, bareMedian);
+}
+
+} // namespace
+
+BENCHMARK(BM_ExecToHomePaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char **argv)
+{
+    // The programs started inherit the display; without one they draw offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVANTA_PRINT_HOME_PAINT_TIME", "1");
+    QCoreApplication application(argc, argv);
+    initSqliteForPlatform();
+    return bench_report::runAll(argc, argv);
+}
