@@ -122,6 +122,16 @@ public:
                                                                       const QList<qint64> &tableIds, int year);
 
 private:
+    // Each throws the not-found error for an id the year does not hold.
+    void requireTable(qint64 tableId);
+    void requireForm(qint64 formId);
+    void requireSummaryReport(qint64 summaryReportId);
+    // The tables an organisation fills, in order; none for a node that is
+    // gone (a summary's composition may still name it).
+    QList<FormDataTableNavItem> navigationOrderOf(qint64 administrationId);
+    // The tables of a form; none for a form that is gone (a transfer file
+    // may name one).
+    QList<FormDataTableSummary> tablesOfForm(qint64 formId);
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
     TransferFileTableResolver tableResolver(bool formFieldIsId);
     QList<TableFormulaCellsEntry> loadCellsEntries(const QList<qint64> &tableIds, const QString &valuesSql,
