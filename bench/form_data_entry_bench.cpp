@@ -369,12 +369,26 @@ void BM_FillContextLocal(benchmark::State &state)
 }
 BENCHMARK(BM_FillContextLocal)->Unit(benchmark::kMillisecond);
 
+// "ratio" is remote / local, both timed in this run, alternately (target: at
+// most 2).
 void BM_FillContextRemote(benchmark::State &state)
 {
     FillYear &y = fillYear();
     RemoteFormDataEntryRepository store(*y.client);
-    for (auto _ : state)
+    LocalFormDataEntryRepository local(y.year->main(), y.year->userData());
+    double remoteMs = 0;
+    double localMs = 0;
+    for (auto _ : state) {
+        auto since = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(store.loadTableFillContext(y.hospital, y.table, kYear)->cellValues.size());
+        remoteMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+        state.PauseTiming();
+        since = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(local.loadTableFillContext(y.hospital, y.table, kYear)->cellValues.size());
+        localMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+        state.ResumeTiming();
+    }
+    bench_report::setRatio(state, remoteMs, localMs);
 }
 BENCHMARK(BM_FillContextRemote)->Unit(benchmark::kMillisecond);
 

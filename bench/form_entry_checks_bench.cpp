@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -256,13 +257,30 @@ void BM_GlobalCheckLocal(benchmark::State &state)
 }
 BENCHMARK(BM_GlobalCheckLocal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// "ratio" is remote / local, both timed in this run, alternately (target: at
+// most 2).
 void BM_GlobalCheckRemote(benchmark::State &state)
 {
     Bench &b = bench();
     CountingRemoteStore store(*b.client);
-    for (auto _ : state)
+    LocalFormDataEntryRepository local(b.year->main(), b.year->userData());
+    double remoteMs = 0;
+    double localMs = 0;
+    const auto msSince = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+    };
+    for (auto _ : state) {
+        auto since = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(b.check(store));
+        remoteMs += msSince(since);
+        state.PauseTiming();
+        since = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.check(local));
+        localMs += msSince(since);
+        state.ResumeTiming();
+    }
     state.counters["requests_per_run"] = double(store.requests) / double(state.iterations());
+    bench_report::setRatio(state, remoteMs, localMs);
 }
 BENCHMARK(BM_GlobalCheckRemote)->Unit(benchmark::kMillisecond)->Iterations(3);
 

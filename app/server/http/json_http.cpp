@@ -21,6 +21,15 @@ ApiResponse jsonResponse(const Json &body, int statusCode,
     return r;
 }
 
+ApiResponse jsonTextResponse(std::string body, int statusCode)
+{
+    ApiResponse r;
+    r.status = statusCode;
+    r.body = std::move(body);
+    r.contentType = "application/json; charset=utf-8";
+    return r;
+}
+
 ApiResponse jsonError(const QString &message, int statusCode)
 {
     Json body = Json::object();

@@ -18,6 +18,10 @@
 // headers come after it and win over it.
 ApiResponse jsonResponse(const Json &body, int statusCode = 200,
                          const std::vector<std::pair<std::string, std::string>> &headers = {});
+// A JSON text the handler wrote itself (answers of hundreds of thousands of
+// numbers, where building the value first would cost more than the read),
+// sent as jsonResponse sends its dump.
+ApiResponse jsonTextResponse(std::string body, int statusCode = 200);
 // {"error": message}
 ApiResponse jsonError(const QString &message, int statusCode = 400);
 

@@ -200,6 +200,11 @@ Json OrvantaApiClient::getJson(const QString &path, const ApiQuery &query)
     return jsonCall("GET", path, query, std::nullopt);
 }
 
+QByteArray OrvantaApiClient::getJsonText(const QString &path, const ApiQuery &query)
+{
+    return perform(buildJsonRequest("GET", path, query, std::nullopt), path).body;
+}
+
 Json OrvantaApiClient::postJson(const QString &path, const std::optional<Json> &body)
 {
     return jsonCall("POST", path, {}, body);

@@ -58,6 +58,10 @@ public:
     // Each returns the answer object, an empty object for an answer without
     // body. Failures are HttpClientError (after the 401 handling).
     Json getJson(const QString &path, const ApiQuery &query = {});
+    // The answer's body as sent, with the same failures and 401 handling, for
+    // an answer the caller reads on its own terms (tens of thousands of
+    // numbers read faster than as a JSON value).
+    QByteArray getJsonText(const QString &path, const ApiQuery &query = {});
     Json postJson(const QString &path, const std::optional<Json> &body = std::nullopt);
     Json putJson(const QString &path, const Json &body, const ApiQuery &query = {});
     Json patchJson(const QString &path, const Json &body, const ApiQuery &query = {});

@@ -220,10 +220,10 @@ TEST_F(FormDataEntryRoutesTest, AnswersFollowTheCallersRightsAndYear)
                               R"({"replace": true, "changes": [{"column": 4, "row": 5, "value": 2}]})")
                   .json(),
               Json::parse(R"({"ok": true, "applied": 1})"));
-    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellValues"],
-              Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}])"));
+    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellRuns"],
+              Json::parse("[4, 5, 1, 2]"));
     EXPECT_EQ(server->request("DELETE", s + "/cells?reportId=5", callers.manager).status, 204);
-    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellValues"], Json::array());
+    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellRuns"], Json::array());
 
     // A zero in a batch deletes its cell and still counts as applied.
     EXPECT_EQ(server->request("PATCH", t + "/cells?hospitalId=" + org(), callers.assigned,

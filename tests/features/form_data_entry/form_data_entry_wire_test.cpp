@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+
 namespace {
 
 Json j(const char *text)
@@ -112,15 +115,23 @@ TEST(FormDataEntryWire, ChangesBody)
 
 TEST(FormDataEntryWire, FormulaBundlesRoundTripAndMalformedAnswersFail)
 {
+    const TableFormulaCellsEntry read{QStringLiteral("Ф11|1000"), TableFormulaLayout{2, 7, 9, true},
+                                      {{4, 6, 2.5}, {5, 6, 3.0}, {4, 6, 7.0}}};
+    const TableFormulaCellsEntry other{QStringLiteral("Ф\"2|1"), TableFormulaLayout{1, 2, 2, false}, {}};
+    const std::string wire = tableFormulaCellsEntriesJsonText({read, other});
+    EXPECT_EQ(wire, R"({"bundles":[{"bundleKey":"Ф11|1000","fixedRows":2,"totalColumns":7,"totalRows":9,)"
+                    R"("floatType":true,"cellRuns":[4,6,1,2.5,5,6,1,3,4,6,1,7]},)"
+                    R"({"bundleKey":"Ф\"2|1","fixedRows":1,"totalColumns":2,"totalRows":2,"floatType":false,"cellRuns":[]}]})");
     TableFormulaBundleEntry entry;
-    entry.bundleKey = QStringLiteral("Ф11|1000");
-    entry.bundle.layout = TableFormulaLayout{2, 7, 9, true};
-    entry.bundle.values = {{QStringLiteral("4_6"), 2.5}, {QStringLiteral("bad"), 1}};
-    const Json wire = tableFormulaBundleEntriesToJson({entry});
-    EXPECT_EQ(wire.dump(), R"({"bundles":[{"bundleKey":"Ф11|1000","fixedRows":2,"totalColumns":7,"totalRows":9,)"
-                           R"("floatType":true,"cells":[4,6,2.5]}]})");
-    entry.bundle.values.remove(QStringLiteral("bad"));
-    EXPECT_EQ(tableFormulaBundleEntriesFromJson(wire), QList<TableFormulaBundleEntry>{entry});
+    entry.bundleKey = read.bundleKey;
+    entry.bundle.layout = read.layout;
+    // A later triple of the same cell wins, as a later row would locally.
+    entry.bundle.values = {{QStringLiteral("4_6"), 7.0}, {QStringLiteral("5_6"), 3.0}};
+    TableFormulaBundleEntry empty;
+    empty.bundleKey = other.bundleKey;
+    empty.bundle.layout = other.layout;
+    EXPECT_EQ(tableFormulaBundleEntriesFromJson(Json::parse(wire)), (QList<TableFormulaBundleEntry>{entry, empty}));
+    EXPECT_EQ(tableFormulaCellsEntriesJsonText({}), R"({"bundles":[]})");
     EXPECT_TRUE(tableFormulaBundleEntriesFromJson(j(R"({"bundles":[]})")).isEmpty());
     EXPECT_EQ(formulaBundlesRequestBody({3, 4}, 7).dump(), R"({"hospitalId":7,"tableIds":[3,4]})");
     EXPECT_EQ(formulaBundlesRequestBody({3}, std::nullopt).dump(), R"({"tableIds":[3]})");
@@ -129,12 +140,13 @@ TEST(FormDataEntryWire, FormulaBundlesRoundTripAndMalformedAnswersFail)
     const char *malformed[] = {
         R"({})",
         R"({"bundles":[1]})",
-        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,6]}]})",
-        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,"6",1]}]})",
-        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4.5,6,1]}]})",
-        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,6,null]}]})",
-        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"cells":[]}]})",
-        R"({"bundles":[{"fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cellRuns":[4,6,2,1]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cellRuns":[4,"6",1,1]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cellRuns":[4.5,6,1,1]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cellRuns":[4,6,1,null]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"totalRows":2,"cells":[4,6,1]}]})",
+        R"({"bundles":[{"bundleKey":"A|1","fixedRows":1,"totalColumns":2,"cellRuns":[]}]})",
+        R"({"bundles":[{"fixedRows":1,"totalColumns":2,"totalRows":2,"cellRuns":[]}]})",
     };
     for (const char *text : malformed)
         EXPECT_THROW(tableFormulaBundleEntriesFromJson(j(text)), AppError) << text;
@@ -145,7 +157,8 @@ TEST(FormDataEntryWire, FillContextAndNavigation)
     const FormTableFillContext bare = formTableFillContextFromJson(j("{}"));
     EXPECT_EQ(bare.screenTitle, "Таблица");
     EXPECT_EQ(bare.layout, FormTableLayoutForEntry());
-    const Json written = formTableFillContextToJson(bare);
+    const Json written = Json::parse(formTableFillContextJsonText(bare));
+    EXPECT_EQ(written["cellRuns"], Json::array());
     EXPECT_EQ(written["screenTitle"], "Таблица");
     EXPECT_FALSE(written.contains("formId"));
     EXPECT_FALSE(written.contains("hospitalTitle"));
@@ -159,7 +172,7 @@ TEST(FormDataEntryWire, FillContextAndNavigation)
     full.formName = "Ф30";
     full.tableName = "(1000)";
     full.hospitalTitle = "ЦРБ";
-    EXPECT_EQ(formTableFillContextFromJson(formTableFillContextToJson(full)), full);
+    EXPECT_EQ(formTableFillContextFromJson(Json::parse(formTableFillContextJsonText(full))), full);
     EXPECT_EQ(formTableFillContextFromJson(j(R"({"formId":2.6,"navItems":[1,{"tableId":"3"}]})")).formId, 2);
     EXPECT_EQ(formTableFillContextFromJson(j(R"({"navItems":[1,{"tableId":"3"}]})")).navItems,
               (QList<FormDataTableNavItem>{{0, "", "", ""}}));
@@ -168,6 +181,155 @@ TEST(FormDataEntryWire, FillContextAndNavigation)
 
     EXPECT_EQ(formDataTableNavItemToJson({3, "Ф30", "(1000)", "Штаты"}).dump(),
               R"~({"tableId":3,"formName":"Ф30","tableName":"(1000)","tableTitle":"Штаты"})~");
+}
+
+namespace {
+
+StoredCells cellsOfRuns(const std::string &runs)
+{
+    return formTableFillContextFromJson(Json::parse(R"({"cellRuns":)" + runs + "}")).cellValues;
+}
+
+} // namespace
+
+// The cells are written as text by hand: every value must read back as the
+// very same double, and what no reader can take must fail the read.
+TEST(FormDataEntryWire, CellRunsKeepEveryValueExactly)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {2.0, "2"},
+        {-7.0, "-7"},
+        {0.0, "0"},
+        {-0.0, "-0.0"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-123456.789, "-123456.789"},
+        {9007199254740991.0, "9007199254740991"},
+        {9007199254740992.0, "9007199254740992"},
+        {1e20, "1e+20"},
+        {-1.5e-300, "-1.5e-300"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto &c : cases) {
+        std::string text;
+        appendCellRunsJson(text, {{4, 6, c.value}});
+        EXPECT_EQ(text, std::string("[4,6,1,") + c.text + "]") << c.text;
+        const StoredCells read = cellsOfRuns(text);
+        ASSERT_EQ(read.size(), 1) << c.text;
+        EXPECT_EQ(std::bit_cast<quint64>(read[0].value), std::bit_cast<quint64>(c.value)) << c.text;
+    }
+}
+
+// A run goes on while the next cell is the one below in the same column;
+// the list read back is the list written, in its order.
+TEST(FormDataEntryWire, CellRunsFollowTheCellsOrder)
+{
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    const struct {
+        const char *name;
+        StoredCells cells;
+        const char *text;
+    } cases[] = {
+        {"none", {}, "[]"},
+        {"one column", {{4, 4, 1}, {4, 5, 2}, {4, 6, 3}}, "[4,4,3,1,2,3]"},
+        {"two columns", {{4, 4, 1}, {4, 5, 2}, {5, 4, 3}, {5, 5, 4}}, "[4,4,2,1,2,5,4,2,3,4]"},
+        {"a gap", {{4, 4, 1}, {4, 6, 2}}, "[4,4,1,1,4,6,1,2]"},
+        {"rows going up", {{4, 6, 1}, {4, 5, 2}}, "[4,6,1,1,4,5,1,2]"},
+        {"by row", {{4, 4, 1}, {5, 4, 2}}, "[4,4,1,1,5,4,1,2]"},
+        {"a repeated cell", {{4, 4, 1}, {4, 4, 2}}, "[4,4,1,1,4,4,1,2]"},
+        {"the last row", {{4, kLast - 1, 1}, {4, kLast, 2}, {5, 1, 3}},
+         "[4,9223372036854775806,2,1,2,5,1,1,3]"},
+        {"large addresses", {{4000000000, -2, 1.5}, {4000000000, -1, -6.25}}, "[4000000000,-2,2,1.5,-6.25]"},
+    };
+    for (const auto &c : cases) {
+        std::string text = "x";
+        appendCellRunsJson(text, c.cells);
+        EXPECT_EQ(text, std::string("x") + c.text) << c.name;
+        EXPECT_EQ(cellsOfRuns(text.substr(1)), c.cells) << c.name;
+    }
+}
+
+TEST(FormDataEntryWire, MalformedCellRunsFailTheRead)
+{
+    // Not finite: written as null, refused by both readers.
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        std::string text;
+        appendCellRunsJson(text, {{4, 6, 1.0}, {4, 7, bad}});
+        EXPECT_EQ(text, "[4,6,2,1,null]");
+        EXPECT_THROW(cellsOfRuns(text), AppError);
+        const TableFormulaCellsEntry entry{QStringLiteral("A|1"), TableFormulaLayout{1, 2, 2, false}, {{4, 6, bad}}};
+        EXPECT_THROW(tableFormulaBundleEntriesFromJson(Json::parse(tableFormulaCellsEntriesJsonText({entry}))),
+                     AppError);
+    }
+    // A table shown with part of its values would be saved back without them.
+    for (const char *text : {"[4,6,1]", "[4,6,2,1]", "[4,6,1,1,5]", "[4,\"6\",1,1]", "[4.5,6,1,1]", "[4,6,1.0,1]",
+                             "[4,6,0]", "[4,6,0,1]", "[4,6,-1,1]", "[4,6,1,true]", "[[4,6,1,1]]", "{}", "5",
+                             "[4,9223372036854775807,2,1,2]", R"([{"column":4,"row":6,"value":1}])"})
+        EXPECT_THROW(cellsOfRuns(text), AppError) << text;
+    EXPECT_EQ(formTableFillContextFromJson(j("{}")).cellValues, StoredCells());
+}
+
+// The client reads the runs our server writes last with a scanner of its
+// own: whatever the text, it must give what the JSON reader gives.
+TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
+{
+    FormTableFillContext context;
+    context.layout.tableId = 3;
+    context.layout.titleTextByRowCol = {{"1_1", R"(Итого ,"cellRuns":[1,2,1,5]})"}};
+    context.navItems = {{3, "Ф30", "(1000)", "]}"}};
+    context.screenTitle = "Ф30 (1000)";
+    context.formId = 2;
+    context.cellValues = {{4, 4, 1.0}, {4, 5, 0.1}, {4, 6, -2.5e-7}, {5, 4, 1e20}, {6, 9, -0.0}};
+    const std::string written = formTableFillContextJsonText(context);
+    const std::string head = written.substr(0, written.rfind(R"(,"cellRuns":)"));
+
+    const std::string texts[] = {
+        written,
+        written + " \n",
+        formTableFillContextJsonText(FormTableFillContext()),
+        head + R"(,"cellRuns":[]})",
+        // Numbers the scanner leaves to the library.
+        head + R"(,"cellRuns":[4,4,2,12345678901234567890,-1E+2]})",
+        head + R"(,"cellRuns":[4, 4, 1, 7]})",
+        // Not ours: the runs elsewhere, twice, or inside a text.
+        R"({"cellRuns":[4,4,1,7],"screenTitle":"x"})",
+        R"({"cellRuns":[1,1,1,1],"screenTitle":"x","cellRuns":[4,4,1,7]})",
+        R"({"screenTitle":"a,\"cellRuns\":[4,4,1,7]}"})",
+        R"({"layout":{"cellRuns":[4,4,1,7]}})",
+        R"({"cellRuns":[4,4,1,7]})",
+        "",
+    };
+    for (const std::string &text : texts) {
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const Json json = text.empty() ? Json::object() : Json::parse(text);
+        EXPECT_EQ(formTableFillContextFromJsonText(bytes), formTableFillContextFromJson(json)) << text;
+    }
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(written)), context);
+
+    // Failures stay failures: malformed runs, and texts that are no JSON
+    // object although their end looks like ours.
+    const std::string failing[] = {
+        head + R"(,"cellRuns":[4,4,2,1]})",
+        head + R"(,"cellRuns":[4,4,1,null]})",
+        head + R"(,"cellRuns":[4.0,4,1,1]})",
+        head + R"(,"cellRuns":[4,4,1,01]})",
+        head + R"(,"cellRuns":[4,4,1,1.]})",
+        head + R"(,"cellRuns":[4,4,1,-]})",
+        head + R"(,"cellRuns":[4,4,1,1e400]})",
+        head + R"(,"cellRuns":[4,4,1,1,]})",
+        R"({"a":[1,"cellRuns":[4,4,1,7]})",
+        R"([1,"cellRuns":[4,4,1,7]})",
+        R"(,"cellRuns":[4,4,1,7]})",
+        "not json",
+    };
+    for (const std::string &text : failing)
+        EXPECT_THROW(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), AppError) << text;
 }
 
 TEST(FormDataEntryWire, FillPresence)

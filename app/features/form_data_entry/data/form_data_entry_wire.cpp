@@ -5,6 +5,12 @@
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 using namespace json;
 
@@ -70,6 +76,173 @@ std::optional<CellValueChange> readCellElement(const Json &e)
     if (!c || !r || !value || !value->is_number())
         return std::nullopt;
     return CellValueChange{*c, *r, value->get<double>()};
+}
+
+const QString kMalformedCells = QStringLiteral("Ответ сервера: неверные значения ячеек таблицы");
+const QString kMalformedBundles = QStringLiteral("Ответ сервера: неверные данные таблиц для контроля");
+
+std::string dumpText(const Json &json)
+{
+    return json.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+// The longest text writeInteger and writeNumber write.
+constexpr std::size_t kMaxNumberText = 32;
+
+char *writeInteger(char *out, qint64 value)
+{
+    return std::to_chars(out, out + kMaxNumberText, value).ptr;
+}
+
+char *writeNumber(char *out, double value)
+{
+    if (!std::isfinite(value))
+        return std::copy_n("null", 4, out);
+    constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+    if (value == std::trunc(value) && std::fabs(value) < kExactIntegers && !(value == 0 && std::signbit(value)))
+        return writeInteger(out, qint64(value));
+    if (value == 0)
+        return std::copy_n("-0.0", 4, out); // "-0" would read back as the integer 0
+    return std::to_chars(out, out + kMaxNumberText, value).ptr;
+}
+
+// The numbers of a list as the run reader asks for them, from a JSON list
+// or from the scanner's tokens.
+class JsonNumbers {
+public:
+    explicit JsonNumbers(const Json &list) : _list(list) {}
+    std::size_t size() const { return _list.size(); }
+    bool isInteger(std::size_t k) const { return _list[k].is_number_integer(); }
+    qint64 integer(std::size_t k) const { return _list[k].get<qint64>(); }
+    bool isNumber(std::size_t k) const { return _list[k].is_number(); }
+    double number(std::size_t k) const { return _list[k].get<double>(); }
+
+private:
+    const Json &_list;
+};
+
+struct ScannedNumber {
+    bool integer = false;
+    qint64 whole = 0;
+    double value = 0.0;
+};
+
+class ScannedNumbers {
+public:
+    explicit ScannedNumbers(const std::vector<ScannedNumber> &numbers) : _numbers(numbers) {}
+    std::size_t size() const { return _numbers.size(); }
+    bool isInteger(std::size_t k) const { return _numbers[k].integer; }
+    qint64 integer(std::size_t k) const { return _numbers[k].whole; }
+    bool isNumber(std::size_t) const { return true; }
+    double number(std::size_t k) const { return _numbers[k].value; }
+
+private:
+    const std::vector<ScannedNumber> &_numbers;
+};
+
+// Runs of column, first row, count and the count values of that column's
+// rows from the first on; anything else (a short list, a text, a null, a
+// count below one or past the rows there are) fails with `failure`.
+template <typename Numbers, typename Visit>
+void readCellRuns(const Numbers &list, const QString &failure, Visit visit)
+{
+    const std::size_t size = list.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (size - i < 4 || !list.isInteger(i) || !list.isInteger(i + 1) || !list.isInteger(i + 2))
+            throw AppError::state(failure);
+        const qint64 c = list.integer(i);
+        const qint64 first = list.integer(i + 1);
+        const qint64 n = list.integer(i + 2);
+        if (n < 1 || std::uint64_t(n) > size - i - 3 || first > std::numeric_limits<qint64>::max() - (n - 1))
+            throw AppError::state(failure);
+        i += 3;
+        for (qint64 k = 0; k < n; ++k, ++i) {
+            if (!list.isNumber(i))
+                throw AppError::state(failure);
+            visit(c, first + k, list.number(i));
+        }
+    }
+}
+
+template <typename Visit>
+void readCellRuns(const Json &list, const QString &failure, Visit visit)
+{
+    if (!list.is_array())
+        throw AppError::state(failure);
+    readCellRuns(JsonNumbers(list), failure, visit);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The numbers of "[n,n,…]" with no blanks, each as the JSON library reads it
+// (a whole number without fraction or exponent an integer, any other the
+// correctly rounded double); none for anything else (a null, a blank, an
+// integer of 19 digits or more, a number out of range), which the caller
+// leaves to the library.
+std::optional<std::vector<ScannedNumber>> scanNumberList(std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
+        return std::nullopt;
+    std::vector<ScannedNumber> out;
+    out.reserve(text.size() / 3);
+    const char *p = text.data() + 1;
+    const char *const end = text.data() + text.size() - 1;
+    if (p == end)
+        return out;
+    for (;;) {
+        const char *start = p;
+        if (p < end && *p == '-')
+            ++p;
+        const char *digits = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        const std::size_t wholeDigits = std::size_t(p - digits);
+        if (wholeDigits == 0 || (wholeDigits > 1 && *digits == '0'))
+            return std::nullopt;
+        bool integer = true;
+        if (p < end && *p == '.') {
+            integer = false;
+            const char *fraction = ++p;
+            while (p < end && isDigit(*p))
+                ++p;
+            if (p == fraction)
+                return std::nullopt;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            integer = false;
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            const char *exponent = p;
+            while (p < end && isDigit(*p))
+                ++p;
+            if (p == exponent)
+                return std::nullopt;
+        }
+        ScannedNumber n;
+        n.integer = integer;
+        if (integer) {
+            if (wholeDigits > 18)
+                return std::nullopt;
+            if (std::from_chars(start, p, n.whole).ec != std::errc())
+                return std::nullopt;
+            n.value = double(n.whole);
+        } else {
+            const auto [rest, ec] = std::from_chars(start, p, n.value);
+            if (ec != std::errc() || rest != p)
+                return std::nullopt;
+        }
+        out.push_back(n);
+        if (p == end)
+            return out;
+        if (*p != ',')
+            return std::nullopt;
+        ++p;
+    }
 }
 
 } // namespace
@@ -183,8 +356,11 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
     FormTableFillContext c;
     if (const Json *layout = strictObject(json, "layout"))
         c.layout = formTableLayoutForEntryFromJson(*layout);
-    if (const Json *values = strictList(json, "cellValues"))
-        c.cellValues = storedCellsFromJsonList(*values);
+    if (const Json *runs = strictList(json, "cellRuns")) {
+        c.cellValues.reserve(qsizetype(runs->size()));
+        readCellRuns(*runs, kMalformedCells,
+                     [&c](qint64 column, qint64 row, double value) { c.cellValues.append({column, row, value}); });
+    }
     if (const Json *items = strictList(json, "navItems")) {
         for (const Json &e : *items)
             if (e.is_object())
@@ -198,11 +374,57 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
     return c;
 }
 
-Json formTableFillContextToJson(const FormTableFillContext &context)
+FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
+{
+    const auto whole = [&bytes] {
+        Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (json.is_discarded() || !json.is_object())
+            throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
+        return formTableFillContextFromJson(json);
+    };
+    if (bytes.trimmed().isEmpty())
+        return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
+    // Our server ends the object with ,"cellRuns":[numbers]}. The closing
+    // brace ends the object and the list before it holds no quote, so the
+    // key found just before the list is the object's own last member, and
+    // the text before its comma with a brace added is the rest of it.
+    std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.size() < 2 || text.back() != '}' || text[text.size() - 2] != ']')
+        return whole();
+    std::size_t open = text.size() - 2;
+    while (open > 0 && text[open] != '[') {
+        const char c = text[open - 1];
+        if (!(isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == ',' || c == '['))
+            return whole();
+        --open;
+    }
+    constexpr std::string_view kKey = ",\"cellRuns\":";
+    if (text[open] != '[' || open < kKey.size() || text.substr(open - kKey.size(), kKey.size()) != kKey)
+        return whole();
+    const auto numbers = scanNumberList(text.substr(open, text.size() - 1 - open));
+    if (!numbers)
+        return whole();
+    std::string head(text.substr(0, open - kKey.size()));
+    head += '}';
+    const Json json = Json::parse(head, nullptr, false);
+    // A second "cellRuns" before ours: the library's own reading decides.
+    if (json.is_discarded() || !json.is_object() || json.contains("cellRuns"))
+        return whole();
+    FormTableFillContext context = formTableFillContextFromJson(json);
+    context.cellValues.clear();
+    context.cellValues.reserve(qsizetype(numbers->size()));
+    readCellRuns(ScannedNumbers(*numbers), kMalformedCells, [&context](qint64 column, qint64 row, double value) {
+        context.cellValues.append({column, row, value});
+    });
+    return context;
+}
+
+std::string formTableFillContextJsonText(const FormTableFillContext &context)
 {
     Json j = Json::object();
     j["layout"] = formTableLayoutForEntryToJson(context.layout);
-    j["cellValues"] = storedCellsToJsonList(context.cellValues);
     Json items = Json::array();
     for (const FormDataTableNavItem &n : context.navItems)
         items.push_back(formDataTableNavItemToJson(n));
@@ -216,7 +438,15 @@ Json formTableFillContextToJson(const FormTableFillContext &context)
         j["tableName"] = *context.tableName;
     if (context.hospitalTitle)
         j["hospitalTitle"] = *context.hospitalTitle;
-    return j;
+    // The cells come last: the reader's objects keep their members in a
+    // vector that copies (not moves) them when it grows, so a large member
+    // read before others would be copied again with every one that follows.
+    std::string out = dumpText(j);
+    out.pop_back();
+    out += ",\"cellRuns\":";
+    appendCellRunsJson(out, context.cellValues);
+    out += '}';
+    return out;
 }
 
 CellValueMap cellValuesFromJsonList(const Json &list)
@@ -230,25 +460,36 @@ CellValueMap cellValuesFromJsonList(const Json &list)
     return out;
 }
 
-StoredCells storedCellsFromJsonList(const Json &list)
+void appendCellRunsJson(std::string &out, const StoredCells &cells)
 {
-    StoredCells out;
-    if (!list.is_array())
-        return out;
-    out.reserve(qsizetype(list.size()));
-    for (const Json &e : list)
-        if (const auto cell = readCellElement(e))
-            out.append({cell->column, cell->row, cell->value});
-    return out;
-}
-
-Json storedCellsToJsonList(const StoredCells &cells)
-{
-    Json out = Json::array();
-    out.get_ref<Json::array_t &>().reserve(size_t(cells.size()));
-    for (const StoredCell &c : cells)
-        out.push_back(Json{{"column", c.column}, {"row", c.row}, {"value", c.value}});
-    return out;
+    out.reserve(out.size() + std::size_t(cells.size()) * 12 + 2);
+    out += '[';
+    const qsizetype size = cells.size();
+    for (qsizetype i = 0; i < size;) {
+        const StoredCell &head = cells[i];
+        qsizetype end = i + 1;
+        while (end < size && cells[end].column == head.column && cells[end - 1].row < std::numeric_limits<qint64>::max()
+               && cells[end].row == cells[end - 1].row + 1)
+            ++end;
+        // Each run is written through a pointer into room for its longest
+        // text, which is cut back after.
+        const std::size_t at = out.size();
+        out.resize(at + std::size_t(end - i + 3) * (kMaxNumberText + 1) + 1);
+        char *p = out.data() + at;
+        if (i > 0)
+            *p++ = ',';
+        p = writeInteger(p, head.column);
+        *p++ = ',';
+        p = writeInteger(p, head.row);
+        *p++ = ',';
+        p = writeInteger(p, end - i);
+        for (; i < end; ++i) {
+            *p++ = ',';
+            p = writeNumber(p, cells[i].value);
+        }
+        out.resize(std::size_t(p - out.data()));
+    }
+    out += ']';
 }
 
 Json cellValuesMapToJsonList(const CellValueMap &values)
@@ -298,39 +539,39 @@ Json cellChangesToJsonBody(const QList<CellValueChange> &changes)
     return j;
 }
 
-Json tableFormulaBundleEntriesToJson(const QList<TableFormulaBundleEntry> &entries)
+std::string tableFormulaCellsEntriesJsonText(const QList<TableFormulaCellsEntry> &entries)
 {
-    Json list = Json::array();
-    for (const TableFormulaBundleEntry &entry : entries) {
-        Json cells = Json::array();
-        cells.get_ref<Json::array_t &>().reserve(std::size_t(entry.bundle.values.size()) * 3);
-        for (auto it = entry.bundle.values.cbegin(); it != entry.bundle.values.cend(); ++it) {
-            const auto key = parseCellValueKey(it.key());
-            if (!key)
-                continue;
-            cells.push_back(key->first);
-            cells.push_back(key->second);
-            cells.push_back(it.value());
-        }
-        Json e = Json::object();
-        e["bundleKey"] = entry.bundleKey;
-        e["fixedRows"] = entry.bundle.layout.fixedRows;
-        e["totalColumns"] = entry.bundle.layout.totalColumns;
-        e["totalRows"] = entry.bundle.layout.totalRows;
-        e["floatType"] = entry.bundle.layout.floatType;
-        e["cells"] = std::move(cells);
-        list.push_back(std::move(e));
+    qsizetype cellCount = 0;
+    for (const TableFormulaCellsEntry &entry : entries)
+        cellCount += entry.cells.size();
+    std::string out;
+    out.reserve(std::size_t(cellCount) * 16 + std::size_t(entries.size()) * 128 + 16);
+    out += "{\"bundles\":[";
+    bool first = true;
+    for (const TableFormulaCellsEntry &entry : entries) {
+        if (!first)
+            out += ',';
+        first = false;
+        Json head = Json::object();
+        head["bundleKey"] = entry.bundleKey;
+        head["fixedRows"] = entry.layout.fixedRows;
+        head["totalColumns"] = entry.layout.totalColumns;
+        head["totalRows"] = entry.layout.totalRows;
+        head["floatType"] = entry.layout.floatType;
+        // "cellRuns" last, for the reason given at the fill context.
+        out += dumpText(head);
+        out.pop_back();
+        out += ",\"cellRuns\":";
+        appendCellRunsJson(out, entry.cells);
+        out += '}';
     }
-    Json j = Json::object();
-    j["bundles"] = std::move(list);
-    return j;
+    out += "]}";
+    return out;
 }
 
 QList<TableFormulaBundleEntry> tableFormulaBundleEntriesFromJson(const Json &json)
 {
-    const auto malformed = [] {
-        throw AppError::state(QStringLiteral("Ответ сервера: неверные данные таблиц для контроля"));
-    };
+    const auto malformed = [] { throw AppError::state(kMalformedBundles); };
     QList<TableFormulaBundleEntry> out;
     const Json *list = strictList(json, "bundles");
     if (!list)
@@ -343,18 +584,13 @@ QList<TableFormulaBundleEntry> tableFormulaBundleEntriesFromJson(const Json &jso
         entry.bundleKey = requiredString(e, "bundleKey");
         entry.bundle.layout = TableFormulaLayout{int(requiredInt(e, "fixedRows")), int(requiredInt(e, "totalColumns")),
                                                  int(requiredInt(e, "totalRows")), strictBool(e, "floatType", false)};
-        const Json *cells = strictList(e, "cells");
-        if (!cells || cells->size() % 3 != 0)
+        const Json *runs = strictList(e, "cellRuns");
+        if (!runs)
             malformed();
-        entry.bundle.values.reserve(qsizetype(cells->size() / 3));
-        for (std::size_t i = 0; i < cells->size(); i += 3) {
-            const Json &column = (*cells)[i];
-            const Json &row = (*cells)[i + 1];
-            const Json &value = (*cells)[i + 2];
-            if (!column.is_number_integer() || !row.is_number_integer() || !value.is_number())
-                malformed();
-            entry.bundle.values.insert(cellValueKey(column.get<qint64>(), row.get<qint64>()), value.get<double>());
-        }
+        entry.bundle.values.reserve(qsizetype(runs->size()));
+        readCellRuns(*runs, kMalformedBundles, [&entry](qint64 column, qint64 row, double value) {
+            entry.bundle.values.insert(cellValueKey(column, row), value);
+        });
         out.append(std::move(entry));
     }
     return out;

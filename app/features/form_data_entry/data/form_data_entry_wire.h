@@ -20,9 +20,11 @@
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/data/json_support.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
+#include <string>
 
 FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json);
 Json formTableTitleCellStyleToJson(const FormTableTitleCellStyle &style);
@@ -33,29 +35,44 @@ Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout);
 FormDataTableNavItem formDataTableNavItemFromJson(const Json &json);
 Json formDataTableNavItemToJson(const FormDataTableNavItem &item);
 
+// The cells travel as "cellRuns" (see appendCellRunsJson); a malformed list
+// fails the read (state): a table shown with part of its values would be
+// saved back without them.
 FormTableFillContext formTableFillContextFromJson(const Json &json);
-Json formTableFillContextToJson(const FormTableFillContext &context);
+// The same read from the answer's text: the runs our server writes last are
+// read by a number scanner of their own, the rest as JSON; any other text
+// is read whole as JSON, with the same results and failures.
+FormTableFillContext formTableFillContextFromJsonText(const QByteArray &text);
+// The JSON text of the context, written directly (tens of thousands of
+// cells: a value built first would cost several times the read).
+std::string formTableFillContextJsonText(const FormTableFillContext &context);
 
 // [{"column", "row", "value"}]; malformed elements are skipped, a later
 // element of the same cell wins. A value that is not a list reads as empty.
 CellValueMap cellValuesFromJsonList(const Json &list);
 // Keys that are not "<integer>_<integer>" are skipped.
 Json cellValuesMapToJsonList(const CellValueMap &values);
-// The same list read into and written from stored cells, element by element.
-StoredCells storedCellsFromJsonList(const Json &list);
-Json storedCellsToJsonList(const StoredCells &cells);
+// Appends the cells as one flat list of runs down a column, in the cells'
+// order: column, first row, count, then the count values of the rows from
+// the first on ([4,6,3,1,2,5.5] is 4_6 = 1, 4_7 = 2, 4_8 = 5.5). A table's
+// cells are stored by column, so a run mostly covers a whole column and the
+// list holds little more than the values. Every value is written in its
+// shortest text that reads back as the same double, a whole number below
+// 2^53 as an integer (read exactly, and without the library's
+// floating-point path), a value that is not finite as null, which every
+// reader refuses.
+void appendCellRunsJson(std::string &out, const StoredCells &cells);
 
 // {"changes": [...]}: element order and repeats kept.
 QList<CellValueChange> cellChangesFromJsonBody(const Json &body);
 Json cellChangesToJsonBody(const QList<CellValueChange> &changes);
 
 // The bundle entries of many tables: {"bundles": [{"bundleKey", "fixedRows",
-// "totalColumns", "totalRows", "floatType", "cells"}]}, "cells" a flat list
-// of column, row, value triples (tens of thousands of cells per request: a
-// list of objects would cost several times as much to write and read). A
-// malformed entry fails the whole read (state): a check over part of the
+// "totalColumns", "totalRows", "floatType", "cellRuns"}]}, "cellRuns" as
+// appendCellRunsJson writes it (hundreds of thousands of cells per request).
+// A malformed entry fails the whole read (state): a check over part of the
 // figures would report wrong violations.
-Json tableFormulaBundleEntriesToJson(const QList<TableFormulaBundleEntry> &entries);
+std::string tableFormulaCellsEntriesJsonText(const QList<TableFormulaCellsEntry> &entries);
 QList<TableFormulaBundleEntry> tableFormulaBundleEntriesFromJson(const Json &json);
 // The request body of those reads: {"tableIds": [...]}, with "hospitalId"
 // for an organisation's figures.

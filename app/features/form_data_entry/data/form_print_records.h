@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/form_data_entry/data/cell_value_map.h"
 #include "shared/domain/table_title_cell.h"
 #include "shared/services/formula/table_formula_bundle.h"
 
@@ -31,4 +32,14 @@ struct TableFormulaBundleEntry {
     QString bundleKey;
 
     bool operator==(const TableFormulaBundleEntry &) const = default;
+};
+
+// The same figures as the store reads them, one entry a stored cell: the
+// server writes them to the wire without making a text key per cell.
+struct TableFormulaCellsEntry {
+    QString bundleKey;
+    TableFormulaLayout layout;
+    StoredCells cells;
+
+    bool operator==(const TableFormulaCellsEntry &) const = default;
 };

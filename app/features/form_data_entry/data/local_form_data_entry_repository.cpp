@@ -1083,15 +1083,15 @@ QList<qint64> distinctInOrder(const QList<qint64> &ids)
 
 // What the single reads give a bundle (the table's head, its extent, its
 // names and its values) read for all the tables in two statements.
-QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadBundleEntries(const QList<qint64> &tableIds,
-                                                                               const QString &valuesSql,
-                                                                               const QVariantList &valuesArgs)
+QList<TableFormulaCellsEntry> LocalFormDataEntryRepository::loadCellsEntries(const QList<qint64> &tableIds,
+                                                                             const QString &valuesSql,
+                                                                             const QVariantList &valuesArgs)
 {
     const QList<qint64> ids = distinctInOrder(tableIds);
     if (ids.isEmpty())
         return {};
     const QString idList = jsonIds(ids);
-    QHash<qint64, TableFormulaBundleEntry> byTable;
+    QHash<qint64, TableFormulaCellsEntry> byTable;
     for (const SqlRow &row : _main.rawQuery(
              QStringLiteral("SELECT ft.id AS id, ft.fixed_rows AS fixed_rows, ft.float_type AS float_type, "
                             "f.form_name AS form_name, ft.table_name AS table_name, "
@@ -1100,46 +1100,95 @@ QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadBundleEntries(c
                             "FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE ft.id IN ")
                  + kInIds,
              {idList})) {
-        TableFormulaBundleEntry entry;
-        entry.bundle.layout = TableFormulaLayout{int(strictInt(row, "fixed_rows")), int(strictInt(row, "mc")),
-                                                 int(strictInt(row, "mr")), strictInt(row, "float_type") != 0};
+        TableFormulaCellsEntry entry;
+        entry.layout = TableFormulaLayout{int(strictInt(row, "fixed_rows")), int(strictInt(row, "mc")),
+                                          int(strictInt(row, "mr")), strictInt(row, "float_type") != 0};
         entry.bundleKey = tableFormulaBundleKey(strictText(row, "form_name").trimmed(),
                                                 strictText(row, "table_name").trimmed());
         byTable.insert(strictInt(row, "id"), std::move(entry));
     }
     QVariantList args = valuesArgs;
     args.append(idList);
-    for (const SqlRow &row : _userData.rawQuery(valuesSql + kInIds, args)) {
-        const auto it = byTable.find(strictInt(row, "table_id"));
-        if (it != byTable.end())
-            it->bundle.values.insert(cellValueKey(strictInt(row, "column"), strictInt(row, "row")),
-                                     strictNumber(row, "data"));
-    }
-    QList<TableFormulaBundleEntry> out;
+    // Hundreds of thousands of rows for a whole organisation: read as
+    // numbers, with the type rules of cellRows.
+    qint64 lastTable = 0;
+    TableFormulaCellsEntry *last = nullptr;
+    _userData.queryNumbers(valuesSql + kInIds, args, [&](const SqlNumber *v, int count) {
+        if (count < 4)
+            throw AppError::state(QStringLiteral("Ячейки таблиц: ожидалось четыре столбца"));
+        for (int i = 0; i < 3; ++i)
+            if (v[i].type != SqlNumber::Type::integer)
+                throw AppError::state(QStringLiteral("Столбец %1: ожидалось целое число")
+                                          .arg(QLatin1String(i == 0 ? "table_id" : i == 1 ? "column" : "row")));
+        if (!v[3].isNumber())
+            throw AppError::state(QStringLiteral("Столбец data: ожидалось число"));
+        if (!last || v[0].integer != lastTable) {
+            const auto it = byTable.find(v[0].integer);
+            last = it == byTable.end() ? nullptr : &*it;
+            lastTable = v[0].integer;
+            if (!last)
+                return;
+        }
+        last->cells.append({v[1].integer, v[2].integer, v[3].toDouble()});
+    });
+    QList<TableFormulaCellsEntry> out;
     out.reserve(byTable.size());
     for (qint64 id : ids)
-        if (const auto it = byTable.constFind(id); it != byTable.cend())
-            out.append(*it);
+        if (const auto it = byTable.find(id); it != byTable.end())
+            out.append(std::move(*it));
     return out;
+}
+
+namespace {
+
+QList<TableFormulaBundleEntry> bundleEntriesOf(QList<TableFormulaCellsEntry> entries)
+{
+    QList<TableFormulaBundleEntry> out;
+    out.reserve(entries.size());
+    for (TableFormulaCellsEntry &e : entries) {
+        TableFormulaBundleEntry entry;
+        entry.bundleKey = std::move(e.bundleKey);
+        entry.bundle.layout = e.layout;
+        entry.bundle.values.reserve(e.cells.size());
+        for (const StoredCell &c : std::as_const(e.cells))
+            entry.bundle.values.insert(cellValueKey(c.column, c.row), c.value);
+        out.append(std::move(entry));
+    }
+    return out;
+}
+
+const QString kSelectBundleDataCells = QStringLiteral(
+    "SELECT table_id, \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN ");
+const QString kSelectBundleSummaryCells =
+    QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM summary_data WHERE summary_report_id = ? AND "
+                   "report_id = ? AND year = ? AND table_id IN ");
+
+} // namespace
+
+QList<TableFormulaCellsEntry> LocalFormDataEntryRepository::loadTableFormulaCellsEntries(qint64 hospitalId,
+                                                                                         const QList<qint64> &tableIds,
+                                                                                         int year)
+{
+    return loadCellsEntries(tableIds, kSelectBundleDataCells, {hospitalId, year});
+}
+
+QList<TableFormulaCellsEntry> LocalFormDataEntryRepository::loadSummaryTableFormulaCellsEntries(
+    qint64 summaryReportId, const QList<qint64> &tableIds, int year)
+{
+    requireSummaryReport(summaryReportId);
+    return loadCellsEntries(tableIds, kSelectBundleSummaryCells, {summaryReportId, 0, year});
 }
 
 QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadTableFormulaBundleEntries(
     qint64 hospitalId, const QList<qint64> &tableIds, int year)
 {
-    return loadBundleEntries(tableIds,
-                             QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM \"data\" WHERE "
-                                            "hospital_id = ? AND year = ? AND table_id IN "),
-                             {hospitalId, year});
+    return bundleEntriesOf(loadTableFormulaCellsEntries(hospitalId, tableIds, year));
 }
 
 QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadSummaryTableFormulaBundleEntries(
     qint64 summaryReportId, const QList<qint64> &tableIds, int year)
 {
-    requireSummaryReport(summaryReportId);
-    return loadBundleEntries(tableIds,
-                             QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM summary_data WHERE "
-                                            "summary_report_id = ? AND report_id = ? AND year = ? AND table_id IN "),
-                             {summaryReportId, 0, year});
+    return bundleEntriesOf(loadSummaryTableFormulaCellsEntries(summaryReportId, tableIds, year));
 }
 
 // --- Highlight controls and calculation conditions ---------------------------------

@@ -113,6 +113,13 @@ public:
                                      const std::optional<QSet<qint64>> &visibleHospitalIds);
     // The participants of a calculated run, in the report's organisation order.
     QList<NetHospital> loadNetHospitals(qint64 summaryReportId);
+    // The figures of loadTableFormulaBundleEntries and
+    // loadSummaryTableFormulaBundleEntries with their cells as read (the
+    // formula-bundles routes write them straight to the answer).
+    QList<TableFormulaCellsEntry> loadTableFormulaCellsEntries(qint64 hospitalId, const QList<qint64> &tableIds,
+                                                               int year);
+    QList<TableFormulaCellsEntry> loadSummaryTableFormulaCellsEntries(qint64 summaryReportId,
+                                                                      const QList<qint64> &tableIds, int year);
 
 private:
     // Each throws the not-found error for an id the year does not hold.
@@ -127,8 +134,8 @@ private:
     QList<FormDataTableSummary> tablesOfForm(qint64 formId);
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
     TransferFileTableResolver tableResolver(bool formFieldIsId);
-    QList<TableFormulaBundleEntry> loadBundleEntries(const QList<qint64> &tableIds, const QString &valuesSql,
-                                                     const QVariantList &valuesArgs);
+    QList<TableFormulaCellsEntry> loadCellsEntries(const QList<qint64> &tableIds, const QString &valuesSql,
+                                                   const QVariantList &valuesArgs);
     void replaceSummaryAggregatesForTables(qint64 summaryReportId, const QList<qint64> &tableIds, int year);
     void replaceCalculatedAggregatesForTables(const std::function<void(const QString &)> &onProgress,
                                               bool roundResults, qint64 summaryReportId,

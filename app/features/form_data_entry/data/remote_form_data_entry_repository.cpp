@@ -191,8 +191,8 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadTableFill
                                                                                         qint64 tableId, int)
 {
     try {
-        return formTableFillContextFromJson(
-            _client.getJson(paths::tableFillContext(tableId), hospitalQuery(hospitalId)));
+        return formTableFillContextFromJsonText(
+            _client.getJsonText(paths::tableFillContext(tableId), hospitalQuery(hospitalId)));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;
@@ -204,7 +204,8 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadSummaryTa
                                                                                                qint64 tableId, int)
 {
     try {
-        return formTableFillContextFromJson(_client.getJson(paths::summaryTableFillContext(summaryReportId, tableId)));
+        return formTableFillContextFromJsonText(
+            _client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId)));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;

@@ -223,7 +223,7 @@ ApiRouter createFormDataEntryRouter()
             formDataEntryRepositoryFor(request)->loadTableFillContext(t.hospitalId, t.tableId, sessionYear(request));
         if (!context)
             return jsonError(kTableNotFound, 404);
-        return jsonResponse(formTableFillContextToJson(*context));
+        return jsonTextResponse(formTableFillContextJsonText(*context));
     });
 
     // 8
@@ -285,9 +285,9 @@ ApiRouter createFormDataEntryRouter()
         const qint64 hospitalId = hospital->get<qint64>();
         if (auto denied = denyIfAdministrationForbidden(request, hospitalId))
             return *denied;
-        return jsonResponse(tableFormulaBundleEntriesToJson(
-            formDataEntryRepositoryFor(request)->loadTableFormulaBundleEntries(hospitalId, tableIds,
-                                                                               sessionYear(request))));
+        return jsonTextResponse(tableFormulaCellsEntriesJsonText(
+            formDataEntryRepositoryFor(request)->loadTableFormulaCellsEntries(hospitalId, tableIds,
+                                                                              sessionYear(request))));
     });
 
     router.post("/form-data-entry/summary-reports/<summaryReportId>/formula-bundles", RouteGuard::token,
@@ -300,8 +300,8 @@ ApiRouter createFormDataEntryRouter()
                         return jsonError(kTooManyBundleTables, 400);
                     if (auto denied = denyIfSummaryReportForbidden(request, *summaryReportId))
                         return *denied;
-                    return jsonResponse(tableFormulaBundleEntriesToJson(
-                        formDataEntryRepositoryFor(request)->loadSummaryTableFormulaBundleEntries(
+                    return jsonTextResponse(tableFormulaCellsEntriesJsonText(
+                        formDataEntryRepositoryFor(request)->loadSummaryTableFormulaCellsEntries(
                             *summaryReportId, tableIds, sessionYear(request))));
                 });
 
@@ -344,7 +344,7 @@ ApiRouter createFormDataEntryRouter()
                        s.summaryReportId, s.id, sessionYear(request));
                    if (!context)
                        return jsonError(kTableNotFound, 404);
-                   return jsonResponse(formTableFillContextToJson(*context));
+                   return jsonTextResponse(formTableFillContextJsonText(*context));
                });
 
     // 13

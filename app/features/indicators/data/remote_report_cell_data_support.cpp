@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
+#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/indicators/data/indicators_wire.h"
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"
@@ -82,8 +83,13 @@ FormulaCellValues RemoteReportCellDataSupport::loadCellValuesSummedForHospitals(
 
 FormulaCellValues RemoteReportCellDataSupport::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int) const
 {
-    return indicators_wire::cellValuesFromAnswer(
-        _client.getJson(paths::summaryTableFillContext(summaryReportId, tableId)));
+    const FormTableFillContext context =
+        formTableFillContextFromJsonText(_client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId)));
+    FormulaCellValues out;
+    out.reserve(context.cellValues.size());
+    for (const StoredCell &c : context.cellValues)
+        out.insert(cellValueKey(c.column, c.row), c.value);
+    return out;
 }
 
 QHash<qint64, FormulaCellValues> RemoteReportCellDataSupport::loadCellValuesByHospital(
