@@ -5,8 +5,9 @@
 //   (target: under 20 ms);
 // - several-table evaluation of 5,000 inter-table controls over 20 tables of
 //   6,000 cells each (controls per second);
-// - the scaling of a check from 1,000 to 1,000,000 cells, the first check and
-//   a recheck each beside a plain loop doing the same sums, roundings and
+// - the scaling of a check from 1,000 to 1,000,000 cells, the first check
+//   (controls read, compiled and checked once over the kept table of values)
+//   and a recheck each beside a plain loop doing the same sums, roundings and
 //   comparisons over the same values in the same run (ratio printed).
 #include "bench_report.h"
 #include "core/utils/number_text.h"
@@ -309,9 +310,11 @@ void runScale(benchmark::State &state, ScaleMode mode)
         if (mode == ScaleMode::recheck) {
             violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept);
         } else if (mode == ScaleMode::firstDense) {
+            // The controls read afresh over the table of values the screen
+            // keeps, as the plain loop reads its own array.
             const PreparedIntraControls fresh = evaluator.prepare(table.rules);
             preparing += elapsedMs(start);
-            violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, fresh, QStringLiteral("(1000)"), table.cellTable());
+            violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, fresh, QStringLiteral("(1000)"), kept);
         } else {
             violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, table.rules, QStringLiteral("(1000)"), table.keyed);
         }

@@ -773,10 +773,15 @@ bool compileShaped(const PreparedRule &prepared, CompiledRule &rule, const EvalC
     rule.shapeUnit = rowCycle ? ctx.cells->columnCount() : 1;
     if (from == to)
         return true; // no line inside the table: every line goes the general way
+    const size_t slotCount = size_t(rule.left.cellSlots + rule.right.cellSlots);
     std::vector<qint64> first;
     std::vector<quint32> firstEnds;
     std::vector<qint64> last;
     std::vector<quint32> lastEnds;
+    first.reserve(slotCount);
+    firstEnds.reserve(slotCount);
+    last.reserve(slotCount);
+    lastEnds.reserve(slotCount);
     if (!placesOfLine(prepared, rule, lines.at(from), ctx, first, firstEnds)
         || !placesOfLine(prepared, rule, lines.at(to - 1), ctx, last, lastEnds) || firstEnds != lastEnds) {
         rule.shaped = false;

@@ -61,13 +61,8 @@ QString FormulaNormalizationService::normalizeBasicCellFormulaSyntax(const QStri
 
 QString FormulaNormalizationService::finalizeNormalizedText(const QString &text) const
 {
-    const QString up = text.toUpper();
-    QString out;
-    out.reserve(up.size());
-    for (const QChar c : up) {
-        if (!c.isSpace())
-            out += c;
-    }
+    QString out = text.toUpper();
+    out.removeIf([](QChar c) { return c.isSpace(); });
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include "shared/domain/formula_side_arithmetic.h"
 #include "shared/domain/formula_term_reading.h"
 
+#include <QVarLengthArray>
+
 #include <limits>
 
 namespace {
@@ -326,39 +328,56 @@ QString FormulaParserService::normalizeRowColBracketForm(const QString &text) co
 {
     if (text.isEmpty())
         return text;
-    // Wrapping only ever puts "[" after a marker, which a later scan leaves
-    // alone, so one pass from the end gives what repeated scans would.
-    QString out = text;
-    for (qsizetype p = out.size() - 1; p >= 0; --p) {
-        if (p + 1 >= out.size())
-            continue;
+    // A list after a marker («ГР3», «СТР1,2..4») is wrapped in "[" "]". A
+    // list ends at the first character that is not a digit, a "," or ".."
+    // before a digit, so it never reaches the next marker: every list is
+    // found in the text as written, and the brackets go in one pass.
+    const qsizetype n = text.size();
+    struct Span {
+        qsizetype from;
+        qsizetype to;
+    };
+    QVarLengthArray<Span, 16> spans;
+    for (qsizetype p = n - 2; p >= 0; --p) {
         qsizetype listStart = -1;
-        const QChar c1 = out.at(p).toUpper();
-        if (p >= 1 && c1 == QChar(u'Р') && out.at(p - 1).toUpper() == QChar(u'Г'))
+        const QChar c1 = text.at(p).toUpper();
+        if (p >= 1 && c1 == QChar(u'Р') && text.at(p - 1).toUpper() == QChar(u'Г'))
             listStart = p + 1;
-        else if (p >= 2 && c1 == QChar(u'Р') && out.at(p - 1).toUpper() == kTableChar
-                 && out.at(p - 2).toUpper() == QChar(u'С'))
+        else if (p >= 2 && c1 == QChar(u'Р') && text.at(p - 1).toUpper() == kTableChar
+                 && text.at(p - 2).toUpper() == QChar(u'С'))
             listStart = p + 1;
-        if (listStart < 0 || !isAsciiDigit(out.at(listStart)))
+        if (listStart < 0 || !isAsciiDigit(text.at(listStart)))
             continue;
         qsizetype i = listStart;
-        const qsizetype n = out.size();
         while (i < n) {
-            const QChar c = out.at(i);
+            const QChar c = text.at(i);
             if (isAsciiDigit(c)) {
                 ++i;
-            } else if (c == QLatin1Char(',') && i + 1 < n && isAsciiDigit(out.at(i + 1))) {
+            } else if (c == QLatin1Char(',') && i + 1 < n && isAsciiDigit(text.at(i + 1))) {
                 ++i;
-            } else if (c == QLatin1Char('.') && i + 2 < n && out.at(i + 1) == QLatin1Char('.')
-                       && isAsciiDigit(out.at(i + 2))) {
+            } else if (c == QLatin1Char('.') && i + 2 < n && text.at(i + 1) == QLatin1Char('.')
+                       && isAsciiDigit(text.at(i + 2))) {
                 i += 2;
             } else {
                 break;
             }
         }
-        out.insert(i, QLatin1Char(']'));
-        out.insert(listStart, QLatin1Char('['));
+        spans.push_back({listStart, i});
     }
+    if (spans.isEmpty())
+        return text;
+    QString out;
+    out.reserve(n + 2 * spans.size());
+    qsizetype at = 0;
+    for (qsizetype k = spans.size() - 1; k >= 0; --k) {
+        const Span &s = spans[k];
+        out.append(QStringView(text).mid(at, s.from - at));
+        out.append(QLatin1Char('['));
+        out.append(QStringView(text).mid(s.from, s.to - s.from));
+        out.append(QLatin1Char(']'));
+        at = s.to;
+    }
+    out.append(QStringView(text).mid(at));
     return out;
 }
 
