@@ -24,3 +24,8 @@ struct TableTitleCell {
 
     bool operator==(const TableTitleCell &) const = default;
 };
+
+// A title cell as the title editors write it: its text and look. The cell it
+// goes to (and the block it is merged to) comes with the call, so its own
+// position fields are not read.
+using TableTitleStyle = TableTitleCell;

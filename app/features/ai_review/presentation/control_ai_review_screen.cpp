@@ -1,20 +1,12 @@
 #include "features/ai_review/presentation/control_ai_review_screen.h"
 
-#include "core/async/serial_executor.h"
-#include "core/async/ui_async.h"
 #include "features/ai_review/presentation/control_ai_review_dialogs.h"
 #include "features/ai_review/presentation/control_ai_review_panes.h"
-#include "features/form_controls/domain/control_comment_generator.h"
-#include "features/form_controls/domain/control_expression_normalizer.h"
-#include "features/form_controls/domain/control_validator.h"
-#include "features/form_controls/presentation/control_record_edit_dialog.h"
+#include "features/form_controls/presentation/control_editor.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
 #include "features/form_controls/presentation/form_controls_filter_bar.h"
 #include "features/form_controls/presentation/form_controls_view_model.h"
-#include "features/form_controls/presentation/labelled_field.h"
 #include "shared/presentation/font_scale.h"
-#include "shared/presentation/formula_decode/formula_decode_binder.h"
-#include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
@@ -22,7 +14,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,20 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The comment preview under «Генерировать» is computed on hover: it comes up
-// sooner than Qt's usual tooltip delay, so the user sees it while still
-// pointing at the button.
-class PreviewToolTipStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
-            return 400;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 const QColor kErrorColor(0xB3, 0x26, 0x1E);
 
@@ -151,20 +127,6 @@ QString modeHint(ControlAiReviewPromptMode mode)
                               "внутритабличном пакете.");
     }
     return {};
-}
-
-QPlainTextEdit *formulaField(QWidget *parent, const QString &label)
-{
-    auto *field = new QPlainTextEdit(parent);
-    field->setPlaceholderText(label);
-    field->setFixedHeight(field->fontMetrics().lineSpacing() * 7 + 12);
-    return field;
-}
-
-void setPlainText(QPlainTextEdit *field, const QString &text)
-{
-    if (field->toPlainText() != text)
-        field->setPlainText(text);
 }
 
 QLabel *wrapped(const QString &text, QWidget *parent)
@@ -282,24 +244,14 @@ ControlAiReviewScreen::ControlAiReviewScreen(std::shared_ptr<ControlAiReviewView
     _stack->addWidget(ready);
     layout->addWidget(_stack, 1);
 
-    if (_services.decoder) {
-        _binder = new FormulaDecodeBinder(_services.decoder, this);
-        connect(_binder, &FormulaDecodeBinder::stateChanged, this,
-                [this] { _decodePanel->setState(_binder->state()); });
-        for (QPlainTextEdit *field : {_left, _right, _cycl})
-            field->installEventFilter(this);
-    }
     connect(_vm->controls(), &FormControlsViewModel::stateChanged, this, &ControlAiReviewScreen::refresh);
     connect(_vm.get(), &ControlAiReviewViewModel::stateChanged, this, &ControlAiReviewScreen::refresh);
-    setRelation(QStringLiteral("="));
     refresh();
 }
 
 ControlAiReviewScreen::~ControlAiReviewScreen()
 {
     _vm->close();
-    if (_binder)
-        _binder->dispose();
 }
 
 QWidget *ControlAiReviewScreen::buildTopPane()
@@ -365,65 +317,25 @@ QWidget *ControlAiReviewScreen::buildEditorPane()
 {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    auto *editor = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(editor);
-    auto *title = new QLabel(QStringLiteral("Редактирование контроля"), editor);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    auto *fields = new QHBoxLayout;
-    _left = formulaField(editor, QStringLiteral("Левое выражение"));
-    _right = formulaField(editor, QStringLiteral("Правое выражение"));
-    _cycl = formulaField(editor, QStringLiteral("Цикл"));
-    _relations = new OrvantaCompactRadioColumn<QString>(editor);
-    _relationsFade = new QGraphicsOpacityEffect(_relations);
-    _relationsFade->setOpacity(1.0);
-    _relations->setGraphicsEffect(_relationsFade);
-    fields->addWidget(labelledField(editor, QStringLiteral("Левое выражение"), _left), 2);
-    fields->addWidget(_relations);
-    fields->addWidget(labelledField(editor, QStringLiteral("Правое выражение"), _right), 2);
-    fields->addWidget(labelledField(editor, QStringLiteral("Цикл"), _cycl), 1);
-    layout->addLayout(fields);
-    auto *commentRow = new QHBoxLayout;
-    _comment = new QLineEdit(editor);
-    commentRow->addWidget(labelledField(editor, QStringLiteral("Комментарий"), _comment), 1);
-    _generate = new QPushButton(QStringLiteral("Генерировать"), editor);
-    auto *previewStyle = new PreviewToolTipStyle;
-    previewStyle->setParent(_generate);
-    _generate->setStyle(previewStyle);
-    _generate->installEventFilter(this);
-    connect(_generate, &QPushButton::clicked, this, &ControlAiReviewScreen::generateComment);
-    commentRow->addWidget(_generate, 0, Qt::AlignBottom);
-    layout->addLayout(commentRow);
+    ControlEditor::Options options;
+    options.title = QStringLiteral("Редактирование контроля");
+    options.fadeLockedRelations = true;
+    options.quickPreview = true;
+    _editor = new ControlEditor(_vm->controls(), _services, options, scroll);
+    connect(_editor, &ControlEditor::noticeRequested, this, &ControlAiReviewScreen::notice);
     auto *commands = new QHBoxLayout;
-    const auto add = [this, commands, editor](const QString &text, std::function<void()> action) {
-        auto *b = new QPushButton(text, editor);
-        connect(b, &QPushButton::clicked, this, [action] { action(); });
-        commands->addWidget(b);
-        _editorButtons.append(b);
-    };
-    add(QStringLiteral("Удалить"), [this] { deleteConfirmed(); });
-    add(QStringLiteral("Сохранить"), [this] { save(); });
-    add(QStringLiteral("Нормализовать"), [this] { normalize(); });
-    add(QStringLiteral("Копировать"), [this] { copy(); });
-    add(QStringLiteral("Вставить"), [this] { paste(); });
+    _editor->addEditCommands(commands, [this] { deleteConfirmed(); }, [this] { save(); });
     commands->addStretch(1);
-    layout->addLayout(commands);
-    _decodePanel = new FormulaDecodePanel(editor);
-    _decodePanel->setPanelHeight(132);
-    layout->addWidget(_decodePanel);
-    layout->addStretch(1);
-    scroll->setWidget(editor);
+    _editor->addRow(commands);
+    scroll->setWidget(_editor);
     return scroll;
 }
 
 QPushButton *ControlAiReviewScreen::button(const QString &text) const
 {
-    for (QPushButton *b : _editorButtons)
-        if (b->text() == text)
-            return b;
-    for (QPushButton *b : {_showPrompt, _runButton, _showAnswer, _pasteButton, _catalogue, _generate})
+    if (QPushButton *b = _editor->button(text))
+        return b;
+    for (QPushButton *b : {_showPrompt, _runButton, _showAnswer, _pasteButton, _catalogue})
         if (b->text() == text)
             return b;
     return nullptr;
@@ -443,12 +355,6 @@ int ControlAiReviewScreen::execDialog(QWidget *dialog)
     return static_cast<QDialog *>(dialog)->exec();
 }
 
-bool ControlAiReviewScreen::editorLocked() const
-{
-    const FormControlsReady *s = _vm->controls()->ready();
-    return !s || s->markedForDeleteIds.size() >= 2 || !s->editingRecord();
-}
-
 std::optional<qint64> ControlAiReviewScreen::editingId() const
 {
     const FormControlsReady *s = _vm->controls()->ready();
@@ -456,44 +362,19 @@ std::optional<qint64> ControlAiReviewScreen::editingId() const
     return r ? r->id : std::nullopt;
 }
 
-std::optional<QString> ControlAiReviewScreen::contextFormName() const
-{
-    const FormControlsReady *s = _vm->controls()->ready();
-    return s && s->selectedForm() ? std::optional<QString>(s->selectedForm()->formName) : std::nullopt;
-}
-
-std::optional<QString> ControlAiReviewScreen::contextTableName() const
-{
-    const FormControlsReady *s = _vm->controls()->ready();
-    return s && s->selectedTable() ? std::optional<QString>(s->selectedTable()->tableName) : std::nullopt;
-}
-
 void ControlAiReviewScreen::setRelation(const QString &relation)
 {
-    _relation = relation;
-    OrvantaCompactRadioColumn<QString>::Config config;
-    config.groupValue = relation;
-    config.options = ControlValidator::allowedRelations();
-    config.labelOf = [](const QString &s) { return s; };
-    config.onChanged = [this](const QString &s) {
-        if (!editorLocked())
-            setRelation(s);
-    };
-    _relations->setConfig(config);
+    _editor->setRelation(relation);
 }
 
 ControlAiEditorFields ControlAiReviewScreen::editorFields() const
 {
-    return {_left->toPlainText(), _right->toPlainText(), _cycl->toPlainText(), _relation};
+    return {_editor->leftText(), _editor->rightText(), _editor->cyclText(), _editor->relation()};
 }
 
 void ControlAiReviewScreen::setEditorFields(const ControlAiEditorFields &f)
 {
-    setPlainText(_left, f.left);
-    setPlainText(_right, f.right);
-    setPlainText(_cycl, f.cycl);
-    if (f.relation != _relation)
-        setRelation(f.relation);
+    _editor->setExpressions(f.left, f.right, f.cycl, f.relation);
 }
 
 // ---- state -----------------------------------------------------------------
@@ -540,66 +421,9 @@ void ControlAiReviewScreen::refresh()
     in.rangeClick = [this](int i, int a) { _vm->controls()->listRowRangeClick(i, a); };
     _list->setInputs(std::move(in));
 
-    sync(*s);
-    const bool locked = editorLocked();
-    for (QWidget *w : {static_cast<QWidget *>(_left), static_cast<QWidget *>(_right), static_cast<QWidget *>(_cycl),
-                       static_cast<QWidget *>(_comment)})
-        w->setEnabled(!locked);
-    // A locked editor shows the relation choice faded; it takes no input.
-    _relations->setEnabled(!locked);
-    _relationsFade->setOpacity(locked ? 0.45 : 1.0);
-    button(QStringLiteral("Удалить"))->setEnabled(!s->markedForDeleteIds.isEmpty());
-    button(QStringLiteral("Сохранить"))->setEnabled(!locked);
-    button(QStringLiteral("Нормализовать"))->setEnabled(!locked);
-    button(QStringLiteral("Копировать"))->setEnabled(!locked);
-    button(QStringLiteral("Вставить"))->setEnabled(s->clipboard.has_value());
-    _generate->setEnabled(!locked);
-    registerDecodeFields(*s);
+    _editor->bind(*s);
     refreshActions();
     refreshResult();
-}
-
-void ControlAiReviewScreen::sync(const FormControlsReady &s)
-{
-    const ControlRecord *r = s.editingRecord();
-    QString key;
-    if (!r)
-        key = QStringLiteral("n:%1:%2").arg(s.contentEpoch).arg(s.editingIndex.value_or(-1));
-    else if (!r->id)
-        key = QStringLiteral("unsaved-draft");
-    else
-        key = QStringLiteral("%1:%2_%3").arg(s.contentEpoch).arg(s.editingIndex.value_or(-1)).arg(*r->id);
-    if (_syncKey == key)
-        return;
-    _syncKey = key;
-    if (!r) {
-        setEditorFields({});
-        _comment->clear();
-        return;
-    }
-    setEditorFields({r->leftExpression, r->rightExpression, r->cycl,
-                     ControlValidator::allowedRelations().contains(r->relation) ? r->relation : QStringLiteral("=")});
-    if (_comment->text() != r->comment)
-        _comment->setText(r->comment);
-}
-
-void ControlAiReviewScreen::registerDecodeFields(const FormControlsReady &s)
-{
-    if (!_binder)
-        return;
-    FormulaDecodeControlKind kind = FormulaDecodeControlKind::intraTable;
-    if (s.kind == FormControlKind::interTable)
-        kind = FormulaDecodeControlKind::interTable;
-    else if (s.kind == FormControlKind::interForm)
-        kind = FormulaDecodeControlKind::direct;
-    const auto form = contextFormName();
-    const auto table = contextTableName();
-    const auto transform = [this](const QString &ref) -> std::optional<QString> {
-        return mergeReferenceWithCycle(ref, _cycl->toPlainText());
-    };
-    _binder->registerField(QStringLiteral("left"), {_left, kind, form, table, transform});
-    _binder->registerField(QStringLiteral("right"), {_right, kind, form, table, transform});
-    _binder->registerField(QStringLiteral("cycl"), {_cycl, kind, form, table, {}});
 }
 
 void ControlAiReviewScreen::refreshActions()
@@ -745,34 +569,6 @@ bool ControlAiReviewScreen::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this, review] { openReview(review); });
         }
         return true;
-    }
-    if (_binder && event->type() == QEvent::FocusIn) {
-        const QString name = watched == _left    ? QStringLiteral("left")
-                             : watched == _right ? QStringLiteral("right")
-                             : watched == _cycl  ? QStringLiteral("cycl")
-                                                 : QString();
-        if (!name.isEmpty() && _binder->activeField() != name)
-            _binder->activateField(name);
-    }
-    if (watched == _generate) {
-        if (event->type() == QEvent::Enter && !editorLocked()) {
-            const quint64 token = ++_hoverToken;
-            _hoverPreview.reset();
-            _generate->setToolTip(QStringLiteral("Генерация комментария…"));
-            QPointer<ControlAiReviewScreen> self(this);
-            computeComment(false, [self, token](std::optional<QString> text) {
-                if (!self || self->_hoverToken != token)
-                    return;
-                self->_hoverPreview = text.value_or(QStringLiteral("Не удалось сгенерировать комментарий"));
-                self->_generate->setToolTip(*self->_hoverPreview);
-            });
-        } else if (event->type() == QEvent::Leave) {
-            ++_hoverToken;
-            _hoverPreview.reset();
-            _generate->setToolTip(QString());
-        } else if (event->type() == QEvent::MouseButtonPress && !editorLocked()) {
-            _commentHadFocus = _comment->hasFocus();
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -1132,11 +928,10 @@ void ControlAiReviewScreen::pasteAnswer()
 void ControlAiReviewScreen::save()
 {
     QPointer<ControlAiReviewScreen> self(this);
-    _vm->controls()->saveCurrentDraft(_left->toPlainText(), _right->toPlainText(), _relation, _cycl->toPlainText(),
-                                      _comment->text(), [self](const FormControlsViewModel::Message &m) {
-                                          if (self && m)
-                                              self->notice(*m);
-                                      });
+    _editor->save([self](const FormControlsViewModel::Message &m) {
+        if (self && m)
+            self->notice(*m);
+    });
 }
 
 void ControlAiReviewScreen::deleteConfirmed()
@@ -1156,102 +951,20 @@ void ControlAiReviewScreen::deleteConfirmed()
 
 void ControlAiReviewScreen::normalize()
 {
-    const FormControlsReady *s = _vm->controls()->ready();
-    if (!s || !s->editingRecord() || editorLocked())
-        return;
-    std::optional<QString> form, table;
-    if (s->kind != FormControlKind::interForm)
-        form = contextFormName();
-    if (s->kind == FormControlKind::intraTable)
-        table = contextTableName();
-    const NormalizedControlFields n = ControlExpressionNormalizer().normalizeEditingFields(
-        _cycl->toPlainText(), form, s->kind, _left->toPlainText(), _right->toPlainText(), table);
-    setPlainText(_left, n.left);
-    setPlainText(_right, n.right);
-    setPlainText(_cycl, n.cycl);
+    _editor->normalize();
 }
 
 void ControlAiReviewScreen::copy()
 {
-    _vm->controls()->copyFromEditing(_left->toPlainText(), _right->toPlainText(), _relation, _cycl->toPlainText(),
-                                     _comment->text());
+    _editor->copy();
 }
 
 void ControlAiReviewScreen::paste()
 {
-    const FormControlsReady *s = _vm->controls()->ready();
-    if (!s || !s->clipboard)
-        return;
-    const ControlClipboard c = *s->clipboard;
-    setPlainText(_left, c.leftExpression);
-    setPlainText(_right, c.rightExpression);
-    setPlainText(_cycl, c.cycl);
-    _comment->setText(c.comment);
-    if (ControlValidator::allowedRelations().contains(c.relation))
-        setRelation(c.relation);
-}
-
-void ControlAiReviewScreen::computeComment(bool showErrors, std::function<void(std::optional<QString>)> done)
-{
-    const auto year = _services.reportYear ? _services.reportYear() : std::nullopt;
-    if (!year) {
-        if (showErrors)
-            notice(QStringLiteral("Не определён отчётный год сессии"));
-        return done(std::nullopt);
-    }
-    const FormControlsReady *s = _vm->controls()->ready();
-    if (!s || !_services.executor)
-        return done(std::nullopt);
-    const auto lookup = _services.commentLookup;
-    const QString left = _left->toPlainText(), right = _right->toPlainText(), cycl = _cycl->toPlainText();
-    const QString relation = _relation, comment = _comment->text();
-    const auto form = contextFormName();
-    const auto table = contextTableName();
-    const FormControlKind kind = s->kind;
-    const int y = *year;
-    QPointer<ControlAiReviewScreen> self(this);
-    orvanta::async::whenDone(
-        _services.executor->submit([=] {
-            if (!lookup)
-                throw AppError::state(QStringLiteral("Нет базы данных года для генерации комментария"));
-            const std::shared_ptr<ControlCommentLookup> source = lookup();
-            return ControlCommentGenerator(*source).generate(form, table, kind, left, relation, right, cycl, comment,
-                                                             y);
-        }),
-        this, [done](QString text) { done(text); },
-        [self, showErrors, done](const QString &error) {
-            if (self && showErrors) {
-                if (error.contains(ControlCommentGenerator::kBlankSidesMessage))
-                    self->notice(ControlCommentGenerator::kBlankSidesMessage);
-                else
-                    self->notice(QStringLiteral("Не удалось сгенерировать комментарий: ") + error);
-            }
-            done(std::nullopt);
-        });
+    _editor->paste();
 }
 
 void ControlAiReviewScreen::generateComment()
 {
-    if (editorLocked())
-        return;
-    const bool hadFocus = _commentHadFocus;
-    QPointer<ControlAiReviewScreen> self(this);
-    computeComment(true, [self, hadFocus](std::optional<QString> text) {
-        if (!self || !text)
-            return;
-        QLineEdit *c = self->_comment;
-        if (hadFocus) {
-            const int start = c->selectionStart() >= 0 ? c->selectionStart() : c->cursorPosition();
-            const int length = c->selectionStart() >= 0 ? int(c->selectedText().size()) : 0;
-            QString current = c->text();
-            const int at = std::clamp(start, 0, int(current.size()));
-            current.replace(at, length, *text);
-            c->setText(current);
-            c->setCursorPosition(at + int(text->size()));
-            c->setFocus();
-        } else {
-            c->setText(*text);
-            c->setCursorPosition(int(text->size()));
-        }
-    });
+    _editor->generateComment();
 }

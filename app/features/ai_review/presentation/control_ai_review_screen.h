@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ai_review/presentation/control_ai_review_view_model.h"
+#include "features/form_controls/presentation/control_editor.h"
 #include "features/form_controls/presentation/form_controls_screen_services.h"
 
 #include <QWidget>
@@ -12,9 +13,6 @@
 class ControlAiReviewPanes;
 class FormControlsDenseList;
 class FormControlsFilterBar;
-class FormulaDecodeBinder;
-class FormulaDecodePanel;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -57,16 +55,17 @@ public:
     void openReview(const ControlAiControlReview &review);
     void saveProposal(int index);
 
-    bool editorLocked() const;
-    const QString &relation() const { return _relation; }
+    bool editorLocked() const { return _editor->locked(); }
+    const QString &relation() const { return _editor->relation(); }
     void setRelation(const QString &relation);
 
     // Parts, for tests and the eye.
     QPushButton *button(const QString &text) const;
-    QPlainTextEdit *leftField() const { return _left; }
-    QPlainTextEdit *rightField() const { return _right; }
-    QPlainTextEdit *cyclField() const { return _cycl; }
-    QLineEdit *commentField() const { return _comment; }
+    ControlEditor *editor() const { return _editor; }
+    QPlainTextEdit *leftField() const { return _editor->leftField(); }
+    QPlainTextEdit *rightField() const { return _editor->rightField(); }
+    QPlainTextEdit *cyclField() const { return _editor->cyclField(); }
+    QLineEdit *commentField() const { return _editor->commentField(); }
     QLabel *errorLabel() const { return _error; }
     QWidget *resultContent() const { return _resultContent; }
     FormControlsDenseList *denseList() const { return _list; }
@@ -92,15 +91,10 @@ private:
     void refreshActions();
     void refreshMethodology();
     void refreshResult();
-    void sync(const FormControlsReady &state);
-    void registerDecodeFields(const FormControlsReady &state);
     void notice(const QString &text);
     ControlAiEditorFields editorFields() const;
     void setEditorFields(const ControlAiEditorFields &fields);
     std::optional<qint64> editingId() const;
-    std::optional<QString> contextFormName() const;
-    std::optional<QString> contextTableName() const;
-    void computeComment(bool showErrors, std::function<void(std::optional<QString>)> done);
     int execDialog(QWidget *dialog);
 
     std::shared_ptr<ControlAiReviewViewModel> _vm;
@@ -126,24 +120,10 @@ private:
     QPushButton *_showAnswer = nullptr;
     QPushButton *_pasteButton = nullptr;
     QPushButton *_catalogue = nullptr;
-    QPlainTextEdit *_left = nullptr;
-    QPlainTextEdit *_right = nullptr;
-    QPlainTextEdit *_cycl = nullptr;
-    QLineEdit *_comment = nullptr;
-    OrvantaCompactRadioColumn<QString> *_relations = nullptr;
-    QGraphicsOpacityEffect *_relationsFade = nullptr;
-    QPushButton *_generate = nullptr;
-    QList<QPushButton *> _editorButtons;
-    FormulaDecodeBinder *_binder = nullptr;
-    FormulaDecodePanel *_decodePanel = nullptr;
+    ControlEditor *_editor = nullptr;
     QScrollArea *_resultScroll = nullptr;
     QWidget *_resultContent = nullptr;
 
-    QString _relation = QStringLiteral("=");
-    std::optional<QString> _syncKey;
-    std::optional<QString> _hoverPreview;
-    quint64 _hoverToken = 0;
-    bool _commentHadFocus = false;
     bool _shownListError = false;
     QString _methodologyKey;
     std::optional<bool> _shownTarget;

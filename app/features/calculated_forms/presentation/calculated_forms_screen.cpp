@@ -83,7 +83,13 @@ std::optional<QString> CalculatedFormsScreenDialogs::pickExcelFolder(QWidget *pa
 CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> context,
                                              std::shared_ptr<CalculatedFormsViewModel> viewModel, Dialogs dialogs,
                                              QWidget *parent)
-    : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel)), _dialogs(std::move(dialogs))
+    : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel)), _dialogs(std::move(dialogs)),
+      _tables(this, {[this](qint64 formId) {
+                         const auto store = _viewModel->store();
+                         return _context->get<SerialExecutor>()->submit(
+                             [store, formId] { return store()->loadTablesForForm(formId); });
+                     },
+                     [this](qint64) { render(); }, [this](qint64 formId) { emit tablesLoaded(formId); }, {}})
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +184,6 @@ void CalculatedFormsScreen::render()
     if (_viewModel->formsGeneration() != _seenGeneration) {
         _seenGeneration = _viewModel->formsGeneration();
         _tables.clear();
-        _loading.clear();
         _selectedKey.reset();
     }
     if (state.loading && state.summaryReports.isEmpty() && state.calculatedForms.isEmpty())
@@ -233,30 +238,7 @@ void CalculatedFormsScreen::select(const QString &key)
 
 void CalculatedFormsScreen::ensureTablesLoaded(qint64 formId, std::function<void()> done)
 {
-    if (_tables.contains(formId)) {
-        if (done)
-            done();
-        return;
-    }
-    const bool running = _loading.contains(formId);
-    _loading[formId].append(done ? std::move(done) : std::function<void()>([] {}));
-    if (running)
-        return;
-    const auto store = _viewModel->store();
-    const auto finish = [this, formId] {
-        const QList<std::function<void()>> waiting = _loading.take(formId);
-        render();
-        for (const auto &w : waiting)
-            w();
-        emit tablesLoaded(formId);
-    };
-    orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([store, formId] { return store()->loadTablesForForm(formId); }), this,
-        [this, formId, finish](QList<CalculatedFormsTableRow> tables) {
-            _tables.insert(formId, std::move(tables));
-            finish();
-        },
-        [finish](const QString &) { finish(); });
+    _tables.ensure(formId, std::move(done));
 }
 
 void CalculatedFormsScreen::buildTree()
@@ -277,7 +259,7 @@ void CalculatedFormsScreen::buildTree()
         });
         for (const CalculatedFormsFormRow &f : forms) {
             FormTablesTreeForm node{f.id, f.formName + QStringLiteral(" - ") + f.title, std::nullopt};
-            if (const auto tables = _tables.constFind(f.id); tables != _tables.constEnd()) {
+            if (const auto tables = _tables.all().constFind(f.id); tables != _tables.all().constEnd()) {
                 node.tables.emplace();
                 for (const CalculatedFormsTableRow &t : *tables)
                     node.tables->append({t.id, t.tableName + QStringLiteral(" - ") + t.title});

@@ -2,6 +2,7 @@
 
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
 #include "features/form_printing/data/form_print_records.h"
+#include "features/summary_reports/presentation/form_tables_cache.h"
 #include "features/summary_reports/presentation/summary_excel_exports.h"
 
 #include <QHash>
@@ -54,7 +55,7 @@ public:
 
     bool isBusy() const { return _recalculating || _printing || _exporting; }
     const std::optional<QString> &selectedKey() const { return _selectedKey; }
-    const QHash<qint64, QList<CalculatedFormsTableRow>> &tableCache() const { return _tables; }
+    const QHash<qint64, QList<CalculatedFormsTableRow>> &tableCache() const { return _tables.all(); }
     OrvantaMenuBarRow *menuBar() const { return _menu; }
     OrvantaTreeView *tree() const { return _tree; }
     QListWidget *summaryList() const { return _summaries; }
@@ -93,8 +94,7 @@ private:
     std::shared_ptr<const AppContext> _context;
     std::shared_ptr<CalculatedFormsViewModel> _viewModel;
     Dialogs _dialogs;
-    QHash<qint64, QList<CalculatedFormsTableRow>> _tables;
-    QHash<qint64, QList<std::function<void()>>> _loading;
+    FormTablesCache<CalculatedFormsTableRow> _tables;
     std::optional<QString> _selectedKey;
     bool _recalculating = false;
     bool _printing = false;

@@ -123,26 +123,14 @@ ControlRecordEditDialog::~ControlRecordEditDialog()
 
 bool ControlRecordEditDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_binder && event->type() == QEvent::FocusIn) {
-        const QString name = watched == _left ? QStringLiteral("left")
-            : watched == _right               ? QStringLiteral("right")
-            : watched == _cycl                ? QStringLiteral("cycl")
-                                              : QString();
-        if (!name.isEmpty() && _binder->activeField() != name)
-            _binder->activateField(name);
-    }
+    activateFocusedFormulaField(_binder, watched, event, _left, _right, _cycl);
     return QDialog::eventFilter(watched, event);
 }
 
 void ControlRecordEditDialog::setRelation(const QString &relation)
 {
     _relation = relation;
-    OrvantaCompactRadioColumn<QString>::Config config;
-    config.groupValue = relation;
-    config.options = ControlValidator::allowedRelations();
-    config.labelOf = [](const QString &s) { return s; };
-    config.onChanged = [this](const QString &s) { setRelation(s); };
-    _relations->setConfig(config);
+    showControlRelations(_relations, relation, [this](const QString &s) { setRelation(s); });
 }
 
 QString ControlRecordEditDialog::scopeSubtitle() const
@@ -218,4 +206,28 @@ std::optional<ControlRecord> showControlRecordEditDialog(QWidget *parent, const 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.saved();
+}
+
+void showControlRelations(OrvantaCompactRadioColumn<QString> *column, const QString &relation,
+                          std::function<void(const QString &)> onChanged)
+{
+    OrvantaCompactRadioColumn<QString>::Config config;
+    config.groupValue = relation;
+    config.options = ControlValidator::allowedRelations();
+    config.labelOf = [](const QString &s) { return s; };
+    config.onChanged = std::move(onChanged);
+    column->setConfig(config);
+}
+
+void activateFocusedFormulaField(FormulaDecodeBinder *binder, const QObject *watched, const QEvent *event,
+                                 const QPlainTextEdit *left, const QPlainTextEdit *right, const QPlainTextEdit *cycl)
+{
+    if (!binder || event->type() != QEvent::FocusIn)
+        return;
+    const QString name = watched == left ? QStringLiteral("left")
+        : watched == right               ? QStringLiteral("right")
+        : watched == cycl                ? QStringLiteral("cycl")
+                                         : QString();
+    if (!name.isEmpty() && binder->activeField() != name)
+        binder->activateField(name);
 }

@@ -4,10 +4,12 @@
 #include "shared/data/control_record.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class FormulaDecodeBinder;
 class FormulaDecodePanel;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -76,3 +78,13 @@ std::optional<ControlRecord> showControlRecordEditDialog(QWidget *parent, const 
 
 // The same rule for the editors of the controls screen.
 QString mergeReferenceWithCycle(const QString &reference, const QString &cycle);
+
+// The relation column of a control's editors: the allowed signs with
+// `relation` chosen.
+void showControlRelations(OrvantaCompactRadioColumn<QString> *column, const QString &relation,
+                          std::function<void(const QString &)> onChanged);
+
+// A tap on a formula field (its focus coming in) makes it the decoded one;
+// refilling the fields moves no focus and so decodes nothing.
+void activateFocusedFormulaField(FormulaDecodeBinder *binder, const QObject *watched, const QEvent *event,
+                                 const QPlainTextEdit *left, const QPlainTextEdit *right, const QPlainTextEdit *cycl);

@@ -2,34 +2,26 @@
 
 #include "shared/presentation/font_scale.h"
 #include "core/async/serial_executor.h"
-#include "core/async/ui_async.h"
+#include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/domain/cached_control_comment_lookup.h"
 #include "features/form_controls/domain/control_comment_generator.h"
-#include "features/form_controls/domain/control_expression_normalizer.h"
-#include "features/form_controls/domain/control_validator.h"
 #include "features/form_controls/presentation/bulk_replace_in_marked_panel.h"
 #include "features/form_controls/presentation/comment_audit_panel.h"
 #include "features/form_controls/presentation/control_comment_job.h"
+#include "features/form_controls/presentation/control_editor.h"
 #include "features/form_controls/presentation/control_record_edit_dialog.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
 #include "features/form_controls/presentation/form_controls_filter_bar.h"
 #include "features/form_controls/presentation/form_controls_view_model.h"
-#include "features/form_controls/presentation/labelled_field.h"
-#include "shared/presentation/formula_decode/formula_decode_binder.h"
-#include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/notice/orvanta_notice.h"
-#include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/export/export_file_service.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -39,29 +31,13 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 
 // A new control's comment starts empty; this is only its hint.
 const QString kNewControlHint = QStringLiteral("Новый контроль");
-
-QPlainTextEdit *formulaField(QWidget *parent, const QString &label)
-{
-    auto *field = new QPlainTextEdit(parent);
-    field->setPlaceholderText(label);
-    field->setFixedHeight(field->fontMetrics().lineSpacing() * 7 + 12);
-    return field;
-}
-
-void setPlainText(QPlainTextEdit *field, const QString &text)
-{
-    if (field->toPlainText() != text)
-        field->setPlainText(text);
-}
 
 } // namespace
 
@@ -113,14 +89,6 @@ FormControlsScreen::FormControlsScreen(std::shared_ptr<FormControlsViewModel> vi
     _stack->addWidget(readyPage);
     layout->addWidget(_stack, 1);
 
-    if (_services.decoder) {
-        _binder = new FormulaDecodeBinder(_services.decoder, this);
-        connect(_binder, &FormulaDecodeBinder::stateChanged, this, [this] { _decodePanel->setState(_binder->state()); });
-        // A tap (the focus coming in) makes a field the decoded one; the
-        // editor being refilled from the list moves no focus.
-        for (QPlainTextEdit *field : {_left, _right, _cycl})
-            field->installEventFilter(this);
-    }
     connect(_viewModel.get(), &FormControlsViewModel::stateChanged, this, &FormControlsScreen::onStateChanged);
     if (_services.watchAdminMode)
         _services.watchAdminMode(this, [this] {
@@ -135,8 +103,6 @@ FormControlsScreen::~FormControlsScreen()
 {
     if (_job)
         _job->cancel();
-    if (_binder)
-        _binder->dispose();
 }
 
 void FormControlsScreen::buildReady(QWidget *page)
@@ -178,82 +144,44 @@ void FormControlsScreen::buildReady(QWidget *page)
 
     auto *editorScroll = new QScrollArea(split);
     editorScroll->setWidgetResizable(true);
-    _editor = new QWidget(editorScroll);
-    auto *editor = new QVBoxLayout(_editor);
-    auto *fields = new QHBoxLayout;
-    _left = formulaField(_editor, QStringLiteral("Левое выражение"));
-    _right = formulaField(_editor, QStringLiteral("Правое выражение"));
-    _cycl = formulaField(_editor, QStringLiteral("Цикл"));
-    _relations = new OrvantaCompactRadioColumn<QString>(_editor);
-    fields->addWidget(labelledField(_editor, QStringLiteral("Левое выражение"), _left), 2);
-    fields->addWidget(_relations);
-    fields->addWidget(labelledField(_editor, QStringLiteral("Правое выражение"), _right), 2);
-    fields->addWidget(labelledField(_editor, QStringLiteral("Цикл"), _cycl), 1);
-    editor->addLayout(fields);
-    auto *commentRow = new QHBoxLayout;
-    _comment = new QLineEdit(_editor);
-    commentRow->addWidget(labelledField(_editor, QStringLiteral("Комментарий"), _comment), 1);
-    _generate = new QPushButton(QStringLiteral("Генерировать"), _editor);
-    _generate->installEventFilter(this);
-    connect(_generate, &QPushButton::clicked, this, &FormControlsScreen::generateComment);
-    commentRow->addWidget(_generate, 0, Qt::AlignBottom);
-    editor->addLayout(commentRow);
-
-    const auto makeButton = [this](QLayout *row, const QString &text, std::function<void()> action,
+    ControlEditor::Options options;
+    options.newControlHint = kNewControlHint;
+    _editor = new ControlEditor(_viewModel.get(), _services, options, editorScroll);
+    connect(_editor, &ControlEditor::noticeRequested, this, [this](const QString &text) { notice(text); });
+    const auto makeButton = [this](QBoxLayout *row, const QString &text, std::function<void()> action,
                                    QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
-        auto *b = new QPushButton(text, _editor);
-        if (icon != QStyle::SP_CustomBase)
-            b->setIcon(style()->standardIcon(icon));
-        connect(b, &QPushButton::clicked, this, [action] { action(); });
-        row->addWidget(b);
-        _buttons.append(b);
-        return b;
+        _editor->addButton(row, text, std::move(action), icon);
     };
     auto *commands = new QHBoxLayout;
     makeButton(commands, QStringLiteral("Добавить"), [this] { _viewModel->addNewRow(); });
-    makeButton(commands, QStringLiteral("Удалить"), [this] { deleteConfirmed(); });
-    makeButton(commands, QStringLiteral("Сохранить"), [this] { save(); });
-    commands->addSpacing(24);
-    makeButton(commands, QStringLiteral("Нормализовать"), [this] { normalizeEditingInPlace(); });
-    makeButton(commands, QStringLiteral("Копировать"), [this] { copy(); });
-    makeButton(commands, QStringLiteral("Вставить"), [this] { paste(); });
+    _editor->addEditCommands(commands, [this] { deleteConfirmed(); }, [this] { save(); }, 24);
     commands->addStretch(1);
-    editor->addLayout(commands);
+    _editor->addRow(commands);
     auto *exchange = new QHBoxLayout;
     makeButton(exchange, QStringLiteral("Выгрузить"), [this] { exportEntireControlsTable(); }, QStyle::SP_ArrowDown);
     makeButton(exchange, QStringLiteral("Выгрузить отфильтрованный список"), [this] { exportFilteredList(); },
                QStyle::SP_FileDialogContentsView);
     makeButton(exchange, QStringLiteral("Загрузить"), [this] { importControls(); }, QStyle::SP_ArrowUp);
     exchange->addStretch(1);
-    editor->addLayout(exchange);
+    _editor->addRow(exchange);
     auto *formRow = new QHBoxLayout;
     makeButton(formRow, QStringLiteral("Выгрузить ВСЕ контроли по форме"), [this] { exportAllControlsForForm(); },
                QStyle::SP_DriveHDIcon);
     makeButton(formRow, QStringLiteral("Удалить Все контроли по форме"), [this] { deleteAllControlsForFormConfirmed(); },
                QStyle::SP_TrashIcon);
     formRow->addStretch(1);
-    editor->addLayout(formRow);
-    _decodePanel = new FormulaDecodePanel(_editor);
-    _decodePanel->setPanelHeight(132);
-    editor->addWidget(_decodePanel);
-    editor->addStretch(1);
+    _editor->addRow(formRow);
     editorScroll->setWidget(_editor);
     split->addWidget(listRegion);
     split->addWidget(editorScroll);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
-    setRelation(QStringLiteral("="));
 }
 
 QPushButton *FormControlsScreen::button(const QString &text) const
 {
-    for (QPushButton *b : _buttons)
-        if (b->text() == text)
-            return b;
-    if (text == _generate->text())
-        return _generate;
-    return nullptr;
+    return _editor->button(text);
 }
 
 bool FormControlsScreen::adminMode() const
@@ -261,28 +189,16 @@ bool FormControlsScreen::adminMode() const
     return _services.isAdminMode && _services.isAdminMode();
 }
 
-bool FormControlsScreen::editorLocked() const
-{
-    const FormControlsReady *s = _viewModel->ready();
-    return !s || s->markedForDeleteIds.size() >= 2 || !s->editingRecord();
-}
-
 void FormControlsScreen::setRelation(const QString &relation)
 {
-    _relation = relation;
-    OrvantaCompactRadioColumn<QString>::Config config;
-    config.groupValue = relation;
-    config.options = ControlValidator::allowedRelations();
-    config.labelOf = [](const QString &s) { return s; };
-    config.onChanged = [this](const QString &s) { setRelation(s); };
-    _relations->setConfig(config);
+    _editor->setRelation(relation);
 }
 
 void FormControlsScreen::refreshAdminParts()
 {
     const bool admin = adminMode();
     _audit->setVisible(admin);
-    _generate->setVisible(admin);
+    _editor->generateButton()->setVisible(admin);
     _audit->setState(_auditRunning, int(_mismatches.size()));
 }
 
@@ -296,14 +212,12 @@ void FormControlsScreen::notice(const QString &text, int ms)
 
 std::optional<QString> FormControlsScreen::contextFormName() const
 {
-    const FormControlsReady *s = _viewModel->ready();
-    return s && s->selectedForm() ? std::optional<QString>(s->selectedForm()->formName) : std::nullopt;
+    return _editor->contextFormName();
 }
 
 std::optional<QString> FormControlsScreen::contextTableName() const
 {
-    const FormControlsReady *s = _viewModel->ready();
-    return s && s->selectedTable() ? std::optional<QString>(s->selectedTable()->tableName) : std::nullopt;
+    return _editor->contextTableName();
 }
 
 void FormControlsScreen::onStateChanged()
@@ -344,72 +258,12 @@ void FormControlsScreen::onStateChanged()
     in.rangeClick = [this](int i, int a) { _viewModel->listRowRangeClick(i, a); };
     _list->setInputs(std::move(in));
 
-    sync(*s);
-    const bool locked = editorLocked();
-    for (QWidget *w : {static_cast<QWidget *>(_left), static_cast<QWidget *>(_right), static_cast<QWidget *>(_cycl),
-                       static_cast<QWidget *>(_comment), static_cast<QWidget *>(_relations)})
-        w->setEnabled(!locked);
+    _editor->bind(*s);
     const bool marked = !s->markedForDeleteIds.isEmpty();
-    button(QStringLiteral("Удалить"))->setEnabled(marked);
-    button(QStringLiteral("Сохранить"))->setEnabled(!locked);
-    button(QStringLiteral("Нормализовать"))->setEnabled(!locked);
-    button(QStringLiteral("Копировать"))->setEnabled(!locked);
-    button(QStringLiteral("Вставить"))->setEnabled(s->clipboard.has_value());
     button(QStringLiteral("Выгрузить ВСЕ контроли по форме"))->setEnabled(s->selectedForm() != nullptr);
     button(QStringLiteral("Удалить Все контроли по форме"))->setEnabled(s->selectedForm() != nullptr);
-    _generate->setEnabled(!locked);
     _bulk->setReplaceEnabled(marked);
     _audit->setState(_auditRunning, int(_mismatches.size()));
-    registerDecodeFields(*s);
-}
-
-void FormControlsScreen::sync(const FormControlsReady &s)
-{
-    const ControlRecord *r = s.editingRecord();
-    QString key;
-    if (!r)
-        key = QStringLiteral("none:%1:%2").arg(s.contentEpoch).arg(s.editingIndex.value_or(-1));
-    else if (!r->id)
-        key = QStringLiteral("draft");
-    else
-        key = QStringLiteral("saved:%1:%2:%3").arg(s.contentEpoch).arg(s.editingIndex.value_or(-1)).arg(*r->id);
-    if (_syncKey == key)
-        return;
-    _syncKey = key;
-    _comment->setPlaceholderText(r && !r->id ? kNewControlHint : QString());
-    if (!r) {
-        setPlainText(_left, {});
-        setPlainText(_right, {});
-        setPlainText(_cycl, {});
-        _comment->clear();
-        setRelation(QStringLiteral("="));
-        return;
-    }
-    setPlainText(_left, r->leftExpression);
-    setPlainText(_right, r->rightExpression);
-    setPlainText(_cycl, r->cycl);
-    if (_comment->text() != r->comment)
-        _comment->setText(r->comment);
-    setRelation(ControlValidator::allowedRelations().contains(r->relation) ? r->relation : QStringLiteral("="));
-}
-
-void FormControlsScreen::registerDecodeFields(const FormControlsReady &s)
-{
-    if (!_binder)
-        return;
-    FormulaDecodeControlKind kind = FormulaDecodeControlKind::intraTable;
-    if (s.kind == FormControlKind::interTable)
-        kind = FormulaDecodeControlKind::interTable;
-    else if (s.kind == FormControlKind::interForm)
-        kind = FormulaDecodeControlKind::direct;
-    const auto form = contextFormName();
-    const auto table = contextTableName();
-    const auto transform = [this](const QString &ref) -> std::optional<QString> {
-        return mergeReferenceWithCycle(ref, _cycl->toPlainText());
-    };
-    _binder->registerField(QStringLiteral("left"), {_left, kind, form, table, transform});
-    _binder->registerField(QStringLiteral("right"), {_right, kind, form, table, transform});
-    _binder->registerField(QStringLiteral("cycl"), {_cycl, kind, form, table, {}});
 }
 
 // ---- commands ------------------------------------------------------------
@@ -417,11 +271,10 @@ void FormControlsScreen::registerDecodeFields(const FormControlsReady &s)
 void FormControlsScreen::save()
 {
     QPointer<FormControlsScreen> self(this);
-    _viewModel->saveCurrentDraft(_left->toPlainText(), _right->toPlainText(), _relation, _cycl->toPlainText(),
-                                 _comment->text(), [self](const FormControlsViewModel::Message &m) {
-                                     if (self)
-                                         self->notice(m.value_or(QString()));
-                                 });
+    _editor->save([self](const FormControlsViewModel::Message &m) {
+        if (self)
+            self->notice(m.value_or(QString()));
+    });
 }
 
 void FormControlsScreen::deleteConfirmed()
@@ -439,39 +292,17 @@ void FormControlsScreen::deleteConfirmed()
 
 void FormControlsScreen::normalizeEditingInPlace()
 {
-    const FormControlsReady *s = _viewModel->ready();
-    if (!s || !s->editingRecord())
-        return;
-    std::optional<QString> form, table;
-    if (s->kind != FormControlKind::interForm)
-        form = contextFormName();
-    if (s->kind == FormControlKind::intraTable)
-        table = contextTableName();
-    const NormalizedControlFields n = ControlExpressionNormalizer().normalizeEditingFields(
-        _cycl->toPlainText(), form, s->kind, _left->toPlainText(), _right->toPlainText(), table);
-    setPlainText(_left, n.left);
-    setPlainText(_right, n.right);
-    setPlainText(_cycl, n.cycl);
+    _editor->normalize();
 }
 
 void FormControlsScreen::copy()
 {
-    _viewModel->copyFromEditing(_left->toPlainText(), _right->toPlainText(), _relation, _cycl->toPlainText(),
-                                _comment->text());
+    _editor->copy();
 }
 
 void FormControlsScreen::paste()
 {
-    const FormControlsReady *s = _viewModel->ready();
-    if (!s || !s->clipboard)
-        return;
-    const ControlClipboard c = *s->clipboard;
-    setPlainText(_left, c.leftExpression);
-    setPlainText(_right, c.rightExpression);
-    setPlainText(_cycl, c.cycl);
-    _comment->setText(c.comment);
-    if (ControlValidator::allowedRelations().contains(c.relation))
-        setRelation(c.relation);
+    _editor->paste();
 }
 
 void FormControlsScreen::replaceInMarked()
@@ -628,125 +459,13 @@ QString FormControlsScreen::controlsWord(int n)
     return QStringLiteral("контролей");
 }
 
-void FormControlsScreen::computeGeneratedComment(bool showErrors, std::function<void(std::optional<QString>)> done)
-{
-    const auto year = _services.reportYear ? _services.reportYear() : std::nullopt;
-    if (!year) {
-        if (showErrors)
-            notice(QStringLiteral("Не определён отчётный год сессии"));
-        return done(std::nullopt);
-    }
-    const FormControlsReady *s = _viewModel->ready();
-    if (!s)
-        return done(std::nullopt);
-    ControlCommentJobItem item;
-    item.control.leftExpression = _left->toPlainText();
-    item.control.rightExpression = _right->toPlainText();
-    item.control.relation = _relation;
-    item.control.cycl = _cycl->toPlainText();
-    item.control.comment = _comment->text();
-    item.formName = contextFormName();
-    item.tableName = contextTableName();
-    item.kind = s->kind;
-    auto lookup = _services.commentLookup;
-    const int y = *year;
-    QPointer<FormControlsScreen> self(this);
-    orvanta::async::whenDone(
-        _services.executor->submit([lookup, item, y] {
-            if (!lookup)
-                throw AppError::state(QStringLiteral("Нет базы данных года для генерации комментария"));
-            const std::shared_ptr<ControlCommentLookup> source = lookup();
-            return ControlCommentGenerator(*source).generate(item.formName, item.tableName, item.kind,
-                                                             item.control.leftExpression, item.control.relation,
-                                                             item.control.rightExpression, item.control.cycl,
-                                                             item.control.comment, y);
-        }),
-        this, [done](QString text) { done(text); },
-        [self, showErrors, done](const QString &error) {
-            if (self && showErrors) {
-                if (error.contains(ControlCommentGenerator::kBlankSidesMessage))
-                    self->notice(ControlCommentGenerator::kBlankSidesMessage);
-                else
-                    self->notice(QStringLiteral("Не удалось сгенерировать комментарий: ") + error);
-            }
-            done(std::nullopt);
-        });
-}
-
 void FormControlsScreen::generateComment()
 {
-    if (editorLocked())
-        return;
-    const bool hadFocus = _commentHadFocus;
     QPointer<FormControlsScreen> self(this);
-    computeGeneratedComment(true, [self, hadFocus](std::optional<QString> text) {
-        if (!self || !text)
-            return;
-        self->_commentHadFocus = hadFocus;
-        self->applyGeneratedComment(*text);
-        emit self->commandFinished(*text);
+    _editor->generateComment([self](const QString &text) {
+        if (self)
+            emit self->commandFinished(text);
     });
-}
-
-void FormControlsScreen::applyGeneratedComment(const QString &text)
-{
-    if (_commentHadFocus) {
-        const int start = _comment->selectionStart() >= 0 ? _comment->selectionStart() : _comment->cursorPosition();
-        const int length = _comment->selectionStart() >= 0 ? int(_comment->selectedText().size()) : 0;
-        QString current = _comment->text();
-        const int at = std::clamp(start, 0, int(current.size()));
-        current.replace(at, length, text);
-        _comment->setText(current);
-        _comment->setCursorPosition(at + int(text.size()));
-        _comment->setFocus();
-    } else {
-        _comment->setText(text);
-        _comment->setCursorPosition(int(text.size()));
-    }
-}
-
-void FormControlsScreen::prefetchGenerateHoverPreview()
-{
-    if (editorLocked())
-        return;
-    const quint64 token = ++_hoverToken;
-    _hoverPreview.reset();
-    _generate->setToolTip(QStringLiteral("Генерация комментария…"));
-    QPointer<FormControlsScreen> self(this);
-    computeGeneratedComment(false, [self, token](std::optional<QString> text) {
-        if (!self || self->_hoverToken != token)
-            return;
-        self->_hoverPreview = text.value_or(QStringLiteral("Не удалось сгенерировать комментарий"));
-        self->_generate->setToolTip(*self->_hoverPreview);
-    });
-}
-
-void FormControlsScreen::clearGenerateHoverPreview()
-{
-    ++_hoverToken;
-    _hoverPreview.reset();
-    _generate->setToolTip(QString());
-}
-
-bool FormControlsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (_binder && event->type() == QEvent::FocusIn) {
-        const QString name = watched == _left ? QStringLiteral("left")
-            : watched == _right               ? QStringLiteral("right")
-            : watched == _cycl                ? QStringLiteral("cycl")
-                                              : QString();
-        if (!name.isEmpty() && _binder->activeField() != name)
-            _binder->activateField(name);
-    }
-    if (watched == _generate) {
-        if (event->type() == QEvent::Enter)
-            prefetchGenerateHoverPreview();
-        else if (event->type() == QEvent::Leave)
-            clearGenerateHoverPreview();
-        else if (event->type() == QEvent::MouseButtonPress && !editorLocked())
-            _commentHadFocus = _comment->hasFocus();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FormControlsScreen::startJob(const QList<ControlCommentJobItem> &items, int year, const QString &title,
@@ -869,7 +588,7 @@ void FormControlsScreen::replaceAllMismatchedComments()
         self->_mismatchOrder.clear();
         if (const FormControlsReady *s = self->_viewModel->ready())
             if (const ControlRecord *e = s->editingRecord(); e && e->id && copy.contains(*e->id))
-                self->_comment->setText(copy.value(*e->id));
+                self->commentField()->setText(copy.value(*e->id));
         self->refreshAdminParts();
         self->onStateChanged();
         self->notice(QStringLiteral("Заменено комментариев: %1").arg(n));
@@ -888,7 +607,7 @@ void FormControlsScreen::replaceOneComment(qint64 id, const QString &comment)
         self->_mismatchOrder.removeAll(id);
         if (const FormControlsReady *s = self->_viewModel->ready())
             if (const ControlRecord *e = s->editingRecord(); e && e->id == id)
-                self->_comment->setText(comment);
+                self->commentField()->setText(comment);
         self->refreshAdminParts();
         self->onStateChanged();
     });

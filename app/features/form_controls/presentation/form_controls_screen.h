@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/form_controls/data/control_replace_scope.h"
+#include "features/form_controls/presentation/control_editor.h"
 #include "features/form_controls/presentation/form_controls_screen_services.h"
 
 #include <QHash>
@@ -25,8 +26,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 struct FormControlsReady;
-template <typename T>
-class OrvantaCompactRadioColumn;
 
 // The editor of the year's control rules ("/form-controls"): the filter bar,
 // the dense list, the editor of one control with the decoding of the
@@ -41,7 +40,7 @@ public:
     ~FormControlsScreen() override;
 
     FormControlsViewModel *viewModel() const { return _viewModel.get(); }
-    bool editorLocked() const;
+    bool editorLocked() const { return _editor->locked(); }
     bool adminMode() const;
 
     // The commands, as the buttons run them.
@@ -72,42 +71,34 @@ public:
     FormControlsDenseList *denseList() const { return _list; }
     BulkReplaceInMarkedPanel *bulkPanel() const { return _bulk; }
     CommentAuditPanel *auditPanel() const { return _audit; }
-    QPlainTextEdit *leftField() const { return _left; }
-    QPlainTextEdit *rightField() const { return _right; }
-    QPlainTextEdit *cyclField() const { return _cycl; }
-    QLineEdit *commentField() const { return _comment; }
+    ControlEditor *editor() const { return _editor; }
+    QPlainTextEdit *leftField() const { return _editor->leftField(); }
+    QPlainTextEdit *rightField() const { return _editor->rightField(); }
+    QPlainTextEdit *cyclField() const { return _editor->cyclField(); }
+    QLineEdit *commentField() const { return _editor->commentField(); }
     QPushButton *button(const QString &text) const;
-    const QString &relation() const { return _relation; }
+    const QString &relation() const { return _editor->relation(); }
     void setRelation(const QString &relation);
     const QList<qint64> &mismatchOrder() const { return _mismatchOrder; }
     const QHash<qint64, QString> &mismatches() const { return _mismatches; }
-    FormulaDecodeBinder *binder() const { return _binder; }
-    FormulaDecodePanel *decodePanel() const { return _decodePanel; }
+    FormulaDecodeBinder *binder() const { return _editor->binder(); }
+    FormulaDecodePanel *decodePanel() const { return _editor->decodePanel(); }
     QLabel *hintLabel() const { return _hint; }
-    std::optional<QString> hoverPreview() const { return _hoverPreview; }
+    std::optional<QString> hoverPreview() const { return _editor->hoverPreview(); }
 
 signals:
     // A command finished and showed its notice (or none).
     void commandFinished(const QString &notice);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildReady(QWidget *page);
     void onStateChanged();
-    void sync(const FormControlsReady &state);
-    void registerDecodeFields(const FormControlsReady &state);
     void refreshAdminParts();
     void notice(const QString &text, int ms = 4000);
     void persistOvtExport(const std::optional<QString> &content, const std::optional<QString> &error,
                           const QString &suggestedName, const QString &successText);
     std::optional<QString> contextFormName() const;
     std::optional<QString> contextTableName() const;
-    void computeGeneratedComment(bool showErrors, std::function<void(std::optional<QString>)> done);
-    void prefetchGenerateHoverPreview();
-    void clearGenerateHoverPreview();
-    void applyGeneratedComment(const QString &text);
     void startJob(const QList<struct ControlCommentJobItem> &items, int year, const QString &title,
                   std::function<void(const QList<struct ControlCommentJobResult> &, bool)> done);
 
@@ -120,25 +111,11 @@ private:
     FormControlsDenseList *_list = nullptr;
     BulkReplaceInMarkedPanel *_bulk = nullptr;
     CommentAuditPanel *_audit = nullptr;
-    QPlainTextEdit *_left = nullptr;
-    QPlainTextEdit *_right = nullptr;
-    QPlainTextEdit *_cycl = nullptr;
-    QLineEdit *_comment = nullptr;
-    OrvantaCompactRadioColumn<QString> *_relations = nullptr;
-    QWidget *_editor = nullptr;
-    QPushButton *_generate = nullptr;
-    QList<QPushButton *> _buttons;
-    FormulaDecodeBinder *_binder = nullptr;
-    FormulaDecodePanel *_decodePanel = nullptr;
+    ControlEditor *_editor = nullptr;
     ControlCommentJob *_job = nullptr;
     QProgressDialog *_progress = nullptr;
 
-    QString _relation = QStringLiteral("=");
     ControlReplaceScope _scope = ControlReplaceScope::everywhere;
-    std::optional<QString> _syncKey;
-    std::optional<QString> _hoverPreview;
-    quint64 _hoverToken = 0;
-    bool _commentHadFocus = false;
     QHash<qint64, QString> _mismatches;
     QList<qint64> _mismatchOrder;
     bool _auditRunning = false;

@@ -20,6 +20,18 @@ const FormControlsTableRow *FormControlsReady::selectedTable() const
     return nullptr;
 }
 
+std::optional<QString> FormControlsReady::selectedFormName() const
+{
+    const FormControlsFormRow *f = selectedForm();
+    return f ? std::optional<QString>(f->formName) : std::nullopt;
+}
+
+std::optional<QString> FormControlsReady::selectedTableName() const
+{
+    const FormControlsTableRow *t = selectedTable();
+    return t ? std::optional<QString>(t->tableName) : std::nullopt;
+}
+
 const ControlRecord *FormControlsReady::editingRecord() const
 {
     if (!editingIndex || *editingIndex < 0 || *editingIndex >= controls.size())

@@ -54,6 +54,8 @@ struct FormControlsReady {
 
     const FormControlsFormRow *selectedForm() const;
     const FormControlsTableRow *selectedTable() const;
+    std::optional<QString> selectedFormName() const;
+    std::optional<QString> selectedTableName() const;
     // The row at editingIndex when it lies inside the list.
     const ControlRecord *editingRecord() const;
 

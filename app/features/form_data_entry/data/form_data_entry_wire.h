@@ -12,7 +12,7 @@
 #include "features/form_data_entry/data/form_print_records.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
-#include "features/form_data_entry/data/table_title_style.h"
+#include "shared/domain/table_title_cell.h"
 #include "shared/data/control_record.h"
 #include "features/form_data_entry/data/fill_presence_table_meta.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/table_title_style.h"
+#include "shared/domain/table_title_cell.h"
 
 #include <QByteArray>
 #include <QList>

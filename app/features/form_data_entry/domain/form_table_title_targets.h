@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/table_title_style.h"
+#include "shared/domain/table_title_cell.h"
 #include "features/form_data_entry/domain/table_title_edit_target.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "worksheet/core/models/cell_range.h"

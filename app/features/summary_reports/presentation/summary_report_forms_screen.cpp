@@ -107,6 +107,16 @@ void SummaryReportFormsScreenDialogs::showNotComputedExplanation(QWidget *parent
 SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppContext> context, qint64 summaryReportId,
                                                    Dialogs dialogs, QWidget *parent)
     : QWidget(parent), _context(std::move(context)), _summaryReportId(summaryReportId), _dialogs(std::move(dialogs)),
+      _tablesByForm(this, {[this](qint64 formId) {
+                               const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+                               return _context->get<SerialExecutor>()->submit(
+                                   [forms, formId] { return forms->build()->loadTablesForForm(formId); });
+                           },
+                           [this](qint64) { render(); }, [this](qint64 formId) { emit tablesLoaded(formId); },
+                           [](qint64 formId, const QString &message) {
+                               AppLogger::instance().error(QStringLiteral("Загрузка таблиц формы %1").arg(formId),
+                                                           kTag, message);
+                           }}),
       _violationsWindow(new FormTableControlErrorsOverlayController(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -195,7 +205,6 @@ void SummaryReportFormsScreen::load()
     _loading = true;
     _error.reset();
     _tablesByForm.clear();
-    _tableLoads.clear();
     render();
     const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
     const auto reports = _context->get<RepositoryBuilder<SummaryReportsRepository>>();
@@ -228,35 +237,7 @@ void SummaryReportFormsScreen::load()
 
 void SummaryReportFormsScreen::ensureTablesLoaded(qint64 formId, std::function<void()> done)
 {
-    if (_tablesByForm.contains(formId)) {
-        if (done)
-            done();
-        return;
-    }
-    const bool running = _tableLoads.contains(formId);
-    _tableLoads[formId].append(done ? std::move(done) : std::function<void()>([] {}));
-    if (running)
-        return;
-    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
-    const auto finish = [this, formId] {
-        const QList<std::function<void()>> waiting = _tableLoads.take(formId);
-        render();
-        for (const auto &w : waiting)
-            w();
-        emit tablesLoaded(formId);
-    };
-    orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([forms, formId] { return forms->build()->loadTablesForForm(formId); }),
-        this,
-        [this, formId, finish](QList<FormDataTableSummary> tables) {
-            if (!_tablesByForm.contains(formId))
-                _tablesByForm.insert(formId, std::move(tables));
-            finish();
-        },
-        [formId, finish](const QString &message) {
-            AppLogger::instance().error(QStringLiteral("Загрузка таблиц формы %1").arg(formId), kTag, message);
-            finish();
-        });
+    _tablesByForm.ensure(formId, std::move(done));
 }
 
 std::optional<SummaryReportFormsScreen::Selection> SummaryReportFormsScreen::resolveSelection() const
@@ -344,7 +325,7 @@ void SummaryReportFormsScreen::buildTree()
             config.emptyMessage = QStringLiteral("В справочнике нет отчётных форм.");
         for (const FormDataFormSummary &f : entered) {
             FormTablesTreeForm node{f.id, f.formName + QStringLiteral(" - ") + f.title, std::nullopt};
-            if (const auto tables = _tablesByForm.constFind(f.id); tables != _tablesByForm.constEnd()) {
+            if (const auto tables = _tablesByForm.all().constFind(f.id); tables != _tablesByForm.all().constEnd()) {
                 QList<FormDataTableSummary> sorted = *tables;
                 std::stable_sort(sorted.begin(), sorted.end(),
                                  [](const FormDataTableSummary &a, const FormDataTableSummary &b) {

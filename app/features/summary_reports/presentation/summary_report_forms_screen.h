@@ -5,6 +5,7 @@
 #include "features/form_printing/data/form_print_records.h"
 #include "shared/data/form_table_control_violation.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/summary_reports/presentation/form_tables_cache.h"
 #include "features/summary_reports/presentation/summary_excel_exports.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ public:
     const std::optional<QString> &reportTitle() const { return _reportTitle; }
     const std::optional<QString> &error() const { return _error; }
     const QList<FormDataFormSummary> &forms() const { return _forms; }
-    const QHash<qint64, QList<FormDataTableSummary>> &tablesByForm() const { return _tablesByForm; }
+    const QHash<qint64, QList<FormDataTableSummary>> &tablesByForm() const { return _tablesByForm.all(); }
     OrvantaMenuBarRow *menuBar() const { return _menu; }
     OrvantaTreeView *tree() const { return _tree; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
@@ -122,8 +123,7 @@ private:
     std::optional<QString> _error;
     std::optional<QString> _reportTitle;
     QList<FormDataFormSummary> _forms;
-    QHash<qint64, QList<FormDataTableSummary>> _tablesByForm;
-    QHash<qint64, QList<std::function<void()>>> _tableLoads;
+    FormTablesCache<FormDataTableSummary> _tablesByForm;
     std::optional<QString> _selectedKey;
     bool _recalculating = false;
     bool _printing = false;
