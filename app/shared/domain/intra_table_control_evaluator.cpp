@@ -31,10 +31,16 @@ bool isCutChar(QChar c)
 std::vector<SideElement> cutSide(const QString &side)
 {
     std::vector<SideElement> out;
+    // Upper case keeps every character in its place, so each piece's upper
+    // case is the same stretch of the whole side's.
+    const QString upSide = FormulaParserService::upperSameLength(side);
+    std::vector<qsizetype> pieceAt;
     qsizetype start = 0;
     const auto pushPiece = [&](qsizetype end) {
+        const QStringView piece = QStringView(side).mid(start, end - start).trimmed();
         SideElement e;
-        e.piece = side.mid(start, end - start).trimmed();
+        e.piece = piece.toString();
+        pieceAt.push_back(piece.isEmpty() ? 0 : qsizetype(piece.data() - side.constData()));
         out.push_back(std::move(e));
     };
     for (qsizetype i = 0; i < side.size(); ++i) {
@@ -46,6 +52,7 @@ std::vector<SideElement> cutSide(const QString &side)
         sym.isSymbol = true;
         sym.symbol = c;
         out.push_back(sym);
+        pieceAt.push_back(0);
         start = i + 1;
     }
     pushPiece(side.size());
@@ -59,10 +66,10 @@ std::vector<SideElement> cutSide(const QString &side)
         e.numberText = e.piece;
         e.numberText.replace(QLatin1Char(','), QLatin1Char('.'));
         e.isNumber = FormulaParserService::instance().isPlainNumeric(e.numberText);
-        const QString up = FormulaParserService::upperSameLength(e.piece);
+        const QStringView up = QStringView(upSide).mid(pieceAt[i], e.piece.size());
         e.holdsVpt = up.contains(kVpt);
-        e.namesRows = up.contains(QStringLiteral("СТР"));
-        e.namesCols = up.contains(QStringLiteral("ГР"));
+        e.namesRows = up.contains(u"СТР");
+        e.namesCols = up.contains(u"ГР");
         e.namesAxis = e.namesRows || e.namesCols;
         e.plainUpper = formula_term::isPlainUpperText(e.piece);
     }
