@@ -179,54 +179,6 @@ TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWrites
     EXPECT_GT(bodyRoutes, 50);
 }
 
-// Routes that read or write by the ids of their path without looking the
-// record up first: an unknown id reads as an empty result, a delete of a
-// record that is gone already succeeds, and a write finds nothing to change
-// (or is refused by a foreign key). They answer no 404, but they write
-// nothing either, which the probe below still checks.
-const std::set<std::string> kUnknownIdNotLookedUp = {
-    "DELETE /api/v1/administration/<id>",
-    "DELETE /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells",
-    "DELETE /api/v1/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
-    "DELETE /api/v1/form-data-entry/tables/<tableId>/cells",
-    "DELETE /api/v1/indicators/<id>",
-    "DELETE /api/v1/indicators/<id>/formulas",
-    "DELETE /api/v1/indicators/<id>/titles",
-    "DELETE /api/v1/medical-types/<id>",
-    "DELETE /api/v1/report-forms/<id>",
-    "DELETE /api/v1/report-forms/tables/<tableId>",
-    "DELETE /api/v1/report-forms/tables/<tableId>/titles",
-    "DELETE /api/v1/sub-reports/<id>",
-    "GET /api/v1/form-controls/forms/<formId>/tables",
-    "GET /api/v1/form-data-entry/administration/<id>/table-navigation",
-    "GET /api/v1/form-data-entry/tables/<tableId>/calculation-conditions",
-    "GET /api/v1/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
-    "GET /api/v1/form-data-entry/tables/<tableId>/cells",
-    "GET /api/v1/form-data-entry/tables/<tableId>/cells-summed",
-    "GET /api/v1/indicators/<id>/formulas",
-    "GET /api/v1/indicators/<id>/titles",
-    "GET /api/v1/medical-types/<id>/forms",
-    "GET /api/v1/report-forms/<formId>/tables",
-    "GET /api/v1/report-forms/<id>/content-hash",
-    "GET /api/v1/report-forms/tables/<tableId>/structure",
-    "GET /api/v1/summary-reports/<id>/export-legacy",
-    "PATCH /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells",
-    "PATCH /api/v1/form-data-entry/tables/<tableId>/cells",
-    "PATCH /api/v1/indicators/<id>",
-    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/formula-bundles",
-    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate",
-    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",
-    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate",
-    "POST /api/v1/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate-calculated",
-    "POST /api/v1/form-data-entry/tables/<tableId>/cells-summed",
-    "POST /api/v1/indicators/<id>/formulas/bulk-replace",
-    "POST /api/v1/indicators/tables/<tableId>/cells-by-hospital",
-    "PUT /api/v1/form-data-entry/tables/<tableId>/cells",
-    "PUT /api/v1/indicators/<id>/formulas",
-    "PUT /api/v1/indicators/<id>/titles",
-    "PUT /api/v1/medical-types/<id>/forms/<formId>",
-};
-
 TEST_F(RouteErrorTableTest, AnUnknownIdOfThePathIsNotFoundAndWritesNothing)
 {
     auto before = snapshot();
@@ -242,10 +194,7 @@ TEST_F(RouteErrorTableTest, AnUnknownIdOfThePathIsNotFoundAndWritesNothing)
         const auto answer = server->request(route.method, withParams(route.path, "987654321") + kAllQueryParameters,
                                             manager, readsBody ? "{}" : "");
         EXPECT_LT(answer.status, 500) << answer.body;
-        if (kUnknownIdNotLookedUp.count(name)) {
-            EXPECT_TRUE(answer.status < 300 || answer.status == 404 || answer.status == 409)
-                << answer.status << " " << answer.body;
-        } else if (readsBody) {
+        if (readsBody) {
             // An empty body may be refused for its missing keys before the
             // id is looked up; it is never taken.
             EXPECT_TRUE(answer.status == 404 || answer.status == 400) << answer.status << " " << answer.body;
@@ -307,6 +256,56 @@ TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)
     EXPECT_EQ(again.status, 409) << again.body;
     EXPECT_EQ(again.body.find("SQL:"), std::string::npos) << again.body;
     EXPECT_EQ(again.body.find("INSERT"), std::string::npos) << again.body;
+}
+
+} // namespace
+
+namespace {
+
+// The constraint column of the table: on each route group that can meet
+// one, a unique-name clash and a write that names a record that is not there
+// (a foreign key) answer 409 with our own Russian text, name no statement,
+// table or column, and write nothing.
+TEST_F(RouteErrorTableTest, ConstraintFailuresAreConflictsAndWriteNothing)
+{
+    const auto &ids = year->ids();
+    const auto id = [](qint64 v) { return std::to_string(v); };
+    // A level to clash with.
+    ASSERT_EQ(server->request("POST", "/api/v1/sub-reports", manager, R"({"title":"Городской"})").status, 201);
+    const struct {
+        const char *name;
+        const char *method;
+        std::string path;
+        std::string body;
+    } cases[] = {
+        {"form: a taken name", "POST", "/api/v1/report-forms", R"({"formName":"ф11","title":"Т"})"},
+        {"form: renamed to a taken name", "PATCH", "/api/v1/report-forms/" + id(ids.formF99), R"({"formName":"Ф11"})"},
+        {"table: a taken name", "POST", "/api/v1/report-forms/" + id(ids.formF11) + "/tables",
+         R"~({"tableName":"(1000)","title":"Т"})~"},
+        {"table: renamed to a taken name", "PATCH", "/api/v1/report-forms/tables/" + id(ids.tableF11_2000),
+         "{\"formId\":" + id(ids.formF11) + ",\"tableName\":\"(1000)\"}"},
+        {"level: a taken title", "POST", "/api/v1/sub-reports", R"({"title":"Городской"})"},
+        {"user: a taken login", "POST", "/api/v1/app-users", R"({"login":"PLAIN"})"},
+        {"type: under an unknown parent", "POST", "/api/v1/medical-types", R"({"type":"x","parentId":987654})"},
+        {"organisation: under an unknown parent", "POST", "/api/v1/administration",
+         R"({"title":"x","parentId":987654,"medicalType":1})"},
+        {"methodology: under an unknown parent", "POST", "/api/v1/indicators", R"({"title":"x","parentId":987654})"},
+        {"user: assigned an unknown organisation", "POST", "/api/v1/app-users",
+         R"({"login":"new","administrationIds":[987654]})"},
+    };
+    auto before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = server->request(c.method, c.path, manager, c.body);
+        EXPECT_EQ(answer.status, 409) << answer.body;
+        const QString error = QString::fromStdString(answer.json().value("error", std::string()));
+        EXPECT_TRUE(saysItInRussian(error.toStdString())) << answer.body;
+        for (const char *leak : {"SQL", "constraint", "INSERT", "UPDATE", "form_name", "parent_id", "FOREIGN"})
+            EXPECT_FALSE(error.contains(QLatin1String(leak), Qt::CaseInsensitive)) << answer.body;
+        const auto after = snapshot();
+        EXPECT_EQ(changedTables(before, after), "") << "a refused write wrote to the year";
+        before = after;
+    }
 }
 
 } // namespace

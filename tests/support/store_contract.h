@@ -25,8 +25,11 @@
 // table, and the case checks the refusal or ends with
 // SKIP_UNLESS_BEHAVIOUR(behaviour().x, "why").
 
+#include "core/utils/app_error.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -98,3 +101,20 @@ protected:
         if (!(has))                                                                                                   \
             GTEST_SKIP() << "a deliberate difference: " << (why);                                                     \
     } while (0)
+
+// Whether a call was refused with the not-found error: the local store
+// throws it for an id the year does not hold, the remote store when the
+// server answered 404. Any other outcome is named in the failure.
+inline ::testing::AssertionResult refusedAsNotFound(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const AppError &e) {
+        if (e.kind() == AppError::Kind::NotFound)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "refused, but not as not found: " << e.message().toStdString();
+    } catch (const std::exception &e) {
+        return ::testing::AssertionFailure() << "failed with " << e.what();
+    }
+    return ::testing::AssertionFailure() << "not refused";
+}

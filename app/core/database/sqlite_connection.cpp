@@ -107,6 +107,24 @@ AppError::Kind kindOf(int rc)
     }
 }
 
+// What a refused write means for the user, by the constraint that refused it.
+QString constraintText(int extendedCode)
+{
+    switch (extendedCode) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return QStringLiteral("Запись с таким значением уже есть");
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return QStringLiteral("Связанная запись не найдена или ещё используется");
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return QStringLiteral("Не заполнено обязательное значение");
+    case SQLITE_CONSTRAINT_CHECK:
+        return QStringLiteral("Значение не допускается правилами данных");
+    default:
+        return QStringLiteral("Запись нарушает ограничение данных");
+    }
+}
+
 bool isBlank(const char16_t *text)
 {
     for (; text && *text; ++text) {
@@ -300,7 +318,15 @@ void SqliteConnection::fail(int rc, const QString &sql) const
     // The statement goes to the detail, for the log only: an answer of the
     // server never shows it. Its arguments are not named: they may carry
     // secrets.
-    AppError error(QStringLiteral("Ошибка SQLite (код %1): %2").arg(rc).arg(reason), kindOf(rc));
+    const QString engineText = QStringLiteral("Ошибка SQLite (код %1): %2").arg(rc).arg(reason);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+        // The engine's text names tables and columns in English: the user
+        // reads what went wrong in our words, the log keeps the engine's.
+        AppError error(constraintText(_db ? sqlite3_extended_errcode(_db) : rc), AppError::Kind::Conflict);
+        error.setDetail(engineText + QStringLiteral("; SQL: ") + sql.simplified());
+        throw error;
+    }
+    AppError error(engineText, kindOf(rc));
     error.setDetail(QStringLiteral("SQL: ") + sql.simplified());
     throw error;
 }

@@ -15,9 +15,6 @@ namespace {
 
 // Where the two stores differ on purpose, and nowhere else.
 struct Differences {
-    // The server refuses an update of a node it does not know (404); the
-    // local store changes nothing and reports nothing.
-    bool updateOfUnknownIdFails = false;
     // The server stores the trimmed title of a new node; the local store
     // stores it as given (the screen trims before it calls).
     bool insertTrimsTitle = false;
@@ -63,8 +60,8 @@ struct AdministrationRepositoryContractDefinition {
     using Stores = StoresByKind<AdministrationStore, LocalStore, RemoteStore>;
     using Behaviour = Differences;
     static inline const DeliberateDifferences<Differences> differences{
-        .local = {.updateOfUnknownIdFails = false, .insertTrimsTitle = false},
-        .remote = {.updateOfUnknownIdFails = true, .insertTrimsTitle = true},
+        .local = {.insertTrimsTitle = false},
+        .remote = {.insertTrimsTitle = true},
     };
 };
 
@@ -192,10 +189,7 @@ TEST_P(AdministrationRepositoryContract, UpdateWritesEverythingButTheParent)
 
     AdministrationRecord unknown = r;
     unknown.id = 999999;
-    if (behaviour().updateOfUnknownIdFails)
-        EXPECT_ANY_THROW(repo().update(unknown));
-    else
-        EXPECT_NO_THROW(repo().update(unknown));
+    EXPECT_TRUE(refusedAsNotFound([&] { repo().update(unknown); }));
     EXPECT_FALSE(repo().getById(999999));
 }
 
@@ -220,8 +214,9 @@ TEST_P(AdministrationRepositoryContract, DeleteRemovesTheSubtreeAndItsAssignment
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().toInt("administration_id"), other);
 
-    // An unknown id deletes nothing and is no failure.
-    EXPECT_NO_THROW(repo().deleteById(999999));
+    // A node that is gone already is not found, and nothing else goes.
+    EXPECT_TRUE(refusedAsNotFound([&] { repo().deleteById(district); }));
+    EXPECT_EQ(titles(repo().loadTree()), QStringList{QStringLiteral("Другая")});
 
     // With its last children gone, a parent's next child starts at 0 again.
     const qint64 a = repo().insert(other, QStringLiteral("a"));

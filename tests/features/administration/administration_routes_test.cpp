@@ -122,7 +122,8 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
             {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
              R"({"error":"Запись не найдена"})"},
-            {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 204, ""},
+            {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 404,
+             R"({"error":"Учреждение не найдено"})"},
             {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
              R"({"error":"nodes: ожидается список"})"},
         });

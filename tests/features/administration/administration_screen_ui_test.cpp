@@ -246,7 +246,7 @@ TEST_F(AdministrationScreenTest, AFailedAddShowsItsErrorForFourSeconds)
     addEntry(QStringLiteral("administration_add_into"))->trigger();
     answerPrompt(QStringLiteral("Новая подчиненная запись"), QStringLiteral("Сирота"));
     ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty(); }));
-    EXPECT_TRUE(notice().contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) << notice().toStdString();
+    EXPECT_TRUE(notice().contains(QStringLiteral("Связанная запись не найдена"))) << notice().toStdString();
     EXPECT_EQ(count(QStringLiteral("title = 'Сирота'")), 0);
     EXPECT_EQ(viewModel->ready()->selectedId, ids.orgNorthClinic);
 }

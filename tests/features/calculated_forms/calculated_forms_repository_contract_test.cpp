@@ -115,7 +115,7 @@ TEST_P(CalculatedFormsRepositoryContract, ListsTheCalculatedFormsTheirReportsAnd
               (QList<CalculatedFormsTableRow>{{1, QStringLiteral("a"), QStringLiteral("т")},
                                               {2, QStringLiteral("A"), QStringLiteral("т")},
                                               {3, QStringLiteral("b"), QStringLiteral("т")}}));
-    EXPECT_TRUE(store->repository().loadTablesForForm(999).isEmpty());
+    EXPECT_TRUE(refusedAsNotFound([&] { store->repository().loadTablesForForm(999); }));
 }
 
 INSTANTIATE_STORE_CONTRACT(CalculatedFormsRepositoryContract);

@@ -148,7 +148,7 @@ TEST_P(FormControlsRepositoryContract, CatalogueReads)
     EXPECT_EQ(tables[0].tableName, q("(1000)"));
     EXPECT_EQ(tables[1].tableName, q("(2000)"));
     EXPECT_EQ(tables[0].formId, ids().formF11);
-    EXPECT_TRUE(store().loadTablesForForm(999999).isEmpty());
+    EXPECT_TRUE(refusedAsNotFound([&] { store().loadTablesForForm(999999); }));
 
     const ControlValidationContext ctx = store().loadControlValidationContext();
     EXPECT_EQ(ctx, LocalFormControlsRepository(backend->database()).loadControlValidationContext());

@@ -43,6 +43,20 @@ TEST_P(CalculationConditionContractTest, ReadsTheStoredConditionsOfATable)
     EXPECT_TRUE(store().loadCalculatedConditions(ids().tableF11_1000).isEmpty());
 }
 
+// A table the year does not hold is not found by any call on its
+// conditions; the stored ones stay.
+TEST_P(CalculationConditionContractTest, AnUnknownTableIsNotFound)
+{
+    const qint64 unknown = 987654;
+    CalculatedConditionRecord written = record(1, 1);
+    written.tableId = unknown;
+    EXPECT_TRUE(refusedAsNotFound([&] { store().loadCalculatedConditions(unknown); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { store().loadCalculatedCondition(1, 0, unknown); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { store().upsertCalculatedCondition(written); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { store().deleteCalculatedCondition(1, 0, unknown); }));
+    EXPECT_EQ(store().loadCalculatedConditions(table()).size(), 2);
+}
+
 // Row, column and cell targets are three different rows of the table, and
 // an upsert replaces every column of the one at its address.
 TEST_P(CalculationConditionContractTest, UpsertAndDeleteByAddress)

@@ -88,6 +88,43 @@ TEST_P(FormCellValuesContractTest, SummaryCellsAreTheReportsOwnValues)
     EXPECT_EQ(year().userData().rawQuery("SELECT COUNT(*) AS n FROM summary_data WHERE report_id = 1")[0].toInt("n"), 1);
 }
 
+// A table or summary report the year does not hold is refused as not found
+// by every read and write of its cells, and nothing is written.
+TEST_P(FormCellValuesContractTest, AnUnknownTableOrReportIsNotFoundAndNothingIsWritten)
+{
+    const qint64 h = ids().orgNorthHospital;
+    const qint64 s = ids().summaryReport;
+    const qint64 t = ids().tableF11_1000;
+    const qint64 noTable = 987654;
+    const qint64 noReport = 987655;
+    const auto count = [&](const char *table) {
+        return year().userData().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QLatin1String(table))[0].toInt(
+            "n");
+    };
+    const int data = count("data");
+    const int summary = count("summary_data");
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } calls[] = {
+        {"read", [&] { section().loadCellValues(h, noTable, kYear); }},
+        {"write", [&] { section().putCellValuesBatch({{4, 4, 1}}, h, noTable, kYear); }},
+        {"replace", [&] { section().replaceCellValuesForTable({{QStringLiteral("4_4"), 1}}, h, noTable, kYear); }},
+        {"clear", [&] { section().clearCellValuesForTable(h, noTable, kYear); }},
+        {"summary: write to an unknown table", [&] { section().putSummaryCellValuesBatch({{4, 4, 1}}, 0, s, noTable, kYear); }},
+        {"summary: write to an unknown report", [&] { section().putSummaryCellValuesBatch({{4, 4, 1}}, 0, noReport, t, kYear); }},
+        {"summary: replace", [&] { section().replaceSummaryCellValuesForTable({{QStringLiteral("4_4"), 1}}, noReport, t, kYear); }},
+        {"summary: clear an unknown table", [&] { section().clearSummaryCellValuesForTable(0, s, noTable, kYear); }},
+        {"summary: clear an unknown report", [&] { section().clearSummaryCellValuesForTable(0, noReport, t, kYear); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(refusedAsNotFound(c.call));
+    }
+    EXPECT_EQ(count("data"), data);
+    EXPECT_EQ(count("summary_data"), summary);
+}
+
 TEST_P(FormCellValuesContractTest, ClearsAnOrganisationsTable)
 {
     section().clearCellValuesForTable(ids().orgNorthHospital, ids().tableF11_1000, kYear);

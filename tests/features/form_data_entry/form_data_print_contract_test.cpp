@@ -98,4 +98,5 @@ TEST_P(FormDataPrintContractTest, ManyTablesReadAtOnceAsTheSingleReadsGiveThem)
 
     EXPECT_TRUE(section().loadTableFormulaBundleEntries(north, {}, kYear).isEmpty());
     EXPECT_TRUE(section().loadTableFormulaBundleEntries(north, {999999}, kYear).isEmpty());
+    EXPECT_TRUE(refusedAsNotFound([&] { section().loadSummaryTableFormulaBundleEntries(987654, asked, kYear); }));
 }

@@ -63,4 +63,5 @@ TEST_P(FormTableFillContractTest, NavigationFollowsTheEffectiveFormsOfTheType)
     EXPECT_EQ(items[0].formName, QStringLiteral("Ф11"));
     EXPECT_EQ(items[0].tableTitle, QStringLiteral("Коечный фонд"));
     EXPECT_TRUE(section().loadDataEntryTableNavigationOrder(ids().territoryNorth).isEmpty());
+    EXPECT_TRUE(refusedAsNotFound([&] { section().loadDataEntryTableNavigationOrder(987654); }));
 }

@@ -24,8 +24,35 @@ TEST_P(SummaryRecalculationContractTest, SummaryRecalculationOfATableAndAForm)
     EXPECT_EQ(store().loadSummaryCellValues(s, ids().tableF11_2000, kYear),
               (CellValueMap{{QStringLiteral("4_3"), 11.25}}));
     EXPECT_EQ(store().loadSummaryCellValues(s, t, kYear), expected);
-    // A report id that names no report empties its tables without an error.
-    EXPECT_TRUE(section().recalculateSummaryTable(999, t, kYear).isEmpty());
+}
+
+// A summary report, table or form the year does not hold is refused as not
+// found by every recalculation, and the report's figures stay as they were.
+TEST_P(SummaryRecalculationContractTest, RecalculationsOfUnknownIdsAreNotFound)
+{
+    const qint64 s = ids().summaryReport;
+    const qint64 t = ids().tableF11_1000;
+    const qint64 f = ids().formF11;
+    const qint64 unknown = 987654;
+    section().recalculateSummaryTable(s, t, kYear);
+    const CellValueMap before = store().loadSummaryCellValues(s, t, kYear);
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } calls[] = {
+        {"table of an unknown report", [&] { section().recalculateSummaryTable(unknown, t, kYear); }},
+        {"unknown table", [&] { section().recalculateSummaryTable(s, unknown, kYear); }},
+        {"form of an unknown report", [&] { section().recalculateSummaryForm(f, unknown, kYear); }},
+        {"unknown form", [&] { section().recalculateSummaryForm(unknown, s, kYear); }},
+        {"calculated: unknown table", [&] { section().recalculateCalculatedTable(false, s, unknown, kYear); }},
+        {"calculated: unknown report", [&] { section().recalculateCalculatedTable(false, unknown, t, kYear); }},
+        {"calculated: unknown form", [&] { section().recalculateCalculatedForm(unknown, false, s, kYear, {}); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(refusedAsNotFound(c.call));
+    }
+    EXPECT_EQ(store().loadSummaryCellValues(s, t, kYear), before);
 }
 
 TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)

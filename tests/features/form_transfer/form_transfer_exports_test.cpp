@@ -67,6 +67,7 @@ TEST_P(FormTransferStoresTest, CurrentUnitWorkbookHoldsASheetPerTableWithTheStor
                                                                    std::nullopt, ids().summaryReport);
     EXPECT_EQ(XlsxWorkbookReader(summary).sheets()[0].text(2, 2), QStringLiteral("18"));
 
+    const qint64 formWithoutTables = _stores->year().addForm(QStringLiteral("Ф77"), QStringLiteral("Пустая"), 5);
     const struct {
         FormExcelDataSource source;
         std::optional<qint64> hospital;
@@ -76,7 +77,7 @@ TEST_P(FormTransferStoresTest, CurrentUnitWorkbookHoldsASheetPerTableWithTheStor
     } failures[] = {
         {FormExcelDataSource::hospital, std::nullopt, std::nullopt, ids().formF11, "Не указано учреждение для выгрузки"},
         {FormExcelDataSource::summary, 1, std::nullopt, ids().formF11, "Не указан свод для выгрузки"},
-        {FormExcelDataSource::hospital, 1, std::nullopt, 99999, "У формы Ф11 нет таблиц"},
+        {FormExcelDataSource::hospital, 1, std::nullopt, formWithoutTables, "У формы Ф11 нет таблиц"},
     };
     for (const auto &f : failures) {
         try {

@@ -170,11 +170,48 @@ TEST_P(IndicatorsRepositoryContract, TreeOrderTrimmingAndCascade)
     EXPECT_EQ(repo().loadMethodologyTree()[0].children[0].record.title, QStringLiteral("Новое имя"));
 
     repo().deleteById(a);
-    repo().deleteById(9999); // missing: nothing happens
-    repo().updateTitle(9999, QStringLiteral("x"));
     EXPECT_EQ(repo().loadMethodologyTree().size(), 1);
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM indicators_titles")).first().toInt("n"), 0);
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM indicators_formulas")).first().toInt("n"), 0);
+}
+
+// A methodology that is gone (here: deleted a moment ago) is refused as not
+// found by every call that names it, and none of them writes anything.
+TEST_P(IndicatorsRepositoryContract, AGoneMethodologyIsNotFoundAndNothingIsWritten)
+{
+    const qint64 kept = repo().insert(std::nullopt, QStringLiteral("Оставшаяся"));
+    repo().upsertAxisTitle(kept, IndicatorTitleAxisType::row, 1, QStringLiteral("Стр"), 72);
+    repo().upsertFormulaCell(kept, 1, 1, QStringLiteral("Ф1"));
+    const qint64 gone = repo().insert(std::nullopt, QStringLiteral("Удалённая"));
+    repo().deleteById(gone);
+    const auto row = IndicatorTitleAxisType::row;
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } calls[] = {
+        {"delete again", [&] { repo().deleteById(gone); }},
+        {"rename", [&] { repo().updateTitle(gone, QStringLiteral("x")); }},
+        {"titles", [&] { repo().loadTitles(gone); }},
+        {"formulas", [&] { repo().loadFormulas(gone); }},
+        {"write a title", [&] { repo().upsertAxisTitle(gone, row, 1, QStringLiteral("x"), 80); }},
+        {"insert an axis", [&] { repo().insertAxis(gone, row, 1, QStringLiteral("x"), 80); }},
+        {"delete an axis", [&] { repo().deleteAxis(gone, row, 1); }},
+        {"write a formula", [&] { repo().upsertFormulaCell(gone, 1, 1, QStringLiteral("1")); }},
+        {"delete a formula", [&] { repo().deleteFormulaCell(gone, 1, 1); }},
+        {"replace in formulas",
+         [&] {
+             repo().bulkReplaceFormulaSubstrings(gone, QStringLiteral("Ф"), QStringLiteral("Г"),
+                                                 IndicatorFormulaReplaceScope::allFormulasInTable, std::nullopt,
+                                                 std::nullopt, {}, {});
+         }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(refusedAsNotFound(c.call));
+    }
+    ASSERT_EQ(repo().loadMethodologyTree().size(), 1);
+    EXPECT_EQ(titleRows(kept, row), (QList<std::pair<qint64, QString>>{{1, QStringLiteral("Стр")}}));
+    EXPECT_EQ(formulaRows(kept), (QList<std::tuple<qint64, qint64, QString>>{{1, 1, QStringLiteral("Ф1")}}));
 }
 
 TEST_P(IndicatorsRepositoryContract, TitlesAndFormulasUpsert)
@@ -440,6 +477,7 @@ TEST_P(IndicatorsRepositoryContract, ReportCellReads)
               (FormulaCellValues{{QStringLiteral("2_3"), 10.0}, {QStringLiteral("3_3"), 1.5}}));
     EXPECT_EQ(cells.loadCellValuesSummedForHospitals({1}, table, year), (FormulaCellValues{{QStringLiteral("2_3"), 6.0}}));
     EXPECT_TRUE(cells.loadCellValuesSummedForHospitals({}, table, year).isEmpty());
+    EXPECT_TRUE(refusedAsNotFound([&] { cells.loadCellValuesByHospital({1}, table + 100, year); }));
     EXPECT_EQ(cells.loadSummaryCellValuesSummed({10, 11}, table, year),
               (FormulaCellValues{{QStringLiteral("2_3"), 12.0}}));
     const auto byHospital = cells.loadCellValuesByHospital({1, 2, 4}, table, year);

@@ -122,8 +122,8 @@ TEST(IndicatorsRoutesTest, InputChecksAndTheirAnswers)
              400, R"({"error":"В файле нет секций [Tree]/[Columns]/[Rows]/[Formulas]"})"},
             {"export of a missing node", "GET", "/api/v1/indicators/777777/export-text", m, "", 404,
              R"({"error":"Методика id=777777 не найдена"})"},
-            {"rename a missing node", "PATCH", "/api/v1/indicators/777777", m, R"({"title":"x"})", 200,
-             R"({"ok":true})"},
+            {"rename a missing node", "PATCH", "/api/v1/indicators/777777", m, R"({"title":"x"})", 404,
+             R"({"error":"Методика id=777777 не найдена"})"},
             {"empty header title", "PUT", base + "/titles", m, "", 200, R"({"ok":true})"},
         });
     const auto titles = s.server.request("GET", base + "/titles", m).json();
@@ -152,26 +152,34 @@ TEST(IndicatorsRoutesTest, OrganisationValuesOnlyOfTheCallersOrganisations)
 {
     IndicatorsServer s;
     const std::string own = str(s.ownOrganisation), other = str(s.otherOrganisation);
+    const qint64 form = s.main().rawInsert(
+        QStringLiteral("INSERT INTO forms (form_name, title, sort) VALUES ('Ф11', 'Форма', 0)"));
+    const std::string table = str(s.main().rawInsert(
+        QStringLiteral("INSERT INTO form_tables (form_id, table_name, title) VALUES (?, '(1000)', 'Т')"), {form}));
     runHttpCases(
         s.server,
         {
-            {"no token", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", {}, "{}", 401, ""},
-            {"own", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", s.plain, R"({"hospitalIds":[)" + own + "]}",
+            {"no token", "POST", "/api/v1/indicators/tables/" + table + "/cells-by-hospital", {}, "{}", 401, ""},
+            {"own", "POST", "/api/v1/indicators/tables/" + table + "/cells-by-hospital", s.plain, R"({"hospitalIds":[)" + own + "]}",
              200, R"({"cellValuesByHospital":[]})"},
-            {"another's", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", s.plain,
+            {"another's", "POST", "/api/v1/indicators/tables/" + table + "/cells-by-hospital", s.plain,
              R"({"hospitalIds":[)" + own + "," + other + "]}", 403, R"({"error":"Нет доступа к учреждению"})"},
-            {"manager", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", s.manager,
+            {"manager", "POST", "/api/v1/indicators/tables/" + table + "/cells-by-hospital", s.manager,
              R"({"hospitalIds":[)" + own + "," + other + "]}", 200, ""},
-            {"cells of another kind", "POST", "/api/v1/indicators/tables/1/cells-by-hospital", s.manager,
+            {"cells of another kind", "POST", "/api/v1/indicators/tables/" + table + "/cells-by-hospital", s.manager,
              R"({"hospitalIds":[1],"cells":[5]})", 400, ""},
+            {"unknown table", "POST", "/api/v1/indicators/tables/987654/cells-by-hospital", s.plain,
+             R"({"hospitalIds":[)" + own + "]}", 404, R"({"error":"Таблица с id=987654 не найдена"})"},
+            {"summed, unknown table", "POST", "/api/v1/form-data-entry/tables/987654/cells-summed", s.plain,
+             R"({"hospitalIds":[)" + own + "]}", 404, R"({"error":"Таблица не найдена"})"},
             {"word table", "POST", "/api/v1/indicators/tables/x/cells-by-hospital", s.manager, "{}", 400,
              R"({"error":"Некорректный идентификатор таблицы"})"},
-            {"summed in the body, own", "POST", "/api/v1/form-data-entry/tables/1/cells-summed", s.plain,
+            {"summed in the body, own", "POST", "/api/v1/form-data-entry/tables/" + table + "/cells-summed", s.plain,
              R"({"hospitalIds":[)" + own + "]}", 200, R"({"cellValues":[]})"},
-            {"summed in the body, another's", "POST", "/api/v1/form-data-entry/tables/1/cells-summed", s.plain,
+            {"summed in the body, another's", "POST", "/api/v1/form-data-entry/tables/" + table + "/cells-summed", s.plain,
              R"({"hospitalIds":[)" + other + "]}", 403, R"({"error":"Нет доступа к учреждению"})"},
             {"summed in the query stays for supervisors", "GET",
-             "/api/v1/form-data-entry/tables/1/cells-summed?hospitalIds=" + own + "," + other, s.manager, "", 200,
+             "/api/v1/form-data-entry/tables/" + table + "/cells-summed?hospitalIds=" + own + "," + other, s.manager, "", 200,
              R"({"cellValues":[]})"},
         });
 }

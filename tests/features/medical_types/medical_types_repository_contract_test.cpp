@@ -17,10 +17,6 @@ struct Differences {
     // The server stores a new or renamed type's name trimmed; the local store
     // stores it as given (the screen trims before it calls).
     bool namesAreTrimmed = false;
-    // The server answers a change of a type it cannot find in the tree
-    // (unknown, or cut off from the roots) with 404; locally such a change
-    // does nothing and reports nothing.
-    bool changeOfUnreachableTypeFails = false;
 };
 
 class MedicalTypesStore {
@@ -61,8 +57,8 @@ struct MedicalTypesRepositoryContractDefinition {
     using Stores = StoresByKind<MedicalTypesStore, LocalStore, RemoteStore>;
     using Behaviour = Differences;
     static inline const DeliberateDifferences<Differences> differences{
-        .local = {.namesAreTrimmed = false, .changeOfUnreachableTypeFails = false},
-        .remote = {.namesAreTrimmed = true, .changeOfUnreachableTypeFails = true},
+        .local = {.namesAreTrimmed = false},
+        .remote = {.namesAreTrimmed = true},
     };
 };
 
@@ -172,8 +168,8 @@ TEST_P(MedicalTypesRepositoryContract, FormsAndTheirLinks)
               2);
     repo().setTypeFormLink(t, f2, false);
     EXPECT_EQ(repo().getFormIdsLinkedToType(t), QSet<qint64>{f1});
-    EXPECT_TRUE(repo().getFormIdsLinkedToType(999999).isEmpty());
-    EXPECT_ANY_THROW(repo().setTypeFormLink(t, 999999, true));
+    EXPECT_TRUE(refusedAsNotFound([&] { repo().getFormIdsLinkedToType(999999); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { repo().setTypeFormLink(t, 999999, true); }));
 }
 
 TEST_P(MedicalTypesRepositoryContract, EffectiveFormsFollowTheInheritanceChain)
@@ -199,7 +195,7 @@ TEST_P(MedicalTypesRepositoryContract, EffectiveFormsFollowTheInheritanceChain)
     // A root with the flag set uses its own links.
     repo().updateInheritFormsFromParent(a, true);
     EXPECT_EQ(repo().getEffectiveFormIdsForType(a), (QSet<qint64>{f1, f2}));
-    EXPECT_TRUE(repo().getEffectiveFormIdsForType(999999).isEmpty());
+    EXPECT_TRUE(refusedAsNotFound([&] { repo().getEffectiveFormIdsForType(999999); }));
 
     // Two types that are each other's parent and both inherit: the loop ends
     // on the first type's own links.
@@ -224,14 +220,37 @@ TEST_P(MedicalTypesRepositoryContract, DeleteTakesSubtypesAndLinksButNotForms)
     EXPECT_TRUE(repo().loadTree().isEmpty());
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms")).first().toInt("n"), 0);
     EXPECT_EQ(repo().loadAllFormsForPicker().size(), 1);
-    EXPECT_NO_THROW(repo().deleteById(a));
-    if (behaviour().changeOfUnreachableTypeFails) {
-        EXPECT_ANY_THROW(repo().updateType(a, QStringLiteral("нет")));
-        EXPECT_ANY_THROW(repo().updateInheritFormsFromParent(a, true));
-    } else {
-        EXPECT_NO_THROW(repo().updateType(a, QStringLiteral("нет")));
-        EXPECT_NO_THROW(repo().updateInheritFormsFromParent(a, true));
+}
+
+// A type that is gone (here: deleted a moment ago) is refused as not found by
+// every call that names it, and none of them writes anything.
+TEST_P(MedicalTypesRepositoryContract, AGoneTypeIsNotFoundAndNothingIsWritten)
+{
+    const qint64 form = addForm(QStringLiteral("Ф1"), 1);
+    const qint64 kept = repo().insert(std::nullopt, QStringLiteral("Оставшийся"));
+    repo().setTypeFormLink(kept, form, true);
+    const qint64 gone = repo().insert(std::nullopt, QStringLiteral("Удалённый"));
+    repo().deleteById(gone);
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } calls[] = {
+        {"delete again", [&] { repo().deleteById(gone); }},
+        {"rename", [&] { repo().updateType(gone, QStringLiteral("нет")); }},
+        {"inherit switch", [&] { repo().updateInheritFormsFromParent(gone, true); }},
+        {"own forms", [&] { repo().getFormIdsLinkedToType(gone); }},
+        {"effective forms", [&] { repo().getEffectiveFormIdsForType(gone); }},
+        {"link", [&] { repo().setTypeFormLink(gone, form, true); }},
+        {"unlink", [&] { repo().setTypeFormLink(gone, form, false); }},
+        {"link of a gone form", [&] { repo().setTypeFormLink(kept, 999999, true); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(refusedAsNotFound(c.call));
     }
+    EXPECT_EQ(names(repo().loadTree()), QStringList{QStringLiteral("Оставшийся")});
+    EXPECT_EQ(repo().getFormIdsLinkedToType(kept), QSet<qint64>{form});
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM medical_type_forms")).first().toInt("n"), 1);
 }
 
 INSTANTIATE_STORE_CONTRACT(MedicalTypesRepositoryContract);

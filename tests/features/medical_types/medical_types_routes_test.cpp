@@ -125,9 +125,10 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
              200, R"({"linked":false})"},
             {"unlink again", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/" + str(form), m,
              R"({"linked":false})", 200, R"({"linked":false})"},
-            {"link to no form", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/987654", m, "", 409, ""},
-            {"forms of an unknown type", "GET", "/api/v1/medical-types/424242/forms", m, "", 200,
-             R"({"linkedFormIds":[],"effectiveFormIds":[]})"},
+            {"link to no form", "PUT", "/api/v1/medical-types/" + str(three) + "/forms/987654", m, "", 404,
+             R"({"error":"Форма не найдена"})"},
+            {"forms of an unknown type", "GET", "/api/v1/medical-types/424242/forms", m, "", 404,
+             R"({"error":"Тип учреждения не найден"})"},
         });
     EXPECT_EQ(s.main()
                   .rawQuery(QStringLiteral("SELECT type FROM medical_types WHERE id = ?"), {deep})

@@ -213,5 +213,5 @@ TEST_F(MedicalTypesScreenTest, AFailedAddShowsItsErrorForFourSeconds)
         return n && n->isShowing();
     }));
     EXPECT_TRUE(
-        OrvantaNotice::of(screen->window())->text().contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive));
+        OrvantaNotice::of(screen->window())->text().contains(QStringLiteral("Связанная запись не найдена")));
 }

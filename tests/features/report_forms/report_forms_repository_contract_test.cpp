@@ -134,7 +134,7 @@ TEST_P(ReportFormsRepositoryContractTest, FormsAreStoredUpperCasedAndOrdered)
     for (const Case &k : QList<Case>{
              {"repeated id", {a, a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
              {"missing id", {a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
-             {"foreign id", {a, b, 9999}, QStringLiteral("orderedIds must match existing forms")},
+             {"foreign id", {a, b, 9999}, QStringLiteral("orderedIds: форма с id=9999 не найдена")},
          }) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(messageOf([&] { repo().reorderForms(k.ids); }), k.message);
@@ -188,8 +188,6 @@ TEST_P(ReportFormsRepositoryContractTest, TablesAndTheirStructure)
     EXPECT_EQ(repo().loadTitles(t1), QList<TableTitleCell>{title});
 
     repo().deleteTable(t1);
-    EXPECT_TRUE(repo().loadRows(t1).isEmpty());
-    EXPECT_TRUE(repo().loadTitles(t1).isEmpty());
     EXPECT_EQ(repo().loadTables(form).size(), 1);
 
     repo().insertTable(false, form, 0, QStringLiteral("(1000)"), QStringLiteral("Т"));
@@ -200,7 +198,48 @@ TEST_P(ReportFormsRepositoryContractTest, TablesAndTheirStructure)
 
     repo().deleteForm(form);
     EXPECT_TRUE(repo().loadForms().isEmpty());
-    EXPECT_TRUE(repo().loadTables(form).isEmpty());
+}
+
+// A form or table that is gone (here: deleted a moment ago) is refused as not
+// found by every call that names it, and none of them writes anything.
+TEST_P(ReportFormsRepositoryContractTest, GoneFormsAndTablesAreNotFoundAndNothingIsWritten)
+{
+    const qint64 kept = repo().insertForm(false, QStringLiteral("Ф1"), QStringLiteral("Оставшаяся"));
+    const qint64 keptTable = repo().insertTable(false, kept, 0, QStringLiteral("(1000)"), QStringLiteral("Т"));
+    const qint64 goneForm = repo().insertForm(false, QStringLiteral("Ф2"), QStringLiteral("Удалённая"));
+    const qint64 goneTable = repo().insertTable(false, kept, 0, QStringLiteral("(2000)"), QStringLiteral("Т2"));
+    repo().deleteForm(goneForm);
+    repo().deleteTable(goneTable);
+    TableTitleCell title;
+    title.tableId = goneTable;
+    title.rowIndex = title.colIndex = title.mergeToRow = title.mergeToCol = 1;
+    FormRecord form{goneForm, QStringLiteral("Ф2"), QStringLiteral("Т"), 0, false, {}};
+    FormTableRecord table{goneTable, kept, QStringLiteral("(2000)"), QStringLiteral("Т"), 0, 0, false, 0};
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } calls[] = {
+        {"form: delete again", [&] { repo().deleteForm(goneForm); }},
+        {"form: update", [&] { repo().updateForm(form); }},
+        {"form: tables", [&] { repo().loadTables(goneForm); }},
+        {"form: structure hash", [&] { repo().computeFormStructureHash(goneForm); }},
+        {"table: delete again", [&] { repo().deleteTable(goneTable); }},
+        {"table: update", [&] { repo().updateTable(table); }},
+        {"table: rows", [&] { repo().loadRows(goneTable); }},
+        {"table: columns", [&] { repo().loadColumns(goneTable); }},
+        {"table: titles", [&] { repo().loadTitles(goneTable); }},
+        {"table: write a row", [&] { repo().upsertRow({goneTable, 1, 10.0, false, std::nullopt, QString()}); }},
+        {"table: write a title", [&] { repo().upsertTitle(title); }},
+        {"table: delete a title", [&] { repo().deleteTitle(goneTable, 1, 1); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(refusedAsNotFound(c.call));
+    }
+    ASSERT_EQ(repo().loadForms().size(), 1);
+    EXPECT_EQ(repo().loadForms()[0].title, QStringLiteral("Оставшаяся"));
+    ASSERT_EQ(repo().loadTables(kept).size(), 1);
+    EXPECT_EQ(repo().loadTables(kept)[0].id, keptTable);
 }
 
 TEST_P(ReportFormsRepositoryContractTest, StructureFileImportExportAndHash)

@@ -111,9 +111,10 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
         {"order repeated", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,1]})x", 400,
          R"x({"error":"orderedIds: каждая форма должна встречаться ровно один раз"})x"},
         {"order foreign", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[1,7]})x", 400,
-         R"x({"error":"orderedIds must match existing forms"})x"},
+         R"x({"error":"orderedIds: форма с id=7 не найдена"})x"},
         {"order with reals", "PUT", "/api/v1/report-forms/order", mgr, R"x({"orderedIds":[2.0,1.7]})x", 200, R"x({"ok":true})x"},
-        {"patch unknown", "PATCH", "/api/v1/report-forms/99", mgr, "{}", 404, R"x({"error":"Запись не найдена"})x"},
+        {"patch unknown", "PATCH", "/api/v1/report-forms/99", mgr, "{}", 404,
+         R"x({"error":"Форма с id=99 не найдена"})x"},
         {"patch empty", "PATCH", "/api/v1/report-forms/1", mgr, "{}", 200,
          R"x({"id":1,"formName":"Ф1","title":"Т","sort":1,"calculated":true})x"},
         {"invalid id", "GET", "/api/v1/report-forms/x/content-hash", mgr, "", 400, R"x({"error":"Некорректный идентификатор"})x"},
@@ -126,7 +127,8 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
          R"x({"error":"Форма с id=99 не найдена"})x"},
         {"import formulas bad line", "POST", "/api/v1/report-forms/1/import-calculated-formulas", mgr,
          R"x({"content":"x"})x", 400, R"x({"error":"Строка 1: неверный формат условия расчёта"})x"},
-        {"delete unknown", "DELETE", "/api/v1/report-forms/99", mgr, "", 204, ""},
+        {"delete unknown", "DELETE", "/api/v1/report-forms/99", mgr, "", 404,
+         R"x({"error":"Форма с id=99 не найдена"})x"},
         {"table blank", "POST", "/api/v1/report-forms/1/tables", mgr, R"x({"tableName":" ","title":"Т"})x", 400,
          R"x({"error":"tableName и title: обязательные поля"})x"},
         {"table", "POST", "/api/v1/report-forms/1/tables", mgr, R"x({"tableName":" (1000) ","title":"Т","scan":2})x", 201,
@@ -134,10 +136,11 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
         {"patch table without form", "PATCH", "/api/v1/report-forms/tables/1", mgr, "{}", 400,
          R"x({"error":"formId: обязательное поле"})x"},
         {"patch table of another form", "PATCH", "/api/v1/report-forms/tables/1", mgr, R"x({"formId":2})x", 404,
-         R"x({"error":"Запись не найдена"})x"},
+         R"x({"error":"Таблица с id=1 не найдена"})x"},
         {"patch table", "PATCH", "/api/v1/report-forms/tables/1", mgr, R"x({"formId":1,"fixedRows":2})x", 200,
          R"x({"id":1,"formId":1,"tableName":"(1000)","title":"Т","fixedColumns":0,"fixedRows":2,"floatType":false,"scan":2})x"},
-        {"hash of unknown form", "GET", "/api/v1/report-forms/99/content-hash", mgr, "", 200, ""},
+        {"hash of unknown form", "GET", "/api/v1/report-forms/99/content-hash", mgr, "", 404,
+         R"x({"error":"Форма с id=99 не найдена"})x"},
     });
     EXPECT_EQ(server.request("GET", "/api/v1/report-forms", mgr).json()["forms"][0]["id"], 2);
 }
@@ -174,8 +177,8 @@ TEST(ReportFormsRoutesTest, TableStructure)
         {"delete absent title", "DELETE", "/api/v1/report-forms/tables/1/titles?rowIndex=9&colIndex=9", mgr, "", 200,
          R"x({"ok":true})x"},
         {"invalid table id", "GET", "/api/v1/report-forms/tables/x/structure", mgr, "", 400, R"x({"error":"Некорректный идентификатор таблицы"})x"},
-        {"unknown table", "GET", "/api/v1/report-forms/tables/77/structure", mgr, "", 200,
-         R"x({"rows":[],"columns":[],"titles":[]})x"},
+        {"unknown table", "GET", "/api/v1/report-forms/tables/77/structure", mgr, "", 404,
+         R"x({"error":"Таблица с id=77 не найдена"})x"},
     });
     const Json structure = server.request("GET", "/api/v1/report-forms/tables/1/structure", mgr).json();
     EXPECT_EQ(structure["rows"].size(), 1u);

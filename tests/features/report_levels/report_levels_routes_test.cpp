@@ -70,7 +70,7 @@ TEST_F(ReportLevelsRoutesTest, RightsTable)
         {"GET", "/sub-reports", "", 200, false},
         {"POST", "/sub-reports", R"({"title":"  "})", 400, true},
         {"PATCH", "/sub-reports/999", "{}", 404, true},
-        {"DELETE", "/sub-reports/999", "", 204, true},
+        {"DELETE", "/sub-reports/999", "", 404, true},
         {"POST", "/sub-reports/999/sum", R"({"sourceIds":[1]})", 404, true},
     };
     for (const auto &r : routes) {

@@ -79,17 +79,13 @@ private:
 struct SubReportsRepositoryContractDefinition {
     using Stores = StoresByKind<Backend, LocalBackend, RemoteBackend>;
     struct Behaviour {
-        // The server answers 404 for a level it does not find among the
-        // active ones (deleted or unknown) when it is renamed or moved;
-        // locally nothing matches and nothing is reported.
-        bool changeOfMissingLevelFails;
         // Deleting a level's row outright is local only: the server offers
         // marking it deleted, and the remote store refuses deleteById.
         bool deletesRows;
     };
     static inline const DeliberateDifferences<Behaviour> differences{
-        .local = {.changeOfMissingLevelFails = false, .deletesRows = true},
-        .remote = {.changeOfMissingLevelFails = true, .deletesRows = false},
+        .local = {.deletesRows = true},
+        .remote = {.deletesRows = false},
     };
 };
 
@@ -185,11 +181,8 @@ TEST_P(SubReportsRepositoryContract, RenameTrimsAndSparesDeletedLevels)
     store().markDeleted(gone);
     store().updateActiveTitle(a, q("  Областной "));
     EXPECT_EQ(store().loadActiveTitleById(a), q("Областной"));
-    // The server answers 404 for a deleted level; locally nothing matches.
-    if (behaviour().changeOfMissingLevelFails)
-        EXPECT_ANY_THROW(store().updateActiveTitle(gone, q("Новый")));
-    else
-        store().updateActiveTitle(gone, q("Новый"));
+    // A deleted level is not found for a rename.
+    EXPECT_TRUE(refusedAsNotFound([&] { store().updateActiveTitle(gone, q("Новый")); }));
     const SqlRows rows = backend->database().rawQuery(QStringLiteral("SELECT title FROM sub_reports WHERE id = ?"),
                                                       {gone});
     EXPECT_EQ(rows.first().toString("title"), q("Старый"));
@@ -217,6 +210,8 @@ TEST_P(SubReportsRepositoryContract, MarkDeletedKeepsTheRow)
         backend->database().rawQuery(QStringLiteral("SELECT deleted FROM sub_reports WHERE id = ?"), {a});
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().toInt("deleted"), 1);
+    // Marked once, the level is not found for a second mark.
+    EXPECT_TRUE(refusedAsNotFound([&] { store().markDeleted(a); }));
 }
 
 TEST_P(SubReportsRepositoryContract, MovesSwapNeighboursInListOrder)
@@ -246,8 +241,8 @@ TEST_P(SubReportsRepositoryContract, MovesSwapNeighboursInListOrder)
             else
                 store().moveDown(ids[c.index]);
         };
-        if (c.index == 3 && behaviour().changeOfMissingLevelFails)
-            EXPECT_ANY_THROW(move());
+        if (c.index == 3)
+            EXPECT_TRUE(refusedAsNotFound(move));
         else
             move();
         EXPECT_EQ(titles(), c.expected);

@@ -304,16 +304,24 @@ TEST_P(SummaryReportsRepositoryContract, RecalculationSumsEachLeafOnce)
     EXPECT_FALSE(find(report)->needRecalc);
 }
 
-TEST_P(SummaryReportsRepositoryContract, RecalculatingAnUnknownReportChangesNothing)
+TEST_P(SummaryReportsRepositoryContract, AnUnknownReportIsNotFoundAndChangesNothing)
 {
     const qint64 report = repo().insertReport(QStringLiteral("Свод"));
     const qint64 form = addForm(QStringLiteral("Ф1"));
     const qint64 table = addTable(form, QStringLiteral("(1000)"));
     setSummaryCell(report + 1, table, 2, 2, 8);
-    try {
-        repo().recalculate(report + 1, kYear);
-    } catch (const AppError &) {
-        // The server answers 404 for it; locally it is a no-op.
+    const QString line = QStringLiteral("\"5\",\"2025\",\"%1\",\"(1000)\",\"2\",\"2\"\r\n").arg(form);
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } calls[] = {
+        {"recalculate", [&] { repo().recalculate(report + 1, kYear); }},
+        {"export", [&] { repo().exportSummaryDataLegacyFile(report + 1, true, kYear); }},
+        {"import", [&] { repo().importSummaryDataLegacyFile(true, report + 1, line, kYear); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(refusedAsNotFound(c.call));
     }
     EXPECT_EQ(figures(report + 1).size(), 1u);
     EXPECT_TRUE(find(report)->needRecalc);

@@ -140,11 +140,11 @@ TEST_P(UsersRepositoryContract, LoginRules)
         {QStringLiteral(" MaNaGeR "), QStringLiteral("Этот логин зарезервирован")},
         {QStringLiteral("IVANOV"), QStringLiteral("Пользователь с таким логином уже есть")},
         // Logins that display as another one.
-        {QStringLiteral("manager\u200B"), QStringLiteral("login contains invisible characters")},
-        {QStringLiteral("iva\u00ADnov"), QStringLiteral("login contains invisible characters")},
-        {QStringLiteral("a\u0007b"), QStringLiteral("login contains invisible characters")},
-        {QStringLiteral("\u202Eroot"), QStringLiteral("login contains invisible characters")},
-        {QStringLiteral("a\u2028b"), QStringLiteral("login contains invisible characters")},
+        {QStringLiteral("manager\u200B"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
+        {QStringLiteral("iva\u00ADnov"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
+        {QStringLiteral("a\u0007b"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
+        {QStringLiteral("\u202Eroot"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
+        {QStringLiteral("a\u2028b"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
         {QString::fromUcs4(U"smile\U0001F600"), QString()},
         // Saving compares under NOCASE on both sides: Cyrillic logins that
         // differ in case are different logins.

@@ -51,9 +51,9 @@ TEST(JsonHttpTest, FailureMapping)
     // One table of kinds and statuses: the message alone, never a kind's
     // English prefix, a named key before it, and nothing of the detail a
     // statement or a library left for the log.
-    AppError sqlConflict(QStringLiteral("Ошибка SQLite (код 2067): UNIQUE constraint failed: forms.form_name"),
-                         AppError::Kind::Conflict);
-    sqlConflict.setDetail(QStringLiteral("SQL: INSERT INTO forms (form_name) VALUES (?)"));
+    AppError sqlConflict(QStringLiteral("Запись с таким значением уже есть"), AppError::Kind::Conflict);
+    sqlConflict.setDetail(QStringLiteral("Ошибка SQLite (код 2067): UNIQUE constraint failed: forms.form_name; "
+                                         "SQL: INSERT INTO forms (form_name) VALUES (?)"));
     AppError sqlFault(QStringLiteral("Ошибка SQLite (код 1): no such table: x"), AppError::Kind::State);
     sqlFault.setDetail(QStringLiteral("SQL: SELECT * FROM x"));
     const struct {
@@ -77,7 +77,7 @@ TEST(JsonHttpTest, FailureMapping)
         {"conflict", [] { throw AppError(QStringLiteral("занято"), AppError::Kind::Conflict); }, 409,
          R"({"error":"занято"})"},
         {"statement conflict", [&] { throw sqlConflict; }, 409,
-         R"({"error":"Ошибка SQLite (код 2067): UNIQUE constraint failed: forms.form_name"})"},
+         R"({"error":"Запись с таким значением уже есть"})"},
         {"statement fault", [&] { throw sqlFault; }, 500, R"({"error":"Ошибка SQLite (код 1): no such table: x"})"},
         {"unauthorized", [] { throw AppError(QStringLiteral("нет входа"), AppError::Kind::Unauthorized); }, 401,
          R"({"error":"нет входа"})"},

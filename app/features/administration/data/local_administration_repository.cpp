@@ -120,15 +120,18 @@ qint64 LocalAdministrationRepository::insert(std::optional<qint64> parentId, con
 
 void LocalAdministrationRepository::update(const AdministrationRecord &record) const
 {
-    _database->rawUpdate(
+    const qint64 changed = _database->rawUpdate(
         QStringLiteral("UPDATE administration SET title = ?, medical_type = ?, country = ?, "
                        "sort = ?, orvanta_1_id = ? WHERE id = ?"),
         {record.title, record.medicalType, record.country ? 1 : 0, record.sort, record.orvanta1Id, record.id});
+    if (changed == 0)
+        throw AppError::notFound(QStringLiteral("Учреждение не найдено"));
 }
 
 void LocalAdministrationRepository::deleteById(qint64 id) const
 {
-    _database->rawDelete(QStringLiteral("DELETE FROM administration WHERE id = ?"), {id});
+    if (_database->rawDelete(QStringLiteral("DELETE FROM administration WHERE id = ?"), {id}) == 0)
+        throw AppError::notFound(QStringLiteral("Учреждение не найдено"));
 }
 
 QList<MedicalTypeDropdownRow> LocalAdministrationRepository::loadMedicalTypeOptions() const

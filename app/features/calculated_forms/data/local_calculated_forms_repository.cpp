@@ -1,5 +1,7 @@
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
 
+#include "core/database/record_lookup.h"
+
 QList<CalculatedFormsFormRow> LocalCalculatedFormsRepository::loadCalculatedForms()
 {
     QList<CalculatedFormsFormRow> out;
@@ -20,6 +22,7 @@ QList<CalculatedFormsSummaryRow> LocalCalculatedFormsRepository::loadSummaryRepo
 
 QList<CalculatedFormsTableRow> LocalCalculatedFormsRepository::loadTablesForForm(qint64 formId)
 {
+    requireRowWithId(*_main, QStringLiteral("forms"), formId, QStringLiteral("Форма с id=%1 не найдена").arg(formId));
     QList<CalculatedFormsTableRow> out;
     for (const SqlRow &row : _main->rawQuery(
              QStringLiteral("SELECT id, table_name, title FROM form_tables WHERE form_id = ? "

@@ -1,6 +1,7 @@
 #include "features/form_controls/data/local_form_controls_repository.h"
 
 #include "core/database/local_database.h"
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "features/form_controls/domain/control_validator.h"
 
@@ -177,6 +178,7 @@ QList<FormControlsFormRow> LocalFormControlsRepository::loadForms()
 
 QList<FormControlsTableRow> LocalFormControlsRepository::loadTablesForForm(qint64 formId)
 {
+    requireRowWithId(_database, QStringLiteral("forms"), formId, QStringLiteral("Форма с id=%1 не найдена").arg(formId));
     QList<FormControlsTableRow> out;
     const SqlRows rows = _database.rawQuery(
         QStringLiteral("SELECT id, table_name, title FROM form_tables WHERE form_id = ? "

@@ -1,6 +1,7 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "shared/data/json.h"
 
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/local_get_net_table_calculator.h"
@@ -219,10 +220,27 @@ LocalFormDataEntryRepository::LocalFormDataEntryRepository(LocalDatabase &main, 
 {
 }
 
+void LocalFormDataEntryRepository::requireTable(qint64 tableId)
+{
+    requireRowWithId(_main, QStringLiteral("form_tables"), tableId, QStringLiteral("Таблица не найдена"));
+}
+
+void LocalFormDataEntryRepository::requireForm(qint64 formId)
+{
+    requireRowWithId(_main, QStringLiteral("forms"), formId, QStringLiteral("Форма не найдена"));
+}
+
+void LocalFormDataEntryRepository::requireSummaryReport(qint64 summaryReportId)
+{
+    requireRowWithId(_main, QStringLiteral("summary_reports"), summaryReportId,
+                     QStringLiteral("Сводный отчёт не найден"));
+}
+
 // --- Cell values ---------------------------------------------------------------
 
 CellValueMap LocalFormDataEntryRepository::loadCellValues(qint64 hospitalId, qint64 tableId, int year)
 {
+    requireTable(tableId);
     return cellRows(_userData.rawQuery(kSelectDataCells, {hospitalId, year, tableId}));
 }
 
@@ -251,6 +269,7 @@ QMap<qint64, CellValueMap> LocalFormDataEntryRepository::loadDataCellValuesForHo
 void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChange> &changes, qint64 hospitalId,
                                                       qint64 tableId, int year)
 {
+    requireTable(tableId);
     if (changes.isEmpty())
         return;
     _userData.transaction([&](LocalDatabase &tx) {
@@ -266,6 +285,8 @@ void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChang
 void LocalFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellValueChange> &changes, qint64 reportId,
                                                              qint64 summaryReportId, qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     if (changes.isEmpty())
         return;
     _userData.transaction(
@@ -307,12 +328,15 @@ void logNothingImported(const QString &what)
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
 {
+    requireTable(tableId);
     _userData.transaction([&](LocalDatabase &tx) { replaceDataTable(tx, values, hospitalId, tableId, year); });
 }
 
 void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
                                                                     qint64 summaryReportId, qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     const QList<CellValueChange> changes = changesFromMap(values);
     _userData.transaction([&](LocalDatabase &tx) {
         tx.rawDelete(kClearSummaryTable, {summaryReportId, 0, year, tableId});
@@ -322,12 +346,15 @@ void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellVa
 
 void LocalFormDataEntryRepository::clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int year)
 {
+    requireTable(tableId);
     _userData.rawDelete(kClearDataTable, {hospitalId, year, tableId});
 }
 
 void LocalFormDataEntryRepository::clearSummaryCellValuesForTable(qint64 reportId, qint64 summaryReportId,
                                                                   qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     _userData.rawDelete(kClearSummaryTable, {summaryReportId, reportId, year, tableId});
 }
 
@@ -402,7 +429,7 @@ std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillC
         return std::nullopt;
     FormTableFillContext context;
     context.layout = std::move(*layout);
-    context.navItems = loadDataEntryTableNavigationOrder(hospitalId);
+    context.navItems = navigationOrderOf(hospitalId);
     context.formId = loadFormIdForTable(tableId);
     context.screenTitle = loadTableFillScreenTitle(tableId);
     if (const auto names = loadFormAndTableNames(tableId)) {
@@ -486,6 +513,12 @@ std::optional<QString> LocalFormDataEntryRepository::loadSummaryReportTitle(qint
 
 QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadDataEntryTableNavigationOrder(qint64 administrationId)
 {
+    requireRowWithId(_main, QStringLiteral("administration"), administrationId, QStringLiteral("Учреждение не найдено"));
+    return navigationOrderOf(administrationId);
+}
+
+QList<FormDataTableNavItem> LocalFormDataEntryRepository::navigationOrderOf(qint64 administrationId)
+{
     const SqlRows type =
         _main.rawQuery(QStringLiteral("SELECT medical_type FROM administration WHERE id = ?"), {administrationId});
     if (type.isEmpty() || type[0].isNull("medical_type"))
@@ -512,7 +545,7 @@ QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadSummaryTableNaviga
         return {};
     const qint64 first = parsed[0].is_number_integer() ? parsed[0].get<qint64>()
                                                        : qint64(std::trunc(parsed[0].get<double>()));
-    return loadDataEntryTableNavigationOrder(first);
+    return navigationOrderOf(first);
 }
 
 QList<FormTableIntraControlRule> LocalFormDataEntryRepository::loadIntraTableControls(qint64 tableId)
@@ -608,7 +641,7 @@ TransferFileTableResolver LocalFormDataEntryRepository::tableResolver(bool formF
         if (formFieldIsId) {
             bool ok = false;
             const qint64 formId = form.trimmed().toLongLong(&ok);
-            return ok ? transferFileTableAmong(loadTablesForForm(formId), table) : std::nullopt;
+            return ok ? transferFileTableAmong(tablesOfForm(formId), table) : std::nullopt;
         }
         const SqlRows rows = _main.rawQuery(
             QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
@@ -798,6 +831,12 @@ QList<FormDataFormSummary> LocalFormDataEntryRepository::loadAllFormSummaries()
 }
 
 QList<FormDataTableSummary> LocalFormDataEntryRepository::loadTablesForForm(qint64 formId)
+{
+    requireForm(formId);
+    return tablesOfForm(formId);
+}
+
+QList<FormDataTableSummary> LocalFormDataEntryRepository::tablesOfForm(qint64 formId)
 {
     QList<FormDataTableSummary> out;
     for (const SqlRow &row : _main.rawQuery(QStringLiteral("SELECT id, form_id, table_name, title\nFROM form_tables\n"
@@ -1056,6 +1095,7 @@ QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadTableFormulaBun
 QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadSummaryTableFormulaBundleEntries(
     qint64 summaryReportId, const QList<qint64> &tableIds, int year)
 {
+    requireSummaryReport(summaryReportId);
     return loadBundleEntries(tableIds,
                              QStringLiteral("SELECT table_id, \"column\", \"row\", data FROM summary_data WHERE "
                                             "summary_report_id = ? AND report_id = ? AND year = ? AND table_id IN "),
@@ -1104,6 +1144,7 @@ const QString kConditionColumns = QStringLiteral(
 std::optional<CalculatedConditionRecord>
 LocalFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
 {
+    requireTable(tableId);
     const SqlRows rows = _main.rawQuery(
         kConditionColumns + QStringLiteral(" WHERE table_id = ? AND row_index = ? AND column_index = ?"),
         {tableId, rowIndex, columnIndex});
@@ -1114,6 +1155,7 @@ LocalFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64
 
 QList<CalculatedConditionRecord> LocalFormDataEntryRepository::loadCalculatedConditions(qint64 tableId)
 {
+    requireTable(tableId);
     QList<CalculatedConditionRecord> out;
     for (const SqlRow &row : _main.rawQuery(kConditionColumns + QStringLiteral(" WHERE table_id = ?"), {tableId}))
         out.append(CalculatedConditionRecord::fromRow(row));
@@ -1122,6 +1164,7 @@ QList<CalculatedConditionRecord> LocalFormDataEntryRepository::loadCalculatedCon
 
 void LocalFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &r)
 {
+    requireTable(r.tableId);
     _main.rawInsert(
         QStringLiteral("INSERT INTO calculation_conditions ( table_id, row_index, column_index, calc_type, formula, "
                        "condition_text, koeff, country, types, average ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
@@ -1135,6 +1178,7 @@ void LocalFormDataEntryRepository::upsertCalculatedCondition(const CalculatedCon
 
 void LocalFormDataEntryRepository::deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
 {
+    requireTable(tableId);
     _main.rawDelete(QStringLiteral("DELETE FROM calculation_conditions WHERE table_id = ? AND row_index = ? AND "
                                    "column_index = ?"),
                     {tableId, rowIndex, columnIndex});
@@ -1211,11 +1255,15 @@ void LocalFormDataEntryRepository::replaceSummaryAggregatesForTables(qint64 summ
 
 void LocalFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireForm(formId);
     replaceSummaryAggregatesForTables(summaryReportId, loadTableIdsForForm(formId), year);
 }
 
 CellValueMap LocalFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     replaceSummaryAggregatesForTables(summaryReportId, {tableId}, year);
     return loadSummaryCellValues(summaryReportId, tableId, year);
 }
@@ -1257,12 +1305,16 @@ void LocalFormDataEntryRepository::recalculateCalculatedForm(qint64 formId, bool
                                                              int year,
                                                              const std::function<void(const QString &)> &onProgress)
 {
+    requireSummaryReport(summaryReportId);
+    requireForm(formId);
     replaceCalculatedAggregatesForTables(onProgress, roundResults, summaryReportId, loadTableIdsForForm(formId), year);
 }
 
 CellValueMap LocalFormDataEntryRepository::recalculateCalculatedTable(bool roundResults, qint64 summaryReportId,
                                                                      qint64 tableId, int year)
 {
+    requireSummaryReport(summaryReportId);
+    requireTable(tableId);
     replaceCalculatedAggregatesForTables({}, roundResults, summaryReportId, {tableId}, year);
     return loadSummaryCellValues(summaryReportId, tableId, year);
 }
@@ -1370,6 +1422,7 @@ std::optional<qint64> LocalFormDataEntryRepository::findTableIdByNameCandidates(
 CellValueMap LocalFormDataEntryRepository::loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId,
                                                                 int year)
 {
+    requireTable(tableId);
     if (hospitalIds.isEmpty())
         return {};
     return cellRows(_userData.rawQuery(

@@ -115,6 +115,16 @@ public:
     QList<NetHospital> loadNetHospitals(qint64 summaryReportId);
 
 private:
+    // Each throws the not-found error for an id the year does not hold.
+    void requireTable(qint64 tableId);
+    void requireForm(qint64 formId);
+    void requireSummaryReport(qint64 summaryReportId);
+    // The tables an organisation fills, in order; none for a node that is
+    // gone (a summary's composition may still name it).
+    QList<FormDataTableNavItem> navigationOrderOf(qint64 administrationId);
+    // The tables of a form; none for a form that is gone (a transfer file
+    // may name one).
+    QList<FormDataTableSummary> tablesOfForm(qint64 formId);
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
     TransferFileTableResolver tableResolver(bool formFieldIsId);
     QList<TableFormulaBundleEntry> loadBundleEntries(const QList<qint64> &tableIds, const QString &valuesSql,

@@ -252,8 +252,7 @@ ApiRouter createFormDataEntryRouter()
             const QSet<qint64> allowed(filter->begin(), filter->end());
             ids.removeIf([&](qint64 id) { return !allowed.contains(id); });
         }
-        if (ids.isEmpty())
-            return jsonResponse(cellValuesAnswer({}));
+        // Called with no organisation too: an unknown table is refused either way.
         return jsonResponse(cellValuesAnswer(
             formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
     });
@@ -268,8 +267,7 @@ ApiRouter createFormDataEntryRouter()
         for (qint64 id : ids)
             if (auto denied = denyIfAdministrationForbidden(request, id))
                 return *denied;
-        if (ids.isEmpty())
-            return jsonResponse(cellValuesAnswer({}));
+        // Called with no organisation too: an unknown table is refused either way.
         return jsonResponse(cellValuesAnswer(
             formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
     });
@@ -314,9 +312,7 @@ ApiRouter createFormDataEntryRouter()
             return *r;
         const TableRoute t = std::get<TableRoute>(route);
         const QList<CellValueChange> changes = cellChangesFromJsonBody(readJsonBody(request));
-        if (!changes.isEmpty())
-            formDataEntryRepositoryFor(request)->putCellValuesBatch(changes, t.hospitalId, t.tableId,
-                                                                    sessionYear(request));
+        formDataEntryRepositoryFor(request)->putCellValuesBatch(changes, t.hospitalId, t.tableId, sessionYear(request));
         Json body = okAnswer();
         body["applied"] = changes.size();
         return jsonResponse(body);
@@ -395,7 +391,7 @@ ApiRouter createFormDataEntryRouter()
                              values.insert(cellValueKey(c.column, c.row), c.value);
                          repo->replaceSummaryCellValuesForTable(values, s.summaryReportId, s.id,
                                                                 sessionYear(request));
-                     } else if (!changes.isEmpty()) {
+                     } else {
                          repo->putSummaryCellValuesBatch(changes, 0, s.summaryReportId, s.id, sessionYear(request));
                      }
                      Json answer = okAnswer();

@@ -1,6 +1,7 @@
 #include "features/indicators/data/local_indicators_repository.h"
 #include "shared/data/json.h"
 
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "features/indicators/data/indicators_flat_rows.h"
 #include "features/indicators/domain/methodology_file_codec.h"
@@ -109,6 +110,11 @@ QList<IndicatorsMedicalTypeFlatRow> typeRows(LocalDatabase &db)
     return out;
 }
 
+AppError methodologyNotFound(qint64 id)
+{
+    return AppError::notFound(QStringLiteral("Методика id=%1 не найдена").arg(id));
+}
+
 const IndicatorMethodologyTreeNode *findNode(const QList<IndicatorMethodologyTreeNode> &nodes, qint64 id)
 {
     for (const IndicatorMethodologyTreeNode &node : nodes) {
@@ -121,6 +127,12 @@ const IndicatorMethodologyTreeNode *findNode(const QList<IndicatorMethodologyTre
 }
 
 } // namespace
+
+void LocalIndicatorsRepository::requireMethodology(qint64 id) const
+{
+    if (!hasRowWithId(*_database, QStringLiteral("indicators"), id))
+        throw methodologyNotFound(id);
+}
 
 QList<IndicatorMethodologyTreeNode> LocalIndicatorsRepository::loadMethodologyTree() const
 {
@@ -158,6 +170,7 @@ QList<IndicatorMethodologyTreeNode> LocalIndicatorsRepository::loadMethodologyTr
 
 QList<IndicatorAxisTitle> LocalIndicatorsRepository::loadTitles(qint64 methodologyId) const
 {
+    requireMethodology(methodologyId);
     QList<IndicatorAxisTitle> out;
     for (const SqlRow &row : _database->rawQuery(
              QStringLiteral("SELECT id, indicators_id, type, axis_index, title, size FROM indicators_titles "
@@ -169,6 +182,7 @@ QList<IndicatorAxisTitle> LocalIndicatorsRepository::loadTitles(qint64 methodolo
 
 QList<IndicatorFormulaCell> LocalIndicatorsRepository::loadFormulas(qint64 methodologyId) const
 {
+    requireMethodology(methodologyId);
     return formulasOf(*_database, methodologyId);
 }
 
@@ -179,28 +193,33 @@ qint64 LocalIndicatorsRepository::insert(std::optional<qint64> parentId, const Q
 
 void LocalIndicatorsRepository::updateTitle(qint64 id, const QString &title) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE indicators SET title = ? WHERE id = ?"), {title.trimmed(), id});
+    if (_database->rawUpdate(QStringLiteral("UPDATE indicators SET title = ? WHERE id = ?"), {title.trimmed(), id}) == 0)
+        throw methodologyNotFound(id);
 }
 
 void LocalIndicatorsRepository::deleteById(qint64 id) const
 {
-    _database->rawDelete(QStringLiteral("DELETE FROM indicators WHERE id = ?"), {id});
+    if (_database->rawDelete(QStringLiteral("DELETE FROM indicators WHERE id = ?"), {id}) == 0)
+        throw methodologyNotFound(id);
 }
 
 void LocalIndicatorsRepository::upsertAxisTitle(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                                 const QString &title, qint64 size) const
 {
+    requireMethodology(indicatorsId);
     upsertTitle(*_database, indicatorsId, type, axisIndex, title, size);
 }
 
 void LocalIndicatorsRepository::upsertFormulaCell(qint64 indicatorsId, qint64 row, qint64 column,
                                                   const std::optional<QString> &formula) const
 {
+    requireMethodology(indicatorsId);
     upsertFormula(*_database, indicatorsId, row, column, formula);
 }
 
 void LocalIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 row, qint64 column) const
 {
+    requireMethodology(indicatorsId);
     _database->rawDelete(
         QStringLiteral("DELETE FROM indicators_formulas WHERE indicators_id = ? AND row = ? AND \"column\" = ?"),
         {indicatorsId, row, column});
@@ -209,6 +228,7 @@ void LocalIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 ro
 void LocalIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                            const QString &title, qint64 size) const
 {
+    requireMethodology(indicatorsId);
     if (axisIndex < 1)
         throw AppError::invalidArgument(QStringLiteral("axisIndex"),
                                         QStringLiteral("Нельзя вставить ось на индекс заголовков (0)"),
@@ -237,6 +257,7 @@ void LocalIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAx
 
 void LocalIndicatorsRepository::deleteAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex) const
 {
+    requireMethodology(indicatorsId);
     if (axisIndex < 1)
         throw AppError::invalidArgument(QStringLiteral("axisIndex"),
                                         QStringLiteral("Нельзя удалить ось заголовков (индекс 0)"),
@@ -270,6 +291,7 @@ int LocalIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId,
                                                             const QSet<qint64> &visibleRowAxes,
                                                             const QSet<qint64> &visibleColAxes) const
 {
+    requireMethodology(indicatorsId);
     if (search.isEmpty())
         return 0;
     QList<IndicatorFormulaCell> kept;
@@ -396,7 +418,7 @@ QString LocalIndicatorsRepository::exportMethodologyFileText(qint64 id) const
     const QList<IndicatorMethodologyTreeNode> tree = loadMethodologyTree();
     const IndicatorMethodologyTreeNode *root = findNode(tree, id);
     if (!root)
-        throw AppError::notFound(QStringLiteral("Методика id=%1 не найдена").arg(id));
+        throw methodologyNotFound(id);
     QList<MethodologyFileCodec::NodeToWrite> nodes;
     std::function<void(const IndicatorMethodologyTreeNode &, int)> walk = [&](const IndicatorMethodologyTreeNode &node,
                                                                                int depth) {

@@ -39,5 +39,7 @@ public:
     void importMethodologyFileText(qint64 id, const QString &text) const override;
 
 private:
+    // Throws the not-found error for a methodology that is not in the year.
+    void requireMethodology(qint64 id) const;
     std::shared_ptr<LocalDatabase> _database;
 };

@@ -1,5 +1,6 @@
 #include "features/indicators/data/local_report_cell_data_support.h"
 
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 
@@ -123,6 +124,8 @@ FormulaCellValues LocalReportCellDataSupport::loadSummaryCellValues(qint64 summa
 QHash<qint64, FormulaCellValues> LocalReportCellDataSupport::loadCellValuesByHospital(
     const QList<qint64> &hospitalIds, qint64 tableId, int year, const std::optional<QSet<QString>> &onlyKeys) const
 {
+    requireRowWithId(_main, QStringLiteral("form_tables"), tableId,
+                     QStringLiteral("Таблица с id=%1 не найдена").arg(tableId));
     QHash<qint64, FormulaCellValues> out;
     if (hospitalIds.isEmpty())
         return out;

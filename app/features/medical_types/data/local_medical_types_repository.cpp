@@ -1,11 +1,15 @@
 #include "features/medical_types/data/local_medical_types_repository.h"
 
+#include "core/database/record_lookup.h"
+#include "core/utils/app_error.h"
 #include "core/utils/record_order.h"
 
 #include <QHash>
 #include <algorithm>
 
 namespace {
+
+const QString kTypeMissing = QStringLiteral("Тип учреждения не найден");
 
 MedicalTypeRecord recordFromRow(const SqlRow &row)
 {
@@ -70,8 +74,14 @@ QList<MedicalTypeFormListItem> LocalMedicalTypesRepository::loadAllFormsForPicke
     return out;
 }
 
+void LocalMedicalTypesRepository::requireType(qint64 typeId) const
+{
+    requireRowWithId(*_database, QStringLiteral("medical_types"), typeId, kTypeMissing);
+}
+
 QSet<qint64> LocalMedicalTypesRepository::getFormIdsLinkedToType(qint64 typeId) const
 {
+    requireType(typeId);
     QSet<qint64> out;
     for (const SqlRow &row :
          _database->rawQuery(QStringLiteral("SELECT form_id FROM medical_type_forms WHERE type_id = ?"), {typeId}))
@@ -81,6 +91,7 @@ QSet<qint64> LocalMedicalTypesRepository::getFormIdsLinkedToType(qint64 typeId) 
 
 QSet<qint64> LocalMedicalTypesRepository::getEffectiveFormIdsForType(qint64 typeId) const
 {
+    requireType(typeId);
     QSet<qint64> visited;
     return effectiveFormIds(typeId, visited);
 }
@@ -103,6 +114,8 @@ QSet<qint64> LocalMedicalTypesRepository::effectiveFormIds(qint64 typeId, QSet<q
 
 void LocalMedicalTypesRepository::setTypeFormLink(qint64 typeId, qint64 formId, bool linked) const
 {
+    requireType(typeId);
+    requireRowWithId(*_database, QStringLiteral("forms"), formId, QStringLiteral("Форма не найдена"));
     if (linked)
         _database->execute(QStringLiteral("INSERT OR IGNORE INTO medical_type_forms (type_id, form_id) VALUES (?, ?)"),
                            {typeId, formId});
@@ -113,8 +126,10 @@ void LocalMedicalTypesRepository::setTypeFormLink(qint64 typeId, qint64 formId, 
 
 void LocalMedicalTypesRepository::updateInheritFormsFromParent(qint64 typeId, bool inherit) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE medical_types SET inherit_forms_from_parent = ? WHERE id = ?"),
-                         {inherit ? 1 : 0, typeId});
+    if (_database->rawUpdate(QStringLiteral("UPDATE medical_types SET inherit_forms_from_parent = ? WHERE id = ?"),
+                             {inherit ? 1 : 0, typeId})
+        == 0)
+        throw AppError::notFound(kTypeMissing);
 }
 
 qint64 LocalMedicalTypesRepository::insert(std::optional<qint64> parentId, const QString &type) const
@@ -133,10 +148,12 @@ qint64 LocalMedicalTypesRepository::insert(std::optional<qint64> parentId, const
 
 void LocalMedicalTypesRepository::updateType(qint64 typeId, const QString &type) const
 {
-    _database->rawUpdate(QStringLiteral("UPDATE medical_types SET type = ? WHERE id = ?"), {type, typeId});
+    if (_database->rawUpdate(QStringLiteral("UPDATE medical_types SET type = ? WHERE id = ?"), {type, typeId}) == 0)
+        throw AppError::notFound(kTypeMissing);
 }
 
 void LocalMedicalTypesRepository::deleteById(qint64 typeId) const
 {
-    _database->rawDelete(QStringLiteral("DELETE FROM medical_types WHERE id = ?"), {typeId});
+    if (_database->rawDelete(QStringLiteral("DELETE FROM medical_types WHERE id = ?"), {typeId}) == 0)
+        throw AppError::notFound(kTypeMissing);
 }

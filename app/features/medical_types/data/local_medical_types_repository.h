@@ -21,6 +21,7 @@ public:
     void deleteById(qint64 typeId) const override;
 
 private:
+    void requireType(qint64 typeId) const;
     QSet<qint64> effectiveFormIds(qint64 typeId, QSet<qint64> &visited) const;
 
     std::shared_ptr<LocalDatabase> _database;

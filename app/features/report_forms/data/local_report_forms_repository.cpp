@@ -1,6 +1,7 @@
 #include "features/report_forms/data/local_report_forms_repository.h"
 
 #include "core/database/local_database.h"
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_data_migration_generator.h"
 #include "features/report_forms/data/local_form_frs_import_service.h"
@@ -22,6 +23,18 @@ AppError formatError(const QString &message)
 AppError formNotFound(qint64 formId)
 {
     return AppError::notFound(QStringLiteral("Форма с id=%1 не найдена").arg(formId));
+}
+
+void requireForm(LocalDatabase &db, qint64 formId)
+{
+    if (!hasRowWithId(db, QStringLiteral("forms"), formId))
+        throw formNotFound(formId);
+}
+
+void requireTable(LocalDatabase &db, qint64 tableId)
+{
+    requireRowWithId(db, QStringLiteral("form_tables"), tableId,
+                     QStringLiteral("Таблица с id=%1 не найдена").arg(tableId));
 }
 
 QVariant storedCustomType(const std::optional<CustomRowType> &type)
@@ -178,13 +191,16 @@ qint64 LocalReportFormsRepository::insertForm(bool calculated, const QString &fo
 
 void LocalReportFormsRepository::updateForm(const FormRecord &form)
 {
-    _main->rawUpdate(QStringLiteral("UPDATE forms SET form_name = ?, title = ?, calculated = ? WHERE id = ?"),
-                     {form.formName.toUpper(), form.title, form.calculated ? 1 : 0, form.id});
+    if (_main->rawUpdate(QStringLiteral("UPDATE forms SET form_name = ?, title = ?, calculated = ? WHERE id = ?"),
+                         {form.formName.toUpper(), form.title, form.calculated ? 1 : 0, form.id})
+        == 0)
+        throw formNotFound(form.id);
 }
 
 void LocalReportFormsRepository::deleteForm(qint64 formId)
 {
     _main->transaction([&](LocalDatabase &tx) {
+        requireForm(tx, formId);
         for (const FormTableRecord &t : loadTablesOn(tx, formId))
             deleteTableOn(tx, t.id);
         tx.rawDelete(QStringLiteral("DELETE FROM forms WHERE id = ?"), {formId});
@@ -201,7 +217,7 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
         throw formatError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"));
     for (qint64 id : orderedIds)
         if (!existing.contains(id))
-            throw formatError(QStringLiteral("orderedIds must match existing forms"));
+            throw formatError(QStringLiteral("orderedIds: форма с id=%1 не найдена").arg(id));
     _main->transaction([&](LocalDatabase &tx) {
         for (qsizetype i = 0; i < orderedIds.size(); ++i)
             tx.rawUpdate(QStringLiteral("UPDATE forms SET sort = ? WHERE id = ?"), {qint64(i), orderedIds[i]});
@@ -210,6 +226,7 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
 
 QList<FormTableRecord> LocalReportFormsRepository::loadTables(qint64 formId)
 {
+    requireForm(*_main, formId);
     return loadTablesOn(*_main, formId);
 }
 
@@ -221,6 +238,7 @@ qint64 LocalReportFormsRepository::insertTable(bool floatType, qint64 formId, qi
 
 void LocalReportFormsRepository::updateTable(const FormTableRecord &t)
 {
+    requireTable(*_main, t.id);
     _main->rawUpdate(QStringLiteral("UPDATE form_tables SET table_name = ?, title = ?, fixed_columns = ?, fixed_rows = ?, "
                                     "float_type = ?, scan = ? WHERE id = ?"),
                      {t.tableName, t.title, t.fixedColumns, t.fixedRows, t.floatType ? 1 : 0, t.scan, t.id});
@@ -228,7 +246,10 @@ void LocalReportFormsRepository::updateTable(const FormTableRecord &t)
 
 void LocalReportFormsRepository::deleteTable(qint64 tableId)
 {
-    _main->transaction([&](LocalDatabase &tx) { deleteTableOn(tx, tableId); });
+    _main->transaction([&](LocalDatabase &tx) {
+        requireTable(tx, tableId);
+        deleteTableOn(tx, tableId);
+    });
 }
 
 void LocalReportFormsRepository::deleteTablesByNames(qint64 formId, const QStringList &tableNames)
@@ -241,6 +262,7 @@ void LocalReportFormsRepository::deleteTablesByNames(qint64 formId, const QStrin
 
 QList<TableRowRecord> LocalReportFormsRepository::loadRows(qint64 tableId)
 {
+    requireTable(*_main, tableId);
     QList<TableRowRecord> out;
     for (const SqlRow &r : _main->rawQuery(QStringLiteral("SELECT table_id, row_index, height, is_custom, custom_type, "
                                                           "comment FROM table_rows WHERE table_id = ? ORDER BY row_index"),
@@ -251,6 +273,7 @@ QList<TableRowRecord> LocalReportFormsRepository::loadRows(qint64 tableId)
 
 QList<TableColumnRecord> LocalReportFormsRepository::loadColumns(qint64 tableId)
 {
+    requireTable(*_main, tableId);
     QList<TableColumnRecord> out;
     for (const SqlRow &r : _main->rawQuery(QStringLiteral("SELECT table_id, col_index, width, is_custom, custom_type, "
                                                           "comment FROM table_columns WHERE table_id = ? ORDER BY col_index"),
@@ -261,6 +284,7 @@ QList<TableColumnRecord> LocalReportFormsRepository::loadColumns(qint64 tableId)
 
 QList<TableTitleCell> LocalReportFormsRepository::loadTitles(qint64 tableId)
 {
+    requireTable(*_main, tableId);
     QList<TableTitleCell> out;
     for (const SqlRow &r : _main->rawQuery(
              QStringLiteral("SELECT table_id, row_index, col_index, merge_to_row, merge_to_col, font_name, font_size, "
@@ -273,6 +297,7 @@ QList<TableTitleCell> LocalReportFormsRepository::loadTitles(qint64 tableId)
 
 void LocalReportFormsRepository::upsertRow(const TableRowRecord &row)
 {
+    requireTable(*_main, row.tableId);
     _main->rawInsert(QStringLiteral("INSERT OR REPLACE INTO table_rows (table_id, row_index, height, is_custom, "
                                     "custom_type, comment) VALUES (?, ?, ?, ?, ?, ?)"),
                      {row.tableId, row.rowIndex, row.height, row.isCustom ? 1 : 0, storedCustomType(row.customType),
@@ -281,6 +306,7 @@ void LocalReportFormsRepository::upsertRow(const TableRowRecord &row)
 
 void LocalReportFormsRepository::upsertColumn(const TableColumnRecord &c)
 {
+    requireTable(*_main, c.tableId);
     _main->rawInsert(QStringLiteral("INSERT OR REPLACE INTO table_columns (table_id, col_index, width, is_custom, "
                                     "custom_type, comment) VALUES (?, ?, ?, ?, ?, ?)"),
                      {c.tableId, c.colIndex, c.width, c.isCustom ? 1 : 0, storedCustomType(c.customType), c.comment});
@@ -288,6 +314,7 @@ void LocalReportFormsRepository::upsertColumn(const TableColumnRecord &c)
 
 void LocalReportFormsRepository::upsertTitle(const TableTitleCell &t)
 {
+    requireTable(*_main, t.tableId);
     _main->rawInsert(kInsertTitle, {t.tableId, t.rowIndex, t.colIndex, t.mergeToRow, t.mergeToCol, t.fontName, t.fontSize,
                                     t.fontBold ? 1 : 0, t.fontItalic ? 1 : 0, t.alignVertical, t.alignHorizontal,
                                     t.orientation, t.indent, t.text});
@@ -295,6 +322,7 @@ void LocalReportFormsRepository::upsertTitle(const TableTitleCell &t)
 
 void LocalReportFormsRepository::deleteTitle(qint64 tableId, qint64 rowIndex, qint64 colIndex)
 {
+    requireTable(*_main, tableId);
     _main->rawDelete(QStringLiteral("DELETE FROM table_titles WHERE table_id = ? AND row_index = ? AND col_index = ?"),
                      {tableId, rowIndex, colIndex});
 }
@@ -470,6 +498,7 @@ void LocalReportFormsRepository::importCalculatedFormulasFromLegacyText(qint64 f
 
 QString LocalReportFormsRepository::computeFormStructureHash(qint64 formId)
 {
+    requireForm(*_main, formId);
     return FormStructureHashService(*_main).computeFormHash(formId);
 }
 

@@ -5,6 +5,8 @@
 #include "features/report_forms/data/form_frs_import_wire.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 using namespace json;
 
@@ -307,6 +309,216 @@ std::optional<QString> refusalText(const Json &errorBody)
     if (!error || !error->is_string())
         return std::nullopt;
     return error->get<QString>();
+}
+
+namespace {
+
+AppError badBody(const QString &text)
+{
+    return AppError(text, AppError::Kind::InvalidArgument);
+}
+
+qint64 requiredIndex(const Json &body, const char *key)
+{
+    const Json *index = json::member(body, key);
+    if (!index || !index->is_number_integer())
+        throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
+    return index->get<qint64>();
+}
+
+template <typename Record>
+Record axisFromBody(const Json &body, const QList<Record> &stored, qint64 tableId, const char *indexKey,
+                    const char *sizeKey)
+{
+    constexpr bool isRow = std::is_same_v<Record, TableRowRecord>;
+    const qint64 at = requiredIndex(body, indexKey);
+    Record r;
+    for (const Record &s : stored) {
+        qint64 storedIndex;
+        if constexpr (isRow)
+            storedIndex = s.rowIndex;
+        else
+            storedIndex = s.colIndex;
+        if (storedIndex == at) {
+            r = s;
+            break;
+        }
+    }
+    r.tableId = tableId;
+    if constexpr (isRow) {
+        r.rowIndex = at;
+        r.height = strictDouble(body, sizeKey, r.height);
+    } else {
+        r.colIndex = at;
+        r.width = strictDouble(body, sizeKey, r.width);
+    }
+    r.isCustom = strictBool(body, "isCustom", r.isCustom);
+    if (json::member(body, "customType"))
+        r.customType = customRowTypeFromDb(strictString(body, "customType"));
+    r.comment = strictString(body, "comment", r.comment);
+    return r;
+}
+
+template <typename Record>
+Json listAnswer(const char *key, const QList<Record> &records, Json (*write)(const Record &))
+{
+    Json list = Json::array();
+    for (const Record &r : records)
+        list.push_back(write(r));
+    Json body = Json::object();
+    body[key] = std::move(list);
+    return body;
+}
+
+} // namespace
+
+InsertFormRequest insertFormFromBody(const Json &body)
+{
+    InsertFormRequest r;
+    r.formName = strictString(body, "formName").trimmed();
+    r.title = strictString(body, "title").trimmed();
+    r.calculated = strictBool(body, "calculated", false);
+    return r;
+}
+
+QList<qint64> orderedIdsFromBody(const Json &body)
+{
+    const Json *list = json::member(body, "orderedIds");
+    if (!list || !list->is_array())
+        throw badBody(QStringLiteral("orderedIds: обязательное поле"));
+    QList<qint64> ids;
+    for (const Json &e : *list) {
+        if (e.is_number_integer())
+            ids.append(e.get<qint64>());
+        else if (e.is_number())
+            ids.append(qint64(std::trunc(e.get<double>())));
+        else
+            throw badBody(QStringLiteral("orderedIds: ожидается список целых чисел"));
+    }
+    return ids;
+}
+
+FormRecord mergedFormFromBody(FormRecord stored, const Json &body)
+{
+    stored.formName = strictString(body, "formName", stored.formName);
+    stored.title = strictString(body, "title", stored.title);
+    stored.calculated = strictBool(body, "calculated", stored.calculated);
+    return stored;
+}
+
+InsertTableRequest insertTableFromBody(const Json &body)
+{
+    InsertTableRequest r;
+    r.tableName = strictString(body, "tableName").trimmed();
+    r.title = strictString(body, "title").trimmed();
+    r.fixedColumns = strictInt(body, "fixedColumns", 0);
+    r.fixedRows = strictInt(body, "fixedRows", 0);
+    r.floatType = strictBool(body, "floatType", false);
+    r.scan = strictInt(body, "scan", 0);
+    return r;
+}
+
+std::optional<qint64> formIdOfTableBody(const Json &body)
+{
+    return strictOptInt(body, "formId");
+}
+
+FormTableRecord mergedTableFromBody(FormTableRecord stored, const Json &body)
+{
+    stored.tableName = strictString(body, "tableName", stored.tableName);
+    stored.title = strictString(body, "title", stored.title);
+    stored.fixedColumns = strictInt(body, "fixedColumns", stored.fixedColumns);
+    stored.fixedRows = strictInt(body, "fixedRows", stored.fixedRows);
+    stored.scan = strictInt(body, "scan", stored.scan);
+    stored.floatType = strictBool(body, "floatType", stored.floatType);
+    return stored;
+}
+
+TableRowRecord rowFromBody(const Json &body, const QList<TableRowRecord> &stored, qint64 tableId)
+{
+    return axisFromBody(body, stored, tableId, "rowIndex", "height");
+}
+
+TableColumnRecord columnFromBody(const Json &body, const QList<TableColumnRecord> &stored, qint64 tableId)
+{
+    return axisFromBody(body, stored, tableId, "colIndex", "width");
+}
+
+TableTitleCell titleFromBody(const Json &body, qint64 tableId)
+{
+    TableTitleCell t;
+    t.tableId = tableId;
+    t.rowIndex = requiredIndex(body, "rowIndex");
+    t.colIndex = requiredIndex(body, "colIndex");
+    t.mergeToRow = strictInt(body, "mergeToRow", 0);
+    t.mergeToCol = strictInt(body, "mergeToCol", 0);
+    t.fontName = strictString(body, "fontName");
+    t.fontSize = strictInt(body, "fontSize", 0);
+    t.fontBold = strictBool(body, "fontBold", false);
+    t.fontItalic = strictBool(body, "fontItalic", false);
+    t.alignVertical = strictString(body, "alignVertical", QStringLiteral("T"));
+    t.alignHorizontal = strictString(body, "alignHorizontal", QStringLiteral("L"));
+    t.orientation = strictInt(body, "orientation", 0);
+    t.indent = strictInt(body, "indent", 0);
+    t.text = strictString(body, "text");
+    return t;
+}
+
+QString contentFromBody(const Json &body)
+{
+    return strictString(body, "content");
+}
+
+FrsImportRequest importFrsPlanFromBody(const Json &body)
+{
+    FrsImportRequest r;
+    r.content = contentFromBody(body);
+    r.maps = formDataMigrationMapsFromJsonList(json::member(body, "maps"));
+    return r;
+}
+
+FrsImportRequest importFrsApplyFromBody(const Json &body)
+{
+    FrsImportRequest r;
+    r.content = contentFromBody(body);
+    r.wipeConfirmed = strictBool(body, "wipeConfirmed", false);
+    if (const Json *map = json::member(body, "map"); map && map->is_object())
+        r.maps.append(formDataMigrationMapFromJson(*map));
+    r.maps.append(formDataMigrationMapsFromJsonList(json::member(body, "maps")));
+    return r;
+}
+
+Json okAnswer()
+{
+    Json body = Json::object();
+    body["ok"] = true;
+    return body;
+}
+
+Json formsAnswer(const QList<FormRecord> &forms)
+{
+    return listAnswer("forms", forms, formRecordToJson);
+}
+
+Json tablesAnswer(const QList<FormTableRecord> &tables)
+{
+    return listAnswer("tables", tables, formTableRecordToJson);
+}
+
+Json structureAnswer(const QList<TableRowRecord> &rows, const QList<TableColumnRecord> &columns,
+                     const QList<TableTitleCell> &titles)
+{
+    Json body = listAnswer("rows", rows, tableRowRecordToJson);
+    body["columns"] = listAnswer("columns", columns, tableColumnRecordToJson)["columns"];
+    body["titles"] = listAnswer("titles", titles, tableTitleRecordToJson)["titles"];
+    return body;
+}
+
+Json contentHashAnswer(const QString &hash)
+{
+    Json body = Json::object();
+    body["contentHash"] = hash;
+    return body;
 }
 
 } // namespace report_forms_wire

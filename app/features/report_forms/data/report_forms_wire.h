@@ -72,4 +72,61 @@ QString contentHashFromAnswer(const Json &answer);
 // The server's own text of a refusal ({"error": "…"}), none without one.
 std::optional<QString> refusalText(const Json &errorBody);
 
+// What the server's routes read of a request body and write in their
+// answers: the other side of the bodies and answers above. A key of the
+// wrong type fails with the invalid-argument error naming the key.
+
+struct InsertFormRequest {
+    QString formName; // trimmed
+    QString title;    // trimmed
+    bool calculated = false;
+};
+InsertFormRequest insertFormFromBody(const Json &body);
+// "orderedIds": a list of numbers (a fraction cut toward zero); missing or
+// of another kind fails.
+QList<qint64> orderedIdsFromBody(const Json &body);
+// The stored form with the keys the body names; the id stays.
+FormRecord mergedFormFromBody(FormRecord stored, const Json &body);
+
+struct InsertTableRequest {
+    QString tableName; // trimmed
+    QString title;     // trimmed
+    qint64 fixedColumns = 0;
+    qint64 fixedRows = 0;
+    bool floatType = false;
+    qint64 scan = 0;
+};
+InsertTableRequest insertTableFromBody(const Json &body);
+// The form a table change names ("formId"), none when missing.
+std::optional<qint64> formIdOfTableBody(const Json &body);
+// The stored table with the keys the body names; id and form stay.
+FormTableRecord mergedTableFromBody(FormTableRecord stored, const Json &body);
+
+// A row or column written by its index ("rowIndex" or "colIndex", an
+// integer, required): what the body leaves out keeps the stored line's
+// value, or the default for a new one.
+TableRowRecord rowFromBody(const Json &body, const QList<TableRowRecord> &stored, qint64 tableId);
+TableColumnRecord columnFromBody(const Json &body, const QList<TableColumnRecord> &stored, qint64 tableId);
+// A title cell: "rowIndex" and "colIndex" are required integers, the rest
+// default as a new cell does.
+TableTitleCell titleFromBody(const Json &body, qint64 tableId);
+
+// "content" as text (missing: empty; another type fails).
+QString contentFromBody(const Json &body);
+struct FrsImportRequest {
+    QString content;
+    // Migration maps offered, the single "map" of an apply first.
+    QList<FormDataMigrationMap> maps;
+    bool wipeConfirmed = false;
+};
+FrsImportRequest importFrsPlanFromBody(const Json &body);
+FrsImportRequest importFrsApplyFromBody(const Json &body);
+
+Json okAnswer();
+Json formsAnswer(const QList<FormRecord> &forms);
+Json tablesAnswer(const QList<FormTableRecord> &tables);
+Json structureAnswer(const QList<TableRowRecord> &rows, const QList<TableColumnRecord> &columns,
+                     const QList<TableTitleCell> &titles);
+Json contentHashAnswer(const QString &hash);
+
 } // namespace report_forms_wire

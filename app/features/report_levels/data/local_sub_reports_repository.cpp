@@ -11,6 +11,12 @@ const QString kListOrder = QStringLiteral(" ORDER BY sort ASC, title COLLATE NOC
 // step ever depends on the order in which the rows are written.
 constexpr qint64 kParkedSort = -2000000000;
 
+// A level that is not among the active ones: unknown, or marked deleted.
+AppError levelNotFound()
+{
+    return AppError::notFound(QStringLiteral("Уровень отчёта не найден"));
+}
+
 } // namespace
 
 QList<SubReport> LocalSubReportsRepository::listActiveOrderedBySort()
@@ -56,8 +62,10 @@ qint64 LocalSubReportsRepository::insertActive(const QString &title)
 
 void LocalSubReportsRepository::updateActiveTitle(qint64 id, const QString &title)
 {
-    _main.rawUpdate(QStringLiteral("UPDATE sub_reports SET title = ? WHERE id = ? AND deleted = 0"),
-                    {title.trimmed(), id});
+    if (_main.rawUpdate(QStringLiteral("UPDATE sub_reports SET title = ? WHERE id = ? AND deleted = 0"),
+                        {title.trimmed(), id})
+        == 0)
+        throw levelNotFound();
 }
 
 bool LocalSubReportsRepository::existsActiveWithTitle(const QString &title)
@@ -79,7 +87,8 @@ bool LocalSubReportsRepository::existsActiveWithTitleExcludingId(const QString &
 
 void LocalSubReportsRepository::markDeleted(qint64 id)
 {
-    _main.rawUpdate(QStringLiteral("UPDATE sub_reports SET deleted = 1 WHERE id = ?"), {id});
+    if (_main.rawUpdate(QStringLiteral("UPDATE sub_reports SET deleted = 1 WHERE id = ? AND deleted = 0"), {id}) == 0)
+        throw levelNotFound();
 }
 
 void LocalSubReportsRepository::deleteById(qint64 id)
@@ -114,8 +123,10 @@ void LocalSubReportsRepository::swapWithNeighbour(qint64 id, int step)
                 at = i;
                 break;
             }
+        if (at < 0)
+            throw levelNotFound();
         const qsizetype other = at + step;
-        if (at < 0 || other < 0 || other >= rows.size())
+        if (other < 0 || other >= rows.size())
             return;
         const SortRow a = rows[std::min(at, other)];
         const SortRow b = rows[std::max(at, other)];

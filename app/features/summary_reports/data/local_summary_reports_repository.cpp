@@ -1,6 +1,7 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "shared/data/json.h"
 
+#include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "core/utils/number_text.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 
 namespace {
+
+const QString kReportMissing = QStringLiteral("Сводный отчёт не найден");
 
 const QString kColumns = QStringLiteral(
     "id, title, orvanta_1_id, include_administration, sort, need_recalc, date_recalc, date_update, "
@@ -167,7 +170,7 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
     const SqlRows header = _main->rawQuery(
         QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {summaryReportId});
     if (header.isEmpty())
-        return;
+        throw AppError::notFound(kReportMissing);
     const QList<qint64> composition =
         parseIncludeAdministrationJson(header.first().toOptString("include_administration").value_or(QString()));
     const QList<qint64> leaves = expandSelectedToLeafHospitalIds(
@@ -192,6 +195,7 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
 
 QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)
 {
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
     struct TableOf {
         qint64 formId;
         QString formName;
@@ -226,6 +230,7 @@ QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 sum
 void LocalSummaryReportsRepository::importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId,
                                                                 const QString &text, int year)
 {
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
     // The first table of each (form id, name) and of each (upper-cased form
     // name, name), as the catalogue lists them.
     QHash<QPair<qint64, QString>, qint64> byFormId;

@@ -203,7 +203,7 @@ AppUserRecord LocalUsersRepository::save(const AppUserDraft &draft, const std::o
     const SqlRows existing = _database->rawQuery(
         QStringLiteral("SELECT id FROM users WHERE deleted = 0 AND login = ? COLLATE NOCASE LIMIT 1"), {login});
     if (!existing.isEmpty() && (!draft.id || existing.first().toInt(u"id") != *draft.id))
-        throw AppError(QStringLiteral("Пользователь с таким логином уже есть"), AppError::Kind::InvalidArgument);
+        throw AppError(QStringLiteral("Пользователь с таким логином уже есть"), AppError::Kind::Conflict);
 
     bool passwordChanges = false;
     QVariant hash, salt; // null: no password

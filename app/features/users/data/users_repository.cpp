@@ -23,7 +23,7 @@ QString UsersRepository::saveableLogin(const AppUserDraft &draft)
         case QChar::Other_NotAssigned:
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
-            throw AppError(QStringLiteral("login contains invisible characters"), AppError::Kind::InvalidArgument);
+            throw AppError(QStringLiteral("Логин содержит невидимые или управляющие символы"), AppError::Kind::InvalidArgument);
         default:
             break;
         }
