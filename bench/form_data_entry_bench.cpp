@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -428,9 +429,16 @@ double msSince(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Each iteration: the store writes <n> new cells of one table in one batch,
-// the cells are removed, then the bare loop writes the same cells with the
-// same statement; the ratio is of the totals.
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration: the store writes <n> new cells of one table in one batch
+// and the bare loop writes the same cells with the same statement, each from
+// an empty table, the two in turn first (whoever writes second finds the
+// other's freed pages and warm caches); the ratio is of the medians.
 void BM_PutCellValuesAtScale(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -459,16 +467,15 @@ void BM_PutCellValuesAtScale(benchmark::State &state)
         year.userData().execute("DELETE FROM \"data\"");
         year.userData().execute("PRAGMA wal_checkpoint(TRUNCATE)");
     };
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
+    const auto ours = [&] {
         clear();
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         store.putCellValuesBatch(changes, hospital, table, kYear);
-        const double one = msSince(start);
-        ours += one;
-        state.SetIterationTime(one / 1000.0);
+        return msSince(start);
+    };
+    const auto bare = [&] {
         clear();
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const CellValueChange &c : changes) {
             sqlite3_bind_int64(stmt, 1, hospital);
@@ -482,16 +489,30 @@ void BM_PutCellValuesAtScale(benchmark::State &state)
             sqlite3_reset(stmt);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        bare += msSince(start);
+        return msSince(start);
+    };
+    std::vector<double> oursMs, bareMs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            oursMs.push_back(ours());
+            bareMs.push_back(bare());
+        } else {
+            bareMs.push_back(bare());
+            oursMs.push_back(ours());
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursMs.back() / 1000.0);
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    const double iterations = double(state.iterations());
-    state.counters["ours_ms"] = ours / iterations;
-    state.counters["bare_ms"] = bare / iterations;
-    bench_report::setRatio(state, ours, bare);
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["bare_ms"] = median(bareMs);
+    bench_report::setRatio(state, median(oursMs), median(bareMs));
 }
-BENCHMARK(BM_PutCellValuesAtScale)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutCellValuesAtScale)->Arg(10000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutCellValuesAtScale)->Arg(100000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutCellValuesAtScale)->Arg(1000000)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

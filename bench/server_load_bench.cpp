@@ -37,7 +37,7 @@
 namespace {
 
 constexpr int kConnections = 64;
-constexpr int kRequestsPerConnection = 1500;
+constexpr int kRequestsPerConnection = 1000;
 
 struct LoadResult {
     double seconds = 0;
@@ -91,19 +91,10 @@ double percentile(const std::vector<double> &sorted, double p)
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
 
-// Throughput of the bare library per path, for the ratios of the server's
-// runs that follow it.
-std::map<std::string, double> g_bare;
-
-void report(benchmark::State &state, const LoadResult &r, const std::string &bareKey = {})
+double median(std::vector<double> v)
 {
-    state.SetIterationTime(r.seconds);
-    state.counters["req_per_s"] = r.perSecond();
-    state.counters["p50_ms"] = percentile(r.latenciesMs, 0.50);
-    state.counters["p99_ms"] = percentile(r.latenciesMs, 0.99);
-    state.counters["failures"] = double(r.failures);
-    if (!bareKey.empty() && g_bare.count(bareKey))
-        bench_report::setRatio(state, r.perSecond(), g_bare[bareKey]);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 const QString kSecret = QStringLiteral("bench-secret-bench-secret-bench-secret");
@@ -189,28 +180,56 @@ HttpTestServer::Options serverOptions(bool log = true)
     return o;
 }
 
-void BM_Bare(benchmark::State &state, const std::string &path)
+// The bare library and our server, each with its own 64 connections, run in
+// turn (each first every other round) for the benchmark's iterations; the
+// figures are the medians of the rounds, the ratio that of the medians.
+// Argument 0: a stored user's token (0) or the service manager's (1).
+// Argument 1: the request log on (1, as by default) or off (0), to show what
+// it costs.
+void BM_Versus(benchmark::State &state, const std::string &path)
 {
     BareServer bare;
-    const auto headers = HttpTestServer::bearer(BareServer::token());
-    for (auto _ : state) {
-        const LoadResult r = runLoad(bare.port(), path, headers);
-        g_bare[path] = r.perSecond();
-        report(state, r);
-    }
-}
-
-// Argument 0: a stored user's token; 1: the service manager's. Argument 1:
-// the request log on (1, as by default) or off (0), to show what it costs.
-void BM_Server(benchmark::State &state, const std::string &path)
-{
+    const auto bareHeaders = HttpTestServer::bearer(BareServer::token());
     HttpTestServer server(serverOptions(state.range(1) != 0));
     server.addUser(QStringLiteral("bench"), QStringLiteral("pw"));
     const std::string token = state.range(0) == 0 ? server.login(QStringLiteral("bench"), QStringLiteral("pw"))
                                                   : server.loginAsManager();
     const auto headers = HttpTestServer::bearer(token);
-    for (auto _ : state)
-        report(state, runLoad(server.port(), path, headers), path);
+    std::vector<double> ours, oursP50, oursP99, bareRate, bareP99;
+    long failures = 0;
+    bool oursFirst = false;
+    for (auto _ : state) {
+        const auto runOurs = [&] {
+            const LoadResult r = runLoad(server.port(), path, headers);
+            ours.push_back(r.perSecond());
+            oursP50.push_back(percentile(r.latenciesMs, 0.50));
+            oursP99.push_back(percentile(r.latenciesMs, 0.99));
+            failures += r.failures;
+            state.SetIterationTime(r.seconds);
+        };
+        const auto runBare = [&] {
+            const LoadResult r = runLoad(bare.port(), path, bareHeaders);
+            bareRate.push_back(r.perSecond());
+            bareP99.push_back(percentile(r.latenciesMs, 0.99));
+            failures += r.failures;
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["req_per_s"] = median(ours);
+    state.counters["p50_ms"] = median(oursP50);
+    state.counters["p99_ms"] = median(oursP99);
+    state.counters["bare_req_per_s"] = median(bareRate);
+    state.counters["bare_p99_ms"] = median(bareP99);
+    state.counters["failures"] = double(failures);
+    // Throughput: above 1 is faster than the bare library.
+    bench_report::setRatio(state, median(ours), median(bareRate));
 }
 
 // --- soak -------------------------------------------------------------------
@@ -372,14 +391,10 @@ void BM_RequestLogLines(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RequestLogLines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Bare, AuthMe, std::string("/api/v1/auth/me"))
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Server, AuthMe, std::string("/api/v1/auth/me"))
-    ->Args({0, 1})->Args({0, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Bare, Session, std::string("/api/v1/session"))
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Server, Session, std::string("/api/v1/session"))
-    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Versus, AuthMe, std::string("/api/v1/auth/me"))
+    ->Args({0, 1})->Args({0, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Versus, Session, std::string("/api/v1/session"))
+    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)

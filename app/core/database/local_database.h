@@ -51,6 +51,13 @@ public:
     // total number of rows changed. Not a transaction of its own: wrap it in
     // transaction() when all or nothing must hold.
     virtual qint64 executeBatch(const QString &sql, const QList<QVariantList> &argLists) = 0;
+    // executeBatch for rows of numbers: fill(row, values) writes the row's
+    // values, one per parameter of the statement (an integer, a real or
+    // null; `other` is refused), and each is bound as it is, with no variant
+    // or argument list per row: for writes of thousands of cells. Not a
+    // transaction of its own.
+    virtual qint64 executeNumberBatch(const QString &sql, qsizetype rowCount,
+                                      const std::function<void(qsizetype row, SqlNumber *values)> &fill) = 0;
 
     // Runs the action inside one transaction of this root connection and
     // returns its result: commits when the action returns, rolls back and

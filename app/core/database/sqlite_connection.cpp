@@ -654,6 +654,51 @@ qint64 SqliteConnection::batch(const QString &sql, const QList<QVariantList> &ar
     return changed;
 }
 
+qint64 SqliteConnection::numberBatch(const QString &sql, qsizetype rowCount,
+                                     const std::function<void(qsizetype row, SqlNumber *values)> &fill)
+{
+    sqlite3_stmt *stmt = prepareSingle(sql, QStringLiteral("Пакет должен быть одним оператором"));
+    if (!stmt || rowCount <= 0)
+        return 0;
+    ResetGuard guard{stmt};
+    const int count = sqlite3_bind_parameter_count(stmt);
+    std::vector<SqlNumber> values(static_cast<size_t>(count));
+    qint64 changed = 0;
+    for (qsizetype row = 0; row < rowCount; ++row) {
+        std::fill(values.begin(), values.end(), SqlNumber{});
+        fill(row, values.data());
+        for (int i = 0; i < count; ++i) {
+            const SqlNumber &v = values[size_t(i)];
+            int rc = SQLITE_OK;
+            switch (v.type) {
+            case SqlNumber::Type::integer:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.integer);
+                break;
+            case SqlNumber::Type::real:
+                rc = sqlite3_bind_double(stmt, i + 1, v.real);
+                break;
+            case SqlNumber::Type::null:
+                rc = sqlite3_bind_null(stmt, i + 1);
+                break;
+            case SqlNumber::Type::other:
+                throw AppError::invalidArgument(QStringLiteral("args"),
+                                                QStringLiteral("Значение параметра %1 не число").arg(i + 1),
+                                                sql.simplified());
+            }
+            if (rc != SQLITE_OK)
+                fail(rc, sql);
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail(rc, sql);
+        if (rc == SQLITE_ROW)
+            stepAll(stmt, sql, nullptr);
+        sqlite3_reset(stmt);
+        changed += sqlite3_changes64(_db);
+    }
+    return changed;
+}
+
 void SqliteConnection::backupTo(const QString &targetPath)
 {
     std::lock_guard lock(_mutex);

@@ -69,6 +69,8 @@ public:
     qint64 insert(const QString &sql, const QVariantList &args);
     qint64 update(const QString &sql, const QVariantList &args);
     qint64 batch(const QString &sql, const QList<QVariantList> &argLists);
+    qint64 numberBatch(const QString &sql, qsizetype rowCount,
+                       const std::function<void(qsizetype row, SqlNumber *values)> &fill);
 
     // Copies the whole database into a new file through SQLite's backup API.
     void backupTo(const QString &targetPath);

@@ -83,6 +83,14 @@ qint64 SqliteLocalDatabase::executeBatch(const QString &sql, const QList<QVarian
     return _executor->batch(sql, argLists);
 }
 
+qint64 SqliteLocalDatabase::executeNumberBatch(const QString &sql, qsizetype rowCount,
+                                               const std::function<void(qsizetype row, SqlNumber *values)> &fill)
+{
+    ensureUsable();
+    std::lock_guard lock(_executor->mutex());
+    return _executor->numberBatch(sql, rowCount, fill);
+}
+
 void SqliteLocalDatabase::close()
 {
     if (!_root)

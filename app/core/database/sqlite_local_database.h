@@ -24,6 +24,8 @@ public:
     qint64 rawUpdate(const QString &sql, const QVariantList &args = {}) override;
     qint64 rawDelete(const QString &sql, const QVariantList &args = {}) override;
     qint64 executeBatch(const QString &sql, const QList<QVariantList> &argLists) override;
+    qint64 executeNumberBatch(const QString &sql, qsizetype rowCount,
+                              const std::function<void(qsizetype row, SqlNumber *values)> &fill) override;
     void close() override;
     bool isRoot() const override { return _root; }
     bool isOpen() const override;

@@ -5,7 +5,14 @@
 #include "shared/data/json_support.h"
 
 #include <QDateTime>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -21,9 +28,33 @@ const QByteArray &encodedHeader()
     return header;
 }
 
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 } // namespace
 
-JwtService::JwtService(const QString &secret) : _secret(secret.toUtf8())
+// Split in shards by the token's hash, so that the request threads reading
+// it do not all meet on one lock.
+struct JwtService::VerifiedTokens {
+    static constexpr size_t kShards = 16;
+    // Past this many tokens a shard starts again empty: tokens live half an
+    // hour, and a full shard is mostly expired ones.
+    static constexpr size_t kPerShard = 1024;
+    struct Entry {
+        JwtClaims claims;
+        qint64 expires = 0;
+    };
+    struct Shard {
+        std::shared_mutex mutex;
+        std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> tokens;
+    };
+    std::array<Shard, kShards> shards;
+};
+
+JwtService::JwtService(const QString &secret)
+    : _secret(secret.toUtf8()), _verified(std::make_shared<VerifiedTokens>())
 {
 }
 
@@ -62,6 +93,33 @@ std::optional<JwtClaims> JwtService::verifyAccessToken(const QString &token) con
 }
 
 std::optional<JwtClaims> JwtService::verifyAccessToken(const QByteArray &token, qint64 now) const
+{
+    const std::string_view text(token.constData(), size_t(token.size()));
+    const size_t hash = TextHash{}(text);
+    VerifiedTokens::Shard &shard = _verified->shards[hash % VerifiedTokens::kShards];
+    {
+        std::shared_lock lock(shard.mutex);
+        if (const auto it = shard.tokens.find(text); it != shard.tokens.end()) {
+            if (it->second.expires <= now)
+                return std::nullopt;
+            return it->second.claims;
+        }
+    }
+    auto verified = verifySignedClaims(token);
+    if (!verified)
+        return std::nullopt;
+    {
+        std::unique_lock lock(shard.mutex);
+        if (shard.tokens.size() >= VerifiedTokens::kPerShard)
+            shard.tokens.clear();
+        shard.tokens.try_emplace(std::string(text), VerifiedTokens::Entry{verified->first, verified->second});
+    }
+    if (verified->second <= now)
+        return std::nullopt;
+    return std::move(verified->first);
+}
+
+std::optional<std::pair<JwtClaims, qint64>> JwtService::verifySignedClaims(const QByteArray &token) const
 {
     const qsizetype first = token.indexOf('.');
     if (first < 0)
@@ -104,9 +162,6 @@ std::optional<JwtClaims> JwtService::verifyAccessToken(const QByteArray &token, 
     } else {
         expSeconds = exp->get<qint64>();
     }
-    if (expSeconds <= now)
-        return std::nullopt;
-
     JwtClaims claims;
     if (const auto login = payload.find("login"); login != payload.end()) {
         if (!login->is_string())
@@ -139,5 +194,5 @@ std::optional<JwtClaims> JwtService::verifyAccessToken(const QByteArray &token, 
             claims.sub = sub->get<qint64>();
         }
     }
-    return claims;
+    return std::make_pair(std::move(claims), expSeconds);
 }

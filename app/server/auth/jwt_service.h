@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Signs and verifies the 30-minute access tokens: compact JWS with HS256,
@@ -25,7 +26,16 @@ public:
     std::optional<JwtClaims> verifyAccessToken(const QByteArray &token, qint64 nowSeconds) const;
 
 private:
+    struct VerifiedTokens;
+
     QByteArray signature(const QByteArray &signingInput) const;
+    // The token's claims and expiry when its signature and payload hold,
+    // whatever the time.
+    std::optional<std::pair<JwtClaims, qint64>> verifySignedClaims(const QByteArray &token) const;
 
     QByteArray _secret;
+    // Every protected request verifies its token, and a client sends the same
+    // one for up to half an hour: a token verified once is known again by
+    // its exact bytes, its expiry still checked each time.
+    std::shared_ptr<VerifiedTokens> _verified;
 };

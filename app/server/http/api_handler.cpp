@@ -93,11 +93,14 @@ QString elapsedText(std::chrono::steady_clock::duration d)
 }
 
 // The request line of the log, built straight into bytes: one of these is
-// written for every request.
-QByteArray requestLogLine(Clock::time_point started, std::chrono::steady_clock::duration took,
-                          const std::string &method, int status, const std::string &target)
+// written for every request, each thread in its own reused buffer.
+thread_local QByteArray t_requestLine;
+
+const QByteArray &requestLogLine(Clock::time_point started, std::chrono::steady_clock::duration took,
+                                 const std::string &method, int status, const std::string &target)
 {
-    QByteArray line;
+    QByteArray &line = t_requestLine;
+    line.resize(0);
     line.reserve(qsizetype(64 + method.size() + target.size()));
     AppLogger::appendLocalTime(line, started, 'T', true);
     line += ' ';
@@ -113,7 +116,8 @@ QByteArray requestLogLine(Clock::time_point started, std::chrono::steady_clock::
     for (size_t i = method.size(); i < 7; ++i)
         line += ' ';
     line += " [";
-    line += QByteArray::number(status);
+    char digits[16];
+    line.append(digits, std::snprintf(digits, sizeof digits, "%d", status));
     line += "] ";
     const bool ascii = std::all_of(target.begin(), target.end(), [](char c) { return (unsigned char)c < 0x80; });
     if (ascii)
@@ -218,14 +222,14 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
         if (normalizeApiPath(request.path) != "api/v1/auth/me") {
             try {
                 bool userGone = false;
-                auto ctx = std::make_shared<ApiRequestContext>();
-                ctx->claims = *claims;
-                ctx->userSession = sessionFromClaims(_context, *claims, &userGone);
+                AppUserSession userSession = sessionFromClaims(_context, *claims, &userGone);
                 // A deleted user's token is worthless from the moment of the
                 // deletion, not only when it expires.
                 if (userGone)
                     return jsonError(QStringLiteral("Пользователь не найден"), 401);
-                ctx->config = _context.databasePool().resolveSessionConfig(*claims);
+                auto ctx = std::make_shared<ApiRequestContext>(_context.databasePool().resolveSessionConfig(*claims));
+                ctx->claims = *claims;
+                ctx->userSession = std::move(userSession);
                 try {
                     ctx->lease = _context.databasePool().acquire(*claims, ctx->config);
                 } catch (const std::exception &e) {

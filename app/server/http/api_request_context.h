@@ -8,9 +8,16 @@
 // What every protected request carries: who calls, on which working settings,
 // and the caller's year pair, borrowed from the pool for this request.
 struct ApiRequestContext {
+    explicit ApiRequestContext(std::shared_ptr<const AppRuntimeConfig> working)
+        : sharedConfig(std::move(working)), config(*sharedConfig)
+    {
+    }
+
     JwtClaims claims;
     AppUserSession userSession;
-    AppRuntimeConfig config;
+    // The working settings, shared with the other requests on the same ones.
+    std::shared_ptr<const AppRuntimeConfig> sharedConfig;
+    const AppRuntimeConfig &config;
     YearPairLease lease;
 
     // The caller's pair for reads and writes; taken at the first call.

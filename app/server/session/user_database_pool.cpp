@@ -38,17 +38,28 @@ std::string UserDatabasePool::cacheKey(const JwtClaims &claims, const AppRuntime
     return key;
 }
 
-AppRuntimeConfig UserDatabasePool::resolveSessionConfig(const JwtClaims &claims) const
+std::shared_ptr<const AppRuntimeConfig> UserDatabasePool::resolveSessionConfig(const JwtClaims &claims) const
 {
-    const auto global = _configHolder.currentPtr();
+    auto global = _configHolder.currentPtr();
     if (claims.isServiceManager || !claims.sub)
-        return *global;
-    return _userSessions.resolveForUser(*claims.sub).toRuntimeConfig(*global);
+        return global;
+    const qint64 id = *claims.sub;
+    UserSessionRecord session = _userSessions.resolveForUser(id);
+    {
+        std::shared_lock lock(_workingMutex);
+        if (const auto it = _working.find(id);
+            it != _working.end() && it->second.global == global && it->second.session == session)
+            return it->second.config;
+    }
+    auto config = std::make_shared<const AppRuntimeConfig>(session.toRuntimeConfig(*global));
+    std::unique_lock lock(_workingMutex);
+    _working.insert_or_assign(id, Working{std::move(global), std::move(session), config});
+    return config;
 }
 
 YearPairLease UserDatabasePool::acquire(const JwtClaims &claims)
 {
-    return acquire(claims, resolveSessionConfig(claims));
+    return acquire(claims, *resolveSessionConfig(claims));
 }
 
 YearPairLease UserDatabasePool::acquire(const JwtClaims &claims, const AppRuntimeConfig &workingConfig)

@@ -115,7 +115,11 @@ public:
     UserDatabasePool(const ServerRuntimeConfigHolder &configHolder, YearDatabasesOpener opener,
                      const UserSessionRepository &userSessions, int maxEntries = kDefaultMaxEntries);
 
-    AppRuntimeConfig resolveSessionConfig(const JwtClaims &claims) const;
+    // The caller's working settings: the global ones for the service
+    // manager, else the global ones with the user's session. Shared with
+    // every request on the same settings, built again only when either
+    // changes.
+    std::shared_ptr<const AppRuntimeConfig> resolveSessionConfig(const JwtClaims &claims) const;
     YearPairLease acquire(const JwtClaims &claims);
     // With the working settings already resolved for the claims.
     YearPairLease acquire(const JwtClaims &claims, const AppRuntimeConfig &workingConfig);
@@ -133,6 +137,14 @@ private:
     YearDatabasesOpener _opener;
     const UserSessionRepository &_userSessions;
     const int _maxEntries;
+
+    struct Working {
+        std::shared_ptr<const AppRuntimeConfig> global;
+        UserSessionRecord session;
+        std::shared_ptr<const AppRuntimeConfig> config;
+    };
+    mutable std::shared_mutex _workingMutex;
+    mutable std::unordered_map<qint64, Working> _working;
 
     mutable std::mutex _mutex;
     std::list<std::string> _order; // least recently used first

@@ -106,6 +106,50 @@ TEST_F(SqliteLocalDatabaseTest, NumberRowsReadEachValueByItsKind)
     EXPECT_EQ(again, int(std::size(cases)));
 }
 
+TEST_F(SqliteLocalDatabaseTest, NumberBatchBindsEachValueByItsKind)
+{
+    using Type = SqlNumber::Type;
+    const SqlNumber rows[][2] = {
+        {{Type::integer, 1, 0}, {Type::real, 0, 2.5}},
+        {{Type::integer, 2, 0}, {Type::integer, qint64(1) << 53, 0}},
+        {{Type::integer, 3, 0}, {Type::null, 0, 0}},
+    };
+    const auto fillFrom = [&](qsizetype row, SqlNumber *v) {
+        v[0] = rows[row][0];
+        v[1] = rows[row][1];
+    };
+    EXPECT_EQ(_db->executeNumberBatch("INSERT INTO t (id, v) VALUES (?, ?)", 3, fillFrom), 3);
+    const SqlRows read = _db->rawQuery("SELECT v, typeof(v) AS kind FROM t ORDER BY id");
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].value("v"), QVariant(2.5));
+    EXPECT_EQ(read[1].value("v"), QVariant(qint64(1) << 53));
+    EXPECT_EQ(read[1].toString("kind"), QStringLiteral("integer"));
+    EXPECT_TRUE(read[2].value("v").isNull());
+    // A value the callback leaves alone binds as null, not as the row before.
+    EXPECT_EQ(_db->executeNumberBatch("UPDATE t SET v = ? WHERE id = ?", 1,
+                                      [](qsizetype, SqlNumber *v) { v[1] = {Type::integer, 1, 0}; }),
+              1);
+    EXPECT_TRUE(_db->rawQuery("SELECT v FROM t WHERE id = 1").value(0).value("v").isNull());
+
+    // A failing row ends the batch with the statement's error; inside a
+    // transaction nothing of it stays, and the statement stays usable.
+    EXPECT_THROW(_db->transaction([&](LocalDatabase &tx) {
+        tx.executeNumberBatch("INSERT INTO t (id, v) VALUES (?, ?)", 2, [](qsizetype row, SqlNumber *v) {
+            v[0] = {Type::integer, row == 0 ? 10 : 1, 0};
+        });
+    }),
+                 AppError);
+    EXPECT_EQ(count(*_db), 3);
+    EXPECT_THROW(_db->executeNumberBatch("INSERT INTO t (id, v) VALUES (?, ?)", 1,
+                                         [](qsizetype, SqlNumber *v) { v[0].type = Type::other; }),
+                 AppError);
+    EXPECT_THROW(_db->executeNumberBatch("INSERT INTO nothing VALUES (?)", 1, [](qsizetype, SqlNumber *) {}), AppError);
+    EXPECT_EQ(_db->executeNumberBatch("DELETE FROM t WHERE id = ?", 2,
+                                      [](qsizetype row, SqlNumber *v) { v[0] = {Type::integer, row + 1, 0}; }),
+              2);
+    EXPECT_EQ(count(*_db), 1);
+}
+
 TEST_F(SqliteLocalDatabaseTest, RowsAnswerByNameAndKeepColumnOrder)
 {
     _db->rawInsert("INSERT INTO t (v, name) VALUES (7, 'a')");

@@ -211,3 +211,35 @@ TEST(SessionRouterTest, YearsOfTheStorageForEveryCaller)
         {"now listed", "GET", "/api/v1/session/years", user, "", 200, R"({"years":[2025,2027]})"},
     });
 }
+
+// The session and me answers are kept between requests: each read after a
+// change of the caller's session, of the global settings or of the user's
+// record answers the new state, never the one read before it.
+TEST(SessionRouterTest, KeptAnswersFollowEveryChange)
+{
+    HttpTestServer server;
+    const AppUserRecord u = server.addUser(QStringLiteral("u"), QStringLiteral("pw"));
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
+    const auto year = [&](const httplib::Headers &who) {
+        return server.request("GET", "/api/v1/session", who).json()["year"].get<int>();
+    };
+    const auto me = [&] { return server.request("GET", "/api/v1/auth/me", user).json()["user"]; };
+    EXPECT_EQ(year(mgr), 2025);
+    EXPECT_EQ(year(user), 2025);
+    EXPECT_EQ(me()["userType"], "user");
+
+    ASSERT_EQ(server.request("PATCH", "/api/v1/session", mgr, R"({"year":2030})").status, 200);
+    EXPECT_EQ(year(mgr), 2030) << "the global settings changed";
+    EXPECT_EQ(year(user), 2025) << "the user's own session stays";
+    ASSERT_EQ(server.request("PATCH", "/api/v1/session", user, R"({"year":2030})").status, 200);
+    EXPECT_EQ(year(user), 2030) << "the user's session changed";
+    ASSERT_EQ(server.request("PATCH", "/api/v1/session", mgr, R"({"year":2025})").status, 200);
+    EXPECT_EQ(year(mgr), 2025) << "back to settings equal to the first ones";
+    EXPECT_EQ(year(user), 2030);
+
+    const std::string path = "/api/v1/app-users/" + std::to_string(u.id);
+    ASSERT_EQ(server.request("PATCH", path, mgr, R"({"login":"u","userType":"supervisor"})").status, 200);
+    EXPECT_EQ(me()["userType"], "supervisor");
+    EXPECT_EQ(me()["login"], "u");
+}

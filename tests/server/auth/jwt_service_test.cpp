@@ -146,3 +146,31 @@ TEST(RefreshCookieTest, HeadersAndReading)
         EXPECT_EQ(readRefreshCookie(header), expected);
     }
 }
+
+// A token verified once is known again by its bytes: its expiry still holds
+// at every later check, and nothing near it passes for it.
+TEST(JwtServiceTest, AKnownTokenStillExpiresAndOnlyItsExactBytesPass)
+{
+    const JwtService jwt(kSecret);
+    const QByteArray token = signedToken(R"({"sub":7,"login":"a","exp":6000})");
+    ASSERT_TRUE(jwt.verifyAccessToken(token, 5000));
+    ASSERT_TRUE(jwt.verifyAccessToken(token, 5999));
+    EXPECT_EQ(jwt.verifyAccessToken(token, 5999)->sub, 7);
+    EXPECT_FALSE(jwt.verifyAccessToken(token, 6000));
+    EXPECT_FALSE(jwt.verifyAccessToken(token, 7000));
+    EXPECT_TRUE(jwt.verifyAccessToken(token, 4000)) << "an earlier clock, as a test may pass";
+
+    QByteArray otherSignature = token;
+    otherSignature.back() = otherSignature.back() == 'A' ? 'B' : 'A';
+    const QByteArray cases[] = {otherSignature, token + "A", token.left(token.size() - 1), " " + token,
+                                signedToken(R"({"sub":7,"login":"a","exp":6000})", QStringLiteral("other-secret-0123"))};
+    for (const QByteArray &near : cases)
+        EXPECT_FALSE(jwt.verifyAccessToken(near, 5000)) << near.toStdString();
+    EXPECT_FALSE(JwtService(QStringLiteral("other-secret-0123")).verifyAccessToken(token, 5000));
+
+    // An expired token verified first is refused from then on as well.
+    const QByteArray old = signedToken(R"({"login":"b","exp":100})");
+    EXPECT_FALSE(jwt.verifyAccessToken(old, 5000));
+    EXPECT_FALSE(jwt.verifyAccessToken(old, 5000));
+    EXPECT_TRUE(jwt.verifyAccessToken(old, 99));
+}

@@ -131,15 +131,38 @@ const QString kInsertSummaryOwn = QStringLiteral(
     "INSERT INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", \"row\", data ) "
     "VALUES (?, 0, ?, ?, ?, ?, ?)");
 
+// The changes in their given order as runs of stored and of cleared cells,
+// each run one statement bound straight from the changes (a paste or an
+// import writes hundreds of thousands of cells here). Both statements take
+// the key values first, then column and row; the insert the value last.
+void writeCellRuns(LocalDatabase &tx, const QList<CellValueChange> &changes, const QString &insertSql,
+                   const QString &deleteSql, std::initializer_list<qint64> key)
+{
+    const auto integer = [](qint64 v) { return SqlNumber{SqlNumber::Type::integer, v, 0.0}; };
+    const int keys = int(key.size());
+    for (qsizetype start = 0; start < changes.size();) {
+        const bool store = isStorable(changes[start].value);
+        qsizetype end = start + 1;
+        while (end < changes.size() && isStorable(changes[end].value) == store)
+            ++end;
+        tx.executeNumberBatch(store ? insertSql : deleteSql, end - start, [&](qsizetype i, SqlNumber *v) {
+            const CellValueChange &c = changes[start + i];
+            int k = 0;
+            for (qint64 part : key)
+                v[k++] = integer(part);
+            v[keys] = integer(c.column);
+            v[keys + 1] = integer(c.row);
+            if (store)
+                v[keys + 2] = SqlNumber{SqlNumber::Type::real, 0, c.value};
+        });
+        start = end;
+    }
+}
+
 void applySummaryBatch(LocalDatabase &tx, const QList<CellValueChange> &changes, qint64 reportId,
                        qint64 summaryReportId, qint64 tableId, int year)
 {
-    for (const CellValueChange &c : changes) {
-        if (isStorable(c.value))
-            tx.rawInsert(kInsertSummary, {summaryReportId, reportId, year, tableId, c.column, c.row, c.value});
-        else
-            tx.rawDelete(kDeleteSummaryCell, {summaryReportId, reportId, year, tableId, c.column, c.row});
-    }
+    writeCellRuns(tx, changes, kInsertSummary, kDeleteSummaryCell, {summaryReportId, reportId, year, tableId});
 }
 
 // The forms an institution type fills: its own and, while a type inherits,
@@ -273,12 +296,7 @@ void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChang
     if (changes.isEmpty())
         return;
     _userData.transaction([&](LocalDatabase &tx) {
-        for (const CellValueChange &c : changes) {
-            if (isStorable(c.value))
-                tx.rawInsert(kInsertData, {hospitalId, year, tableId, c.column, c.row, c.value});
-            else
-                tx.rawDelete(kDeleteDataCell, {hospitalId, year, tableId, c.column, c.row});
-        }
+        writeCellRuns(tx, changes, kInsertData, kDeleteDataCell, {hospitalId, qint64(year), tableId});
     });
 }
 

@@ -16,9 +16,9 @@ Json sessionToJson(const AppRuntimeConfig &config)
         Json s = Json::object();
         s["title"] = e.title;
         s["path"] = e.path;
-        storages.push_back(s);
+        storages.push_back(std::move(s));
     }
-    j["databases"] = storages;
+    j["databases"] = std::move(storages);
     j["serverClient"] = config.serverClient.toJson();
     return j;
 }

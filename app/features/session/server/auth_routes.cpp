@@ -11,7 +11,44 @@
 #include "features/users/data/app_user_session.h"
 #include "features/users/data/local_users_repository.h"
 
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
 namespace {
+
+// The answer of GET /auth/me for each stored user, made again when the
+// record read for the request differs from the one it was made from.
+class MeAnswers {
+public:
+    ApiResponse answerFor(const AppUserRecord &user)
+    {
+        {
+            std::shared_lock lock(_mutex);
+            if (const auto it = _answers.find(user.id); it != _answers.end() && it->second.user == user)
+                return it->second.answer;
+        }
+        Json userJson = appUserRecordToJson(user);
+        userJson["isServiceManager"] = false;
+        Json body = Json::object();
+        body["user"] = std::move(userJson);
+        ApiResponse answer = jsonResponse(body);
+        std::unique_lock lock(_mutex);
+        if (_answers.size() >= kMaxAnswers)
+            _answers.clear();
+        _answers.insert_or_assign(user.id, Held{user, answer});
+        return answer;
+    }
+
+private:
+    static constexpr size_t kMaxAnswers = 4096;
+    struct Held {
+        AppUserRecord user;
+        ApiResponse answer;
+    };
+    std::shared_mutex _mutex;
+    std::unordered_map<qint64, Held> _answers;
+};
 
 ApiResponse tokenAnswer(ServerContext &context, std::optional<qint64> userId, const QString &login,
                         AppUserType type, bool isServiceManager, const Json &user)
@@ -132,7 +169,8 @@ ApiRouter createAuthRouter(ServerContext &context)
         }
     });
 
-    router.get("/auth/me", RouteGuard::token, [&context](ApiRequest &request) {
+    auto meAnswers = std::make_shared<MeAnswers>();
+    router.get("/auth/me", RouteGuard::token, [&context, meAnswers](ApiRequest &request) {
         try {
             const JwtClaims &claims = request.jwtClaims();
             if (claims.isServiceManager) {
@@ -147,11 +185,7 @@ ApiRouter createAuthRouter(ServerContext &context)
                 id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
             if (!user)
                 return jsonError(QStringLiteral("Пользователь не найден"), 401);
-            Json userJson = appUserRecordToJson(*user);
-            userJson["isServiceManager"] = false;
-            Json body = Json::object();
-            body["user"] = userJson;
-            return jsonResponse(body);
+            return meAnswers->answerFor(*user);
         } catch (const std::exception &) {
             return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
         }

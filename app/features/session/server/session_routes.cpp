@@ -9,12 +9,53 @@
 #include "server/session/session_target_check.h"
 #include "shared/services/storage/database_storage_paths.h"
 
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace {
+
+// The answer of GET /session for each working settings object: a settings
+// object never changes once shared, and every request on the same one (each
+// of a user's requests until the session or the global settings change)
+// reads the same answer.
+class SessionAnswers {
+public:
+    ApiResponse answerFor(const std::shared_ptr<const AppRuntimeConfig> &config)
+    {
+        {
+            std::shared_lock lock(_mutex);
+            if (const auto it = _answers.find(config.get()); it != _answers.end())
+                return it->second.answer;
+        }
+        ApiResponse answer = jsonResponse(sessionToJson(*config));
+        std::unique_lock lock(_mutex);
+        // Replaced settings stay held here until the next sweep.
+        if (_answers.size() >= kMaxAnswers)
+            _answers.clear();
+        _answers.try_emplace(config.get(), Held{config, answer});
+        return answer;
+    }
+
+private:
+    static constexpr size_t kMaxAnswers = 256;
+    struct Held {
+        std::shared_ptr<const AppRuntimeConfig> config; // keeps its address unused by another
+        ApiResponse answer;
+    };
+    std::shared_mutex _mutex;
+    std::unordered_map<const AppRuntimeConfig *, Held> _answers;
+};
+
+} // namespace
+
 ApiRouter createSessionRouter(ServerContext &context)
 {
     ApiRouter router;
 
-    router.get("/session", RouteGuard::token, [](ApiRequest &request) {
-        return jsonResponse(sessionToJson(request.api().config));
+    auto answers = std::make_shared<SessionAnswers>();
+    router.get("/session", RouteGuard::token, [answers](ApiRequest &request) {
+        return answers->answerFor(request.api().sharedConfig);
     });
 
     // The years of the caller's storage that have databases: the client asks

@@ -116,10 +116,9 @@ const SecondStamp &stampOf(std::time_t second)
     return t_stamp;
 }
 
-QByteArray buildLine(LogLevel level, QByteArrayView message, QLatin1String tag)
+void appendLine(QByteArray &line, LogLevel level, QByteArrayView message, QLatin1String tag)
 {
-    QByteArray line;
-    line.reserve(40 + tag.size() + message.size());
+    line.reserve(line.size() + 40 + tag.size() + message.size());
     AppLogger::appendLocalTime(line, std::chrono::system_clock::now(), ' ', false);
     line += " [";
     switch (level) {
@@ -133,20 +132,23 @@ QByteArray buildLine(LogLevel level, QByteArrayView message, QLatin1String tag)
     line += "] ";
     line += message;
     line += '\n';
-    return line;
 }
 
 QByteArray buildLine(LogLevel level, const QString &message, const QString &tag)
 {
     const QByteArray text = message.toUtf8();
     const QByteArray name = tag.toUtf8();
-    return buildLine(level, text, QLatin1String(name.constData(), name.size()));
+    QByteArray line;
+    appendLine(line, level, text, QLatin1String(name.constData(), name.size()));
+    return line;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// The line of the calling thread, built again for each message in the same
+// bytes (shrinking a QByteArray keeps its capacity).
+thread_local QByteArray t_line;
+
+bool writeAll(int fd, const char *p, qsizetype left)
 {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
@@ -157,6 +159,11 @@ bool writeAll(int fd, const QByteArray &bytes)
         left -= n;
     }
     return true;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size());
 }
 
 void reportFailure(const char *what)
@@ -207,30 +214,33 @@ void AppLogger::debugUtf8(const QByteArray &message, QLatin1String tag)
     if (!isEnabled())
         return;
     try {
-        enqueueOrWrite(buildLine(LogLevel::debug, message, tag), false);
+        t_line.resize(0);
+        appendLine(t_line, LogLevel::debug, message, tag);
+        enqueueOrWrite(t_line, false);
     } catch (...) {
         reportFailure("unknown failure");
     }
 }
 
-void AppLogger::enqueueOrWrite(QByteArray line, bool important)
+void AppLogger::enqueueOrWrite(QByteArrayView line, bool important)
 {
     {
         std::unique_lock lock(_queueMutex);
         if (_writer.joinable() && !_stopping) {
-            if (_queuedBytes + line.size() > kQueueBytes) {
+            const auto queued = [&] { return qsizetype(_queue.bytes.size()); };
+            if (queued() + line.size() > kQueueBytes) {
                 if (!important) {
                     ++_dropped;
                     return;
                 }
                 _writerWake.notify_one();
-                _queueChanged.wait(lock, [&] { return _stopping || _queuedBytes + line.size() <= kQueueBytes; });
+                _queueChanged.wait(lock, [&] { return _stopping || queued() + line.size() <= kQueueBytes; });
             }
             const bool starts = _queue.empty();
-            const bool fills = _queuedBytes < kBatchBytes && _queuedBytes + line.size() >= kBatchBytes;
-            _queuedBytes += line.size();
-            _queue.push_back(std::move(line));
-            _queueImportant.push_back(important);
+            const bool fills = queued() < kBatchBytes && queued() + line.size() >= kBatchBytes;
+            _queue.bytes.append(line.data(), size_t(line.size()));
+            _queue.ends.push_back(queued());
+            _queue.important.push_back(important ? 1 : 0);
             ++_enqueued;
             lock.unlock();
             if (starts || fills)
@@ -239,7 +249,7 @@ void AppLogger::enqueueOrWrite(QByteArray line, bool important)
         }
     }
     std::lock_guard lock(_fileMutex);
-    writeLine(line, important);
+    writeLine(line.toByteArray(), important);
 }
 
 void AppLogger::closeFile()
@@ -341,46 +351,45 @@ void AppLogger::keepCarried(const QByteArray &line, bool important)
     }
 }
 
-void AppLogger::writeBatch(const std::deque<QByteArray> &lines, const std::deque<bool> &important)
+void AppLogger::writeBatch(const PendingLines &lines)
 {
     if (!_enabled.load(std::memory_order_relaxed) || !ensureOpen())
         return;
     // The lines go out in runs that end where writing them one by one would
     // rotate the file before the next.
-    QByteArray run;
-    size_t runStart = 0;
+    const char *bytes = lines.bytes.data();
+    size_t runStart = 0; // the run's first line
+    qsizetype runFrom = 0;  // and its first byte
+    const auto lineStart = [&](size_t i) { return i == 0 ? qsizetype(0) : lines.ends[i - 1]; };
     const auto writeRun = [&](size_t end) {
-        if (run.isEmpty())
+        const qsizetype to = lineStart(end);
+        if (to == runFrom)
             return true;
-        if (_fd < 0 || !writeAll(_fd, run)) {
+        if (_fd < 0 || !writeAll(_fd, bytes + runFrom, to - runFrom)) {
             if (_fd >= 0)
                 reportFailure(std::strerror(errno));
             closeFile();
-            run.clear();
             return false;
         }
-        _size += run.size();
-        for (size_t i = runStart; i < end; ++i)
-            keepCarried(lines[i], important[i]);
-        run.clear();
+        _size += to - runFrom;
+        for (size_t i = runStart; i < end; ++i) {
+            if (lines.important[i])
+                keepCarried(QByteArray(bytes + lineStart(i), lines.ends[i] - lineStart(i)), true);
+        }
+        runStart = end;
+        runFrom = to;
         return true;
     };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if ((_size + run.size()) / 1024 >= _config.maxFileSizeKb) {
+    for (size_t i = 0; i < lines.ends.size(); ++i) {
+        if ((_size + (lineStart(i) - runFrom)) / 1024 >= _config.maxFileSizeKb) {
             if (!writeRun(i))
                 return;
             rotate();
             if (_fd < 0)
                 return;
-            runStart = i;
         }
-        if (run.isEmpty()) {
-            runStart = i;
-            run.reserve(std::min<qsizetype>(kBatchBytes * 2, 4 * 1024 * 1024));
-        }
-        run += lines[i];
     }
-    writeRun(lines.size());
+    writeRun(lines.ends.size());
 }
 
 void AppLogger::startWriterThread()
@@ -416,14 +425,12 @@ void AppLogger::writerLoop()
         // A few milliseconds for the lines of other requests to join the
         // batch, unless someone waits for it.
         _writerWake.wait_for(lock, std::chrono::milliseconds(kBatchMillis), [&] {
-            return _stopping || _flushWanted > _written || _queuedBytes >= kBatchBytes
-                || _queuedBytes * 2 > kQueueBytes;
+            const auto queued = qsizetype(_queue.bytes.size());
+            return _stopping || _flushWanted > _written || queued >= kBatchBytes || queued * 2 > kQueueBytes;
         });
-        std::deque<QByteArray> batch;
-        std::deque<bool> important;
-        batch.swap(_queue);
-        important.swap(_queueImportant);
-        _queuedBytes = 0;
+        // The queue goes on in the spare buffers, emptied by the last batch.
+        PendingLines batch = std::move(_spare);
+        std::swap(batch, _queue);
         const quint64 dropped = std::exchange(_dropped, 0);
         lock.unlock();
         _queueChanged.notify_all();
@@ -434,10 +441,17 @@ void AppLogger::writerLoop()
                                     QStringLiteral("Пропущено строк журнала: %1 (очередь записи переполнена)").arg(dropped),
                                     QStringLiteral("AppLogger")),
                           true);
-            writeBatch(batch, important);
+            writeBatch(batch);
         }
+        const quint64 lineCount = batch.ends.size();
+        // The buffers go back to the queue's next swap with their capacity,
+        // unless a flood grew them far beyond a batch.
+        batch.clear();
+        if (batch.bytes.capacity() > size_t(4 * kBatchBytes))
+            batch = PendingLines{};
         lock.lock();
-        _written += batch.size();
+        _spare = std::move(batch);
+        _written += lineCount;
         _queueChanged.notify_all();
     }
 }

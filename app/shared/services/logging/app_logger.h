@@ -10,7 +10,9 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 enum class LogLevel { debug, info, warning, error };
 
@@ -77,13 +79,29 @@ public:
 private:
     AppLogger() = default;
     ~AppLogger();
+    // Lines waiting for the writer, back to back in one buffer: queueing a
+    // line copies its bytes and allocates nothing once the buffers have
+    // grown, and the writer frees nothing another thread allocated.
+    struct PendingLines {
+        std::string bytes;
+        std::vector<qsizetype> ends; // where each line ends in bytes
+        std::vector<char> important;
+        bool empty() const { return ends.empty(); }
+        void clear()
+        {
+            bytes.clear();
+            ends.clear();
+            important.clear();
+        }
+    };
+
     void write(LogLevel level, const QString &message, const QString &tag);
-    void enqueueOrWrite(QByteArray line, bool important);
+    void enqueueOrWrite(QByteArrayView line, bool important);
     // Under _fileMutex.
     void writeLine(const QByteArray &line, bool important);
     // Under _fileMutex: the lines in order, as writeLine would write them one
     // by one, but in as few writes as rotation allows.
-    void writeBatch(const std::deque<QByteArray> &lines, const std::deque<bool> &important);
+    void writeBatch(const PendingLines &lines);
     void keepCarried(const QByteArray &line, bool important);
     void rotate();
     bool ensureOpen();
@@ -111,10 +129,9 @@ private:
     // fills one.
     std::condition_variable _writerWake;
     std::condition_variable _queueChanged;
-    std::deque<QByteArray> _queue;
-    std::deque<bool> _queueImportant;
+    PendingLines _queue;
+    PendingLines _spare; // the writer's, between batches
     quint64 _flushWanted = 0;
-    qsizetype _queuedBytes = 0;
     quint64 _enqueued = 0;
     quint64 _written = 0;
     quint64 _dropped = 0;
