@@ -14,31 +14,39 @@
 #include "shared/platform/desktop_display.h"
 #include "shared/platform/qt_translations.h"
 #include "shared/presentation/widgets/file_dialog_adjustments.h"
-#include "shared/services/config/app_runtime_config.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/presentation/desktop_file_opener.h"
 #include "shared/services/logging/app_logger.h"
-#include "shared/services/storage/database_storage_paths.h"
-
-#include "server/root/server_bootstrap.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 
+// The server's part of the program (its routes, cpp-httplib and TLS) is a
+// library of its own beside this one, loaded only to run as the server: a
+// desktop start maps and relocates none of it.
 int runServerMode(int argc, char **argv)
 {
-    // No window in server mode: the Core application object is enough.
-    QCoreApplication application(argc, argv);
-    try {
-        const QString root = resolveApplicationRootDirectory();
-        const AppRuntimeConfig settings = loadOrCreateAppRuntimeConfig(root);
-        return runServerApp(root, settings);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", exceptionText(e).toLocal8Bit().constData());
+    QString folder;
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void *>(&orvantaMain), &self) && self.dli_fname)
+        folder = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath();
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/" ORVANTA_SERVER_LIBRARY));
+    void *library = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = int (*)(int, char **);
+    Entry entry = library ? reinterpret_cast<Entry>(::dlsym(library, "orvantaServerMode")) : nullptr;
+    if (!entry) {
+        const char *reason = ::dlerror();
+        std::fprintf(stderr, "%s %s\n",
+                     QStringLiteral("Не удалось загрузить серверную часть программы:").toLocal8Bit().constData(),
+                     reason ? reason : path.constData());
         return 1;
     }
+    return entry(argc, argv);
 }
 
 int runDesktopClientApp(int argc, char **argv)

@@ -4,8 +4,9 @@
 #
 #   orvanta_library(<name> [UI] ROLE <role> SOURCES <files…> [LINKS <targets…>])
 #     Sources compile once into <name>_obj; <name> is the static library that
-#     tests and benchmarks link; the objects also go into the application's
-#     shared library (libapp.so), so each singleton exists once there.
+#     tests and benchmarks link; the objects also go into one of the
+#     application's shared libraries (libapp.so, or libapp_server.so for the
+#     server's roles), so each singleton exists once there.
 #     Without UI the library is Qt-Core-only: linking Qt Gui/Widgets or any
 #     UI library fails the configuration.
 #
