@@ -12,6 +12,7 @@
 #include "shared/services/database/year_database_session_service.h"
 
 #include "bench_report.h"
+#include "bench_year.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,19 +64,7 @@ struct RunFolder {
         changes.activeDatabasePath = root + QStringLiteral("/database");
         changes.year = 2025;
         settings = settings.copyWith(changes);
-        YearSqliteDatabases pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
-        pair.main->transaction([](LocalDatabase &tx) {
-            for (int f = 0; f < kForms; ++f) {
-                const qint64 form = tx.rawInsert("INSERT INTO forms (form_name, title, sort, calculated) VALUES (?, ?, ?, 0)",
-                                                 {QStringLiteral("Ф%1").arg(f + 1), QStringLiteral("Форма %1").arg(f + 1), f});
-                for (int t = 0; t < 2; ++t)
-                    tx.rawInsert("INSERT INTO form_tables (form_id, table_name, title, fixed_columns, fixed_rows, "
-                                 "float_type, scan) VALUES (?, ?, ?, 2, 2, 0, 0)",
-                                 {form, QStringLiteral("(%1)").arg(1000 * (t + 1)), QStringLiteral("Таблица")});
-            }
-            return 0;
-        });
-        pair.closeBoth();
+        writeYearOfForms(root, settings, kForms);
         saveAppRuntimeConfig(root, settings);
         pristine = root + QStringLiteral("/pristine");
         QDir().mkpath(pristine);
