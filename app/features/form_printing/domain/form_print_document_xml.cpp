@@ -564,6 +564,19 @@ FillOutcome<View> fillDocumentXml(View xml, const QList<FormPrintWordFill> &fill
     return result;
 }
 
+// The outcome as the text or the bytes entry point answers it.
+template <class Result, class View>
+Result fillResult(FillOutcome<View> filled)
+{
+    Result result;
+    result.xml = std::move(filled.xml);
+    result.written = filled.written;
+    result.wordTables = filled.wordTables;
+    result.missed = int(filled.missedCells.size());
+    result.missedCells = std::move(filled.missedCells);
+    return result;
+}
+
 } // namespace
 
 QString replaceWordTableCellText(const QString &cellXml, const QString &text)
@@ -578,27 +591,13 @@ QString replaceWordTableCellText(const QString &cellXml, const QString &text)
 FormPrintXmlFillResult applyFormPrintFillsToDocumentXmlDetailed(const QString &xml,
                                                                 const QList<FormPrintWordFill> &fills)
 {
-    FillOutcome<QStringView> filled = fillDocumentXml(QStringView(xml), fills);
-    FormPrintXmlFillResult result;
-    result.xml = std::move(filled.xml);
-    result.written = filled.written;
-    result.wordTables = filled.wordTables;
-    result.missed = int(filled.missedCells.size());
-    result.missedCells = std::move(filled.missedCells);
-    return result;
+    return fillResult<FormPrintXmlFillResult>(fillDocumentXml(QStringView(xml), fills));
 }
 
 FormPrintXmlFillBytesResult applyFormPrintFillsToDocumentXmlUtf8(const QByteArray &xml,
                                                                  const QList<FormPrintWordFill> &fills)
 {
-    FillOutcome<QByteArrayView> filled = fillDocumentXml(QByteArrayView(xml), fills);
-    FormPrintXmlFillBytesResult result;
-    result.xml = std::move(filled.xml);
-    result.written = filled.written;
-    result.wordTables = filled.wordTables;
-    result.missed = int(filled.missedCells.size());
-    result.missedCells = std::move(filled.missedCells);
-    return result;
+    return fillResult<FormPrintXmlFillBytesResult>(fillDocumentXml(QByteArrayView(xml), fills));
 }
 
 int countWordTables(const QString &xml)
