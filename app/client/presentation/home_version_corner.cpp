@@ -1,4 +1,5 @@
 #include "client/presentation/home_version_corner.h"
+#include "core/theme/presentation/app_theme.h"
 #include "shared/presentation/font_scale.h"
 
 #include "core/async/ui_async.h"
@@ -35,7 +36,7 @@ HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, 
     _program = new QLabel(this);
     _pack = new QLabel(this);
     _status = new QLabel(this);
-    _status->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    setTextColor(_status, _status->palette().color(QPalette::Mid));
     for (QLabel *label : {_program, _pack, _status}) {
         label->setFont(scaledFont(label->font(), 0.85));
         label->setAlignment(Qt::AlignRight);
@@ -84,8 +85,19 @@ void HomeVersionCorner::setInputs(const OrvantaSessionData &data, int versionChe
 void HomeVersionCorner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_firstShown)
+    if (!_firstShown)
+        _checkAtFirstPaint = true;
+}
+
+void HomeVersionCorner::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!_checkAtFirstPaint)
         return;
+    // The first check waits until the corner is on the screen: loading the
+    // network stack for it while the start-up still builds and lays out the
+    // home screen (under the waiting view) delays the screen itself.
+    _checkAtFirstPaint = false;
     _firstShown = true;
     QPointer<HomeVersionCorner> self(this);
     orvanta::async::afterFrame(this, [self] {
