@@ -303,6 +303,10 @@ TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
         R"({"screenTitle":"a,\"cellRuns\":[4,4,1,7]}"})",
         R"({"layout":{"cellRuns":[4,4,1,7]}})",
         R"({"cellRuns":[4,4,1,7]})",
+        // A member repeated in a title map: the later value in the earlier place.
+        R"({"layout":{"titleTextByRowCol":{"1_1":"a","1_2":"b","1_1":"c"},"titleAnchorByKey":{"1_2":"1_1","1_2":"1_2"}},)"
+        R"("cellRuns":[4,4,1,7]})",
+        R"({"layout":{"titleStyleByAnchor":{"1_1":{"fontBold":true},"1_1":{"fontSize":14}}}})",
         "",
     };
     for (const std::string &text : texts) {
@@ -327,9 +331,47 @@ TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
         R"([1,"cellRuns":[4,4,1,7]})",
         R"(,"cellRuns":[4,4,1,7]})",
         "not json",
+        // A malformed layout fails wherever the runs are.
+        R"({"layout":{"titleTextByRowCol":{"1_1":"a",}},"cellRuns":[4,4,1,7]})",
+        R"({"layout":{"titleTextByRowCol":{"1_1":3}},"cellRuns":[4,4,1,7]})",
+        R"({"layout":{"titleTextByRowCol":{"1_1":3}}})",
+        R"({"layout":{"titleAnchorByKey":["1_1"]},"cellRuns":[4,4,1,7]})",
     };
     for (const std::string &text : failing)
         EXPECT_THROW(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), AppError) << text;
+}
+
+// A table of thousands of titles, merged blocks and covers crosses the wire
+// whole, written and read member by member without a look-up per key.
+TEST(FormDataEntryWire, LargeLayoutCrossesWhole)
+{
+    FormTableFillContext context;
+    FormTableLayoutForEntry &l = context.layout;
+    l.tableId = 9;
+    l.fixedRows = 3;
+    l.fixedColumns = 2;
+    l.totalRows = 1000;
+    l.totalColumns = 100;
+    for (int r = 1; r <= l.totalRows; ++r)
+        for (int c = 1; c <= l.totalColumns; ++c) {
+            if (r > l.fixedRows && c > l.fixedColumns)
+                continue;
+            const QString key = FormTableLayoutForEntry::titleKey(r, c);
+            l.titleTextByRowCol.insert(key, QStringLiteral("Заголовок %1").arg(key));
+            l.titleHorizontalAlignByAnchor.insert(key, r % 2 ? QStringLiteral("C") : QStringLiteral("L"));
+            l.titleVerticalAlignByAnchor.insert(key, QStringLiteral("T"));
+            l.titleStyleByAnchor.insert(key, FormTableTitleCellStyle{QStringLiteral("Arial"), 8 + r % 5, r % 3 == 0, false, 0, 0});
+            if (r == 1 && c % 4 == 3)
+                l.addTitleBlock(r, c, r + 1, c + 1);
+            else if (!l.titleAnchorByKey.contains(key))
+                l.addTitleBlock(r, c, r, c);
+        }
+    context.cellValues = {{3, 4, 1.5}, {3, 5, 2.0}};
+    ASSERT_EQ(l.mergedTitleCoverKeys.size(), 75);
+    const std::string text = formTableFillContextJsonText(context);
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), context);
+    EXPECT_EQ(formTableFillContextFromJson(Json::parse(text)), context);
+    EXPECT_EQ(formTableLayoutForEntryFromJson(formTableLayoutForEntryToJson(l)), l);
 }
 
 TEST(FormDataEntryWire, FillPresence)

@@ -50,9 +50,12 @@ QMap<int, double> sizeMap(const Json &obj, const char *key)
 template <typename Map>
 Json textMapJson(const Map &map)
 {
+    // The keys of a map are distinct: each member is appended as it is.
     Json out = Json::object();
+    auto &members = memberList(out);
+    members.reserve(std::size_t(map.size()));
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out[it.key().toStdString()] = it.value();
+        members.emplace_back(it.key().toStdString(), Json(it.value()));
     return out;
 }
 
@@ -245,6 +248,20 @@ std::optional<std::vector<ScannedNumber>> scanNumberList(std::string_view text)
     }
 }
 
+// The object of a text, none for a text that is no JSON or no object. Read
+// by the program's own builder: the layout's title maps hold thousands of
+// members, which the library's builder would insert at n² cost.
+std::optional<Json> parsedObject(const QByteArray &text)
+{
+    try {
+        Json value = json::parse(text);
+        if (value.is_object())
+            return value;
+    } catch (const AppError &) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json)
@@ -318,6 +335,7 @@ Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
     QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
     cover.sort();
     Json coverJson = Json::array();
+    coverJson.get_ref<Json::array_t &>().reserve(std::size_t(cover.size()));
     for (const QString &k : cover)
         coverJson.push_back(k);
     j["mergedTitleCoverKeys"] = coverJson;
@@ -325,8 +343,10 @@ Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
     j["titleHorizontalAlignByAnchor"] = textMapJson(layout.titleHorizontalAlignByAnchor);
     j["titleVerticalAlignByAnchor"] = textMapJson(layout.titleVerticalAlignByAnchor);
     Json styles = Json::object();
+    auto &styleMembers = memberList(styles);
+    styleMembers.reserve(std::size_t(layout.titleStyleByAnchor.size()));
     for (auto it = layout.titleStyleByAnchor.cbegin(); it != layout.titleStyleByAnchor.cend(); ++it)
-        styles[it.key().toStdString()] = formTableTitleCellStyleToJson(it.value());
+        styleMembers.emplace_back(it.key().toStdString(), formTableTitleCellStyleToJson(it.value()));
     j["titleStyleByAnchor"] = styles;
     return j;
 }
@@ -377,10 +397,10 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
 FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
 {
     const auto whole = [&bytes] {
-        Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (json.is_discarded() || !json.is_object())
+        const std::optional<Json> json = parsedObject(bytes);
+        if (!json)
             throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
-        return formTableFillContextFromJson(json);
+        return formTableFillContextFromJson(*json);
     };
     if (bytes.trimmed().isEmpty())
         return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
@@ -406,13 +426,13 @@ FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
     const auto numbers = scanNumberList(text.substr(open, text.size() - 1 - open));
     if (!numbers)
         return whole();
-    std::string head(text.substr(0, open - kKey.size()));
+    QByteArray head(text.data(), qsizetype(open - kKey.size()));
     head += '}';
-    const Json json = Json::parse(head, nullptr, false);
-    // A second "cellRuns" before ours: the library's own reading decides.
-    if (json.is_discarded() || !json.is_object() || json.contains("cellRuns"))
+    const std::optional<Json> json = parsedObject(head);
+    // A second "cellRuns" before ours: the whole reading decides.
+    if (!json || json->contains("cellRuns"))
         return whole();
-    FormTableFillContext context = formTableFillContextFromJson(json);
+    FormTableFillContext context = formTableFillContextFromJson(*json);
     context.cellValues.clear();
     context.cellValues.reserve(qsizetype(numbers->size()));
     readCellRuns(ScannedNumbers(*numbers), kMalformedCells, [&context](qint64 column, qint64 row, double value) {
