@@ -8,7 +8,9 @@
 // - the scaling of a check from 1,000 to 1,000,000 cells, the first check
 //   (controls read, compiled and checked once over the kept table of values)
 //   and a recheck each beside a plain loop doing the same sums, roundings and
-//   comparisons over the same values in the same run (ratio printed).
+//   comparisons over the same values in the same run (ratio printed); the
+//   check from text keys also beside a plain loop that first reads the same
+//   keys into its array (ratio_keys).
 #include "bench_report.h"
 #include "core/utils/number_text.h"
 #include "shared/domain/intra_table_control_evaluator.h"
@@ -266,15 +268,41 @@ struct ScaleTable {
         return cells;
     }
 
+    // What a plain program does with the values keyed "<column>_<row>":
+    // the digits of each key read in one pass, the value put into the
+    // array, then the same four checks.
+    int plainLoopFromKeys(std::vector<double> &into) const
+    {
+        into.assign(size_t(rows) * 12, 0.0);
+        for (auto it = keyed.cbegin(); it != keyed.cend(); ++it) {
+            const QString &key = it.key();
+            int parts[2] = {0, 0};
+            int part = 0;
+            for (const QChar c : key) {
+                if (c == QLatin1Char('_'))
+                    part = 1;
+                else
+                    parts[part] = parts[part] * 10 + (c.unicode() - u'0');
+            }
+            const int column = parts[0] - 1;
+            const int row = parts[1] - kFixedRows - 1;
+            if (column >= 0 && column < 12 && row >= 1 && row <= rows)
+                into[size_t(row - 1) * 12 + size_t(column)] = it.value();
+        }
+        return plainLoop(into);
+    }
+
+    int plainLoop() const { return plainLoop(dense); }
+
     // The same four checks written out: sums of integer cells rounded to
     // whole numbers, each operation's result to hundredths, "=" within 1e-9.
-    int plainLoop() const
+    int plainLoop(const std::vector<double> &values) const
     {
         const auto round0 = [](double v) { return numtext::roundHalfAwayFromZero(v, 0); };
         const auto round2 = [](double v) { return numtext::roundHalfAwayFromZero(v, 2); };
         int failed = 0;
         for (int r = 0; r < rows; ++r) {
-            const double *v = &dense[size_t(r) * 12];
+            const double *v = &values[size_t(r) * 12];
             if (std::fabs(round0(v[11]) - round2(round0(v[2]) + round0(v[3]))) > 1e-9)
                 ++failed;
             if (!(round0(v[10]) >= round2(round0(v[4]) + round0(v[5]))))
@@ -288,7 +316,7 @@ struct ScaleTable {
     }
 };
 
-enum class ScaleMode { recheck, firstDense, firstFromKeys };
+enum class ScaleMode { recheck, firstDense, firstCold, firstFromKeys };
 
 double elapsedMs(std::chrono::steady_clock::time_point since)
 {
@@ -303,16 +331,27 @@ void runScale(benchmark::State &state, ScaleMode mode)
     const IntraTableControlEvaluator evaluator;
     const PreparedIntraControls prepared = evaluator.prepare(table.rules);
     const FormulaCellTable kept = table.cellTable();
-    double ours = 0, bare = 0, preparing = 0;
+    double ours = 0, bare = 0, bareKeys = 0, preparing = 0;
+    std::vector<double> bareArray;
+    qint64 round = 0;
     for (auto _ : state) {
+        // A cold check reads controls it has not read before: their
+        // comments differ from every earlier round's.
+        QList<FormTableIntraControlRule> rules = table.rules;
+        if (mode == ScaleMode::firstCold) {
+            const QString comment = QString::number(++round);
+            for (FormTableIntraControlRule &rule : rules)
+                rule.comment = comment;
+        }
         auto start = std::chrono::steady_clock::now();
         QList<FormTableControlViolation> violations;
         if (mode == ScaleMode::recheck) {
             violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept);
-        } else if (mode == ScaleMode::firstDense) {
-            // The controls read afresh over the table of values the screen
-            // keeps, as the plain loop reads its own array.
-            const PreparedIntraControls fresh = evaluator.prepare(table.rules);
+        } else if (mode == ScaleMode::firstDense || mode == ScaleMode::firstCold) {
+            // The controls read again (dense: as when a table is opened
+            // again; cold: never read before) over the table of values the
+            // screen keeps, as the plain loop reads its own array.
+            const PreparedIntraControls fresh = evaluator.prepare(rules);
             preparing += elapsedMs(start);
             violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, fresh, QStringLiteral("(1000)"), kept);
         } else {
@@ -320,8 +359,13 @@ void runScale(benchmark::State &state, ScaleMode mode)
         }
         const double one = elapsedMs(start);
         start = std::chrono::steady_clock::now();
-        const int failed = table.plainLoop();
+        int failed = table.plainLoop();
         bare += elapsedMs(start);
+        if (mode == ScaleMode::firstFromKeys) {
+            start = std::chrono::steady_clock::now();
+            failed += table.plainLoopFromKeys(bareArray);
+            bareKeys += elapsedMs(start);
+        }
         benchmark::DoNotOptimize(failed);
         ours += one;
         state.SetIterationTime(one / 1000.0);
@@ -332,17 +376,23 @@ void runScale(benchmark::State &state, ScaleMode mode)
     const double lines = 4.0 * table.rows;
     state.counters["ours_ms"] = ours / n;
     state.counters["bare_ms"] = bare / n;
-    if (mode == ScaleMode::firstDense)
+    if (mode == ScaleMode::firstDense || mode == ScaleMode::firstCold)
         state.counters["prepare_ms"] = preparing / n;
     state.counters["ns_per_line"] = ours / n * 1e6 / lines;
     bench_report::setRatio(state, ours, bare);
+    if (mode == ScaleMode::firstFromKeys) {
+        state.counters["bare_keys_ms"] = bareKeys / n;
+        state.counters["ratio_keys"] = bareKeys > 0 ? ours / bareKeys : 0.0;
+    }
 }
 
 void BM_ControlScale_Recheck(benchmark::State &state) { runScale(state, ScaleMode::recheck); }
 void BM_ControlScale_FirstDense(benchmark::State &state) { runScale(state, ScaleMode::firstDense); }
+void BM_ControlScale_FirstCold(benchmark::State &state) { runScale(state, ScaleMode::firstCold); }
 void BM_ControlScale_FirstFromKeys(benchmark::State &state) { runScale(state, ScaleMode::firstFromKeys); }
 BENCHMARK(BM_ControlScale_Recheck)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlScale_FirstDense)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlScale_FirstCold)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlScale_FirstFromKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

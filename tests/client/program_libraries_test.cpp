@@ -78,7 +78,7 @@ QString waitForLogLine(const QString &folder, QProcess &process, const QRegularE
 
 } // namespace
 
-TEST(ProgramLibrariesTest, OnlyTheServerLibraryNamesTheServerStack)
+TEST(ProgramLibrariesTest, OnlyTheServerLibraryNamesTheServerStackAndNoneTheLazyLibraries)
 {
     const struct {
         const char *file;
@@ -88,6 +88,10 @@ TEST(ProgramLibrariesTest, OnlyTheServerLibraryNamesTheServerStack)
         {"orvanta", "libcpp-httplib", false}, {"libapp.so", "libcpp-httplib", false},
         {"orvanta", "libssl", false},         {"libapp.so", "libssl", false},
         {"libapp_server.so", "libcpp-httplib", true}, {"libapp_server.so", "libapp.so", true},
+        // Opened when first needed, not named.
+        {"orvanta", "libzip", false},         {"libapp.so", "libzip", false},
+        {"orvanta", "libxlsxwriter", false},  {"libapp.so", "libxlsxwriter", false},
+        {"orvanta", "libcrypto", false},      {"libapp.so", "libcrypto", false},
     };
     for (const auto &c : cases) {
         const QString file = built(QLatin1String(c.file));

@@ -84,8 +84,19 @@ void HomeVersionCorner::setInputs(const OrvantaSessionData &data, int versionChe
 void HomeVersionCorner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_firstShown)
+    if (!_firstShown)
+        _checkAtFirstPaint = true;
+}
+
+void HomeVersionCorner::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!_checkAtFirstPaint)
         return;
+    // The first check waits until the corner is on the screen: loading the
+    // network stack for it while the start-up still builds and lays out the
+    // home screen (under the waiting view) delays the screen itself.
+    _checkAtFirstPaint = false;
     _firstShown = true;
     QPointer<HomeVersionCorner> self(this);
     orvanta::async::afterFrame(this, [self] {

@@ -42,6 +42,7 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
@@ -53,6 +54,7 @@ private:
     int _versionCheckVersion = 0;
     bool _inputsSet = false;
     bool _firstShown = false;
+    bool _checkAtFirstPaint = false;
     bool _busy = false;
     quint64 _checkNumber = 0;
     HomeVersionCornerState _state;

@@ -3,12 +3,9 @@
 #include <atomic>
 
 #include "core/utils/app_error.h"
+#include "core/utils/crypto_library.h"
 
 #include <QStringList>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 namespace crypto {
 
@@ -20,8 +17,9 @@ QByteArray sha256(const QByteArray &data)
 {
     QByteArray out(32, '\0');
     unsigned int len = 0;
-    EVP_Digest(data.constData(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &len,
-               EVP_sha256(), nullptr);
+    const CryptoLibrary &c = CryptoLibrary::get();
+    c.EVP_Digest(data.constData(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &len,
+                 c.EVP_sha256(), nullptr);
     return out;
 }
 
@@ -34,8 +32,9 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 {
     QByteArray out(32, '\0');
     unsigned int len = 0;
-    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
-         size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &len);
+    const CryptoLibrary &c = CryptoLibrary::get();
+    c.HMAC(c.EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
+           size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &len);
     out.resize(int(len));
     return out;
 }
@@ -43,7 +42,7 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 QByteArray randomBytes(int count)
 {
     QByteArray out(count, '\0');
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
+    if (count > 0 && CryptoLibrary::get().RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
         throw AppError::state(QStringLiteral("Не удалось получить случайные байты"));
     return out;
 }
@@ -71,7 +70,14 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
         return false;
-    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    // Every byte is looked at whatever the first difference, so the time
+    // tells nothing of where the two differ.
+    const auto *x = reinterpret_cast<const unsigned char *>(a.constData());
+    const auto *y = reinterpret_cast<const unsigned char *>(b.constData());
+    volatile unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference = difference | (x[i] ^ y[i]);
+    return difference == 0;
 }
 
 namespace {
@@ -87,9 +93,10 @@ QByteArray pbkdf2Sha256(const QByteArray &secret, const QByteArray &salt, int it
 {
     g_pbkdf2Iterations += quint64(iterations > 0 ? iterations : 0);
     QByteArray out(length, '\0');
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), length, reinterpret_cast<unsigned char *>(out.data())) != 1)
+    const CryptoLibrary &c = CryptoLibrary::get();
+    if (c.PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                            reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                            c.EVP_sha256(), length, reinterpret_cast<unsigned char *>(out.data())) != 1)
         throw AppError::state(QStringLiteral("Не удалось вычислить хеш пароля"));
     return out;
 }

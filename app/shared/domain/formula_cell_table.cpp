@@ -15,17 +15,28 @@ FormulaCellTable::FormulaCellTable(const FormulaCellValues &values, int totalCol
         _values.assign(size_t(_columns * _rows), 0.0);
     else
         _sparse.reserve(values.size());
-    // The texts of the keys lie wherever they were allocated, so a large
-    // table waits on memory for each one: the text a few keys ahead is
-    // fetched while the current one is read.
-    constexpr int kAhead = 8;
-    auto ahead = values.cbegin();
-    for (int i = 0; i < kAhead && ahead != values.cend(); ++i, ++ahead)
-        __builtin_prefetch(ahead.key().constData());
+    // The entries of a large hash and the texts of their keys lie wherever
+    // they were allocated, so each one waits on memory: the entry a few
+    // steps ahead is fetched, and the text of a nearer one.
+    constexpr int kTextAhead = 12;
+    constexpr int kEntryAhead = 32;
+    auto text = values.cbegin();
+    auto entry = values.cbegin();
+    for (int i = 0; i < kEntryAhead && entry != values.cend(); ++i, ++entry) {
+        __builtin_prefetch(&entry.key());
+        if (i < kTextAhead) {
+            __builtin_prefetch(text.key().constData());
+            ++text;
+        }
+    }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (ahead != values.cend()) {
-            __builtin_prefetch(ahead.key().constData());
-            ++ahead;
+        if (entry != values.cend()) {
+            __builtin_prefetch(&entry.key());
+            ++entry;
+        }
+        if (text != values.cend()) {
+            __builtin_prefetch(text.key().constData());
+            ++text;
         }
         if (const auto k = formula_term::parseStoredCellKey(it.key()))
             set(qint64(*k >> 32), qint64(*k & 0xffffffffu), it.value());

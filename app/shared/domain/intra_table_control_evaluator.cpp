@@ -1106,8 +1106,72 @@ QStringList IntraTableControlEvaluator::_expandCyclesPrepared(const QString &cyc
     return lines;
 }
 
+namespace {
+
+// The controls of the last few tables read, with what was compiled for
+// them. A table opened again, or its controls reloaded unchanged, then
+// costs only its lines: reading the texts is most of a first check on a
+// small table. An entry is taken only for a list equal rule by rule, in
+// every field, so a changed text, relation, cycle, id or comment is read
+// afresh; the compiled form inside an entry is keyed by the table layout
+// and the size of the values as before.
+class PreparedControlsCache {
+public:
+    std::shared_ptr<const PreparedIntraControls::Data> find(const QList<FormTableIntraControlRule> &rules)
+    {
+        const std::lock_guard lock(_mutex);
+        for (auto it = _entries.begin(); it != _entries.end(); ++it) {
+            if (!sameRules(**it, rules))
+                continue;
+            std::shared_ptr<const PreparedIntraControls::Data> hit = *it;
+            _entries.erase(it);
+            _entries.insert(_entries.begin(), hit);
+            return hit;
+        }
+        return nullptr;
+    }
+
+    void keep(std::shared_ptr<const PreparedIntraControls::Data> data)
+    {
+        const std::lock_guard lock(_mutex);
+        _entries.insert(_entries.begin(), std::move(data));
+        if (_entries.size() > kEntries)
+            _entries.pop_back();
+    }
+
+private:
+    static bool sameRules(const PreparedIntraControls::Data &data, const QList<FormTableIntraControlRule> &rules)
+    {
+        if (data.rules.size() != size_t(rules.size()))
+            return false;
+        for (size_t i = 0; i < data.rules.size(); ++i)
+            if (!(data.rules[i].rule == rules[qsizetype(i)]))
+                return false;
+        return true;
+    }
+
+    // A few open tables and the ones just left; each entry holds at most
+    // one compiled form.
+    static constexpr size_t kEntries = 8;
+    std::mutex _mutex;
+    std::vector<std::shared_ptr<const PreparedIntraControls::Data>> _entries;
+};
+
+PreparedControlsCache &preparedControlsCache()
+{
+    static PreparedControlsCache cache;
+    return cache;
+}
+
+} // namespace
+
 PreparedIntraControls IntraTableControlEvaluator::prepare(const QList<FormTableIntraControlRule> &rules) const
 {
+    if (auto kept = preparedControlsCache().find(rules)) {
+        PreparedIntraControls out;
+        out._data = std::move(kept);
+        return out;
+    }
     auto data = std::make_shared<PreparedIntraControls::Data>();
     data->rules.reserve(size_t(rules.size()));
     for (const FormTableIntraControlRule &rule : rules) {
@@ -1124,6 +1188,7 @@ PreparedIntraControls IntraTableControlEvaluator::prepare(const QList<FormTableI
     }
     PreparedIntraControls out;
     out._data = std::move(data);
+    preparedControlsCache().keep(out._data);
     return out;
 }
 

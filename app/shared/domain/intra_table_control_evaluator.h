@@ -26,9 +26,11 @@ public:
 
     qsizetype size() const;
 
+    // What was read, defined and shared inside the evaluator.
+    struct Data;
+
 private:
     friend class IntraTableControlEvaluator;
-    struct Data;
     std::shared_ptr<const Data> _data;
 };
 

@@ -1,5 +1,9 @@
 #include "client/presentation/app.h"
 
+#include "core/utils/crypto_library.h"
+#include "core/utils/zip_library.h"
+#include "shared/services/export/xlsxwriter_library.h"
+
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_app_shell.h"
@@ -99,6 +103,20 @@ TEST_F(AppTest, StartsAtHomeAsServiceManagerOfADatabaseWithoutUsers)
     ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
     EXPECT_EQ(app->routerIdentity(), storage + QStringLiteral("|2025|annual"));
     EXPECT_EQ(appRootNavigatorKey().data(), app->router()) << "Escape goes back on this router";
+}
+
+// The zip, Excel and crypto libraries are opened when first needed; the start
+// of a year without users up to its home screen needs none of them.
+TEST_F(AppTest, TheHomeScreenOfAYearWithoutUsersOpensNoZipExcelOrCryptoLibrary)
+{
+    ASSERT_FALSE(ZipLibrary::isLoaded() || XlsxWriterLibrary::isLoaded() || CryptoLibrary::isLoaded())
+        << "the fixture loaded one already";
+    auto app = makeApp();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ZipLibrary::isLoaded());
+    EXPECT_FALSE(XlsxWriterLibrary::isLoaded());
+    EXPECT_FALSE(CryptoLibrary::isLoaded());
 }
 
 TEST_F(AppTest, YearAndLevelSwitchesReopenThePairAndRebuildTheScreens)

@@ -40,3 +40,17 @@ TEST(Crypto, TaggedSecretHash)
         EXPECT_FALSE(crypto::verifySecret(QStringLiteral("plain"), bad));
     }
 }
+
+TEST(Crypto, ConstantTimeEquals)
+{
+    const struct {
+        QByteArray a, b;
+        bool equal;
+    } cases[] = {
+        {"", "", true},          {"abc", "abc", true},   {"abc", "xbc", false}, {"abc", "abx", false},
+        {"abc", "ab", false},    {"", "a", false},       {QByteArray(64, '\0'), QByteArray(64, '\0'), true},
+        {QByteArray("a\0b", 3), QByteArray("a\0c", 3), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(crypto::constantTimeEquals(c.a, c.b), c.equal) << c.a.toHex().constData() << " " << c.b.toHex().constData();
+}

@@ -149,7 +149,7 @@ TEST_P(CalculatedFormsExcelTest, TheComputedFiguresReachTheWorkbooks)
     EXPECT_TRUE(enabled(QStringLiteral("calculated_forms_excel_incoming_form")));
     EXPECT_FALSE(enabled(QStringLiteral("calculated_forms_excel_incoming_table")));
 
-    run([&] { screen->exportEntireFormCurrentSummaryToExcel(); });
+    run([&] { screen->exportToExcel(SummaryExcelOutput::formOfSummary); });
     EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Книга открыта."));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].first.startsWith(QStringLiteral("orvanta_table_excel_Ф99_Свод по области_")))
@@ -164,13 +164,13 @@ TEST_P(CalculatedFormsExcelTest, TheComputedFiguresReachTheWorkbooks)
     EXPECT_FALSE(sheet.text(2, 1).isEmpty());
 
     // The per-organisation outputs carry the organisations' own figures.
-    run([&] { screen->exportEntireFormIncomingUnitsToExcel(); });
+    run([&] { screen->exportToExcel(SummaryExcelOutput::formPerIncomingUnit); });
     EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Файлов: 3"));
     EXPECT_EQ(QDir(books()).entryList(QDir::Files).size(), 3);
 
     screen->select(tableTreeKey(ids.formF99, ids.tableF99_1000));
     EXPECT_TRUE(enabled(QStringLiteral("calculated_forms_excel_incoming_table")));
-    run([&] { screen->exportTableByIncomingUnitsToExcel(); });
+    run([&] { screen->exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); });
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[1].first.startsWith(QStringLiteral("orvanta_table_excel_Ф99_(1000)_")));
     EXPECT_EQ(XlsxWorkbookReader(opened[1].second).sheetNames().size(), 3);

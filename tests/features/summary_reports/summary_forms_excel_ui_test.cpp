@@ -172,7 +172,7 @@ TEST_P(SummaryFormsExcelTest, TheThreeOutputsOfAFormAndATable)
     EXPECT_EQ(perTable->toolTip(), QStringLiteral("Выберите таблицу"));
 
     // The summary's own figures, a sheet per table.
-    run([&] { s.exportEntireFormCurrentSummaryToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::formOfSummary); });
     EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Книга открыта."));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].first.startsWith(QStringLiteral("orvanta_table_excel_Ф11_Свод по области_")))
@@ -183,7 +183,7 @@ TEST_P(SummaryFormsExcelTest, TheThreeOutputsOfAFormAndATable)
 
     // A workbook per organisation of the composition (a territory counts
     // through its organisations).
-    run([&] { s.exportEntireFormIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::formPerIncomingUnit); });
     EXPECT_EQ(folderAsked, 1);
     EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Файлов: 3"));
     QStringList files = QDir(books()).entryList(QDir::Files);
@@ -198,7 +198,7 @@ TEST_P(SummaryFormsExcelTest, TheThreeOutputsOfAFormAndATable)
     perTable = menuAction(menu, excel, QStringLiteral("forms_summary_excel_incoming_table"));
     ASSERT_TRUE(perTable);
     EXPECT_TRUE(perTable->isEnabled());
-    run([&] { s.exportTableByIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); });
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[1].first.startsWith(QStringLiteral("orvanta_table_excel_Ф11_(1000)_")));
     const XlsxWorkbookReader perUnit(opened[1].second);
@@ -213,14 +213,14 @@ TEST_P(SummaryFormsExcelTest, AnUntitledSummaryWithoutOrganisations)
     auto &s = open(report);
     s.select(tableTreeKey(year().ids().formF11, year().ids().tableF11_1000));
 
-    run([&] { s.exportEntireFormIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::formPerIncomingUnit); });
     EXPECT_EQ(notice(), QStringLiteral("В своде нет входящих ЛПУ"));
-    run([&] { s.exportTableByIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); });
     EXPECT_EQ(notice(), QStringLiteral("В своде нет входящих ЛПУ"));
     EXPECT_EQ(folderAsked, 0); // no folder is asked for nothing
     EXPECT_TRUE(opened.isEmpty());
 
-    run([&] { s.exportEntireFormCurrentSummaryToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::formOfSummary); });
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].first.startsWith(QStringLiteral("orvanta_table_excel_Ф11_свод %1_").arg(report)))
         << opened[0].first.toStdString();
@@ -248,10 +248,10 @@ TEST_P(SummaryFormsExcelTest, APlainUserExportsOnlyTheOrganisationsTheyMaySee)
 
     auto &s = open(ids.summaryReport);
     s.select(tableTreeKey(ids.formF11, ids.tableF11_1000));
-    run([&] { s.exportEntireFormIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::formPerIncomingUnit); });
     EXPECT_EQ(notice(), QStringLiteral("Передача данных в Excel завершена. Файлов: 1"));
     EXPECT_EQ(QDir(books()).entryList(QDir::Files), QStringList{QStringLiteral("Ф11 - Больница Южная.xlsx")});
-    run([&] { s.exportTableByIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); });
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(XlsxWorkbookReader(opened[0].second).sheetNames(), QStringList{QStringLiteral("Больница Южная")});
 }
@@ -308,9 +308,9 @@ TEST_P(SummaryFormsExcelTest, AnUnreadableCompositionSaysSoAndAsksNothing)
     auto &s = open(year().ids().summaryReport);
     s.select(tableTreeKey(year().ids().formF11, year().ids().tableF11_1000));
     year().main().execute(QStringLiteral("ALTER TABLE administration RENAME TO administration_away"));
-    run([&] { s.exportEntireFormIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::formPerIncomingUnit); });
     const QString failed = notice();
-    run([&] { s.exportTableByIncomingUnitsToExcel(); });
+    run([&] { s.exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); });
     year().main().execute(QStringLiteral("ALTER TABLE administration_away RENAME TO administration"));
     EXPECT_TRUE(failed.startsWith(QStringLiteral("Вывод в Excel: "))) << failed.toStdString();
     EXPECT_TRUE(notice().startsWith(QStringLiteral("Вывод в Excel: ")));

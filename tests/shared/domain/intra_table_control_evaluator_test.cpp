@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A table with 2 header rows, 1 side-title column, 10 data rows and grid
@@ -424,6 +426,111 @@ TEST(IntraTableControlEvaluatorTest, ARangeCycleReadsAsItsListWrittenOut)
                 EXPECT_EQ(a[i].leftCellKeys, b[i].leftCellKeys) << c.range;
                 EXPECT_EQ(a[i].rightCellKeys, b[i].rightCellKeys) << c.range;
             }
+        }
+    }
+}
+
+// Controls read once are kept and handed out again for an equal list. A list
+// that differs in any field (a side, the relation, the cycle, the id, the
+// comment) must be read afresh, and a kept one checked against another
+// layout or another size of values compiled afresh; every step checks the
+// list in its state just after checking the previous state.
+TEST(IntraTableControlEvaluatorTest, ControlsReadBeforeAreReadAfreshWhenAnythingChanged)
+{
+    // Data rows 1..10: ГР3 = r, ГР4 = 1, ГР5 = r - 1, ГР6 = 2r.
+    const FormTableLayoutForEntry base = layout();
+    FormulaCellTable cells(FormulaCellValues(), base.totalColumns, base.totalRows);
+    for (int r = 1; r <= 10; ++r) {
+        cells.set(3 + 1, 2 + r + 1, r);
+        cells.set(4 + 1, 2 + r + 1, 1);
+        cells.set(5 + 1, 2 + r + 1, r - 1);
+        cells.set(6 + 1, 2 + r + 1, 2 * r);
+    }
+    const QList<FormTableIntraControlRule> rules{rule("ГР3", "=", "ГР4+ГР5", "СТР[1..10]", 1),
+                                                 rule("ГР6", ">", "ГР3*2", "СТР[1..3]", 2)};
+    const auto lines = [](qint64 id, const QString &comment, const QStringList &digits) {
+        QStringList out;
+        for (const QString &d : digits)
+            out << QString::number(id) + u'|' + comment + u'|' + d;
+        return out;
+    };
+    const QString comment = QStringLiteral("комментарий");
+    const QStringList baseLines = lines(2, comment, {"2>2\tСТР1", "4>4\tСТР2", "6>6\tСТР3"});
+    QStringList aLeftChanged;
+    for (int r = 2; r <= 10; ++r)
+        aLeftChanged << QStringLiteral("1=%1\tСТР%2").arg(r).arg(r);
+    struct Step {
+        const char *what;
+        std::function<void(QList<FormTableIntraControlRule> &)> change;
+        QStringList expected;
+    };
+    const std::vector<Step> steps{
+        {"as read", [](auto &) {}, baseLines},
+        {"the same again", [](auto &) {}, baseLines},
+        {"relation", [](auto &r) { r[1].relation = ">="; }, {}},
+        {"a side", [](auto &r) { r[1].leftExpression = "ГР5"; },
+         lines(2, comment, {"0>2\tСТР1", "1>4\tСТР2", "2>6\tСТР3"})},
+        {"cycle", [](auto &r) { r[1].cycl = "СТР[2..3]"; }, lines(2, comment, {"4>4\tСТР2", "6>6\tСТР3"})},
+        {"comment", [](auto &r) { r[1].comment = "другой"; }, lines(2, "другой", {"2>2\tСТР1", "4>4\tСТР2", "6>6\tСТР3"})},
+        {"id", [](auto &r) { r[1].id = 7; }, lines(7, comment, {"2>2\tСТР1", "4>4\tСТР2", "6>6\tСТР3"})},
+        {"first control", [](auto &r) { r[0].leftExpression = "ГР4"; }, lines(1, comment, aLeftChanged) + baseLines},
+        {"as read at last", [](auto &) {}, baseLines},
+    };
+    const IntraTableControlEvaluator evaluator;
+    for (const Step &step : steps) {
+        QList<FormTableIntraControlRule> changed = rules;
+        step.change(changed);
+        const auto v = evaluator.evaluate("Ф11", base, evaluator.prepare(changed), "(1000)", cells);
+        QStringList got;
+        for (const auto &one : v)
+            got << QString::number(one.controlId) + u'|' + one.comment + u'|' + one.digits;
+        EXPECT_EQ(got, step.expected) << step.what;
+    }
+
+    // The kept controls over other layouts and sizes of values, each after
+    // the base one, against the general check (which compiles nothing). The
+    // third control fails on nine lines of ten, so a compiled line reading
+    // the wrong cells would pass where it must not.
+    const IntraTableControlEvaluator general(IntraTableControlEvaluator::Mode::general);
+    QList<FormTableIntraControlRule> kept = rules;
+    kept.append(rule("ГР6", "=", "ГР3+ГР4", "СТР[1..10]", 3));
+    FormTableLayoutForEntry shorter = base;
+    shorter.totalRows = 7;
+    FormTableLayoutForEntry wider = base;
+    wider.fixedColumns = 3;
+    const FormTableLayoutForEntry floats = layout(true);
+    FormulaCellTable fewer(FormulaCellValues(), base.totalColumns, 8);
+    FormulaCellTable widerValues(FormulaCellValues(), base.totalColumns + 3, base.totalRows);
+    cells.forEachNonZero([&](qint64 c, qint64 r, double value) {
+        fewer.set(c, r, value);
+        widerValues.set(c, r, value);
+    });
+    const struct {
+        const char *what;
+        const FormTableLayoutForEntry &layout;
+        const FormulaCellTable &cells;
+        bool shows; // whether the violations differ from the base layout's
+    } others[] = {
+        {"fewer rows", shorter, cells, true},
+        {"more fixed columns", wider, cells, true},
+        {"floats", floats, cells, false},
+        {"fewer values", base, fewer, false},
+        {"values wider than the layout", base, widerValues, false},
+    };
+    for (const auto &other : others) {
+        const PreparedIntraControls prepared = evaluator.prepare(kept);
+        EXPECT_EQ(evaluator.evaluate("Ф11", base, prepared, "(1000)", cells).size(), 12) << other.what;
+        const auto a = evaluator.evaluate("Ф11", other.layout, evaluator.prepare(kept), "(1000)", other.cells);
+        const auto b = general.evaluate("Ф11", other.layout, prepared, "(1000)", other.cells);
+        ASSERT_EQ(a.size(), b.size()) << other.what;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].controlId, b[i].controlId) << other.what;
+            EXPECT_EQ(a[i].digits, b[i].digits) << other.what;
+            EXPECT_EQ(a[i].notComputed, b[i].notComputed) << other.what;
+            EXPECT_EQ(a[i].leftCellKeys, b[i].leftCellKeys) << other.what;
+        }
+        if (other.shows) {
+            EXPECT_NE(a.size(), 12) << other.what;
         }
     }
 }

@@ -310,15 +310,15 @@ void CalculatedFormsScreen::buildMenuBar()
         QStringLiteral("Вывод в Excel"), QStringLiteral("calculated_forms_excel"),
         {excelItem(QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("calculated_forms_excel_current"),
                    ready, QStringLiteral("Книга Excel по данным текущего свода (лист на таблицу)"),
-                   QStringLiteral("Выберите свод и форму"), [this] { exportEntireFormCurrentSummaryToExcel(); }),
+                   QStringLiteral("Выберите свод и форму"), [this] { exportToExcel(SummaryExcelOutput::formOfSummary); }),
          excelItem(QStringLiteral("Вся форма по входящим ЛПУ/сводам"),
                    QStringLiteral("calculated_forms_excel_incoming_form"), ready,
                    QStringLiteral("Отдельный файл на каждое ЛПУ из состава свода"),
-                   QStringLiteral("Выберите свод и форму"), [this] { exportEntireFormIncomingUnitsToExcel(); }),
+                   QStringLiteral("Выберите свод и форму"), [this] { exportToExcel(SummaryExcelOutput::formPerIncomingUnit); }),
          excelItem(QStringLiteral("Таблица по входящим ЛПУ/сводам"),
                    QStringLiteral("calculated_forms_excel_incoming_table"), tableReady,
                    QStringLiteral("Одна книга: лист на каждое ЛПУ из состава свода"), QStringLiteral("Выберите таблицу"),
-                   [this] { exportTableByIncomingUnitsToExcel(); })});
+                   [this] { exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); })});
     excel.enabled = ready;
     _menu->setContent({}, {printMenu, excel, recalc}, {});
 }
@@ -331,68 +331,24 @@ QString CalculatedFormsScreen::summaryTitle(qint64 summaryReportId) const
     return QStringLiteral("свод %1").arg(summaryReportId);
 }
 
-std::optional<SummaryExcelTarget> CalculatedFormsScreen::excelTarget(bool needsTable)
+void CalculatedFormsScreen::exportToExcel(SummaryExcelOutput output)
 {
+    if (isBusy())
+        return;
     const auto scope = _context ? _context->find<OrvantaSessionScope>() : nullptr;
-    const auto selection = resolveSelection();
     const auto summary = _viewModel->state().selectedSummaryReportId;
-    if (!scope || !selection || !summary || (needsTable && !selection->table)) {
-        OrvantaNotice::show(this, needsTable ? QStringLiteral("Сначала выберите таблицу")
-                                             : QStringLiteral("Сначала выберите форму"));
-        return std::nullopt;
-    }
-    SummaryExcelTarget t;
-    t.summaryReportId = *summary;
-    t.unitTitle = summaryTitle(*summary);
-    t.formId = selection->form.id;
-    t.formName = selection->form.formName;
-    if (selection->table) {
-        t.tableId = selection->table->id;
-        t.tableName = selection->table->tableName;
-    }
-    t.year = scope->config().year;
-    return t;
-}
-
-SummaryExcelCommands CalculatedFormsScreen::excelCommands()
-{
-    QPointer<CalculatedFormsScreen> self(this);
-    SummaryExcelCommands c;
-    c.logTag = kTag;
-    c.pickFolder = _dialogs.pickFolder;
-    c.busy = [self](bool busy) {
-        if (!self)
-            return;
-        self->_exporting = busy;
-        self->render();
-        if (!busy)
-            emit self->exportFinished();
-    };
-    return c;
-}
-
-void CalculatedFormsScreen::exportEntireFormCurrentSummaryToExcel()
-{
-    if (isBusy())
+    const auto target = summaryExcelTarget(this, output, resolveSelection(), summary,
+                                           scope ? std::optional<int>(scope->config().year) : std::nullopt,
+                                           [&] { return summaryTitle(*summary); });
+    if (!target)
         return;
-    if (const auto target = excelTarget(false))
-        exportSummaryFormToExcel(this, _context, *target, excelCommands());
-}
-
-void CalculatedFormsScreen::exportEntireFormIncomingUnitsToExcel()
-{
-    if (isBusy())
-        return;
-    if (const auto target = excelTarget(false))
-        exportSummaryFormPerIncomingUnit(this, _context, *target, excelCommands());
-}
-
-void CalculatedFormsScreen::exportTableByIncomingUnitsToExcel()
-{
-    if (isBusy())
-        return;
-    if (const auto target = excelTarget(true))
-        exportSummaryTablePerIncomingUnit(this, _context, *target, excelCommands());
+    runSummaryExcelOutput(output, this, _context, *target,
+                          summaryExcelCommands(this, kTag, _dialogs.pickFolder, [this](bool busy) {
+                              _exporting = busy;
+                              render();
+                              if (!busy)
+                                  emit exportFinished();
+                          }));
 }
 
 void CalculatedFormsScreen::print(FormPrintKind kind)

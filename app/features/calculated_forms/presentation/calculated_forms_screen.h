@@ -72,9 +72,7 @@ public:
     void recalculateForm(const CalculatedFormsFormRow &form, qint64 summaryReportId);
     // The three Excel outputs of the selected form or table for the chosen
     // summary report.
-    void exportEntireFormCurrentSummaryToExcel();
-    void exportEntireFormIncomingUnitsToExcel();
-    void exportTableByIncomingUnitsToExcel();
+    void exportToExcel(SummaryExcelOutput output);
 
 signals:
     void tablesLoaded(qint64 formId);
@@ -88,8 +86,6 @@ private:
     void buildTree();
     // The chosen summary's title, «свод <id>» when it is not listed.
     QString summaryTitle(qint64 summaryReportId) const;
-    std::optional<SummaryExcelTarget> excelTarget(bool needsTable);
-    SummaryExcelCommands excelCommands();
 
     std::shared_ptr<const AppContext> _context;
     std::shared_ptr<CalculatedFormsViewModel> _viewModel;

@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <xlsxwriter.h>
+#include "shared/services/export/xlsxwriter_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,34 +75,34 @@ lxw_format *SheetWriter::format(const CellStyle &style, bool border)
     const QString key = style.key(border);
     if (auto it = _formats.find(key); it != _formats.end())
         return *it;
-    lxw_format *f = workbook_add_format(_workbook);
+    lxw_format *f = xlsxLib().workbook_add_format(_workbook);
     if (style.present) {
         if (!style.numberFormat.isEmpty())
-            format_set_num_format(f, style.numberFormat.toUtf8().constData());
+            xlsxLib().format_set_num_format(f, style.numberFormat.toUtf8().constData());
         if (!style.horizontal.isEmpty())
-            format_set_align(f, style.horizontal == QLatin1String("C")   ? LXW_ALIGN_CENTER
+            xlsxLib().format_set_align(f, style.horizontal == QLatin1String("C")   ? LXW_ALIGN_CENTER
                                  : style.horizontal == QLatin1String("R") ? LXW_ALIGN_RIGHT
                                                                           : LXW_ALIGN_LEFT);
         if (!style.vertical.isEmpty())
-            format_set_align(f, style.vertical == QLatin1String("C")   ? LXW_ALIGN_VERTICAL_CENTER
+            xlsxLib().format_set_align(f, style.vertical == QLatin1String("C")   ? LXW_ALIGN_VERTICAL_CENTER
                                  : style.vertical == QLatin1String("B") ? LXW_ALIGN_VERTICAL_BOTTOM
                                                                         : LXW_ALIGN_VERTICAL_TOP);
         if (style.wrap)
-            format_set_text_wrap(f);
+            xlsxLib().format_set_text_wrap(f);
         if (style.bold)
-            format_set_bold(f);
+            xlsxLib().format_set_bold(f);
         if (style.italic)
-            format_set_italic(f);
+            xlsxLib().format_set_italic(f);
         if (style.size > 0)
-            format_set_font_size(f, style.size);
+            xlsxLib().format_set_font_size(f, style.size);
         if (style.rotation != 0)
-            format_set_rotation(f, int16_t(style.rotation));
+            xlsxLib().format_set_rotation(f, int16_t(style.rotation));
         if (!style.fontName.isEmpty())
-            format_set_font_name(f, style.fontName.toUtf8().constData());
+            xlsxLib().format_set_font_name(f, style.fontName.toUtf8().constData());
     }
     if (border) {
-        format_set_border(f, LXW_BORDER_THIN);
-        format_set_border_color(f, 0x000000);
+        xlsxLib().format_set_border(f, LXW_BORDER_THIN);
+        xlsxLib().format_set_border_color(f, 0x000000);
     }
     _formats.insert(key, f);
     return f;
@@ -114,13 +114,13 @@ void SheetWriter::emitCell(int row, int col, const Cell &cell, lxw_format *fmt)
     const lxw_col_t c = lxw_col_t(col - 1);
     switch (cell.kind) {
     case Cell::text:
-        worksheet_write_string(_sheet, r, c, cell.textValue.toUtf8().constData(), fmt);
+        xlsxLib().worksheet_write_string(_sheet, r, c, cell.textValue.toUtf8().constData(), fmt);
         break;
     case Cell::number:
-        worksheet_write_number(_sheet, r, c, cell.numberValue, fmt);
+        xlsxLib().worksheet_write_number(_sheet, r, c, cell.numberValue, fmt);
         break;
     case Cell::none:
-        worksheet_write_blank(_sheet, r, c, fmt);
+        xlsxLib().worksheet_write_blank(_sheet, r, c, fmt);
         break;
     }
 }
@@ -139,11 +139,11 @@ void SheetWriter::write(const FormExcelSheetSpec &spec)
 
     for (auto it = layout.columnWidthsByIndex.begin(); it != layout.columnWidthsByIndex.end(); ++it)
         if (it.key() >= 1)
-            worksheet_set_column(_sheet, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1),
+            xlsxLib().worksheet_set_column(_sheet, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1),
                                  formExcelColumnWidth(it.value()), nullptr);
     for (auto it = layout.rowHeightsByIndex.begin(); it != layout.rowHeightsByIndex.end(); ++it)
         if (it.key() >= 1)
-            worksheet_set_row(_sheet, lxw_row_t(it.key() - 1), it.value(), nullptr);
+            xlsxLib().worksheet_set_row(_sheet, lxw_row_t(it.key() - 1), it.value(), nullptr);
 
     for (const TableTitleCell &t : spec.titles) {
         if (layout.mergedTitleCoverKeys.contains(FormTableLayoutForEntry::titleKey(int(t.rowIndex), int(t.colIndex))))
@@ -221,7 +221,7 @@ void SheetWriter::write(const FormExcelSheetSpec &spec)
     }
     for (const Merge &m : merges) {
         const Cell anchor = cells.value({m.r1, m.c1});
-        worksheet_merge_range(_sheet, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1),
+        xlsxLib().worksheet_merge_range(_sheet, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1),
                               lxw_col_t(m.c2 - 1), anchor.textValue.toUtf8().constData(),
                               format(anchor.style, true));
     }
@@ -243,7 +243,7 @@ std::optional<QByteArray> buildFormExcelWorkbookBytes(const QList<FormExcelSheet
     if (!dir.isValid())
         throw AppError::io(QStringLiteral("Не удалось создать временную папку для книги Excel"));
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
-    lxw_workbook *workbook = workbook_new(path.toUtf8().constData());
+    lxw_workbook *workbook = xlsxLib().workbook_new(path.toUtf8().constData());
     if (!workbook)
         throw AppError::io(QStringLiteral("Не удалось создать книгу Excel"));
     QSet<QString> used;
@@ -252,7 +252,7 @@ std::optional<QByteArray> buildFormExcelWorkbookBytes(const QList<FormExcelSheet
         if (spec.layout.totalColumns <= 0 || spec.layout.totalRows <= 0)
             continue;
         const QString name = allocateUniqueExcelWorksheetName(spec.sheetName, used);
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.toUtf8().constData());
+        lxw_worksheet *sheet = xlsxLib().workbook_add_worksheet(workbook, name.toUtf8().constData());
         if (!sheet)
             continue;
         SheetWriter(workbook, sheet).write(spec);
@@ -260,11 +260,11 @@ std::optional<QByteArray> buildFormExcelWorkbookBytes(const QList<FormExcelSheet
     }
     if (written == 0) {
         // libxlsxwriter writes a default sheet on close; nothing of it is used.
-        workbook_add_worksheet(workbook, nullptr);
-        workbook_close(workbook);
+        xlsxLib().workbook_add_worksheet(workbook, nullptr);
+        xlsxLib().workbook_close(workbook);
         return std::nullopt;
     }
-    if (workbook_close(workbook) != LXW_NO_ERROR)
+    if (xlsxLib().workbook_close(workbook) != LXW_NO_ERROR)
         throw AppError::io(QStringLiteral("Не удалось сформировать книгу Excel"));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

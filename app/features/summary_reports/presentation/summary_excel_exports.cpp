@@ -63,6 +63,44 @@ void withIncomingUnits(QWidget *view, const std::shared_ptr<const AppContext> &c
 
 } // namespace
 
+void sayWhatToChooseFirst(QWidget *view, SummaryExcelOutput output)
+{
+    OrvantaNotice::show(view, output == SummaryExcelOutput::tablePerIncomingUnit
+                                  ? QStringLiteral("Сначала выберите таблицу")
+                                  : QStringLiteral("Сначала выберите форму"));
+}
+
+void runSummaryExcelOutput(SummaryExcelOutput output, QWidget *view, const std::shared_ptr<const AppContext> &context,
+                           const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
+{
+    switch (output) {
+    case SummaryExcelOutput::formOfSummary:
+        exportSummaryFormToExcel(view, context, target, commands);
+        return;
+    case SummaryExcelOutput::formPerIncomingUnit:
+        exportSummaryFormPerIncomingUnit(view, context, target, commands);
+        return;
+    case SummaryExcelOutput::tablePerIncomingUnit:
+        exportSummaryTablePerIncomingUnit(view, context, target, commands);
+        return;
+    }
+}
+
+SummaryExcelCommands summaryExcelCommands(QWidget *view, const QString &logTag,
+                                          std::function<std::optional<QString>(QWidget *)> pickFolder,
+                                          std::function<void(bool)> setBusy)
+{
+    QPointer<QWidget> self(view);
+    SummaryExcelCommands c;
+    c.logTag = logTag;
+    c.pickFolder = std::move(pickFolder);
+    c.busy = [self, setBusy = std::move(setBusy)](bool busy) {
+        if (self && setBusy)
+            setBusy(busy);
+    };
+    return c;
+}
+
 void exportSummaryFormToExcel(QWidget *view, const std::shared_ptr<const AppContext> &context,
                               const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
 {

@@ -416,80 +416,37 @@ void SummaryReportFormsScreen::buildMenuBar()
         QStringLiteral("Вывод в Excel"), QStringLiteral("forms_summary_excel"),
         {excelItem(QStringLiteral("Вся форма по тек. ЛПУ/своду"), QStringLiteral("forms_summary_excel_current"),
                    canPrint, QStringLiteral("Книга Excel по данным текущего свода (лист на таблицу)"),
-                   QStringLiteral("Выберите форму"), [this] { exportEntireFormCurrentSummaryToExcel(); }),
+                   QStringLiteral("Выберите форму"), [this] { exportToExcel(SummaryExcelOutput::formOfSummary); }),
          excelItem(QStringLiteral("Вся форма по входящим ЛПУ/сводам"), QStringLiteral("forms_summary_excel_incoming_form"),
                    canPrint, QStringLiteral("Отдельный файл на каждое ЛПУ из состава свода"),
-                   QStringLiteral("Выберите форму"), [this] { exportEntireFormIncomingUnitsToExcel(); }),
+                   QStringLiteral("Выберите форму"), [this] { exportToExcel(SummaryExcelOutput::formPerIncomingUnit); }),
          excelItem(QStringLiteral("Таблица по входящим ЛПУ/сводам"), QStringLiteral("forms_summary_excel_incoming_table"),
                    tableSelected && !busy, QStringLiteral("Одна книга: лист на каждое ЛПУ из состава свода"),
-                   QStringLiteral("Выберите таблицу"), [this] { exportTableByIncomingUnitsToExcel(); })});
+                   QStringLiteral("Выберите таблицу"), [this] { exportToExcel(SummaryExcelOutput::tablePerIncomingUnit); })});
     excel.enabled = canPrint;
     if (busy)
         excel.tooltip = QStringLiteral("Дождитесь завершения операции");
     _menu->setContent({}, {control, printMenu, excel, report, form}, {});
 }
 
-std::optional<SummaryExcelTarget> SummaryReportFormsScreen::excelTarget(bool needsTable)
-{
-    const auto selection = resolveSelection();
-    const auto year = sessionYear();
-    if (!year || !selection || (needsTable && !selection->table)) {
-        OrvantaNotice::show(this, needsTable ? QStringLiteral("Сначала выберите таблицу")
-                                             : QStringLiteral("Сначала выберите форму"));
-        return std::nullopt;
-    }
-    SummaryExcelTarget t;
-    t.summaryReportId = _summaryReportId;
-    t.unitTitle = _reportTitle.value_or(QStringLiteral("свод %1").arg(_summaryReportId));
-    t.formId = selection->form.id;
-    t.formName = selection->form.formName;
-    if (selection->table) {
-        t.tableId = selection->table->id;
-        t.tableName = selection->table->tableName;
-    }
-    t.year = *year;
-    return t;
-}
-
-SummaryExcelCommands SummaryReportFormsScreen::excelCommands()
-{
-    QPointer<SummaryReportFormsScreen> self(this);
-    SummaryExcelCommands c;
-    c.logTag = kTag;
-    c.pickFolder = _dialogs.pickFolder;
-    c.busy = [self](bool busy) {
-        if (!self)
-            return;
-        self->_exporting = busy;
-        self->render();
-        if (!busy)
-            emit self->exportFinished();
-    };
-    return c;
-}
-
-void SummaryReportFormsScreen::exportEntireFormCurrentSummaryToExcel()
+void SummaryReportFormsScreen::exportToExcel(SummaryExcelOutput output)
 {
     if (isBusy())
         return;
-    if (const auto target = excelTarget(false))
-        exportSummaryFormToExcel(this, _context, *target, excelCommands());
-}
-
-void SummaryReportFormsScreen::exportEntireFormIncomingUnitsToExcel()
-{
-    if (isBusy())
+    const auto target = summaryExcelTarget(this, output, resolveSelection(), std::optional<qint64>(_summaryReportId),
+                                           sessionYear(), [this] {
+                                               return _reportTitle.value_or(
+                                                   QStringLiteral("свод %1").arg(_summaryReportId));
+                                           });
+    if (!target)
         return;
-    if (const auto target = excelTarget(false))
-        exportSummaryFormPerIncomingUnit(this, _context, *target, excelCommands());
-}
-
-void SummaryReportFormsScreen::exportTableByIncomingUnitsToExcel()
-{
-    if (isBusy())
-        return;
-    if (const auto target = excelTarget(true))
-        exportSummaryTablePerIncomingUnit(this, _context, *target, excelCommands());
+    runSummaryExcelOutput(output, this, _context, *target,
+                          summaryExcelCommands(this, kTag, _dialogs.pickFolder, [this](bool busy) {
+                              _exporting = busy;
+                              render();
+                              if (!busy)
+                                  emit exportFinished();
+                          }));
 }
 
 void SummaryReportFormsScreen::print(FormPrintKind kind)

@@ -93,9 +93,7 @@ public:
     void recalculateSelectedForm();
     void recalculateSummaryForm(const FormDataFormSummary &form);
     // The three Excel outputs of the selected form or table.
-    void exportEntireFormCurrentSummaryToExcel();
-    void exportEntireFormIncomingUnitsToExcel();
-    void exportTableByIncomingUnitsToExcel();
+    void exportToExcel(SummaryExcelOutput output);
 
 signals:
     void loaded();
@@ -113,8 +111,6 @@ private:
     std::optional<int> sessionYear() const;
     void openViolationsWindow(const QString &tableName, const QString &formName);
     // The Excel target of the selection, or the notice why there is none.
-    std::optional<SummaryExcelTarget> excelTarget(bool needsTable);
-    SummaryExcelCommands excelCommands();
 
     std::shared_ptr<const AppContext> _context;
     qint64 _summaryReportId;

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include <zip.h>
+#include "core/utils/zip_library.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,7 +17,7 @@
 namespace {
 
 struct ZipCloser {
-    void operator()(zip_t *z) const { zip_discard(z); }
+    void operator()(zip_t *z) const { zipLib().zip_discard(z); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
@@ -34,9 +34,9 @@ struct Entry {
 QString zipErrorText(int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    zipLib().zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zipLib().zip_error_strerror(&error));
+    zipLib().zip_error_fini(&error);
     return text;
 }
 
@@ -112,14 +112,14 @@ LocalUpdateArchiveInspection inspectArchive(zip_t *zip, int configuredYear, cons
     LocalUpdateArchiveInspection result;
     result.filePath = path;
 
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = zipLib().zip_get_num_entries(zip, 0);
     QList<Entry> entries;
     qint64 total = 0;
     std::optional<QString> safety;
     if (count > limits.maxEntries)
         safety = QStringLiteral("В архиве %1 элементов — больше допустимых %2.").arg(count).arg(limits.maxEntries);
     for (zip_int64_t i = 0; i < count && !safety; ++i) {
-        const char *raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char *raw = zipLib().zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         QString name = raw ? QString::fromUtf8(raw) : QString();
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (name.trimmed().isEmpty())
@@ -129,8 +129,8 @@ LocalUpdateArchiveInspection inspectArchive(zip_t *zip, int configuredYear, cons
             break;
         }
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0) {
+        zipLib().zip_stat_init(&st);
+        if (zipLib().zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0) {
             if (st.valid & ZIP_STAT_SIZE)
                 total += qint64(st.size);
             if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) && qint64(st.size) > limits.ratioFloorBytes
@@ -170,13 +170,13 @@ LocalUpdateArchiveInspection inspectArchive(zip_t *zip, int configuredYear, cons
         if (e.folder || e.name != metaName)
             continue;
         zip_stat_t st;
-        zip_stat_init(&st);
+        zipLib().zip_stat_init(&st);
         // A descriptor is a few hundred bytes; a huge one is not read.
-        if (zip_stat_index(zip, e.index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size <= 1024 * 1024) {
-            if (zip_file_t *file = zip_fopen_index(zip, e.index, 0)) {
+        if (zipLib().zip_stat_index(zip, e.index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size <= 1024 * 1024) {
+            if (zip_file_t *file = zipLib().zip_fopen_index(zip, e.index, 0)) {
                 QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-                const zip_int64_t read = st.size ? zip_fread(file, bytes.data(), st.size) : 0;
-                zip_fclose(file);
+                const zip_int64_t read = st.size ? zipLib().zip_fread(file, bytes.data(), st.size) : 0;
+                zipLib().zip_fclose(file);
                 if (read == zip_int64_t(st.size)) {
                     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
                     const QString text = utf8.decode(bytes);
@@ -337,7 +337,7 @@ LocalUpdateArchiveInspection inspectArchive(zip_t *zip, int configuredYear, cons
 LocalUpdateArchiveInspection LocalUpdateArchiveInspector::inspectFile(int configuredYear, const QString &path) const
 {
     int error = 0;
-    ZipHandle zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    ZipHandle zip(zipLib().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!zip)
         throw AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(path, zipErrorText(error)));
     return inspectArchive(zip.get(), configuredYear, path, _limits);
@@ -347,20 +347,20 @@ LocalUpdateArchiveInspection LocalUpdateArchiveInspector::inspectBytes(const QBy
                                                                        const QString &path) const
 {
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zipLib().zip_error_init(&error);
+    zip_source_t *source = zipLib().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
-        zip_error_fini(&error);
+        zipLib().zip_error_fini(&error);
         throw AppError::io(QStringLiteral("Не удалось открыть архив %1").arg(path));
     }
-    ZipHandle zip(zip_open_from_source(source, ZIP_RDONLY, &error));
+    ZipHandle zip(zipLib().zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!zip) {
-        zip_source_free(source);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        zipLib().zip_source_free(source);
+        const QString reason = QString::fromUtf8(zipLib().zip_error_strerror(&error));
+        zipLib().zip_error_fini(&error);
         throw AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(path, reason));
     }
-    zip_error_fini(&error);
+    zipLib().zip_error_fini(&error);
     return inspectArchive(zip.get(), configuredYear, path, _limits);
 }
 

@@ -7,17 +7,17 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
-#include <zip.h>
+#include "core/utils/zip_library.h"
 
 #include <memory>
 
 namespace {
 
 struct ZipCloser {
-    void operator()(zip_t *z) const { zip_discard(z); }
+    void operator()(zip_t *z) const { zipLib().zip_discard(z); }
 };
 struct ZipFileCloser {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
+    void operator()(zip_file_t *f) const { zipLib().zip_fclose(f); }
 };
 
 // The entry's target inside the destination, or empty when it would leave it.
@@ -38,7 +38,7 @@ bool isSymbolicLink(zip_t *zip, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
+    if (zipLib().zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
         return false;
     if (system != ZIP_OPSYS_UNIX)
         return false;
@@ -50,7 +50,7 @@ mode_t executeBits(zip_t *zip, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+    if (zipLib().zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
         return 0;
     return mode_t(attributes >> 16) & (S_IXUSR | S_IXGRP | S_IXOTH);
 }
@@ -60,20 +60,20 @@ mode_t executeBits(zip_t *zip, zip_uint64_t index)
 void ZipExtractService::extractZipToDirectory(const QString &destination, const QString &zipPath) const
 {
     int error = 0;
-    std::unique_ptr<zip_t, ZipCloser> zip(zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error));
+    std::unique_ptr<zip_t, ZipCloser> zip(zipLib().zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error));
     if (!zip) {
         zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        zipLib().zip_error_init_with_code(&ze, error);
+        const QString reason = QString::fromUtf8(zipLib().zip_error_strerror(&ze));
+        zipLib().zip_error_fini(&ze);
         throw AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(zipPath, reason));
     }
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    const zip_int64_t count = zipLib().zip_get_num_entries(zip.get(), 0);
     // What the archive says it holds is checked before anything is written.
     qint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        if (zipLib().zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
             declared += qint64(st.size);
         if (declared > kMaxDeclaredBytes)
             throw AppError::invalidArgument(QStringLiteral("zip"), QStringLiteral("архив больше 4 ГБ"), zipPath);
@@ -83,7 +83,7 @@ void ZipExtractService::extractZipToDirectory(const QString &destination, const 
 
     std::vector<char> buffer(1 << 16);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *rawName = zip_get_name(zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char *rawName = zipLib().zip_get_name(zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const QString name = rawName ? QString::fromUtf8(rawName) : QString();
         if (name.trimmed().isEmpty())
             continue;
@@ -96,12 +96,12 @@ void ZipExtractService::extractZipToDirectory(const QString &destination, const 
             continue;
         }
         zip_stat_t st;
-        zip_stat_init(&st);
-        zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st);
+        zipLib().zip_stat_init(&st);
+        zipLib().zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st);
         const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(QFileInfo(target).absolutePath()));
-        std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
+        std::unique_ptr<zip_file_t, ZipFileCloser> in(zipLib().zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
         if (!in)
             throw AppError::io(QStringLiteral("Не удалось прочитать %1 из архива %2").arg(name, zipPath));
         // Written beside the target and renamed when whole; staging files
@@ -116,7 +116,7 @@ void ZipExtractService::extractZipToDirectory(const QString &destination, const 
         };
         qint64 written = 0;
         for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
+            const zip_int64_t n = zipLib().zip_fread(in.get(), buffer.data(), buffer.size());
             if (n < 0) {
                 discard();
                 throw AppError::io(QStringLiteral("Архив %1 повреждён: %2").arg(zipPath, name));

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <zip.h>
+#include "core/utils/zip_library.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -66,7 +66,7 @@ void listTree(const QString &dir, const QString &prefix, const QString &canonica
 
 QString zipErrorText(zip_t *za)
 {
-    return QString::fromUtf8(zip_strerror(za));
+    return QString::fromUtf8(zipLib().zip_strerror(za));
 }
 
 void removeIfExists(const QString &path)
@@ -111,17 +111,17 @@ void writeArchive(const QList<TreeEntry> &entries, const QString &partial)
     }
     int err = 0;
     const QByteArray native = QFile::encodeName(partial);
-    zip_t *za = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t *za = zipLib().zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
         zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        zipLib().zip_error_init_with_code(&ze, err);
+        const QString reason = QString::fromUtf8(zipLib().zip_error_strerror(&ze));
+        zipLib().zip_error_fini(&ze);
         ioFail(QStringLiteral("Не удалось создать архив %1: %2").arg(partial, reason));
     }
     auto failWith = [&](const QString &what) {
         const QString reason = zipErrorText(za);
-        zip_discard(za);
+        zipLib().zip_discard(za);
         ioFail(QStringLiteral("Не удалось записать архив %1 (%2): %3").arg(partial, what, reason));
     };
     for (const TreeEntry &e : entries) {
@@ -132,29 +132,29 @@ void writeArchive(const QList<TreeEntry> &entries, const QString &partial)
             failWith(e.name);
         zip_int64_t index;
         if (e.isDir) {
-            index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+            index = zipLib().zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
         } else {
-            zip_source_t *source = zip_source_file(za, src.constData(), 0, -1);
+            zip_source_t *source = zipLib().zip_source_file(za, src.constData(), 0, -1);
             if (!source)
                 failWith(e.name);
-            index = zip_file_add(za, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            index = zipLib().zip_file_add(za, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (index < 0) {
-                zip_source_free(source);
+                zipLib().zip_source_free(source);
                 failWith(e.name);
             }
-            if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+            if (zipLib().zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
                 failWith(e.name);
         }
         if (index < 0)
             failWith(e.name);
-        if (zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0) != 0
-            || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+        if (zipLib().zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0) != 0
+            || zipLib().zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                                 zip_uint32_t(st.st_mode) << 16)
                 != 0)
             failWith(e.name);
     }
     // The file contents are read here.
-    if (zip_close(za) != 0)
+    if (zipLib().zip_close(za) != 0)
         failWith(QStringLiteral("закрытие"));
 }
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <xlsxwriter.h>
+#include "shared/services/export/xlsxwriter_library.h"
 
 struct XlsxWorkbookWriter::Impl {
     QTemporaryDir dir;
@@ -21,7 +21,7 @@ namespace {
 
 AppError xlsxError(const QString &what, lxw_error error)
 {
-    return AppError::io(QStringLiteral("Excel: %1: %2").arg(what, QString::fromUtf8(lxw_strerror(error))));
+    return AppError::io(QStringLiteral("Excel: %1: %2").arg(what, QString::fromUtf8(xlsxLib().lxw_strerror(error))));
 }
 
 } // namespace
@@ -39,7 +39,7 @@ XlsxWorkbookWriter::XlsxWorkbookWriter() : _impl(std::make_unique<Impl>())
     tmpdir = QFile::encodeName(_impl->dir.path());
     options.tmpdir = tmpdir.data();
     options.use_zip64 = LXW_FALSE;
-    _impl->workbook = workbook_new_opt(_impl->pathUtf8.constData(), &options);
+    _impl->workbook = xlsxLib().workbook_new_opt(_impl->pathUtf8.constData(), &options);
     if (!_impl->workbook)
         throw AppError::io(QStringLiteral("Excel: не удалось создать книгу"));
 }
@@ -48,7 +48,7 @@ XlsxWorkbookWriter::~XlsxWorkbookWriter()
 {
     // An abandoned workbook is freed without being written.
     if (_impl->workbook && !_impl->finished)
-        lxw_workbook_free(_impl->workbook);
+        xlsxLib().lxw_workbook_free(_impl->workbook);
 }
 
 void XlsxWorkbookWriter::addSheet(const QString &name)
@@ -56,10 +56,10 @@ void XlsxWorkbookWriter::addSheet(const QString &name)
     if (_impl->finished)
         throw AppError::state(QStringLiteral("Excel: книга уже записана"));
     const QByteArray utf8 = name.toUtf8();
-    const lxw_error check = workbook_validate_sheet_name(_impl->workbook, utf8.constData());
+    const lxw_error check = xlsxLib().workbook_validate_sheet_name(_impl->workbook, utf8.constData());
     if (check != LXW_NO_ERROR)
         throw xlsxError(QStringLiteral("имя листа «%1»").arg(name), check);
-    _impl->sheet = workbook_add_worksheet(_impl->workbook, utf8.constData());
+    _impl->sheet = xlsxLib().workbook_add_worksheet(_impl->workbook, utf8.constData());
     if (!_impl->sheet)
         throw AppError::io(QStringLiteral("Excel: не удалось добавить лист «%1»").arg(name));
 }
@@ -71,11 +71,11 @@ void XlsxWorkbookWriter::writeText(int row, int column, const QString &text)
     if (text.isEmpty())
         return; // an empty string cell is written as a blank by the library anyway
     const QByteArray utf8 = text.toUtf8();
-    const lxw_error error = worksheet_write_string(_impl->sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), nullptr);
+    const lxw_error error = xlsxLib().worksheet_write_string(_impl->sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), nullptr);
     // Excel keeps at most 32,767 characters per cell; the library refuses longer texts.
     if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
         const QByteArray cut = text.left(32767).toUtf8();
-        const lxw_error again = worksheet_write_string(_impl->sheet, lxw_row_t(row), lxw_col_t(column), cut.constData(), nullptr);
+        const lxw_error again = xlsxLib().worksheet_write_string(_impl->sheet, lxw_row_t(row), lxw_col_t(column), cut.constData(), nullptr);
         if (again != LXW_NO_ERROR)
             throw xlsxError(QStringLiteral("ячейка"), again);
         return;
@@ -88,7 +88,7 @@ void XlsxWorkbookWriter::setColumnWidth(int column, double width)
 {
     if (!_impl->sheet)
         throw AppError::state(QStringLiteral("Excel: нет листа"));
-    worksheet_set_column(_impl->sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+    xlsxLib().worksheet_set_column(_impl->sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
 }
 
 QByteArray XlsxWorkbookWriter::finish()
@@ -96,7 +96,7 @@ QByteArray XlsxWorkbookWriter::finish()
     if (_impl->finished)
         throw AppError::state(QStringLiteral("Excel: книга уже записана"));
     _impl->finished = true;
-    const lxw_error error = workbook_close(_impl->workbook);
+    const lxw_error error = xlsxLib().workbook_close(_impl->workbook);
     _impl->workbook = nullptr;
     if (error != LXW_NO_ERROR)
         throw xlsxError(QStringLiteral("запись книги"), error);
