@@ -28,13 +28,60 @@ bool isCutChar(QChar c)
         || c == QLatin1Char('(') || c == QLatin1Char(')');
 }
 
+// Whether upper case leaves the text as it is: Latin without small letters,
+// capital Cyrillic. A side read from a stored control usually is.
+bool upperAlready(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!(u < 0x80 ? !(u >= u'a' && u <= u'z') : u >= 0x0400 && u <= 0x042F))
+            return false;
+    }
+    return true;
+}
+
+// Which of the markers "ВПТ", "СТР" and "ГР" an upper-case piece holds, in
+// one pass over it.
+struct PieceMarkers {
+    bool vpt = false;
+    bool rows = false;
+    bool cols = false;
+};
+
+PieceMarkers markersIn(QStringView up)
+{
+    PieceMarkers m;
+    const auto at = [&](qsizetype i, char16_t c) { return i < up.size() && up[i].unicode() == c; };
+    for (qsizetype i = 0; i < up.size(); ++i) {
+        switch (up[i].unicode()) {
+        case u'В':
+            m.vpt = m.vpt || (at(i + 1, u'П') && at(i + 2, u'Т'));
+            break;
+        case u'С':
+            m.rows = m.rows || (at(i + 1, u'Т') && at(i + 2, u'Р'));
+            break;
+        case u'Г':
+            m.cols = m.cols || at(i + 1, u'Р');
+            break;
+        default:
+            break;
+        }
+    }
+    return m;
+}
+
 std::vector<SideElement> cutSide(const QString &side)
 {
     std::vector<SideElement> out;
+    std::vector<qsizetype> pieceAt;
+    size_t cuts = 0;
+    for (const QChar c : side)
+        cuts += isCutChar(c) ? 1 : 0;
+    out.reserve(2 * cuts + 1);
+    pieceAt.reserve(2 * cuts + 1);
     // Upper case keeps every character in its place, so each piece's upper
     // case is the same stretch of the whole side's.
-    const QString upSide = FormulaParserService::upperSameLength(side);
-    std::vector<qsizetype> pieceAt;
+    const QString upSide = upperAlready(side) ? side : FormulaParserService::upperSameLength(side);
     qsizetype start = 0;
     const auto pushPiece = [&](qsizetype end) {
         const QStringView piece = QStringView(side).mid(start, end - start).trimmed();
@@ -64,12 +111,13 @@ std::vector<SideElement> cutSide(const QString &side)
         out[i].emptyReadsNothing = beforeOpen || afterClose;
         SideElement &e = out[i];
         e.numberText = e.piece;
-        e.numberText.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (e.numberText.contains(QLatin1Char(',')))
+            e.numberText.replace(QLatin1Char(','), QLatin1Char('.'));
         e.isNumber = FormulaParserService::instance().isPlainNumeric(e.numberText);
-        const QStringView up = QStringView(upSide).mid(pieceAt[i], e.piece.size());
-        e.holdsVpt = up.contains(kVpt);
-        e.namesRows = up.contains(u"СТР");
-        e.namesCols = up.contains(u"ГР");
+        const PieceMarkers markers = markersIn(QStringView(upSide).mid(pieceAt[i], e.piece.size()));
+        e.holdsVpt = markers.vpt;
+        e.namesRows = markers.rows;
+        e.namesCols = markers.cols;
         e.namesAxis = e.namesRows || e.namesCols;
         e.plainUpper = formula_term::isPlainUpperText(e.piece);
     }
@@ -1053,10 +1101,14 @@ struct PreparedIntraControls::Data {
     // Many controls of a table share one cycle; each is expanded once. The
     // rules point into this map, whose nodes never move.
     std::map<QString, CycleLines> cycles;
-    // The rules compiled for the last table they were checked against;
-    // copies of the prepared controls share it, so it is guarded.
+    // The rules compiled for the tables they were last checked against;
+    // copies of the prepared controls share them, so they are guarded.
     mutable std::mutex compiledMutex;
-    mutable std::shared_ptr<const CompiledControls> compiled;
+    // The same controls may be checked against more than one layout at a
+    // time (equal lists on two open tables share what was read): a few
+    // compiled forms are kept, the last used first.
+    static constexpr size_t kCompiledKept = 4;
+    mutable std::vector<std::shared_ptr<const CompiledControls>> compiled;
 };
 
 PreparedIntraControls::PreparedIntraControls() = default;
@@ -1242,13 +1294,21 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
                        ctx.totalRows,    ctx.floatType,     cells.columnCount(), cells.rowCount()};
         {
             const std::lock_guard lock(data.compiledMutex);
-            if (data.compiled && data.compiled->key == key)
-                compiled = data.compiled;
+            for (auto it = data.compiled.begin(); it != data.compiled.end(); ++it) {
+                if ((*it)->key == key) {
+                    compiled = *it;
+                    data.compiled.erase(it);
+                    data.compiled.insert(data.compiled.begin(), compiled);
+                    break;
+                }
+            }
         }
         if (!compiled) {
             compiled = compileControls(data.rules, ctx, std::move(key));
             const std::lock_guard lock(data.compiledMutex);
-            data.compiled = compiled;
+            data.compiled.insert(data.compiled.begin(), compiled);
+            if (data.compiled.size() > PreparedIntraControls::Data::kCompiledKept)
+                data.compiled.pop_back();
         }
     }
 
