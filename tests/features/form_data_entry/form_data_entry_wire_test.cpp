@@ -374,6 +374,38 @@ TEST(FormDataEntryWire, LargeLayoutCrossesWhole)
     EXPECT_EQ(formTableLayoutForEntryFromJson(formTableLayoutForEntryToJson(l)), l);
 }
 
+// The fill context's layout is written straight as text: it must be the
+// text of the layout's value, escapes and member order included.
+TEST(FormDataEntryWire, LayoutTextIsItsValue)
+{
+    FormTableLayoutForEntry l;
+    l.tableId = 4;
+    l.totalRows = 3;
+    l.totalColumns = 2;
+    l.columnWidthsByIndex = {{1, 12.5}, {2, 100.0}};
+    l.rowHeightsByIndex = {{1, 0.1}};
+    const QString odd = QStringLiteral("«\"кавычки\"» \\ \b\f\n\r\t") + QChar(0x01) + QChar(0x1F) + QChar(0x7F)
+                        + QChar(0xD800) + QStringLiteral("😀 end");
+    l.titleTextByRowCol = {{"1_1", odd}, {"10_1", ""}, {"2_1", "Всего"}, {odd, "ключ"}};
+    l.titleHorizontalAlignByAnchor = {{"1_1", "C"}};
+    l.titleVerticalAlignByAnchor = {{"1_1", odd}};
+    l.titleStyleByAnchor = {{"1_1", FormTableTitleCellStyle{odd, -3, true, false, 90, 2}}, {"2_1", {}}};
+    l.addTitleBlock(2, 1, 3, 2);
+    for (const FormTableLayoutForEntry &layout : {l, FormTableLayoutForEntry()}) {
+        FormTableFillContext context;
+        context.layout = layout;
+        context.screenTitle = odd;
+        context.cellValues = {{3, 2, 1.0}};
+        const Json read = Json::parse(formTableFillContextJsonText(context));
+        ASSERT_TRUE(read.contains("layout"));
+        EXPECT_EQ(read.at("layout"), formTableLayoutForEntryToJson(layout));
+        EXPECT_EQ(read.at("layout").dump(), formTableLayoutForEntryToJson(layout).dump());
+        EXPECT_EQ(read.begin().key(), "layout");
+        EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(formTableFillContextJsonText(context))),
+                  formTableFillContextFromJson(read));
+    }
+}
+
 TEST(FormDataEntryWire, FillPresence)
 {
     const FillPresenceTableMeta meta{3, 2, "Ф30", "(1000)", 24};

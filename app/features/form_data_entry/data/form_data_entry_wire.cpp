@@ -262,6 +262,118 @@ std::optional<Json> parsedObject(const QByteArray &text)
     return std::nullopt;
 }
 
+// A text as the library writes a JSON string: the quote, the backslash and
+// the control characters escaped, every other character as its UTF-8.
+void appendJsonString(std::string &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *plain = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
+            ++p;
+        out.append(plain, std::size_t(p - plain));
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p++);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            constexpr char kHex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+    }
+    out += '"';
+}
+
+// One member of text or style values, keyed by the map's keys in order.
+template <typename Map, typename Write>
+void appendMapMember(std::string &out, std::string_view name, const Map &map, Write write)
+{
+    out += ",\"";
+    out += name;
+    out += "\":{";
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it != map.cbegin())
+            out += ',';
+        appendJsonString(out, it.key());
+        out += ':';
+        write(it.value());
+    }
+    out += '}';
+}
+
+void appendBool(std::string &out, bool value)
+{
+    out += value ? "true" : "false";
+}
+
+void appendInt(std::string &out, qint64 value)
+{
+    char digits[kMaxNumberText];
+    out.append(digits, std::size_t(writeInteger(digits, value) - digits));
+}
+
+// The text of formTableLayoutForEntryToJson's value, written straight: the
+// title members hold thousands of entries, which a value built first and
+// dumped would cost several times over.
+void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
+{
+    Json head = Json::object();
+    head["tableId"] = layout.tableId;
+    head["fixedColumns"] = layout.fixedColumns;
+    head["fixedRows"] = layout.fixedRows;
+    head["floatType"] = layout.floatType;
+    head["scan"] = layout.scan;
+    head["isCalculatedForm"] = layout.isCalculatedForm;
+    head["totalColumns"] = layout.totalColumns;
+    head["totalRows"] = layout.totalRows;
+    head["columnWidthsByIndex"] = sizeMapJson(layout.columnWidthsByIndex);
+    head["rowHeightsByIndex"] = sizeMapJson(layout.rowHeightsByIndex);
+    out += dumpText(head);
+    out.pop_back();
+    const auto text = [&out](const QString &value) { appendJsonString(out, value); };
+    appendMapMember(out, "titleTextByRowCol", layout.titleTextByRowCol, text);
+    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
+    cover.sort();
+    out += ",\"mergedTitleCoverKeys\":[";
+    for (qsizetype i = 0; i < cover.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, cover[i]);
+    }
+    out += ']';
+    appendMapMember(out, "titleAnchorByKey", layout.titleAnchorByKey, text);
+    appendMapMember(out, "titleHorizontalAlignByAnchor", layout.titleHorizontalAlignByAnchor, text);
+    appendMapMember(out, "titleVerticalAlignByAnchor", layout.titleVerticalAlignByAnchor, text);
+    appendMapMember(out, "titleStyleByAnchor", layout.titleStyleByAnchor, [&out](const FormTableTitleCellStyle &style) {
+        out += "{\"fontName\":";
+        appendJsonString(out, style.fontName);
+        out += ",\"fontSize\":";
+        appendInt(out, style.fontSize);
+        out += ",\"fontBold\":";
+        appendBool(out, style.fontBold);
+        out += ",\"fontItalic\":";
+        appendBool(out, style.fontItalic);
+        out += ",\"orientation\":";
+        appendInt(out, style.orientation);
+        out += ",\"indent\":";
+        appendInt(out, style.indent);
+        out += '}';
+    });
+    out += '}';
+}
+
 } // namespace
 
 FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json)
@@ -444,7 +556,6 @@ FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
 std::string formTableFillContextJsonText(const FormTableFillContext &context)
 {
     Json j = Json::object();
-    j["layout"] = formTableLayoutForEntryToJson(context.layout);
     Json items = Json::array();
     for (const FormDataTableNavItem &n : context.navItems)
         items.push_back(formDataTableNavItemToJson(n));
@@ -461,8 +572,14 @@ std::string formTableFillContextJsonText(const FormTableFillContext &context)
     // The cells come last: the reader's objects keep their members in a
     // vector that copies (not moves) them when it grows, so a large member
     // read before others would be copied again with every one that follows.
-    std::string out = dumpText(j);
-    out.pop_back();
+    // The layout first, written straight; the small members after it.
+    std::string out = "{\"layout\":";
+    appendLayoutJson(out, context.layout);
+    const std::string rest = dumpText(j);
+    if (rest.size() > 2) {
+        out += ',';
+        out.append(rest, 1, rest.size() - 2);
+    }
     out += ",\"cellRuns\":";
     appendCellRunsJson(out, context.cellValues);
     out += '}';

@@ -469,6 +469,23 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
         FormTableTitleCellStyle style;
     };
     std::vector<Title> titles;
+    // Alignments and font names repeat from title to title: a text equal to
+    // the one before shares its data instead of making a copy of its own.
+    struct Repeated {
+        QString text;
+        std::string bytes;
+        bool known = false;
+        QString of(const SqlNumber &v)
+        {
+            if (v.type == SqlNumber::Type::other && known && v.bytes == bytes)
+                return text;
+            text = anyText(v).trimmed();
+            known = v.type == SqlNumber::Type::other;
+            if (known)
+                bytes.assign(v.bytes);
+            return text;
+        }
+    } horizontal, vertical, fontName;
     _main.queryNumbers(
         QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text, "
                        "IFNULL(NULLIF(TRIM(align_horizontal), ''), 'L') AS align_horizontal, "
@@ -477,15 +494,15 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
                        "IFNULL(font_bold, 0) AS font_bold, IFNULL(font_italic, 0) AS font_italic, "
                        "IFNULL(orientation, 0) AS orientation, IFNULL(indent, 0) AS indent FROM table_titles "
                        "WHERE table_id = ?"),
-        {tableId}, [&titles](const SqlNumber *v, int) {
+        {tableId}, [&titles, &horizontal, &vertical, &fontName](const SqlNumber *v, int) {
             Title t;
             t.row = int(strictInt(v[0], "row_index"));
             t.column = int(strictInt(v[1], "col_index"));
             t.key = FormTableLayoutForEntry::titleKey(t.row, t.column);
             t.text = strictText(v[4], "text");
-            t.alignHorizontal = anyText(v[5]).trimmed();
-            t.alignVertical = anyText(v[6]).trimmed();
-            t.style.fontName = anyText(v[7]).trimmed();
+            t.alignHorizontal = horizontal.of(v[5]);
+            t.alignVertical = vertical.of(v[6]);
+            t.style.fontName = fontName.of(v[7]);
             t.style.fontSize = int(strictNumber(v[8], "font_size"));
             t.style.fontBold = strictInt(v[9], "font_bold") != 0;
             t.style.fontItalic = strictInt(v[10], "font_italic") != 0;
