@@ -279,7 +279,9 @@ struct OpenScreen {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QImage frame = screen->grab().toImage();
         benchmark::DoNotOptimize(frame.constBits());
-        return screen->grid()->tileManager()->lastRecordedCount() > 0;
+        // The grid may already have drawn its first frame while the loop
+        // above handled the events of the load: then its tiles are kept.
+        return screen->grid()->tileManager()->cache().size() > 0;
     }
 
     ~OpenScreen()

@@ -376,6 +376,69 @@ TEST(FrozenPaneTest, FarDownTheSideColumnsShowTheRowsInViewAndAMergeFromAbove)
     EXPECT_FALSE(hasColor(image, QRect(51, 25, 98, 46), 0xFFFF0000, 30)) << "the frozen corner is not painted over";
 }
 
+// Tiles leave out the wrapped texts the frozen panes draw over them; the
+// frame must not change by it at any scroll or zoom, and texts that can
+// leave their cell (a long unwrapped side title spilling right, a merge
+// reaching beyond the panes) are still drawn into the tiles.
+TEST(FrozenPaneTest, TilesLeaveOutWrappedTextsUnderThePanesAndTheFrameStaysTheSame)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    GridFixture f(60, 12, options, QSize(700, 400));
+    CellStyle wrapped;
+    wrapped.wrapText = true;
+    wrapped.backgroundColor = 0xFFEEF2F8;
+    const auto title = [&](int row, int column, const QString &text) {
+        f.data->setCellAt(CellCoordinate(row, column), Cell{CellValue::text(text), wrapped, {}, {}});
+        f.data->setRichText(CellCoordinate(row, column), RichText{TextRun{text, TextRunStyle{.fontWeight = 700}}});
+    };
+    for (int c = 1; c < 12; ++c)
+        title(0, c, QStringLiteral("Раздел %1 длинный заголовок").arg(c));
+    f.data->mergeCells(CellRange(0, 0, 1, 0));
+    title(0, 0, QStringLiteral("Наименование показателя"));
+    for (int r = 2; r < 60; ++r)
+        title(r, 0, QStringLiteral("Показатель %1").arg(r));
+    f.data->setCellAt(CellCoordinate(1, 3), Cell{CellValue::text(QStringLiteral("подзаголовок без переноса")), {}, {}, {}});
+    f.data->setCellAt(CellCoordinate(7, 0), Cell{CellValue::text(QStringLiteral("длинный текст боковика вправо")), {}, {}, {}});
+    f.data->setCellAt(CellCoordinate(5, 4), Cell{CellValue::number(12.5), {}, {}, {}});
+    title(2, 2, QStringLiteral("первая строка под панелью"));
+    f.data->mergeCells(CellRange(1, 5, 3, 6));
+    f.data->setCellAt(CellCoordinate(1, 5), Cell{CellValue::text(QStringLiteral("через границу")), wrapped, {}, {}});
+
+    struct Case {
+        double zoom;
+        double scrollX, scrollY;
+    };
+    for (const Case &c : {Case{1.0, 0, 0}, Case{1.0, 37, 53}, Case{1.5, 0, 0}, Case{0.75, 120, 200}, Case{1.25, 10, 30}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " scroll " << c.scrollX << ", " << c.scrollY);
+        f.controller.setZoom(c.zoom);
+        f.settle();
+        f.controller.horizontalScrollController()->jumpTo(c.scrollX);
+        f.controller.verticalScrollController()->jumpTo(c.scrollY);
+        ASSERT_EQ(f.view->tilePainter()->coveredRows(), 2);
+        const QImage shown = f.render();
+        // The same frame from tiles that hold everything.
+        f.view->tilePainter()->setCoveredPanes(0, 0);
+        f.view->tileManager()->invalidateAll();
+        const QImage full = f.render();
+        f.view->tilePainter()->setCoveredPanes(2, 1);
+        f.view->tileManager()->invalidateAll();
+        EXPECT_TRUE(shown == full);
+    }
+
+    // Straight from the tile painter: the frozen wrapped titles are not in
+    // the tile, the spilling side text and the merge reaching out are.
+    f.controller.setZoom(1.0);
+    f.settle();
+    const CellRange range(0, 0, 10, 2);
+    const QImage tile = f.view->tilePainter()->rasterizeTile(QRectF(0, 0, 256, 256), range, ZoomBucket::full, 1.0);
+    EXPECT_FALSE(hasInk(tile, QRect(104, 2, 92, 20))) << "a wrapped title of the frozen rows";
+    EXPECT_FALSE(hasInk(tile, QRect(4, 80, 92, 16))) << "a wrapped side title";
+    EXPECT_TRUE(hasInk(tile, QRect(104, 7 * 24 + 4, 92, 16))) << "the unwrapped side text spilling right";
+    f.view->setFreezeConfig(FreezeConfig{0, 0});
+    EXPECT_EQ(f.view->tilePainter()->coveredRows(), 0) << "no panes: the tiles draw every cell";
+}
+
 TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
 {
     WorksheetOptions options;

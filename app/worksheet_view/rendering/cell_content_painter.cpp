@@ -182,6 +182,19 @@ CellContentPainter::Content CellContentPainter::contentFor(CellCoordinate cell, 
     return content;
 }
 
+std::shared_ptr<const QTextLayout> CellContentPainter::layoutFor(const Content &content, std::optional<double> wrapWidth,
+                                                                 Qt::Alignment alignment) const
+{
+    LayoutKey key{content.text, content.runs, content.font, content.color, wrapWidth ? *wrapWidth : -1.0, int(alignment)};
+    if (const auto it = _layouts.constFind(key); it != _layouts.cend())
+        return *it;
+    if (_layouts.size() >= 4096)
+        _layouts.clear();
+    std::shared_ptr<const QTextLayout> layout = makeLayout(content, wrapWidth, alignment);
+    _layouts.insert(std::move(key), layout);
+    return layout;
+}
+
 std::unique_ptr<QTextLayout> CellContentPainter::makeLayout(const Content &content, std::optional<double> wrapWidth,
                                                              Qt::Alignment alignment) const
 {
@@ -224,7 +237,7 @@ double CellContentPainter::naturalWidth(const Content &content) const
             return width;
         return content.font == _font ? staticText(content.text).size().width() : QFontMetricsF(content.font).horizontalAdvance(content.text);
     }
-    const auto layout = makeLayout(content, std::nullopt, Qt::AlignLeft);
+    const auto layout = layoutFor(content, std::nullopt, Qt::AlignLeft);
     double width = 0;
     for (int i = 0; i < layout->lineCount(); ++i)
         width = std::max(width, layout->lineAt(i).naturalTextWidth());
@@ -298,7 +311,7 @@ void CellContentPainter::drawLine(QPainter &painter, const Content &content, QPo
         painter.drawText(QPointF(x, topLeft.y() + QFontMetricsF(content.font).ascent()), content.text);
         return;
     }
-    makeLayout(content, std::nullopt, Qt::AlignLeft)->draw(&painter, QPointF(x, topLeft.y()));
+    layoutFor(content, std::nullopt, Qt::AlignLeft)->draw(&painter, QPointF(x, topLeft.y()));
 }
 
 CellContentPainter::WrappedFit CellContentPainter::fitWrapped(const QTextLayout &layout, double width, double height)
@@ -355,7 +368,7 @@ void CellContentPainter::paint(QPainter &painter, const QRectF &rect, CellCoordi
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
         if (wrap) {
-            auto layout = makeLayout(content, width, qtAlignment(alignment));
+            const auto layout = layoutFor(content, width, qtAlignment(alignment));
             const double height = layout->boundingRect().height();
             const WrappedFit fit = fitWrapped(*layout, width, rect.height() - 2 * kInset);
             if (fit.fits) {

@@ -219,6 +219,12 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
                 continue;
             if (!value)
                 continue;
+            if (_coveredRows > 0 || _coveredColumns > 0) {
+                const CellRange area = region ? region->range : CellRange::single(anchor);
+                if (area.endRow < _coveredRows || area.endColumn < _coveredColumns)
+                    if (const CellStyle *style = _data->styleAt(anchor); style && style->wrapText.value_or(false))
+                        continue;
+            }
             // A neighbour outside the tile shows here only by spilling towards it.
             if (outside && !region && !_content.maySpill(anchor, *value, column < firstColumn))
                 continue;

@@ -24,6 +24,16 @@ public:
     void setMergedCells(const MergedCellRegistry *mergedCells);
     const std::optional<CellRange> &editingRange() const { return _editingRange; }
     void setEditingRange(const std::optional<CellRange> &range) { _editingRange = range; }
+    // The frozen panes draw the cells above row `rows` and left of column
+    // `columns` over the tiles (0 and 0: no panes). A wrapped text there
+    // never leaves its cell, so it is not drawn into tiles that never show it.
+    void setCoveredPanes(int rows, int columns)
+    {
+        _coveredRows = rows;
+        _coveredColumns = columns;
+    }
+    int coveredRows() const { return _coveredRows; }
+    int coveredColumns() const { return _coveredColumns; }
     double defaultFontSize() const { return _content.fontSize(); }
     bool showOverflowHashes() const { return _content.showOverflowHashes(); }
 
@@ -44,6 +54,8 @@ private:
     const MergedCellRegistry *_mergedCells = nullptr;
     CellContentPainter _content;
     std::optional<CellRange> _editingRange;
+    int _coveredRows = 0;
+    int _coveredColumns = 0;
     QPen _gridlinePen;
 };
 

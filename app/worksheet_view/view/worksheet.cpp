@@ -201,6 +201,18 @@ void Worksheet::initLayers()
         _frozenLayer = std::make_unique<FrozenLayer>(_data, _freeze, theme.showNumberOverflow, _layout.get(), theme.fontSize);
         _frozenLayer->setMergedCells(&_data->mergedCells());
     }
+    syncCoveredPanes();
+}
+
+void Worksheet::syncCoveredPanes()
+{
+    const bool panes = _frozenLayer && _frozenLayer->enabled();
+    const int rows = panes ? _freeze.frozenRows : 0;
+    const int columns = panes ? _freeze.frozenColumns : 0;
+    if (_tilePainter->coveredRows() == rows && _tilePainter->coveredColumns() == columns)
+        return;
+    _tilePainter->setCoveredPanes(rows, columns);
+    _tileManager->invalidateAll();
 }
 
 void Worksheet::createGestureHandler()
@@ -317,6 +329,7 @@ void Worksheet::setFreezeConfig(FreezeConfig config)
         _frozenLayer = std::make_unique<FrozenLayer>(_data, _freeze, _options.theme.showNumberOverflow, _layout.get(), _options.theme.fontSize);
         _frozenLayer->setMergedCells(&_data->mergedCells());
     }
+    syncCoveredPanes();
     _hitTester->setFreezeConfig(_freeze);
     _controller->setFreezeConfig(_freeze);
     _headerLayer->setFreezeConfig(_freeze);

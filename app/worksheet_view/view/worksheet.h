@@ -200,6 +200,8 @@ private:
     void initLayout();
     void initRendering();
     void initLayers();
+    // Tells the tile painter which cells the frozen panes draw over.
+    void syncCoveredPanes();
     FreezeConfig clampFreeze(FreezeConfig config) const;
     void createGestureHandler();
     void rebuild();

@@ -4,6 +4,7 @@
 #include "worksheet/core/data/fill_pattern_detector.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace worksheet {
 
@@ -11,7 +12,12 @@ class SparseWorksheetData::BatchImpl final : public WorksheetDataBatch {
 public:
     explicit BatchImpl(SparseWorksheetData &store) : _store(store) {}
 
-    const std::optional<CellRange> &touched() const { return _touched; }
+    std::optional<CellRange> touched() const
+    {
+        if (_top > _bottom)
+            return std::nullopt;
+        return CellRange(_top, _left, _bottom, _right);
+    }
 
     void setCell(CellCoordinate cell, const std::optional<CellValue> &value) override
     {
@@ -89,10 +95,20 @@ public:
     }
 
 private:
-    void touch(CellCoordinate cell) { _touched = _touched ? _touched->expand(cell) : CellRange::single(cell); }
+    // Kept as four bounds: a batch that builds a whole grid touches every cell.
+    void touch(CellCoordinate cell)
+    {
+        _top = std::min(_top, cell.row);
+        _bottom = std::max(_bottom, cell.row);
+        _left = std::min(_left, cell.column);
+        _right = std::max(_right, cell.column);
+    }
 
     SparseWorksheetData &_store;
-    std::optional<CellRange> _touched;
+    int _top = std::numeric_limits<int>::max();
+    int _left = std::numeric_limits<int>::max();
+    int _bottom = std::numeric_limits<int>::min();
+    int _right = std::numeric_limits<int>::min();
 };
 
 SparseWorksheetData::SparseWorksheetData(int rowCount, int columnCount)
@@ -291,8 +307,8 @@ void SparseWorksheetData::batchUpdate(const BatchFunction &update)
     checkNotDisposed();
     BatchImpl batch(*this);
     update(batch);
-    if (batch.touched())
-        raise(DataChangeEvent::rangeChanged(*batch.touched()));
+    if (const std::optional<CellRange> touched = batch.touched())
+        raise(DataChangeEvent::rangeChanged(*touched));
 }
 
 void SparseWorksheetData::fillRange(const CellRange &target, CellCoordinate source, const CellGenerator &generator)
