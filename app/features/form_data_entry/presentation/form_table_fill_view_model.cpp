@@ -132,16 +132,36 @@ void FormTableFillViewModel::readViewPreferences(std::function<void()> then)
 
 void FormTableFillViewModel::load()
 {
-    readViewPreferences([this] { readTable(); });
+    // The preferences and the table are read side by side; the table is
+    // taken in only once the preferences are, so that its first frame has
+    // the saved zoom and freeze, as when one read followed the other.
+    struct Gate {
+        bool preferencesRead = false;
+        std::function<void()> table;
+    };
+    const auto gate = std::make_shared<Gate>();
+    readViewPreferences([gate] {
+        gate->preferencesRead = true;
+        if (gate->table)
+            std::exchange(gate->table, {})();
+    });
+    readTable([gate](std::function<void()> takeIn) {
+        if (gate->preferencesRead)
+            takeIn();
+        else
+            gate->table = std::move(takeIn);
+    });
 }
 
-void FormTableFillViewModel::readTable()
+void FormTableFillViewModel::readTable(const std::function<void(std::function<void()>)> &whenPreferencesRead)
 {
     const auto scope = _context->find<OrvantaSessionScope>();
     if (!scope) {
-        _loading = false;
-        _loadError = QStringLiteral("Нет данных сессии");
-        emit loaded();
+        whenPreferencesRead([this] {
+            _loading = false;
+            _loadError = QStringLiteral("Нет данных сессии");
+            emit loaded();
+        });
         return;
     }
     const AppRuntimeConfig config = scope->data().config;
@@ -149,18 +169,14 @@ void FormTableFillViewModel::readTable()
     try {
         _storageTitle = config.resolvedActiveEntry(scope->data().applicationRoot).title;
     } catch (const std::exception &) {
-        fail(orvanta::async::errorText(std::current_exception()));
+        whenPreferencesRead([this, message = orvanta::async::errorText(std::current_exception())] { fail(message); });
         return;
     }
     auto repository = _repository;
     const FormTableFillScreenParams params = _params;
     const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
     const std::optional<qint64> levelId = config.activeSubReportId;
-    struct Result {
-        std::optional<FormTableFillContext> context;
-        std::optional<QString> summaryTitle;
-        QString levelTitle = QStringLiteral("Годовой");
-    };
+    using Result = TableRead;
     orvanta::async::whenDone(
         _executor->submit([repository, params, year, levels, levelId] {
             Result r;
@@ -179,37 +195,44 @@ void FormTableFillViewModel::readTable()
             return r;
         }),
         this,
-        [this, year](Result r) {
-            _loading = false;
-            if (!r.context) {
-                _loadError = QStringLiteral("Таблица не найдена");
-                emit loaded();
-                return;
-            }
-            _loadError.reset();
-            _year = year;
-            _layout = r.context->layout;
-            _screenTitle = r.context->screenTitle;
-            _formName = r.context->formName;
-            _tableName = r.context->tableName;
-            _hospitalTitle = r.context->hospitalTitle;
-            _summaryReportTitle = r.summaryTitle;
-            _reportLevelTitle = r.levelTitle;
-            _navItems = r.context->navItems;
-            _formId = r.context->formId;
-            setValues(r.context->cellValues);
-            _controlCheckMode = false;
-            _controlViolations.clear();
-            _controlViolationIndex = 0;
-            _leftKeys.clear();
-            _rightKeys.clear();
-            _preparedControls.reset();
-            _structureDraft.reset();
-            _plannedGrid.reset();
-            emit loaded();
-            reloadStructureDraft();
+        [this, year, whenPreferencesRead](Result read) {
+            whenPreferencesRead([this, year, shared = std::make_shared<Result>(std::move(read))] { takeInTable(year, *shared); });
         },
-        [this](const QString &message) { fail(message); });
+        [this, whenPreferencesRead](const QString &message) {
+            whenPreferencesRead([this, message] { fail(message); });
+        });
+}
+
+void FormTableFillViewModel::takeInTable(int year, TableRead &r)
+{
+    _loading = false;
+    if (!r.context) {
+        _loadError = QStringLiteral("Таблица не найдена");
+        emit loaded();
+        return;
+    }
+    _loadError.reset();
+    _year = year;
+    _layout = std::move(r.context->layout);
+    _screenTitle = r.context->screenTitle;
+    _formName = r.context->formName;
+    _tableName = r.context->tableName;
+    _hospitalTitle = r.context->hospitalTitle;
+    _summaryReportTitle = r.summaryTitle;
+    _reportLevelTitle = r.levelTitle;
+    _navItems = r.context->navItems;
+    _formId = r.context->formId;
+    setValues(r.context->cellValues);
+    _controlCheckMode = false;
+    _controlViolations.clear();
+    _controlViolationIndex = 0;
+    _leftKeys.clear();
+    _rightKeys.clear();
+    _preparedControls.reset();
+    _structureDraft.reset();
+    _plannedGrid.reset();
+    emit loaded();
+    reloadStructureDraft();
 }
 
 void FormTableFillViewModel::setValues(const CellValueMap &values)
@@ -233,6 +256,7 @@ void FormTableFillViewModel::setValues(const StoredCells &cells)
     _outsideValues.clear();
     _cellTable = _layout ? std::make_shared<FormulaCellTable>(_layout->totalColumns + 2, _layout->totalRows + 2)
                          : nullptr;
+    _cellTableChecks = 0;
     for (const StoredCell &c : cells) {
         if (FormTableEntryNumber::isZero(c.value))
             continue;
@@ -247,6 +271,10 @@ void FormTableFillViewModel::putStoredValue(qint64 column, qint64 row, double va
 {
     const bool zero = FormTableEntryNumber::isZero(value);
     if (_cellTable && _cellTable->holds(column, row)) {
+        if (_cellTableChecks > 0) {
+            _cellTable = std::make_shared<FormulaCellTable>(*_cellTable);
+            _cellTableChecks = 0;
+        }
         _cellTable->set(column, row, zero ? 0.0 : value);
     } else if (zero) {
         _outsideValues.remove(key);
@@ -633,7 +661,18 @@ void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool r
         const QString formName = *self->_formName;
         const QString tableName = *self->_tableName;
         const std::optional<PreparedIntraControls> prepared = reloadControls ? std::nullopt : self->_preparedControls;
-        const FormulaCellTable cells = self->_cellTable ? *self->_cellTable : FormulaCellTable();
+        // The values as they are now, shared with the screen until it writes
+        // (putStoredValue then writes to a copy).
+        std::shared_ptr<const FormulaCellTable> cells = self->_cellTable;
+        if (cells)
+            ++self->_cellTableChecks;
+        else
+            cells = std::make_shared<const FormulaCellTable>();
+        // Ends the check's hold on the screen's table, whatever its outcome.
+        const auto release = [cells](FormTableFillViewModel &vm) {
+            if (vm._cellTable == cells && vm._cellTableChecks > 0)
+                --vm._cellTableChecks;
+        };
         struct Result {
             PreparedIntraControls prepared;
             QList<FormTableControlViolation> violations;
@@ -643,11 +682,12 @@ void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool r
                 IntraTableControlEvaluator evaluator;
                 Result r;
                 r.prepared = prepared ? *prepared : evaluator.prepare(repository->loadIntraTableControls(tableId));
-                r.violations = evaluator.evaluate(formName, layout, r.prepared, tableName, cells);
+                r.violations = evaluator.evaluate(formName, layout, r.prepared, tableName, *cells);
                 return r;
             }),
             self.data(),
-            [self, notify, openPanel, sequence](Result r) {
+            [self, notify, openPanel, sequence, release](Result r) {
+                release(*self);
                 if (sequence <= self->_appliedCheckSequence)
                     return;
                 self->_appliedCheckSequence = sequence;
@@ -666,7 +706,8 @@ void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool r
                                                kTag);
                 emit self->checkApplied(notify, openPanel);
             },
-            [self](const QString &message) {
+            [self, release](const QString &message) {
+                release(*self);
                 self->_logger->error(QStringLiteral("Проверка контроля tableId=%1").arg(self->_params.tableId), kTag,
                                      message);
                 emit self->notice(QStringLiteral("Проверка контроля: ") + message);
