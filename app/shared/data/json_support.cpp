@@ -121,8 +121,7 @@ private:
                     member.second = std::move(value);
                     return &member.second;
                 }
-            list.emplace_back(std::move(top.key), std::move(value));
-            return &list.back().second;
+            return append(list, top.key, std::move(value));
         }
         if (top.keys.empty())
             for (std::size_t i = 0; i < list.size(); ++i)
@@ -132,7 +131,23 @@ private:
             list[at->second].second = std::move(value);
             return &list[at->second].second;
         }
-        list.emplace_back(std::move(top.key), std::move(value));
+        return append(list, top.key, std::move(value));
+    }
+
+    // Appends a member. A member's key is const, so the list, grown by
+    // itself, would copy every member it holds, values and all: the members
+    // before the large one copied it again at each growth. Grown here, the
+    // values are moved and only the short keys copied.
+    static Json *append(std::vector<Json::object_t::value_type> &list, std::string &key, Json &&value)
+    {
+        if (list.size() == list.capacity()) {
+            std::vector<Json::object_t::value_type> grown;
+            grown.reserve(std::max<std::size_t>(kListedKeys, list.capacity() * 2));
+            for (auto &member : list)
+                grown.emplace_back(member.first, std::move(member.second));
+            list.swap(grown);
+        }
+        list.emplace_back(std::move(key), std::move(value));
         return &list.back().second;
     }
 
@@ -140,7 +155,8 @@ private:
 
     Json &_root;
     // Pointers stay valid: a container's elements move only when it grows,
-    // and only the innermost open container grows.
+    // and only the innermost open container grows (an object's grown list
+    // holds its values moved, and they hold their own elements in place).
     std::vector<Open> _open;
 };
 

@@ -39,3 +39,22 @@ TEST(JsonParse, ObjectsKeepTheirOrderAndManyKeysAreCheap)
     EXPECT_EQ(big.begin().key(), "k0");
     EXPECT_EQ((--big.end()).value(), 199999);
 }
+
+// Members that hold objects and lists, in objects grown past their first
+// few keys and again and again after: each value is the one written, where
+// it was written, as the library itself reads the same text.
+TEST(JsonParse, GrownObjectsKeepEveryNestedValue)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < 300; ++i) {
+        text += (i ? ",\"m" : "\"m") + QByteArray::number(i % 250) + "\":";
+        text += i % 3 == 0   ? "{\"a\":[" + QByteArray::number(i) + ",{\"b\":\"t" + QByteArray::number(i) + "\"}]}"
+                : i % 3 == 1 ? "[[" + QByteArray::number(i) + "],{}]"
+                             : "\"s" + QByteArray::number(i) + "\"";
+    }
+    text += ",\"last\":{\"k\":1}}";
+    const Json ours = json::parse(text);
+    const Json library = Json::parse(text.toStdString());
+    EXPECT_EQ(ours.dump(), library.dump());
+    EXPECT_EQ(ours.size(), 251u);
+}
