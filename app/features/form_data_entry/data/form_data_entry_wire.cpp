@@ -63,9 +63,12 @@ Json textMapJson(const Map &map)
 
 Json sizeMapJson(const QMap<int, double> &map)
 {
+    // Distinct numbers are distinct keys: appended as they come.
     Json out = Json::object();
+    auto &members = memberList(out);
+    members.reserve(std::size_t(map.size()));
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out[std::to_string(it.key())] = it.value();
+        members.emplace_back(std::to_string(it.key()), Json(it.value()));
     return out;
 }
 
@@ -572,10 +575,9 @@ std::string formTableFillContextJsonText(const FormTableFillContext &context)
         j["tableName"] = *context.tableName;
     if (context.hospitalTitle)
         j["hospitalTitle"] = *context.hospitalTitle;
-    // The cells come last: the reader's objects keep their members in a
-    // vector that copies (not moves) them when it grows, so a large member
-    // read before others would be copied again with every one that follows.
-    // The layout first, written straight; the small members after it.
+    // The cells come last, where the reader takes them without reading the
+    // rest as JSON; the layout first, written straight; the small members
+    // between them.
     std::string out = "{\"layout\":";
     appendLayoutJson(out, context.layout);
     const std::string rest = dumpText(j);
