@@ -201,6 +201,9 @@ std::unique_ptr<QTextLayout> CellContentPainter::makeLayout(const Content &conte
     QString text = content.text;
     text.replace(u'\n', QChar::LineSeparator);
     auto layout = std::make_unique<QTextLayout>(text, content.font);
+    // Kept layouts are drawn many times: without its cache a layout shapes
+    // its lines again on every draw.
+    layout->setCacheEnabled(true);
     QTextOption option(alignment);
     option.setWrapMode(wrapWidth ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout->setTextOption(option);
