@@ -183,7 +183,7 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
                 continue;
             if (region)
                 r = r.intersected(tileRect);
-            const std::optional<CellStyle> style = _data->getStyle(anchor);
+            const CellStyle *style = _data->styleAt(anchor);
             if (style && style->backgroundColor)
                 painter.fillRect(r, QColor::fromRgba(*style->backgroundColor));
         }
