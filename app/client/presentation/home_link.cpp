@@ -1,4 +1,5 @@
 #include "client/presentation/home_link.h"
+#include "core/theme/presentation/app_theme.h"
 
 #include <QMouseEvent>
 
@@ -11,7 +12,7 @@ HomeLink::HomeLink(const QString &text, std::function<void()> onTap, QWidget *pa
     f.setUnderline(true);
     setFont(f);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("color: palette(link);"));
+    setTextColor(this, palette().color(QPalette::Link));
 }
 
 void HomeLink::tap()

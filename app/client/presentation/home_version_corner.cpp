@@ -1,4 +1,5 @@
 #include "client/presentation/home_version_corner.h"
+#include "core/theme/presentation/app_theme.h"
 #include "shared/presentation/font_scale.h"
 
 #include "core/async/ui_async.h"
@@ -35,7 +36,7 @@ HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, 
     _program = new QLabel(this);
     _pack = new QLabel(this);
     _status = new QLabel(this);
-    _status->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    setTextColor(_status, _status->palette().color(QPalette::Mid));
     for (QLabel *label : {_program, _pack, _status}) {
         label->setFont(scaledFont(label->font(), 0.85));
         label->setAlignment(Qt::AlignRight);

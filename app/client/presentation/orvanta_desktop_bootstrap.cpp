@@ -16,7 +16,9 @@ OrvantaDesktopBootstrap::OrvantaDesktopBootstrap(Options options, QWidget *paren
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     setContent(new StartupProgressView(QStringLiteral("Подождите, выполняется подготовка…"), this));
-    QTimer::singleShot(0, this, &OrvantaDesktopBootstrap::prepare);
+    // The settings are read on a worker while the window is still being
+    // shown; the answer is taken on this thread's event loop in any case.
+    prepare();
 }
 
 void OrvantaDesktopBootstrap::setContent(QWidget *content)

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kTag = QStringLiteral("LocalStartup");
@@ -70,12 +72,19 @@ OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConf
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     setContent(new StartupProgressView(QStringLiteral("Подождите, открывается база данных…"), this));
+    if (!_settings.databases.isEmpty()) {
+        const QString root = _applicationRoot;
+        const AppRuntimeConfig opened = _settings;
+        _firstOpening = orvanta::async::submit([root, opened] { return openActiveStorageYear(root, opened); });
+    }
     // After the start view is on screen, so that dialogs open over it.
     QTimer::singleShot(0, this, &OrvantaLocalStartup::start);
 }
 
 OrvantaLocalStartup::~OrvantaLocalStartup()
 {
+    // An opening never taken closes what it opened, whenever it ends.
+    dropFirstOpening();
     // A pair not yet handed to the root view closes off the UI thread.
     if (_databases)
         closeInBackground(*_databases);
@@ -170,6 +179,7 @@ void OrvantaLocalStartup::runFirstStorageFlow()
 
 void OrvantaLocalStartup::saveThen(AppRuntimeConfig settings, std::function<void()> next)
 {
+    dropFirstOpening();
     const QString root = _applicationRoot;
     orvanta::async::runThen(
         this, [root, settings] { saveAppRuntimeConfig(root, settings); },
@@ -183,12 +193,27 @@ void OrvantaLocalStartup::saveThen(AppRuntimeConfig settings, std::function<void
         });
 }
 
+void OrvantaLocalStartup::dropFirstOpening()
+{
+    if (!_firstOpening.isValid())
+        return;
+    std::exchange(_firstOpening, {}).then([](LocalYearOpening opening) {
+        if (opening.databases)
+            closeInBackground(*opening.databases);
+    });
+}
+
 void OrvantaLocalStartup::openActiveStorage()
 {
     const QString root = _applicationRoot;
     const AppRuntimeConfig settings = _settings;
+    // The settings are those the first opening began with until a flow
+    // below saves others, and that drops the first opening.
+    QFuture<LocalYearOpening> opening = std::exchange(_firstOpening, {});
+    if (!opening.isValid())
+        opening = orvanta::async::submit([root, settings] { return openActiveStorageYear(root, settings); });
     orvanta::async::whenDone(
-        orvanta::async::submit([root, settings] { return openActiveStorageYear(root, settings); }), this,
+        opening, this,
         [this](LocalYearOpening opening) {
             switch (opening.status) {
             case LocalYearOpening::Status::Opened:

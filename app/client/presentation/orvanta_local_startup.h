@@ -1,10 +1,12 @@
 #pragma once
 
+#include "client/local_year_opening.h"
 #include "client/presentation/app.h"
 #include "core/database/year_sqlite_databases.h"
 #include "shared/presentation/storage_dialogs/storage_dialog_results.h"
 #include "shared/services/config/app_runtime_config.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -60,6 +62,7 @@ private:
     void runFirstStorageFlow();
     void openActiveStorage();
     void repairStorage(bool logRepair);
+    void dropFirstOpening();
     void saveThen(AppRuntimeConfig settings, std::function<void()> next);
     void showOpen();
     void showFailure(const QString &text);
@@ -73,6 +76,9 @@ private:
     LocalStartupEnvironment _environment;
 
     bool _started = false;
+    // The configured year, opened on a worker from the start, while the
+    // start view is shown; taken by the first opening.
+    QFuture<LocalYearOpening> _firstOpening;
     bool _noticeShown = false;
     bool _importLegacyYearOnStart = false;
     std::optional<YearSqliteDatabases> _databases;

@@ -1,4 +1,5 @@
 #include "client/presentation/report_level_dropdown.h"
+#include "core/theme/presentation/app_theme.h"
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
@@ -26,7 +27,7 @@ ReportLevelDropdown::ReportLevelDropdown(std::shared_ptr<const AppContext> conte
     _progress->setFixedSize(48, 6);
     _error = new QLabel(QStringLiteral("Ошибка загрузки"), this);
     _error->setObjectName(QStringLiteral("reportLevelError"));
-    _error->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    setTextColor(_error, QColor(0xb3, 0x26, 0x1e));
     _dropdown = new OrvantaDropdownButton<std::optional<qint64>>(this);
     row->addWidget(_progress);
     row->addWidget(_error);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -232,6 +233,46 @@ TEST_F(LocalStartupTest, ViewRemovedWhileOpeningShowsNothingAndKeepsGoing)
     EXPECT_TRUE(_world.calls.isEmpty());
     if (auto *failure = again.findChild<StartupMessageView *>(QStringLiteral("startupFailureView")))
         ADD_FAILURE() << failure->text().toStdString();
+}
+
+// The configured year begins to open as the start-up view is made; a view
+// dropped before it takes that opening, or while it waits for it, leaves
+// none of the year's files open.
+TEST_F(LocalStartupTest, AViewDroppedBeforeOrWhileTakingTheFirstOpeningLeavesNoYearFileOpen)
+{
+    const QString storage = _root + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    const AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
+    const QString mainFile = QFileInfo(storage + QStringLiteral("/2026/main.db")).absoluteFilePath();
+    const auto openCount = [&] {
+        int count = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == mainFile)
+                ++count;
+        return count;
+    };
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "dropped after its start" : "dropped before its start");
+        {
+            OrvantaLocalStartup startup(_root, settings, std::nullopt, _world.environment());
+            if (started)
+                QCoreApplication::processEvents();
+            else
+                // The opening ends before the view goes, still untaken.
+                orvanta::async::workerPool()->waitForDone();
+        }
+        for (int round = 0; round < 3; ++round) {
+            orvanta::async::workerPool()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(QFile::exists(mainFile));
+        EXPECT_EQ(openCount(), 0);
+    }
+    // The same start kept to the end opens the year.
+    OrvantaLocalStartup kept(_root, settings, std::nullopt, _world.environment());
+    ASSERT_TRUE(waitUntil([&] { return kept.phase() != OrvantaLocalStartup::Phase::Opening; }));
+    EXPECT_EQ(kept.phase(), OrvantaLocalStartup::Phase::Open);
+    EXPECT_GT(openCount(), 0);
 }
 
 TEST_F(LocalStartupTest, BootstrapPreparesAndHandsOverToLocalStartup)

@@ -166,3 +166,13 @@ QColor withOpacity(const QColor &color, double opacity)
     c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
 }
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+    }
+    widget->setPalette(palette);
+}

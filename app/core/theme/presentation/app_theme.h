@@ -65,3 +65,8 @@ void setOrvantaThemeExtension(QWidget *widget, const OrvantaThemeExtension &exte
 
 // Colour with an opacity (0..1).
 QColor withOpacity(const QColor &color, double opacity);
+
+// Gives a label's text one colour in every state, as a "color:" style sheet
+// of its own would, without the style sheet machinery that each widget
+// with a sheet of its own costs while it is built and painted.
+void setTextColor(QWidget *widget, const QColor &color);
