@@ -36,9 +36,9 @@ public:
     }
     // The rows of a query read as numbers, one row at a time, with no
     // variant, column name or row copy: for results of thousands of numeric
-    // rows read often (the cells of a table). values holds count entries,
-    // valid during the call only. The callback must not run statements on
-    // this database.
+    // rows read often (the cells of a table); a text or blob comes as its
+    // bytes. values holds count entries, valid during the call only. The
+    // callback must not run statements on this database.
     virtual void queryNumbers(const QString &sql, const QVariantList &args,
                               const std::function<void(const SqlNumber *values, int count)> &onRow) = 0;
     // Id of the inserted row.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include <QAnyStringView>
 #include <QList>
 #include <QStringList>
@@ -57,12 +59,15 @@ private:
 using SqlRows = QList<SqlRow>;
 
 // One value of a query row read as a number, as SQLite stored it: integers
-// and reals as they are, anything else (null, text, blob) only by its kind.
+// and reals as they are, anything else (null, text, blob) by its kind, a
+// text or blob read by a query with its bytes (UTF-8 for a text), valid
+// during the row's call only.
 struct SqlNumber {
     enum class Type : quint8 { null, integer, real, other };
     Type type = Type::null;
     qint64 integer = 0;
     double real = 0.0;
+    std::string_view bytes;
 
     bool isNumber() const { return type == Type::integer || type == Type::real; }
     double toDouble() const { return type == Type::integer ? double(integer) : real; }

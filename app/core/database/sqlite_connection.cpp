@@ -620,6 +620,12 @@ void SqliteConnection::queryNumbers(const QString &sql, const QVariantList &args
                 break;
             default:
                 n.type = SqlNumber::Type::other;
+                // The blob call hands a text's bytes as they are stored, with
+                // no conversion; the size is taken after it, as SQLite asks.
+                if (const void *bytes = sqlite3_column_blob(stmt, c))
+                    n.bytes = std::string_view(static_cast<const char *>(bytes), size_t(sqlite3_column_bytes(stmt, c)));
+                else
+                    n.bytes = {};
                 break;
             }
         }

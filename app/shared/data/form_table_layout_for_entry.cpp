@@ -28,7 +28,7 @@ void FormTableLayoutForEntry::addTitleBlock(int row, int column, int endRow, int
     const auto [c0, c1] = within(column, endColumn, std::max(totalColumns, fixedColumns));
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const QString key = titleKey(r, c);
+            const QString key = r == row && c == column ? anchor : titleKey(r, c);
             titleAnchorByKey.insert(key, anchor);
             if (key != anchor)
                 mergedTitleCoverKeys.insert(key);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 // QString converts to and from JSON strings directly.
 namespace nlohmann {
@@ -63,6 +64,14 @@ QList<T> childList(const Json &obj, Read read)
                 out.append(read(e));
     }
     return out;
+}
+
+// The member list of an object, for a writer that appends members it knows
+// are new: the library's operator[] looks each key up in the list first,
+// which makes an object of n members cost n² to build.
+inline std::vector<Json::object_t::value_type> &memberList(Json &object)
+{
+    return static_cast<std::vector<Json::object_t::value_type> &>(object.get_ref<Json::object_t &>());
 }
 
 template <typename Node, typename Write>

@@ -303,6 +303,10 @@ TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
         R"({"screenTitle":"a,\"cellRuns\":[4,4,1,7]}"})",
         R"({"layout":{"cellRuns":[4,4,1,7]}})",
         R"({"cellRuns":[4,4,1,7]})",
+        // A member repeated in a title map: the later value in the earlier place.
+        R"({"layout":{"titleTextByRowCol":{"1_1":"a","1_2":"b","1_1":"c"},"titleAnchorByKey":{"1_2":"1_1","1_2":"1_2"}},)"
+        R"("cellRuns":[4,4,1,7]})",
+        R"({"layout":{"titleStyleByAnchor":{"1_1":{"fontBold":true},"1_1":{"fontSize":14}}}})",
         "",
     };
     for (const std::string &text : texts) {
@@ -327,9 +331,79 @@ TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
         R"([1,"cellRuns":[4,4,1,7]})",
         R"(,"cellRuns":[4,4,1,7]})",
         "not json",
+        // A malformed layout fails wherever the runs are.
+        R"({"layout":{"titleTextByRowCol":{"1_1":"a",}},"cellRuns":[4,4,1,7]})",
+        R"({"layout":{"titleTextByRowCol":{"1_1":3}},"cellRuns":[4,4,1,7]})",
+        R"({"layout":{"titleTextByRowCol":{"1_1":3}}})",
+        R"({"layout":{"titleAnchorByKey":["1_1"]},"cellRuns":[4,4,1,7]})",
     };
     for (const std::string &text : failing)
         EXPECT_THROW(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), AppError) << text;
+}
+
+// A table of thousands of titles, merged blocks and covers crosses the wire
+// whole, written and read member by member without a look-up per key.
+TEST(FormDataEntryWire, LargeLayoutCrossesWhole)
+{
+    FormTableFillContext context;
+    FormTableLayoutForEntry &l = context.layout;
+    l.tableId = 9;
+    l.fixedRows = 3;
+    l.fixedColumns = 2;
+    l.totalRows = 1000;
+    l.totalColumns = 100;
+    for (int r = 1; r <= l.totalRows; ++r)
+        for (int c = 1; c <= l.totalColumns; ++c) {
+            if (r > l.fixedRows && c > l.fixedColumns)
+                continue;
+            const QString key = FormTableLayoutForEntry::titleKey(r, c);
+            l.titleTextByRowCol.insert(key, QStringLiteral("Заголовок %1").arg(key));
+            l.titleHorizontalAlignByAnchor.insert(key, r % 2 ? QStringLiteral("C") : QStringLiteral("L"));
+            l.titleVerticalAlignByAnchor.insert(key, QStringLiteral("T"));
+            l.titleStyleByAnchor.insert(key, FormTableTitleCellStyle{QStringLiteral("Arial"), 8 + r % 5, r % 3 == 0, false, 0, 0});
+            if (r == 1 && c % 4 == 3)
+                l.addTitleBlock(r, c, r + 1, c + 1);
+            else if (!l.titleAnchorByKey.contains(key))
+                l.addTitleBlock(r, c, r, c);
+        }
+    context.cellValues = {{3, 4, 1.5}, {3, 5, 2.0}};
+    ASSERT_EQ(l.mergedTitleCoverKeys.size(), 75);
+    const std::string text = formTableFillContextJsonText(context);
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), context);
+    EXPECT_EQ(formTableFillContextFromJson(Json::parse(text)), context);
+    EXPECT_EQ(formTableLayoutForEntryFromJson(formTableLayoutForEntryToJson(l)), l);
+}
+
+// The fill context's layout is written straight as text: it must be the
+// text of the layout's value, escapes and member order included.
+TEST(FormDataEntryWire, LayoutTextIsItsValue)
+{
+    FormTableLayoutForEntry l;
+    l.tableId = 4;
+    l.totalRows = 3;
+    l.totalColumns = 2;
+    l.columnWidthsByIndex = {{1, 12.5}, {2, 100.0}};
+    l.rowHeightsByIndex = {{1, 0.1}};
+    const QString odd = QStringLiteral("«\"кавычки\"» \\ \b\f\n\r\t") + QChar(0x01) + QChar(0x1F) + QChar(0x7F)
+                        + QChar(0xD800) + QStringLiteral("😀 end");
+    l.titleTextByRowCol = {{"1_1", odd}, {"10_1", ""}, {"2_1", "Всего"}, {odd, "ключ"}};
+    l.titleHorizontalAlignByAnchor = {{"1_1", "C"}};
+    l.titleVerticalAlignByAnchor = {{"1_1", odd}};
+    l.titleStyleByAnchor = {{"1_1", FormTableTitleCellStyle{odd, -3, true, false, 90, 2}}, {"2_1", {}}};
+    l.addTitleBlock(2, 1, 3, 2);
+    for (const FormTableLayoutForEntry &layout : {l, FormTableLayoutForEntry()}) {
+        FormTableFillContext context;
+        context.layout = layout;
+        context.screenTitle = odd;
+        context.cellValues = {{3, 2, 1.0}};
+        const Json read = Json::parse(formTableFillContextJsonText(context));
+        ASSERT_TRUE(read.contains("layout"));
+        EXPECT_EQ(read.at("layout"), formTableLayoutForEntryToJson(layout));
+        EXPECT_EQ(read.at("layout").dump(), formTableLayoutForEntryToJson(layout).dump());
+        EXPECT_EQ(read.begin().key(), "layout");
+        EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(formTableFillContextJsonText(context))),
+                  formTableFillContextFromJson(read));
+    }
 }
 
 TEST(FormDataEntryWire, FillPresence)

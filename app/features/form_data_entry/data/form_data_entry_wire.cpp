@@ -50,9 +50,12 @@ QMap<int, double> sizeMap(const Json &obj, const char *key)
 template <typename Map>
 Json textMapJson(const Map &map)
 {
+    // The keys of a map are distinct: each member is appended as it is.
     Json out = Json::object();
+    auto &members = memberList(out);
+    members.reserve(std::size_t(map.size()));
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out[it.key().toStdString()] = it.value();
+        members.emplace_back(it.key().toStdString(), Json(it.value()));
     return out;
 }
 
@@ -245,6 +248,132 @@ std::optional<std::vector<ScannedNumber>> scanNumberList(std::string_view text)
     }
 }
 
+// The object of a text, none for a text that is no JSON or no object. Read
+// by the program's own builder: the layout's title maps hold thousands of
+// members, which the library's builder would insert at n² cost.
+std::optional<Json> parsedObject(const QByteArray &text)
+{
+    try {
+        Json value = json::parse(text);
+        if (value.is_object())
+            return value;
+    } catch (const AppError &) {
+    }
+    return std::nullopt;
+}
+
+// A text as the library writes a JSON string: the quote, the backslash and
+// the control characters escaped, every other character as its UTF-8.
+void appendJsonString(std::string &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *plain = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
+            ++p;
+        out.append(plain, std::size_t(p - plain));
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p++);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            constexpr char kHex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+    }
+    out += '"';
+}
+
+// One member of text or style values, keyed by the map's keys in order.
+template <typename Map, typename Write>
+void appendMapMember(std::string &out, std::string_view name, const Map &map, Write write)
+{
+    out += ",\"";
+    out += name;
+    out += "\":{";
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it != map.cbegin())
+            out += ',';
+        appendJsonString(out, it.key());
+        out += ':';
+        write(it.value());
+    }
+    out += '}';
+}
+
+void appendBool(std::string &out, bool value)
+{
+    out += value ? "true" : "false";
+}
+
+void appendInt(std::string &out, qint64 value)
+{
+    char digits[kMaxNumberText];
+    out.append(digits, std::size_t(writeInteger(digits, value) - digits));
+}
+
+// The text of formTableLayoutForEntryToJson's value, written straight: the
+// title members hold thousands of entries, which a value built first and
+// dumped would cost several times over.
+void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
+{
+    Json head = Json::object();
+    head["tableId"] = layout.tableId;
+    head["fixedColumns"] = layout.fixedColumns;
+    head["fixedRows"] = layout.fixedRows;
+    head["floatType"] = layout.floatType;
+    head["scan"] = layout.scan;
+    head["isCalculatedForm"] = layout.isCalculatedForm;
+    head["totalColumns"] = layout.totalColumns;
+    head["totalRows"] = layout.totalRows;
+    head["columnWidthsByIndex"] = sizeMapJson(layout.columnWidthsByIndex);
+    head["rowHeightsByIndex"] = sizeMapJson(layout.rowHeightsByIndex);
+    out += dumpText(head);
+    out.pop_back();
+    const auto text = [&out](const QString &value) { appendJsonString(out, value); };
+    appendMapMember(out, "titleTextByRowCol", layout.titleTextByRowCol, text);
+    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
+    cover.sort();
+    out += ",\"mergedTitleCoverKeys\":[";
+    for (qsizetype i = 0; i < cover.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, cover[i]);
+    }
+    out += ']';
+    appendMapMember(out, "titleAnchorByKey", layout.titleAnchorByKey, text);
+    appendMapMember(out, "titleHorizontalAlignByAnchor", layout.titleHorizontalAlignByAnchor, text);
+    appendMapMember(out, "titleVerticalAlignByAnchor", layout.titleVerticalAlignByAnchor, text);
+    appendMapMember(out, "titleStyleByAnchor", layout.titleStyleByAnchor, [&out](const FormTableTitleCellStyle &style) {
+        out += "{\"fontName\":";
+        appendJsonString(out, style.fontName);
+        out += ",\"fontSize\":";
+        appendInt(out, style.fontSize);
+        out += ",\"fontBold\":";
+        appendBool(out, style.fontBold);
+        out += ",\"fontItalic\":";
+        appendBool(out, style.fontItalic);
+        out += ",\"orientation\":";
+        appendInt(out, style.orientation);
+        out += ",\"indent\":";
+        appendInt(out, style.indent);
+        out += '}';
+    });
+    out += '}';
+}
+
 } // namespace
 
 FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json)
@@ -318,6 +447,7 @@ Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
     QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
     cover.sort();
     Json coverJson = Json::array();
+    coverJson.get_ref<Json::array_t &>().reserve(std::size_t(cover.size()));
     for (const QString &k : cover)
         coverJson.push_back(k);
     j["mergedTitleCoverKeys"] = coverJson;
@@ -325,8 +455,10 @@ Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
     j["titleHorizontalAlignByAnchor"] = textMapJson(layout.titleHorizontalAlignByAnchor);
     j["titleVerticalAlignByAnchor"] = textMapJson(layout.titleVerticalAlignByAnchor);
     Json styles = Json::object();
+    auto &styleMembers = memberList(styles);
+    styleMembers.reserve(std::size_t(layout.titleStyleByAnchor.size()));
     for (auto it = layout.titleStyleByAnchor.cbegin(); it != layout.titleStyleByAnchor.cend(); ++it)
-        styles[it.key().toStdString()] = formTableTitleCellStyleToJson(it.value());
+        styleMembers.emplace_back(it.key().toStdString(), formTableTitleCellStyleToJson(it.value()));
     j["titleStyleByAnchor"] = styles;
     return j;
 }
@@ -377,10 +509,10 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
 FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
 {
     const auto whole = [&bytes] {
-        Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (json.is_discarded() || !json.is_object())
+        const std::optional<Json> json = parsedObject(bytes);
+        if (!json)
             throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
-        return formTableFillContextFromJson(json);
+        return formTableFillContextFromJson(*json);
     };
     if (bytes.trimmed().isEmpty())
         return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
@@ -406,13 +538,13 @@ FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
     const auto numbers = scanNumberList(text.substr(open, text.size() - 1 - open));
     if (!numbers)
         return whole();
-    std::string head(text.substr(0, open - kKey.size()));
+    QByteArray head(text.data(), qsizetype(open - kKey.size()));
     head += '}';
-    const Json json = Json::parse(head, nullptr, false);
-    // A second "cellRuns" before ours: the library's own reading decides.
-    if (json.is_discarded() || !json.is_object() || json.contains("cellRuns"))
+    const std::optional<Json> json = parsedObject(head);
+    // A second "cellRuns" before ours: the whole reading decides.
+    if (!json || json->contains("cellRuns"))
         return whole();
-    FormTableFillContext context = formTableFillContextFromJson(json);
+    FormTableFillContext context = formTableFillContextFromJson(*json);
     context.cellValues.clear();
     context.cellValues.reserve(qsizetype(numbers->size()));
     readCellRuns(ScannedNumbers(*numbers), kMalformedCells, [&context](qint64 column, qint64 row, double value) {
@@ -424,7 +556,6 @@ FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
 std::string formTableFillContextJsonText(const FormTableFillContext &context)
 {
     Json j = Json::object();
-    j["layout"] = formTableLayoutForEntryToJson(context.layout);
     Json items = Json::array();
     for (const FormDataTableNavItem &n : context.navItems)
         items.push_back(formDataTableNavItemToJson(n));
@@ -441,8 +572,14 @@ std::string formTableFillContextJsonText(const FormTableFillContext &context)
     // The cells come last: the reader's objects keep their members in a
     // vector that copies (not moves) them when it grows, so a large member
     // read before others would be copied again with every one that follows.
-    std::string out = dumpText(j);
-    out.pop_back();
+    // The layout first, written straight; the small members after it.
+    std::string out = "{\"layout\":";
+    appendLayoutJson(out, context.layout);
+    const std::string rest = dumpText(j);
+    if (rest.size() > 2) {
+        out += ',';
+        out.append(rest, 1, rest.size() - 2);
+    }
     out += ",\"cellRuns\":";
     appendCellRunsJson(out, context.cellValues);
     out += '}';

@@ -70,12 +70,43 @@ qint64 strictInt(const SqlRow &row, const char *column) { return strictInt(row.v
 double strictNumber(const SqlRow &row, const char *column) { return strictNumber(row.value(column), column); }
 QString strictText(const SqlRow &row, const char *column) { return strictText(row.value(column), column); }
 
-// A column of a result found by name once for all its rows.
-struct ResultColumn {
-    const char *name;
-    int index = -1;
-    QVariant of(const SqlRow &row) const { return row.value(index); }
-};
+// The same rules for the values of a typed row.
+qint64 strictInt(const SqlNumber &v, const char *column)
+{
+    if (v.type != SqlNumber::Type::integer)
+        throw AppError::state(QStringLiteral("Столбец %1: ожидалось целое число").arg(QLatin1String(column)));
+    return v.integer;
+}
+
+double strictNumber(const SqlNumber &v, const char *column)
+{
+    if (!v.isNumber())
+        throw AppError::state(QStringLiteral("Столбец %1: ожидалось число").arg(QLatin1String(column)));
+    return v.toDouble();
+}
+
+// A value as the variant rows turn it into a text ("" for a null).
+QString anyText(const SqlNumber &v)
+{
+    switch (v.type) {
+    case SqlNumber::Type::null:
+        return QString();
+    case SqlNumber::Type::integer:
+        return QString::number(v.integer);
+    case SqlNumber::Type::real:
+        return QVariant(v.real).toString();
+    case SqlNumber::Type::other:
+        break;
+    }
+    return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
+}
+
+QString strictText(const SqlNumber &v, const char *column)
+{
+    if (v.type == SqlNumber::Type::null)
+        throw AppError::state(QStringLiteral("Столбец %1: нет текста").arg(QLatin1String(column)));
+    return anyText(v);
+}
 
 CellValueMap cellRows(const SqlRows &rows)
 {
@@ -414,13 +445,48 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
         _main.rawQuery(QStringLiteral("SELECT COALESCE(MAX(row_index), 0) AS m FROM table_rows WHERE table_id = ?"),
                        {tableId})[0],
         "m"));
-    for (const SqlRow &row :
-         _main.rawQuery(QStringLiteral("SELECT col_index, width FROM table_columns WHERE table_id = ?"), {tableId}))
-        layout.columnWidthsByIndex.insert(int(strictInt(row, "col_index")), strictNumber(row, "width"));
-    for (const SqlRow &row :
-         _main.rawQuery(QStringLiteral("SELECT row_index, height FROM table_rows WHERE table_id = ?"), {tableId}))
-        layout.rowHeightsByIndex.insert(int(strictInt(row, "row_index")), strictNumber(row, "height"));
-    const SqlRows titles = _main.rawQuery(
+    _main.queryNumbers(QStringLiteral("SELECT col_index, width FROM table_columns WHERE table_id = ?"), {tableId},
+                       [&layout](const SqlNumber *v, int) {
+                           const int index = int(strictInt(v[0], "col_index"));
+                           layout.columnWidthsByIndex.insert(index, strictNumber(v[1], "width"));
+                       });
+    _main.queryNumbers(QStringLiteral("SELECT row_index, height FROM table_rows WHERE table_id = ?"), {tableId},
+                       [&layout](const SqlNumber *v, int) {
+                           const int index = int(strictInt(v[0], "row_index"));
+                           layout.rowHeightsByIndex.insert(index, strictNumber(v[1], "height"));
+                       });
+    // Thousands of titles: read as typed values, in the order of the columns
+    // below, with the same type rules and messages as the variant rows.
+    struct Title {
+        int row = 0;
+        int column = 0;
+        int mergeToRow = 0;
+        int mergeToColumn = 0;
+        QString key;
+        QString text;
+        QString alignHorizontal;
+        QString alignVertical;
+        FormTableTitleCellStyle style;
+    };
+    std::vector<Title> titles;
+    // Alignments and font names repeat from title to title: a text equal to
+    // the one before shares its data instead of making a copy of its own.
+    struct Repeated {
+        QString text;
+        std::string bytes;
+        bool known = false;
+        QString of(const SqlNumber &v)
+        {
+            if (v.type == SqlNumber::Type::other && known && v.bytes == bytes)
+                return text;
+            text = anyText(v).trimmed();
+            known = v.type == SqlNumber::Type::other;
+            if (known)
+                bytes.assign(v.bytes);
+            return text;
+        }
+    } horizontal, vertical, fontName;
+    _main.queryNumbers(
         QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text, "
                        "IFNULL(NULLIF(TRIM(align_horizontal), ''), 'L') AS align_horizontal, "
                        "IFNULL(NULLIF(TRIM(align_vertical), ''), 'T') AS align_vertical, "
@@ -428,34 +494,41 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
                        "IFNULL(font_bold, 0) AS font_bold, IFNULL(font_italic, 0) AS font_italic, "
                        "IFNULL(orientation, 0) AS orientation, IFNULL(indent, 0) AS indent FROM table_titles "
                        "WHERE table_id = ?"),
-        {tableId});
-    // Thousands of titles: each column is found by its name once.
-    ResultColumn rowIndex{"row_index"}, colIndex{"col_index"}, mergeToRow{"merge_to_row"}, mergeToCol{"merge_to_col"},
-        text{"text"}, alignHorizontal{"align_horizontal"}, alignVertical{"align_vertical"}, fontName{"font_name"},
-        fontSize{"font_size"}, fontBold{"font_bold"}, fontItalic{"font_italic"}, orientation{"orientation"}, indent{"indent"};
-    if (!titles.isEmpty())
-        for (ResultColumn *column : {&rowIndex, &colIndex, &mergeToRow, &mergeToCol, &text, &alignHorizontal, &alignVertical,
-                                     &fontName, &fontSize, &fontBold, &fontItalic, &orientation, &indent})
-            column->index = titles.first().indexOf(column->name);
-    const auto textOf = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
-    for (const SqlRow &row : titles) {
-        const int r = int(strictInt(rowIndex.of(row), rowIndex.name));
-        const int c = int(strictInt(colIndex.of(row), colIndex.name));
-        const QString key = FormTableLayoutForEntry::titleKey(r, c);
-        layout.titleTextByRowCol.insert(key, strictText(text.of(row), text.name));
-        layout.titleHorizontalAlignByAnchor.insert(key, textOf(alignHorizontal.of(row)).trimmed());
-        layout.titleVerticalAlignByAnchor.insert(key, textOf(alignVertical.of(row)).trimmed());
-        FormTableTitleCellStyle style;
-        style.fontName = textOf(fontName.of(row)).trimmed();
-        style.fontSize = int(strictNumber(fontSize.of(row), fontSize.name));
-        style.fontBold = strictInt(fontBold.of(row), fontBold.name) != 0;
-        style.fontItalic = strictInt(fontItalic.of(row), fontItalic.name) != 0;
-        style.orientation = int(strictInt(orientation.of(row), orientation.name));
-        style.indent = int(strictInt(indent.of(row), indent.name));
-        layout.titleStyleByAnchor.insert(key, style);
-        layout.addTitleBlock(r, c, int(strictInt(mergeToRow.of(row), mergeToRow.name)),
-                             int(strictInt(mergeToCol.of(row), mergeToCol.name)));
+        {tableId}, [&titles, &horizontal, &vertical, &fontName](const SqlNumber *v, int) {
+            Title t;
+            t.row = int(strictInt(v[0], "row_index"));
+            t.column = int(strictInt(v[1], "col_index"));
+            t.key = FormTableLayoutForEntry::titleKey(t.row, t.column);
+            t.text = strictText(v[4], "text");
+            t.alignHorizontal = horizontal.of(v[5]);
+            t.alignVertical = vertical.of(v[6]);
+            t.style.fontName = fontName.of(v[7]);
+            t.style.fontSize = int(strictNumber(v[8], "font_size"));
+            t.style.fontBold = strictInt(v[9], "font_bold") != 0;
+            t.style.fontItalic = strictInt(v[10], "font_italic") != 0;
+            t.style.orientation = int(strictInt(v[11], "orientation"));
+            t.style.indent = int(strictInt(v[12], "indent"));
+            t.mergeToRow = int(strictInt(v[2], "merge_to_row"));
+            t.mergeToColumn = int(strictInt(v[3], "merge_to_col"));
+            titles.push_back(std::move(t));
+        });
+    // The maps are filled in key order, each entry placed at the end with no
+    // search; a key stored twice keeps its last row, as inserting row after
+    // row does.
+    std::vector<const Title *> byKey;
+    byKey.reserve(titles.size());
+    for (const Title &t : titles)
+        byKey.push_back(&t);
+    std::stable_sort(byKey.begin(), byKey.end(), [](const Title *a, const Title *b) { return a->key < b->key; });
+    for (const Title *t : byKey) {
+        layout.titleTextByRowCol.insert(layout.titleTextByRowCol.cend(), t->key, t->text);
+        layout.titleHorizontalAlignByAnchor.insert(layout.titleHorizontalAlignByAnchor.cend(), t->key, t->alignHorizontal);
+        layout.titleVerticalAlignByAnchor.insert(layout.titleVerticalAlignByAnchor.cend(), t->key, t->alignVertical);
+        layout.titleStyleByAnchor.insert(layout.titleStyleByAnchor.cend(), t->key, t->style);
     }
+    // Blocks in the stored order: where two overlap, the later one holds.
+    for (const Title &t : titles)
+        layout.addTitleBlock(t.row, t.column, t.mergeToRow, t.mergeToColumn);
     return layout;
 }
 

@@ -132,16 +132,36 @@ void FormTableFillViewModel::readViewPreferences(std::function<void()> then)
 
 void FormTableFillViewModel::load()
 {
-    readViewPreferences([this] { readTable(); });
+    // The preferences and the table are read side by side; the table is
+    // taken in only once the preferences are, so that its first frame has
+    // the saved zoom and freeze, as when one read followed the other.
+    struct Gate {
+        bool preferencesRead = false;
+        std::function<void()> table;
+    };
+    const auto gate = std::make_shared<Gate>();
+    readViewPreferences([gate] {
+        gate->preferencesRead = true;
+        if (gate->table)
+            std::exchange(gate->table, {})();
+    });
+    readTable([gate](std::function<void()> takeIn) {
+        if (gate->preferencesRead)
+            takeIn();
+        else
+            gate->table = std::move(takeIn);
+    });
 }
 
-void FormTableFillViewModel::readTable()
+void FormTableFillViewModel::readTable(const std::function<void(std::function<void()>)> &whenPreferencesRead)
 {
     const auto scope = _context->find<OrvantaSessionScope>();
     if (!scope) {
-        _loading = false;
-        _loadError = QStringLiteral("Нет данных сессии");
-        emit loaded();
+        whenPreferencesRead([this] {
+            _loading = false;
+            _loadError = QStringLiteral("Нет данных сессии");
+            emit loaded();
+        });
         return;
     }
     const AppRuntimeConfig config = scope->data().config;
@@ -149,18 +169,14 @@ void FormTableFillViewModel::readTable()
     try {
         _storageTitle = config.resolvedActiveEntry(scope->data().applicationRoot).title;
     } catch (const std::exception &) {
-        fail(orvanta::async::errorText(std::current_exception()));
+        whenPreferencesRead([this, message = orvanta::async::errorText(std::current_exception())] { fail(message); });
         return;
     }
     auto repository = _repository;
     const FormTableFillScreenParams params = _params;
     const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
     const std::optional<qint64> levelId = config.activeSubReportId;
-    struct Result {
-        std::optional<FormTableFillContext> context;
-        std::optional<QString> summaryTitle;
-        QString levelTitle = QStringLiteral("Годовой");
-    };
+    using Result = TableRead;
     orvanta::async::whenDone(
         _executor->submit([repository, params, year, levels, levelId] {
             Result r;
@@ -179,37 +195,44 @@ void FormTableFillViewModel::readTable()
             return r;
         }),
         this,
-        [this, year](Result r) {
-            _loading = false;
-            if (!r.context) {
-                _loadError = QStringLiteral("Таблица не найдена");
-                emit loaded();
-                return;
-            }
-            _loadError.reset();
-            _year = year;
-            _layout = r.context->layout;
-            _screenTitle = r.context->screenTitle;
-            _formName = r.context->formName;
-            _tableName = r.context->tableName;
-            _hospitalTitle = r.context->hospitalTitle;
-            _summaryReportTitle = r.summaryTitle;
-            _reportLevelTitle = r.levelTitle;
-            _navItems = r.context->navItems;
-            _formId = r.context->formId;
-            setValues(r.context->cellValues);
-            _controlCheckMode = false;
-            _controlViolations.clear();
-            _controlViolationIndex = 0;
-            _leftKeys.clear();
-            _rightKeys.clear();
-            _preparedControls.reset();
-            _structureDraft.reset();
-            _plannedGrid.reset();
-            emit loaded();
-            reloadStructureDraft();
+        [this, year, whenPreferencesRead](Result read) {
+            whenPreferencesRead([this, year, shared = std::make_shared<Result>(std::move(read))] { takeInTable(year, *shared); });
         },
-        [this](const QString &message) { fail(message); });
+        [this, whenPreferencesRead](const QString &message) {
+            whenPreferencesRead([this, message] { fail(message); });
+        });
+}
+
+void FormTableFillViewModel::takeInTable(int year, TableRead &r)
+{
+    _loading = false;
+    if (!r.context) {
+        _loadError = QStringLiteral("Таблица не найдена");
+        emit loaded();
+        return;
+    }
+    _loadError.reset();
+    _year = year;
+    _layout = std::move(r.context->layout);
+    _screenTitle = r.context->screenTitle;
+    _formName = r.context->formName;
+    _tableName = r.context->tableName;
+    _hospitalTitle = r.context->hospitalTitle;
+    _summaryReportTitle = r.summaryTitle;
+    _reportLevelTitle = r.levelTitle;
+    _navItems = r.context->navItems;
+    _formId = r.context->formId;
+    setValues(r.context->cellValues);
+    _controlCheckMode = false;
+    _controlViolations.clear();
+    _controlViolationIndex = 0;
+    _leftKeys.clear();
+    _rightKeys.clear();
+    _preparedControls.reset();
+    _structureDraft.reset();
+    _plannedGrid.reset();
+    emit loaded();
+    reloadStructureDraft();
 }
 
 void FormTableFillViewModel::setValues(const CellValueMap &values)

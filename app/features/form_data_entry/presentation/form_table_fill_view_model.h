@@ -7,6 +7,7 @@
 
 #include "features/form_data_entry/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
+#include "features/form_data_entry/data/form_table_fill_context.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
@@ -242,7 +243,17 @@ signals:
 
 private:
     void readViewPreferences(std::function<void()> then);
-    void readTable();
+    // What the worker reads of the table for load.
+    struct TableRead {
+        std::optional<FormTableFillContext> context;
+        std::optional<QString> summaryTitle;
+        QString levelTitle = QStringLiteral("Годовой");
+    };
+    // Reads the table on the worker and hands its taking-in (or the
+    // failure) to whenPreferencesRead, which runs it once the view
+    // preferences are read.
+    void readTable(const std::function<void(std::function<void()>)> &whenPreferencesRead);
+    void takeInTable(int year, TableRead &read);
     void fail(const QString &message);
     void runNextLink();
     void applyWrittenPatches(const QList<FormTableCellPatch> &patches, qsizetype from, std::function<void()> next);
