@@ -15,31 +15,25 @@ FormulaCellTable::FormulaCellTable(const FormulaCellValues &values, int totalCol
         _values.assign(size_t(_columns * _rows), 0.0);
     else
         _sparse.reserve(values.size());
-    // The entries of a large hash and the texts of their keys lie wherever
-    // they were allocated, so each one waits on memory: the entry a few
-    // steps ahead is fetched, and the text of a nearer one.
-    constexpr int kTextAhead = 12;
-    constexpr int kEntryAhead = 32;
-    auto text = values.cbegin();
-    auto entry = values.cbegin();
-    for (int i = 0; i < kEntryAhead && entry != values.cend(); ++i, ++entry) {
-        __builtin_prefetch(&entry.key());
-        if (i < kTextAhead) {
-            __builtin_prefetch(text.key().constData());
-            ++text;
-        }
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (entry != values.cend()) {
-            __builtin_prefetch(&entry.key());
-            ++entry;
-        }
-        if (text != values.cend()) {
-            __builtin_prefetch(text.key().constData());
-            ++text;
-        }
-        if (const auto k = formula_term::parseStoredCellKey(it.key()))
-            set(qint64(*k >> 32), qint64(*k & 0xffffffffu), it.value());
+    // The texts of the keys lie wherever they were allocated, so a large
+    // table waits on memory for each one. The entries are listed first (the
+    // hash keeps them close together), then their texts are read from the
+    // list with the text a few entries ahead already fetched.
+    struct Entry {
+        const QChar *text;
+        qsizetype size;
+        double value;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(values.size()));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        entries.push_back({it.key().constData(), it.key().size(), it.value()});
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size())
+            __builtin_prefetch(entries[i + kAhead].text);
+        const Entry &e = entries[i];
+        if (const auto k = formula_term::parseStoredCellKey(QStringView(e.text, e.size)))
+            set(qint64(*k >> 32), qint64(*k & 0xffffffffu), e.value);
     }
 }
-

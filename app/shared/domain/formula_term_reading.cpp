@@ -240,7 +240,7 @@ PieceReading readPiece(const QString &piece, const QString &cycleItem, bool with
     return out;
 }
 
-std::optional<quint64> parseStoredCellKey(const QString &key)
+std::optional<quint64> parseStoredCellKey(QStringView key)
 {
     // Read in one pass over the characters: tables of hundreds of thousands
     // of values are read this way whenever a check starts.

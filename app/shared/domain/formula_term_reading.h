@@ -80,6 +80,6 @@ bool isPlainUpperText(const QString &text);
 PieceReading::Items listItemsOf(QStringView segment);
 
 // "<column>_<row>" with both parts plain non-negative decimals.
-std::optional<quint64> parseStoredCellKey(const QString &key);
+std::optional<quint64> parseStoredCellKey(QStringView key);
 
 } // namespace formula_term
