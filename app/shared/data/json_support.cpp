@@ -113,14 +113,30 @@ private:
         }
         // The underlying list, so that no look-up runs before the append.
         auto &list = static_cast<std::vector<Json::object_t::value_type> &>(top.value->get_ref<Json::object_t &>());
+        // A small object is searched as it is, which costs less than a hash
+        // of its few keys; the hash is made once the object grows past them.
+        if (list.size() < kListedKeys) {
+            for (auto &member : list)
+                if (member.first == top.key) {
+                    member.second = std::move(value);
+                    return &member.second;
+                }
+            list.emplace_back(std::move(top.key), std::move(value));
+            return &list.back().second;
+        }
+        if (top.keys.empty())
+            for (std::size_t i = 0; i < list.size(); ++i)
+                top.keys.emplace(list[i].first, i);
         const auto [at, fresh] = top.keys.try_emplace(top.key, list.size());
         if (!fresh) {
             list[at->second].second = std::move(value);
             return &list[at->second].second;
         }
-        list.emplace_back(top.key, std::move(value));
+        list.emplace_back(std::move(top.key), std::move(value));
         return &list.back().second;
     }
+
+    static constexpr std::size_t kListedKeys = 8;
 
     Json &_root;
     // Pointers stay valid: a container's elements move only when it grows,

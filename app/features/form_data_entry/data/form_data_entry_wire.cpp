@@ -21,11 +21,13 @@ QMap<QString, QString> textMap(const Json &obj, const char *key, const QString &
 {
     QMap<QString, QString> out;
     if (const Json *map = strictObject(obj, key)) {
+        // Our server writes the keys in the map's order: each is tried at
+        // the end first, and a key out of order finds its place as usual.
         for (auto it = map->begin(); it != map->end(); ++it) {
             if (it->is_null())
-                out.insert(QString::fromStdString(it.key()), nullText);
+                out.insert(out.cend(), QString::fromStdString(it.key()), nullText);
             else if (it->is_string())
-                out.insert(QString::fromStdString(it.key()), it->get<QString>());
+                out.insert(out.cend(), QString::fromStdString(it.key()), it->get<QString>());
             else
                 typeError(key, QStringLiteral("объект текстов"));
         }
@@ -425,7 +427,8 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
     if (const Json *styles = strictObject(json, "titleStyleByAnchor")) {
         for (auto it = styles->begin(); it != styles->end(); ++it)
             if (it->is_object())
-                l.titleStyleByAnchor.insert(QString::fromStdString(it.key()), formTableTitleCellStyleFromJson(*it));
+                l.titleStyleByAnchor.insert(l.titleStyleByAnchor.cend(), QString::fromStdString(it.key()),
+                                            formTableTitleCellStyleFromJson(*it));
     }
     return l;
 }

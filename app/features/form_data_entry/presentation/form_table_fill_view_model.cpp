@@ -256,6 +256,7 @@ void FormTableFillViewModel::setValues(const StoredCells &cells)
     _outsideValues.clear();
     _cellTable = _layout ? std::make_shared<FormulaCellTable>(_layout->totalColumns + 2, _layout->totalRows + 2)
                          : nullptr;
+    _cellTableChecks = 0;
     for (const StoredCell &c : cells) {
         if (FormTableEntryNumber::isZero(c.value))
             continue;
@@ -270,6 +271,10 @@ void FormTableFillViewModel::putStoredValue(qint64 column, qint64 row, double va
 {
     const bool zero = FormTableEntryNumber::isZero(value);
     if (_cellTable && _cellTable->holds(column, row)) {
+        if (_cellTableChecks > 0) {
+            _cellTable = std::make_shared<FormulaCellTable>(*_cellTable);
+            _cellTableChecks = 0;
+        }
         _cellTable->set(column, row, zero ? 0.0 : value);
     } else if (zero) {
         _outsideValues.remove(key);
@@ -656,7 +661,18 @@ void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool r
         const QString formName = *self->_formName;
         const QString tableName = *self->_tableName;
         const std::optional<PreparedIntraControls> prepared = reloadControls ? std::nullopt : self->_preparedControls;
-        const FormulaCellTable cells = self->_cellTable ? *self->_cellTable : FormulaCellTable();
+        // The values as they are now, shared with the screen until it writes
+        // (putStoredValue then writes to a copy).
+        std::shared_ptr<const FormulaCellTable> cells = self->_cellTable;
+        if (cells)
+            ++self->_cellTableChecks;
+        else
+            cells = std::make_shared<const FormulaCellTable>();
+        // Ends the check's hold on the screen's table, whatever its outcome.
+        const auto release = [cells](FormTableFillViewModel &vm) {
+            if (vm._cellTable == cells && vm._cellTableChecks > 0)
+                --vm._cellTableChecks;
+        };
         struct Result {
             PreparedIntraControls prepared;
             QList<FormTableControlViolation> violations;
@@ -666,11 +682,12 @@ void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool r
                 IntraTableControlEvaluator evaluator;
                 Result r;
                 r.prepared = prepared ? *prepared : evaluator.prepare(repository->loadIntraTableControls(tableId));
-                r.violations = evaluator.evaluate(formName, layout, r.prepared, tableName, cells);
+                r.violations = evaluator.evaluate(formName, layout, r.prepared, tableName, *cells);
                 return r;
             }),
             self.data(),
-            [self, notify, openPanel, sequence](Result r) {
+            [self, notify, openPanel, sequence, release](Result r) {
+                release(*self);
                 if (sequence <= self->_appliedCheckSequence)
                     return;
                 self->_appliedCheckSequence = sequence;
@@ -689,7 +706,8 @@ void FormTableFillViewModel::runControlCheck(bool notify, bool openPanel, bool r
                                                kTag);
                 emit self->checkApplied(notify, openPanel);
             },
-            [self](const QString &message) {
+            [self, release](const QString &message) {
+                release(*self);
                 self->_logger->error(QStringLiteral("Проверка контроля tableId=%1").arg(self->_params.tableId), kTag,
                                      message);
                 emit self->notice(QStringLiteral("Проверка контроля: ") + message);

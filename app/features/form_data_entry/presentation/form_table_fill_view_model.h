@@ -284,6 +284,10 @@ private:
     // The stored values in the evaluator's form, kept in step with every
     // save; what the table holds outside its grid is kept beside it, keyed.
     std::shared_ptr<FormulaCellTable> _cellTable;
+    // Checks running over _cellTable itself: a write while any runs goes to
+    // a copy of the table, so that a check reads the values of its start
+    // without each check copying them all.
+    int _cellTableChecks = 0;
     CellValueMap _outsideValues;
     mutable std::optional<CellValueMap> _keyedValues;
     std::optional<int> _year;
