@@ -232,6 +232,10 @@ void HomeScreen::rebuildEntries()
     _entries->addWidget(_entriesHost);
 
     const auto session = _context->find<AppUserSessionService>();
+    // Until the session knows its user the shell covers this screen, and the
+    // session's change once it does builds the entries for that user.
+    if (session && !session->isInitialized())
+        return;
     const bool supervisor = session && session->isSupervisor();
     const bool summaries = session && session->canOpenSummaryReports();
     const auto admin = _context->find<AdminModeService>();

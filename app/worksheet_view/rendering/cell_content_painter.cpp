@@ -62,21 +62,20 @@ bool CellContentPainter::fastWidth(const QString &text, double *width) const
 
 void CellContentPainter::drawFast(QPainter &painter, const QString &text, QPointF baselineStart) const
 {
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(text.size());
-    positions.reserve(text.size());
+    // Short texts only (see fastWidth): the glyphs stay on the stack.
+    quint32 indexes[40];
+    QPointF positions[40];
+    const int count = int(std::min<qsizetype>(text.size(), 40));
     double x = 0;
-    for (QChar c : text) {
-        const FastGlyph &glyph = _fastGlyphs[c.unicode()];
-        indexes.append(glyph.index);
-        positions.append(QPointF(x, 0));
+    for (int i = 0; i < count; ++i) {
+        const FastGlyph &glyph = _fastGlyphs[text[i].unicode()];
+        indexes[i] = glyph.index;
+        positions[i] = QPointF(x, 0);
         x += glyph.advance;
     }
     QGlyphRun run;
     run.setRawFont(_raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
+    run.setRawData(indexes, positions, count);
     painter.drawGlyphRun(baselineStart, run);
 }
 
@@ -201,6 +200,9 @@ std::unique_ptr<QTextLayout> CellContentPainter::makeLayout(const Content &conte
     QString text = content.text;
     text.replace(u'\n', QChar::LineSeparator);
     auto layout = std::make_unique<QTextLayout>(text, content.font);
+    // Kept layouts are drawn many times: without its cache a layout shapes
+    // its lines again on every draw.
+    layout->setCacheEnabled(true);
     QTextOption option(alignment);
     option.setWrapMode(wrapWidth ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout->setTextOption(option);

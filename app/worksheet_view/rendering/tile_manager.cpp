@@ -1,6 +1,7 @@
 #include "worksheet_view/rendering/tile_manager.h"
 
 #include <QSet>
+#include <utility>
 
 namespace worksheet {
 
@@ -45,7 +46,7 @@ bool TileManager::isStale(const TilePtr &tile, double deviceScale) const
         || (raster ? tile->raster.isNull() || tile->rasterScale != deviceScale : !tile->picture);
 }
 
-TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale) const
+TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale, Tile *previous) const
 {
     const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
     const QRectF bounds = coordinate.pixelBounds(_config.tileSize, _config.tileSize);
@@ -53,7 +54,10 @@ TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double
     fresh->coordinate = coordinate;
     fresh->cellRange = getCellRangeForTile(coordinate);
     if (raster) {
-        fresh->raster = _painter->rasterizeTile(bounds, fresh->cellRange, bucket, deviceScale);
+        QImage spare;
+        if (previous && !previous->isDisposed)
+            spare = std::exchange(previous->raster, QImage());
+        fresh->raster = _painter->rasterizeTile(bounds, fresh->cellRange, bucket, deviceScale, std::move(spare));
         fresh->rasterScale = deviceScale;
     } else {
         fresh->picture = _painter->renderTile(bounds, fresh->cellRange, bucket);
@@ -86,7 +90,7 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
                 _pendingPrefetch.append(PendingTile{coordinate, bucket, deviceScale});
                 continue;
             }
-            tile = record(coordinate, bucket, deviceScale);
+            tile = record(coordinate, bucket, deviceScale, tile.get());
             _cache.put(key, tile);
             ++_lastRecorded;
             if (recorded.contains(coordinate))
@@ -127,7 +131,8 @@ bool TileManager::prefetch(int maxTiles)
         const TileKey key{pending.coordinate, pending.bucket};
         if (!isStale(_cache.peek(key), pending.deviceScale))
             continue;
-        _cache.put(key, record(pending.coordinate, pending.bucket, pending.deviceScale));
+        TilePtr previous = _cache.peek(key);
+        _cache.put(key, record(pending.coordinate, pending.bucket, pending.deviceScale, previous.get()));
         ++done;
     }
     return !_pendingPrefetch.isEmpty();

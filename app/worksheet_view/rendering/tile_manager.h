@@ -53,7 +53,9 @@ private:
         ZoomBucket bucket;
         double deviceScale = 0;
     };
-    TilePtr record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale) const;
+    // previous: the stale tile being replaced, whose raster memory is
+    // reused (it is not drawn again).
+    TilePtr record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale, Tile *previous = nullptr) const;
     bool isStale(const TilePtr &tile, double deviceScale) const;
 
     const LayoutSolver *_layout;

@@ -39,11 +39,20 @@ std::unique_ptr<QPicture> TilePainter::renderTile(const QRectF &tileBounds, cons
     return picture;
 }
 
-QImage TilePainter::rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale) const
+QImage TilePainter::rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale,
+                                  QImage spare) const
 {
-    const int width = int(std::ceil((tileBounds.width() + 1) * scale));
-    const int height = int(std::ceil((tileBounds.height() + 1) * scale));
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const double exactWidth = (tileBounds.width() + 1) * scale;
+    const double exactHeight = (tileBounds.height() + 1) * scale;
+    const int width = int(std::ceil(exactWidth));
+    const int height = int(std::ceil(exactHeight));
+    const bool covered = width == exactWidth && height == exactHeight;
+    QImage image;
+    if (covered && spare.width() == width && spare.height() == height && spare.format() == QImage::Format_ARGB32_Premultiplied
+        && spare.isDetached())
+        image = std::move(spare);
+    else
+        image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.scale(scale, scale);
     paintTile(painter, tileBounds, cellRange, bucket);
@@ -174,7 +183,7 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
                 continue;
             if (region)
                 r = r.intersected(tileRect);
-            const std::optional<CellStyle> style = _data->getStyle(anchor);
+            const CellStyle *style = _data->styleAt(anchor);
             if (style && style->backgroundColor)
                 painter.fillRect(r, QColor::fromRgba(*style->backgroundColor));
         }

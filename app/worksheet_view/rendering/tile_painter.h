@@ -40,7 +40,11 @@ public:
     std::unique_ptr<QPicture> renderTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const;
     // The tile drawn straight into an image at a device scale (zoom times
     // the screen's pixel ratio), one content pixel wider and taller.
-    QImage rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale) const;
+    // A spare image of the same size (the tile's previous raster) is drawn
+    // into instead of new memory when nothing else shares it and the tile's
+    // white ground covers it whole.
+    QImage rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale,
+                         QImage spare = QImage()) const;
     // The same drawing on any painter, in tile-local content pixels.
     void paintTile(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const;
 

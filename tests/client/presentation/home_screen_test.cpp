@@ -91,6 +91,18 @@ protected:
 
 } // namespace
 
+// Built before its session knows the user (under the shell's waiting view),
+// the screen shows no entries, and those of the user once the session does.
+TEST_F(HomeScreenTest, TheEntriesWaitForTheSessionsUser)
+{
+    HomeScreen home(context);
+    EXPECT_TRUE(home.entryTexts().isEmpty());
+    EXPECT_TRUE(home.sectionTitles().isEmpty());
+    start(std::nullopt, false);
+    EXPECT_EQ(home.sectionTitles(), QStringList{QStringLiteral("Настройка")});
+    EXPECT_EQ(home.entryTexts(), kSupervisorColumn);
+}
+
 TEST_F(HomeScreenTest, WhatEachKindOfUserSees)
 {
     const AppUserSession plain(7, QStringLiteral("ivanov"), AppUserType::user);

@@ -103,6 +103,13 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
     const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
     const QString leftCode = QStringLiteral("L"), topCode = QStringLiteral("T");
+    qsizetype numbers = 0;
+    for (int i = std::max(layout.fixedRows, 0) + 1; i <= rows; ++i)
+        for (int j = std::max(layout.fixedColumns, 0) + 1; j <= columns; ++j)
+            numbers += FormTableEntryNumber::isZero(storedAt(i, j)) ? 0 : 1;
+    // At most one title text per cell of the header rows and side columns.
+    const qsizetype fixedRows = std::clamp(layout.fixedRows, 0, rows), fixedColumns = std::clamp(layout.fixedColumns, 0, columns);
+    data->reserve(numbers + fixedRows * columns + fixedColumns * (rows - fixedRows), numbers);
     data->batchUpdate([&](WorksheetDataBatch &batch) {
         // The data area takes one style as a whole; a tinted cell has its own.
         const int firstDataRow = std::max(layout.fixedRows, 0) + 1;

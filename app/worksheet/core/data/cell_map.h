@@ -3,6 +3,7 @@
 #include "worksheet/core/models/cell_range.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ public:
             _denseColumns = columns;
         }
     }
+
+    // Room for that many more entries, so a store filled at once does not
+    // move its entries while it grows.
+    void reserve(qsizetype more) { _slots.reserve(_slots.size() + size_t(std::max<qsizetype>(more, 0))); }
 
     const V *find(CellCoordinate cell) const
     {

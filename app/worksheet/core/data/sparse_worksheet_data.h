@@ -62,6 +62,12 @@ public:
     void clearRange(const CellRange &range) override;
     void clearRichTextInRange(const CellRange &range);
     void batchUpdate(const BatchFunction &update) override;
+    // Room for that many more values and formats (a grid built at once).
+    void reserve(qsizetype values, qsizetype formats)
+    {
+        _values.reserve(values);
+        _formats.reserve(formats);
+    }
     void fillRange(const CellRange &target, CellCoordinate source, const CellGenerator &generator);
     // The series fill of the fill handle: answers the source and the filled
     // cells, or none when the target lies inside the source.
