@@ -329,10 +329,8 @@ void appendInt(std::string &out, qint64 value)
     out.append(digits, std::size_t(writeInteger(digits, value) - digits));
 }
 
-// The text of formTableLayoutForEntryToJson's value, written straight: the
-// title members hold thousands of entries, which a value built first and
-// dumped would cost several times over.
-void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
+// A layout's sizes and counts, the members before its titles.
+Json layoutHeadJson(const FormTableLayoutForEntry &layout)
 {
     Json head = Json::object();
     head["tableId"] = layout.tableId;
@@ -345,7 +343,15 @@ void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
     head["totalRows"] = layout.totalRows;
     head["columnWidthsByIndex"] = sizeMapJson(layout.columnWidthsByIndex);
     head["rowHeightsByIndex"] = sizeMapJson(layout.rowHeightsByIndex);
-    out += dumpText(head);
+    return head;
+}
+
+// The text of formTableLayoutForEntryToJson's value, written straight: the
+// title members hold thousands of entries, which a value built first and
+// dumped would cost several times over.
+void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
+{
+    out += dumpText(layoutHeadJson(layout));
     out.pop_back();
     const auto text = [&out](const QString &value) { appendJsonString(out, value); };
     appendMapMember(out, "titleTextByRowCol", layout.titleTextByRowCol, text);
@@ -438,17 +444,7 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
 
 Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
 {
-    Json j = Json::object();
-    j["tableId"] = layout.tableId;
-    j["fixedColumns"] = layout.fixedColumns;
-    j["fixedRows"] = layout.fixedRows;
-    j["floatType"] = layout.floatType;
-    j["scan"] = layout.scan;
-    j["isCalculatedForm"] = layout.isCalculatedForm;
-    j["totalColumns"] = layout.totalColumns;
-    j["totalRows"] = layout.totalRows;
-    j["columnWidthsByIndex"] = sizeMapJson(layout.columnWidthsByIndex);
-    j["rowHeightsByIndex"] = sizeMapJson(layout.rowHeightsByIndex);
+    Json j = layoutHeadJson(layout);
     j["titleTextByRowCol"] = textMapJson(layout.titleTextByRowCol);
     QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
     cover.sort();
