@@ -7,6 +7,36 @@ QString FormTableLayoutForEntry::titleKey(int row, int column)
     return QString::number(row) + QLatin1Char('_') + QString::number(column);
 }
 
+void FormTableLayoutForEntry::setTitleText(int row, int column, const QString &text)
+{
+    titleTextByRowCol.insert(titleKey(row, column), text);
+}
+
+void FormTableLayoutForEntry::setTitleAnchor(int row, int column, int anchorRow, int anchorColumn)
+{
+    titleAnchorByKey.insert(titleKey(row, column), titleKey(anchorRow, anchorColumn));
+}
+
+void FormTableLayoutForEntry::markTitleCover(int row, int column)
+{
+    mergedTitleCoverKeys.insert(titleKey(row, column));
+}
+
+void FormTableLayoutForEntry::setTitleHorizontalAlign(int row, int column, const QString &code)
+{
+    titleHorizontalAlignByAnchor.insert(titleKey(row, column), code);
+}
+
+void FormTableLayoutForEntry::setTitleVerticalAlign(int row, int column, const QString &code)
+{
+    titleVerticalAlignByAnchor.insert(titleKey(row, column), code);
+}
+
+void FormTableLayoutForEntry::setTitleStyle(int row, int column, const FormTableTitleCellStyle &style)
+{
+    titleStyleByAnchor.insert(titleKey(row, column), style);
+}
+
 void FormTableLayoutForEntry::addTitleBlock(int row, int column, int endRow, int endColumn)
 {
     const QString anchor = titleKey(row, column);

@@ -40,6 +40,16 @@ struct FormTableLayoutForEntry {
 
     static QString titleKey(int row, int column);
 
+    // The readers of a layout put its titles only through these.
+    void setTitleText(int row, int column, const QString &text);
+    // The cell (row, column) belongs to the block anchored at (anchorRow, anchorColumn).
+    void setTitleAnchor(int row, int column, int anchorRow, int anchorColumn);
+    // The cell is covered by another cell's merge.
+    void markTitleCover(int row, int column);
+    void setTitleHorizontalAlign(int row, int column, const QString &code);
+    void setTitleVerticalAlign(int row, int column, const QString &code);
+    void setTitleStyle(int row, int column, const FormTableTitleCellStyle &style);
+
     // Records the block of a title cell anchored at (row, column) and ending
     // at (endRow, endColumn), bounds in either order: every cell maps to the
     // anchor, every cell but the anchor is a cover cell.
