@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
 
 // QString converts to and from JSON strings directly.
@@ -21,11 +22,11 @@ struct adl_serializer<QString> {
     // Qt's UTF-8 decoding drops a leading U+FEFF; a JSON text keeps every
     // character it holds, so that a login "\ufeffanna" is refused as holding
     // an invisible character instead of read as "anna".
-    static QString text(const std::string &utf8)
+    static QString text(std::string_view utf8)
     {
         QString out;
         std::size_t i = 0;
-        while (utf8.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+        while (utf8.substr(i, 3) == "\xEF\xBB\xBF") {
             out += QChar(0xFEFF);
             i += 3;
         }

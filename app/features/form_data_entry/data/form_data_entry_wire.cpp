@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "features/form_data_entry/data/form_table_fill_context_text.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 
 #include <algorithm>
@@ -16,23 +17,20 @@ using namespace json;
 
 namespace {
 
-// Title maps: every value a text or null (null gives nullText); another value fails.
-QMap<QString, QString> textMap(const Json &obj, const char *key, const QString &nullText)
+// Title maps: every value a text or null (null gives nullText); another
+// value fails. Each entry goes to `put` with its cell; a key that is no
+// title key means nothing and is skipped.
+template <typename Put>
+void readTitleTexts(const Json &obj, const char *key, const QString &nullText, Put put)
 {
-    QMap<QString, QString> out;
     if (const Json *map = strictObject(obj, key)) {
-        // Our server writes the keys in the map's order: each is tried at
-        // the end first, and a key out of order finds its place as usual.
         for (auto it = map->begin(); it != map->end(); ++it) {
-            if (it->is_null())
-                out.insert(out.cend(), QString::fromStdString(it.key()), nullText);
-            else if (it->is_string())
-                out.insert(out.cend(), QString::fromStdString(it.key()), it->get<QString>());
-            else
+            if (!it->is_null() && !it->is_string())
                 typeError(key, QStringLiteral("объект текстов"));
+            if (const auto cell = titleCellOfKey(it.key()))
+                put(cell->first, cell->second, it->is_null() ? nullText : it->get<QString>());
         }
     }
-    return out;
 }
 
 QMap<int, double> sizeMap(const Json &obj, const char *key)
@@ -114,8 +112,7 @@ char *writeNumber(char *out, double value)
     return std::to_chars(out, out + kMaxNumberText, value).ptr;
 }
 
-// The numbers of a list as the run reader asks for them, from a JSON list
-// or from the scanner's tokens.
+// The numbers of a JSON list as the run reader asks for them.
 class JsonNumbers {
 public:
     explicit JsonNumbers(const Json &list) : _list(list) {}
@@ -127,25 +124,6 @@ public:
 
 private:
     const Json &_list;
-};
-
-struct ScannedNumber {
-    bool integer = false;
-    qint64 whole = 0;
-    double value = 0.0;
-};
-
-class ScannedNumbers {
-public:
-    explicit ScannedNumbers(const std::vector<ScannedNumber> &numbers) : _numbers(numbers) {}
-    std::size_t size() const { return _numbers.size(); }
-    bool isInteger(std::size_t k) const { return _numbers[k].integer; }
-    qint64 integer(std::size_t k) const { return _numbers[k].whole; }
-    bool isNumber(std::size_t) const { return true; }
-    double number(std::size_t k) const { return _numbers[k].value; }
-
-private:
-    const std::vector<ScannedNumber> &_numbers;
 };
 
 // Runs of column, first row, count and the count values of that column's
@@ -179,78 +157,6 @@ void readCellRuns(const Json &list, const QString &failure, Visit visit)
     if (!list.is_array())
         throw AppError::state(failure);
     readCellRuns(JsonNumbers(list), failure, visit);
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The numbers of "[n,n,…]" with no blanks, each as the JSON library reads it
-// (a whole number without fraction or exponent an integer, any other the
-// correctly rounded double); none for anything else (a null, a blank, an
-// integer of 19 digits or more, a number out of range), which the caller
-// leaves to the library.
-std::optional<std::vector<ScannedNumber>> scanNumberList(std::string_view text)
-{
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
-        return std::nullopt;
-    std::vector<ScannedNumber> out;
-    out.reserve(text.size() / 3);
-    const char *p = text.data() + 1;
-    const char *const end = text.data() + text.size() - 1;
-    if (p == end)
-        return out;
-    for (;;) {
-        const char *start = p;
-        if (p < end && *p == '-')
-            ++p;
-        const char *digits = p;
-        while (p < end && isDigit(*p))
-            ++p;
-        const std::size_t wholeDigits = std::size_t(p - digits);
-        if (wholeDigits == 0 || (wholeDigits > 1 && *digits == '0'))
-            return std::nullopt;
-        bool integer = true;
-        if (p < end && *p == '.') {
-            integer = false;
-            const char *fraction = ++p;
-            while (p < end && isDigit(*p))
-                ++p;
-            if (p == fraction)
-                return std::nullopt;
-        }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            integer = false;
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            const char *exponent = p;
-            while (p < end && isDigit(*p))
-                ++p;
-            if (p == exponent)
-                return std::nullopt;
-        }
-        ScannedNumber n;
-        n.integer = integer;
-        if (integer) {
-            if (wholeDigits > 18)
-                return std::nullopt;
-            if (std::from_chars(start, p, n.whole).ec != std::errc())
-                return std::nullopt;
-            n.value = double(n.whole);
-        } else {
-            const auto [rest, ec] = std::from_chars(start, p, n.value);
-            if (ec != std::errc() || rest != p)
-                return std::nullopt;
-        }
-        out.push_back(n);
-        if (p == end)
-            return out;
-        if (*p != ',')
-            return std::nullopt;
-        ++p;
-    }
 }
 
 // The object of a text, none for a text that is no JSON or no object. Read
@@ -424,20 +330,28 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
     l.totalRows = int(lenientInt(json, "totalRows", 0));
     l.columnWidthsByIndex = sizeMap(json, "columnWidthsByIndex");
     l.rowHeightsByIndex = sizeMap(json, "rowHeightsByIndex");
-    l.titleTextByRowCol = textMap(json, "titleTextByRowCol", QString());
+    readTitleTexts(json, "titleTextByRowCol", QString(),
+                   [&l](int r, int c, const QString &text) { l.setTitleText(r, c, text); });
     if (const Json *keys = strictList(json, "mergedTitleCoverKeys")) {
         for (const Json &k : *keys)
             if (k.is_string())
-                l.mergedTitleCoverKeys.insert(k.get<QString>());
+                if (const auto cell = titleCellOfKey(k.get_ref<const std::string &>()))
+                    l.markTitleCover(cell->first, cell->second);
     }
-    l.titleAnchorByKey = textMap(json, "titleAnchorByKey", QString());
-    l.titleHorizontalAlignByAnchor = textMap(json, "titleHorizontalAlignByAnchor", QStringLiteral("L"));
-    l.titleVerticalAlignByAnchor = textMap(json, "titleVerticalAlignByAnchor", QStringLiteral("T"));
+    // An anchor that is no title key (null among them) says nothing.
+    readTitleTexts(json, "titleAnchorByKey", QString(), [&l](int r, int c, const QString &anchor) {
+        if (const auto to = titleCellOfKey(anchor.toStdString()))
+            l.setTitleAnchor(r, c, to->first, to->second);
+    });
+    readTitleTexts(json, "titleHorizontalAlignByAnchor", QStringLiteral("L"),
+                   [&l](int r, int c, const QString &code) { l.setTitleHorizontalAlign(r, c, code); });
+    readTitleTexts(json, "titleVerticalAlignByAnchor", QStringLiteral("T"),
+                   [&l](int r, int c, const QString &code) { l.setTitleVerticalAlign(r, c, code); });
     if (const Json *styles = strictObject(json, "titleStyleByAnchor")) {
         for (auto it = styles->begin(); it != styles->end(); ++it)
             if (it->is_object())
-                l.titleStyleByAnchor.insert(l.titleStyleByAnchor.cend(), QString::fromStdString(it.key()),
-                                            formTableTitleCellStyleFromJson(*it));
+                if (const auto cell = titleCellOfKey(it.key()))
+                    l.setTitleStyle(cell->first, cell->second, formTableTitleCellStyleFromJson(*it));
     }
     return l;
 }
@@ -510,49 +424,15 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
 
 FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
 {
-    const auto whole = [&bytes] {
-        const std::optional<Json> json = parsedObject(bytes);
-        if (!json)
-            throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
-        return formTableFillContextFromJson(*json);
-    };
     if (bytes.trimmed().isEmpty())
         return formTableFillContextFromJson(Json::object()); // as the client reads an answer without body
-    // Our server ends the object with ,"cellRuns":[numbers]}. The closing
-    // brace ends the object and the list before it holds no quote, so the
-    // key found just before the list is the object's own last member, and
-    // the text before its comma with a brace added is the rest of it.
-    std::string_view text(bytes.constData(), std::size_t(bytes.size()));
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
-        text.remove_suffix(1);
-    if (text.size() < 2 || text.back() != '}' || text[text.size() - 2] != ']')
-        return whole();
-    std::size_t open = text.size() - 2;
-    while (open > 0 && text[open] != '[') {
-        const char c = text[open - 1];
-        if (!(isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == ',' || c == '['))
-            return whole();
-        --open;
-    }
-    constexpr std::string_view kKey = ",\"cellRuns\":";
-    if (text[open] != '[' || open < kKey.size() || text.substr(open - kKey.size(), kKey.size()) != kKey)
-        return whole();
-    const auto numbers = scanNumberList(text.substr(open, text.size() - 1 - open));
-    if (!numbers)
-        return whole();
-    QByteArray head(text.data(), qsizetype(open - kKey.size()));
-    head += '}';
-    const std::optional<Json> json = parsedObject(head);
-    // A second "cellRuns" before ours: the whole reading decides.
-    if (!json || json->contains("cellRuns"))
-        return whole();
-    FormTableFillContext context = formTableFillContextFromJson(*json);
-    context.cellValues.clear();
-    context.cellValues.reserve(qsizetype(numbers->size()));
-    readCellRuns(ScannedNumbers(*numbers), kMalformedCells, [&context](qint64 column, qint64 row, double value) {
-        context.cellValues.append({column, row, value});
-    });
-    return context;
+    if (std::optional<FormTableFillContext> context =
+            fillContextFromPlainText(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        return std::move(*context);
+    const std::optional<Json> json = parsedObject(bytes);
+    if (!json)
+        throw AppError::state(QStringLiteral("Ответ сервера не является JSON-объектом"));
+    return formTableFillContextFromJson(*json);
 }
 
 std::string formTableFillContextJsonText(const FormTableFillContext &context)
