@@ -311,3 +311,29 @@ TEST(FillContextText, LargeLayoutReadsStraight)
     EXPECT_EQ(*read, context);
     EXPECT_EQ(*read, formTableFillContextFromJson(Json::parse(text)));
 }
+
+// Only "<row>_<col>" as a number is written names a cell; every other key
+// is dropped by both readers, with the value it holds.
+TEST(FillContextText, KeysThatNameNoCellAreDropped)
+{
+    const std::string text =
+        R"({"layout":{"titleTextByRowCol":{"x":"a","1_x":"b","01_1":"c","+1_1":"d","-0_1":"e","1_2_3":"f",)"
+        R"("99999999999_1":"g","1_":"h","_1":"i","":"j","1 _1":"k","-2_-3":"l","1_1":"m","2_01":"n"},)"
+        R"("mergedTitleCoverKeys":["1_2","1_02","x"],)"
+        R"("titleAnchorByKey":{"1_2":"1_1","1_3":"1_01","1_4":null,"1_05":"1_1"},)"
+        R"("titleHorizontalAlignByAnchor":{"1_1":"C","1_1 ":"R"},"titleVerticalAlignByAnchor":{"a_b":"B"},)"
+        R"("titleStyleByAnchor":{"1_1":{"fontBold":true},"+1_1":{"fontItalic":true}}}})";
+    FormTableLayoutForEntry expected;
+    expected.setTitleText(1, 1, QStringLiteral("m"));
+    expected.setTitleText(-2, -3, QStringLiteral("l"));
+    expected.markTitleCover(1, 2);
+    expected.setTitleAnchor(1, 2, 1, 1);
+    expected.setTitleHorizontalAlign(1, 1, QStringLiteral("C"));
+    FormTableTitleCellStyle bold;
+    bold.fontBold = true;
+    expected.setTitleStyle(1, 1, bold);
+    const std::optional<FormTableFillContext> read = fillContextFromPlainText(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->layout, expected);
+    EXPECT_EQ(formTableFillContextFromJson(Json::parse(text)).layout, expected);
+}
