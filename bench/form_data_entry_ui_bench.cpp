@@ -20,6 +20,7 @@
 #include "core/async/serial_executor.h"
 #include "core/utils/number_text.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
@@ -43,6 +44,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -461,6 +463,57 @@ void BM_FillContextRemote(benchmark::State &state)
     fillContext(state, true);
 }
 BENCHMARK(BM_FillContextRemote)->Unit(benchmark::kMillisecond);
+
+// The client's part of the remote fill context: the server's answer, taken
+// once, read into the context; bare, the JSON library parsing the same text
+// into its own value, which holds it without making a record of it.
+void BM_FillContextAnswerRead(benchmark::State &state)
+{
+    Bench &b = bench();
+    const QByteArray answer = b.client->getJsonText(
+        form_data_entry_paths::tableFillContext(b.large.table),
+        {{QStringLiteral("hospitalId"), QString::number(b.large.hospital)}});
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(formTableFillContextFromJsonText(answer).cellValues.size());
+        const double read = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        benchmark::DoNotOptimize(nlohmann::json::parse(answer.constBegin(), answer.constEnd()).size());
+        bare += timer.nsecsElapsed() / 1e6;
+        ours += read;
+        state.SetIterationTime(read / 1e3);
+    }
+    state.counters["bytes"] = double(answer.size());
+    state.counters["bare_ms"] = bare / double(state.iterations());
+    bench_report::setRatio(state, ours, bare);
+}
+BENCHMARK(BM_FillContextAnswerRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The server's part beyond its store: the context written as the answer's
+// text; bare, the JSON library writing the same answer from its own value.
+void BM_FillContextAnswerWrite(benchmark::State &state)
+{
+    Bench &b = bench();
+    const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
+    const nlohmann::json value = nlohmann::json::parse(formTableFillContextJsonText(*context));
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(formTableFillContextJsonText(*context).size());
+        const double written = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        benchmark::DoNotOptimize(value.dump().size());
+        bare += timer.nsecsElapsed() / 1e6;
+        ours += written;
+        state.SetIterationTime(written / 1e3);
+    }
+    state.counters["bare_ms"] = bare / double(state.iterations());
+    bench_report::setRatio(state, ours, bare);
+}
+BENCHMARK(BM_FillContextAnswerWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The grid builder's part: every cell of the grid written, titles merged.
 void BM_BuildGridData(benchmark::State &state)

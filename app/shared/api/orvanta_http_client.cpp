@@ -7,6 +7,7 @@
 
 #include "shared/api/curl_library.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -68,8 +69,20 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         return n;
     }
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
-        t->response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    if (colon > 0) {
+        QByteArray name = line.left(colon).trimmed();
+        QByteArray value = line.mid(colon + 1).trimmed();
+        // The body comes in pieces of a few kilobytes: room made once for
+        // the length announced, up to a bound a false length cannot pass.
+        constexpr qint64 kLargestReserve = 64 * 1024 * 1024;
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0 && !t->request->onData) {
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            if (ok && length > 0)
+                t->response.body.reserve(qsizetype(std::min(length, kLargestReserve)));
+        }
+        t->response.headers.append({std::move(name), std::move(value)});
+    }
     return n;
 }
 

@@ -85,12 +85,6 @@ void appendUtf8(std::string &out, std::uint32_t code)
 
 } // namespace
 
-void JsonTextReader::skipBlanks()
-{
-    while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
-        ++_p;
-}
-
 char JsonTextReader::peek()
 {
     if (_failed)
@@ -278,8 +272,11 @@ bool JsonTextReader::readNumber(Number &number)
     if (_p < _end && *_p == '-')
         ++_p;
     const char *digits = _p;
+    // The whole part is summed as it is scanned: with 18 digits or fewer
+    // it is exact, and most numbers here are small integers.
+    std::uint64_t whole = 0;
     while (_p < _end && isDigit(*_p))
-        ++_p;
+        whole = whole * 10 + std::uint64_t(*_p++ - '0');
     const std::size_t wholeDigits = std::size_t(_p - digits);
     if (wholeDigits == 0 || (wholeDigits > 1 && *digits == '0')) {
         _failed = true;
@@ -313,10 +310,11 @@ bool JsonTextReader::readNumber(Number &number)
     if (integer) {
         // 18 digits always fit; longer ones may be unsigned or real to the
         // library.
-        if (wholeDigits > 18 || std::from_chars(start, _p, number.whole).ec != std::errc()) {
+        if (wholeDigits > 18) {
             _failed = true;
             return false;
         }
+        number.whole = start == digits ? std::int64_t(whole) : -std::int64_t(whole);
         number.value = double(number.whole);
         return true;
     }

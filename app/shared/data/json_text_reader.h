@@ -60,7 +60,11 @@ public:
     static QString qstring(std::string_view utf8);
 
 private:
-    void skipBlanks();
+    void skipBlanks()
+    {
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+            ++_p;
+    }
     bool literal(std::string_view word);
     bool unescape(const char *from);
     bool nextItem(char close);

@@ -61,23 +61,37 @@ private:
 };
 
 // The members of an object, each known one to be read at most once: a
-// repeated member is left to the JSON reading, whose later value wins.
+// repeated member is left to the JSON reading, whose later value wins. Our
+// server writes them in the order of the names, so the search starts after
+// the member found last.
 template <std::size_t N>
-int memberIndex(const std::array<std::string_view, N> &names, std::string_view key, std::uint32_t &seen, JsonTextReader &r)
-{
-    for (std::size_t k = 0; k < N; ++k) {
-        if (names[k] != key)
-            continue;
-        const std::uint32_t bit = std::uint32_t(1) << k;
-        if (seen & bit) {
-            r.fail();
-            return -1;
+class Members {
+public:
+    explicit Members(const std::array<std::string_view, N> &names) : _names(names) {}
+
+    int index(std::string_view key, JsonTextReader &r)
+    {
+        for (std::size_t step = 0; step < N; ++step) {
+            const std::size_t k = (_next + step) % N;
+            if (_names[k] != key)
+                continue;
+            const std::uint32_t bit = std::uint32_t(1) << k;
+            if (_seen & bit) {
+                r.fail();
+                return -1;
+            }
+            _seen |= bit;
+            _next = k + 1;
+            return int(k);
         }
-        seen |= bit;
-        return int(k);
+        return -1;
     }
-    return -1;
-}
+
+private:
+    const std::array<std::string_view, N> &_names;
+    std::uint32_t _seen = 0;
+    std::size_t _next = 0;
+};
 
 class FillContextText {
 public:
@@ -181,10 +195,10 @@ private:
         static constexpr std::array<std::string_view, 8> kNames{
             "layout", "cellRuns", "navItems", "screenTitle", "formId", "formName", "tableName", "hospitalTitle"};
         _r.beginObject();
-        std::uint32_t seen = 0;
+        Members members(kNames);
         std::string_view key;
         while (_r.nextMember(key)) {
-            switch (memberIndex(kNames, key, seen, _r)) {
+            switch (members.index(key, _r)) {
             case 0:
                 if (openObject())
                     readLayout(c.layout);
@@ -213,10 +227,10 @@ private:
             "tableId", "fixedColumns", "fixedRows", "floatType", "scan", "isCalculatedForm", "totalColumns",
             "totalRows", "columnWidthsByIndex", "rowHeightsByIndex", "titleTextByRowCol", "mergedTitleCoverKeys",
             "titleAnchorByKey", "titleHorizontalAlignByAnchor", "titleVerticalAlignByAnchor", "titleStyleByAnchor"};
-        std::uint32_t seen = 0;
+        Members members(kNames);
         std::string_view key;
         while (_r.nextMember(key)) {
-            switch (memberIndex(kNames, key, seen, _r)) {
+            switch (members.index(key, _r)) {
             case 0: l.tableId = lenient(0); break;
             case 1: l.fixedColumns = int(lenient(0)); break;
             case 2: l.fixedRows = int(lenient(0)); break;
@@ -374,10 +388,10 @@ private:
             if (!_r.beginObject())
                 return;
             FormTableTitleCellStyle s;
-            std::uint32_t seen = 0;
+            Members members(kNames);
             std::string_view name;
             while (_r.nextMember(name)) {
-                switch (memberIndex(kNames, name, seen, _r)) {
+                switch (members.index(name, _r)) {
                 case 0: {
                     const char c = _r.peek();
                     std::string_view text;
@@ -412,10 +426,10 @@ private:
             }
             _r.beginObject();
             FormDataTableNavItem item;
-            std::uint32_t seen = 0;
+            Members members(kNames);
             std::string_view key;
             while (_r.nextMember(key)) {
-                switch (memberIndex(kNames, key, seen, _r)) {
+                switch (members.index(key, _r)) {
                 case 0: item.tableId = lenient(0); break;
                 case 1: item.formName = strictText(QString()); break;
                 case 2: item.tableName = strictText(QString()); break;
