@@ -18,17 +18,22 @@ using namespace json;
 namespace {
 
 // Title maps: every value a text or null (null gives nullText); another
-// value fails. Each entry goes to `put` with its cell; a key that is no
-// title key means nothing and is skipped.
-template <typename Put>
-void readTitleTexts(const Json &obj, const char *key, const QString &nullText, Put put)
+// value fails. A key that names no cell ("<row>_<col>" as titleKey writes
+// it) has no meaning to any reader of the layout and is dropped.
+template <typename Set>
+void readTitleTexts(const Json &obj, const char *key, const QString &nullText, Set set)
 {
     if (const Json *map = strictObject(obj, key)) {
         for (auto it = map->begin(); it != map->end(); ++it) {
-            if (!it->is_null() && !it->is_string())
+            QString value;
+            if (it->is_null())
+                value = nullText;
+            else if (it->is_string())
+                value = it->get<QString>();
+            else
                 typeError(key, QStringLiteral("объект текстов"));
-            if (const auto cell = titleCellOfKey(it.key()))
-                put(cell->first, cell->second, it->is_null() ? nullText : it->get<QString>());
+            if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(std::string_view(it.key())))
+                set(cell->first, cell->second, value);
         }
     }
 }
@@ -44,18 +49,6 @@ QMap<int, double> sizeMap(const Json &obj, const char *key)
             out.insert(int(*index), it->get<double>());
         }
     }
-    return out;
-}
-
-template <typename Map>
-Json textMapJson(const Map &map)
-{
-    // The keys of a map are distinct: each member is appended as it is.
-    Json out = Json::object();
-    auto &members = memberList(out);
-    members.reserve(std::size_t(map.size()));
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        members.emplace_back(it.key().toStdString(), Json(it.value()));
     return out;
 }
 
@@ -207,19 +200,47 @@ void appendJsonString(std::string &out, const QString &text)
     out += '"';
 }
 
-// One member of text or style values, keyed by the map's keys in order.
-template <typename Map, typename Write>
-void appendMapMember(std::string &out, std::string_view name, const Map &map, Write write)
+// The title cells in the order of their keys as texts, the order every
+// member lists them in.
+std::vector<FormTableTitleCell> titleCellsInKeyOrder(const FormTableLayoutForEntry &layout)
+{
+    std::vector<FormTableTitleCell> cells;
+    cells.reserve(size_t(layout.titleCellCount()));
+    layout.forEachTitleCellInKeyOrder([&cells](const FormTableTitleCell &cell) { cells.push_back(cell); });
+    return cells;
+}
+
+void appendTitleKey(std::string &out, int row, int column)
+{
+    char text[32];
+    char *p = text;
+    *p++ = '"';
+    p = std::to_chars(p, text + sizeof text, row).ptr;
+    *p++ = '_';
+    p = std::to_chars(p, text + sizeof text, column).ptr;
+    *p++ = '"';
+    out.append(text, size_t(p - text));
+}
+
+// One member of the cells that have a part: has(cell) tells, write(cell)
+// writes its value.
+template <typename Has, typename Write>
+void appendTitleMember(std::string &out, std::string_view name, const std::vector<FormTableTitleCell> &cells, Has has,
+                       Write write)
 {
     out += ",\"";
     out += name;
     out += "\":{";
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (it != map.cbegin())
+    bool first = true;
+    for (const FormTableTitleCell &cell : cells) {
+        if (!has(cell))
+            continue;
+        if (!first)
             out += ',';
-        appendJsonString(out, it.key());
+        first = false;
+        appendTitleKey(out, cell.row, cell.column);
         out += ':';
-        write(it.value());
+        write(cell);
     }
     out += '}';
 }
@@ -259,35 +280,48 @@ void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
 {
     out += dumpText(layoutHeadJson(layout));
     out.pop_back();
-    const auto text = [&out](const QString &value) { appendJsonString(out, value); };
-    appendMapMember(out, "titleTextByRowCol", layout.titleTextByRowCol, text);
-    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
-    cover.sort();
+    const std::vector<FormTableTitleCell> cells = titleCellsInKeyOrder(layout);
+    appendTitleMember(
+        out, "titleTextByRowCol", cells, [](const FormTableTitleCell &c) { return c.text != nullptr; },
+        [&out](const FormTableTitleCell &c) { appendJsonString(out, *c.text); });
     out += ",\"mergedTitleCoverKeys\":[";
-    for (qsizetype i = 0; i < cover.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const FormTableTitleCell &cell : cells) {
+        if (!cell.cover)
+            continue;
+        if (!first)
             out += ',';
-        appendJsonString(out, cover[i]);
+        first = false;
+        appendTitleKey(out, cell.row, cell.column);
     }
     out += ']';
-    appendMapMember(out, "titleAnchorByKey", layout.titleAnchorByKey, text);
-    appendMapMember(out, "titleHorizontalAlignByAnchor", layout.titleHorizontalAlignByAnchor, text);
-    appendMapMember(out, "titleVerticalAlignByAnchor", layout.titleVerticalAlignByAnchor, text);
-    appendMapMember(out, "titleStyleByAnchor", layout.titleStyleByAnchor, [&out](const FormTableTitleCellStyle &style) {
-        out += "{\"fontName\":";
-        appendJsonString(out, style.fontName);
-        out += ",\"fontSize\":";
-        appendInt(out, style.fontSize);
-        out += ",\"fontBold\":";
-        appendBool(out, style.fontBold);
-        out += ",\"fontItalic\":";
-        appendBool(out, style.fontItalic);
-        out += ",\"orientation\":";
-        appendInt(out, style.orientation);
-        out += ",\"indent\":";
-        appendInt(out, style.indent);
-        out += '}';
-    });
+    appendTitleMember(
+        out, "titleAnchorByKey", cells, [](const FormTableTitleCell &c) { return c.anchor.has_value(); },
+        [&out](const FormTableTitleCell &c) { appendTitleKey(out, c.anchor->first, c.anchor->second); });
+    appendTitleMember(
+        out, "titleHorizontalAlignByAnchor", cells, [](const FormTableTitleCell &c) { return c.horizontalAlign != nullptr; },
+        [&out](const FormTableTitleCell &c) { appendJsonString(out, *c.horizontalAlign); });
+    appendTitleMember(
+        out, "titleVerticalAlignByAnchor", cells, [](const FormTableTitleCell &c) { return c.verticalAlign != nullptr; },
+        [&out](const FormTableTitleCell &c) { appendJsonString(out, *c.verticalAlign); });
+    appendTitleMember(
+        out, "titleStyleByAnchor", cells, [](const FormTableTitleCell &c) { return c.style != nullptr; },
+        [&out](const FormTableTitleCell &c) {
+            const FormTableTitleCellStyle &style = *c.style;
+            out += "{\"fontName\":";
+            appendJsonString(out, style.fontName);
+            out += ",\"fontSize\":";
+            appendInt(out, style.fontSize);
+            out += ",\"fontBold\":";
+            appendBool(out, style.fontBold);
+            out += ",\"fontItalic\":";
+            appendBool(out, style.fontItalic);
+            out += ",\"orientation\":";
+            appendInt(out, style.orientation);
+            out += ",\"indent\":";
+            appendInt(out, style.indent);
+            out += '}';
+        });
     out += '}';
 }
 
@@ -331,26 +365,26 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
     l.columnWidthsByIndex = sizeMap(json, "columnWidthsByIndex");
     l.rowHeightsByIndex = sizeMap(json, "rowHeightsByIndex");
     readTitleTexts(json, "titleTextByRowCol", QString(),
-                   [&l](int r, int c, const QString &text) { l.setTitleText(r, c, text); });
+                   [&l](int row, int column, const QString &text) { l.setTitleText(row, column, text); });
     if (const Json *keys = strictList(json, "mergedTitleCoverKeys")) {
         for (const Json &k : *keys)
             if (k.is_string())
-                if (const auto cell = titleCellOfKey(k.get_ref<const std::string &>()))
+                if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(std::string_view(k.get_ref<const std::string &>())))
                     l.markTitleCover(cell->first, cell->second);
     }
-    // An anchor that is no title key (null among them) says nothing.
-    readTitleTexts(json, "titleAnchorByKey", QString(), [&l](int r, int c, const QString &anchor) {
-        if (const auto to = titleCellOfKey(anchor.toStdString()))
-            l.setTitleAnchor(r, c, to->first, to->second);
+    // An anchor that names no cell is dropped with its key.
+    readTitleTexts(json, "titleAnchorByKey", QString(), [&l](int row, int column, const QString &anchor) {
+        if (const auto at = FormTableLayoutForEntry::titleKeyIndices(QStringView(anchor)))
+            l.setTitleAnchor(row, column, at->first, at->second);
     });
     readTitleTexts(json, "titleHorizontalAlignByAnchor", QStringLiteral("L"),
-                   [&l](int r, int c, const QString &code) { l.setTitleHorizontalAlign(r, c, code); });
+                   [&l](int row, int column, const QString &code) { l.setTitleHorizontalAlign(row, column, code); });
     readTitleTexts(json, "titleVerticalAlignByAnchor", QStringLiteral("T"),
-                   [&l](int r, int c, const QString &code) { l.setTitleVerticalAlign(r, c, code); });
+                   [&l](int row, int column, const QString &code) { l.setTitleVerticalAlign(row, column, code); });
     if (const Json *styles = strictObject(json, "titleStyleByAnchor")) {
         for (auto it = styles->begin(); it != styles->end(); ++it)
             if (it->is_object())
-                if (const auto cell = titleCellOfKey(it.key()))
+                if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(std::string_view(it.key())))
                     l.setTitleStyle(cell->first, cell->second, formTableTitleCellStyleFromJson(*it));
     }
     return l;
@@ -359,23 +393,34 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
 Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
 {
     Json j = layoutHeadJson(layout);
-    j["titleTextByRowCol"] = textMapJson(layout.titleTextByRowCol);
-    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
-    cover.sort();
+    const std::vector<FormTableTitleCell> cells = titleCellsInKeyOrder(layout);
+    // The cells come in key order and each once: every member is appended
+    // as it comes.
+    const auto member = [&cells](auto has, auto value) {
+        Json out = Json::object();
+        auto &members = memberList(out);
+        for (const FormTableTitleCell &cell : cells)
+            if (has(cell))
+                members.emplace_back(FormTableLayoutForEntry::titleKey(cell.row, cell.column).toStdString(), value(cell));
+        return out;
+    };
+    j["titleTextByRowCol"] = member([](const FormTableTitleCell &c) { return c.text != nullptr; },
+                                    [](const FormTableTitleCell &c) { return Json(*c.text); });
     Json coverJson = Json::array();
-    coverJson.get_ref<Json::array_t &>().reserve(std::size_t(cover.size()));
-    for (const QString &k : cover)
-        coverJson.push_back(k);
+    for (const FormTableTitleCell &cell : cells)
+        if (cell.cover)
+            coverJson.push_back(FormTableLayoutForEntry::titleKey(cell.row, cell.column));
     j["mergedTitleCoverKeys"] = coverJson;
-    j["titleAnchorByKey"] = textMapJson(layout.titleAnchorByKey);
-    j["titleHorizontalAlignByAnchor"] = textMapJson(layout.titleHorizontalAlignByAnchor);
-    j["titleVerticalAlignByAnchor"] = textMapJson(layout.titleVerticalAlignByAnchor);
-    Json styles = Json::object();
-    auto &styleMembers = memberList(styles);
-    styleMembers.reserve(std::size_t(layout.titleStyleByAnchor.size()));
-    for (auto it = layout.titleStyleByAnchor.cbegin(); it != layout.titleStyleByAnchor.cend(); ++it)
-        styleMembers.emplace_back(it.key().toStdString(), formTableTitleCellStyleToJson(it.value()));
-    j["titleStyleByAnchor"] = styles;
+    j["titleAnchorByKey"] = member([](const FormTableTitleCell &c) { return c.anchor.has_value(); },
+                                   [](const FormTableTitleCell &c) {
+                                       return Json(FormTableLayoutForEntry::titleKey(c.anchor->first, c.anchor->second));
+                                   });
+    j["titleHorizontalAlignByAnchor"] = member([](const FormTableTitleCell &c) { return c.horizontalAlign != nullptr; },
+                                               [](const FormTableTitleCell &c) { return Json(*c.horizontalAlign); });
+    j["titleVerticalAlignByAnchor"] = member([](const FormTableTitleCell &c) { return c.verticalAlign != nullptr; },
+                                             [](const FormTableTitleCell &c) { return Json(*c.verticalAlign); });
+    j["titleStyleByAnchor"] = member([](const FormTableTitleCell &c) { return c.style != nullptr; },
+                                     [](const FormTableTitleCell &c) { return formTableTitleCellStyleToJson(*c.style); });
     return j;
 }
 
@@ -481,6 +526,17 @@ CellValueMap cellValuesFromJsonList(const Json &list)
 void appendCellRunsJson(std::string &out, const StoredCells &cells)
 {
     out.reserve(out.size() + std::size_t(cells.size()) * 12 + 2);
+    // The numbers go through a buffer on the stack, appended when nearly
+    // full: growing the text for each number would clear its room first.
+    constexpr std::size_t kRoom = 4096;
+    char buffer[kRoom];
+    char *p = buffer;
+    const auto flushBefore = [&](std::size_t numbers) {
+        if (std::size_t(p - buffer) + numbers * (kMaxNumberText + 1) > kRoom) {
+            out.append(buffer, std::size_t(p - buffer));
+            p = buffer;
+        }
+    };
     out += '[';
     const qsizetype size = cells.size();
     for (qsizetype i = 0; i < size;) {
@@ -489,11 +545,7 @@ void appendCellRunsJson(std::string &out, const StoredCells &cells)
         while (end < size && cells[end].column == head.column && cells[end - 1].row < std::numeric_limits<qint64>::max()
                && cells[end].row == cells[end - 1].row + 1)
             ++end;
-        // Each run is written through a pointer into room for its longest
-        // text, which is cut back after.
-        const std::size_t at = out.size();
-        out.resize(at + std::size_t(end - i + 3) * (kMaxNumberText + 1) + 1);
-        char *p = out.data() + at;
+        flushBefore(4);
         if (i > 0)
             *p++ = ',';
         p = writeInteger(p, head.column);
@@ -502,11 +554,12 @@ void appendCellRunsJson(std::string &out, const StoredCells &cells)
         *p++ = ',';
         p = writeInteger(p, end - i);
         for (; i < end; ++i) {
+            flushBefore(1);
             *p++ = ',';
             p = writeNumber(p, cells[i].value);
         }
-        out.resize(std::size_t(p - out.data()));
     }
+    out.append(buffer, std::size_t(p - buffer));
     out += ']';
 }
 

@@ -2,6 +2,7 @@
 
 #include "shared/data/json_text_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -242,6 +243,7 @@ private:
             case 8: readSizes(l.columnWidthsByIndex); break;
             case 9: readSizes(l.rowHeightsByIndex); break;
             case 10:
+                reserveTitles(l);
                 readTitleTexts(l, QString(), nullptr,
                                [&l](int r, int c, const QString &text) { l.setTitleText(r, c, text); });
                 break;
@@ -263,6 +265,19 @@ private:
             default: _r.skipValue(); break;
             }
         }
+    }
+
+    // Room for the titles a table of these sizes has (header rows across,
+    // side columns down), made once before the first title; a far size asks
+    // for no more than a bound.
+    static void reserveTitles(FormTableLayoutForEntry &l)
+    {
+        const auto bounded = [](int n) { return std::clamp<qint64>(n, 0, 100000); };
+        const qint64 across = bounded(l.fixedRows) * bounded(std::max(l.totalColumns, l.fixedColumns));
+        const qint64 down = bounded(l.fixedColumns) * bounded(std::max(l.totalRows, l.fixedRows));
+        const qint64 cells = std::min<qint64>(across + down, 200000);
+        if (cells > 0 && l.titleCellCount() == 0)
+            l.reserveTitleCells(qsizetype(cells));
     }
 
     // Keys are indices; a value that is not a number, or a key the JSON
@@ -309,7 +324,7 @@ private:
             return;
         std::string_view key;
         while (_r.nextMember(key)) {
-            const std::optional<std::pair<int, int>> cell = titleCellOfKey(key);
+            const std::optional<std::pair<int, int>> cell = FormTableLayoutForEntry::titleKeyIndices(key);
             const char c = _r.peek();
             if (c == 'n') {
                 _r.readNull();
@@ -339,7 +354,7 @@ private:
             }
             if (!_r.readString(key))
                 return;
-            if (const auto cell = titleCellOfKey(key))
+            if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(key))
                 l.markTitleCover(cell->first, cell->second);
         }
     }
@@ -353,7 +368,7 @@ private:
         std::string_view key;
         std::string_view anchor;
         while (_r.nextMember(key)) {
-            const std::optional<std::pair<int, int>> cell = titleCellOfKey(key);
+            const std::optional<std::pair<int, int>> cell = FormTableLayoutForEntry::titleKeyIndices(key);
             const char c = _r.peek();
             if (c == 'n') {
                 _r.readNull();
@@ -367,7 +382,7 @@ private:
             // anchor's text may replace: its cell is taken first.
             if (!_r.readString(anchor))
                 return;
-            const std::optional<std::pair<int, int>> to = titleCellOfKey(anchor);
+            const std::optional<std::pair<int, int>> to = FormTableLayoutForEntry::titleKeyIndices(anchor);
             if (cell && to)
                 l.setTitleAnchor(cell->first, cell->second, to->first, to->second);
         }
@@ -382,7 +397,7 @@ private:
         RepeatedTexts fonts;
         std::string_view key;
         while (_r.nextMember(key)) {
-            const std::optional<std::pair<int, int>> cell = titleCellOfKey(key);
+            const std::optional<std::pair<int, int>> cell = FormTableLayoutForEntry::titleKeyIndices(key);
             // Not an object: the JSON reading skips it, and a repeated key
             // would then lose the style an earlier one gave.
             if (!_r.beginObject())
@@ -483,18 +498,6 @@ private:
 };
 
 } // namespace
-
-std::optional<std::pair<int, int>> titleCellOfKey(std::string_view key)
-{
-    const std::size_t cut = key.find('_');
-    if (cut == std::string_view::npos)
-        return std::nullopt;
-    int row = 0;
-    int column = 0;
-    if (!intOfText(key.substr(0, cut), row) || !intOfText(key.substr(cut + 1), column))
-        return std::nullopt;
-    return std::pair{row, column};
-}
 
 std::optional<FormTableFillContext> fillContextFromPlainText(std::string_view text)
 {

@@ -4,12 +4,6 @@
 
 #include <optional>
 #include <string_view>
-#include <utility>
-
-// The cell of a title key "<row>_<col>": two decimal integers within int,
-// written as a number is written (no plus, no leading zero, no "-0").
-// None for any other key, which means nothing to a reader of the layout.
-std::optional<std::pair<int, int>> titleCellOfKey(std::string_view key);
 
 // The fill context read straight from the answer's text, without a value
 // tree. None when the text holds anything but what our server writes or
