@@ -21,6 +21,9 @@ struct Tile {
     double rasterScale = 0;
     CellRange cellRange;
     bool isValid = true;
+    // Set when the tile was invalidated as a whole (layout, panes, zoom):
+    // its old picture may no longer match the cells' places.
+    bool layoutChanged = false;
     bool isDisposed = false;
 
     bool hasContent() const { return !isDisposed && (picture || !raster.isNull()); }
