@@ -3,6 +3,7 @@
 #include "worksheet_view/rendering/border_painter.h"
 #include "worksheet_view/rendering/cell_content_painter.h"
 #include "worksheet_view/rendering/header_renderer.h"
+#include "worksheet_view/rendering/tile_raster_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,36 @@ TEST(TileManagerTest, ABudgetedFrameLeavesChangedTilesToRefreshAndEndsComplete)
     tiles.getTilesForViewport(viewport, ZoomBucket::full, 1.0, 1);
     EXPECT_EQ(tiles.lastDeferredCount(), 0) << "a whole invalidation records every shown tile";
     EXPECT_EQ(tiles.lastRecordedCount(), shownCount);
+}
+
+// A closed grid's rasters serve the next grid's first frame, which is the
+// frame painted into fresh memory.
+TEST(TileManagerTest, AClosedGridsRastersServeTheNextGridUnchanged)
+{
+    TileRasterPool::clear();
+    auto fill = [](GridFixture &f) {
+        CellStyle tinted;
+        tinted.backgroundColor = 0xFFFFE0E0;
+        for (int row = 0; row < 20; ++row)
+            f.data->setCellAt(CellCoordinate(row, row % 8), Cell{CellValue::number(row * 1.5), row % 3 ? std::nullopt : std::optional(tinted), {}, {}});
+    };
+    auto first = std::make_unique<GridFixture>(100, 30);
+    fill(*first);
+    first->render();
+    first.reset();
+    const qint64 kept = TileRasterPool::keptBytes();
+    ASSERT_GT(kept, 0) << "the closed grid's rasters are kept";
+
+    GridFixture second(60, 12);
+    fill(second);
+    second.data->setCellAt(CellCoordinate(3, 2), Cell{CellValue::text(QStringLiteral("другая таблица")), {}, {}, {}});
+    const QImage pooled = second.render();
+    EXPECT_LT(TileRasterPool::keptBytes(), kept) << "the next grid took them";
+    TileRasterPool::clear();
+    second.view->tileManager()->invalidateAll();
+    second.view->tileManager()->dispose();
+    TileRasterPool::clear();
+    EXPECT_TRUE(second.render() == pooled) << "drawn into fresh memory, the frame is the same";
 }
 
 TEST(TileManagerTest, ZoomingInsideABucketReusesPicturesAndCrossingOneRecords)

@@ -2,10 +2,12 @@
 
 #include "worksheet/core/models/cell_range.h"
 #include "worksheet_view/rendering/tile_coordinate.h"
+#include "worksheet_view/rendering/tile_raster_pool.h"
 
 #include <QImage>
 #include <QPicture>
 #include <memory>
+#include <utility>
 
 namespace worksheet {
 
@@ -33,7 +35,7 @@ struct Tile {
             return;
         isDisposed = true;
         picture.reset();
-        raster = QImage();
+        TileRasterPool::give(std::exchange(raster, QImage()));
     }
     qint64 pictureBytes() const { return (picture ? qint64(picture->size()) : 0) + qint64(raster.sizeInBytes()); }
 };

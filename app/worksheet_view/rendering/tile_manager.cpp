@@ -64,6 +64,8 @@ TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double
         QImage spare;
         if (previous && !previous->isDisposed)
             spare = std::exchange(previous->raster, QImage());
+        if (spare.isNull())
+            spare = TileRasterPool::take(_painter->rasterSize(bounds, deviceScale), QImage::Format_ARGB32_Premultiplied);
         fresh->raster = _painter->rasterizeTile(bounds, fresh->cellRange, bucket, deviceScale, std::move(spare));
         fresh->rasterScale = deviceScale;
     } else {
