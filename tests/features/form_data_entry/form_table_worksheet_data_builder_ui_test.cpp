@@ -115,6 +115,9 @@ TEST(FormTableWorksheetDataBuilderTest, TitlesTheirStylesAndMerges)
     l.setTitleStyle(1, 3, FormTableTitleCellStyle{"Arial", 12, true, false, 0, 2});
     l.addTitleBlock(1, 3, 1, 4);
     l.setTitleText(1, 4, "под объединением");
+    // A corner block stored from its bottom right: shown at its top left.
+    l.addTitleBlock(3, 2, 1, 1);
+    l.setTitleText(3, 2, "Наименование");
     l.setTitleText(20, 1, "Двадцатая");
     l.addTitleBlock(20, 1, 22, 1);
     // The later block takes 10_2 from the earlier one; the earlier one's
@@ -132,12 +135,16 @@ TEST(FormTableWorksheetDataBuilderTest, TitlesTheirStylesAndMerges)
     std::sort(regions.begin(), regions.end(), [](const CellRange &a, const CellRange &b) {
         return std::tie(a.startRow, a.startColumn) < std::tie(b.startRow, b.startColumn);
     });
-    EXPECT_EQ(regions, (QList<CellRange>{CellRange(0, 2, 0, 3), CellRange(9, 0, 10, 1), CellRange(19, 0, 21, 0)}));
+    EXPECT_EQ(regions, (QList<CellRange>{CellRange(0, 0, 2, 1), CellRange(0, 2, 0, 3), CellRange(9, 0, 10, 1),
+                                         CellRange(19, 0, 21, 0)}));
 
     const auto textAt = [&data](int row, int column) {
         const CellValue *v = data->valueAt(CellCoordinate(row, column));
         return v && v->isText() ? v->stringValue() : QString();
     };
+    EXPECT_EQ(textAt(0, 0), "Наименование");
+    ASSERT_TRUE(data->getRichText(CellCoordinate(0, 0)));
+    EXPECT_EQ(data->getRichText(CellCoordinate(0, 0))->first().text, QStringLiteral("Наименование"));
     EXPECT_EQ(textAt(0, 2), "Графы");
     EXPECT_EQ(textAt(0, 3), "");
     EXPECT_EQ(textAt(19, 0), "Двадцатая");

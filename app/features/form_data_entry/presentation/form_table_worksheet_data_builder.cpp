@@ -177,6 +177,8 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
         CellRange range;
         int firstRow = 0;
         int firstColumn = 0;
+        int anchorRow = 0;
+        int anchorColumn = 0;
     };
     QHash<quint64, Span> spans;
     for (const FormTableTitleCells::Record &record : titles.records()) {
@@ -190,7 +192,8 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
         const quint64 key = (quint64(quint32(record.anchorRow)) << 32) | quint32(record.anchorColumn);
         auto span = spans.find(key);
         if (span == spans.end()) {
-            spans.insert(key, Span{CellRange(row - 1, column - 1, row - 1, column - 1), row, column});
+            spans.insert(key, Span{CellRange(row - 1, column - 1, row - 1, column - 1), row, column, record.anchorRow,
+                                   record.anchorColumn});
             continue;
         }
         CellRange &range = span->range;
@@ -203,29 +206,64 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
             span->firstColumn = column;
         }
     }
-    std::vector<const Span *> merged;
+    std::vector<const Span *> candidates;
     for (const Span &span : std::as_const(spans))
         if (span.range.startRow != span.range.endRow || span.range.startColumn != span.range.endColumn)
-            merged.push_back(&span);
-    std::sort(merged.begin(), merged.end(), [](const Span *a, const Span *b) {
+            candidates.push_back(&span);
+    std::sort(candidates.begin(), candidates.end(), [](const Span *a, const Span *b) {
         return FormTableLayoutForEntry::titleKeyLess(a->firstRow, a->firstColumn, b->firstRow, b->firstColumn);
     });
     // Stored blocks may overlap (a damaged or foreign file; the later block
     // takes the cells it shares), and the grid refuses a merge over a merged
     // cell: a span that meets one merged before it stays unmerged, its cells
     // shown one by one.
-    const MergedCellRegistry &registry = data->mergedCells();
-    for (const Span *span : merged) {
+    MergedCellRegistry planned;
+    std::vector<const Span *> merged;
+    for (const Span *span : candidates) {
         bool free = true;
         for (CellCoordinate cell : span->range.cells())
-            if (registry.isMerged(cell)) {
+            if (planned.isMerged(cell)) {
                 free = false;
                 break;
             }
         if (!free)
             continue;
-        data->mergeCells(span->range);
+        planned.merge(span->range);
+        merged.push_back(span);
     }
+    // A merged cell shows what its top left cell holds. A block whose stored
+    // end lies above or to the left of its anchor has its text moved there,
+    // which the merge would otherwise drop.
+    struct Move {
+        CellCoordinate to;
+        std::optional<CellValue> value;
+        std::optional<RichText> text;
+    };
+    std::vector<Move> moves;
+    for (const Span *span : merged) {
+        const CellCoordinate anchor(span->anchorRow - 1, span->anchorColumn - 1);
+        const CellCoordinate topLeft = span->range.topLeft();
+        if (anchor == topLeft || !span->range.contains(anchor))
+            continue;
+        Move move{topLeft, std::nullopt, std::nullopt};
+        if (const CellValue *value = data->valueAt(anchor))
+            move.value = *value;
+        if (const RichText *text = data->richTextAt(anchor))
+            move.text = *text;
+        if (move.value || move.text)
+            moves.push_back(std::move(move));
+    }
+    if (!moves.empty())
+        data->batchUpdate([&moves](WorksheetDataBatch &batch) {
+            for (const Move &move : moves) {
+                if (move.value)
+                    batch.setCell(move.to, *move.value);
+                if (move.text)
+                    batch.setRichText(move.to, *move.text);
+            }
+        });
+    for (const Span *span : merged)
+        data->mergeCells(span->range);
     return data;
 }
 
