@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,33 @@ public:
     // A list, the same way with its elements.
     bool beginArray();
     bool nextElement();
+
+    // The next element of a list, which must be a number: false at the
+    // list's end, or failed. A plain positive integer after a comma, the
+    // most common element of a long list, is read on the spot.
+    bool nextNumber(Number &number)
+    {
+        if (!_failed && !_first && _end - _p > 2 && _p[0] == ',' && _p[1] >= '1' && _p[1] <= '9') {
+            const char *q = _p + 1;
+            const char *const last = std::min(_end, q + 18);
+            std::uint64_t whole = 0;
+            while (q < last && *q >= '0' && *q <= '9')
+                whole = whole * 10 + std::uint64_t(*q++ - '0');
+            if (q < _end && (*q == ',' || *q == ']')) {
+                number.integer = true;
+                number.whole = std::int64_t(whole);
+                number.value = double(number.whole);
+                _p = q;
+                return true;
+            }
+        }
+        if (!nextElement())
+            return false;
+        return readNumber(number);
+    }
+
+    // What is left of the text, in bytes.
+    std::size_t remaining() const { return std::size_t(_end - _p); }
 
     // The text, unescaped, as UTF-8; valid until the next string is read.
     bool readString(std::string_view &utf8);

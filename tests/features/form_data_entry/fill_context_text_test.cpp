@@ -180,6 +180,8 @@ TEST(FillContextText, OtherWellFormedTextsReadAsTheirJson)
         // Numbers the library reads its own way.
         {R"({"cellRuns":[4,4,2,12345678901234567890,-1E+2]})", false},
         {R"({"cellRuns":[4,4,1,1e-400]})", false},
+        {R"({"cellRuns":[4,4,1,1234567890123456789]})", false},
+        {R"({"cellRuns":[4,4,3,123456789012345678,1.5,7],"formId":1})", true},
         {R"({"formId":9223372036854775807})", false},
         {"\xEF\xBB\xBF{}", false},
         {R"({"unknown":)" + std::string(300, '[') + std::string(300, ']') + "}", false},
@@ -220,6 +222,7 @@ TEST(FillContextText, MalformedAnswersFailAlike)
         R"({"cellRuns":[4,4,2,1]})", R"({"cellRuns":[4,4,1,null]})", R"({"cellRuns":[4.0,4,1,1]})",
         R"({"cellRuns":[4,4,0]})", R"({"cellRuns":[4,4,-1,1]})", R"({"cellRuns":[4,4]})", R"({"cellRuns":[4,"4",1,1]})",
         R"({"cellRuns":[4,4,1,true]})", R"({"cellRuns":[[4,4,1,1]]})", R"({"cellRuns":[4,9223372036854775807,2,1,2]})",
+        R"({"cellRuns":[4,4,100000000000000000,1,2,3]})", R"({"cellRuns":[4,4,2,1,2,5,5,1,2,3,4]})",
         head + R"(,"cellRuns":[4,4,1,01]})", head + R"(,"cellRuns":[4,4,1,1.]})", head + R"(,"cellRuns":[4,4,1,-]})",
         head + R"(,"cellRuns":[4,4,1,1e400]})", head + R"(,"cellRuns":[4,4,1,1,]})",
         // Errors in two places: the value reading's order decides which is told.

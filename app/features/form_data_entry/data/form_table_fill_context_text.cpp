@@ -463,14 +463,14 @@ private:
         StoredCells cells;
         Number n;
         const auto integer = [&]() -> std::optional<qint64> {
-            if (!_r.nextElement() || !_r.readNumber(n) || !n.integer) {
+            if (!_r.nextNumber(n) || !n.integer) {
                 _r.fail();
                 return std::nullopt;
             }
             return n.whole;
         };
-        while (_r.nextElement()) {
-            if (!_r.readNumber(n) || !n.integer) {
+        while (_r.nextNumber(n)) {
+            if (!n.integer) {
                 _r.fail();
                 return;
             }
@@ -481,17 +481,21 @@ private:
                 _r.fail();
                 return;
             }
-            if (cells.capacity() - cells.size() < *count)
-                cells.reserve(std::max<qsizetype>(cells.capacity() * 2, cells.size() + qsizetype(*count)));
+            // A count is believed only as far as the text can hold its
+            // values, two characters each at the least.
+            const qsizetype coming = qsizetype(std::min<std::uint64_t>(std::uint64_t(*count), _r.remaining() / 2));
+            if (cells.capacity() - cells.size() < coming)
+                cells.reserve(std::max<qsizetype>(cells.capacity() * 2, cells.size() + coming));
             for (qint64 k = 0; k < *count; ++k) {
-                if (!_r.nextElement() || !_r.readNumber(n)) {
+                if (!_r.nextNumber(n)) {
                     _r.fail();
                     return;
                 }
                 cells.append(StoredCell{column, *first + k, n.value});
             }
         }
-        out = std::move(cells);
+        if (!_r.failed())
+            out = std::move(cells);
     }
 
     JsonTextReader _r;
