@@ -553,6 +553,35 @@ TEST(FrozenPaneTest, KeptBandPicturesGiveTheFramePaintedDirectly)
     EXPECT_TRUE(painted == frame(false)) << "the stale pictures were painted again";
 }
 
+// The paint event on an image target (a window's surface) keeps the band
+// pictures; drawn where the widget sits inside its window, the frame is the
+// one painted directly.
+TEST(FrozenPaneTest, AWindowsFrameFromKeptBandPicturesMatchesTheDirectOne)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    GridFixture f(200, 40, options);
+    for (int column = 0; column < 40; ++column)
+        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1").arg(column)), {}, {}, {}});
+    for (int row = 2; row < 200; ++row)
+        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Строка %1").arg(row)), {}, {}, {}});
+    QWidget window;
+    window.resize(560, 400);
+    f.view->setParent(&window);
+    f.view->move(30, 40);
+    const QImage direct = f.render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect cells(0, 0, f.view->width() - 12, f.view->height() - 12);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "pictures made" : "pictures copied");
+        QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::black);
+        window.render(&shot);
+        EXPECT_EQ(f.view->frozenLayer()->lastReusedCount(), pass == 0 ? 0 : 3);
+        EXPECT_TRUE(shot.copy(cells.translated(30, 40)) == direct.copy(cells));
+    }
+    f.view->setParent(nullptr);
+}
+
 // Far down a long table the side columns show the rows in view, a merged
 // side cell that began above the view included.
 TEST(FrozenPaneTest, FarDownTheSideColumnsShowTheRowsInViewAndAMergeFromAbove)

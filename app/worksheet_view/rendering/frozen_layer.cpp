@@ -159,7 +159,8 @@ void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QP
             wanted.image = std::move(kept.image);
         else
             wanted.image = QImage(pixels, format);
-        // The band's own white ground covers the whole image.
+        // Drawn in device pixels; the band's own white ground covers it all.
+        wanted.image.setDevicePixelRatio(1);
         QPainter bandPainter(&wanted.image);
         bandPainter.setRenderHints(painter.renderHints());
         bandPainter.setFont(painter.font());
@@ -170,14 +171,12 @@ void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QP
         bandPainter.setWorldTransform(device * QTransform::fromTranslate(-at.x(), -at.y()));
         drawBand(bandPainter, rect, band, scroll, z, firstRow, lastRow, firstColumn, lastColumn);
         bandPainter.end();
+        // Copied back under the painter's own transform (which holds the
+        // widget's place in the window), one image pixel to a device pixel.
+        wanted.image.setDevicePixelRatio(device.m11());
         kept = std::move(wanted);
     }
-    painter.save();
-    // Device pixels one to one: the world undoes the device's own scale.
-    const double unscale = 1 / painter.device()->devicePixelRatioF();
-    painter.setWorldTransform(QTransform::fromScale(unscale, unscale));
-    painter.drawImage(QPointF(at), kept.image);
-    painter.restore();
+    painter.drawImage(rect.topLeft(), kept.image);
 }
 
 std::optional<size_t> FrozenLayer::neighbourPrint(Band band, int firstRow, int lastRow, int firstColumn, int lastColumn) const
