@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -134,6 +137,67 @@ StoredCells storedCells(LocalDatabase &db, const QString &sql, const QVariantLis
     });
     return out;
 }
+
+// The cells of a fill context, read from the user data file on a thread of
+// their own while the caller reads the layout and the names from the main
+// file. Safe because the two files have a connection each, and each
+// connection is used by one thread at a time under its own mutex (it is
+// opened without SQLite's own locks, which would add nothing to that): the
+// two reads share no state. The side thread takes the user data connection
+// only if no other thread holds it at that moment (runIfFree); otherwise the
+// caller reads the cells itself after the rest. So a caller inside a
+// transaction of its own on that file still reads within it, and another
+// user of the connection (on the desktop the year pair's serial executor
+// owns both for the job; the server's other requests come through the same
+// mutex) is neither disturbed nor waited for by the side thread.
+// Nothing is taken until both are read, and a failure is reported as in the
+// order layout, names, cells: the cells' own error only when the rest read.
+class CellsReadBeside {
+public:
+    CellsReadBeside(LocalDatabase &db, const QString &sql, QVariantList args)
+        : _db(db), _sql(sql), _args(std::move(args))
+    {
+        try {
+            _thread = std::thread([this] {
+                try {
+                    _ran = _db.runIfFree([this] { _cells = storedCells(_db, _sql, _args); });
+                } catch (...) {
+                    _ran = true;
+                    _failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: take() reads them on the caller's.
+        }
+    }
+    ~CellsReadBeside()
+    {
+        if (_thread.joinable())
+            _thread.join();
+    }
+    CellsReadBeside(const CellsReadBeside &) = delete;
+    CellsReadBeside &operator=(const CellsReadBeside &) = delete;
+
+    StoredCells take()
+    {
+        if (_thread.joinable())
+            _thread.join();
+        if (_failure)
+            std::rethrow_exception(_failure);
+        if (!_ran)
+            return storedCells(_db, _sql, _args);
+        return std::move(_cells);
+    }
+
+private:
+    LocalDatabase &_db;
+    const QString &_sql;
+    const QVariantList _args;
+    StoredCells _cells;
+    bool _ran = false;
+    std::exception_ptr _failure;
+    std::thread _thread;
+};
 
 const QString kSelectDataCells = QStringLiteral(
     "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?");
@@ -537,6 +601,7 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
 std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillContext(qint64 hospitalId,
                                                                                        qint64 tableId, int year)
 {
+    CellsReadBeside cells(_userData, kSelectDataCells, {hospitalId, year, tableId});
     auto layout = loadTableLayout(tableId);
     if (!layout)
         return std::nullopt;
@@ -550,13 +615,14 @@ std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillC
         context.tableName = names->tableName;
     }
     context.hospitalTitle = loadAdministrationTitle(hospitalId);
-    context.cellValues = storedCells(_userData, kSelectDataCells, {hospitalId, year, tableId});
+    context.cellValues = cells.take();
     return context;
 }
 
 std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadSummaryTableFillContext(qint64 summaryReportId,
                                                                                               qint64 tableId, int year)
 {
+    CellsReadBeside cells(_userData, kSelectSummaryCells, {summaryReportId, 0, year, tableId});
     auto layout = loadTableLayout(tableId);
     if (!layout)
         return std::nullopt;
@@ -568,7 +634,7 @@ std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadSummaryTab
         context.formName = names->formName;
         context.tableName = names->tableName;
     }
-    context.cellValues = storedCells(_userData, kSelectSummaryCells, {summaryReportId, 0, year, tableId});
+    context.cellValues = cells.take();
     return context;
 }
 
