@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,34 +47,64 @@ protected:
     std::optional<LocalFormDataEntryRepository> _store;
 };
 
-TEST_F(LocalFillContextTest, ReadsWithinTheCallersOwnTransactionOnTheUserDataFile)
+TEST_F(LocalFillContextTest, ReadsWithinTheCallersOwnTransactionOnEitherFile)
 {
     const qint64 hospital = ids().orgNorthHospital;
     const qint64 table = ids().tableF11_1000;
-    const qsizetype stored = _store->loadTableFillContext(hospital, table, kYear)->cellValues.size();
-    // The caller holds the file: the side read must neither wait for it (the
-    // call would never return) nor read past the caller's uncommitted cell.
-    bool checked = false;
-    EXPECT_THROW(_year->userData().transaction([&](LocalDatabase &tx) {
-        tx.execute(QStringLiteral("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", data) "
-                                  "VALUES (?, ?, ?, 41, 41, 77)"),
-                   {hospital, kYear, table});
-        const auto inside = _store->loadTableFillContext(hospital, table, kYear);
-        ASSERT_TRUE(inside);
-        EXPECT_EQ(inside->cellValues.size(), stored + 1);
-        EXPECT_TRUE(inside->cellValues.contains(StoredCell{41, 41, 77}));
-        tx.execute(QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, table_id, "
-                                  "\"column\", \"row\", data) VALUES (?, 0, ?, ?, 41, 41, 78)"),
-                   {ids().summaryReport, kYear, table});
-        const auto summary = _store->loadSummaryTableFillContext(ids().summaryReport, table, kYear);
-        ASSERT_TRUE(summary);
-        EXPECT_TRUE(summary->cellValues.contains(StoredCell{41, 41, 78}));
-        checked = true;
-        throw AppError::state(QStringLiteral("откат"));
-    }),
-                 AppError);
-    EXPECT_TRUE(checked);
-    EXPECT_EQ(_store->loadTableFillContext(hospital, table, kYear)->cellValues.size(), stored);
+    const qint64 summaryReport = ids().summaryReport;
+    const auto before = _store->loadTableFillContext(hospital, table, kYear);
+    ASSERT_TRUE(before);
+    // The caller holds a file in a transaction: neither read may wait for it
+    // (the call would never return) or read past what the caller wrote.
+    struct Case {
+        const char *name;
+        LocalDatabase &file;
+        std::function<void(LocalDatabase &)> write;
+        std::function<void(const FormTableFillContext &organisation, const FormTableFillContext &summary)> check;
+    };
+    const std::vector<Case> cases = {
+        {"the user data file", _year->userData(),
+         [&](LocalDatabase &tx) {
+             tx.execute(QStringLiteral("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", "
+                                       "data) VALUES (?, ?, ?, 41, 41, 77)"),
+                        {hospital, kYear, table});
+             tx.execute(QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, table_id, "
+                                       "\"column\", \"row\", data) VALUES (?, 0, ?, ?, 41, 41, 78)"),
+                        {summaryReport, kYear, table});
+         },
+         [&](const FormTableFillContext &organisation, const FormTableFillContext &summary) {
+             EXPECT_EQ(organisation.cellValues.size(), before->cellValues.size() + 1);
+             EXPECT_TRUE(organisation.cellValues.contains(StoredCell{41, 41, 77}));
+             EXPECT_TRUE(summary.cellValues.contains(StoredCell{41, 41, 78}));
+         }},
+        {"the main file", _year->main(),
+         [&](LocalDatabase &tx) {
+             tx.execute(QStringLiteral("UPDATE form_tables SET title = 'Новое название', fixed_rows = 3 WHERE id = ?"),
+                        {table});
+         },
+         [&](const FormTableFillContext &organisation, const FormTableFillContext &summary) {
+             EXPECT_TRUE(organisation.screenTitle.endsWith(QStringLiteral("Новое название")));
+             EXPECT_EQ(organisation.layout.fixedRows, 3);
+             EXPECT_EQ(summary.layout.fixedRows, 3);
+             EXPECT_EQ(organisation.cellValues, before->cellValues);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool checked = false;
+        EXPECT_THROW(c.file.transaction([&](LocalDatabase &tx) {
+            c.write(tx);
+            const auto organisation = _store->loadTableFillContext(hospital, table, kYear);
+            const auto summary = _store->loadSummaryTableFillContext(summaryReport, table, kYear);
+            ASSERT_TRUE(organisation && summary);
+            c.check(*organisation, *summary);
+            checked = true;
+            throw AppError::state(QStringLiteral("откат"));
+        }),
+                     AppError);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(_store->loadTableFillContext(hospital, table, kYear), before);
+    }
 }
 
 TEST_F(LocalFillContextTest, FailuresAreReportedAsInTheOrderLayoutThenCells)
