@@ -3,6 +3,7 @@
 #include "worksheet_view/rendering/border_painter.h"
 #include "worksheet_view/rendering/cell_content_painter.h"
 #include "worksheet_view/rendering/header_renderer.h"
+#include "worksheet_view/rendering/tile_raster_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,87 @@ TEST(TileManagerTest, TheRingAroundTheViewportIsRecordedBetweenFrames)
     f.controller.horizontalScrollController()->jumpTo(256);
     paintOnce();
     EXPECT_EQ(tiles.lastRecordedCount(), 0) << "the next column of tiles was recorded between frames";
+}
+
+// A frame with a recording budget draws the old raster of changed tiles
+// once the budget is spent and leaves them to refresh(); after it the
+// frame is the one a full recording gives. A tile invalidated as a whole
+// (layout, panes) is never drawn from its old raster.
+TEST(TileManagerTest, ABudgetedFrameLeavesChangedTilesToRefreshAndEndsComplete)
+{
+    GridFixture f(100, 30);
+    f.render();
+    TileManager &tiles = *f.view->tileManager();
+    const QRectF viewport(0, 0, 410, 276);
+    const int shownCount = int(tiles.getTileCoordinatesForViewport(viewport).size());
+    ASSERT_EQ(shownCount, 4);
+    auto changeEveryCell = [&](int k) {
+        f.data->batchUpdate([&](WorksheetDataBatch &batch) {
+            for (int row = 0; row < 20; ++row)
+                for (int column = 0; column < 8; ++column)
+                    batch.setCell(CellCoordinate(row, column), CellValue::number(row * 10 + column + k));
+        });
+        f.settle();
+    };
+    changeEveryCell(1);
+    const QImage before = f.render();
+
+    changeEveryCell(2);
+    QList<TilePtr> shown = tiles.getTilesForViewport(viewport, ZoomBucket::full, 1.0, 1);
+    EXPECT_EQ(tiles.lastRecordedCount(), 1) << "the first tile is always recorded";
+    EXPECT_EQ(tiles.lastDeferredCount(), shownCount - 1);
+    EXPECT_TRUE(tiles.hasPendingRefresh());
+    int stale = 0;
+    for (const TilePtr &tile : shown)
+        stale += tile->isValid ? 0 : 1;
+    EXPECT_EQ(stale, tiles.lastDeferredCount()) << "drawn from their old raster, still marked for recording";
+    shown.clear();
+    int turns = 0;
+    while (tiles.refresh(1))
+        ++turns;
+    EXPECT_EQ(turns, shownCount - 2) << "one tile per turn at a budget of 1 ns";
+    tiles.getTilesForViewport(viewport, ZoomBucket::full, 1.0, 1);
+    EXPECT_EQ(tiles.lastRecordedCount(), 0);
+    EXPECT_EQ(tiles.lastDeferredCount(), 0);
+    const QImage refreshed = f.render();
+    EXPECT_FALSE(refreshed == before);
+    tiles.invalidateAll();
+    EXPECT_TRUE(f.render() == refreshed) << "the refreshed frame is the fully recorded one";
+
+    tiles.invalidateAll();
+    tiles.getTilesForViewport(viewport, ZoomBucket::full, 1.0, 1);
+    EXPECT_EQ(tiles.lastDeferredCount(), 0) << "a whole invalidation records every shown tile";
+    EXPECT_EQ(tiles.lastRecordedCount(), shownCount);
+}
+
+// A closed grid's rasters serve the next grid's first frame, which is the
+// frame painted into fresh memory.
+TEST(TileManagerTest, AClosedGridsRastersServeTheNextGridUnchanged)
+{
+    TileRasterPool::clear();
+    auto fill = [](GridFixture &f) {
+        CellStyle tinted;
+        tinted.backgroundColor = 0xFFFFE0E0;
+        for (int row = 0; row < 20; ++row)
+            f.data->setCellAt(CellCoordinate(row, row % 8), Cell{CellValue::number(row * 1.5), row % 3 ? std::nullopt : std::optional(tinted), {}, {}});
+    };
+    auto first = std::make_unique<GridFixture>(100, 30);
+    fill(*first);
+    first->render();
+    first.reset();
+    const qint64 kept = TileRasterPool::keptBytes();
+    ASSERT_GT(kept, 0) << "the closed grid's rasters are kept";
+
+    GridFixture second(60, 12);
+    fill(second);
+    second.data->setCellAt(CellCoordinate(3, 2), Cell{CellValue::text(QStringLiteral("другая таблица")), {}, {}, {}});
+    const QImage pooled = second.render();
+    EXPECT_LT(TileRasterPool::keptBytes(), kept) << "the next grid took them";
+    TileRasterPool::clear();
+    second.view->tileManager()->invalidateAll();
+    second.view->tileManager()->dispose();
+    TileRasterPool::clear();
+    EXPECT_TRUE(second.render() == pooled) << "drawn into fresh memory, the frame is the same";
 }
 
 TEST(TileManagerTest, ZoomingInsideABucketReusesPicturesAndCrossingOneRecords)

@@ -2,10 +2,12 @@
 
 #include "worksheet/core/models/cell_range.h"
 #include "worksheet_view/rendering/tile_coordinate.h"
+#include "worksheet_view/rendering/tile_raster_pool.h"
 
 #include <QImage>
 #include <QPicture>
 #include <memory>
+#include <utility>
 
 namespace worksheet {
 
@@ -21,6 +23,9 @@ struct Tile {
     double rasterScale = 0;
     CellRange cellRange;
     bool isValid = true;
+    // Set when the tile was invalidated as a whole (layout, panes, zoom):
+    // its old picture may no longer match the cells' places.
+    bool layoutChanged = false;
     bool isDisposed = false;
 
     bool hasContent() const { return !isDisposed && (picture || !raster.isNull()); }
@@ -30,7 +35,7 @@ struct Tile {
             return;
         isDisposed = true;
         picture.reset();
-        raster = QImage();
+        TileRasterPool::give(std::exchange(raster, QImage()));
     }
     qint64 pictureBytes() const { return (picture ? qint64(picture->size()) : 0) + qint64(raster.sizeInBytes()); }
 };

@@ -44,8 +44,10 @@ void TileCache::cleanup()
 
 void TileCache::invalidateAll()
 {
-    for (auto &entry : _order)
+    for (auto &entry : _order) {
         entry.second->isValid = false;
+        entry.second->layoutChanged = true;
+    }
 }
 
 void TileCache::invalidateRange(const CellRange &range)

@@ -1,6 +1,8 @@
 #include "worksheet_view/rendering/tile_manager.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <limits>
 #include <utility>
 
 namespace worksheet {
@@ -46,6 +48,11 @@ bool TileManager::isStale(const TilePtr &tile, double deviceScale) const
         || (raster ? tile->raster.isNull() || tile->rasterScale != deviceScale : !tile->picture);
 }
 
+bool TileManager::canShowStale(const TilePtr &tile, double deviceScale)
+{
+    return tile && !tile->isDisposed && !tile->layoutChanged && !tile->raster.isNull() && tile->rasterScale == deviceScale;
+}
+
 TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double deviceScale, Tile *previous) const
 {
     const bool raster = deviceScale > 0 && (_config.tileSize + 1) * deviceScale <= kMaxRasterSide;
@@ -57,6 +64,8 @@ TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double
         QImage spare;
         if (previous && !previous->isDisposed)
             spare = std::exchange(previous->raster, QImage());
+        if (spare.isNull())
+            spare = TileRasterPool::take(_painter->rasterSize(bounds, deviceScale), QImage::Format_ARGB32_Premultiplied);
         fresh->raster = _painter->rasterizeTile(bounds, fresh->cellRange, bucket, deviceScale, std::move(spare));
         fresh->rasterScale = deviceScale;
     } else {
@@ -65,8 +74,10 @@ TilePtr TileManager::record(TileCoordinate coordinate, ZoomBucket bucket, double
     return fresh;
 }
 
-QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale)
+QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBucket bucket, double deviceScale, qint64 budgetNs)
 {
+    QElapsedTimer clock;
+    clock.start();
     const double ring = double(_config.tileSize) * _config.prefetch;
     const QList<TileCoordinate> coordinates = getTileCoordinatesForViewport(viewport.adjusted(-ring, -ring, ring, ring));
     const QList<TileCoordinate> shownCoordinates = getTileCoordinatesForViewport(viewport);
@@ -79,8 +90,10 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
     tiles.reserve(coordinates.size());
     QSet<TileCoordinate> recorded;
     _lastRecorded = 0;
+    _lastDeferred = 0;
     _lastRecordedTwice = false;
     _pendingPrefetch.clear();
+    _pendingRefresh.clear();
     for (const TileCoordinate &coordinate : coordinates) {
         const TileKey key{coordinate, bucket};
         TilePtr tile = _cache.touch(key);
@@ -88,6 +101,13 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
             if (!shownSet.contains(coordinate)) {
                 // Not on screen: recorded between frames.
                 _pendingPrefetch.append(PendingTile{coordinate, bucket, deviceScale});
+                continue;
+            }
+            if (budgetNs > 0 && _lastRecorded > 0 && clock.nsecsElapsed() >= budgetNs && canShowStale(tile, deviceScale)) {
+                // Its old picture stands in for one or two turns.
+                _pendingRefresh.append(PendingTile{coordinate, bucket, deviceScale});
+                ++_lastDeferred;
+                tiles.append(tile);
                 continue;
             }
             tile = record(coordinate, bucket, deviceScale, tile.get());
@@ -123,19 +143,31 @@ QList<TilePtr> TileManager::getTilesForViewport(const QRectF &viewport, ZoomBuck
     return tiles;
 }
 
-bool TileManager::prefetch(int maxTiles)
+bool TileManager::recordPending(QList<PendingTile> &pending, int maxTiles, qint64 budgetNs)
 {
+    QElapsedTimer clock;
+    clock.start();
     int done = 0;
-    while (!_pendingPrefetch.isEmpty() && done < maxTiles) {
-        const PendingTile pending = _pendingPrefetch.takeFirst();
-        const TileKey key{pending.coordinate, pending.bucket};
-        if (!isStale(_cache.peek(key), pending.deviceScale))
-            continue;
+    while (!pending.isEmpty() && done < maxTiles && (done == 0 || budgetNs <= 0 || clock.nsecsElapsed() < budgetNs)) {
+        const PendingTile next = pending.takeFirst();
+        const TileKey key{next.coordinate, next.bucket};
         TilePtr previous = _cache.peek(key);
-        _cache.put(key, record(pending.coordinate, pending.bucket, pending.deviceScale, previous.get()));
+        if (!isStale(previous, next.deviceScale))
+            continue;
+        _cache.put(key, record(next.coordinate, next.bucket, next.deviceScale, previous.get()));
         ++done;
     }
-    return !_pendingPrefetch.isEmpty();
+    return !pending.isEmpty();
+}
+
+bool TileManager::prefetch(int maxTiles) { return recordPending(_pendingPrefetch, maxTiles, 0); }
+
+bool TileManager::refresh(qint64 budgetNs)
+{
+    const bool waiting = recordPending(_pendingRefresh, std::numeric_limits<int>::max(), std::max<qint64>(budgetNs, 1));
+    // The replaced tiles were drawn by the last frame only; none is shown now.
+    _cache.cleanup();
+    return waiting;
 }
 
 } // namespace worksheet

@@ -1,6 +1,7 @@
 #include "worksheet_view/rendering/tile_painter.h"
 
 #include "worksheet_view/rendering/cell_border_renderer.h"
+#include "worksheet_view/rendering/tile_raster_pool.h"
 
 #include <QPainterPath>
 #include <QSet>
@@ -39,6 +40,11 @@ std::unique_ptr<QPicture> TilePainter::renderTile(const QRectF &tileBounds, cons
     return picture;
 }
 
+QSize TilePainter::rasterSize(const QRectF &tileBounds, double scale)
+{
+    return QSize(int(std::ceil((tileBounds.width() + 1) * scale)), int(std::ceil((tileBounds.height() + 1) * scale)));
+}
+
 QImage TilePainter::rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale,
                                   QImage spare) const
 {
@@ -51,8 +57,10 @@ QImage TilePainter::rasterizeTile(const QRectF &tileBounds, const CellRange &cel
     if (covered && spare.width() == width && spare.height() == height && spare.format() == QImage::Format_ARGB32_Premultiplied
         && spare.isDetached())
         image = std::move(spare);
-    else
+    else {
+        TileRasterPool::give(std::move(spare));
         image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    }
     QPainter painter(&image);
     painter.scale(scale, scale);
     paintTile(painter, tileBounds, cellRange, bucket);

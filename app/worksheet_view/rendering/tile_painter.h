@@ -45,6 +45,8 @@ public:
     // white ground covers it whole.
     QImage rasterizeTile(const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket, double scale,
                          QImage spare = QImage()) const;
+    // The size of the image rasterizeTile draws at that scale.
+    static QSize rasterSize(const QRectF &tileBounds, double scale);
     // The same drawing on any painter, in tile-local content pixels.
     void paintTile(QPainter &painter, const QRectF &tileBounds, const CellRange &cellRange, ZoomBucket bucket) const;
 

@@ -14,6 +14,7 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScrollBar>
@@ -76,13 +77,13 @@ Worksheet::Worksheet(SparseWorksheetData *data, WorksheetController *controller,
     connect(&_cutAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         if (_cutLayer && _cutLayer->range) {
             _cutLayer->phase = value.toDouble();
-            update();
+            updateCells();
         }
     });
     connect(&_formulaAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         if (_formulaLayer && _formulaLayer->activeIndex >= 0) {
             _formulaLayer->phase = value.toDouble();
-            update();
+            updateCells();
         }
     });
     _autoScrollTimer.setInterval(16);
@@ -178,7 +179,7 @@ void Worksheet::initRendering()
 void Worksheet::initLayers()
 {
     const WorksheetThemeData &theme = _options.theme;
-    auto repaint = [this] { update(); };
+    auto repaint = [this] { updateCells(); };
     _selectionRenderer = std::make_unique<SelectionRenderer>(_layout.get(), theme.selectionStyle);
     _headerRenderer = std::make_unique<HeaderRenderer>(_layout.get(), theme.columnHeaderHeight, theme.rowHeaderWidth, theme.headerStyle);
     _selectionLayer = std::make_unique<SelectionLayer>(repaint, _selectionRenderer.get(), _controller->selection(), !_options.touchMode,
@@ -370,7 +371,7 @@ void Worksheet::setTouchMode(bool touchMode)
         _selectionLayer->showFillHandle = !touchMode;
         _selectionLayer->showSelectionHandles = touchMode;
     }
-    update();
+    updateCells();
 }
 
 void Worksheet::setReadOnly(bool readOnly)
@@ -452,7 +453,7 @@ void Worksheet::rebuild()
     layoutViewport();
     syncScrollBars();
     updateEditorOverlay();
-    update();
+    updateCells();
 }
 
 QPointF Worksheet::headerOffset() const
@@ -471,6 +472,17 @@ void Worksheet::layoutViewport()
     const double height = std::max(0.0, double(this->height()) - header.y());
     _controller->horizontalScrollController()->applyDimensions(width, std::max(0.0, _layout->totalWidth() * z - width));
     _controller->verticalScrollController()->applyDimensions(height, std::max(0.0, _layout->totalHeight() * z - height));
+}
+
+void Worksheet::updateCells()
+{
+    // The scroll bars are opaque children drawn by the style: repainting
+    // them with every change of the cells is about as dear as the cells.
+    QRegion region(rect());
+    for (const QScrollBar *bar : {_horizontalBar, _verticalBar})
+        if (bar->isVisible())
+            region -= bar->geometry();
+    update(region);
 }
 
 void Worksheet::syncScrollBars()
@@ -548,7 +560,12 @@ void Worksheet::scrollCellToCenter(CellCoordinate cell)
 void Worksheet::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintGrid(painter, QSizeF(size()));
+    // A picture taken of the widget (grab, render) is drawn into a pixmap and
+    // must be complete; only frames for the window's own surface may show a
+    // changed tile's old picture for a turn or two.
+    const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const bool forScreen = target && target->devType() != QInternal::Pixmap && target->devType() != QInternal::Picture;
+    paintGrid(painter, QSizeF(size()), forScreen ? kTileRecordBudgetNs : 0);
 }
 
 void Worksheet::runTilePrefetch()
@@ -561,7 +578,21 @@ void Worksheet::runTilePrefetch()
     }
 }
 
-void Worksheet::paintGrid(QPainter &p, QSizeF size)
+void Worksheet::runTileRefresh()
+{
+    _refreshScheduled = false;
+    if (_tileManager->refresh(kTileRecordBudgetNs)) {
+        _refreshScheduled = true;
+        QTimer::singleShot(0, this, &Worksheet::runTileRefresh);
+        return;
+    }
+    // Every shown tile is current again: the finished frame.
+    updateCells();
+}
+
+void Worksheet::paintGrid(QPainter &p, QSizeF size) { paintGrid(p, size, 0); }
+
+void Worksheet::paintGrid(QPainter &p, QSizeF size, qint64 recordBudgetNs)
 {
     const double z = zoom();
     const QPointF scroll = scrollOffset();
@@ -573,7 +604,11 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size)
     // The cells: replayed tile pictures under the scroll and the zoom.
     const QRectF visible(unzoomed.x(), unzoomed.y(), area.width() / z, area.height() / z);
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QList<TilePtr> tiles = _tileManager->getTilesForViewport(visible, zoomBucketFor(z), z * dpr);
+    const QList<TilePtr> tiles = _tileManager->getTilesForViewport(visible, zoomBucketFor(z), z * dpr, recordBudgetNs);
+    if (_tileManager->hasPendingRefresh() && !_refreshScheduled) {
+        _refreshScheduled = true;
+        QTimer::singleShot(0, this, &Worksheet::runTileRefresh);
+    }
     if (_tileManager->hasPendingPrefetch() && !_prefetchScheduled) {
         _prefetchScheduled = true;
         QTimer::singleShot(0, this, &Worksheet::runTilePrefetch);

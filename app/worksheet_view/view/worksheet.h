@@ -136,7 +136,8 @@ public:
     void autoFitColumn(int column);
     void completeFill(const CellRange &source, CellCoordinate target);
 
-    // Rendering, for tests and benchmarks as well as the paint event.
+    // Rendering, for tests and benchmarks as well as the paint event. A
+    // frame painted this way is always complete.
     void paintGrid(QPainter &painter, QSizeF size);
     LayoutSolver *layoutSolver() const { return _layout.get(); }
     TileManager *tileManager() const { return _tileManager.get(); }
@@ -207,10 +208,15 @@ private:
     void rebuild();
     void layoutViewport();
     void syncScrollBars();
+    // update() of everything but the scroll bars.
+    void updateCells();
     void onControllerChanged();
     void onDataChanged(const DataChangeEvent &event);
     void processPendingDataChanges();
     void runTilePrefetch();
+    void runTileRefresh();
+    // recordBudgetNs: see TileManager::getTilesForViewport.
+    void paintGrid(QPainter &painter, QSizeF size, qint64 recordBudgetNs);
     void onEditTextChanged();
     void updateEditorOverlay();
     void clearEditingCell();
@@ -253,6 +259,12 @@ private:
     std::unique_ptr<TileManager> _tileManager;
     // The ring of tiles around the viewport is recorded between frames.
     bool _prefetchScheduled = false;
+    // A frame for the screen records changed tiles for at most this long;
+    // the rest follow in turns of the same length before the finished
+    // frame is painted, so a paste over the whole view never holds the
+    // event loop for the time of every tile.
+    static constexpr qint64 kTileRecordBudgetNs = 3'000'000;
+    bool _refreshScheduled = false;
     std::unique_ptr<WorksheetGestureHandler> _gesture;
     std::unique_ptr<ScaleHandler> _scaleHandler;
     std::unique_ptr<ClipboardHandler> _clipboard;

@@ -211,9 +211,9 @@ TEST(ReportControlEvaluatorTest, SectionsLinesAndNumbers)
 TEST(FormTableSummaryBreakdownBuilderTest, TablesAndTitles)
 {
     FormTableLayoutForEntry l = layoutOf(2, 3, 7, 8);
-    l.titleTextByRowCol.insert(QStringLiteral("4_1"), QStringLiteral("\uFEFFВсего\u00A0"));
-    l.titleTextByRowCol.insert(QStringLiteral("1_3"), QStringLiteral("Койки"));
-    l.titleTextByRowCol.insert(QStringLiteral("2_3"), QStringLiteral("всего"));
+    l.setTitleText(4, 1, QStringLiteral("\uFEFFВсего\u00A0"));
+    l.setTitleText(1, 3, QStringLiteral("Койки"));
+    l.setTitleText(2, 3, QStringLiteral("всего"));
     const auto coords = FormTableSummaryBreakdownBuilder::coordsFor(0, 0, FormTableSummaryBreakdownKind::column, l);
     ASSERT_EQ(coords.size(), 5);
     EXPECT_EQ(coords[0], (SummaryBreakdownCoord{4, 5, QStringLiteral("1")}));

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <limits>
+#include "support/title_maps.h"
 
 namespace {
 
@@ -31,16 +32,17 @@ TEST(FormDataEntryWire, LayoutReadsLenientlyWhereAllowed)
     EXPECT_EQ(l.fixedRows, 0);
     EXPECT_EQ(l.fixedColumns, 2);
     EXPECT_EQ(l.columnWidthsByIndex, (QMap<int, double>{{1, 40.0}, {3, 12.5}}));
-    EXPECT_EQ(l.titleTextByRowCol, (QMap<QString, QString>{{"1_1", "Итого"}, {"1_2", ""}}));
-    EXPECT_EQ(l.mergedTitleCoverKeys, (QSet<QString>{"1_2", "1_3"}));
-    EXPECT_TRUE(l.titleHorizontalAlignByAnchor.isEmpty());
-    EXPECT_EQ(l.titleVerticalAlignByAnchor.value("1_1"), "T");
-    ASSERT_EQ(l.titleStyleByAnchor.size(), 1);
-    EXPECT_EQ(l.titleStyleByAnchor.value("1_1").fontSize, 12);
-    EXPECT_TRUE(l.titleStyleByAnchor.value("1_1").fontBold);
+    EXPECT_EQ(title_maps::texts(l), (QMap<QString, QString>{{"1_1", "Итого"}, {"1_2", ""}}));
+    EXPECT_EQ(title_maps::covers(l), (QSet<QString>{"1_2", "1_3"}));
+    EXPECT_TRUE(title_maps::horizontalAligns(l).isEmpty());
+    EXPECT_EQ(title_maps::verticalAligns(l).value("1_1"), "T");
+    ASSERT_EQ(title_maps::styles(l).size(), 1);
+    EXPECT_EQ(title_maps::styles(l).value("1_1").fontSize, 12);
+    EXPECT_TRUE(title_maps::styles(l).value("1_1").fontBold);
 
-    EXPECT_EQ(formTableLayoutForEntryFromJson(j(R"({"titleHorizontalAlignByAnchor":{"1_1":null}})"))
-                  .titleHorizontalAlignByAnchor.value("1_1"),
+    EXPECT_EQ(title_maps::horizontalAligns(
+                  formTableLayoutForEntryFromJson(j(R"({"titleHorizontalAlignByAnchor":{"1_1":null}})")))
+                  .value("1_1"),
               "L");
     for (const char *bad : {R"({"titleHorizontalAlignByAnchor":{"1_1":3}})", R"({"titleTextByRowCol":[]})",
                             R"({"floatType":"yes"})", R"({"mergedTitleCoverKeys":"1_1"})"})
@@ -60,16 +62,17 @@ TEST(FormDataEntryWire, LayoutRoundTrip)
     l.totalRows = 7;
     l.columnWidthsByIndex = {{1, 30.0}, {2, 12.0}};
     l.rowHeightsByIndex = {{3, 18.0}};
-    l.titleTextByRowCol = {{"1_1", "Наименование"}};
-    l.mergedTitleCoverKeys = {"2_1"};
-    l.titleAnchorByKey = {{"1_1", "1_1"}, {"2_1", "1_1"}};
-    l.titleHorizontalAlignByAnchor = {{"1_1", "C"}};
-    l.titleVerticalAlignByAnchor = {{"1_1", "B"}};
+    l.setTitleText(1, 1, "Наименование");
+    l.markTitleCover(2, 1);
+    l.setTitleAnchor(1, 1, 1, 1);
+    l.setTitleAnchor(2, 1, 1, 1);
+    l.setTitleHorizontalAlign(1, 1, "C");
+    l.setTitleVerticalAlign(1, 1, "B");
     FormTableTitleCellStyle style;
     style.fontName = "Times";
     style.fontItalic = true;
     style.indent = 2;
-    l.titleStyleByAnchor = {{"1_1", style}};
+    l.setTitleStyle(1, 1, style);
     const Json written = formTableLayoutForEntryToJson(l);
     QStringList keys;
     for (auto it = written.begin(); it != written.end(); ++it)
@@ -281,7 +284,7 @@ TEST(FormDataEntryWire, FillContextTextReadsAsItsJson)
 {
     FormTableFillContext context;
     context.layout.tableId = 3;
-    context.layout.titleTextByRowCol = {{"1_1", R"(Итого ,"cellRuns":[1,2,1,5]})"}};
+    context.layout.setTitleText(1, 1, R"(Итого ,"cellRuns":[1,2,1,5]})");
     context.navItems = {{3, "Ф30", "(1000)", "]}"}};
     context.screenTitle = "Ф30 (1000)";
     context.formId = 2;
@@ -357,17 +360,17 @@ TEST(FormDataEntryWire, LargeLayoutCrossesWhole)
             if (r > l.fixedRows && c > l.fixedColumns)
                 continue;
             const QString key = FormTableLayoutForEntry::titleKey(r, c);
-            l.titleTextByRowCol.insert(key, QStringLiteral("Заголовок %1").arg(key));
-            l.titleHorizontalAlignByAnchor.insert(key, r % 2 ? QStringLiteral("C") : QStringLiteral("L"));
-            l.titleVerticalAlignByAnchor.insert(key, QStringLiteral("T"));
-            l.titleStyleByAnchor.insert(key, FormTableTitleCellStyle{QStringLiteral("Arial"), 8 + r % 5, r % 3 == 0, false, 0, 0});
+            l.setTitleText(r, c, QStringLiteral("Заголовок %1").arg(key));
+            l.setTitleHorizontalAlign(r, c, r % 2 ? QStringLiteral("C") : QStringLiteral("L"));
+            l.setTitleVerticalAlign(r, c, QStringLiteral("T"));
+            l.setTitleStyle(r, c, FormTableTitleCellStyle{QStringLiteral("Arial"), 8 + r % 5, r % 3 == 0, false, 0, 0});
             if (r == 1 && c % 4 == 3)
                 l.addTitleBlock(r, c, r + 1, c + 1);
-            else if (!l.titleAnchorByKey.contains(key))
+            else if (!title_maps::anchors(l).contains(key))
                 l.addTitleBlock(r, c, r, c);
         }
     context.cellValues = {{3, 4, 1.5}, {3, 5, 2.0}};
-    ASSERT_EQ(l.mergedTitleCoverKeys.size(), 75);
+    ASSERT_EQ(title_maps::covers(l).size(), 75);
     const std::string text = formTableFillContextJsonText(context);
     EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), context);
     EXPECT_EQ(formTableFillContextFromJson(Json::parse(text)), context);
@@ -386,10 +389,13 @@ TEST(FormDataEntryWire, LayoutTextIsItsValue)
     l.rowHeightsByIndex = {{1, 0.1}};
     const QString odd = QStringLiteral("«\"кавычки\"» \\ \b\f\n\r\t") + QChar(0x01) + QChar(0x1F) + QChar(0x7F)
                         + QChar(0xD800) + QStringLiteral("😀 end");
-    l.titleTextByRowCol = {{"1_1", odd}, {"10_1", ""}, {"2_1", "Всего"}, {odd, "ключ"}};
-    l.titleHorizontalAlignByAnchor = {{"1_1", "C"}};
-    l.titleVerticalAlignByAnchor = {{"1_1", odd}};
-    l.titleStyleByAnchor = {{"1_1", FormTableTitleCellStyle{odd, -3, true, false, 90, 2}}, {"2_1", {}}};
+    l.setTitleText(1, 1, odd);
+    l.setTitleText(10, 1, "");
+    l.setTitleText(2, 1, "Всего");
+    l.setTitleHorizontalAlign(1, 1, "C");
+    l.setTitleVerticalAlign(1, 1, odd);
+    l.setTitleStyle(1, 1, FormTableTitleCellStyle{odd, -3, true, false, 90, 2});
+    l.setTitleStyle(2, 1, {});
     l.addTitleBlock(2, 1, 3, 2);
     for (const FormTableLayoutForEntry &layout : {l, FormTableLayoutForEntry()}) {
         FormTableFillContext context;
@@ -404,6 +410,66 @@ TEST(FormDataEntryWire, LayoutTextIsItsValue)
         EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(formTableFillContextJsonText(context))),
                   formTableFillContextFromJson(read));
     }
+}
+
+// Only keys and anchors written as titleKey writes them name a cell: any
+// other text means nothing to a reader of the layout and is dropped, and
+// what is kept crosses back and forth unchanged.
+TEST(FormDataEntryWire, LayoutKeysThatNameNoCellAreDropped)
+{
+    const FormTableLayoutForEntry l = formTableLayoutForEntryFromJson(j(R"({
+        "titleTextByRowCol": {"-1_0": "минус", "0_0": "ноль", "2147483647_-2147483648": "край", "12_3": "a",
+                              "01_2": "x", "1_2_3": "x", "a_b": "x", "1_": "x", "_1": "x", " 1_2": "x", "+1_2": "x",
+                              "-0_1": "x", "2147483648_1": "x", "1_2 ": "x", "1-2": "x", "": "x"},
+        "mergedTitleCoverKeys": ["12_4", "012_4", "12_4_", "x"],
+        "titleAnchorByKey": {"12_3": "12_3", "12_4": "12_3", "5_5": "x", "6_6": "06_6", "7_7": "", "x_1": "12_3"},
+        "titleHorizontalAlignByAnchor": {"12_3": "C", "12_03": "R"},
+        "titleVerticalAlignByAnchor": {"12_3": null, "y": "B"},
+        "titleStyleByAnchor": {"12_3": {"fontBold": true}, "1_": {"fontItalic": true}}
+    })"));
+    EXPECT_EQ(title_maps::texts(l), (QMap<QString, QString>{{"-1_0", "минус"},
+                                                            {"0_0", "ноль"},
+                                                            {"2147483647_-2147483648", "край"},
+                                                            {"12_3", "a"}}));
+    EXPECT_EQ(title_maps::covers(l), (QSet<QString>{"12_4"}));
+    EXPECT_EQ(title_maps::anchors(l), (QMap<QString, QString>{{"12_3", "12_3"}, {"12_4", "12_3"}}));
+    EXPECT_EQ(title_maps::horizontalAligns(l), (QMap<QString, QString>{{"12_3", "C"}}));
+    EXPECT_EQ(title_maps::verticalAligns(l), (QMap<QString, QString>{{"12_3", "T"}}));
+    ASSERT_EQ(title_maps::styles(l).size(), 1);
+    EXPECT_TRUE(l.titleStyleFor(12, 4).fontBold);
+    EXPECT_EQ(l.titleAnchorKey(5, 5), "5_5");
+    EXPECT_EQ(l.titleCellCount(), 5);
+
+    const Json written = formTableLayoutForEntryToJson(l);
+    EXPECT_EQ(formTableLayoutForEntryFromJson(written), l);
+    EXPECT_EQ(formTableLayoutForEntryFromJson(Json::parse(written.dump())), l);
+}
+
+// Every title member lists its cells in the order of their keys as texts,
+// the order the peers have always received.
+TEST(FormDataEntryWire, LayoutTitleMembersInKeyTextOrder)
+{
+    FormTableLayoutForEntry l;
+    l.totalRows = 12;
+    l.totalColumns = 12;
+    const std::pair<int, int> cells[] = {{2, 1}, {1, 10}, {10, 1}, {1, 1}, {-1, 3}};
+    for (const auto &[r, c] : cells) {
+        l.setTitleText(r, c, FormTableLayoutForEntry::titleKey(r, c));
+        l.setTitleVerticalAlign(r, c, "B");
+    }
+    l.addTitleBlock(10, 1, 11, 1);
+    l.addTitleBlock(1, 1, 1, 2);
+    const Json written = formTableLayoutForEntryToJson(l);
+    EXPECT_EQ(written.at("titleTextByRowCol").dump(),
+              R"({"-1_3":"-1_3","10_1":"10_1","1_1":"1_1","1_10":"1_10","2_1":"2_1"})");
+    EXPECT_EQ(written.at("mergedTitleCoverKeys").dump(), R"(["11_1","1_2"])");
+    EXPECT_EQ(written.at("titleAnchorByKey").dump(), R"({"10_1":"10_1","11_1":"10_1","1_1":"1_1","1_2":"1_1"})");
+    EXPECT_EQ(written.at("titleVerticalAlignByAnchor").dump(), R"({"-1_3":"B","10_1":"B","1_1":"B","1_10":"B","2_1":"B"})");
+    FormTableFillContext context;
+    context.layout = l;
+    const Json read = Json::parse(formTableFillContextJsonText(context));
+    EXPECT_EQ(read.at("layout").dump(), written.dump());
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(formTableFillContextJsonText(context))).layout, l);
 }
 
 TEST(FormDataEntryWire, FillPresence)

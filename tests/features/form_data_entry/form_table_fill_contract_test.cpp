@@ -2,6 +2,7 @@
 #include "form_data_entry_contract.h"
 
 #include "features/form_data_entry/data/form_table_fill_store.h"
+#include "support/title_maps.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ TEST_P(FormTableFillContractTest, LayoutOfATable)
     EXPECT_EQ(layout->totalRows, 5);
     EXPECT_FALSE(layout->isCalculatedForm);
     EXPECT_EQ(layout->columnWidthsByIndex.value(1), 120.0);
-    EXPECT_EQ(layout->titleTextByRowCol.value(QStringLiteral("1_3")), QStringLiteral("Число коек"));
-    EXPECT_TRUE(layout->mergedTitleCoverKeys.contains(QStringLiteral("1_4")));
-    EXPECT_EQ(layout->titleAnchorByKey.value(QStringLiteral("2_1")), QStringLiteral("1_1"));
-    EXPECT_EQ(layout->titleStyleByAnchor.value(QStringLiteral("1_1")).fontName, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(title_maps::texts(*layout).value(QStringLiteral("1_3")), QStringLiteral("Число коек"));
+    EXPECT_TRUE(title_maps::covers(*layout).contains(QStringLiteral("1_4")));
+    EXPECT_EQ(title_maps::anchors(*layout).value(QStringLiteral("2_1")), QStringLiteral("1_1"));
+    EXPECT_EQ(title_maps::styles(*layout).value(QStringLiteral("1_1")).fontName, QStringLiteral("Times New Roman"));
     EXPECT_TRUE(section().loadTableLayout(ids().tableF99_1000)->isCalculatedForm);
     EXPECT_FALSE(section().loadTableLayout(999999));
 }

@@ -7,6 +7,8 @@
 #include "worksheet/core/data/data_change_event.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace worksheet;
@@ -99,6 +101,73 @@ TEST(FormTableWorksheetDataBuilderTest, SelectionTintNoticesStayInsideTheTitleBa
         previous = targets;
     }
     subscription.cancel();
+}
+
+// Titles land at their cells with their block's style; blocks merge in the
+// order of their first cells' keys as texts, and a block that takes a cell of
+// an earlier one (a damaged file) must not stop the table from opening.
+TEST(FormTableWorksheetDataBuilderTest, TitlesTheirStylesAndMerges)
+{
+    FormTableLayoutForEntry l = layout();
+    l.setTitleText(1, 3, QStringLiteral("\uFEFFГрафы\u00A0"));
+    l.setTitleHorizontalAlign(1, 3, "C");
+    l.setTitleVerticalAlign(1, 3, "B");
+    l.setTitleStyle(1, 3, FormTableTitleCellStyle{"Arial", 12, true, false, 0, 2});
+    l.addTitleBlock(1, 3, 1, 4);
+    l.setTitleText(1, 4, "под объединением");
+    // A corner block stored from its bottom right: shown at its top left.
+    l.addTitleBlock(3, 2, 1, 1);
+    l.setTitleText(3, 2, "Наименование");
+    l.setTitleText(20, 1, "Двадцатая");
+    l.addTitleBlock(20, 1, 22, 1);
+    // The later block takes 10_2 from the earlier one; the earlier one's
+    // first key "10_1" comes before "10_2", so the earlier one is merged.
+    l.addTitleBlock(10, 1, 11, 2);
+    l.addTitleBlock(9, 2, 10, 2);
+    l.setTitleText(10, 1, "Десятая");
+    l.setTitleText(9, 2, "Девятая");
+
+    std::unique_ptr<SparseWorksheetData> data;
+    ASSERT_NO_THROW(data = FormTableWorksheetDataBuilder::build(CellValueMap(), {}, l));
+    QList<CellRange> regions;
+    for (const MergeRegion &region : data->mergedCells().regions())
+        regions << region.range;
+    std::sort(regions.begin(), regions.end(), [](const CellRange &a, const CellRange &b) {
+        return std::tie(a.startRow, a.startColumn) < std::tie(b.startRow, b.startColumn);
+    });
+    EXPECT_EQ(regions, (QList<CellRange>{CellRange(0, 0, 2, 1), CellRange(0, 2, 0, 3), CellRange(9, 0, 10, 1),
+                                         CellRange(19, 0, 21, 0)}));
+
+    const auto textAt = [&data](int row, int column) {
+        const CellValue *v = data->valueAt(CellCoordinate(row, column));
+        return v && v->isText() ? v->stringValue() : QString();
+    };
+    EXPECT_EQ(textAt(0, 0), "Наименование");
+    ASSERT_TRUE(data->getRichText(CellCoordinate(0, 0)));
+    EXPECT_EQ(data->getRichText(CellCoordinate(0, 0))->first().text, QStringLiteral("Наименование"));
+    EXPECT_EQ(textAt(0, 2), "Графы");
+    EXPECT_EQ(textAt(0, 3), "");
+    EXPECT_EQ(textAt(19, 0), "Двадцатая");
+    EXPECT_EQ(textAt(9, 0), "Десятая");
+    EXPECT_EQ(textAt(8, 1), "Девятая");
+    for (const CellCoordinate cell : {CellCoordinate(0, 2), CellCoordinate(0, 3)}) {
+        const auto style = data->getStyle(cell);
+        ASSERT_TRUE(style);
+        EXPECT_EQ(style->textAlignment, CellTextAlignment::center);
+        EXPECT_EQ(style->verticalAlignment, CellVerticalAlignment::bottom);
+        EXPECT_EQ(style->indent, 8.0);
+        EXPECT_EQ(style->backgroundColor, FormTableWorksheetDataBuilder::kTitleBackground);
+    }
+    const auto plain = data->getStyle(CellCoordinate(1, 0));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->textAlignment, CellTextAlignment::left);
+    EXPECT_EQ(plain->verticalAlignment, CellVerticalAlignment::top);
+    EXPECT_FALSE(plain->indent);
+    const auto rich = data->getRichText(CellCoordinate(0, 2));
+    ASSERT_TRUE(rich && rich->size() == 1 && rich->first().style);
+    EXPECT_EQ(rich->first().style->fontSize, 12.0);
+    EXPECT_EQ(rich->first().style->fontWeight, 700);
+    EXPECT_EQ(rich->first().style->fontFamily, QStringLiteral("Arial"));
 }
 
 } // namespace

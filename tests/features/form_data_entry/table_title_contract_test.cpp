@@ -2,6 +2,7 @@
 #include "form_data_entry_contract.h"
 
 #include "features/form_data_entry/data/table_title_store.h"
+#include "support/title_maps.h"
 
 namespace {
 
@@ -20,18 +21,18 @@ TEST_P(TableTitleContractTest, TitlesRowHeightsAndColumnWidths)
     style.fontBold = true;
     section().mergeTableTitleCells(t, 1, 3, 1, 2, style);
     auto layout = store().loadTableLayout(t);
-    EXPECT_EQ(layout->titleTextByRowCol.value(QStringLiteral("1_2")), QStringLiteral("Объединено"));
-    EXPECT_FALSE(layout->titleTextByRowCol.contains(QStringLiteral("1_3")));
-    EXPECT_TRUE(layout->mergedTitleCoverKeys.contains(QStringLiteral("1_3")));
-    EXPECT_TRUE(layout->titleStyleByAnchor.value(QStringLiteral("1_2")).fontBold);
+    EXPECT_EQ(title_maps::texts(*layout).value(QStringLiteral("1_2")), QStringLiteral("Объединено"));
+    EXPECT_FALSE(title_maps::texts(*layout).contains(QStringLiteral("1_3")));
+    EXPECT_TRUE(title_maps::covers(*layout).contains(QStringLiteral("1_3")));
+    EXPECT_TRUE(title_maps::styles(*layout).value(QStringLiteral("1_2")).fontBold);
     EXPECT_ANY_THROW(section().mergeTableTitleCells(t, 2, 2, 2, 2, style));
 
     style.text = QStringLiteral("Новый текст");
     style.fontBold = false;
     section().upsertTableTitleCell(t, 1, 2, style);
     layout = store().loadTableLayout(t);
-    EXPECT_EQ(layout->titleTextByRowCol.value(QStringLiteral("1_2")), QStringLiteral("Новый текст"));
-    EXPECT_TRUE(layout->mergedTitleCoverKeys.contains(QStringLiteral("1_3"))); // span kept
+    EXPECT_EQ(title_maps::texts(*layout).value(QStringLiteral("1_2")), QStringLiteral("Новый текст"));
+    EXPECT_TRUE(title_maps::covers(*layout).contains(QStringLiteral("1_3"))); // span kept
 
     section().updateTableRowHeight(t, 2, 33.5);
     section().updateTableRowHeight(t, 9, 44); // no record yet: one is made
@@ -59,7 +60,7 @@ TEST_P(TableTitleContractTest, MergeReplacesEveryTitleThatMeetsTheRectangle)
     section().mergeTableTitleCells(t, 1, 4, 1, 2, style);
     const auto layout = store().loadTableLayout(t);
     ASSERT_TRUE(layout);
-    EXPECT_EQ(layout->titleTextByRowCol,
+    EXPECT_EQ(title_maps::texts(*layout),
               (QMap<QString, QString>{{"1_2", "Б"}, {"2_1", "В"}, {"1_5", "Г"}}));
     EXPECT_EQ(layout->titleAnchorIndices(1, 4), (std::pair<int, int>{1, 2}));
     EXPECT_EQ(layout->titleAnchorIndices(1, 1), (std::pair<int, int>{1, 1}));

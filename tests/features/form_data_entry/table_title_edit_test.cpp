@@ -25,11 +25,10 @@ FormTableLayoutForEntry sampleLayout()
     l.totalRows = 7;
     const auto title = [&l](int r, int c, int r2, int c2, const QString &text, const QString &h = QStringLiteral("L"),
                             const QString &v = QStringLiteral("T"), FormTableTitleCellStyle style = {}) {
-        const QString key = FormTableLayoutForEntry::titleKey(r, c);
-        l.titleTextByRowCol.insert(key, text);
-        l.titleHorizontalAlignByAnchor.insert(key, h);
-        l.titleVerticalAlignByAnchor.insert(key, v);
-        l.titleStyleByAnchor.insert(key, style);
+        l.setTitleText(r, c, text);
+        l.setTitleHorizontalAlign(r, c, h);
+        l.setTitleVerticalAlign(r, c, v);
+        l.setTitleStyle(r, c, style);
         l.addTitleBlock(r, c, r2, c2);
     };
     title(1, 1, 3, 2, QStringLiteral("Наименование"));
@@ -250,7 +249,7 @@ TEST(TableTitleEditFormTest, MixedValuesKeepEachCellsOwn)
 {
     FormTableLayoutForEntry layout = sampleLayout();
     // "Всего" and "из них" differ; a third cell shares "из них"'s text.
-    layout.titleTextByRowCol.insert(QStringLiteral("2_5"), QStringLiteral("из них"));
+    layout.setTitleText(2, 5, QStringLiteral("из них"));
     layout.addTitleBlock(2, 5, 2, 5);
     TableTitleEditForm form(layout, {{2, 3}, {2, 4}, {2, 5}});
     EXPECT_EQ(form.dialogTitle(), QStringLiteral("Корректировка заголовков таблицы (3)"));
@@ -337,8 +336,8 @@ TEST(TableTitleEditFormTest, StoredValuesOutsideTheRules)
     odd.fontSize = 120;
     odd.orientation = 2;
     odd.fontName = QStringLiteral("PT Serif");
-    layout.titleStyleByAnchor.insert(QStringLiteral("2_4"), odd);
-    layout.titleHorizontalAlignByAnchor.insert(QStringLiteral("2_4"), QStringLiteral("J"));
+    layout.setTitleStyle(2, 4, odd);
+    layout.setTitleHorizontalAlign(2, 4, QStringLiteral("J"));
     TableTitleEditForm form(layout, {{2, 4}});
     // A size of 120 fails until corrected.
     EXPECT_EQ(std::get<QString>(form.apply()), QStringLiteral("Размер шрифта: целое число 4…96"));
@@ -365,9 +364,9 @@ TEST(TableTitleEditFormTest, NothingToWriteAndTheChecks)
     other.fontItalic = true;
     other.orientation = 1;
     other.fontName = QStringLiteral("Arial");
-    layout.titleStyleByAnchor.insert(QStringLiteral("2_4"), other);
-    layout.titleHorizontalAlignByAnchor.insert(QStringLiteral("2_4"), QStringLiteral("R"));
-    layout.titleVerticalAlignByAnchor.insert(QStringLiteral("2_4"), QStringLiteral("B"));
+    layout.setTitleStyle(2, 4, other);
+    layout.setTitleHorizontalAlign(2, 4, QStringLiteral("R"));
+    layout.setTitleVerticalAlign(2, 4, QStringLiteral("B"));
     TableTitleEditForm form(layout, {{1, 3}, {2, 4}});
     EXPECT_FALSE(form.fontSizeApplies());
     EXPECT_EQ(form.fontSizeText(), QString());

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/title_maps.h"
 
 using namespace worksheet;
 
@@ -168,13 +169,13 @@ TEST_P(TitleEditTest, F2OnAHeaderCellEditsThatCellAndReloads)
 
     // Stored, and the screen shows the reloaded layout with the new sizes.
     const FormTableLayoutForEntry layout = storedLayout();
-    EXPECT_EQ(layout.titleTextByRowCol.value(QStringLiteral("2_4")), QStringLiteral("из них  в селе"));
-    EXPECT_TRUE(layout.titleStyleByAnchor.value(QStringLiteral("2_4")).fontBold);
-    EXPECT_FALSE(layout.titleStyleByAnchor.value(QStringLiteral("2_3")).fontBold);
+    EXPECT_EQ(title_maps::texts(layout).value(QStringLiteral("2_4")), QStringLiteral("из них  в селе"));
+    EXPECT_TRUE(title_maps::styles(layout).value(QStringLiteral("2_4")).fontBold);
+    EXPECT_FALSE(title_maps::styles(layout).value(QStringLiteral("2_3")).fontBold);
     EXPECT_EQ(layout.columnWidthsByIndex.value(4), 120.5);
     EXPECT_NE(layout.columnWidthsByIndex.value(3), 120.5);
     EXPECT_EQ(layout.rowHeightsByIndex.value(2), 42); // 3 lines of 14
-    EXPECT_EQ(screen->layoutForEntry()->titleTextByRowCol.value(QStringLiteral("2_4")), QStringLiteral("из них  в селе"));
+    EXPECT_EQ(title_maps::texts(*screen->layoutForEntry()).value(QStringLiteral("2_4")), QStringLiteral("из них  в селе"));
     EXPECT_EQ(screen->grid()->options().customColumnWidths.value(3), 120.5);
     EXPECT_EQ(screen->grid()->options().customRowHeights.value(1), 42);
     EXPECT_FALSE(screen->worksheetController()->selection()->selectedRange().has_value());
@@ -193,7 +194,7 @@ TEST_P(TitleEditTest, ADoubleTapInsideAMergedTitleEditsItThroughItsAnchor)
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     ASSERT_TRUE(finished.wait(10000));
     const FormTableLayoutForEntry layout = storedLayout();
-    EXPECT_EQ(layout.titleTextByRowCol.value(QStringLiteral("1_3")), QStringLiteral("Графы"));
+    EXPECT_EQ(title_maps::texts(layout).value(QStringLiteral("1_3")), QStringLiteral("Графы"));
     EXPECT_EQ(layout.titleAnchorIndices(1, 6), (std::pair<int, int>{1, 3}));
     // Only the pointed-at column takes the width, not the merged title's others.
     EXPECT_EQ(layout.columnWidthsByIndex.value(5), 99);
@@ -284,8 +285,8 @@ TEST_P(TitleEditTest, MergeKeepsTheClickedTitleOverExactlyTheSelection)
     EXPECT_TRUE(merged.at(0).at(0).toBool());
 
     const FormTableLayoutForEntry layout = storedLayout();
-    EXPECT_EQ(layout.titleTextByRowCol.value(QStringLiteral("2_3")), QStringLiteral("из них"));
-    EXPECT_FALSE(layout.titleTextByRowCol.contains(QStringLiteral("2_4")));
+    EXPECT_EQ(title_maps::texts(layout).value(QStringLiteral("2_3")), QStringLiteral("из них"));
+    EXPECT_FALSE(title_maps::texts(layout).contains(QStringLiteral("2_4")));
     for (int c = 3; c <= 5; ++c)
         EXPECT_EQ(layout.titleAnchorIndices(2, c), (std::pair<int, int>{2, 3})) << c;
     EXPECT_EQ(layout.titleAnchorIndices(2, 6), (std::pair<int, int>{2, 6}));
@@ -303,7 +304,7 @@ TEST_P(TitleEditTest, RefusedMergeWritesNothing)
     QTest::mouseClick(titles().mergeConfirmDialog()->cancelButton(), Qt::LeftButton);
     flushDeletes();
     EXPECT_FALSE(titles().titleEditBusy());
-    EXPECT_EQ(storedLayout().titleTextByRowCol, before.titleTextByRowCol);
+    EXPECT_EQ(title_maps::texts(storedLayout()), title_maps::texts(before));
 }
 
 // --- The dialog on its own -----------------------------------------------------------
@@ -338,9 +339,9 @@ TEST_P(TitleEditTest, DialogWithMixedTargets)
     ASSERT_TRUE(accepted.wait(10000));
     const FormTableLayoutForEntry after = storedLayout();
     for (const QString key : {QStringLiteral("2_3"), QStringLiteral("2_4"), QStringLiteral("1_3")}) {
-        EXPECT_EQ(after.titleTextByRowCol.value(key), QString()) << key.toStdString();
-        EXPECT_EQ(after.titleStyleByAnchor.value(key).orientation, 1) << key.toStdString();
-        EXPECT_EQ(after.titleHorizontalAlignByAnchor.value(key), QStringLiteral("R")) << key.toStdString();
+        EXPECT_EQ(title_maps::texts(after).value(key), QString()) << key.toStdString();
+        EXPECT_EQ(title_maps::styles(after).value(key).orientation, 1) << key.toStdString();
+        EXPECT_EQ(title_maps::horizontalAligns(after).value(key), QStringLiteral("R")) << key.toStdString();
     }
     // Merges as stored.
     EXPECT_EQ(after.titleAnchorIndices(1, 6), (std::pair<int, int>{1, 3}));

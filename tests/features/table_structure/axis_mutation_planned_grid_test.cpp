@@ -17,10 +17,10 @@ struct Fixture {
         stored.totalRows = 7;
         stored.totalColumns = 7;
         for (int r = 2; r <= 7; ++r) {
-            stored.titleTextByRowCol.insert(FormTableLayoutForEntry::titleKey(r, 1), QStringLiteral("Строка %1").arg(r - 1));
+            stored.setTitleText(r, 1, QStringLiteral("Строка %1").arg(r - 1));
             stored.addTitleBlock(r, 1, r, 2);
         }
-        stored.titleTextByRowCol.insert(FormTableLayoutForEntry::titleKey(1, 6), QStringLiteral("Графа 6"));
+        stored.setTitleText(1, 6, QStringLiteral("Графа 6"));
         stored.addTitleBlock(1, 6, 1, 6);
         AxisMutationStructureOps insert;
         insert.schemaPivot = 5;

@@ -10,7 +10,12 @@
 #include "core/utils/app_error.h"
 #include "core/utils/crypto_utils.h"
 
+#include "support/title_maps.h"
+
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 TEST(LegacyCellLine, FormatAndParse)
 {
@@ -124,12 +129,12 @@ TEST(TableLayout, FarMergeEndsStopAtTheTable)
         l.totalColumns = 20;
         l.fixedRows = 2;
         l.addTitleBlock(2, 2, c.endRow, c.endColumn);
-        EXPECT_EQ(l.titleAnchorByKey.size(), c.covered);
+        EXPECT_EQ(title_maps::anchors(l).size(), c.covered);
     }
     // Without a known extent a block still stays within a sane size.
     FormTableLayoutForEntry bare;
     bare.addTitleBlock(0, 0, 2147483647, 0);
-    EXPECT_LE(bare.titleAnchorByKey.size(), 1001);
+    EXPECT_LE(title_maps::anchors(bare).size(), 1001);
 }
 
 TEST(TableLayout, MergedTitles)
@@ -137,16 +142,17 @@ TEST(TableLayout, MergedTitles)
     FormTableLayoutForEntry l;
     // A block anchored at 2_3 whose end lies above and to the left of it.
     l.addTitleBlock(2, 3, 1, 2);
-    l.titleTextByRowCol = {{"2_3", "\xEF\xBB\xBF Заголовок\u00A0 "}, {"1_2", "скрытый"}};
-    l.titleHorizontalAlignByAnchor = {{"2_3", "C"}};
+    l.setTitleText(2, 3, "\xEF\xBB\xBF Заголовок\u00A0 ");
+    l.setTitleText(1, 2, "скрытый");
+    l.setTitleHorizontalAlign(2, 3, "C");
     FormTableTitleCellStyle bold;
     bold.fontBold = true;
-    l.titleStyleByAnchor = {{"2_3", bold}};
+    l.setTitleStyle(2, 3, bold);
 
     EXPECT_EQ(l.titleAnchorKey(1, 2), "2_3");
     EXPECT_EQ(l.titleAnchorKey(5, 5), "5_5");
     EXPECT_EQ(l.titleAnchorIndices(1, 3), std::make_pair(2, 3));
-    EXPECT_EQ(l.mergedTitleCoverKeys, (QSet<QString>{"1_2", "1_3", "2_2"}));
+    EXPECT_EQ(title_maps::covers(l), (QSet<QString>{"1_2", "1_3", "2_2"}));
     EXPECT_EQ(l.titleAt(2, 3), QString::fromUtf8(" Заголовок").trimmed());
     EXPECT_EQ(l.displayTitleAt(1, 2), "");
     EXPECT_EQ(l.titleAt(1, 2), "скрытый");
@@ -157,6 +163,137 @@ TEST(TableLayout, MergedTitles)
     EXPECT_EQ(l.titleStyleFor(4, 4), FormTableTitleCellStyle{});
     EXPECT_EQ(FormTableLayoutForEntry::normalizeTitleText("\uFEFFa\u00A0b\uFEFF "), "a b");
 
+}
+
+// Blocks set over one another: each cell follows the latest block that takes
+// it, and a cell once covered stays covered, also as a later block's anchor.
+TEST(TableLayout, OverlappingBlocksAndTheirCovers)
+{
+    FormTableLayoutForEntry l;
+    l.totalRows = 6;
+    l.totalColumns = 6;
+    l.fixedRows = 3;
+    l.fixedColumns = 3;
+    l.addTitleBlock(3, 3, 1, 1); // the end above and to the left
+    l.addTitleBlock(2, 2, 3, 3); // inside the first
+    l.addTitleBlock(1, 3, 1, 4); // its anchor a cover of the first
+    l.setTitleText(2, 2, "внутри");
+    l.setTitleText(1, 2, " над покрытой ");
+    l.setTitleHorizontalAlign(3, 3, "R");
+    l.setTitleHorizontalAlign(2, 2, "C");
+    l.setTitleVerticalAlign(1, 3, "B");
+
+    EXPECT_EQ(title_maps::anchors(l),
+              (QMap<QString, QString>{{"1_1", "3_3"}, {"1_2", "3_3"}, {"1_3", "1_3"}, {"1_4", "1_3"}, {"2_1", "3_3"},
+                                      {"2_2", "2_2"}, {"2_3", "2_2"}, {"3_1", "3_3"}, {"3_2", "2_2"}, {"3_3", "2_2"}}));
+    EXPECT_EQ(title_maps::covers(l), (QSet<QString>{"1_1", "1_2", "1_3", "1_4", "2_1", "2_2", "2_3", "3_1", "3_2", "3_3"}));
+    struct Case {
+        int row, column;
+        std::pair<int, int> anchor;
+        const char *title, *shown, *horizontal, *vertical;
+    };
+    for (const Case &c : {Case{1, 1, {3, 3}, "", "", "R", "T"}, Case{3, 3, {2, 2}, "", "", "C", "T"},
+                          Case{1, 2, {3, 3}, "над покрытой", "", "R", "T"}, Case{2, 2, {2, 2}, "внутри", "", "C", "T"},
+                          Case{1, 4, {1, 3}, "", "", "L", "B"}, Case{5, 5, {5, 5}, "", "", "L", "T"}}) {
+        SCOPED_TRACE(std::to_string(c.row) + "_" + std::to_string(c.column));
+        EXPECT_EQ(l.titleAnchorIndices(c.row, c.column), c.anchor);
+        EXPECT_EQ(l.titleAnchorKey(c.row, c.column), FormTableLayoutForEntry::titleKey(c.anchor.first, c.anchor.second));
+        EXPECT_EQ(l.titleAt(c.row, c.column), QString::fromUtf8(c.title));
+        EXPECT_EQ(l.displayTitleAt(c.row, c.column), QString::fromUtf8(c.shown));
+        EXPECT_EQ(l.titleHorizontalAlignCode(c.row, c.column), c.horizontal);
+        EXPECT_EQ(l.titleVerticalAlignCode(c.row, c.column), c.vertical);
+    }
+    EXPECT_EQ(l.storedTitleText(1, 2), " над покрытой ");
+    EXPECT_TRUE(l.isTitleCover(2, 2));
+    EXPECT_FALSE(l.isTitleCover(5, 5));
+}
+
+// Rows and columns at or below zero are cells like any other.
+TEST(TableLayout, ZeroAndNegativeIndices)
+{
+    FormTableLayoutForEntry l;
+    l.addTitleBlock(0, 0, -1, 1);
+    l.setTitleText(0, 0, "ноль");
+    l.setTitleText(-2, -3, "минус");
+    l.setTitleStyle(0, 0, FormTableTitleCellStyle{"Arial", 9, true, false, 0, 0});
+    EXPECT_EQ(title_maps::anchors(l), (QMap<QString, QString>{{"0_0", "0_0"}, {"0_1", "0_0"}}));
+    EXPECT_EQ(l.titleAnchorKey(0, 1), "0_0");
+    EXPECT_EQ(l.titleAt(-2, -3), "минус");
+    EXPECT_EQ(l.titleAt(-3, -2), "");
+    EXPECT_EQ(l.titleAt(0, 0), "ноль");
+    EXPECT_TRUE(l.titleStyleFor(0, 1).fontBold);
+    EXPECT_EQ(l.titleAnchorKey(-2147483647 - 1, 2147483647), "-2147483648_2147483647");
+}
+
+TEST(TableLayout, KeysAsTexts)
+{
+    using L = FormTableLayoutForEntry;
+    for (const char *good : {"0_0", "1_2", "-1_0", "12_305", "2147483647_-2147483648"}) {
+        const auto at = L::titleKeyIndices(QString::fromLatin1(good));
+        ASSERT_TRUE(at) << good;
+        EXPECT_EQ(L::titleKey(at->first, at->second), good);
+        EXPECT_EQ(L::titleKeyIndices(std::string_view(good)), at);
+    }
+    for (const char *odd : {"", "_", "1", "1_", "_1", "01_2", "1_02", "+1_2", " 1_2", "1_2 ", "-0_1", "1_-0", "1_2_3",
+                            "a_b", "1-2", "2147483648_1", "1_-2147483649", "99999999999_1", "1._2"}) {
+        EXPECT_FALSE(L::titleKeyIndices(QString::fromLatin1(odd))) << odd;
+        EXPECT_FALSE(L::titleKeyIndices(std::string_view(odd))) << odd;
+    }
+    // The order of the keys as texts, not as numbers.
+    EXPECT_TRUE(L::titleKeyLess(10, 1, 1, 1));
+    EXPECT_TRUE(L::titleKeyLess(1, 1, 1, 10));
+    EXPECT_TRUE(L::titleKeyLess(-1, 5, 0, 0));
+    EXPECT_TRUE(L::titleKeyLess(1, 10, 1, 2));
+    EXPECT_FALSE(L::titleKeyLess(2, 2, 2, 2));
+}
+
+// Layouts are equal by what they hold, whatever order it was set in; a part
+// set to its default is still a part.
+TEST(TableLayout, EqualityByContent)
+{
+    const auto build = [](bool reversed) {
+        FormTableLayoutForEntry l;
+        std::vector<std::function<void()>> steps{
+            [&l] { l.setTitleText(1, 1, "А"); },
+            [&l] { l.setTitleText(2, 1, ""); },
+            [&l] { l.setTitleHorizontalAlign(1, 1, "C"); },
+            [&l] { l.setTitleVerticalAlign(2, 1, "B"); },
+            [&l] { l.setTitleStyle(1, 1, FormTableTitleCellStyle{"Arial", 8, false, true, 1, 2}); },
+            [&l] { l.setTitleStyle(2, 1, FormTableTitleCellStyle{"Times", 8, false, false, 0, 0}); },
+            [&l] { l.setTitleAnchor(3, 1, 2, 1); },
+            [&l] { l.markTitleCover(3, 1); },
+        };
+        if (reversed)
+            std::reverse(steps.begin(), steps.end());
+        for (const auto &step : steps)
+            step();
+        return l;
+    };
+    const FormTableLayoutForEntry a = build(false);
+    EXPECT_EQ(a, build(true));
+    EXPECT_EQ(a.titleCellCount(), 3);
+    const std::vector<std::function<void(FormTableLayoutForEntry &)>> changes{
+        [](FormTableLayoutForEntry &l) { l.setTitleText(5, 5, ""); },
+        [](FormTableLayoutForEntry &l) { l.setTitleHorizontalAlign(2, 1, "L"); },
+        [](FormTableLayoutForEntry &l) { l.setTitleVerticalAlign(2, 1, "T"); },
+        [](FormTableLayoutForEntry &l) { l.setTitleStyle(2, 1, FormTableTitleCellStyle{}); },
+        [](FormTableLayoutForEntry &l) { l.setTitleAnchor(1, 1, 1, 1); },
+        [](FormTableLayoutForEntry &l) { l.setTitleAnchor(3, 1, 2, 2); },
+        [](FormTableLayoutForEntry &l) { l.markTitleCover(2, 1); },
+        [](FormTableLayoutForEntry &l) { l.setTitleText(1, 1, "Б"); },
+        [](FormTableLayoutForEntry &l) { l.totalRows = 4; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        FormTableLayoutForEntry b = a;
+        changes[i](b);
+        EXPECT_NE(a, b) << i;
+        EXPECT_NE(b, a) << i;
+    }
+    // Setting a part again with the same value changes nothing.
+    FormTableLayoutForEntry same = a;
+    same.setTitleStyle(1, 1, FormTableTitleCellStyle{"Arial", 8, false, true, 1, 2});
+    same.setTitleHorizontalAlign(1, 1, "C");
+    EXPECT_EQ(same, a);
 }
 
 TEST(TreeRecords, SummaryNodesAndDropdownLabels)

@@ -16,23 +16,25 @@ using namespace json;
 
 namespace {
 
-// Title maps: every value a text or null (null gives nullText); another value fails.
-QMap<QString, QString> textMap(const Json &obj, const char *key, const QString &nullText)
+// Title maps: every value a text or null (null gives nullText); another
+// value fails. A key that names no cell ("<row>_<col>" as titleKey writes
+// it) has no meaning to any reader of the layout and is dropped.
+template <typename Set>
+void readTitleTexts(const Json &obj, const char *key, const QString &nullText, Set set)
 {
-    QMap<QString, QString> out;
     if (const Json *map = strictObject(obj, key)) {
-        // Our server writes the keys in the map's order: each is tried at
-        // the end first, and a key out of order finds its place as usual.
         for (auto it = map->begin(); it != map->end(); ++it) {
+            QString value;
             if (it->is_null())
-                out.insert(out.cend(), QString::fromStdString(it.key()), nullText);
+                value = nullText;
             else if (it->is_string())
-                out.insert(out.cend(), QString::fromStdString(it.key()), it->get<QString>());
+                value = it->get<QString>();
             else
                 typeError(key, QStringLiteral("объект текстов"));
+            if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(std::string_view(it.key())))
+                set(cell->first, cell->second, value);
         }
     }
-    return out;
 }
 
 QMap<int, double> sizeMap(const Json &obj, const char *key)
@@ -46,18 +48,6 @@ QMap<int, double> sizeMap(const Json &obj, const char *key)
             out.insert(int(*index), it->get<double>());
         }
     }
-    return out;
-}
-
-template <typename Map>
-Json textMapJson(const Map &map)
-{
-    // The keys of a map are distinct: each member is appended as it is.
-    Json out = Json::object();
-    auto &members = memberList(out);
-    members.reserve(std::size_t(map.size()));
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        members.emplace_back(it.key().toStdString(), Json(it.value()));
     return out;
 }
 
@@ -301,19 +291,47 @@ void appendJsonString(std::string &out, const QString &text)
     out += '"';
 }
 
-// One member of text or style values, keyed by the map's keys in order.
-template <typename Map, typename Write>
-void appendMapMember(std::string &out, std::string_view name, const Map &map, Write write)
+// The title cells in the order of their keys as texts, the order every
+// member lists them in.
+std::vector<FormTableTitleCell> titleCellsInKeyOrder(const FormTableLayoutForEntry &layout)
+{
+    std::vector<FormTableTitleCell> cells;
+    cells.reserve(size_t(layout.titleCellCount()));
+    layout.forEachTitleCellInKeyOrder([&cells](const FormTableTitleCell &cell) { cells.push_back(cell); });
+    return cells;
+}
+
+void appendTitleKey(std::string &out, int row, int column)
+{
+    char text[32];
+    char *p = text;
+    *p++ = '"';
+    p = std::to_chars(p, text + sizeof text, row).ptr;
+    *p++ = '_';
+    p = std::to_chars(p, text + sizeof text, column).ptr;
+    *p++ = '"';
+    out.append(text, size_t(p - text));
+}
+
+// One member of the cells that have a part: has(cell) tells, write(cell)
+// writes its value.
+template <typename Has, typename Write>
+void appendTitleMember(std::string &out, std::string_view name, const std::vector<FormTableTitleCell> &cells, Has has,
+                       Write write)
 {
     out += ",\"";
     out += name;
     out += "\":{";
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (it != map.cbegin())
+    bool first = true;
+    for (const FormTableTitleCell &cell : cells) {
+        if (!has(cell))
+            continue;
+        if (!first)
             out += ',';
-        appendJsonString(out, it.key());
+        first = false;
+        appendTitleKey(out, cell.row, cell.column);
         out += ':';
-        write(it.value());
+        write(cell);
     }
     out += '}';
 }
@@ -353,35 +371,48 @@ void appendLayoutJson(std::string &out, const FormTableLayoutForEntry &layout)
 {
     out += dumpText(layoutHeadJson(layout));
     out.pop_back();
-    const auto text = [&out](const QString &value) { appendJsonString(out, value); };
-    appendMapMember(out, "titleTextByRowCol", layout.titleTextByRowCol, text);
-    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
-    cover.sort();
+    const std::vector<FormTableTitleCell> cells = titleCellsInKeyOrder(layout);
+    appendTitleMember(
+        out, "titleTextByRowCol", cells, [](const FormTableTitleCell &c) { return c.text != nullptr; },
+        [&out](const FormTableTitleCell &c) { appendJsonString(out, *c.text); });
     out += ",\"mergedTitleCoverKeys\":[";
-    for (qsizetype i = 0; i < cover.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const FormTableTitleCell &cell : cells) {
+        if (!cell.cover)
+            continue;
+        if (!first)
             out += ',';
-        appendJsonString(out, cover[i]);
+        first = false;
+        appendTitleKey(out, cell.row, cell.column);
     }
     out += ']';
-    appendMapMember(out, "titleAnchorByKey", layout.titleAnchorByKey, text);
-    appendMapMember(out, "titleHorizontalAlignByAnchor", layout.titleHorizontalAlignByAnchor, text);
-    appendMapMember(out, "titleVerticalAlignByAnchor", layout.titleVerticalAlignByAnchor, text);
-    appendMapMember(out, "titleStyleByAnchor", layout.titleStyleByAnchor, [&out](const FormTableTitleCellStyle &style) {
-        out += "{\"fontName\":";
-        appendJsonString(out, style.fontName);
-        out += ",\"fontSize\":";
-        appendInt(out, style.fontSize);
-        out += ",\"fontBold\":";
-        appendBool(out, style.fontBold);
-        out += ",\"fontItalic\":";
-        appendBool(out, style.fontItalic);
-        out += ",\"orientation\":";
-        appendInt(out, style.orientation);
-        out += ",\"indent\":";
-        appendInt(out, style.indent);
-        out += '}';
-    });
+    appendTitleMember(
+        out, "titleAnchorByKey", cells, [](const FormTableTitleCell &c) { return c.anchor.has_value(); },
+        [&out](const FormTableTitleCell &c) { appendTitleKey(out, c.anchor->first, c.anchor->second); });
+    appendTitleMember(
+        out, "titleHorizontalAlignByAnchor", cells, [](const FormTableTitleCell &c) { return c.horizontalAlign != nullptr; },
+        [&out](const FormTableTitleCell &c) { appendJsonString(out, *c.horizontalAlign); });
+    appendTitleMember(
+        out, "titleVerticalAlignByAnchor", cells, [](const FormTableTitleCell &c) { return c.verticalAlign != nullptr; },
+        [&out](const FormTableTitleCell &c) { appendJsonString(out, *c.verticalAlign); });
+    appendTitleMember(
+        out, "titleStyleByAnchor", cells, [](const FormTableTitleCell &c) { return c.style != nullptr; },
+        [&out](const FormTableTitleCell &c) {
+            const FormTableTitleCellStyle &style = *c.style;
+            out += "{\"fontName\":";
+            appendJsonString(out, style.fontName);
+            out += ",\"fontSize\":";
+            appendInt(out, style.fontSize);
+            out += ",\"fontBold\":";
+            appendBool(out, style.fontBold);
+            out += ",\"fontItalic\":";
+            appendBool(out, style.fontItalic);
+            out += ",\"orientation\":";
+            appendInt(out, style.orientation);
+            out += ",\"indent\":";
+            appendInt(out, style.indent);
+            out += '}';
+        });
     out += '}';
 }
 
@@ -424,20 +455,28 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
     l.totalRows = int(lenientInt(json, "totalRows", 0));
     l.columnWidthsByIndex = sizeMap(json, "columnWidthsByIndex");
     l.rowHeightsByIndex = sizeMap(json, "rowHeightsByIndex");
-    l.titleTextByRowCol = textMap(json, "titleTextByRowCol", QString());
+    readTitleTexts(json, "titleTextByRowCol", QString(),
+                   [&l](int row, int column, const QString &text) { l.setTitleText(row, column, text); });
     if (const Json *keys = strictList(json, "mergedTitleCoverKeys")) {
         for (const Json &k : *keys)
             if (k.is_string())
-                l.mergedTitleCoverKeys.insert(k.get<QString>());
+                if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(std::string_view(k.get_ref<const std::string &>())))
+                    l.markTitleCover(cell->first, cell->second);
     }
-    l.titleAnchorByKey = textMap(json, "titleAnchorByKey", QString());
-    l.titleHorizontalAlignByAnchor = textMap(json, "titleHorizontalAlignByAnchor", QStringLiteral("L"));
-    l.titleVerticalAlignByAnchor = textMap(json, "titleVerticalAlignByAnchor", QStringLiteral("T"));
+    // An anchor that names no cell is dropped with its key.
+    readTitleTexts(json, "titleAnchorByKey", QString(), [&l](int row, int column, const QString &anchor) {
+        if (const auto at = FormTableLayoutForEntry::titleKeyIndices(QStringView(anchor)))
+            l.setTitleAnchor(row, column, at->first, at->second);
+    });
+    readTitleTexts(json, "titleHorizontalAlignByAnchor", QStringLiteral("L"),
+                   [&l](int row, int column, const QString &code) { l.setTitleHorizontalAlign(row, column, code); });
+    readTitleTexts(json, "titleVerticalAlignByAnchor", QStringLiteral("T"),
+                   [&l](int row, int column, const QString &code) { l.setTitleVerticalAlign(row, column, code); });
     if (const Json *styles = strictObject(json, "titleStyleByAnchor")) {
         for (auto it = styles->begin(); it != styles->end(); ++it)
             if (it->is_object())
-                l.titleStyleByAnchor.insert(l.titleStyleByAnchor.cend(), QString::fromStdString(it.key()),
-                                            formTableTitleCellStyleFromJson(*it));
+                if (const auto cell = FormTableLayoutForEntry::titleKeyIndices(std::string_view(it.key())))
+                    l.setTitleStyle(cell->first, cell->second, formTableTitleCellStyleFromJson(*it));
     }
     return l;
 }
@@ -445,23 +484,34 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
 Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout)
 {
     Json j = layoutHeadJson(layout);
-    j["titleTextByRowCol"] = textMapJson(layout.titleTextByRowCol);
-    QStringList cover(layout.mergedTitleCoverKeys.cbegin(), layout.mergedTitleCoverKeys.cend());
-    cover.sort();
+    const std::vector<FormTableTitleCell> cells = titleCellsInKeyOrder(layout);
+    // The cells come in key order and each once: every member is appended
+    // as it comes.
+    const auto member = [&cells](auto has, auto value) {
+        Json out = Json::object();
+        auto &members = memberList(out);
+        for (const FormTableTitleCell &cell : cells)
+            if (has(cell))
+                members.emplace_back(FormTableLayoutForEntry::titleKey(cell.row, cell.column).toStdString(), value(cell));
+        return out;
+    };
+    j["titleTextByRowCol"] = member([](const FormTableTitleCell &c) { return c.text != nullptr; },
+                                    [](const FormTableTitleCell &c) { return Json(*c.text); });
     Json coverJson = Json::array();
-    coverJson.get_ref<Json::array_t &>().reserve(std::size_t(cover.size()));
-    for (const QString &k : cover)
-        coverJson.push_back(k);
+    for (const FormTableTitleCell &cell : cells)
+        if (cell.cover)
+            coverJson.push_back(FormTableLayoutForEntry::titleKey(cell.row, cell.column));
     j["mergedTitleCoverKeys"] = coverJson;
-    j["titleAnchorByKey"] = textMapJson(layout.titleAnchorByKey);
-    j["titleHorizontalAlignByAnchor"] = textMapJson(layout.titleHorizontalAlignByAnchor);
-    j["titleVerticalAlignByAnchor"] = textMapJson(layout.titleVerticalAlignByAnchor);
-    Json styles = Json::object();
-    auto &styleMembers = memberList(styles);
-    styleMembers.reserve(std::size_t(layout.titleStyleByAnchor.size()));
-    for (auto it = layout.titleStyleByAnchor.cbegin(); it != layout.titleStyleByAnchor.cend(); ++it)
-        styleMembers.emplace_back(it.key().toStdString(), formTableTitleCellStyleToJson(it.value()));
-    j["titleStyleByAnchor"] = styles;
+    j["titleAnchorByKey"] = member([](const FormTableTitleCell &c) { return c.anchor.has_value(); },
+                                   [](const FormTableTitleCell &c) {
+                                       return Json(FormTableLayoutForEntry::titleKey(c.anchor->first, c.anchor->second));
+                                   });
+    j["titleHorizontalAlignByAnchor"] = member([](const FormTableTitleCell &c) { return c.horizontalAlign != nullptr; },
+                                               [](const FormTableTitleCell &c) { return Json(*c.horizontalAlign); });
+    j["titleVerticalAlignByAnchor"] = member([](const FormTableTitleCell &c) { return c.verticalAlign != nullptr; },
+                                             [](const FormTableTitleCell &c) { return Json(*c.verticalAlign); });
+    j["titleStyleByAnchor"] = member([](const FormTableTitleCell &c) { return c.style != nullptr; },
+                                     [](const FormTableTitleCell &c) { return formTableTitleCellStyleToJson(*c.style); });
     return j;
 }
 

@@ -534,19 +534,15 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
                            layout.rowHeightsByIndex.insert(index, strictNumber(v[1], "height"));
                        });
     // Thousands of titles: read as typed values, in the order of the columns
-    // below, with the same type rules and messages as the variant rows.
-    struct Title {
+    // below, with the same type rules and messages as the variant rows, and
+    // set on the layout as they come (a cell stored twice keeps its last row).
+    struct Block {
         int row = 0;
         int column = 0;
         int mergeToRow = 0;
         int mergeToColumn = 0;
-        QString key;
-        QString text;
-        QString alignHorizontal;
-        QString alignVertical;
-        FormTableTitleCellStyle style;
     };
-    std::vector<Title> titles;
+    std::vector<Block> blocks;
     // Alignments and font names repeat from title to title: a text equal to
     // the one before shares its data instead of making a copy of its own.
     struct Repeated {
@@ -572,41 +568,29 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
                        "IFNULL(font_bold, 0) AS font_bold, IFNULL(font_italic, 0) AS font_italic, "
                        "IFNULL(orientation, 0) AS orientation, IFNULL(indent, 0) AS indent FROM table_titles "
                        "WHERE table_id = ?"),
-        {tableId}, [&titles, &horizontal, &vertical, &fontName](const SqlNumber *v, int) {
-            Title t;
-            t.row = int(strictInt(v[0], "row_index"));
-            t.column = int(strictInt(v[1], "col_index"));
-            t.key = FormTableLayoutForEntry::titleKey(t.row, t.column);
-            t.text = strictText(v[4], "text");
-            t.alignHorizontal = horizontal.of(v[5]);
-            t.alignVertical = vertical.of(v[6]);
-            t.style.fontName = fontName.of(v[7]);
-            t.style.fontSize = int(strictNumber(v[8], "font_size"));
-            t.style.fontBold = strictInt(v[9], "font_bold") != 0;
-            t.style.fontItalic = strictInt(v[10], "font_italic") != 0;
-            t.style.orientation = int(strictInt(v[11], "orientation"));
-            t.style.indent = int(strictInt(v[12], "indent"));
-            t.mergeToRow = int(strictInt(v[2], "merge_to_row"));
-            t.mergeToColumn = int(strictInt(v[3], "merge_to_col"));
-            titles.push_back(std::move(t));
+        {tableId}, [&layout, &blocks, &horizontal, &vertical, &fontName](const SqlNumber *v, int) {
+            const int row = int(strictInt(v[0], "row_index"));
+            const int column = int(strictInt(v[1], "col_index"));
+            const QString text = strictText(v[4], "text");
+            const QString alignHorizontal = horizontal.of(v[5]);
+            const QString alignVertical = vertical.of(v[6]);
+            FormTableTitleCellStyle style;
+            style.fontName = fontName.of(v[7]);
+            style.fontSize = int(strictNumber(v[8], "font_size"));
+            style.fontBold = strictInt(v[9], "font_bold") != 0;
+            style.fontItalic = strictInt(v[10], "font_italic") != 0;
+            style.orientation = int(strictInt(v[11], "orientation"));
+            style.indent = int(strictInt(v[12], "indent"));
+            const Block block{row, column, int(strictInt(v[2], "merge_to_row")), int(strictInt(v[3], "merge_to_col"))};
+            layout.setTitleText(row, column, text);
+            layout.setTitleHorizontalAlign(row, column, alignHorizontal);
+            layout.setTitleVerticalAlign(row, column, alignVertical);
+            layout.setTitleStyle(row, column, style);
+            blocks.push_back(block);
         });
-    // The maps are filled in key order, each entry placed at the end with no
-    // search; a key stored twice keeps its last row, as inserting row after
-    // row does.
-    std::vector<const Title *> byKey;
-    byKey.reserve(titles.size());
-    for (const Title &t : titles)
-        byKey.push_back(&t);
-    std::stable_sort(byKey.begin(), byKey.end(), [](const Title *a, const Title *b) { return a->key < b->key; });
-    for (const Title *t : byKey) {
-        layout.titleTextByRowCol.insert(layout.titleTextByRowCol.cend(), t->key, t->text);
-        layout.titleHorizontalAlignByAnchor.insert(layout.titleHorizontalAlignByAnchor.cend(), t->key, t->alignHorizontal);
-        layout.titleVerticalAlignByAnchor.insert(layout.titleVerticalAlignByAnchor.cend(), t->key, t->alignVertical);
-        layout.titleStyleByAnchor.insert(layout.titleStyleByAnchor.cend(), t->key, t->style);
-    }
     // Blocks in the stored order: where two overlap, the later one holds.
-    for (const Title &t : titles)
-        layout.addTitleBlock(t.row, t.column, t.mergeToRow, t.mergeToColumn);
+    for (const Block &b : blocks)
+        layout.addTitleBlock(b.row, b.column, b.mergeToRow, b.mergeToColumn);
     return layout;
 }
 

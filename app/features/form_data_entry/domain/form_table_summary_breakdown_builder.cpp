@@ -97,11 +97,11 @@ QString FormTableSummaryBreakdownBuilder::summaryBreakdownDialogTitle(const QStr
     QStringList side;
     for (int i = 1; i <= layout.fixedColumns; ++i)
         side.append(FormTableLayoutForEntry::normalizeTitleText(
-            layout.titleTextByRowCol.value(FormTableLayoutForEntry::titleKey(gridRow, i))));
+            layout.storedTitleText(gridRow, i)));
     QStringList top;
     for (int i = 1; i <= layout.fixedRows; ++i)
         top.append(FormTableLayoutForEntry::normalizeTitleText(
-            layout.titleTextByRowCol.value(FormTableLayoutForEntry::titleKey(i, gridColumn))));
+            layout.storedTitleText(i, gridColumn)));
     const QString sideText = joinNonEmpty(side, QStringLiteral(": "));
     const QString topText = joinNonEmpty(top, QStringLiteral(": "));
     const QString head = joinNonEmpty({formName, tableName}, QStringLiteral(" — "));

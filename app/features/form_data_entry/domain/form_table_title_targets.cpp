@@ -131,7 +131,7 @@ TableTitleStyle FormTableTitleTargets::mergedTitleStyle(const TableTitleEditTarg
     const auto [anchorRow, anchorCol] = _layout.titleAnchorIndices(target.rowIndex, target.colIndex);
     const FormTableTitleCellStyle style = _layout.titleStyleFor(target.rowIndex, target.colIndex);
     TableTitleStyle out;
-    out.text = _layout.titleTextByRowCol.value(FormTableLayoutForEntry::titleKey(anchorRow, anchorCol));
+    out.text = _layout.storedTitleText(anchorRow, anchorCol);
     out.alignHorizontal = horizontalCodeFromStored(_layout.titleHorizontalAlignCode(target.rowIndex, target.colIndex));
     out.alignVertical = verticalCodeFromStored(_layout.titleVerticalAlignCode(target.rowIndex, target.colIndex));
     out.fontName = style.fontName;

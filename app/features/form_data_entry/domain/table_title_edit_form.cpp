@@ -88,7 +88,7 @@ TitleCellSnapshot TableTitleEditForm::snapshotFor(const FormTableLayoutForEntry 
     const auto [anchorRow, anchorCol] = layout.titleAnchorIndices(target.rowIndex, target.colIndex);
     s.title.rowIndex = anchorRow;
     s.title.colIndex = anchorCol;
-    s.title.text = layout.titleTextByRowCol.value(FormTableLayoutForEntry::titleKey(anchorRow, anchorCol));
+    s.title.text = layout.storedTitleText(anchorRow, anchorCol);
     const FormTableTitleCellStyle style = layout.titleStyleFor(target.rowIndex, target.colIndex);
     s.title.fontName = style.fontName;
     s.title.fontSize = style.fontSize;

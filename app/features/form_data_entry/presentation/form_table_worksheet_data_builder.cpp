@@ -103,6 +103,28 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
     const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
     const QString leftCode = QStringLiteral("L"), topCode = QStringLiteral("T");
+    const FormTableTitleCells &titles = layout.titleCells();
+    const FormTableTitleCellStyle defaultStyle;
+    // The grid style of a title block, made once for each distinct font,
+    // alignment and indent: a few serve thousands of cells.
+    QHash<quint64, CellStyle> titleStyles;
+    const auto styleOf = [&](const FormTableTitleCells::Record &anchor) -> CellStyle {
+        const FormTableTitleCellStyle *title = titles.style(anchor.style);
+        const QString *horizontal = titles.code(anchor.horizontal);
+        const QString *vertical = titles.code(anchor.vertical);
+        const auto make = [&] {
+            return titleCellStyle(title ? *title : defaultStyle, horizontal ? *horizontal : leftCode,
+                                  vertical ? *vertical : topCode);
+        };
+        if (anchor.horizontal >= 0xFFFF || anchor.vertical >= 0xFFFF)
+            return make();
+        const quint64 key = (quint64(quint32(anchor.style + 1)) << 32) | (quint64(anchor.horizontal + 1) << 16)
+                            | quint64(anchor.vertical + 1);
+        auto it = titleStyles.find(key);
+        if (it == titleStyles.end())
+            it = titleStyles.insert(key, make());
+        return *it;
+    };
     qsizetype numbers = 0;
     for (int i = std::max(layout.fixedRows, 0) + 1; i <= rows; ++i)
         for (int j = std::max(layout.fixedColumns, 0) + 1; j <= columns; ++j)
@@ -120,21 +142,20 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
             for (int j = 1; j <= columns; ++j) {
                 const CellCoordinate cell(i - 1, j - 1);
                 if (i <= layout.fixedRows || j <= layout.fixedColumns) {
-                    // The cell's key and its title's anchor once: the
-                    // layout's own look-ups would make them again for each
-                    // part of the title.
-                    const QString key = FormTableLayoutForEntry::titleKey(i, j);
-                    const QString anchor = layout.titleAnchorByKey.value(key, key);
+                    using Record = FormTableTitleCells::Record;
+                    const Record *own = titles.find(i, j);
+                    const Record *anchor = own;
+                    if (own && own->hasAnchor && (own->anchorRow != i || own->anchorColumn != j))
+                        anchor = titles.find(own->anchorRow, own->anchorColumn);
                     QString text;
-                    if (!layout.mergedTitleCoverKeys.contains(key))
-                        if (const auto it = layout.titleTextByRowCol.constFind(key); it != layout.titleTextByRowCol.cend())
-                            text = FormTableLayoutForEntry::normalizeTitleText(*it);
-                    const FormTableTitleCellStyle titleStyle = layout.titleStyleByAnchor.value(anchor, FormTableTitleCellStyle{});
-                    batch.setStyle(cell, titleCellStyle(titleStyle, layout.titleHorizontalAlignByAnchor.value(anchor, leftCode),
-                                                        layout.titleVerticalAlignByAnchor.value(anchor, topCode)));
+                    if (own && own->hasText && !own->cover)
+                        text = FormTableLayoutForEntry::normalizeTitleText(own->text);
+                    const FormTableTitleCellStyle *titleStyle = anchor ? titles.style(anchor->style) : nullptr;
+                    batch.setStyle(cell, anchor ? styleOf(*anchor) : styleOf(Record{}));
                     if (!text.isEmpty()) {
                         batch.setCell(cell, CellValue::text(text));
-                        batch.setRichText(cell, RichText{TextRun{text, Builder::headerTitleTextStyle(titleStyle)}});
+                        batch.setRichText(cell, RichText{TextRun{text, Builder::headerTitleTextStyle(titleStyle ? *titleStyle
+                                                                                                              : defaultStyle)}});
                     }
                     continue;
                 }
@@ -149,37 +170,100 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
             }
         }
     });
-    // Title merges: every cell of a title's span maps to its anchor.
-    QHash<QString, CellRange> spans;
-    QStringList order;
-    for (auto it = layout.titleAnchorByKey.constBegin(); it != layout.titleAnchorByKey.constEnd(); ++it) {
-        const QStringView key(it.key());
-        const qsizetype cut = key.indexOf(u'_');
-        if (cut < 0 || key.indexOf(u'_', cut + 1) >= 0)
+    // Title merges: every cell of a title's span maps to its anchor. Spans
+    // are merged in the order their first cells' keys take as texts, the
+    // order they were always merged in.
+    struct Span {
+        CellRange range;
+        int firstRow = 0;
+        int firstColumn = 0;
+        int anchorRow = 0;
+        int anchorColumn = 0;
+    };
+    QHash<quint64, Span> spans;
+    for (const FormTableTitleCells::Record &record : titles.records()) {
+        if (!record.hasAnchor)
             continue;
-        bool okRow = false, okColumn = false;
-        const int row = key.left(cut).toInt(&okRow);
-        const int column = key.mid(cut + 1).toInt(&okColumn);
-        if (!okRow || !okColumn || (row > layout.fixedRows && column > layout.fixedColumns))
+        const int row = record.row, column = record.column;
+        if (row > layout.fixedRows && column > layout.fixedColumns)
             continue;
         if (row < 1 || column < 1 || row > rows || column > columns)
             continue;
-        auto span = spans.find(it.value());
+        const quint64 key = (quint64(quint32(record.anchorRow)) << 32) | quint32(record.anchorColumn);
+        auto span = spans.find(key);
         if (span == spans.end()) {
-            spans.insert(it.value(), CellRange(row - 1, column - 1, row - 1, column - 1));
-            order << it.value();
+            spans.insert(key, Span{CellRange(row - 1, column - 1, row - 1, column - 1), row, column, record.anchorRow,
+                                   record.anchorColumn});
             continue;
         }
-        span->startRow = std::min(span->startRow, row - 1);
-        span->startColumn = std::min(span->startColumn, column - 1);
-        span->endRow = std::max(span->endRow, row - 1);
-        span->endColumn = std::max(span->endColumn, column - 1);
+        CellRange &range = span->range;
+        range.startRow = std::min(range.startRow, row - 1);
+        range.startColumn = std::min(range.startColumn, column - 1);
+        range.endRow = std::max(range.endRow, row - 1);
+        range.endColumn = std::max(range.endColumn, column - 1);
+        if (FormTableLayoutForEntry::titleKeyLess(row, column, span->firstRow, span->firstColumn)) {
+            span->firstRow = row;
+            span->firstColumn = column;
+        }
     }
-    for (const QString &anchor : order) {
-        const CellRange &range = spans[anchor];
-        if (range.startRow != range.endRow || range.startColumn != range.endColumn)
-            data->mergeCells(range);
+    std::vector<const Span *> candidates;
+    for (const Span &span : std::as_const(spans))
+        if (span.range.startRow != span.range.endRow || span.range.startColumn != span.range.endColumn)
+            candidates.push_back(&span);
+    std::sort(candidates.begin(), candidates.end(), [](const Span *a, const Span *b) {
+        return FormTableLayoutForEntry::titleKeyLess(a->firstRow, a->firstColumn, b->firstRow, b->firstColumn);
+    });
+    // Stored blocks may overlap (a damaged or foreign file; the later block
+    // takes the cells it shares), and the grid refuses a merge over a merged
+    // cell: a span that meets one merged before it stays unmerged, its cells
+    // shown one by one.
+    MergedCellRegistry planned;
+    std::vector<const Span *> merged;
+    for (const Span *span : candidates) {
+        bool free = true;
+        for (CellCoordinate cell : span->range.cells())
+            if (planned.isMerged(cell)) {
+                free = false;
+                break;
+            }
+        if (!free)
+            continue;
+        planned.merge(span->range);
+        merged.push_back(span);
     }
+    // A merged cell shows what its top left cell holds. A block whose stored
+    // end lies above or to the left of its anchor has its text moved there,
+    // which the merge would otherwise drop.
+    struct Move {
+        CellCoordinate to;
+        std::optional<CellValue> value;
+        std::optional<RichText> text;
+    };
+    std::vector<Move> moves;
+    for (const Span *span : merged) {
+        const CellCoordinate anchor(span->anchorRow - 1, span->anchorColumn - 1);
+        const CellCoordinate topLeft = span->range.topLeft();
+        if (anchor == topLeft || !span->range.contains(anchor))
+            continue;
+        Move move{topLeft, std::nullopt, std::nullopt};
+        if (const CellValue *value = data->valueAt(anchor))
+            move.value = *value;
+        if (const RichText *text = data->richTextAt(anchor))
+            move.text = *text;
+        if (move.value || move.text)
+            moves.push_back(std::move(move));
+    }
+    if (!moves.empty())
+        data->batchUpdate([&moves](WorksheetDataBatch &batch) {
+            for (const Move &move : moves) {
+                if (move.value)
+                    batch.setCell(move.to, *move.value);
+                if (move.text)
+                    batch.setRichText(move.to, *move.text);
+            }
+        });
+    for (const Span *span : merged)
+        data->mergeCells(span->range);
     return data;
 }
 

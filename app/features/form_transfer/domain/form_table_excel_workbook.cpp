@@ -146,7 +146,7 @@ void SheetWriter::write(const FormExcelSheetSpec &spec)
             xlsxLib().worksheet_set_row(_sheet, lxw_row_t(it.key() - 1), it.value(), nullptr);
 
     for (const TableTitleCell &t : spec.titles) {
-        if (layout.mergedTitleCoverKeys.contains(FormTableLayoutForEntry::titleKey(int(t.rowIndex), int(t.colIndex))))
+        if (layout.isTitleCover(int(t.rowIndex), int(t.colIndex)))
             continue;
         const int ar = int(std::min(t.rowIndex, t.mergeToRow));
         const int ac = int(std::min(t.colIndex, t.mergeToCol));

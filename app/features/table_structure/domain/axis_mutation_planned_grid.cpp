@@ -58,30 +58,34 @@ AxisMutationPlannedGrid AxisMutationPlannedGrid::build(const FormTableLayoutForE
 
     // Each title block keeps its anchor and far corner, moved to where their
     // rows and columns are shown.
-    QHash<QString, std::pair<int, int>> farCorner;
-    for (auto it = stored.titleAnchorByKey.begin(); it != stored.titleAnchorByKey.end(); ++it) {
-        const auto [r, c] = splitKey(it.key());
-        auto &corner = farCorner[it.value()];
-        corner = {std::max(corner.first, r), std::max(corner.second, c)};
-    }
-    for (auto it = stored.titleTextByRowCol.begin(); it != stored.titleTextByRowCol.end(); ++it) {
-        const auto [r, c] = splitKey(it.key());
+    // The cells are taken in the order of their keys as texts: where two
+    // moved blocks overlap, the later one holds.
+    QHash<std::pair<int, int>, std::pair<int, int>> farCorner;
+    stored.forEachTitleCell([&farCorner](const FormTableTitleCell &cell) {
+        if (!cell.anchor)
+            return;
+        auto &corner = farCorner[*cell.anchor];
+        corner = {std::max(corner.first, cell.row), std::max(corner.second, cell.column)};
+    });
+    stored.forEachTitleCellInKeyOrder([&](const FormTableTitleCell &cell) {
+        if (!cell.text)
+            return;
+        const int r = cell.row, c = cell.column;
         if (!rowAt.contains(r) || !colAt.contains(c))
-            continue;
+            return;
         const int shownRow = rowAt.value(r), shownColumn = colAt.value(c);
-        const QString anchor = FormTableLayoutForEntry::titleKey(shownRow, shownColumn);
-        l.titleTextByRowCol.insert(anchor, it.value());
-        const auto corner = farCorner.value(it.key(), {r, c});
+        l.setTitleText(shownRow, shownColumn, *cell.text);
+        const auto corner = farCorner.value({r, c}, {r, c});
         const int endRow = rowAt.value(std::max(corner.first, r), shownRow);
         const int endColumn = colAt.value(std::max(corner.second, c), shownColumn);
         l.addTitleBlock(shownRow, shownColumn, endRow, endColumn);
-        if (stored.titleHorizontalAlignByAnchor.contains(it.key()))
-            l.titleHorizontalAlignByAnchor.insert(anchor, stored.titleHorizontalAlignByAnchor.value(it.key()));
-        if (stored.titleVerticalAlignByAnchor.contains(it.key()))
-            l.titleVerticalAlignByAnchor.insert(anchor, stored.titleVerticalAlignByAnchor.value(it.key()));
-        if (stored.titleStyleByAnchor.contains(it.key()))
-            l.titleStyleByAnchor.insert(anchor, stored.titleStyleByAnchor.value(it.key()));
-    }
+        if (cell.horizontalAlign)
+            l.setTitleHorizontalAlign(shownRow, shownColumn, *cell.horizontalAlign);
+        if (cell.verticalAlign)
+            l.setTitleVerticalAlign(shownRow, shownColumn, *cell.verticalAlign);
+        if (cell.style)
+            l.setTitleStyle(shownRow, shownColumn, *cell.style);
+    });
     // New rows show their planned side titles, new columns their top titles.
     for (qsizetype i = 0; i < g.preview.rowSlots.size(); ++i) {
         const auto &s = g.preview.rowSlots[i];
@@ -91,8 +95,7 @@ AxisMutationPlannedGrid AxisMutationPlannedGrid::build(const FormTableLayoutForE
         const auto &titles = op.sideTitles.value(*s.slotIndex);
         for (auto t = titles.begin(); t != titles.end(); ++t)
             if (colAt.contains(int(t.key())) && !t.value().trimmed().isEmpty())
-                l.titleTextByRowCol.insert(FormTableLayoutForEntry::titleKey(int(i) + 1, colAt.value(int(t.key()))),
-                                           t.value().trimmed());
+                l.setTitleText(int(i) + 1, colAt.value(int(t.key())), t.value().trimmed());
     }
     for (qsizetype i = 0; i < g.preview.colSlots.size(); ++i) {
         const auto &s = g.preview.colSlots[i];
@@ -102,8 +105,7 @@ AxisMutationPlannedGrid AxisMutationPlannedGrid::build(const FormTableLayoutForE
         const auto &titles = op.topTitles.value(*s.slotIndex);
         for (auto t = titles.begin(); t != titles.end(); ++t)
             if (rowAt.contains(int(t.key())) && !t.value().trimmed().isEmpty())
-                l.titleTextByRowCol.insert(FormTableLayoutForEntry::titleKey(rowAt.value(int(t.key())), int(i) + 1),
-                                           t.value().trimmed());
+                l.setTitleText(rowAt.value(int(t.key())), int(i) + 1, t.value().trimmed());
     }
     return g;
 }
