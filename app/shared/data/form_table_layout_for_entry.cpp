@@ -75,6 +75,14 @@ const FormTableTitleCells::Record *FormTableTitleCells::find(int row, int column
 
 FormTableTitleCells::Record &FormTableTitleCells::at(int row, int column)
 {
+    // Writers set a cell's parts one after the other, or walk the cells
+    // once per part in the same order: the cell last set, or the one after
+    // it, is tried before the index.
+    for (size_t i = _hint; i < std::min(_hint + 2, _records.size()); ++i)
+        if (_records[i].row == row && _records[i].column == column) {
+            _hint = i;
+            return _records[i];
+        }
     // The index keeps the position plus one: a slot just made holds 0.
     qsizetype &slot = _index[packed(row, column)];
     if (slot == 0) {
@@ -82,9 +90,11 @@ FormTableTitleCells::Record &FormTableTitleCells::at(int row, int column)
         record.row = row;
         record.column = column;
         slot = qsizetype(_records.size());
+        _hint = _records.size() - 1;
         return record;
     }
-    return _records[size_t(slot - 1)];
+    _hint = size_t(slot - 1);
+    return _records[_hint];
 }
 
 int FormTableTitleCells::internCode(const QString &code)

@@ -83,6 +83,7 @@ private:
 
     std::vector<Record> _records;
     QHash<quint64, qsizetype> _index;
+    size_t _hint = 0; // the record last set
     QStringList _codes;
     std::vector<FormTableTitleCellStyle> _styles;
 };

@@ -455,6 +455,11 @@ FormTableLayoutForEntry formTableLayoutForEntryFromJson(const Json &json)
     l.totalRows = int(lenientInt(json, "totalRows", 0));
     l.columnWidthsByIndex = sizeMap(json, "columnWidthsByIndex");
     l.rowHeightsByIndex = sizeMap(json, "rowHeightsByIndex");
+    qsizetype cells = 0;
+    for (const char *key : {"titleTextByRowCol", "titleAnchorByKey"})
+        if (const Json *m = member(json, key); m && m->is_object())
+            cells = std::max(cells, qsizetype(m->size()));
+    l.reserveTitleCells(cells);
     readTitleTexts(json, "titleTextByRowCol", QString(),
                    [&l](int row, int column, const QString &text) { l.setTitleText(row, column, text); });
     if (const Json *keys = strictList(json, "mergedTitleCoverKeys")) {
