@@ -6,6 +6,13 @@
 // folder of its own (it keeps its settings beside itself) with a year of 100
 // forms, its databases copied afresh before every start. Medians of the
 // starts are printed with their ratio.
+//
+// ORVANTA_STARTUP_BENCH_PREVIOUS=<folder holding an earlier orvanta and its
+// libapp.so> starts that build too, in turn with the two others, so that a
+// change is measured before and after in the same minutes
+// (previous_median_ms, previous_min_ms, previous_ratio).
+// ORVANTA_STARTUP_BENCH_KEEP=1 keeps the run folders and prints their paths,
+// to profile one start by hand.
 
 #include "core/database/sqlite_platform.h"
 #include "shared/services/config/app_runtime_config.h"
@@ -24,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,12 +54,15 @@ struct RunFolder {
     QString program;
     QString pristine;
 
-    RunFolder()
+    explicit RunFolder(const QString &binDir)
     {
         root = dir.path();
+        if (qEnvironmentVariableIsSet("ORVANTA_STARTUP_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("run folder %s for %s\n", qPrintable(root), qPrintable(binDir));
+        }
         program = root + QStringLiteral("/orvanta");
         // The program and whatever library sits beside it ($ORIGIN).
-        const QString binDir = QStringLiteral(ORVANTA_PROGRAM_DIR);
         for (const QString &name : QDir(binDir).entryList({QStringLiteral("orvanta"), QStringLiteral("libapp.so")}, QDir::Files)) {
             const QByteArray from = (binDir + QLatin1Char('/') + name).toLocal8Bit();
             const QByteArray to = (root + QLatin1Char('/') + name).toLocal8Bit();
@@ -84,8 +95,17 @@ struct RunFolder {
 
 RunFolder &runFolder()
 {
-    static RunFolder folder;
+    static RunFolder folder(QStringLiteral(ORVANTA_PROGRAM_DIR));
     return folder;
+}
+
+RunFolder *previousRunFolder()
+{
+    static const QString binDir = qEnvironmentVariable("ORVANTA_STARTUP_BENCH_PREVIOUS");
+    if (binDir.isEmpty())
+        return nullptr;
+    static RunFolder folder(binDir);
+    return &folder;
 }
 
 // Spawns the program, reads its report and waits for it to end. Answers the
@@ -147,22 +167,33 @@ double median(std::vector<double> values)
 void BM_ExecToHomePaint(benchmark::State &state)
 {
     RunFolder &folder = runFolder();
+    RunFolder *previous = previousRunFolder();
     const QString bare = QStringLiteral(ORVANTA_BARE_WINDOW);
-    std::vector<double> ours, bares;
+    std::vector<double> ours, bares, previousRuns;
     std::string failure;
     for (auto _ : state) {
         state.PauseTiming();
         folder.restoreYear();
+        if (previous)
+            previous->restoreYear();
         state.ResumeTiming();
         const double o = spawnUntilPaint(folder.program, &failure);
         const double b = o < 0 ? -1 : spawnUntilPaint(bare, &failure);
-        if (o < 0 || b < 0) {
+        const double p = !previous || b < 0 ? 0 : spawnUntilPaint(previous->program, &failure);
+        if (o < 0 || b < 0 || p < 0) {
             state.SkipWithError(failure.c_str());
             break;
         }
         state.SetIterationTime(o / 1000.0);
         ours.push_back(o);
         bares.push_back(b);
+        if (previous)
+            previousRuns.push_back(p);
+    }
+    if (!previousRuns.empty()) {
+        state.counters["previous_median_ms"] = median(previousRuns);
+        state.counters["previous_min_ms"] = *std::min_element(previousRuns.begin(), previousRuns.end());
+        state.counters["previous_ratio"] = median(bares) > 0 ? median(previousRuns) / median(bares) : 0.0;
     }
     const double oursMedian = median(ours), bareMedian = median(bares);
     state.counters["ours_median_ms"] = oursMedian;

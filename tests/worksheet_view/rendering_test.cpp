@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace worksheet {
 namespace {
 
@@ -435,6 +437,149 @@ TEST(FrozenPaneTest, FrozenRowsStayWhileTheContentScrolls)
     f.controller.horizontalScrollController()->jumpTo(100);
     image = f.render();
     EXPECT_FALSE(hasInk(image, QRect(154, 28, 90, 16))) << "the frozen rows follow horizontal scrolling";
+}
+
+// Frames that copy the frozen bands from kept pictures are the frames that
+// paint them, through changes beside the panes (values, borders meeting
+// their edges), in them, scrolling, a centred side text spreading out and a
+// zoom off whole pixels; the pictures are reused where nothing they show
+// changed.
+TEST(FrozenPaneTest, KeptBandPicturesGiveTheFramePaintedDirectly)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    GridFixture f(200, 40, options);
+    for (int column = 0; column < 40; ++column)
+        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1").arg(column)), {}, {}, {}});
+    for (int row = 2; row < 200; ++row) {
+        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Строка %1").arg(row)), {}, {}, {}});
+        f.data->setCellAt(CellCoordinate(row, 1), Cell{CellValue::number(row), {}, {}, {}});
+    }
+    FrozenLayer &layer = *f.view->frozenLayer();
+    auto frame = [&](bool keep) {
+        f.settle();
+        QImage image(f.view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        f.view->paintGrid(painter, QSizeF(f.view->size()), Worksheet::FrameOptions{false, keep});
+        return image;
+    };
+    BorderStyle line;
+    line.color = 0xFFFF0000;
+    line.width = 3;
+    line.lineStyle = BorderLineStyle::solid;
+    CellStyle leftBorder;
+    leftBorder.borders = CellBorders{};
+    leftBorder.borders->left = line;
+    CellStyle topBorder;
+    topBorder.borders = CellBorders{};
+    topBorder.borders->top = line;
+    CellStyle centred;
+    centred.textAlignment = CellTextAlignment::center;
+    // Band cells whose edges the cells beside the panes share.
+    BorderStyle thin = line;
+    thin.color = 0xFF0000FF;
+    thin.width = 1;
+    CellStyle rightEdge;
+    rightEdge.borders = CellBorders{};
+    rightEdge.borders->right = thin;
+    CellStyle bottomEdge;
+    bottomEdge.borders = CellBorders{};
+    bottomEdge.borders->bottom = thin;
+    f.data->setCellAt(CellCoordinate(5, 0), Cell{CellValue::text(QStringLiteral("Строка 5")), rightEdge, {}, {}});
+    f.data->setCellAt(CellCoordinate(1, 2), Cell{CellValue::text(QStringLiteral("Графа")), bottomEdge, {}, {}});
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        int reused; // bands copied by the second frame after the change
+    };
+    const Step steps[] = {
+        {"first frames", [] {}, 3},
+        {"a value beside the side band", [&] { f.data->setCellAt(CellCoordinate(5, 1), Cell{CellValue::number(-7), {}, {}, {}}); }, 3},
+        {"a border meeting the side band",
+         [&] { f.data->setCellAt(CellCoordinate(5, 1), Cell{CellValue::number(-7), leftBorder, {}, {}}); }, 3},
+        {"a border meeting the frozen rows",
+         [&] { f.data->setCellAt(CellCoordinate(2, 2), Cell{CellValue::number(3), topBorder, {}, {}}); }, 3},
+        {"a side title", [&] { f.data->setCellAt(CellCoordinate(4, 0), Cell{CellValue::text(QStringLiteral("Иное")), {}, {}, {}}); }, 3},
+        {"a column title",
+         [&] { f.data->setCellAt(CellCoordinate(1, 3), Cell{CellValue::text(QStringLiteral("вторая")), {}, {}, {}}); }, 3},
+        {"scrolled down", [&] { f.controller.verticalScrollController()->jumpTo(130); }, 3},
+        {"scrolled right", [&] { f.controller.horizontalScrollController()->jumpTo(250); }, 3},
+        {"a centred side text spreading over empty cells",
+         [&] {
+             f.data->setCellAt(CellCoordinate(9, 1), Cell{});
+             f.data->setCellAt(CellCoordinate(9, 0), Cell{CellValue::text(QStringLiteral("очень длинное название строки")), centred, {}, {}});
+         },
+         2},
+        {"the centred text's neighbour filled", [&] { f.data->setCellAt(CellCoordinate(9, 1), Cell{CellValue::number(1), {}, {}, {}}); }, 2},
+        {"zoom off whole pixels", [&] { f.controller.setZoom(1.1); }, 0},
+        {"zoom at whole pixels", [&] { f.controller.setZoom(2.0); }, 3},
+    };
+    QImage previous;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QImage kept = frame(true);
+        EXPECT_TRUE(kept == frame(false)) << "the first frame after the change";
+        const QImage again = frame(true);
+        EXPECT_EQ(layer.lastReusedCount(), step.reused);
+        EXPECT_TRUE(again == kept) << "the frame from kept pictures";
+        if (!previous.isNull())
+            EXPECT_FALSE(kept == previous) << "each step changes the frame";
+        previous = kept;
+    }
+
+    // A frame that spent its time on tiles copies the bands' stale pictures
+    // after a change in the panes; the next frame paints them again.
+    f.controller.setZoom(1.0);
+    f.settle();
+    f.controller.horizontalScrollController()->jumpTo(0);
+    f.controller.verticalScrollController()->jumpTo(0);
+    frame(true);
+    f.data->setCellAt(CellCoordinate(4, 0), Cell{CellValue::text(QStringLiteral("Ещё иное")), {}, {}, {}});
+    f.settle();
+    {
+        QImage image(f.view->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.translate(50, 24);
+        layer.setKeepPictures(true);
+        layer.setAllowStale(true);
+        layer.paint(LayerPaintContext{&painter, QSizeF(f.view->size()) - QSizeF(50, 24), QPointF(0, 0), 1.0});
+        EXPECT_EQ(layer.lastStaleCount(), 2) << "the corner and the frozen rows; the side band with its centred text is never kept";
+    }
+    const QImage painted = frame(true);
+    EXPECT_EQ(layer.lastStaleCount(), 0);
+    EXPECT_TRUE(painted == frame(false)) << "the stale pictures were painted again";
+}
+
+// The paint event on an image target (a window's surface) keeps the band
+// pictures; drawn where the widget sits inside its window, the frame is the
+// one painted directly.
+TEST(FrozenPaneTest, AWindowsFrameFromKeptBandPicturesMatchesTheDirectOne)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    GridFixture f(200, 40, options);
+    for (int column = 0; column < 40; ++column)
+        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1").arg(column)), {}, {}, {}});
+    for (int row = 2; row < 200; ++row)
+        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Строка %1").arg(row)), {}, {}, {}});
+    QWidget window;
+    window.resize(560, 400);
+    f.view->setParent(&window);
+    f.view->move(30, 40);
+    const QImage direct = f.render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect cells(0, 0, f.view->width() - 12, f.view->height() - 12);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "pictures made" : "pictures copied");
+        QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::black);
+        window.render(&shot);
+        EXPECT_EQ(f.view->frozenLayer()->lastReusedCount(), pass == 0 ? 0 : 3);
+        EXPECT_TRUE(shot.copy(cells.translated(30, 40)) == direct.copy(cells));
+    }
+    f.view->setParent(nullptr);
 }
 
 // Far down a long table the side columns show the rows in view, a merged

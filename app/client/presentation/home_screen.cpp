@@ -18,6 +18,7 @@
 #include "shared/app/route_names.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/storage_dialogs/database_storage_dialog.h"
+#include "shared/presentation/widgets/standard_icons.h"
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ QToolButton *iconButton(QWidget *parent, QStyle::StandardPixmap icon, const QStr
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(orvantaStandardIcon(parent, icon));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     return button;

@@ -8,6 +8,6 @@ void registerHomeRoutes(OrvantaRouter &router, const std::shared_ptr<const AppCo
     RouteDefinition home;
     home.path = QStringLiteral("/");
     home.name = QStringLiteral("home");
-    home.builder = [context](const RouteMatch &) -> QWidget * { return new HomeScreen(context); };
+    home.builder = [context](const RouteMatch &match) -> QWidget * { return new HomeScreen(context, match.pageParent); };
     router.addRoute(std::move(home));
 }

@@ -16,8 +16,9 @@ HomeSessionUserLine::HomeSessionUserLine(std::shared_ptr<const AppContext> conte
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
+    // The pixmap is made when the line is first shown: reading the style's
+    // icon costs a start that shows no session line.
     _icon = new QLabel(this);
-    _icon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(14, 14));
     _login = new QLabel(this);
     _change = new QLabel(QStringLiteral("<a href=\"#\">сменить</a>"), this);
     _change->setObjectName(QStringLiteral("homeChangeUser"));
@@ -48,6 +49,8 @@ void HomeSessionUserLine::refresh()
     const QString login = session->isServiceManager() ? QStringLiteral("manager") : session->currentSession()->login();
     _login->setProperty("login", login);
     _login->setText(login + QStringLiteral(" · "));
+    if (_icon->pixmap().isNull())
+        _icon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(14, 14));
     show();
 }
 

@@ -5,6 +5,7 @@
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
+#include "shared/presentation/widgets/standard_icons.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, 
     }
     _icon = new QToolButton(this);
     _icon->setObjectName(QStringLiteral("homeUpdateIcon"));
-    _icon->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _icon->setIcon(orvantaStandardIcon(this, QStyle::SP_BrowserReload));
     _icon->setAutoRaise(true);
     row->addWidget(_progress);
     row->addLayout(block);

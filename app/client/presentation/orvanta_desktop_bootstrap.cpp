@@ -37,9 +37,22 @@ void OrvantaDesktopBootstrap::prepare()
         return;
     _started = true;
     const std::optional<QString> root = _options.applicationRoot;
-    orvanta::async::runThen(
-        this, [root] { return prepareDesktopProcess(root); },
-        [this](DesktopPreparationResult result) {
+    struct Preparation {
+        DesktopPreparationResult result;
+        QFuture<LocalYearOpening> yearOpening;
+    };
+    // The year opens as soon as the settings name it, while the window is
+    // still being shown, not after the UI thread has taken the settings.
+    auto work = [root] {
+        Preparation p{prepareDesktopProcess(root), {}};
+        if (!OrvantaDesktopRoot::isRemote(p.result.settings) && !p.result.settings.databases.isEmpty())
+            p.yearOpening = OrvantaLocalStartup::beginOpening(p.result.applicationRoot, p.result.settings);
+        return p;
+    };
+    orvanta::async::whenDone(
+        orvanta::async::submit(std::move(work)), this,
+        [this](Preparation preparation) {
+            DesktopPreparationResult &result = preparation.result;
             if (!result.settings.databases.isEmpty()) {
                 const DatabaseStorageEntry active = result.settings.resolvedActiveEntry(result.applicationRoot);
                 OrvantaWindowTitleController::instance().updateSession(
@@ -48,7 +61,8 @@ void OrvantaDesktopBootstrap::prepare()
             }
             _prepared = result;
             _root = new OrvantaDesktopRoot(_prepared->applicationRoot, _prepared->settings,
-                                           _prepared->programApplyNotice, _options.localEnvironment, this);
+                                           _prepared->programApplyNotice, _options.localEnvironment, this,
+                                           std::move(preparation.yearOpening));
             setContent(_root);
             emit preparationFinished();
         },
@@ -60,5 +74,6 @@ void OrvantaDesktopBootstrap::prepare()
             view->setObjectName(QStringLiteral("preparationFailureView"));
             setContent(view);
             emit preparationFinished();
-        });
+        },
+        [](Preparation orphaned) { OrvantaLocalStartup::dropOpening(std::move(orphaned.yearOpening)); });
 }

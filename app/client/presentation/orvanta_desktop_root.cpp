@@ -7,13 +7,15 @@
 
 OrvantaDesktopRoot::OrvantaDesktopRoot(QString applicationRoot, AppRuntimeConfig settings,
                                        std::optional<QString> programApplyNotice,
-                                       LocalStartupEnvironment localEnvironment, QWidget *parent)
+                                       LocalStartupEnvironment localEnvironment, QWidget *parent,
+                                       QFuture<LocalYearOpening> startedYearOpening)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _remote = !settings.serverClient.url.trimmed().isEmpty();
+    _remote = isRemote(settings);
     if (_remote) {
+        OrvantaLocalStartup::dropOpening(std::move(startedYearOpening));
         // One client for the life of the process: the mode and the address
         // hold until the next start.
         auto api = std::make_shared<OrvantaApiClient>(OrvantaApiClient::normalizeBaseUrl(settings.serverClient.url),
@@ -24,6 +26,12 @@ OrvantaDesktopRoot::OrvantaDesktopRoot(QString applicationRoot, AppRuntimeConfig
         return;
     }
     _localStartup = new OrvantaLocalStartup(std::move(applicationRoot), std::move(settings),
-                                            std::move(programApplyNotice), std::move(localEnvironment), this);
+                                            std::move(programApplyNotice), std::move(localEnvironment), this,
+                                            std::move(startedYearOpening));
     layout->addWidget(_localStartup);
+}
+
+bool OrvantaDesktopRoot::isRemote(const AppRuntimeConfig &settings)
+{
+    return !settings.serverClient.url.trimmed().isEmpty();
 }

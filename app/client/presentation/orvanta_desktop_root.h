@@ -13,8 +13,13 @@ class OrvantaDesktopRemoteApp;
 class OrvantaDesktopRoot : public QWidget {
     Q_OBJECT
 public:
+    // `startedYearOpening`: see OrvantaLocalStartup; dropped in remote mode.
     OrvantaDesktopRoot(QString applicationRoot, AppRuntimeConfig settings, std::optional<QString> programApplyNotice,
-                       LocalStartupEnvironment localEnvironment = {}, QWidget *parent = nullptr);
+                       LocalStartupEnvironment localEnvironment = {}, QWidget *parent = nullptr,
+                       QFuture<LocalYearOpening> startedYearOpening = {});
+
+    // Whether these settings start the program as a server's client.
+    static bool isRemote(const AppRuntimeConfig &settings);
 
     bool isRemoteMode() const { return _remote; }
     // The local start-up, in local mode.

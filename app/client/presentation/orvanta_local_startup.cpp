@@ -62,7 +62,8 @@ LocalStartupEnvironment LocalStartupEnvironment::withDefaults() const
 
 OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConfig settings,
                                          std::optional<QString> programApplyNotice,
-                                         LocalStartupEnvironment environment, QWidget *parent)
+                                         LocalStartupEnvironment environment, QWidget *parent,
+                                         QFuture<LocalYearOpening> startedOpening)
     : QWidget(parent),
       _applicationRoot(std::move(applicationRoot)),
       _settings(std::move(settings)),
@@ -72,11 +73,12 @@ OrvantaLocalStartup::OrvantaLocalStartup(QString applicationRoot, AppRuntimeConf
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     setContent(new StartupProgressView(QStringLiteral("Подождите, открывается база данных…"), this));
-    if (!_settings.databases.isEmpty()) {
-        const QString root = _applicationRoot;
-        const AppRuntimeConfig opened = _settings;
-        _firstOpening = orvanta::async::submit([root, opened] { return openActiveStorageYear(root, opened); });
-    }
+    if (_settings.databases.isEmpty())
+        dropOpening(std::move(startedOpening));
+    else if (startedOpening.isValid())
+        _firstOpening = std::move(startedOpening);
+    else
+        _firstOpening = beginOpening(_applicationRoot, _settings);
     // After the start view is on screen, so that dialogs open over it.
     QTimer::singleShot(0, this, &OrvantaLocalStartup::start);
 }
@@ -193,14 +195,25 @@ void OrvantaLocalStartup::saveThen(AppRuntimeConfig settings, std::function<void
         });
 }
 
+QFuture<LocalYearOpening> OrvantaLocalStartup::beginOpening(const QString &applicationRoot,
+                                                           const AppRuntimeConfig &settings)
+{
+    return orvanta::async::submit([applicationRoot, settings] { return openActiveStorageYear(applicationRoot, settings); });
+}
+
+void OrvantaLocalStartup::dropOpening(QFuture<LocalYearOpening> opening)
+{
+    if (!opening.isValid())
+        return;
+    opening.then([](LocalYearOpening opened) {
+        if (opened.databases)
+            closeInBackground(*opened.databases);
+    });
+}
+
 void OrvantaLocalStartup::dropFirstOpening()
 {
-    if (!_firstOpening.isValid())
-        return;
-    std::exchange(_firstOpening, {}).then([](LocalYearOpening opening) {
-        if (opening.databases)
-            closeInBackground(*opening.databases);
-    });
+    dropOpening(std::exchange(_firstOpening, {}));
 }
 
 void OrvantaLocalStartup::openActiveStorage()

@@ -41,8 +41,16 @@ class OrvantaLocalStartup : public QWidget {
 public:
     enum class Phase { Opening, Open, Failed, Exited };
 
+    // `startedOpening`, when valid, is the opening of the configured year
+    // begun by whoever read the settings, taken in place of one of its own.
     OrvantaLocalStartup(QString applicationRoot, AppRuntimeConfig settings, std::optional<QString> programApplyNotice,
-                        LocalStartupEnvironment environment = {}, QWidget *parent = nullptr);
+                        LocalStartupEnvironment environment = {}, QWidget *parent = nullptr,
+                        QFuture<LocalYearOpening> startedOpening = {});
+
+    // Opens the configured year off the UI thread, as the start-up would.
+    static QFuture<LocalYearOpening> beginOpening(const QString &applicationRoot, const AppRuntimeConfig &settings);
+    // Closes, off the UI thread, whatever an opening nobody takes opens.
+    static void dropOpening(QFuture<LocalYearOpening> opening);
     ~OrvantaLocalStartup() override;
 
     Phase phase() const { return _phase; }

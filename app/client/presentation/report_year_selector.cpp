@@ -6,6 +6,7 @@
 #include "features/legacy_import/presentation/legacy_access_year_import.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_data_source_mode.h"
+#include "shared/presentation/widgets/standard_icons.h"
 #include "shared/services/storage/database_storage_paths.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ QToolButton *iconButton(QWidget *parent, QStyle::StandardPixmap icon, const QStr
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(orvantaStandardIcon(parent, icon));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     return button;

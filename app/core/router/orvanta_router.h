@@ -26,6 +26,11 @@ struct RouteMatch {
     QString pageKey;
     // The shell route whose own stack holds the page; empty for the root stack.
     QString shellKey;
+    // Set by the host while the page is built: the widget that will hold the
+    // page. A builder that makes the page its child spares the host a
+    // reparenting, in which the application's style sheet styles the page's
+    // whole tree once more, widget by widget.
+    QWidget *pageParent = nullptr;
 
     bool found() const { return route != nullptr; }
     QString param(const QString &name) const { return params.value(name); }

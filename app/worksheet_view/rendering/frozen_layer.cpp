@@ -3,6 +3,7 @@
 #include "worksheet_view/interaction/selection_controller.h"
 #include "worksheet_view/rendering/cell_border_renderer.h"
 
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QSet>
 #include <cmath>
@@ -12,6 +13,8 @@ namespace worksheet {
 namespace {
 
 double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 } // namespace
 
@@ -47,8 +50,22 @@ int FrozenLayer::lastVisibleIndex(int index, int count)
     return std::clamp(index + 1, 0, count - 1);
 }
 
+void FrozenLayer::invalidatePictures()
+{
+    for (BandPicture &picture : _pictures)
+        picture = BandPicture();
+}
+
+void FrozenLayer::markPicturesStale()
+{
+    for (BandPicture &picture : _pictures)
+        picture.stale = true;
+}
+
 void FrozenLayer::paint(const LayerPaintContext &context)
 {
+    _lastReused = 0;
+    _lastStale = 0;
     if (!enabled())
         return;
     QPainter &p = *context.painter;
@@ -66,7 +83,7 @@ void FrozenLayer::paint(const LayerPaintContext &context)
     paintSeparators(p, context.size, fh, fw);
 }
 
-void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QPointF scroll, double z) const
+void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QPointF scroll, double z)
 {
     const int rowCount = _layout->rowCount();
     const int columnCount = _layout->columnCount();
@@ -94,6 +111,114 @@ void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QP
     }
     if (lastRow < firstRow || lastColumn < firstColumn)
         return;
+
+    // A kept picture only where the band covers whole device pixels of an
+    // image target under a plain scale, so the copy is the painted band.
+    const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const QTransform device = painter.deviceTransform();
+    const QRectF deviceRect = device.mapRect(rect);
+    const bool keep = _keepPictures && target && target->devType() == QInternal::Image && device.type() <= QTransform::TxScale
+                      && device.m11() == device.m22() && device.m11() > 0 && whole(deviceRect.left()) && whole(deviceRect.top())
+                      && whole(deviceRect.width()) && whole(deviceRect.height()) && deviceRect.width() >= 1 && deviceRect.height() >= 1;
+    if (!keep) {
+        drawBand(painter, rect, band, scroll, z, firstRow, lastRow, firstColumn, lastColumn);
+        return;
+    }
+    BandPicture wanted;
+    wanted.rect = rect;
+    wanted.scroll = band == Band::rows ? sx : band == Band::columns ? sy : 0;
+    wanted.zoom = z;
+    wanted.deviceScale = device.m11();
+    wanted.firstRow = firstRow;
+    wanted.lastRow = lastRow;
+    wanted.firstColumn = firstColumn;
+    wanted.lastColumn = lastColumn;
+    wanted.firstPosition = band == Band::columns ? _layout->rows().positionAt(firstRow) : _layout->columns().positionAt(firstColumn);
+    wanted.lastPosition = band == Band::columns ? _layout->rows().positionAt(lastRow + 1) : _layout->columns().positionAt(lastColumn + 1);
+    const std::optional<size_t> neighbours = neighbourPrint(band, firstRow, lastRow, firstColumn, lastColumn);
+    if (!neighbours) {
+        drawBand(painter, rect, band, scroll, z, firstRow, lastRow, firstColumn, lastColumn);
+        return;
+    }
+    wanted.neighbours = *neighbours;
+    BandPicture &kept = _pictures[int(band)];
+    const QImage::Format format = static_cast<const QImage *>(target)->format();
+    const bool same = !kept.image.isNull() && kept.image.format() == format && kept.rect == wanted.rect && kept.scroll == wanted.scroll
+                      && kept.zoom == wanted.zoom && kept.deviceScale == wanted.deviceScale && kept.firstRow == wanted.firstRow
+                      && kept.lastRow == wanted.lastRow && kept.firstColumn == wanted.firstColumn && kept.lastColumn == wanted.lastColumn
+                      && kept.firstPosition == wanted.firstPosition && kept.lastPosition == wanted.lastPosition
+                      && kept.neighbours == wanted.neighbours;
+    const QPoint at(int(std::round(deviceRect.left())), int(std::round(deviceRect.top())));
+    if (same && (!kept.stale || _allowStale)) {
+        ++_lastReused;
+        if (kept.stale)
+            ++_lastStale;
+    } else {
+        const QSize pixels(int(std::round(deviceRect.width())), int(std::round(deviceRect.height())));
+        if (kept.image.size() == pixels && kept.image.format() == format && kept.image.isDetached())
+            wanted.image = std::move(kept.image);
+        else
+            wanted.image = QImage(pixels, format);
+        // Drawn in device pixels; the band's own white ground covers it all.
+        wanted.image.setDevicePixelRatio(1);
+        QPainter bandPainter(&wanted.image);
+        bandPainter.setRenderHints(painter.renderHints());
+        bandPainter.setFont(painter.font());
+        bandPainter.setPen(painter.pen());
+        bandPainter.setBrush(painter.brush());
+        bandPainter.setBackground(painter.background());
+        bandPainter.setLayoutDirection(painter.layoutDirection());
+        bandPainter.setWorldTransform(device * QTransform::fromTranslate(-at.x(), -at.y()));
+        drawBand(bandPainter, rect, band, scroll, z, firstRow, lastRow, firstColumn, lastColumn);
+        bandPainter.end();
+        // Copied back under the painter's own transform (which holds the
+        // widget's place in the window), one image pixel to a device pixel.
+        wanted.image.setDevicePixelRatio(device.m11());
+        kept = std::move(wanted);
+    }
+    painter.drawImage(rect.topLeft(), kept.image);
+}
+
+std::optional<size_t> FrozenLayer::neighbourPrint(Band band, int firstRow, int lastRow, int firstColumn, int lastColumn) const
+{
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    size_t seed = 0;
+    const auto take = [&](int row, int column) {
+        if (row >= 0 && column >= 0 && row < rowCount && column < columnCount)
+            seed = qHashMulti(seed, row, column, _data->styles().idAt(CellCoordinate(row, column)));
+    };
+    if (band == Band::columns) {
+        for (int row = firstRow; row <= lastRow; ++row) {
+            // A centred text of the last frozen column spreading over the
+            // cells beside it is placed by how far they are empty: not kept.
+            const CellCoordinate edge(row, lastColumn);
+            const MergeRegion *region = _mergedCells ? _mergedCells->findRegion(edge) : nullptr;
+            const CellCoordinate anchor = region ? region->anchor() : edge;
+            if (const CellValue *value = _data->valueAt(anchor)) {
+                const CellStyle style = CellStyle::defaultStyle().merge(_data->getStyle(anchor));
+                if (!style.wrapText.value_or(false)
+                    && style.textAlignment.value_or(CellContentPainter::defaultAlignment(value->type())) == CellTextAlignment::center)
+                    return std::nullopt;
+            }
+            // The cells beside the band, whose left borders meet its edge.
+            take(row, lastColumn + 1);
+        }
+    } else {
+        // The cells below the band, whose top borders meet its edge.
+        for (int column = firstColumn - 1; column <= lastColumn + 1; ++column)
+            take(lastRow + 1, column);
+    }
+    return seed;
+}
+
+void FrozenLayer::drawBand(QPainter &painter, const QRectF &rect, Band band, QPointF scroll, double z, int firstRow, int lastRow,
+                           int firstColumn, int lastColumn) const
+{
+    const int rowCount = _layout->rowCount();
+    const int columnCount = _layout->columnCount();
+    const double sx = band == Band::rows ? scroll.x() : 0;
+    const double sy = band == Band::columns ? scroll.y() : 0;
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.fillRect(rect, Qt::white);

@@ -14,6 +14,7 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QElapsedTimer>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointingDevice>
@@ -213,7 +214,7 @@ void Worksheet::syncCoveredPanes()
     if (_tilePainter->coveredRows() == rows && _tilePainter->coveredColumns() == columns)
         return;
     _tilePainter->setCoveredPanes(rows, columns);
-    _tileManager->invalidateAll();
+    invalidateAllTiles();
 }
 
 void Worksheet::createGestureHandler()
@@ -419,7 +420,7 @@ void Worksheet::processPendingDataChanges()
         case DataChangeType::cellFormat:
             if (event.cell) {
                 const MergeRegion *region = merged.findRegion(*event.cell);
-                _tileManager->invalidateRange(region ? region->range : CellRange::single(*event.cell));
+                invalidateTiles(region ? region->range : CellRange::single(*event.cell));
             }
             break;
         case DataChangeType::range:
@@ -427,16 +428,18 @@ void Worksheet::processPendingDataChanges()
                 CellRange range = *event.range;
                 for (const MergeRegion &region : merged.regionsInRange(*event.range))
                     range = range.united(region.range);
-                _tileManager->invalidateRange(range);
+                invalidateTiles(range);
             }
             break;
         case DataChangeType::merge:
         case DataChangeType::unmerge:
             if (event.range)
-                _tileManager->invalidateRange(*event.range);
+                invalidateTiles(*event.range);
+            if (_frozenLayer)
+                _frozenLayer->invalidatePictures();
             break;
         default:
-            _tileManager->invalidateAll();
+            invalidateAllTiles();
             stop = true;
             break;
         }
@@ -472,6 +475,20 @@ void Worksheet::layoutViewport()
     const double height = std::max(0.0, double(this->height()) - header.y());
     _controller->horizontalScrollController()->applyDimensions(width, std::max(0.0, _layout->totalWidth() * z - width));
     _controller->verticalScrollController()->applyDimensions(height, std::max(0.0, _layout->totalHeight() * z - height));
+}
+
+void Worksheet::invalidateTiles(const CellRange &range)
+{
+    _tileManager->invalidateRange(range);
+    if (_frozenLayer && (range.startRow < _frozenLayer->freezeConfig().frozenRows || range.startColumn < _frozenLayer->freezeConfig().frozenColumns))
+        _frozenLayer->markPicturesStale();
+}
+
+void Worksheet::invalidateAllTiles()
+{
+    _tileManager->invalidateAll();
+    if (_frozenLayer)
+        _frozenLayer->invalidatePictures();
 }
 
 void Worksheet::updateCells()
@@ -513,7 +530,7 @@ void Worksheet::resizeEvent(QResizeEvent *event)
 
 void Worksheet::invalidateAndRebuild()
 {
-    _tileManager->invalidateAll();
+    invalidateAllTiles();
     ++_layoutVersion;
     rebuild();
 }
@@ -565,7 +582,7 @@ void Worksheet::paintEvent(QPaintEvent *)
     // changed tile's old picture for a turn or two.
     const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     const bool forScreen = target && target->devType() != QInternal::Pixmap && target->devType() != QInternal::Picture;
-    paintGrid(painter, QSizeF(size()), forScreen ? kTileRecordBudgetNs : 0);
+    paintGrid(painter, QSizeF(size()), FrameOptions{forScreen, forScreen});
 }
 
 void Worksheet::runTilePrefetch()
@@ -586,14 +603,16 @@ void Worksheet::runTileRefresh()
         QTimer::singleShot(0, this, &Worksheet::runTileRefresh);
         return;
     }
-    // Every shown tile is current again: the finished frame.
+    // Every shown tile is current again: the finished frame, which paints
+    // the frozen bands left stale as well.
     updateCells();
 }
 
-void Worksheet::paintGrid(QPainter &p, QSizeF size) { paintGrid(p, size, 0); }
+void Worksheet::paintGrid(QPainter &p, QSizeF size) { paintGrid(p, size, FrameOptions()); }
 
-void Worksheet::paintGrid(QPainter &p, QSizeF size, qint64 recordBudgetNs)
+void Worksheet::paintGrid(QPainter &p, QSizeF size, FrameOptions options)
 {
+    const qint64 recordBudgetNs = options.recordWithinBudget ? kTileRecordBudgetNs : 0;
     const double z = zoom();
     const QPointF scroll = scrollOffset();
     const QPointF header = headerOffset();
@@ -604,11 +623,12 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size, qint64 recordBudgetNs)
     // The cells: replayed tile pictures under the scroll and the zoom.
     const QRectF visible(unzoomed.x(), unzoomed.y(), area.width() / z, area.height() / z);
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QElapsedTimer recording;
+    recording.start();
     const QList<TilePtr> tiles = _tileManager->getTilesForViewport(visible, zoomBucketFor(z), z * dpr, recordBudgetNs);
-    if (_tileManager->hasPendingRefresh() && !_refreshScheduled) {
-        _refreshScheduled = true;
-        QTimer::singleShot(0, this, &Worksheet::runTileRefresh);
-    }
+    // A frame that spent its budget on tiles leaves changed frozen bands to
+    // the next one too.
+    const bool budgetSpent = recordBudgetNs > 0 && (_tileManager->hasPendingRefresh() || recording.nsecsElapsed() >= recordBudgetNs);
     if (_tileManager->hasPendingPrefetch() && !_prefetchScheduled) {
         _prefetchScheduled = true;
         QTimer::singleShot(0, this, &Worksheet::runTilePrefetch);
@@ -647,11 +667,17 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size, qint64 recordBudgetNs)
     if (_controller->selection()->hasSelection())
         cellArea([&] { _selectionLayer->paint(LayerPaintContext{&p, size, unzoomed, z}); });
     if (_frozenLayer) {
+        _frozenLayer->setKeepPictures(options.keepFrozenPictures);
+        _frozenLayer->setAllowStale(budgetSpent);
         cellArea([&] { _frozenLayer->paint(LayerPaintContext{&p, area, unzoomed, z}); });
         if (_controller->selection()->hasSelection())
             cellArea([&] {
                 _frozenLayer->paintSelection(p, area, unzoomed, z, *_selectionRenderer, *_controller->selection(), !_options.touchMode);
             });
+    }
+    if ((_tileManager->hasPendingRefresh() || (_frozenLayer && _frozenLayer->lastStaleCount() > 0)) && !_refreshScheduled) {
+        _refreshScheduled = true;
+        QTimer::singleShot(0, this, &Worksheet::runTileRefresh);
     }
     if (_options.theme.rowHeaderWidth > 0 || _options.theme.columnHeaderHeight > 0)
         _headerLayer->paint(LayerPaintContext{&p, size, unzoomed, z});
@@ -667,7 +693,7 @@ bool Worksheet::startIntegratedEdit(CellCoordinate cell, EditTrigger trigger, co
     if (!_editController->startEdit(cell, _data->getCell(cell), initialText, tapPosition, trigger))
         return false;
     _tilePainter->setEditingRange(CellRange::single(cell));
-    _tileManager->invalidateRange(CellRange::single(cell));
+    invalidateTiles(CellRange::single(cell));
     ++_layoutVersion;
     rebuild();
     if (_lastPointerWasTouch && trigger == EditTrigger::doubleTap) {
@@ -725,9 +751,9 @@ void Worksheet::onEditTextChanged()
     const CellRange range(cell.row, cell.column, std::max(cell.row, grown.lastRow), std::max(cell.column, grown.lastColumn));
     if (_tilePainter->editingRange() != range) {
         if (_tilePainter->editingRange())
-            _tileManager->invalidateRange(*_tilePainter->editingRange());
+            invalidateTiles(*_tilePainter->editingRange());
         _tilePainter->setEditingRange(range);
-        _tileManager->invalidateRange(range);
+        invalidateTiles(range);
         ++_layoutVersion;
     }
     const bool changed = _selectionRenderer->editingBounds() != grown.rect;
@@ -856,7 +882,7 @@ void Worksheet::cancelFromEditor()
 void Worksheet::clearEditingCell()
 {
     if (_tilePainter && _tilePainter->editingRange()) {
-        _tileManager->invalidateRange(*_tilePainter->editingRange());
+        invalidateTiles(*_tilePainter->editingRange());
         _tilePainter->setEditingRange(std::nullopt);
         ++_layoutVersion;
     }
@@ -1056,7 +1082,7 @@ bool Worksheet::cancelActiveDrag()
             _layout->setRowHeight(*_resizeOriginalIndex, *_resizeOriginalSize);
         else
             _layout->setColumnWidth(*_resizeOriginalIndex, *_resizeOriginalSize);
-        _tileManager->invalidateAll();
+        invalidateAllTiles();
         ++_layoutVersion;
     }
     _gesture->cancelDrag();
@@ -1552,7 +1578,7 @@ void Worksheet::autoFitRow(int row)
     const double old = _layout->getRowHeight(row);
     const double next = std::clamp(d + 8, 10.0, 500.0);
     _layout->setRowHeight(row, next);
-    _tileManager->invalidateAll();
+    invalidateAllTiles();
     ++_layoutVersion;
     if (next != old && _controller->undoManager()) {
         UndoEntry entry;
@@ -1615,7 +1641,7 @@ void Worksheet::autoFitColumn(int column)
     const double old = _layout->getColumnWidth(column);
     const double next = std::clamp(e + 8, 20.0, 1000.0);
     _layout->setColumnWidth(column, next);
-    _tileManager->invalidateAll();
+    invalidateAllTiles();
     ++_layoutVersion;
     if (next != old && _controller->undoManager()) {
         UndoEntry entry;

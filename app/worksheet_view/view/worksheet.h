@@ -139,6 +139,15 @@ public:
     // Rendering, for tests and benchmarks as well as the paint event. A
     // frame painted this way is always complete.
     void paintGrid(QPainter &painter, QSizeF size);
+    // What a frame for the window's own surface may do: record changed
+    // tiles within a budget (the rest follow in later turns, their old
+    // pictures shown meanwhile), and copy the frozen bands from the pictures
+    // kept of them (on an image target at whole device pixels only).
+    struct FrameOptions {
+        bool recordWithinBudget = false;
+        bool keepFrozenPictures = false;
+    };
+    void paintGrid(QPainter &painter, QSizeF size, FrameOptions options);
     LayoutSolver *layoutSolver() const { return _layout.get(); }
     TileManager *tileManager() const { return _tileManager.get(); }
     TilePainter *tilePainter() const { return _tilePainter.get(); }
@@ -215,8 +224,9 @@ private:
     void processPendingDataChanges();
     void runTilePrefetch();
     void runTileRefresh();
-    // recordBudgetNs: see TileManager::getTilesForViewport.
-    void paintGrid(QPainter &painter, QSizeF size, qint64 recordBudgetNs);
+    // Tiles, and the frozen bands' pictures where the cells are theirs.
+    void invalidateTiles(const CellRange &range);
+    void invalidateAllTiles();
     void onEditTextChanged();
     void updateEditorOverlay();
     void clearEditingCell();
@@ -263,7 +273,7 @@ private:
     // the rest follow in turns of the same length before the finished
     // frame is painted, so a paste over the whole view never holds the
     // event loop for the time of every tile.
-    static constexpr qint64 kTileRecordBudgetNs = 3'000'000;
+    static constexpr qint64 kTileRecordBudgetNs = 2'000'000;
     bool _refreshScheduled = false;
     std::unique_ptr<WorksheetGestureHandler> _gesture;
     std::unique_ptr<ScaleHandler> _scaleHandler;

@@ -294,6 +294,69 @@ TEST_F(LocalStartupTest, BootstrapPreparesAndHandsOverToLocalStartup)
     EXPECT_TRUE(log().contains(QStringLiteral("Приложение запущено (local), версия=")));
 }
 
+// The year the settings name opens on the worker right after the settings
+// are read, before the UI thread takes them; a bootstrap dropped before it
+// takes them leaves none of the year's files open, and a client of a server
+// opens no local year.
+TEST_F(LocalStartupTest, BootstrapOpensTheConfiguredYearBeforeTheUiTakesTheSettings)
+{
+    const QString storage = _root + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
+    const QString mainFile = QFileInfo(storage + QStringLiteral("/2026/main.db")).absoluteFilePath();
+    const auto openCount = [&] {
+        int count = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == mainFile)
+                ++count;
+        return count;
+    };
+    OrvantaDesktopBootstrap::Options options;
+    options.applicationRoot = _root;
+    options.localEnvironment = _world.environment();
+    {
+        OrvantaDesktopBootstrap dropped(options);
+        // Both the preparation and the opening it starts end; no event of
+        // this thread has run, so nothing has taken them.
+        orvanta::async::workerPool()->waitForDone();
+        EXPECT_EQ(dropped.desktopRoot(), nullptr);
+        EXPECT_GT(openCount(), 0) << "the year opened before the UI took the settings";
+    }
+    for (int round = 0; round < 3; ++round) {
+        orvanta::async::workerPool()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(openCount(), 0) << "the dropped bootstrap's year is closed";
+
+    OrvantaDesktopBootstrap kept(options);
+    ASSERT_TRUE(waitUntil([&] {
+        return kept.desktopRoot() && kept.desktopRoot()->localStartup()
+               && kept.desktopRoot()->localStartup()->phase() != OrvantaLocalStartup::Phase::Opening;
+    }));
+    EXPECT_EQ(kept.desktopRoot()->localStartup()->phase(), OrvantaLocalStartup::Phase::Open);
+    EXPECT_TRUE(_world.calls.isEmpty());
+    EXPECT_GT(openCount(), 0);
+}
+
+TEST_F(LocalStartupTest, BootstrapOfAServersClientOpensNoLocalYear)
+{
+    const QString storage = _root + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
+    settings.serverClient.url = QStringLiteral("http://127.0.0.1:9");
+    saveAppRuntimeConfig(_root, settings);
+    OrvantaDesktopBootstrap::Options options;
+    options.applicationRoot = _root;
+    options.localEnvironment = _world.environment();
+    OrvantaDesktopBootstrap bootstrap(options);
+    orvanta::async::workerPool()->waitForDone();
+    EXPECT_FALSE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.desktopRoot() != nullptr; }));
+    EXPECT_TRUE(bootstrap.desktopRoot()->isRemoteMode());
+    orvanta::async::workerPool()->waitForDone();
+    EXPECT_FALSE(QFile::exists(storage + QStringLiteral("/2026/main.db")));
+}
+
 TEST_F(LocalStartupTest, BootstrapShowsPreparationFailure)
 {
     QFile file(appRuntimeConfigFilePath(_root));

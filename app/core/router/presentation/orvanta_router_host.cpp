@@ -38,14 +38,17 @@ QWidget *OrvantaRouterHost::topPageWidget() const
     return pageWidget(_router->topPage()->id);
 }
 
-QWidget *OrvantaRouterHost::buildPage(quint64 pageId)
+QWidget *OrvantaRouterHost::buildPage(quint64 pageId, QWidget *parent)
 {
     for (const RouterEntry &e : _router->entries())
         for (const RouterPage &p : e.pages)
             if (p.id == pageId) {
                 QWidget *w = nullptr;
-                if (p.match.route && p.match.route->builder)
-                    w = p.match.route->builder(p.match);
+                if (p.match.route && p.match.route->builder) {
+                    RouteMatch match = p.match;
+                    match.pageParent = parent;
+                    w = match.route->builder(match);
+                }
                 if (!w)
                     w = notFoundPage(p.match);
                 w->setProperty("orvantaPageId", QVariant::fromValue(pageId));
@@ -94,7 +97,7 @@ void OrvantaRouterHost::sync()
         if (e.shellKey.isEmpty()) {
             const RouterPage &p = e.pages.first();
             if (!_pages.value(p.id)) {
-                QWidget *w = buildPage(p.id);
+                QWidget *w = buildPage(p.id, this);
                 _pages.insert(p.id, w);
                 _entryWidgets.insert(e.id, w);
                 addWidget(w);
@@ -113,7 +116,7 @@ void OrvantaRouterHost::sync()
         }
         for (const RouterPage &p : e.pages) {
             if (!_pages.value(p.id)) {
-                QWidget *w = buildPage(p.id);
+                QWidget *w = buildPage(p.id, stack);
                 _pages.insert(p.id, w);
                 stack->addWidget(w);
             }

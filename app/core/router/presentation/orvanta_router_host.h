@@ -24,7 +24,7 @@ public:
 
 private:
     void sync();
-    QWidget *buildPage(quint64 pageId);
+    QWidget *buildPage(quint64 pageId, QWidget *parent);
 
     QPointer<OrvantaRouter> _router;
     QHash<quint64, QPointer<QWidget>> _pages;        // page id → screen

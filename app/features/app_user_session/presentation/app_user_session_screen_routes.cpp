@@ -11,7 +11,8 @@ void registerAppUserSessionRoutes(OrvantaRouter &router, const std::shared_ptr<c
     login.name = QStringLiteral("appUserLogin");
     login.builder = [context](const RouteMatch &match) -> QWidget * {
         const QString from = match.query(QStringLiteral("from"));
-        return new AppUserLoginScreen(context, from.isEmpty() ? std::nullopt : std::optional<QString>(from));
+        return new AppUserLoginScreen(context, from.isEmpty() ? std::nullopt : std::optional<QString>(from),
+                                      match.pageParent);
     };
     router.addRoute(std::move(login));
 }

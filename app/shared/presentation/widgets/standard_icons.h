@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QIcon>
+#include <QStyle>
+
+class QWidget;
+
+// The style's standard icon for a widget, as widget->style()->standardIcon
+// gives it, pixel for pixel. The style reads every size of such an icon
+// (16, 32 and 128 pixels) when the icon is made, and its first icon makes
+// the image reader load every image format plugin; the icons of the style's
+// own image files are read here one size at a time, when a size is drawn,
+// by the PNG reader alone. Icons of a desktop icon theme, of a widget with
+// a style of its own and those not known here come from the style itself.
+QIcon orvantaStandardIcon(const QWidget *widget, QStyle::StandardPixmap which);
+
+// The image files the style makes `which` of (its own resources), smallest
+// first; empty for an icon not read lazily.
+QStringList orvantaStandardIconFiles(QStyle::StandardPixmap which);
