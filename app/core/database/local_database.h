@@ -65,6 +65,15 @@ public:
     template <typename F>
     auto transaction(F &&action) -> std::invoke_result_t<F, LocalDatabase &>;
 
+    // Runs action on the calling thread with this root connection held for
+    // the whole action, unless another thread holds it at this moment (in a
+    // call or a transaction): then answers false without running it, as on
+    // a transaction view. It never waits, so a read started on a thread of
+    // its own beside its caller's work cannot wait for a connection that
+    // caller holds while the caller waits for the read. The action may run
+    // any call on this database.
+    virtual bool runIfFree(const std::function<void()> & /*action*/) { return false; }
+
     // Closes a root connection; does nothing on a transaction view.
     virtual void close() = 0;
     // False for the view handed to a transaction's action.

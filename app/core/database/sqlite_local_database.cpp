@@ -2,6 +2,8 @@
 
 #include "core/utils/app_error.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 
 SqliteLocalDatabase::SqliteLocalDatabase(std::shared_ptr<SqliteConnection> executor, bool root)
@@ -89,6 +91,22 @@ qint64 SqliteLocalDatabase::executeNumbers(const QString &sql, int count,
     ensureUsable();
     std::lock_guard lock(_executor->mutex());
     return _executor->batchNumbers(sql, count, next);
+}
+
+bool SqliteLocalDatabase::runIfFree(const std::function<void()> &action)
+{
+    // An engine built without its locks must never run on two threads at
+    // once, even on two connections: then every read stays on its caller.
+    if (!_root || sqlite3_threadsafe() == 0)
+        return false;
+    // Fails only when another thread owns the connection: the mutex is
+    // recursive, so a thread inside its own transaction runs the action
+    // within it, as any call of its would.
+    std::unique_lock lock(_executor->mutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    action();
+    return true;
 }
 
 void SqliteLocalDatabase::close()

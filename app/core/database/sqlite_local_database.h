@@ -25,6 +25,7 @@ public:
     qint64 rawDelete(const QString &sql, const QVariantList &args = {}) override;
     qint64 executeBatch(const QString &sql, const QList<QVariantList> &argLists) override;
     qint64 executeNumbers(const QString &sql, int count, const std::function<bool(SqlNumber *values)> &next) override;
+    bool runIfFree(const std::function<void()> &action) override;
     void close() override;
     bool isRoot() const override { return _root; }
     bool isOpen() const override;

@@ -1,5 +1,7 @@
 #include "shared/data/form_table_layout_for_entry.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -334,19 +336,30 @@ FormTableTitleCellStyle FormTableLayoutForEntry::titleStyleFor(int row, int colu
 
 std::vector<const FormTableTitleCells::Record *> FormTableLayoutForEntry::recordsInKeyOrder() const
 {
+    // A key's text padded with zero bytes and read as three big-endian words
+    // orders as the text does (a zero sorts before every character of a
+    // key), at the cost of three integer compares.
     struct Keyed {
-        char text[kKeyTextSize];
-        int size;
+        quint64 words[3];
         const FormTableTitleCells::Record *record;
-        std::string_view key() const { return {text, size_t(size)}; }
     };
+    static_assert(kKeyTextSize == 3 * sizeof(quint64));
     std::vector<Keyed> keyed(_titles.records().size());
     for (size_t i = 0; i < keyed.size(); ++i) {
         const FormTableTitleCells::Record &record = _titles.records()[i];
-        keyed[i].size = writeKeyText(keyed[i].text, record.row, record.column);
+        char text[kKeyTextSize] = {};
+        writeKeyText(text, record.row, record.column);
+        for (int w = 0; w < 3; ++w)
+            keyed[i].words[w] = qFromBigEndian<quint64>(text + w * sizeof(quint64));
         keyed[i].record = &record;
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.key() < b.key(); });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.words[0] != b.words[0])
+            return a.words[0] < b.words[0];
+        if (a.words[1] != b.words[1])
+            return a.words[1] < b.words[1];
+        return a.words[2] < b.words[2];
+    });
     std::vector<const FormTableTitleCells::Record *> out;
     out.reserve(keyed.size());
     for (const Keyed &k : keyed)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <optional>
 #include <iterator>
 #include <thread>
 
@@ -348,6 +350,45 @@ TEST_F(SqliteLocalDatabaseTest, ATransactionHoldsTheConnectionAgainstOtherThread
     const SqlRows rows = _db->rawQuery("SELECT v FROM t");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].toString("v"), "outside");
+}
+
+TEST_F(SqliteLocalDatabaseTest, RunIfFreeRunsOnlyWhenNoOtherThreadHoldsTheConnection)
+{
+    const auto runsOn = [](LocalDatabase &db) {
+        bool ran = false;
+        const bool answered = db.runIfFree([&] {
+            ran = true;
+            db.execute("INSERT INTO t (v) VALUES ('held')");
+        });
+        EXPECT_EQ(answered, ran);
+        return ran;
+    };
+    EXPECT_TRUE(runsOn(*_db));
+    // Inside its own transaction a thread runs it within that transaction;
+    // the view handed to the action never does.
+    _db->transaction([&](LocalDatabase &tx) {
+        EXPECT_TRUE(runsOn(*_db));
+        EXPECT_FALSE(runsOn(tx));
+    });
+    EXPECT_EQ(count(*_db), 2);
+
+    // Held by another thread's transaction: refused at once, not waited for.
+    std::promise<void> holding, release;
+    std::thread holder([&] {
+        _db->transaction([&](LocalDatabase &tx) {
+            tx.execute("INSERT INTO t (v) VALUES ('other')");
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    std::optional<bool> answer;
+    std::thread asker([&] { answer = runsOn(*_db); });
+    asker.join();
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(count(*_db), 3);
 }
 
 TEST_F(SqliteLocalDatabaseTest, SingleInstanceSharesOneConnectionPerPath)

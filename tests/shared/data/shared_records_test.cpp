@@ -245,6 +245,20 @@ TEST(TableLayout, KeysAsTexts)
     EXPECT_TRUE(L::titleKeyLess(-1, 5, 0, 0));
     EXPECT_TRUE(L::titleKeyLess(1, 10, 1, 2));
     EXPECT_FALSE(L::titleKeyLess(2, 2, 2, 2));
+
+    // A walk in key order gives the cells as their keys sort as texts.
+    FormTableLayoutForEntry l;
+    QStringList expected;
+    const int values[] = {0, 1, 2, 9, 10, 11, 19, 100, 101, -1, -10, -2, 2147483647, -2147483647 - 1, 1000000000};
+    for (const int r : values)
+        for (const int c : values) {
+            l.setTitleText(r, c, QString());
+            expected << L::titleKey(r, c);
+        }
+    expected.sort();
+    QStringList walked;
+    l.forEachTitleCellInKeyOrder([&walked](const FormTableTitleCell &c) { walked << L::titleKey(c.row, c.column); });
+    EXPECT_EQ(walked, expected);
 }
 
 // Layouts are equal by what they hold, whatever order it was set in; a part

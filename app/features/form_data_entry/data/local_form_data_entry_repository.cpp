@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -134,6 +137,81 @@ StoredCells storedCells(LocalDatabase &db, const QString &sql, const QVariantLis
     });
     return out;
 }
+
+// A fill context is read from two files: the layout and the names from the
+// main file on a thread of its own, the cells from the user data file on the
+// caller's meanwhile. Safe because each file has a connection of its own,
+// each used by one thread at a time under its own mutex (opened without
+// SQLite's own locks, which would add nothing to that), so the two reads
+// share no state. The side thread takes the main connection only if no
+// other thread holds it at that moment (runIfFree), and never waits for it;
+// otherwise the caller reads that part itself once the cells are read. So a
+// caller inside a transaction of its own still reads within it, and another
+// user of the connection (on the desktop the year pair's serial executor
+// owns both for the job; the server's other requests come through the same
+// mutex) is neither disturbed nor waited for by the side thread.
+class ReadBeside {
+public:
+    using Read = std::function<std::optional<FormTableFillContext>()>;
+
+    ReadBeside(LocalDatabase &db, Read read) : _db(db), _read(std::move(read))
+    {
+        try {
+            _thread = std::thread([this] {
+                try {
+                    _ran = _db.runIfFree([this] { _result = _read(); });
+                } catch (...) {
+                    _ran = true;
+                    _failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: take() reads on the caller's.
+        }
+    }
+    ~ReadBeside()
+    {
+        if (_thread.joinable())
+            _thread.join();
+    }
+    ReadBeside(const ReadBeside &) = delete;
+    ReadBeside &operator=(const ReadBeside &) = delete;
+
+    // The cells read on the caller's thread with the context read beside:
+    // nothing is taken until both are read, and a failure is the one the
+    // reads made in the order layout, names, cells report (the cells' own
+    // error only when the rest read; no context when there is no table).
+    std::optional<FormTableFillContext> withCells(LocalDatabase &userData, const QString &sql, const QVariantList &args)
+    {
+        StoredCells cells;
+        std::exception_ptr cellsFailure;
+        try {
+            cells = storedCells(userData, sql, args);
+        } catch (...) {
+            cellsFailure = std::current_exception();
+        }
+        if (_thread.joinable())
+            _thread.join();
+        if (_failure)
+            std::rethrow_exception(_failure);
+        if (!_ran)
+            _result = _read();
+        if (!_result)
+            return std::nullopt;
+        if (cellsFailure)
+            std::rethrow_exception(cellsFailure);
+        _result->cellValues = std::move(cells);
+        return std::move(_result);
+    }
+
+private:
+    LocalDatabase &_db;
+    const Read _read;
+    std::optional<FormTableFillContext> _result;
+    bool _ran = false;
+    std::exception_ptr _failure;
+    std::thread _thread;
+};
 
 const QString kSelectDataCells = QStringLiteral(
     "SELECT \"column\", \"row\", data FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?");
@@ -521,39 +599,43 @@ std::optional<FormTableLayoutForEntry> LocalFormDataEntryRepository::loadTableLa
 std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadTableFillContext(qint64 hospitalId,
                                                                                        qint64 tableId, int year)
 {
-    auto layout = loadTableLayout(tableId);
-    if (!layout)
-        return std::nullopt;
-    FormTableFillContext context;
-    context.layout = std::move(*layout);
-    context.navItems = navigationOrderOf(hospitalId);
-    context.formId = loadFormIdForTable(tableId);
-    context.screenTitle = loadTableFillScreenTitle(tableId);
-    if (const auto names = loadFormAndTableNames(tableId)) {
-        context.formName = names->formName;
-        context.tableName = names->tableName;
-    }
-    context.hospitalTitle = loadAdministrationTitle(hospitalId);
-    context.cellValues = storedCells(_userData, kSelectDataCells, {hospitalId, year, tableId});
-    return context;
+    ReadBeside named(_main, [this, hospitalId, tableId]() -> std::optional<FormTableFillContext> {
+        auto layout = loadTableLayout(tableId);
+        if (!layout)
+            return std::nullopt;
+        FormTableFillContext context;
+        context.layout = std::move(*layout);
+        context.navItems = navigationOrderOf(hospitalId);
+        context.formId = loadFormIdForTable(tableId);
+        context.screenTitle = loadTableFillScreenTitle(tableId);
+        if (const auto names = loadFormAndTableNames(tableId)) {
+            context.formName = names->formName;
+            context.tableName = names->tableName;
+        }
+        context.hospitalTitle = loadAdministrationTitle(hospitalId);
+        return context;
+    });
+    return named.withCells(_userData, kSelectDataCells, {hospitalId, year, tableId});
 }
 
 std::optional<FormTableFillContext> LocalFormDataEntryRepository::loadSummaryTableFillContext(qint64 summaryReportId,
                                                                                               qint64 tableId, int year)
 {
-    auto layout = loadTableLayout(tableId);
-    if (!layout)
-        return std::nullopt;
-    FormTableFillContext context;
-    context.layout = std::move(*layout);
-    context.navItems = loadSummaryTableNavigationOrder(summaryReportId);
-    context.screenTitle = loadTableFillScreenTitle(tableId);
-    if (const auto names = loadFormAndTableNames(tableId)) {
-        context.formName = names->formName;
-        context.tableName = names->tableName;
-    }
-    context.cellValues = storedCells(_userData, kSelectSummaryCells, {summaryReportId, 0, year, tableId});
-    return context;
+    ReadBeside named(_main, [this, summaryReportId, tableId]() -> std::optional<FormTableFillContext> {
+        auto layout = loadTableLayout(tableId);
+        if (!layout)
+            return std::nullopt;
+        FormTableFillContext context;
+        context.layout = std::move(*layout);
+        context.navItems = loadSummaryTableNavigationOrder(summaryReportId);
+        context.screenTitle = loadTableFillScreenTitle(tableId);
+        if (const auto names = loadFormAndTableNames(tableId)) {
+            context.formName = names->formName;
+            context.tableName = names->tableName;
+        }
+        return context;
+    });
+    return named.withCells(_userData, kSelectSummaryCells, {summaryReportId, 0, year, tableId});
 }
 
 QString LocalFormDataEntryRepository::loadTableFillScreenTitle(qint64 tableId)

@@ -178,8 +178,11 @@ void FormTableFillViewModel::readTable(const std::function<void(std::function<vo
     const std::optional<qint64> levelId = config.activeSubReportId;
     using Result = TableRead;
     orvanta::async::whenDone(
+        // Handed over as one pointer: the future would otherwise copy the
+        // whole context (thousands of title records) out of its store.
         _executor->submit([repository, params, year, levels, levelId] {
-            Result r;
+            auto shared = std::make_shared<Result>();
+            Result &r = *shared;
             if (levelId && levels) {
                 const QString title = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
                 if (!title.isEmpty())
@@ -192,11 +195,11 @@ void FormTableFillViewModel::readTable(const std::function<void(std::function<vo
             } else {
                 r.context = repository->loadTableFillContext(params.hospitalId.value_or(0), params.tableId, year);
             }
-            return r;
+            return shared;
         }),
         this,
-        [this, year, whenPreferencesRead](Result read) {
-            whenPreferencesRead([this, year, shared = std::make_shared<Result>(std::move(read))] { takeInTable(year, *shared); });
+        [this, year, whenPreferencesRead](std::shared_ptr<Result> read) {
+            whenPreferencesRead([this, year, read] { takeInTable(year, *read); });
         },
         [this, whenPreferencesRead](const QString &message) {
             whenPreferencesRead([this, message] { fail(message); });

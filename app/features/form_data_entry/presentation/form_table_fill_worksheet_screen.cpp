@@ -41,6 +41,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
@@ -76,6 +77,20 @@ QString oneLine(QString text)
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
     return text.trimmed();
+}
+
+// A standard icon of the style, made once and kept on the style itself (so
+// it goes with the style): every table opened would otherwise build the
+// same icons again, about 0.4 ms each.
+QIcon keptStandardIcon(QStyle *style, QStyle::StandardPixmap which)
+{
+    const QByteArray name = "orvantaKeptIcon" + QByteArray::number(int(which));
+    const QVariant kept = style->property(name.constData());
+    if (kept.metaType() == QMetaType::fromType<QIcon>())
+        return kept.value<QIcon>();
+    const QIcon icon = style->standardIcon(which);
+    style->setProperty(name.constData(), QVariant::fromValue(icon));
+    return icon;
 }
 
 } // namespace
@@ -327,7 +342,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     auto tool = [this, bar](const QString &label, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(_toolbar);
         b->setText(label);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(keptStandardIcon(style(), icon));
         b->setToolButtonStyle(label.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         bar->addWidget(b);
