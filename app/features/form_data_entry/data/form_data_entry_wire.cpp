@@ -212,12 +212,15 @@ std::vector<FormTableTitleCell> titleCellsInKeyOrder(const FormTableLayoutForEnt
 
 void appendTitleKey(std::string &out, int row, int column)
 {
-    char text[32];
+    // An int takes at most 11 characters, so each number has room of its own
+    // and neither conversion can fail.
+    constexpr int kIntChars = 11;
+    char text[2 * kIntChars + 3];
     char *p = text;
     *p++ = '"';
-    p = std::to_chars(p, text + sizeof text, row).ptr;
+    p = std::to_chars(p, p + kIntChars, row).ptr;
     *p++ = '_';
-    p = std::to_chars(p, text + sizeof text, column).ptr;
+    p = std::to_chars(p, p + kIntChars, column).ptr;
     *p++ = '"';
     out.append(text, size_t(p - text));
 }
