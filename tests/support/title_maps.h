@@ -10,14 +10,22 @@
 // lists them in: lets a test state a whole layout's titles in one line.
 namespace title_maps {
 
-inline QMap<QString, QString> texts(const FormTableLayoutForEntry &layout)
+// The cells that have a part, keyed "<row>_<col>": part(cell) answers a
+// pointer to the part's value, or null where the cell has none.
+template <typename Value, typename Part>
+QMap<QString, Value> partMap(const FormTableLayoutForEntry &layout, Part part)
 {
-    QMap<QString, QString> out;
-    layout.forEachTitleCell([&out](const FormTableTitleCell &c) {
-        if (c.text)
-            out.insert(FormTableLayoutForEntry::titleKey(c.row, c.column), *c.text);
+    QMap<QString, Value> out;
+    layout.forEachTitleCell([&out, &part](const FormTableTitleCell &c) {
+        if (const auto *value = part(c))
+            out.insert(FormTableLayoutForEntry::titleKey(c.row, c.column), Value(*value));
     });
     return out;
+}
+
+inline QMap<QString, QString> texts(const FormTableLayoutForEntry &layout)
+{
+    return partMap<QString>(layout, [](const FormTableTitleCell &c) { return c.text; });
 }
 
 inline QSet<QString> covers(const FormTableLayoutForEntry &layout)
@@ -43,32 +51,17 @@ inline QMap<QString, QString> anchors(const FormTableLayoutForEntry &layout)
 
 inline QMap<QString, QString> horizontalAligns(const FormTableLayoutForEntry &layout)
 {
-    QMap<QString, QString> out;
-    layout.forEachTitleCell([&out](const FormTableTitleCell &c) {
-        if (c.horizontalAlign)
-            out.insert(FormTableLayoutForEntry::titleKey(c.row, c.column), *c.horizontalAlign);
-    });
-    return out;
+    return partMap<QString>(layout, [](const FormTableTitleCell &c) { return c.horizontalAlign; });
 }
 
 inline QMap<QString, QString> verticalAligns(const FormTableLayoutForEntry &layout)
 {
-    QMap<QString, QString> out;
-    layout.forEachTitleCell([&out](const FormTableTitleCell &c) {
-        if (c.verticalAlign)
-            out.insert(FormTableLayoutForEntry::titleKey(c.row, c.column), *c.verticalAlign);
-    });
-    return out;
+    return partMap<QString>(layout, [](const FormTableTitleCell &c) { return c.verticalAlign; });
 }
 
 inline QMap<QString, FormTableTitleCellStyle> styles(const FormTableLayoutForEntry &layout)
 {
-    QMap<QString, FormTableTitleCellStyle> out;
-    layout.forEachTitleCell([&out](const FormTableTitleCell &c) {
-        if (c.style)
-            out.insert(FormTableLayoutForEntry::titleKey(c.row, c.column), *c.style);
-    });
-    return out;
+    return partMap<FormTableTitleCellStyle>(layout, [](const FormTableTitleCell &c) { return c.style; });
 }
 
 } // namespace title_maps

@@ -338,7 +338,7 @@ TEST_P(TitleEditTest, DialogWithMixedTargets)
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     ASSERT_TRUE(accepted.wait(10000));
     const FormTableLayoutForEntry after = storedLayout();
-    for (const QString key : {QStringLiteral("2_3"), QStringLiteral("2_4"), QStringLiteral("1_3")}) {
+    for (const QString &key : {QStringLiteral("2_3"), QStringLiteral("2_4"), QStringLiteral("1_3")}) {
         EXPECT_EQ(title_maps::texts(after).value(key), QString()) << key.toStdString();
         EXPECT_EQ(title_maps::styles(after).value(key).orientation, 1) << key.toStdString();
         EXPECT_EQ(title_maps::horizontalAligns(after).value(key), QStringLiteral("R")) << key.toStdString();
