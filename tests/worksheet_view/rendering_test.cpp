@@ -439,6 +439,26 @@ TEST(FrozenPaneTest, FrozenRowsStayWhileTheContentScrolls)
     EXPECT_FALSE(hasInk(image, QRect(154, 28, 90, 16))) << "the frozen rows follow horizontal scrolling";
 }
 
+WorksheetOptions frozenTwoRowsOneColumn()
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{2, 1};
+    return options;
+}
+
+// Column titles in the first row and row titles down the frozen column;
+// numbers beside them when asked.
+void fillFrozenTitles(GridFixture &f, bool numbers)
+{
+    for (int column = 0; column < 40; ++column)
+        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1").arg(column)), {}, {}, {}});
+    for (int row = 2; row < 200; ++row) {
+        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Строка %1").arg(row)), {}, {}, {}});
+        if (numbers)
+            f.data->setCellAt(CellCoordinate(row, 1), Cell{CellValue::number(row), {}, {}, {}});
+    }
+}
+
 // Frames that copy the frozen bands from kept pictures are the frames that
 // paint them, through changes beside the panes (values, borders meeting
 // their edges), in them, scrolling, a centred side text spreading out and a
@@ -446,15 +466,8 @@ TEST(FrozenPaneTest, FrozenRowsStayWhileTheContentScrolls)
 // changed.
 TEST(FrozenPaneTest, KeptBandPicturesGiveTheFramePaintedDirectly)
 {
-    WorksheetOptions options;
-    options.freezeConfig = FreezeConfig{2, 1};
-    GridFixture f(200, 40, options);
-    for (int column = 0; column < 40; ++column)
-        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1").arg(column)), {}, {}, {}});
-    for (int row = 2; row < 200; ++row) {
-        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Строка %1").arg(row)), {}, {}, {}});
-        f.data->setCellAt(CellCoordinate(row, 1), Cell{CellValue::number(row), {}, {}, {}});
-    }
+    GridFixture f(200, 40, frozenTwoRowsOneColumn());
+    fillFrozenTitles(f, true);
     FrozenLayer &layer = *f.view->frozenLayer();
     auto frame = [&](bool keep) {
         f.settle();
@@ -558,13 +571,8 @@ TEST(FrozenPaneTest, KeptBandPicturesGiveTheFramePaintedDirectly)
 // one painted directly.
 TEST(FrozenPaneTest, AWindowsFrameFromKeptBandPicturesMatchesTheDirectOne)
 {
-    WorksheetOptions options;
-    options.freezeConfig = FreezeConfig{2, 1};
-    GridFixture f(200, 40, options);
-    for (int column = 0; column < 40; ++column)
-        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1").arg(column)), {}, {}, {}});
-    for (int row = 2; row < 200; ++row)
-        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Строка %1").arg(row)), {}, {}, {}});
+    GridFixture f(200, 40, frozenTwoRowsOneColumn());
+    fillFrozenTitles(f, false);
     QWidget window;
     window.resize(560, 400);
     f.view->setParent(&window);

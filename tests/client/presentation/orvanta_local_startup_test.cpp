@@ -97,6 +97,16 @@ protected:
     FakeWorld _world;
 };
 
+// How many of this process's file handles are open on the file.
+int openHandlesOf(const QString &absolutePath)
+{
+    int count = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == absolutePath)
+            ++count;
+    return count;
+}
+
 } // namespace
 
 TEST_F(LocalStartupTest, NoStorageAsksForFirstAndCancelExitsWithZero)
@@ -244,13 +254,7 @@ TEST_F(LocalStartupTest, AViewDroppedBeforeOrWhileTakingTheFirstOpeningLeavesNoY
     ASSERT_TRUE(QDir().mkpath(storage));
     const AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
     const QString mainFile = QFileInfo(storage + QStringLiteral("/2026/main.db")).absoluteFilePath();
-    const auto openCount = [&] {
-        int count = 0;
-        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
-            if (fd.symLinkTarget() == mainFile)
-                ++count;
-        return count;
-    };
+    const auto openCount = [&mainFile] { return openHandlesOf(mainFile); };
     for (const bool started : {false, true}) {
         SCOPED_TRACE(started ? "dropped after its start" : "dropped before its start");
         {
@@ -304,13 +308,7 @@ TEST_F(LocalStartupTest, BootstrapOpensTheConfiguredYearBeforeTheUiTakesTheSetti
     ASSERT_TRUE(QDir().mkpath(storage));
     AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
     const QString mainFile = QFileInfo(storage + QStringLiteral("/2026/main.db")).absoluteFilePath();
-    const auto openCount = [&] {
-        int count = 0;
-        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
-            if (fd.symLinkTarget() == mainFile)
-                ++count;
-        return count;
-    };
+    const auto openCount = [&mainFile] { return openHandlesOf(mainFile); };
     OrvantaDesktopBootstrap::Options options;
     options.applicationRoot = _root;
     options.localEnvironment = _world.environment();
