@@ -1,4 +1,5 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "shared/presentation/widgets/standard_icons.h"
 
 #include "shared/presentation/font_scale.h"
 #include "core/async/ui_async.h"
@@ -77,20 +78,6 @@ QString oneLine(QString text)
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
     return text.trimmed();
-}
-
-// A standard icon of the style, made once and kept on the style itself (so
-// it goes with the style): every table opened would otherwise build the
-// same icons again, about 0.4 ms each.
-QIcon keptStandardIcon(QStyle *style, QStyle::StandardPixmap which)
-{
-    const QByteArray name = "orvantaKeptIcon" + QByteArray::number(int(which));
-    const QVariant kept = style->property(name.constData());
-    if (kept.metaType() == QMetaType::fromType<QIcon>())
-        return kept.value<QIcon>();
-    const QIcon icon = style->standardIcon(which);
-    style->setProperty(name.constData(), QVariant::fromValue(icon));
-    return icon;
 }
 
 } // namespace
@@ -317,8 +304,10 @@ void FormTableFillWorksheetScreen::showEvent(QShowEvent *event)
     if (_loadStarted)
         return;
     _loadStarted = true;
-    // After the first frame: the loading state is what the user sees first.
-    QTimer::singleShot(0, this, [this] { _viewModel->load(); });
+    // The read starts at once, on the worker, while this thread draws the
+    // loading state: what is read comes back through the event loop, so the
+    // loading frame still comes first unless the read is done before it.
+    _viewModel->load();
 }
 
 // --- Frame ----------------------------------------------------------------
@@ -342,7 +331,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     auto tool = [this, bar](const QString &label, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(_toolbar);
         b->setText(label);
-        b->setIcon(keptStandardIcon(style(), icon));
+        b->setIcon(orvantaKeptStandardIcon(style(), icon));
         b->setToolButtonStyle(label.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         bar->addWidget(b);
