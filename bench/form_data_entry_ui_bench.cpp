@@ -270,9 +270,17 @@ QWidget &hostWindow()
     return *window;
 }
 
-// One open screen with its executor.
+// The year's serial executor, which the program makes once for the year and
+// every screen of it shares.
+std::shared_ptr<SerialExecutor> yearExecutor()
+{
+    static const auto executor = std::make_shared<SerialExecutor>();
+    return executor;
+}
+
+// One open screen.
 struct OpenScreen {
-    std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
+    std::shared_ptr<SerialExecutor> executor = yearExecutor();
     std::shared_ptr<AppContext> context;
     std::unique_ptr<FormTableFillWorksheetScreen> screen;
 

@@ -87,6 +87,11 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     : QWidget(parent), _context(std::move(context))
 {
     _viewModel = new FormTableFillViewModel(_context, params, this);
+    // The table is read on the worker while this thread builds the frame
+    // and shows it in its loading state: what is read comes back through the
+    // event loop, after this constructor, so every connection below is made
+    // by then.
+    _viewModel->load();
     const auto repository = _viewModel->repository();
     const auto executor = _viewModel->executor();
     _undoManager = std::make_unique<UndoManager>();
@@ -301,13 +306,6 @@ void FormTableFillWorksheetScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _escapePop->attachToPage();
-    if (_loadStarted)
-        return;
-    _loadStarted = true;
-    // The read starts at once, on the worker, while this thread draws the
-    // loading state: what is read comes back through the event loop, so the
-    // loading frame still comes first unless the read is done before it.
-    _viewModel->load();
 }
 
 // --- Frame ----------------------------------------------------------------
