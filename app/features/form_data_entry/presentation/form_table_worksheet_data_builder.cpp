@@ -101,14 +101,16 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     const int rows = std::max(layout.totalRows, 0);
     const int columns = std::max(layout.totalColumns, 0);
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
-    const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
+    const std::optional<CellFormat> numberFormat = CellFormat(CellFormatType::number, Builder::numberFormatCode(layout));
     const QString leftCode = QStringLiteral("L"), topCode = QStringLiteral("T");
     const FormTableTitleCells &titles = layout.titleCells();
     const FormTableTitleCellStyle defaultStyle;
     // The grid style of a title block, made once for each distinct font,
     // alignment and indent: a few serve thousands of cells.
     QHash<quint64, CellStyle> titleStyles;
-    const auto styleOf = [&](const FormTableTitleCells::Record &anchor) -> CellStyle {
+    CellStyle unkeyedStyle;
+    // The reference lasts until the next call.
+    const auto styleOf = [&](const FormTableTitleCells::Record &anchor) -> const CellStyle & {
         const FormTableTitleCellStyle *title = titles.style(anchor.style);
         const QString *horizontal = titles.code(anchor.horizontal);
         const QString *vertical = titles.code(anchor.vertical);
@@ -117,7 +119,7 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
                                   vertical ? *vertical : topCode);
         };
         if (anchor.horizontal >= 0xFFFF || anchor.vertical >= 0xFFFF)
-            return make();
+            return unkeyedStyle = make();
         const quint64 key = (quint64(quint32(anchor.style + 1)) << 32) | (quint64(anchor.horizontal + 1) << 16)
                             | quint64(anchor.vertical + 1);
         auto it = titleStyles.find(key);
@@ -125,40 +127,49 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
             it = titleStyles.insert(key, make());
         return *it;
     };
+    // Data rows and columns are 1-based grid rows and columns past the titles.
+    const int firstDataRow = std::max(layout.fixedRows, 0) + 1;
+    const int firstDataColumn = std::max(layout.fixedColumns, 0) + 1;
     qsizetype numbers = 0;
-    for (int i = std::max(layout.fixedRows, 0) + 1; i <= rows; ++i)
-        for (int j = std::max(layout.fixedColumns, 0) + 1; j <= columns; ++j)
+    for (int i = firstDataRow; i <= rows; ++i)
+        for (int j = firstDataColumn; j <= columns; ++j)
             numbers += FormTableEntryNumber::isZero(storedAt(i, j)) ? 0 : 1;
     // At most one title text per cell of the header rows and side columns.
     const qsizetype fixedRows = std::clamp(layout.fixedRows, 0, rows), fixedColumns = std::clamp(layout.fixedColumns, 0, columns);
     data->reserve(numbers + fixedRows * columns + fixedColumns * (rows - fixedRows), numbers);
     data->batchUpdate([&](WorksheetDataBatch &batch) {
         // The data area takes one style as a whole; a tinted cell has its own.
-        const int firstDataRow = std::max(layout.fixedRows, 0) + 1;
-        const int firstDataColumn = std::max(layout.fixedColumns, 0) + 1;
         if (firstDataRow <= rows && firstDataColumn <= columns)
             batch.fillStyle(CellRange(firstDataRow - 1, firstDataColumn - 1, rows - 1, columns - 1), dataCellStyle(std::nullopt));
+        const auto writeTitle = [&](int i, int j) {
+            using Record = FormTableTitleCells::Record;
+            const CellCoordinate cell(i - 1, j - 1);
+            const Record *own = titles.find(i, j);
+            const Record *anchor = own;
+            if (own && own->hasAnchor && (own->anchorRow != i || own->anchorColumn != j))
+                anchor = titles.find(own->anchorRow, own->anchorColumn);
+            batch.setStyle(cell, anchor ? styleOf(*anchor) : styleOf(Record{}));
+            if (!own || !own->hasText || own->cover)
+                return;
+            const QString text = FormTableLayoutForEntry::normalizeTitleText(own->text);
+            if (text.isEmpty())
+                return;
+            const FormTableTitleCellStyle *titleStyle = anchor ? titles.style(anchor->style) : nullptr;
+            batch.setCell(cell, CellValue::text(text));
+            batch.setRichText(cell, RichText{TextRun{text, Builder::headerTitleTextStyle(titleStyle ? *titleStyle : defaultStyle)}});
+        };
+        // Row by row, titles before figures, so the cells are stored in the
+        // order of the grid.
         for (int i = 1; i <= rows; ++i) {
-            for (int j = 1; j <= columns; ++j) {
+            if (i < firstDataRow) {
+                for (int j = 1; j <= columns; ++j)
+                    writeTitle(i, j);
+                continue;
+            }
+            for (int j = 1; j < firstDataColumn && j <= columns; ++j)
+                writeTitle(i, j);
+            for (int j = firstDataColumn; j <= columns; ++j) {
                 const CellCoordinate cell(i - 1, j - 1);
-                if (i <= layout.fixedRows || j <= layout.fixedColumns) {
-                    using Record = FormTableTitleCells::Record;
-                    const Record *own = titles.find(i, j);
-                    const Record *anchor = own;
-                    if (own && own->hasAnchor && (own->anchorRow != i || own->anchorColumn != j))
-                        anchor = titles.find(own->anchorRow, own->anchorColumn);
-                    QString text;
-                    if (own && own->hasText && !own->cover)
-                        text = FormTableLayoutForEntry::normalizeTitleText(own->text);
-                    const FormTableTitleCellStyle *titleStyle = anchor ? titles.style(anchor->style) : nullptr;
-                    batch.setStyle(cell, anchor ? styleOf(*anchor) : styleOf(Record{}));
-                    if (!text.isEmpty()) {
-                        batch.setCell(cell, CellValue::text(text));
-                        batch.setRichText(cell, RichText{TextRun{text, Builder::headerTitleTextStyle(titleStyle ? *titleStyle
-                                                                                                              : defaultStyle)}});
-                    }
-                    continue;
-                }
                 if (tint)
                     if (const std::optional<Argb> background = tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1))
                         batch.setStyle(cell, dataCellStyle(background));

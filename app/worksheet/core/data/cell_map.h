@@ -4,7 +4,8 @@
 
 #include <QHash>
 #include <algorithm>
-#include <optional>
+#include <climits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,7 @@ public:
     const V *find(CellCoordinate cell) const
     {
         const qsizetype at = slotOf(cell);
-        return at < 0 ? nullptr : &_slots[size_t(at)]->value;
+        return at < 0 ? nullptr : &_slots[size_t(at)].value;
     }
     bool contains(CellCoordinate cell) const { return slotOf(cell) >= 0; }
     qsizetype size() const { return _count; }
@@ -54,7 +55,7 @@ public:
     {
         const qsizetype at = slotOf(cell);
         if (at >= 0) {
-            _slots[size_t(at)]->value = std::move(value);
+            _slots[size_t(at)].value = std::move(value);
             return;
         }
         setSlot(cell, qsizetype(_slots.size()));
@@ -67,7 +68,11 @@ public:
         const qsizetype at = slotOf(cell);
         if (at < 0)
             return false;
-        _slots[size_t(at)].reset();
+        Entry &slot = _slots[size_t(at)];
+        slot.cell = kHole;
+        // What the value holds goes now where it can; else at compaction.
+        if constexpr (std::is_default_constructible_v<V>)
+            slot.value = V();
         clearSlot(cell);
         --_count;
         ++_holes;
@@ -89,9 +94,9 @@ public:
     template <typename F>
     void forEach(F &&visit) const
     {
-        for (const auto &slot : _slots)
-            if (slot)
-                visit(slot->cell, slot->value);
+        for (const Entry &slot : _slots)
+            if (!(slot.cell == kHole))
+                visit(slot.cell, slot.value);
     }
 
     std::vector<CellCoordinate> cellsIn(const CellRange &range) const
@@ -115,6 +120,9 @@ public:
     }
 
 private:
+    // The cell of a removed entry's slot; no grid reaches it.
+    static constexpr CellCoordinate kHole{INT_MIN, INT_MIN};
+
     // Position in the dense index, or -1 for a cell outside the grid.
     qint64 densePosition(CellCoordinate cell) const
     {
@@ -154,12 +162,12 @@ private:
 
     void compact()
     {
-        std::vector<std::optional<Entry>> kept;
+        std::vector<Entry> kept;
         kept.reserve(size_t(_count));
-        for (auto &slot : _slots) {
-            if (!slot)
+        for (Entry &slot : _slots) {
+            if (slot.cell == kHole)
                 continue;
-            setSlot(slot->cell, qsizetype(kept.size()));
+            setSlot(slot.cell, qsizetype(kept.size()));
             kept.push_back(std::move(slot));
         }
         _slots = std::move(kept);
@@ -170,7 +178,8 @@ private:
     std::vector<qint32> _dense;
     int _denseRows = 0;
     int _denseColumns = 0;
-    std::vector<std::optional<Entry>> _slots;
+    // In the order of first storing; removed entries leave holes.
+    std::vector<Entry> _slots;
     qsizetype _holes = 0;
     qsizetype _count = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "worksheet/core/data/cell_map.h"
 #include "worksheet/core/data/cell_style_map.h"
+#include "worksheet/core/data/interned_cell_map.h"
 #include "worksheet/core/data/worksheet_data.h"
 
 #include <memory>
@@ -87,7 +88,7 @@ private:
     int _columnCount;
     CellMap<CellValue> _values;
     CellStyleMap _styles;
-    CellMap<CellFormat> _formats;
+    InternedCellMap<CellFormat> _formats;
     CellMap<RichText> _richText;
     MergedCellRegistry _merged;
     std::unique_ptr<DataChangeStream> _changes;

@@ -23,13 +23,6 @@ QString cellValueTypeName(CellValueType type)
     return {};
 }
 
-CellValue CellValue::number(double value)
-{
-    CellValue v(CellValueType::number);
-    v._number = value;
-    return v;
-}
-
 CellValue CellValue::boolean(bool value)
 {
     CellValue v(CellValueType::boolean);
@@ -39,9 +32,22 @@ CellValue CellValue::boolean(bool value)
 
 CellValue CellValue::date(const QDateTime &value)
 {
-    CellValue v(CellValueType::date);
-    v._date = value;
+    CellValue v(CellValueType::duration);
+    v._type = CellValueType::date;
+    new (&v._date) QDateTime(value);
     return v;
+}
+
+const QString &CellValue::noString()
+{
+    static const QString none;
+    return none;
+}
+
+const QDateTime &CellValue::noDate()
+{
+    static const QDateTime none;
+    return none;
 }
 
 CellValue CellValue::duration(Duration value)

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 #include <chrono>
+#include <new>
 #include <optional>
+#include <utility>
 
 namespace worksheet {
 
@@ -18,7 +20,12 @@ using Duration = std::chrono::microseconds;
 class CellValue {
 public:
     static CellValue text(const QString &value) { return CellValue(CellValueType::text, value); }
-    static CellValue number(double value);
+    static CellValue number(double value)
+    {
+        CellValue v(CellValueType::number);
+        v._number = value;
+        return v;
+    }
     static CellValue boolean(bool value);
     // The raw value keeps the leading "=".
     static CellValue formula(const QString &value) { return CellValue(CellValueType::formula, value); }
@@ -30,16 +37,38 @@ public:
     // produces an error value.
     static std::optional<CellValue> parse(const QString &text, bool allowFormulas = true);
 
+    CellValue(const CellValue &other) noexcept : _type(other._type) { copyPayload(other); }
+    CellValue(CellValue &&other) noexcept : _type(other._type) { movePayload(other); }
+    CellValue &operator=(const CellValue &other) noexcept
+    {
+        if (this != &other) {
+            destroyPayload();
+            _type = other._type;
+            copyPayload(other);
+        }
+        return *this;
+    }
+    CellValue &operator=(CellValue &&other) noexcept
+    {
+        if (this != &other) {
+            destroyPayload();
+            _type = other._type;
+            movePayload(other);
+        }
+        return *this;
+    }
+    ~CellValue() { destroyPayload(); }
+
     CellValueType type() const { return _type; }
     bool isText() const { return _type == CellValueType::text; }
     bool isNumber() const { return _type == CellValueType::number; }
 
     // Raw values; each answers its zero value for another kind.
-    const QString &stringValue() const { return _string; }
-    double numberValue() const { return _number; }
-    bool booleanValue() const { return _number != 0; }
-    const QDateTime &dateValue() const { return _date; }
-    Duration durationValue() const { return Duration(_micros); }
+    const QString &stringValue() const { return holdsString() ? _string : noString(); }
+    double numberValue() const { return holdsNumber() ? _number : 0; }
+    bool booleanValue() const { return holdsNumber() && _number != 0; }
+    const QDateTime &dateValue() const { return _type == CellValueType::date ? _date : noDate(); }
+    Duration durationValue() const { return Duration(_type == CellValueType::duration ? _micros : 0); }
 
     // Text of the value as the grid and the in-cell editor show it.
     QString displayValue() const;
@@ -53,14 +82,57 @@ public:
     bool operator!=(const CellValue &other) const { return !(*this == other); }
 
 private:
-    CellValue(CellValueType type, const QString &string) : _type(type), _string(string) {}
-    explicit CellValue(CellValueType type) : _type(type) {}
+    // type is text, formula or error.
+    CellValue(CellValueType type, const QString &string) : _type(type) { new (&_string) QString(string); }
+    // type is a number, boolean, duration or (set right after) date.
+    explicit CellValue(CellValueType type) : _type(type), _number(0) {}
+
+    bool holdsNumber() const { return _type == CellValueType::number || _type == CellValueType::boolean; }
+    bool holdsString() const
+    {
+        return _type == CellValueType::text || _type == CellValueType::formula || _type == CellValueType::error;
+    }
+    static const QString &noString();
+    static const QDateTime &noDate();
+
+    // Only the member of the union that the kind uses is alive: a number is
+    // copied as its eight bytes, without a string or a date to touch (a grid
+    // keeps and copies thousands of them).
+    void copyPayload(const CellValue &other) noexcept
+    {
+        if (other.holdsString())
+            new (&_string) QString(other._string);
+        else if (other._type == CellValueType::date)
+            new (&_date) QDateTime(other._date);
+        else if (other._type == CellValueType::duration)
+            _micros = other._micros;
+        else
+            _number = other._number;
+    }
+    void movePayload(CellValue &other) noexcept
+    {
+        if (other.holdsString())
+            new (&_string) QString(std::move(other._string));
+        else if (other._type == CellValueType::date)
+            new (&_date) QDateTime(std::move(other._date));
+        else
+            copyPayload(other);
+    }
+    void destroyPayload() noexcept
+    {
+        if (holdsString())
+            _string.~QString();
+        else if (_type == CellValueType::date)
+            _date.~QDateTime();
+    }
 
     CellValueType _type;
-    QString _string;
-    double _number = 0; // number, and 0 or 1 for a boolean
-    qint64 _micros = 0;
-    QDateTime _date;
+    union {
+        double _number; // number, and 0 or 1 for a boolean
+        qint64 _micros;
+        QString _string; // text, formula and error
+        QDateTime _date;
+    };
 };
 
 size_t qHash(const CellValue &value, size_t seed = 0) noexcept;

@@ -1,4 +1,6 @@
 #include "worksheet/core/data/cell_map.h"
+#include "worksheet/core/data/interned_cell_map.h"
+#include "worksheet/core/models/cell_format.h"
 
 #include <gtest/gtest.h>
 
@@ -78,5 +80,59 @@ TEST(CellMapTest, PositionIndexAnswersAsTheHashedOne)
                     EXPECT_EQ(*dense.find(cell), *value) << c.name;
             }
         EXPECT_EQ(dense.contains(CellCoordinate(200, 300)), hashed.contains(CellCoordinate(200, 300))) << c.name;
+    }
+}
+
+// A map keeping each distinct value once answers as one holding a copy in
+// every cell: the same entries in the same order, finds, sizes and range
+// reads, through runs of one value, values that come back after others,
+// removals with the compaction after many of them, and a clear.
+TEST(CellMapTest, InternedValuesAnswerAsCopiesInEveryCell)
+{
+    const CellFormat number(CellFormatType::number, QStringLiteral("0"));
+    const CellFormat decimal(CellFormatType::number, QStringLiteral("0.00"));
+    const CellFormat date(CellFormatType::date, QStringLiteral("dd.mm.yyyy"));
+    const auto script = [&](auto &m) {
+        for (int i = 0; i < 100; ++i)
+            m.set(CellCoordinate(i / 10, i % 10), i % 7 == 3 ? decimal : number);
+        m.set(CellCoordinate(12, 3), date);
+        m.set(CellCoordinate(4, 4), date);
+        m.set(CellCoordinate(4, 4), number);
+        for (int i = 0; i < 80; ++i)
+            m.remove(CellCoordinate(i / 10, i % 10));
+        m.set(CellCoordinate(0, 0), decimal);
+        m.set(CellCoordinate(50, 50), number);
+    };
+    const auto read = [](const auto &m) {
+        std::vector<std::pair<CellCoordinate, CellFormat>> out;
+        m.forEach([&](CellCoordinate cell, const CellFormat &value) { out.emplace_back(cell, value); });
+        return out;
+    };
+    for (const bool cleared : {false, true}) {
+        CellMap<CellFormat> copies;
+        InternedCellMap<CellFormat> interned;
+        copies.useDenseIndex(10, 10);
+        interned.useDenseIndex(10, 10);
+        script(copies);
+        script(interned);
+        if (cleared) {
+            copies.clear();
+            interned.clear();
+            copies.set(CellCoordinate(1, 1), date);
+            interned.set(CellCoordinate(1, 1), date);
+        }
+        EXPECT_EQ(read(interned), read(copies)) << cleared;
+        EXPECT_EQ(interned.size(), copies.size()) << cleared;
+        const CellRange range(7, 2, 60, 60);
+        EXPECT_EQ(interned.entriesIn(range), copies.entriesIn(range)) << cleared;
+        EXPECT_EQ(interned.cellsIn(range), copies.cellsIn(range)) << cleared;
+        for (int row = 0; row < 14; ++row)
+            for (int column = 0; column < 14; ++column) {
+                const CellCoordinate cell(row, column);
+                ASSERT_EQ(interned.contains(cell), copies.contains(cell)) << cleared;
+                if (const CellFormat *value = copies.find(cell)) {
+                    EXPECT_EQ(*interned.find(cell), *value) << cleared;
+                }
+            }
     }
 }

@@ -176,6 +176,46 @@ TEST(CellValueTest, TextFormsAndEquality)
     EXPECT_EQ(FreezeConfig({1, 2}).toString(), QStringLiteral("FreezeConfig(frozenRows: 1, frozenColumns: 2)"));
 }
 
+// A value keeps only what its kind uses: copies, moves and assignments
+// between every pair of kinds (a date replacing a number and back) give the
+// source's value, and the other kinds' raw values read as zero.
+TEST(CellValueTest, CopiesAndAssignmentsAcrossKinds)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    const CellValue values[] = {
+        CellValue::number(2.5),
+        CellValue::boolean(true),
+        CellValue::text(QStringLiteral("a") + QString::number(7)),
+        CellValue::formula(QStringLiteral("=A1")),
+        CellValue::date(when),
+        CellValue::date(when.addDays(1)),
+        CellValue::duration(minutes(90)),
+    };
+    for (const CellValue &value : values) {
+        const std::string name = value.toString().toStdString();
+        EXPECT_EQ(value.numberValue(), value.type() == CellValueType::number    ? 2.5
+                                       : value.type() == CellValueType::boolean ? 1.0
+                                                                                : 0.0)
+            << name;
+        EXPECT_EQ(value.dateValue().isValid(), value.type() == CellValueType::date) << name;
+        EXPECT_EQ(value.durationValue().count() != 0, value.type() == CellValueType::duration) << name;
+        EXPECT_EQ(value.stringValue().isEmpty(), !value.isText() && value.type() != CellValueType::formula) << name;
+        for (const CellValue &other : values) {
+            CellValue copied = other;
+            copied = value;
+            EXPECT_EQ(copied, value) << name;
+            EXPECT_EQ(copied.rawText(), value.rawText()) << name;
+            CellValue moved = other;
+            CellValue source = value;
+            moved = std::move(source);
+            EXPECT_EQ(moved, value) << name;
+            CellValue built(std::move(moved));
+            EXPECT_EQ(built, value) << name;
+            EXPECT_EQ(qHash(built), qHash(value)) << name;
+        }
+    }
+}
+
 TEST(DurationParserTest, OverflowingHoursAreNoDuration)
 {
     EXPECT_TRUE(DurationParser::tryParse(u"2562047787:00").has_value());
