@@ -1,7 +1,8 @@
 // The table fill screen on a large table, offscreen at 1280 × 720:
 // - opening a table of 1000 data rows × 100 data columns (3 header rows,
-//   2 side-title columns, 80 merged titles, 30 % of the cells filled) until
-//   the grid is painted, locally and through a real server on 127.0.0.1
+//   2 side-title columns, 80 merged titles, 30 % of the cells filled) inside
+//   a window that stays open, until the window has drawn the screen with its
+//   grid into its own surface, locally and through a real server on 127.0.0.1
 //   (target < 500 ms locally), beside the bare costs of the same run: the
 //   sqlite3 read of the cells into a dense array and of the titles, and a
 //   bare QPainter drawing the visible cells and titles once (the ratio of
@@ -42,6 +43,7 @@
 #include <QPainter>
 #include <QFontMetricsF>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -252,9 +254,33 @@ std::shared_ptr<AppContext> screenContext(Bench &b, std::shared_ptr<FormDataEntr
     return context;
 }
 
-// One open screen with its executor.
+// The window the screens open in, made once and kept, as the program's main
+// window is: a screen opens inside a window that is already on screen.
+QWidget &hostWindow()
+{
+    static QWidget *window = [] {
+        auto *w = new QWidget;
+        auto *layout = new QVBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        w->resize(kWindow);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }();
+    return *window;
+}
+
+// The year's serial executor, which the program makes once for the year and
+// every screen of it shares.
+std::shared_ptr<SerialExecutor> yearExecutor()
+{
+    static const auto executor = std::make_shared<SerialExecutor>();
+    return executor;
+}
+
+// One open screen.
 struct OpenScreen {
-    std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
+    std::shared_ptr<SerialExecutor> executor = yearExecutor();
     std::shared_ptr<AppContext> context;
     std::unique_ptr<FormTableFillWorksheetScreen> screen;
 
@@ -264,8 +290,9 @@ struct OpenScreen {
         FormTableFillScreenParams params;
         params.hospitalId = b.large.hospital;
         params.tableId = b.large.table;
-        screen = std::make_unique<FormTableFillWorksheetScreen>(context, params);
-        screen->resize(kWindow);
+        QWidget &window = hostWindow();
+        screen = std::make_unique<FormTableFillWorksheetScreen>(context, params, &window);
+        window.layout()->addWidget(screen.get());
     }
 
     // Shown, loaded and painted once; false when the grid did not come up.
@@ -277,10 +304,10 @@ struct OpenScreen {
         spinUntil([&] { return loaded; });
         if (!loaded || screen->loadError() || !screen->grid())
             return false;
-        // The layout requests of the new grid, then the frame the window draws.
+        // The layout requests of the new grid, then the window's frame of
+        // the screen, drawn into the window's own surface.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QImage frame = screen->grab().toImage();
-        benchmark::DoNotOptimize(frame.constBits());
+        screen->repaint();
         // The grid may already have drawn its first frame while the loop
         // above handled the events of the load: then its tiles are kept.
         return screen->grid()->tileManager()->cache().size() > 0;

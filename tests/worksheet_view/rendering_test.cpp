@@ -4,6 +4,7 @@
 #include "worksheet_view/rendering/cell_content_painter.h"
 #include "worksheet_view/rendering/header_renderer.h"
 #include "worksheet_view/rendering/tile_raster_pool.h"
+#include "worksheet_view/view/kept_scroll_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -682,6 +683,63 @@ TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
     EXPECT_EQ(f.view->clampedFreezeConfig(), (FreezeConfig{4, 0}));
     f.view->setFreezeConfig(FreezeConfig{0, 0});
     EXPECT_EQ(f.view->frozenLayer(), nullptr);
+}
+
+// A scroll bar drawn onto an image surface in a state it was drawn in
+// before is copied from the image kept of it. The copy is the bar the style
+// paints, and a bar moved, disabled or resized is painted for its new state,
+// never copied from an old one; on a surface of another pixel ratio than
+// the screen's it is always painted.
+TEST(KeptScrollBarTest, ABarInAStatePaintedBeforeIsCopiedAsTheStylePaintsIt)
+{
+    KeptScrollBar::clearKept();
+    QWidget window;
+    window.resize(320, 200);
+    auto *bar = new KeptScrollBar(Qt::Vertical, &window);
+    bar->setRange(0, 1000);
+    bar->setPageStep(100);
+    double ratio = 1;
+    auto painted = [&] {
+        QPixmap pixmap(window.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::black);
+        window.render(&pixmap);
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    auto surface = [&] {
+        QImage image(window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        window.render(&image);
+        return image;
+    };
+    struct State {
+        const char *what;
+        std::function<void()> set;
+        bool keptBefore; // the state of an earlier step
+        bool kept = true;
+    };
+    const State states[] = {
+        {"at the top", [&] { bar->setGeometry(308, 0, 12, 200); }, false},
+        {"moved down", [&] { bar->setValue(600); }, false},
+        {"back at the top", [&] { bar->setValue(0); }, true},
+        {"disabled", [&] { bar->setEnabled(false); }, false},
+        {"taller", [&] { bar->setGeometry(308, 0, 12, 180); }, false},
+        {"at twice the pixels", [&] { ratio = 2; }, false, false},
+        {"moved down at twice the pixels", [&] { bar->setValue(600); }, false, false},
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.what);
+        state.set();
+        const QImage direct = painted();
+        const int copied = KeptScrollBar::copiedCount();
+        EXPECT_TRUE(surface() == direct) << "painted, the state remembered";
+        EXPECT_TRUE(surface() == direct) << "painted into the kept image";
+        EXPECT_EQ(KeptScrollBar::copiedCount(), state.keptBefore ? copied + 2 : copied);
+        EXPECT_TRUE(surface() == direct) << "copied";
+        EXPECT_EQ(KeptScrollBar::copiedCount(), !state.kept ? copied : state.keptBefore ? copied + 3 : copied + 1);
+    }
+    KeptScrollBar::clearKept();
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "worksheet/core/geometry/spillover_calculator.h"
 #include "worksheet_view/view/worksheet_theme.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QTextOption>
+#include <QThread>
 #include <cmath>
 
 namespace worksheet {
@@ -23,6 +25,60 @@ Qt::Alignment qtAlignment(CellTextAlignment alignment)
         break;
     }
     return Qt::AlignLeft;
+}
+
+struct StaticTextKey {
+    QString text;
+    QFont font;
+    bool operator==(const StaticTextKey &other) const = default;
+};
+
+size_t qHash(const StaticTextKey &key, size_t seed) noexcept { return qHashMulti(seed, key.text, key.font); }
+
+struct LayoutKey {
+    QString text;
+    RichText runs;
+    QFont font;
+    Argb color = 0;
+    double wrapWidth = -1; // -1: not wrapped
+    int alignment = 0;
+    bool operator==(const LayoutKey &other) const = default;
+};
+
+size_t qHash(const LayoutKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.text, key.font, key.color, key.wrapWidth, key.alignment, key.runs.size());
+}
+
+// What every grid of a thread has laid out. The keys hold everything a
+// layout depends on, so a text shaped for one grid is the text another grid
+// would shape.
+struct TextCaches {
+    QHash<StaticTextKey, QStaticText> staticTexts;
+    QHash<LayoutKey, std::shared_ptr<const QTextLayout>> layouts;
+};
+
+TextCaches &textCaches();
+
+void clearMainThreadCaches()
+{
+    TextCaches &caches = textCaches();
+    caches.staticTexts.clear();
+    caches.layouts.clear();
+}
+
+TextCaches &textCaches()
+{
+    thread_local TextCaches caches;
+    thread_local bool watched = false;
+    if (!watched) {
+        watched = true;
+        // The laid-out texts hold the application's font engines, which go
+        // with the application: the main thread's caches are emptied first.
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine(clearMainThreadCaches);
+    }
+    return caches;
 }
 
 } // namespace
@@ -81,16 +137,18 @@ void CellContentPainter::drawFast(QPainter &painter, const QString &text, QPoint
 
 const QStaticText &CellContentPainter::staticText(const QString &text) const
 {
-    auto it = _staticTexts.find(text);
-    if (it != _staticTexts.end())
+    QHash<StaticTextKey, QStaticText> &texts = textCaches().staticTexts;
+    StaticTextKey key{text, _font};
+    auto it = texts.find(key);
+    if (it != texts.end())
         return *it;
-    if (_staticTexts.size() > 20000)
-        _staticTexts.clear();
+    if (texts.size() > 20000)
+        texts.clear();
     QStaticText prepared(text);
     prepared.setTextFormat(Qt::PlainText);
     prepared.setPerformanceHint(QStaticText::AggressiveCaching);
     prepared.prepare(QTransform(), _font);
-    return *_staticTexts.insert(text, prepared);
+    return *texts.insert(std::move(key), prepared);
 }
 
 bool CellContentPainter::maySpill(CellCoordinate cell, const CellValue &value, bool towardsRight) const
@@ -184,13 +242,14 @@ CellContentPainter::Content CellContentPainter::contentFor(CellCoordinate cell, 
 std::shared_ptr<const QTextLayout> CellContentPainter::layoutFor(const Content &content, std::optional<double> wrapWidth,
                                                                  Qt::Alignment alignment) const
 {
+    QHash<LayoutKey, std::shared_ptr<const QTextLayout>> &layouts = textCaches().layouts;
     LayoutKey key{content.text, content.runs, content.font, content.color, wrapWidth ? *wrapWidth : -1.0, int(alignment)};
-    if (const auto it = _layouts.constFind(key); it != _layouts.cend())
+    if (const auto it = layouts.constFind(key); it != layouts.cend())
         return *it;
-    if (_layouts.size() >= 4096)
-        _layouts.clear();
+    if (layouts.size() >= 4096)
+        layouts.clear();
     std::shared_ptr<const QTextLayout> layout = makeLayout(content, wrapWidth, alignment);
-    _layouts.insert(std::move(key), layout);
+    layouts.insert(std::move(key), layout);
     return layout;
 }
 

@@ -68,9 +68,10 @@ private:
 
     QFont baseFont() const;
     Content contentFor(CellCoordinate cell, const CellValue &value, const std::optional<CellFormat> &format, double availableWidth) const;
-    // Laid-out rich or wrapped texts are kept by what they show: the frozen
-    // panes draw the same titles on every frame, and shaping them is most of
-    // the cost of a frame.
+    // Laid-out rich or wrapped texts are kept by what they show, for every
+    // grid of the thread: the frozen panes draw the same titles on every
+    // frame, a table opened again shows the titles it showed before, and
+    // shaping them is most of the cost of a frame.
     std::shared_ptr<const QTextLayout> layoutFor(const Content &content, std::optional<double> wrapWidth, Qt::Alignment alignment) const;
     std::unique_ptr<QTextLayout> makeLayout(const Content &content, std::optional<double> wrapWidth, Qt::Alignment alignment) const;
     double naturalWidth(const Content &content) const;
@@ -84,8 +85,9 @@ private:
     const MergedCellRegistry *_mergedCells = nullptr;
     double _fontSize;
     bool _showOverflowHashes;
-    // Laid-out texts in the base font: a cell's text is shaped once, for its
-    // width and for drawing, and again only when the cache is emptied.
+    // Laid-out texts in the base font, kept like the layouts above: a cell's
+    // text is shaped once, for its width and for drawing, and again only
+    // when the cache is emptied.
     const QStaticText &staticText(const QString &text) const;
     // Numbers and other short texts made only of the characters below are
     // placed glyph by glyph from the font's own advances, without shaping:
@@ -101,21 +103,6 @@ private:
 
     QFont _font;
     QFontMetricsF _metrics;
-    mutable QHash<QString, QStaticText> _staticTexts;
-    struct LayoutKey {
-        QString text;
-        RichText runs;
-        QFont font;
-        Argb color = 0;
-        double wrapWidth = -1; // -1: not wrapped
-        int alignment = 0;
-        bool operator==(const LayoutKey &other) const = default;
-    };
-    friend size_t qHash(const LayoutKey &key, size_t seed) noexcept
-    {
-        return qHashMulti(seed, key.text, key.font, key.color, key.wrapWidth, key.alignment, key.runs.size());
-    }
-    mutable QHash<LayoutKey, std::shared_ptr<const QTextLayout>> _layouts;
 };
 
 } // namespace worksheet

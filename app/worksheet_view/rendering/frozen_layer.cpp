@@ -2,6 +2,7 @@
 
 #include "worksheet_view/interaction/selection_controller.h"
 #include "worksheet_view/rendering/cell_border_renderer.h"
+#include "worksheet_view/rendering/tile_raster_pool.h"
 
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -16,6 +17,15 @@ double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::flo
 
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
+// Pooled images are painted by their takers at one pixel to a unit.
+void release(QImage image)
+{
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(1);
+    TileRasterPool::give(std::move(image));
+}
+
 } // namespace
 
 FrozenLayer::FrozenLayer(const SparseWorksheetData *data, FreezeConfig freezeConfig, bool showOverflowHashes, const LayoutSolver *layout,
@@ -24,6 +34,8 @@ FrozenLayer::FrozenLayer(const SparseWorksheetData *data, FreezeConfig freezeCon
 {
     setEnabled(freezeConfig.frozenRows > 0 || freezeConfig.frozenColumns > 0);
 }
+
+FrozenLayer::~FrozenLayer() { invalidatePictures(); }
 
 void FrozenLayer::setMergedCells(const MergedCellRegistry *mergedCells)
 {
@@ -52,8 +64,12 @@ int FrozenLayer::lastVisibleIndex(int index, int count)
 
 void FrozenLayer::invalidatePictures()
 {
-    for (BandPicture &picture : _pictures)
+    // The band images serve the next grid's bands and tiles, whose memory
+    // is then paged in already.
+    for (BandPicture &picture : _pictures) {
+        release(std::move(picture.image));
         picture = BandPicture();
+    }
 }
 
 void FrozenLayer::markPicturesStale()
@@ -155,10 +171,14 @@ void FrozenLayer::paintBand(QPainter &painter, const QRectF &rect, Band band, QP
             ++_lastStale;
     } else {
         const QSize pixels(int(std::round(deviceRect.width())), int(std::round(deviceRect.height())));
-        if (kept.image.size() == pixels && kept.image.format() == format && kept.image.isDetached())
+        if (kept.image.size() == pixels && kept.image.format() == format && kept.image.isDetached()) {
             wanted.image = std::move(kept.image);
-        else
-            wanted.image = QImage(pixels, format);
+        } else {
+            release(std::move(kept.image));
+            wanted.image = TileRasterPool::take(pixels, format);
+            if (wanted.image.isNull())
+                wanted.image = QImage(pixels, format);
+        }
         // Drawn in device pixels; the band's own white ground covers it all.
         wanted.image.setDevicePixelRatio(1);
         QPainter bandPainter(&wanted.image);

@@ -19,6 +19,9 @@ class FrozenLayer final : public RenderLayer {
 public:
     FrozenLayer(const SparseWorksheetData *data, FreezeConfig freezeConfig, bool showOverflowHashes, const LayoutSolver *layout,
                 double fontSize);
+    ~FrozenLayer() override;
+    FrozenLayer(const FrozenLayer &) = delete;
+    FrozenLayer &operator=(const FrozenLayer &) = delete;
 
     void setMergedCells(const MergedCellRegistry *mergedCells);
     const FreezeConfig &freezeConfig() const { return _freezeConfig; }

@@ -6,6 +6,7 @@
 #include "worksheet/core/gui/qt_text_measurer.h"
 #include "worksheet_view/shortcuts/worksheet_actions.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
+#include "worksheet_view/view/kept_scroll_bar.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -22,6 +23,7 @@
 #include <QTextLayout>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace worksheet {
@@ -54,8 +56,8 @@ Worksheet::Worksheet(SparseWorksheetData *data, WorksheetController *controller,
     _bindings = DefaultWorksheetShortcuts::merged(_options.shortcuts);
     _actions = std::make_unique<WorksheetActions>(this);
 
-    _horizontalBar = new QScrollBar(Qt::Horizontal, this);
-    _verticalBar = new QScrollBar(Qt::Vertical, this);
+    _horizontalBar = new KeptScrollBar(Qt::Horizontal, this);
+    _verticalBar = new KeptScrollBar(Qt::Vertical, this);
     for (QScrollBar *bar : {_horizontalBar, _verticalBar}) {
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setCursor(Qt::ArrowCursor);
@@ -618,7 +620,6 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size, FrameOptions options)
     const QPointF header = headerOffset();
     const QPointF unzoomed = scroll / z;
     const QSizeF area(std::max(0.0, size.width() - header.x()), std::max(0.0, size.height() - header.y()));
-    p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
 
     // The cells: replayed tile pictures under the scroll and the zoom.
     const QRectF visible(unzoomed.x(), unzoomed.y(), area.width() / z, area.height() / z);
@@ -633,6 +634,11 @@ void Worksheet::paintGrid(QPainter &p, QSizeF size, FrameOptions options)
         _prefetchScheduled = true;
         QTimer::singleShot(0, this, &Worksheet::runTilePrefetch);
     }
+    // The tiles are opaque and overlap: where they cover the whole frame
+    // (no headers beside them) a white ground under them is never seen.
+    const bool tilesCoverFrame = header.isNull() && std::all_of(tiles.cbegin(), tiles.cend(), [](const TilePtr &tile) { return tile->hasContent(); });
+    if (!tilesCoverFrame)
+        p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
     p.save();
     p.translate(header);
     p.setClipRect(QRectF(QPointF(0, 0), area));

@@ -17,12 +17,14 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
-#include <system_error>
-#include <thread>
+#include <mutex>
 
 namespace {
 
@@ -139,41 +141,44 @@ StoredCells storedCells(LocalDatabase &db, const QString &sql, const QVariantLis
 }
 
 // A fill context is read from two files: the layout and the names from the
-// main file on a thread of its own, the cells from the user data file on the
-// caller's meanwhile. Safe because each file has a connection of its own,
+// main file on a thread of the shared pool, the cells from the user data file
+// on the caller's meanwhile. Safe because each file has a connection of its own,
 // each used by one thread at a time under its own mutex (opened without
 // SQLite's own locks, which would add nothing to that), so the two reads
-// share no state. The side thread takes the main connection only if no
+// share no state. The pool's thread takes the main connection only if no
 // other thread holds it at that moment (runIfFree), and never waits for it;
 // otherwise the caller reads that part itself once the cells are read. So a
 // caller inside a transaction of its own still reads within it, and another
 // user of the connection (on the desktop the year pair's serial executor
 // owns both for the job; the server's other requests come through the same
-// mutex) is neither disturbed nor waited for by the side thread.
+// mutex) is neither disturbed nor waited for by the pool's thread.
 class ReadBeside {
 public:
     using Read = std::function<std::optional<FormTableFillContext>()>;
 
-    ReadBeside(LocalDatabase &db, Read read) : _db(db), _read(std::move(read))
+    ReadBeside(LocalDatabase &db, Read read) : _side(std::make_shared<Side>(db, std::move(read)))
     {
-        try {
-            _thread = std::thread([this] {
-                try {
-                    _ran = _db.runIfFree([this] { _result = _read(); });
-                } catch (...) {
-                    _ran = true;
-                    _failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error &) {
-            // No thread to be had: take() reads on the caller's.
-        }
+        // A thread of the shared pool, which is already running: a thread
+        // made for each read was often first scheduled milliseconds later,
+        // when the cells were nearly read. Whoever comes first takes the read:
+        // the pool's thread, or the caller once the cells are read.
+        QThreadPool::globalInstance()->start([side = _side] {
+            if (side->claimed.exchange(true))
+                return;
+            try {
+                side->ran = side->db.runIfFree([&side] { side->result = side->read(); });
+            } catch (...) {
+                side->ran = true;
+                side->failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(side->mutex);
+                side->done = true;
+            }
+            side->finished.notify_all();
+        });
     }
-    ~ReadBeside()
-    {
-        if (_thread.joinable())
-            _thread.join();
-    }
+    ~ReadBeside() { waitForSide(); }
     ReadBeside(const ReadBeside &) = delete;
     ReadBeside &operator=(const ReadBeside &) = delete;
 
@@ -190,27 +195,49 @@ public:
         } catch (...) {
             cellsFailure = std::current_exception();
         }
-        if (_thread.joinable())
-            _thread.join();
-        if (_failure)
-            std::rethrow_exception(_failure);
-        if (!_ran)
-            _result = _read();
-        if (!_result)
+        waitForSide();
+        Side &side = *_side;
+        if (side.failure)
+            std::rethrow_exception(side.failure);
+        if (!side.ran)
+            side.result = side.read();
+        if (!side.result)
             return std::nullopt;
         if (cellsFailure)
             std::rethrow_exception(cellsFailure);
-        _result->cellValues = std::move(cells);
-        return std::move(_result);
+        side.result->cellValues = std::move(cells);
+        return std::move(side.result);
     }
 
 private:
-    LocalDatabase &_db;
-    const Read _read;
-    std::optional<FormTableFillContext> _result;
-    bool _ran = false;
-    std::exception_ptr _failure;
-    std::thread _thread;
+    struct Side {
+        Side(LocalDatabase &d, Read r) : db(d), read(std::move(r)) {}
+        LocalDatabase &db;
+        const Read read;
+        std::atomic<bool> claimed = false;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::optional<FormTableFillContext> result;
+        bool ran = false;
+        std::exception_ptr failure;
+    };
+
+    // Once this returns the pool's thread no longer touches the read: it
+    // has finished it, or will find it taken.
+    void waitForSide()
+    {
+        if (_waited)
+            return;
+        _waited = true;
+        if (!_side->claimed.exchange(true))
+            return;
+        std::unique_lock lock(_side->mutex);
+        _side->finished.wait(lock, [this] { return _side->done; });
+    }
+
+    const std::shared_ptr<Side> _side;
+    bool _waited = false;
 };
 
 const QString kSelectDataCells = QStringLiteral(

@@ -49,7 +49,8 @@ QWidget *tableScreen(const std::shared_ptr<const AppContext> &context, FormTable
         return label;
     }
     params.returnToCalculatedForms = match.query(QStringLiteral("return")) == QLatin1String("calculated-forms");
-    return new FormTableFillWorksheetScreen(context, params);
+    // Made inside its page, so its widgets are polished once, in place.
+    return new FormTableFillWorksheetScreen(context, params, match.pageParent);
 }
 
 } // namespace

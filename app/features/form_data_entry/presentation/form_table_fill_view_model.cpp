@@ -135,8 +135,11 @@ void FormTableFillViewModel::load()
     // The preferences and the table are read side by side; the table is
     // taken in only once the preferences are, so that its first frame has
     // the saved zoom and freeze, as when one read followed the other.
+    // A read that cannot start ends here and now; it is still reported
+    // through the event loop, after the caller has returned, as every read is.
     struct Gate {
         bool preferencesRead = false;
+        bool starting = true;
         std::function<void()> table;
     };
     const auto gate = std::make_shared<Gate>();
@@ -145,12 +148,15 @@ void FormTableFillViewModel::load()
         if (gate->table)
             std::exchange(gate->table, {})();
     });
-    readTable([gate](std::function<void()> takeIn) {
-        if (gate->preferencesRead)
-            takeIn();
-        else
+    readTable([this, gate](std::function<void()> takeIn) {
+        if (!gate->preferencesRead)
             gate->table = std::move(takeIn);
+        else if (gate->starting)
+            QTimer::singleShot(0, this, std::move(takeIn));
+        else
+            takeIn();
     });
+    gate->starting = false;
 }
 
 void FormTableFillViewModel::readTable(const std::function<void(std::function<void()>)> &whenPreferencesRead)

@@ -1,4 +1,5 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "shared/presentation/widgets/standard_icons.h"
 
 #include "shared/presentation/font_scale.h"
 #include "core/async/ui_async.h"
@@ -79,20 +80,6 @@ QString oneLine(QString text)
     return text.trimmed();
 }
 
-// A standard icon of the style, made once and kept on the style itself (so
-// it goes with the style): every table opened would otherwise build the
-// same icons again, about 0.4 ms each.
-QIcon keptStandardIcon(QStyle *style, QStyle::StandardPixmap which)
-{
-    const QByteArray name = "orvantaKeptIcon" + QByteArray::number(int(which));
-    const QVariant kept = style->property(name.constData());
-    if (kept.metaType() == QMetaType::fromType<QIcon>())
-        return kept.value<QIcon>();
-    const QIcon icon = style->standardIcon(which);
-    style->setProperty(name.constData(), QVariant::fromValue(icon));
-    return icon;
-}
-
 } // namespace
 
 FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const AppContext> context,
@@ -100,6 +87,11 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     : QWidget(parent), _context(std::move(context))
 {
     _viewModel = new FormTableFillViewModel(_context, params, this);
+    // The table is read on the worker while this thread builds the frame
+    // and shows it in its loading state: what is read comes back through the
+    // event loop, after this constructor, so every connection below is made
+    // by then.
+    _viewModel->load();
     const auto repository = _viewModel->repository();
     const auto executor = _viewModel->executor();
     _undoManager = std::make_unique<UndoManager>();
@@ -314,11 +306,6 @@ void FormTableFillWorksheetScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _escapePop->attachToPage();
-    if (_loadStarted)
-        return;
-    _loadStarted = true;
-    // After the first frame: the loading state is what the user sees first.
-    QTimer::singleShot(0, this, [this] { _viewModel->load(); });
 }
 
 // --- Frame ----------------------------------------------------------------
@@ -342,7 +329,7 @@ void FormTableFillWorksheetScreen::buildFrame()
     auto tool = [this, bar](const QString &label, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(_toolbar);
         b->setText(label);
-        b->setIcon(keptStandardIcon(style(), icon));
+        b->setIcon(orvantaKeptStandardIcon(style(), icon));
         b->setToolButtonStyle(label.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         bar->addWidget(b);

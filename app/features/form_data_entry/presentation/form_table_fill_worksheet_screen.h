@@ -196,7 +196,6 @@ private:
     std::unique_ptr<worksheet::WorksheetController> _controller;
     std::unique_ptr<FormTableDataOnlyEditController> _editController;
     worksheet::DataChangeStream::Subscription _dataSubscription;
-    bool _loadStarted = false;
     // Set only while the screen itself restyles the store.
     bool _suppressPersist = false;
     // Per notice raised by the store and not yet delivered: whether the

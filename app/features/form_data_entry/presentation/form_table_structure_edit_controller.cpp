@@ -1,4 +1,5 @@
 #include "features/form_data_entry/presentation/form_table_structure_edit_controller.h"
+#include "shared/presentation/widgets/standard_icons.h"
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
@@ -99,7 +100,7 @@ FormTableStructureEditController::FormTableStructureEditController(std::shared_p
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(6);
     auto *icon = new QLabel(_banner);
-    icon->setPixmap(screen->style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(18, 18));
+    icon->setPixmap(orvantaKeptStandardIcon(screen->style(), QStyle::SP_FileDialogDetailedView).pixmap(18, 18));
     row->addWidget(icon);
     _bannerText = new QLabel(_banner);
     _bannerText->setWordWrap(true);

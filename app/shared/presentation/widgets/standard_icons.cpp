@@ -261,3 +261,14 @@ QIcon orvantaStandardIcon(const QWidget *widget, QStyle::StandardPixmap which)
         return style->standardIcon(which, nullptr, widget);
     return QIcon(new LazyFileIconEngine(std::move(entries)));
 }
+
+QIcon orvantaKeptStandardIcon(QStyle *style, QStyle::StandardPixmap which)
+{
+    const QByteArray name = "orvantaKeptIcon" + QByteArray::number(int(which));
+    const QVariant kept = style->property(name.constData());
+    if (kept.metaType() == QMetaType::fromType<QIcon>())
+        return kept.value<QIcon>();
+    const QIcon icon = style->standardIcon(which);
+    style->setProperty(name.constData(), QVariant::fromValue(icon));
+    return icon;
+}

@@ -17,3 +17,8 @@ QIcon orvantaStandardIcon(const QWidget *widget, QStyle::StandardPixmap which);
 // The image files the style makes `which` of (its own resources), smallest
 // first; empty for an icon not read lazily.
 QStringList orvantaStandardIconFiles(QStyle::StandardPixmap which);
+
+// The style's standard icon, made once and kept on the style itself (so it
+// goes with the style): a screen opened again and again would otherwise make
+// the same icon each time, about 0.4 ms each.
+QIcon orvantaKeptStandardIcon(QStyle *style, QStyle::StandardPixmap which);
