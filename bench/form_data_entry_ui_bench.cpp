@@ -91,12 +91,17 @@ int storedRow(int dataRow)
     return kFixedRows + dataRow + 2;
 }
 
+// Waits as the program's event loop does, asleep until an event comes,
+// instead of spinning beside the worker threads; a timer wakes it now and
+// then, so that the limit holds.
 void spinUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
+    QTimer wake;
+    wake.start(20);
     QElapsedTimer limit;
     limit.start();
     while (!done() && limit.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Preferences are not what is measured: kept in memory.
