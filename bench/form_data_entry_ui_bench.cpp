@@ -91,12 +91,17 @@ int storedRow(int dataRow)
     return kFixedRows + dataRow + 2;
 }
 
+// Waits as the program's event loop does, asleep until an event comes,
+// instead of spinning beside the worker threads; a timer wakes it now and
+// then, so that the limit holds.
 void spinUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
+    QTimer wake;
+    wake.start(20);
     QElapsedTimer limit;
     limit.start();
     while (!done() && limit.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Preferences are not what is measured: kept in memory.
@@ -304,12 +309,12 @@ struct OpenScreen {
         spinUntil([&] { return loaded; });
         if (!loaded || screen->loadError() || !screen->grid())
             return false;
-        // The layout requests of the new grid, then the window's frame of
-        // the screen, drawn into the window's own surface.
+        // The layout requests of the new grid, then what the window still
+        // has to draw into its own surface. The loop above may already have
+        // drawn the frame, right after the load: then nothing is left to
+        // draw, and the grid's tiles are there.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        screen->repaint();
-        // The grid may already have drawn its first frame while the loop
-        // above handled the events of the load: then its tiles are kept.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         return screen->grid()->tileManager()->cache().size() > 0;
     }
 

@@ -278,11 +278,13 @@ void FormTableCellHighlightController::enableFormulaHighlight()
         });
 }
 
-std::optional<FormTableLayoutForEntry> FormTableCellHighlightController::shownLayout() const
+const std::optional<FormTableLayoutForEntry> &
+FormTableCellHighlightController::shownLayout(std::optional<FormTableLayoutForEntry> &scratch) const
 {
     if (_host.shownLayout)
         return _host.shownLayout();
-    return _host.layout ? _host.layout() : std::nullopt;
+    scratch = _host.layout ? _host.layout() : std::nullopt;
+    return scratch;
 }
 
 bool FormTableCellHighlightController::isDataCell(CellCoordinate cell) const
@@ -292,7 +294,8 @@ bool FormTableCellHighlightController::isDataCell(CellCoordinate cell) const
 
 std::optional<std::pair<int, int>> FormTableCellHighlightController::storedDataCellAt(CellCoordinate cell) const
 {
-    const std::optional<FormTableLayoutForEntry> layout = shownLayout();
+    std::optional<FormTableLayoutForEntry> scratch;
+    const std::optional<FormTableLayoutForEntry> &layout = shownLayout(scratch);
     if (!layout || cell.row < layout->fixedRows || cell.column < layout->fixedColumns)
         return std::nullopt;
     const int dataRow = cell.row - layout->fixedRows;
@@ -342,7 +345,8 @@ void FormTableCellHighlightController::syncHatch()
 {
     if (!_hatch)
         return;
-    _hatch->setLayoutForEntry(shownLayout());
+    std::optional<FormTableLayoutForEntry> scratch;
+    _hatch->setLayoutForEntry(shownLayout(scratch));
     QStringList keys;
     if (_mode == FormTableCellHighlightMode::controls && _controlIndex) {
         for (const QString &key : _controlIndex->mustBeZeroKeys()) {

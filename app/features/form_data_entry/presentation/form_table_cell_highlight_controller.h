@@ -40,7 +40,7 @@ struct FormTableCellHighlightHost {
     // layout and the ways between its data cells (0-based data row, data
     // column) and the stored ones; none on a new or deleted row or column.
     // Left empty, the grid is the stored table.
-    std::function<std::optional<FormTableLayoutForEntry>()> shownLayout;
+    std::function<const std::optional<FormTableLayoutForEntry> &()> shownLayout;
     std::function<std::optional<std::pair<int, int>>(int dataRow, int dataColumn)> storedDataCell;
     std::function<std::optional<std::pair<int, int>>(int dataRow, int dataColumn)> shownDataCell;
     std::function<std::optional<QString>()> formName;
@@ -109,7 +109,9 @@ private:
     void closeDialog();
     void syncHatch();
     bool isDataCell(worksheet::CellCoordinate cell) const;
-    std::optional<FormTableLayoutForEntry> shownLayout() const;
+    // The host's own where it hands one out (a copy would take thousands
+    // of title records along), else the stored table's, kept in scratch.
+    const std::optional<FormTableLayoutForEntry> &shownLayout(std::optional<FormTableLayoutForEntry> &scratch) const;
     // The stored data cell a grid cell stands for.
     std::optional<std::pair<int, int>> storedDataCellAt(worksheet::CellCoordinate cell) const;
     void notice(const QString &text);

@@ -240,6 +240,8 @@ void FormTableFillViewModel::takeInTable(int year, TableRead &r)
     _preparedControls.reset();
     _structureDraft.reset();
     _plannedGrid.reset();
+    _shownLayout.reset();
+    _shownValues.clear();
     emit loaded();
     reloadStructureDraft();
 }
@@ -1102,6 +1104,10 @@ void FormTableFillViewModel::setStructureDraft(std::optional<AxisMutationBatch> 
             draft.reset();
         }
     }
+    // Every opening reads the draft; most tables have none, and then the
+    // grid just built for the opening stands as it is.
+    if (!draft && !_structureDraft && !_plannedGrid)
+        return;
     _structureDraft = draft;
     _plannedGrid.reset();
     _shownLayout.reset();

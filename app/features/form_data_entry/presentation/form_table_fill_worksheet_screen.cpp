@@ -102,7 +102,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     highlightHost.executor = executor;
     highlightHost.logger = &_context->logger();
     highlightHost.layout = [this] { return _viewModel->storedLayout(); };
-    highlightHost.shownLayout = [this] { return layout(); };
+    highlightHost.shownLayout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return layout(); };
     highlightHost.storedDataCell = [this](int r, int c) { return storedDataCellOf(r, c); };
     highlightHost.shownDataCell = [this](int r, int c) { return shownDataCellOf(r, c); };
     highlightHost.formName = [this] { return _viewModel->formName(); };

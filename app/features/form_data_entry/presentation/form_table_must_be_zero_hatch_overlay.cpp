@@ -42,7 +42,7 @@ void FormTableMustBeZeroHatchOverlay::setController(WorksheetController *control
 
 void FormTableMustBeZeroHatchOverlay::setLayoutForEntry(const std::optional<FormTableLayoutForEntry> &layout)
 {
-    _layout = layout;
+    _bands = layout ? std::optional<TitleBands>(TitleBands{layout->fixedRows, layout->fixedColumns}) : std::nullopt;
     refresh();
 }
 
@@ -64,7 +64,7 @@ void FormTableMustBeZeroHatchOverlay::setHatchVisible(bool visible)
 
 bool FormTableMustBeZeroHatchOverlay::draws() const
 {
-    return _visible && _controller && _layout && !_keys.isEmpty();
+    return _visible && _controller && _bands && !_keys.isEmpty();
 }
 
 void FormTableMustBeZeroHatchOverlay::refresh()
@@ -83,6 +83,13 @@ bool FormTableMustBeZeroHatchOverlay::eventFilter(QObject *watched, QEvent *even
 std::optional<FormTableMustBeZeroHatchOverlay::Plan>
 FormTableMustBeZeroHatchOverlay::plan(const WorksheetController &controller, const FormTableLayoutForEntry &layout,
                                       const QStringList &keys, QSizeF size)
+{
+    return plan(controller, layout.fixedRows, layout.fixedColumns, keys, size);
+}
+
+std::optional<FormTableMustBeZeroHatchOverlay::Plan> FormTableMustBeZeroHatchOverlay::plan(const WorksheetController &controller,
+                                                                                          int titleRows, int titleColumns,
+                                                                                          const QStringList &keys, QSizeF size)
 {
     const LayoutSolver *solver = controller.layoutSolver();
     if (!solver || !controller.horizontalScrollController()->hasPosition()
@@ -109,8 +116,8 @@ FormTableMustBeZeroHatchOverlay::plan(const WorksheetController &controller, con
         const std::optional<DataGridIndices> data = dataGridIndicesFromControlHighlightKey(key);
         if (!data)
             continue;
-        const int row = layout.fixedRows + data->row;
-        const int column = layout.fixedColumns + data->column;
+        const int row = titleRows + data->row;
+        const int column = titleColumns + data->column;
         if (row < freeze.frozenRows || column < freeze.frozenColumns || row >= solver->rowCount()
             || column >= solver->columnCount())
             continue;
@@ -148,7 +155,7 @@ void FormTableMustBeZeroHatchOverlay::paintEvent(QPaintEvent *)
 {
     if (!draws())
         return;
-    const std::optional<Plan> p = plan(*_controller, *_layout, _keys, QSizeF(size()));
+    const std::optional<Plan> p = plan(*_controller, _bands->rows, _bands->columns, _keys, QSizeF(size()));
     if (!p)
         return;
     QPainter painter(this);

@@ -47,6 +47,8 @@ public:
     };
     static std::optional<Plan> plan(const worksheet::WorksheetController &controller,
                                     const FormTableLayoutForEntry &layout, const QStringList &keys, QSizeF size);
+    static std::optional<Plan> plan(const worksheet::WorksheetController &controller, int titleRows, int titleColumns,
+                                    const QStringList &keys, QSizeF size);
     static void paintHatching(QPainter &painter, const Plan &plan);
 
 protected:
@@ -58,7 +60,13 @@ private:
 
     QPointer<worksheet::WorksheetController> _controller;
     QList<QMetaObject::Connection> _connections;
-    std::optional<FormTableLayoutForEntry> _layout;
+    // The header rows and side-title columns of the grid shown: all the
+    // hatching needs of its layout.
+    struct TitleBands {
+        int rows = 0;
+        int columns = 0;
+    };
+    std::optional<TitleBands> _bands;
     QStringList _keys;
     bool _visible = false;
 };

@@ -101,7 +101,7 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     const int rows = std::max(layout.totalRows, 0);
     const int columns = std::max(layout.totalColumns, 0);
     auto data = std::make_unique<SparseWorksheetData>(rows, columns);
-    const std::optional<CellFormat> numberFormat = CellFormat(CellFormatType::number, Builder::numberFormatCode(layout));
+    const CellFormat numberFormat(CellFormatType::number, Builder::numberFormatCode(layout));
     const QString leftCode = QStringLiteral("L"), topCode = QStringLiteral("T");
     const FormTableTitleCells &titles = layout.titleCells();
     const FormTableTitleCellStyle defaultStyle;
@@ -174,10 +174,8 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
                     if (const std::optional<Argb> background = tint(i - layout.fixedRows - 1, j - layout.fixedColumns - 1))
                         batch.setStyle(cell, dataCellStyle(background));
                 const double value = storedAt(i, j);
-                if (!FormTableEntryNumber::isZero(value)) {
-                    batch.setCell(cell, CellValue::number(value));
-                    batch.setFormat(cell, numberFormat);
-                }
+                if (!FormTableEntryNumber::isZero(value))
+                    batch.setValueAndFormat(cell, CellValue::number(value), numberFormat);
             }
         }
     });

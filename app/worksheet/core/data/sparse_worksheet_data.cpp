@@ -47,6 +47,12 @@ public:
             _store._formats.remove(cell);
         touch(cell);
     }
+    void setValueAndFormat(CellCoordinate cell, const CellValue &value, const CellFormat &format) override
+    {
+        _store._values.set(cell, value);
+        _store._formats.set(cell, format);
+        touch(cell);
+    }
     void setRichText(CellCoordinate cell, const std::optional<RichText> &runs) override
     {
         if (runs)

@@ -18,6 +18,9 @@ public:
     // As setStyle on every cell of the range, without an entry per cell.
     virtual void fillStyle(const CellRange &range, const CellStyle &style) = 0;
     virtual void setFormat(CellCoordinate cell, const std::optional<CellFormat> &format) = 0;
+    // As setCell and setFormat with both present, in one call: a grid built
+    // at once writes thousands of such cells.
+    virtual void setValueAndFormat(CellCoordinate cell, const CellValue &value, const CellFormat &format) = 0;
     virtual void setRichText(CellCoordinate cell, const std::optional<RichText> &runs) = 0;
     // Values, then rich text, of every cell in the range.
     virtual void clearValues(const CellRange &range) = 0;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -88,10 +89,11 @@ private:
     explicit CellValue(CellValueType type) : _type(type), _number(0) {}
 
     bool holdsNumber() const { return _type == CellValueType::number || _type == CellValueType::boolean; }
-    bool holdsString() const
-    {
-        return _type == CellValueType::text || _type == CellValueType::formula || _type == CellValueType::error;
-    }
+    bool holdsString() const { return ((1u << unsigned(_type)) & kStringKinds) != 0; }
+    // Kinds whose payload is an object of its own, not eight plain bytes.
+    bool holdsObject() const { return ((1u << unsigned(_type)) & (kStringKinds | 1u << unsigned(CellValueType::date))) != 0; }
+    static constexpr unsigned kStringKinds = 1u << unsigned(CellValueType::text) | 1u << unsigned(CellValueType::formula)
+                                             | 1u << unsigned(CellValueType::error);
     static const QString &noString();
     static const QDateTime &noDate();
 
@@ -100,29 +102,29 @@ private:
     // keeps and copies thousands of them).
     void copyPayload(const CellValue &other) noexcept
     {
-        if (other.holdsString())
+        if (!other.holdsObject())
+            std::memcpy(&_micros, &other._micros, sizeof _micros); // _number or _micros, whichever is alive
+        else if (other.holdsString())
             new (&_string) QString(other._string);
-        else if (other._type == CellValueType::date)
-            new (&_date) QDateTime(other._date);
-        else if (other._type == CellValueType::duration)
-            _micros = other._micros;
         else
-            _number = other._number;
+            new (&_date) QDateTime(other._date);
     }
     void movePayload(CellValue &other) noexcept
     {
-        if (other.holdsString())
+        if (!other.holdsObject())
+            std::memcpy(&_micros, &other._micros, sizeof _micros);
+        else if (other.holdsString())
             new (&_string) QString(std::move(other._string));
-        else if (other._type == CellValueType::date)
-            new (&_date) QDateTime(std::move(other._date));
         else
-            copyPayload(other);
+            new (&_date) QDateTime(std::move(other._date));
     }
     void destroyPayload() noexcept
     {
+        if (!holdsObject())
+            return;
         if (holdsString())
             _string.~QString();
-        else if (_type == CellValueType::date)
+        else
             _date.~QDateTime();
     }
 

@@ -83,6 +83,51 @@ TEST(CellMapTest, PositionIndexAnswersAsTheHashedOne)
     }
 }
 
+// The same over grids that span many pieces of the position index and
+// maps of thousands of entries: cells at the pieces' edges and corners,
+// the last partial row and column of pieces, entries past a thousand,
+// removals of most of them (compaction) and stores after it.
+TEST(CellMapTest, PositionIndexAnswersAsTheHashedOneOverLargeGrids)
+{
+    const struct {
+        int rows;
+        int columns;
+    } grids[] = {{130, 40}, {300, 30}, {64, 16}, {1, 1000}, {1000, 1}};
+    for (const auto &grid : grids) {
+        CellMap<int> dense, hashed;
+        dense.useDenseIndex(grid.rows, grid.columns);
+        const auto script = [&](CellMap<int> &m) {
+            int n = 0;
+            for (int row = 0; row < grid.rows; row += 2)
+                for (int column = grid.columns - 1; column >= 0; --column)
+                    m.set(CellCoordinate(row, column), n++);
+            for (const int row : {0, 15, 16, 63, 64, 65, grid.rows - 1})
+                for (const int column : {0, 15, 16, 17, grid.columns - 1})
+                    if (row < grid.rows && column < grid.columns)
+                        m.set(CellCoordinate(row, column), n++);
+            for (int row = 0; row < grid.rows; row += 2)
+                for (int column = 0; column < grid.columns; ++column)
+                    if ((row + column) % 5 != 0)
+                        m.remove(CellCoordinate(row, column));
+            m.set(CellCoordinate(grid.rows - 1, grid.columns - 1), -1);
+            m.set(CellCoordinate(grid.rows, 0), -2);
+        };
+        script(dense);
+        script(hashed);
+        const std::string name = std::to_string(grid.rows) + "x" + std::to_string(grid.columns);
+        EXPECT_EQ(entries(dense), entries(hashed)) << name;
+        EXPECT_EQ(dense.size(), hashed.size()) << name;
+        for (int row = 0; row <= grid.rows; ++row)
+            for (int column = 0; column <= grid.columns; ++column) {
+                const CellCoordinate cell(row, column);
+                ASSERT_EQ(dense.contains(cell), hashed.contains(cell)) << name << " " << row << "," << column;
+                if (const int *value = hashed.find(cell)) {
+                    EXPECT_EQ(*dense.find(cell), *value) << name;
+                }
+            }
+    }
+}
+
 // A map keeping each distinct value once answers as one holding a copy in
 // every cell: the same entries in the same order, finds, sizes and range
 // reads, through runs of one value, values that come back after others,
