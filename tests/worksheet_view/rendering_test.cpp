@@ -685,6 +685,44 @@ TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
     EXPECT_EQ(f.view->frozenLayer(), nullptr);
 }
 
+// Tiles leave out the grounds and texts of cells that lie well under the
+// frozen panes, which are drawn over them; a text of the side columns that
+// spills out past them is still drawn. The frames are the frames of tiles
+// that draw every cell, at several zooms.
+TEST(FrozenPaneTest, TilesWithoutTheCoveredCellsGiveTheFrameOfTilesWithAll)
+{
+    WorksheetOptions options;
+    options.freezeConfig = FreezeConfig{3, 2};
+    GridFixture f(60, 12, options, QSize(700, 420));
+    CellStyle grey;
+    grey.backgroundColor = 0xFFE0E0E0;
+    CellStyle centred;
+    centred.textAlignment = CellTextAlignment::center;
+    for (int column = 0; column < 12; ++column)
+        f.data->setCellAt(CellCoordinate(0, column), Cell{CellValue::text(QStringLiteral("Графа %1 отчёта").arg(column)), grey, {}, {}});
+    for (int row = 3; row < 60; ++row) {
+        f.data->setCellAt(CellCoordinate(row, 0), Cell{CellValue::text(QStringLiteral("Показатель %1").arg(row)), grey, {}, {}});
+        f.data->setCellAt(CellCoordinate(row, 1), Cell{CellValue::number(row), {}, {}, {}});
+    }
+    // Spilling out of the side columns, over empty cells beside them.
+    f.data->setCellAt(CellCoordinate(5, 0), Cell{CellValue::text(QStringLiteral("очень длинное название строки таблицы")), {}, {}, {}});
+    f.data->setCellAt(CellCoordinate(5, 1), Cell{});
+    f.data->setCellAt(CellCoordinate(7, 1), Cell{CellValue::text(QStringLiteral("длинный текст второй графы")), centred, {}, {}});
+    f.data->setCellAt(CellCoordinate(1, 3), Cell{CellValue::text(QStringLiteral("заголовок, что идёт через несколько граф")), {}, {}, {}});
+    f.data->mergeCells(CellRange(8, 0, 9, 0));
+    for (const double zoom : {1.0, 0.5, 1.5, 0.3}) {
+        SCOPED_TRACE(zoom);
+        f.controller.setZoom(zoom);
+        f.view->tilePainter()->setCoveredPanes(3, 2);
+        f.view->invalidateAndRebuild();
+        const QImage leftOut = f.render();
+        f.view->tilePainter()->setCoveredPanes(0, 0);
+        f.view->invalidateAndRebuild();
+        const QImage everything = f.render();
+        EXPECT_TRUE(leftOut == everything);
+    }
+}
+
 // Grids share the texts they lay out. A grid drawing the same titles as
 // another, but in a column of another width or in another font size, draws
 // them as it would with nothing laid out before.

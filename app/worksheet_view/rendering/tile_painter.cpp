@@ -175,6 +175,26 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
         return _layout->getCellBounds(anchor).translated(-tileBounds.left(), -tileBounds.top());
     };
 
+    // Cells that lie wholly under the frozen panes, well inside their inner
+    // edges, are drawn over by the panes: their grounds and texts are not
+    // drawn here, except a text that could spill out of the side columns.
+    // The margin keeps glyphs reaching past their box and rounding at small
+    // zooms inside the panes.
+    int hiddenRows = 0, hiddenColumns = 0;
+    if (_coveredRows > 0 || _coveredColumns > 0) {
+        const double minimumZoom[] = {0.1, 0.25, 0.4, 0.5, 1.0, 2.0, 3.0};
+        const double margin = std::max(8.0, 4.0 / minimumZoom[int(bucket)]);
+        const int rows = std::min(_coveredRows, rowCount);
+        const int columns = std::min(_coveredColumns, columnCount);
+        const double bottom = _layout->getRowTop(rows) - margin;
+        const double right = _layout->getColumnLeft(columns) - margin;
+        while (hiddenRows < rows && _layout->getRowTop(hiddenRows + 1) <= bottom)
+            ++hiddenRows;
+        while (hiddenColumns < columns && _layout->getColumnLeft(hiddenColumns + 1) <= right)
+            ++hiddenColumns;
+    }
+    const auto hidden = [&](const CellRange &area) { return area.endRow < hiddenRows || area.endColumn < hiddenColumns; };
+
     // Backgrounds, of the tile's own columns only.
     QSet<quint64> filled;
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -191,6 +211,8 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
                 continue;
             if (region)
                 r = r.intersected(tileRect);
+            if (hidden(region ? region->range : CellRange::single(anchor)))
+                continue;
             const CellStyle *style = _data->styleAt(anchor);
             if (style && style->backgroundColor)
                 painter.fillRect(r, QColor::fromRgba(*style->backgroundColor));
@@ -241,6 +263,12 @@ void TilePainter::renderCells(QPainter &painter, const QRectF &tileBounds, const
                 if (area.endRow < _coveredRows || area.endColumn < _coveredColumns)
                     if (const CellStyle *style = _data->styleAt(anchor); style && style->wrapText.value_or(false))
                         continue;
+                // A text spills along its row only: in the frozen rows it
+                // stays under them, in the side columns only one that cannot
+                // reach the cell beside its last column does.
+                if (area.endRow < hiddenRows
+                    || (area.endColumn < hiddenColumns && !_content.maySpill(CellCoordinate(anchor.row, area.endColumn), *value, true)))
+                    continue;
             }
             // A neighbour outside the tile shows here only by spilling towards it.
             if (outside && !region && !_content.maySpill(anchor, *value, column < firstColumn))

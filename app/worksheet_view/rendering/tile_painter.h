@@ -26,7 +26,9 @@ public:
     void setEditingRange(const std::optional<CellRange> &range) { _editingRange = range; }
     // The frozen panes draw the cells above row `rows` and left of column
     // `columns` over the tiles (0 and 0: no panes). A wrapped text there
-    // never leaves its cell, so it is not drawn into tiles that never show it.
+    // never leaves its cell, so it is not drawn into tiles that never show
+    // it; nor are the grounds and texts of cells well inside the panes,
+    // save a side text that could spill out of them.
     void setCoveredPanes(int rows, int columns)
     {
         _coveredRows = rows;
