@@ -685,6 +685,41 @@ TEST(FrozenPaneTest, NothingFrozenMeansNoLayerAndClampedCounts)
     EXPECT_EQ(f.view->frozenLayer(), nullptr);
 }
 
+// Grids share the texts they lay out. A grid drawing the same titles as
+// another, but in a column of another width or in another font size, draws
+// them as it would with nothing laid out before.
+TEST(CellContentPainterTest, TextsLaidOutForOneGridAreReusedOnlyWhereTheyWouldBeTheSame)
+{
+    CellStyle wrapped;
+    wrapped.wrapText = true;
+    const QString title = QStringLiteral("Число коек на конец отчётного года, всего");
+    auto grid = [&](double width, double fontSize) {
+        WorksheetOptions options;
+        options.customColumnWidths = {{0, width}};
+        options.customRowHeights = {{0, 60}};
+        options.theme.fontSize = fontSize;
+        auto f = std::make_unique<GridFixture>(6, 4, options);
+        f->data->setCellAt(CellCoordinate(0, 0), Cell{CellValue::text(title), wrapped, {}, {}});
+        f->data->setCellAt(CellCoordinate(1, 0), Cell{CellValue::text(title), {}, {}, {}});
+        return f;
+    };
+    struct Case {
+        const char *what;
+        double width, fontSize;
+    };
+    const Case cases[] = {{"the first grid", 120, 14}, {"a narrower column", 90, 14}, {"a larger font", 120, 18}};
+    std::vector<QImage> shared;
+    for (const Case &c : cases)
+        shared.push_back(grid(c.width, c.fontSize)->render());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        CellContentPainter::clearTextCaches();
+        EXPECT_TRUE(grid(cases[i].width, cases[i].fontSize)->render() == shared[i]);
+    }
+    EXPECT_FALSE(shared[0] == shared[1]);
+    EXPECT_FALSE(shared[0] == shared[2]);
+}
+
 // A scroll bar drawn onto an image surface in a state it was drawn in
 // before is copied from the image kept of it. The copy is the bar the style
 // paints, and a bar moved, disabled or resized is painted for its new state,

@@ -56,23 +56,21 @@ size_t qHash(const LayoutKey &key, size_t seed) noexcept
 struct TextCaches {
     QHash<StaticTextKey, QStaticText> staticTexts;
     QHash<LayoutKey, std::shared_ptr<const QTextLayout>> layouts;
+    bool watched = false;
 };
 
-TextCaches &textCaches();
+thread_local TextCaches caches;
 
 void clearMainThreadCaches()
 {
-    TextCaches &caches = textCaches();
-    caches.staticTexts.clear();
-    caches.layouts.clear();
+    CellContentPainter::clearTextCaches();
+    caches.watched = false;
 }
 
 TextCaches &textCaches()
 {
-    thread_local TextCaches caches;
-    thread_local bool watched = false;
-    if (!watched) {
-        watched = true;
+    if (!caches.watched && QCoreApplication::instance()) {
+        caches.watched = true;
         // The laid-out texts hold the application's font engines, which go
         // with the application: the main thread's caches are emptied first.
         if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -99,6 +97,12 @@ CellContentPainter::CellContentPainter(const SparseWorksheetData *data, const La
                 _fastGlyphs.insert(c.unicode(), FastGlyph{indexes.first(), advances.first().x()});
         }
     }
+}
+
+void CellContentPainter::clearTextCaches()
+{
+    caches.staticTexts.clear();
+    caches.layouts.clear();
 }
 
 bool CellContentPainter::fastWidth(const QString &text, double *width) const

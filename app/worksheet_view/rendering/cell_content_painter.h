@@ -58,6 +58,9 @@ public:
     };
     static WrappedFit fitWrapped(const QTextLayout &layout, double width, double height);
 
+    // Empties the laid-out texts every grid of this thread shares.
+    static void clearTextCaches();
+
 private:
     struct Content {
         QString text;
