@@ -130,12 +130,11 @@ std::unique_ptr<SparseWorksheetData> buildGrid(const StoredAt &storedAt, const F
     // Data rows and columns are 1-based grid rows and columns past the titles.
     const int firstDataRow = std::max(layout.fixedRows, 0) + 1;
     const int firstDataColumn = std::max(layout.fixedColumns, 0) + 1;
-    qsizetype numbers = 0;
-    for (int i = firstDataRow; i <= rows; ++i)
-        for (int j = firstDataColumn; j <= columns; ++j)
-            numbers += FormTableEntryNumber::isZero(storedAt(i, j)) ? 0 : 1;
-    // At most one title text per cell of the header rows and side columns.
+    // At most a figure in every data cell and one title text in every cell
+    // of the header rows and side columns: the stores keep their entries in
+    // pieces, so room is kept only in their list of pieces.
     const qsizetype fixedRows = std::clamp(layout.fixedRows, 0, rows), fixedColumns = std::clamp(layout.fixedColumns, 0, columns);
+    const qsizetype numbers = (rows - fixedRows) * (columns - fixedColumns);
     data->reserve(numbers + fixedRows * columns + fixedColumns * (rows - fixedRows), numbers);
     data->batchUpdate([&](WorksheetDataBatch &batch) {
         // The data area takes one style as a whole; a tinted cell has its own.

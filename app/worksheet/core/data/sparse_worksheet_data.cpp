@@ -47,7 +47,8 @@ public:
             _store._formats.remove(cell);
         touch(cell);
     }
-    void setValueAndFormat(CellCoordinate cell, const CellValue &value, const CellFormat &format) override
+    // Everything it calls is inlined: it runs once for every figure of a grid.
+    [[gnu::flatten]] void setValueAndFormat(CellCoordinate cell, const CellValue &value, const CellFormat &format) override
     {
         _store._values.set(cell, value);
         _store._formats.set(cell, format);
