@@ -606,14 +606,18 @@ void SqliteConnection::queryNumbers(const QString &sql, const QVariantList &args
             fail(rc, sql);
         for (int c = 0; c < columnCount; ++c) {
             SqlNumber &n = numbers[size_t(c)];
-            switch (sqlite3_column_type(stmt, c)) {
+            // The column's value is looked up once and read as it is, where
+            // each column call would look it up again (unprotected, which is
+            // safe: one thread at a time uses the connection).
+            sqlite3_value *value = sqlite3_column_value(stmt, c);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
                 n.type = SqlNumber::Type::integer;
-                n.integer = sqlite3_column_int64(stmt, c);
+                n.integer = sqlite3_value_int64(value);
                 break;
             case SQLITE_FLOAT:
                 n.type = SqlNumber::Type::real;
-                n.real = sqlite3_column_double(stmt, c);
+                n.real = sqlite3_value_double(value);
                 break;
             case SQLITE_NULL:
                 n.type = SqlNumber::Type::null;
@@ -622,8 +626,8 @@ void SqliteConnection::queryNumbers(const QString &sql, const QVariantList &args
                 n.type = SqlNumber::Type::other;
                 // The blob call hands a text's bytes as they are stored, with
                 // no conversion; the size is taken after it, as SQLite asks.
-                if (const void *bytes = sqlite3_column_blob(stmt, c))
-                    n.bytes = std::string_view(static_cast<const char *>(bytes), size_t(sqlite3_column_bytes(stmt, c)));
+                if (const void *bytes = sqlite3_value_blob(value))
+                    n.bytes = std::string_view(static_cast<const char *>(bytes), size_t(sqlite3_value_bytes(value)));
                 else
                     n.bytes = {};
                 break;
