@@ -12,6 +12,19 @@
 
 namespace worksheet {
 
+// The entries of a map (anything with forEach over cells and values) that
+// lie in a range, in map order.
+template <typename V, typename Map>
+std::vector<std::pair<CellCoordinate, V>> cellMapEntriesIn(const Map &map, const CellRange &range)
+{
+    std::vector<std::pair<CellCoordinate, V>> entries;
+    map.forEach([&](CellCoordinate cell, const V &value) {
+        if (range.contains(cell))
+            entries.emplace_back(cell, value);
+    });
+    return entries;
+}
+
 // A map from cells to values that remembers the order in which cells were
 // first stored: replacing an entry keeps its place, removing it and storing
 // it again moves it to the end. Removal leaves a hole that later compaction
@@ -136,12 +149,7 @@ public:
 
     std::vector<std::pair<CellCoordinate, V>> entriesIn(const CellRange &range) const
     {
-        std::vector<std::pair<CellCoordinate, V>> entries;
-        forEach([&](CellCoordinate cell, const V &value) {
-            if (range.contains(cell))
-                entries.emplace_back(cell, value);
-        });
-        return entries;
+        return cellMapEntriesIn<V>(*this, range);
     }
 
 private:

@@ -49,12 +49,7 @@ public:
     std::vector<CellCoordinate> cellsIn(const CellRange &range) const { return _cells.cellsIn(range); }
     std::vector<std::pair<CellCoordinate, V>> entriesIn(const CellRange &range) const
     {
-        std::vector<std::pair<CellCoordinate, V>> entries;
-        forEach([&](CellCoordinate cell, const V &value) {
-            if (range.contains(cell))
-                entries.emplace_back(cell, value);
-        });
-        return entries;
+        return cellMapEntriesIn<V>(*this, range);
     }
 
 private:
