@@ -16,6 +16,7 @@
 #include "shared/data/form_table_layout_for_entry.h"
 #include "features/form_controls/domain/control_validator.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -115,8 +116,15 @@ TEST(OrvantaRepositoryFactory, AiReviewStoresAreLocalOnly)
     viaServer.mode.remote = true;
     viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
     OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
-    EXPECT_THROW(remote.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build(), AppError);
-    EXPECT_THROW(remote.get<RepositoryBuilder<FormTableLayoutLoader>>()->build(), AppError);
+    for (const auto &build : {std::function<void()>([&] { remote.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build(); }),
+                              std::function<void()>([&] { remote.get<RepositoryBuilder<FormTableLayoutLoader>>()->build(); })}) {
+        try {
+            build();
+            ADD_FAILURE() << "a remote AI review store was built";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Control AI недоступен в режиме подключения к серверу"));
+        }
+    }
 }
 
 // Every feature provides both forms of its stores: a store the one mode has

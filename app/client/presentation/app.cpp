@@ -157,6 +157,11 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     _context->provide<OrvantaSessionScope>(_scope);
     _context->provide<AdminModeService>(_adminMode);
     _context->provide<AppUserSessionService>(_userSession);
+    // Admin mode is the person's, not the window's: it ends with every
+    // login and logout and with every year, level or storage opened (each
+    // of which starts the session over).
+    connect(_userSession.get(), &AppUserSessionService::sessionReplaced, _adminMode.get(),
+            &AdminModeService::disableAdminMode);
     _context->provide<PlatformCapabilities>(std::make_shared<PlatformCapabilities>(PlatformCapabilities::local()));
     OrvantaRepositorySources sources;
     sources.mode.remote = false;

@@ -82,12 +82,9 @@ std::optional<QString> appUserRedirect(const RouteMatch &state, const AppUserSes
             const QString from = state.location.queryValue(QStringLiteral("from"));
             return from.isEmpty() ? QStringLiteral("/") : from;
         }
-        // The users and the methodologies are changed by supervisors only
-        // (the server refuses the others' changes too).
-        const bool supervisorsOnly = path == QLatin1String("/users")
-                                     || path == QLatin1String("/indicator-methodologies")
-                                     || path.startsWith(QLatin1String("/indicator-methodologies/"));
-        if (supervisorsOnly && !session.isSupervisor())
+        // Only the users screen is closed to the others; every other screen
+        // opens, and the server refuses the changes a caller may not make.
+        if (path == QLatin1String("/users") && !session.isSupervisor())
             return QStringLiteral("/");
         return std::nullopt;
     }

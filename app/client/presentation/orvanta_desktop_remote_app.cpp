@@ -124,6 +124,10 @@ OrvantaDesktopRemoteApp::OrvantaDesktopRemoteApp(QString applicationRoot, AppRun
     _progress->setObjectName(QStringLiteral("remoteConnectingView"));
     _stack->addWidget(_progress);
 
+    // Admin mode is the person's, not the window's: it ends with every
+    // login and logout and with every year, level or storage switched to.
+    connect(_userSession.get(), &AppUserSessionService::sessionReplaced, _adminMode.get(),
+            &AdminModeService::disableAdminMode);
     connect(_userSession.get(), &AppUserSessionService::changed, this, [this] {
         if (!_userSession->currentSession()) {
             // Whoever logs in next works in a session of their own.
@@ -506,6 +510,7 @@ void OrvantaDesktopRemoteApp::patchSession(const AppRuntimeConfig &requested, Se
         _executor->submit([api, patch] { return api->patchSession(patch); }), this,
         [this, base, done](Json answer) {
             _serverSettings = sessionFromJson(answer, base);
+            _adminMode->disableAdminMode();
             publishSessionData();
             emit serverSettingsChanged();
             if (done)

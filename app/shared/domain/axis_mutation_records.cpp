@@ -90,7 +90,7 @@ QString requiredTextId(const Json &json, const char *what)
         throw AppError::invalidArgument(QString::fromLatin1(what), QStringLiteral("ожидался объект"), QString());
     const Json *id = json::member(json, "id");
     if (!id || !id->is_string())
-        json::typeError("id", QStringLiteral("String"));
+        json::typeError("id", QStringLiteral("строка"));
     return id->get<QString>();
 }
 
@@ -348,6 +348,15 @@ qint64 AxisMutationBatch::countBlocking() const
     qint64 n = 0;
     for (const auto &c : changes)
         if (c.isBlocking())
+            ++n;
+    return n;
+}
+
+qint64 AxisMutationBatch::countUnresolvedOrphans() const
+{
+    qint64 n = 0;
+    for (const auto &c : changes)
+        if (c.checkStatus == AxisMutationCheckStatus::orphan && !c.afterManual && !c.deleteControl)
             ++n;
     return n;
 }

@@ -131,4 +131,7 @@ struct AxisMutationBatch {
     // "ops=2: +стр.5×3, −гр.7".
     QString summary() const;
     qint64 countBlocking() const;
+    // Items still orphaned: neither written by hand nor of a control
+    // marked for deletion.
+    qint64 countUnresolvedOrphans() const;
 };

@@ -105,7 +105,9 @@ AxisMutationStructureOps AxisMutationStructureOps::fromJson(const Json &json)
                                             QString::number(value));
     };
     bounded("schemaPivot", op.schemaPivot, 0, kMaxAxisLine);
-    bounded("count", op.count, 1, kMaxAxisCount);
+    // A count of 0 is read (it inserts or deletes nothing and has no title
+    // slots); a negative one is a mistake.
+    bounded("count", op.count, 0, kMaxAxisCount);
     bounded("moveDelta", op.moveDelta, -kMaxAxisLine, kMaxAxisLine);
     if (op.formulaPivot)
         bounded("formulaPivot", *op.formulaPivot, 0, kMaxAxisLine);

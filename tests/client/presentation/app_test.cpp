@@ -11,6 +11,7 @@
 #include "client/presentation/report_year_selector.h"
 #include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -202,6 +204,54 @@ TEST_F(AppTest, AYearClonedFromOneWithUsersAsksForALogin)
     EXPECT_TRUE(app->userSession()->loginRequired()) << "the copied year has the same users";
     EXPECT_FALSE(app->userSession()->isSupervisor());
     EXPECT_TRUE(waitFor([&] { return app->router()->currentLocation().startsWith(QStringLiteral("/app-user-login")); }));
+}
+
+// Admin mode belongs to whoever switched it on: another user at the same
+// window, or another year or level, starts without it.
+TEST_F(AppTest, AdminModeEndsAtEveryLoginLogoutAndSwitch)
+{
+    {
+        auto pair = YearDatabaseSessionService(root).openYearDatabasesForConfig(settings);
+        for (const char *login : {"boss", "ivanov"}) {
+            const auto encoded = AppUserPasswordCodec::encode(QStringLiteral("pw"));
+            pair.main->execute(QStringLiteral("INSERT INTO users (login, user_type, password_hash, password_salt) "
+                                              "VALUES (?, 'supervisor', ?, ?)"),
+                               {QString::fromLatin1(login), encoded.hash, encoded.salt});
+        }
+        pair.closeBoth();
+    }
+    auto app = makeApp();
+    const auto logIn = [&](const QString &login) {
+        std::optional<AppUserSessionService::LoginAnswer> answer;
+        app->userSession()->login(login, QStringLiteral("pw"), [&](auto a) { answer = a; });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer && answer->accepted;
+    };
+    ASSERT_TRUE(logIn(QStringLiteral("boss")));
+
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+    };
+    const QList<Step> steps = {
+        {"another user logs in over the session", [&] { EXPECT_TRUE(logIn(QStringLiteral("ivanov"))); }},
+        {"logout", [&] {
+             app->userSession()->logout();
+             EXPECT_TRUE(logIn(QStringLiteral("boss")));
+         }},
+        {"level switch", [&] {
+             EXPECT_EQ(run([&](SessionOperationDone d) { app->sessionData().switchActiveSubReport(levelId, d); }),
+                       std::nullopt);
+         }},
+    };
+    for (const Step &step : steps) {
+        if (!app->userSession()->currentSession())
+            ASSERT_TRUE(logIn(QStringLiteral("boss"))) << step.name;
+        app->adminMode()->enable();
+        ASSERT_TRUE(app->adminMode()->isAdminMode());
+        step.run();
+        EXPECT_FALSE(app->adminMode()->isAdminMode()) << step.name;
+    }
 }
 
 TEST_F(AppTest, OrdinaryUserCannotCloneOrDeleteAYear)

@@ -9,6 +9,7 @@
 #include "features/updates/presentation/program_version_align_gate.h"
 #include "server/server_context.h"
 #include "shared/services/logging/app_logger.h"
+#include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/app_user_session/presentation/app_user_login_name_field.h"
 #include "features/app_user_session/presentation/app_user_login_screen.h"
@@ -130,6 +131,37 @@ TEST_F(RemoteAppTest, LoginReadsTheWorkingSessionAndYearSwitchGoesThroughPatch)
     app->sessionData().importLegacyAccessYear({}, [&](const std::optional<QString> &e) { imported = e; });
     ASSERT_TRUE(imported.has_value());
     EXPECT_EQ(*imported, QStringLiteral("Импорт Access недоступен при подключении к серверу"));
+}
+
+// Admin mode is the person's: a year switch through the server, a logout
+// and the next login all start without it.
+TEST_F(RemoteAppTest, AdminModeEndsAtAYearSwitchALogoutAndTheNextLogin)
+{
+    HttpTestServer server;
+    auto app = makeApp(server.port());
+    ASSERT_TRUE(waitFor([&] { return !app->isConnecting(); }));
+    loginThroughScreen(*app, QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    app->adminMode()->enable();
+    std::optional<std::optional<QString>> result;
+    app->sessionData().switchReportYear(app.get(), 2024, [&](const std::optional<QString> &e) { result = e; });
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    ASSERT_EQ(*result, std::nullopt);
+    EXPECT_FALSE(app->adminMode()->isAdminMode()) << "year switch";
+
+    app->adminMode()->enable();
+    app->userSession()->logout();
+    EXPECT_FALSE(app->adminMode()->isAdminMode()) << "logout";
+
+    ASSERT_TRUE(waitFor([&] {
+        return app->shell() && qobject_cast<AppUserLoginScreen *>(app->shell()->topPageWidget()) != nullptr;
+    }));
+    app->adminMode()->enable();
+    auto *screen = qobject_cast<AppUserLoginScreen *>(app->shell()->topPageWidget());
+    screen->loginField()->setText(QStringLiteral("manager"));
+    screen->passwordField()->setText(QStringLiteral("manager-secret"));
+    screen->submit();
+    ASSERT_TRUE(waitFor([&] { return app->userSession()->currentSession().has_value(); }));
+    EXPECT_FALSE(app->adminMode()->isAdminMode()) << "the next login";
 }
 
 // A year the server has no databases for starts empty: the switch asks a

@@ -12,6 +12,7 @@
 #include "core/utils/app_error.h"
 #include "shared/app/app_context.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
+#include "shared/presentation/tree/orvanta_tree_view.h"
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/ui_wait.h"
@@ -153,6 +154,47 @@ TEST_F(IndicatorsScreens, AResultForChoicesChangedMeanwhileIsDropped)
     ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
     EXPECT_FALSE(vm->ready()->matrix.has_value());
     EXPECT_EQ(vm->ready()->selectedEntityIds, (QSet<qint64>{a, b}));
+}
+
+TEST_F(IndicatorsScreens, AMethodologyChosenWhileCalculatingIsSelectedWithoutASecondCalculation)
+{
+    LocalIndicatorsRepository(year->databases().main).insert(section, QStringLiteral("Оборот коек"));
+    auto screen = openOutput();
+    IndicatorsOutputViewModel *vm = vmOf(*screen);
+    vm->setEntityChecked(true, {a});
+    vm->selectMethodology(methodology);
+    QCoreApplication::processEvents();
+    const qint64 second = [&] {
+        for (const MethodologyOption &option : vm->ready()->methodologyOptions)
+            if (option.id != methodology)
+                return option.id;
+        return qint64(0);
+    }();
+    ASSERT_NE(second, 0);
+    const QString key = QStringLiteral("m_") + QString::number(second);
+    struct Gesture {
+        const char *name;
+        std::function<void()> run;
+    };
+    const QList<Gesture> gestures = {
+        {"tap", [&] { screen->methodologyTree()->clickRow(key, OrvantaTreeView::Region::title); }},
+        {"double tap", [&] { screen->methodologyTree()->doubleClickRow(key); }},
+    };
+    for (const Gesture &gesture : gestures) {
+        vm->selectMethodology(methodology);
+        std::promise<void> release;
+        auto gate = release.get_future().share();
+        executor->submit([gate] { gate.wait(); });
+        vm->calculate();
+        ASSERT_TRUE(vm->ready()->calculating) << gesture.name;
+        gesture.run();
+        EXPECT_EQ(vm->ready()->selectedMethodologyId, std::optional<qint64>(second)) << gesture.name;
+        EXPECT_TRUE(vm->ready()->calculating) << gesture.name << ": still the first calculation";
+        release.set_value();
+        ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; })) << gesture.name;
+        // A second calculation would have left the new methodology's matrix.
+        EXPECT_FALSE(vm->ready()->matrix.has_value()) << gesture.name << ": the result was for the other methodology";
+    }
 }
 
 namespace {
@@ -310,6 +352,42 @@ TEST_F(IndicatorsScreens, TreeScreenAddsRenamesAndDeletes)
     vm->deleteNode(section);
     ASSERT_TRUE(waitUntil([vm] { return vm->ready()->roots.isEmpty(); }));
     EXPECT_EQ(vm->ready()->selectedId, std::nullopt);
+}
+
+// Adding and deleting show the loading state once the change has taken;
+// renaming keeps the tree on screen.
+TEST_F(IndicatorsScreens, TreeChangesPassThroughLoadingOnlyWhereTheyReloadTheTree)
+{
+    auto *vm = new MethodologyTreeViewModel(repositories, executor);
+    MethodologyTreeScreen screen(std::make_shared<AppContext>(), vm);
+    vm->load();
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() != nullptr; }));
+    QStringList seen;
+    QObject::connect(vm, &MethodologyTreeViewModel::stateChanged, vm, [&] {
+        seen << (std::holds_alternative<MethodologyTreeLoading>(vm->state()) ? QStringLiteral("Loading")
+                 : vm->ready()                                                ? QStringLiteral("Ready")
+                                                                              : QStringLiteral("Other"));
+    });
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        QStringList states;
+    };
+    const QList<Step> steps = {
+        {"add a root", [&] { vm->addRoot(QStringLiteral("Второй раздел")); }, {"Loading", "Ready"}},
+        {"add a child", [&] { vm->addChild(vm->ready()->roots[0].record, QStringLiteral("Новая")); },
+         {"Loading", "Ready"}},
+        {"rename", [&] { vm->saveTitle(section, QStringLiteral("Раздел 1")); }, {"Ready"}},
+        {"delete", [&] { vm->deleteNode(methodology); }, {"Loading", "Ready"}},
+    };
+    for (const Step &step : steps) {
+        seen.clear();
+        step.run();
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == step.states.size() && vm->ready(); })) << step.name;
+        executor->submit([] {}).waitForFinished();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, step.states) << step.name;
+    }
 }
 
 TEST_F(IndicatorsScreens, EditorShowsTheTableOnTheGridAndMovesFormulasWithItsAxes)

@@ -3,6 +3,7 @@
 #include "shared/domain/axis_mutation_applied_log.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "shared/domain/axis_mutation_records.h"
+#include "core/utils/app_error.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ TEST(AxisMutationRecords, StructureOperationReadingNormalisesMovesAndTitles)
         {R"({"operation":"move","count":0})", Mut::move, 1, 0},
         {R"({})", Mut::insert, 1, 0},
         {R"({"operation":"delete","count":2})", Mut::remove, 2, 0},
+        {R"({"operation":"insert","count":0,"sideTitles":[{"1":"A"}]})", Mut::insert, 0, 0},
     };
     for (const auto &c : cases) {
         const Op o = Op::fromJson(json::parse(QByteArray(c.json)));
@@ -51,6 +53,18 @@ TEST(AxisMutationRecords, StructureOperationReadingNormalisesMovesAndTitles)
     EXPECT_EQ(titled.sideTitles[0], (QMap<qint64, QString>{{1, "A"}, {2, ""}}));
     EXPECT_TRUE(titled.sideTitles[1].isEmpty());
     EXPECT_THROW(Op::fromJson(json::parse(QByteArray(R"({"count":1.5})"))), std::exception);
+    EXPECT_THROW(Op::fromJson(json::parse(QByteArray(R"({"count":-1})"))), std::exception);
+    // An ill-typed value names its key in Russian.
+    for (const char *body : {R"({"axis":5})", R"({"count":"2"})"}) {
+        try {
+            Op::fromJson(json::parse(QByteArray(body)));
+            ADD_FAILURE() << body;
+        } catch (const AppError &error) {
+            const QString text = error.message();
+            EXPECT_TRUE(text.contains(QStringLiteral("ожидается"))) << body << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("String"))) << body;
+        }
+    }
 }
 
 TEST(AxisMutationRecords, ShortLabelsAndJoinedTitles)
@@ -85,7 +99,14 @@ TEST(AxisMutationRecords, ChangeItemAndHeaderRoundTrip)
     EXPECT_EQ(meta.status, AxisMutationBatchStatus::draft);
     EXPECT_EQ(AxisMutationBatchMeta::fromJson(json::parse(QByteArray(R"({"id":"b","status":"ready"})"))).status,
               AxisMutationBatchStatus::ready);
-    EXPECT_THROW(AxisMutationBatchMeta::fromJson(json::parse(QByteArray(R"({"status":"draft"})"))), std::exception);
+    try {
+        AxisMutationBatchMeta::fromJson(json::parse(QByteArray(R"({"status":"draft"})")));
+        ADD_FAILURE() << "a header without an id was read";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.kind(), AppError::Kind::InvalidArgument);
+        EXPECT_EQ(error.argumentName(), QStringLiteral("id"));
+        EXPECT_EQ(error.message(), QStringLiteral("ожидается строка"));
+    }
     AxisMutationBatch empty;
     EXPECT_EQ(empty.summary(), QStringLiteral("ops=0"));
 }

@@ -119,6 +119,20 @@ protected:
         return planner.refreshFormulaChanges(batch);
     }
 
+    // The reviewer takes the renumbered text of every orphaned reference as
+    // their own, as the review screen lets them.
+    AxisMutationBatch acceptOrphansByHand(AxisMutationBatch batch)
+    {
+        for (auto &c : batch.changes)
+            if (c.checkStatus == AxisMutationCheckStatus::orphan) {
+                c.afterManual = c.afterAuto;
+                c.checkStatus = AxisMutationCheckStatus::edited;
+            }
+        journal.saveBatch(batch);
+        return batch;
+    }
+    AxisMutationBatch planTheEditReviewed() { return acceptOrphansByHand(planTheEdit()); }
+
     TableAxisMutationApplier applier() { return {fixture->main(), yearDir, journal, kYear}; }
 
     QTemporaryDir root;
@@ -215,6 +229,15 @@ TEST_F(TableAxisMutationTest, ApplyShiftsEveryLevelAndRollbackRestoresEverything
                              "предупреждениями.")
                   .arg(batch.countBlocking()));
     EXPECT_EQ(dumpOf(fixture->main()), mainBefore);
+    // Warnings allowed, the orphaned reference still needs the reviewer.
+    EXPECT_EQ(errorOf([&] { a.apply(batch.meta.id, true); }),
+              QStringLiteral("Есть %1 ссылок на удалённые строки или графы (orphan). Впишите новый текст формулы или "
+                             "отметьте контроль на удаление.")
+                  .arg(batch.countUnresolvedOrphans()));
+    EXPECT_GE(batch.countUnresolvedOrphans(), 1);
+    EXPECT_EQ(dumpOf(fixture->main()), mainBefore);
+    EXPECT_EQ(dumpOf(fixture->userData()), data0Before);
+    acceptOrphansByHand(batch);
     a.apply(batch.meta.id, true);
 
     // Data row 4 (grid 5, stored row 6) moved two down; column 6 took column 5's place.
@@ -281,7 +304,7 @@ TEST_F(TableAxisMutationTest, RollbackKeepsTheTypeAndValueOfEveryStoredValue)
     const QString data0Before = typed(data0);
     const QString levelBefore = typed(*level);
     ASSERT_TRUE(data0Before.contains(QStringLiteral("=text:н/д")));
-    const auto batch = planTheEdit();
+    const auto batch = planTheEditReviewed();
     auto a = applier();
     a.apply(batch.meta.id, true);
     EXPECT_NE(typed(data0), data0Before);
@@ -292,7 +315,7 @@ TEST_F(TableAxisMutationTest, RollbackKeepsTheTypeAndValueOfEveryStoredValue)
 
 TEST_F(TableAxisMutationTest, RollbackRefusesAStaleSnapshot)
 {
-    const auto batch = planTheEdit();
+    const auto batch = planTheEditReviewed();
     auto a = applier();
     a.apply(batch.meta.id, true);
     const QDir dir(journal.batchDir(batch.meta.id));
@@ -325,7 +348,7 @@ TEST_F(TableAxisMutationTest, RollbackRefusesAStaleSnapshot)
 
 TEST_F(TableAxisMutationTest, AFailureHalfWayRestoresTheSnapshot)
 {
-    const auto batch = planTheEdit();
+    const auto batch = planTheEditReviewed();
     const QString mainBefore = dumpOf(fixture->main());
     const QString data0Before = dumpOf(fixture->userData());
     auto a = applier();
@@ -343,7 +366,7 @@ TEST_F(TableAxisMutationTest, AFailureHalfWayRestoresTheSnapshot)
 // the old state whole (status draft) or keeps the new one (status applied).
 TEST_F(TableAxisMutationTest, AKilledApplyIsSettledOnTheNextOpen)
 {
-    const auto batch = planTheEdit();
+    const auto batch = planTheEditReviewed();
     const QString mainBefore = dumpOf(fixture->main());
     const QString data0Before = dumpOf(fixture->userData());
     const QString data3Before = dumpOf(*level);

@@ -151,11 +151,35 @@ TEST_F(UsersScreenTest, ANewUserWithOrganisationsAndSummaryReports)
     EXPECT_EQ(saved.administrationIds, (QList<qint64>{ids.territoryNorth, ids.orgNorthHospital, ids.orgNorthClinic}));
     EXPECT_EQ(saved.summaryReportIds, QList<qint64>{ids.summaryReport});
 
-    // Still in new-record mode: the form keeps what was typed but the password.
-    EXPECT_TRUE(viewModel->ready()->isNewDraft);
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("(новая запись)"), QStringLiteral("Иванов/Управляющий")}));
-    EXPECT_EQ(form()->loginField()->text(), QStringLiteral(" Иванов "));
+    // The saved user is shown as saved: a draft left holding its login,
+    // type and organisations would hand them to the next user typed over it.
+    EXPECT_FALSE(viewModel->ready()->isNewDraft);
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Иванов/Управляющий")});
+    ASSERT_NE(viewModel->ready()->selectedUser(), nullptr);
+    EXPECT_EQ(viewModel->ready()->selectedUser()->login, QStringLiteral("Иванов"));
+    EXPECT_EQ(form()->loginField()->text(), QStringLiteral("Иванов"));
+    EXPECT_FALSE(form()->loginField()->isEnabled());
     EXPECT_TRUE(form()->passwordField()->text().isEmpty());
+
+    // «Добавить» starts from an empty form with the least rights, every time.
+    const auto expectEmptyDraft = [&](const char *when) {
+        EXPECT_TRUE(viewModel->ready()->isNewDraft) << when;
+        EXPECT_TRUE(form()->loginField()->text().isEmpty()) << when;
+        EXPECT_TRUE(form()->loginField()->isEnabled()) << when;
+        EXPECT_EQ(form()->userType(), AppUserType::user) << when;
+        EXPECT_TRUE(form()->administrationIds().isEmpty()) << when;
+        EXPECT_TRUE(form()->summaryReportIds().isEmpty()) << when;
+    };
+    list()->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->isNewDraft; }));
+    expectEmptyDraft("after a saved user");
+    form()->loginField()->setText(QStringLiteral("Петров"));
+    form()->administrationTree()->clickBox(ids.territoryNorth);
+    form()->typeField()->openMenu()->choose(1);
+    list()->addButton()->click();
+    expectEmptyDraft("over a typed draft");
+
+    form()->loginField()->setText(QStringLiteral("Иванов"));
     form()->save();
     waitForNotice(QStringLiteral("Пользователь с таким логином уже есть"));
 }
@@ -258,9 +282,8 @@ TEST_F(UsersScreenTest, WithoutAManagerPasswordTheFirstUserMustBeASupervisor)
     // A plain user beside the supervisor is fine; removing the supervisor then is not.
     addUser(QStringLiteral("clerk"), AppUserType::user);
     reload();
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("(новая запись)"), QStringLiteral("boss/Управляющий"),
-                                   QStringLiteral("clerk/Пользователь")}));
-    list()->clickRow(1);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("boss/Управляющий"), QStringLiteral("clerk/Пользователь")}));
+    list()->clickRow(0);
     ASSERT_TRUE(waitUntil([&] {
         return viewModel->ready() && viewModel->ready()->selectedUser()
                && viewModel->ready()->selectedUser()->login == QStringLiteral("boss");

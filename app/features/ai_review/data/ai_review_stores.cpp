@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void localOnly()
 {
-    throw AppError::state(QStringLiteral("ИИ-проверка работает только с базой данных года на этом компьютере"));
+    throw AppError::state(QStringLiteral("Control AI недоступен в режиме подключения к серверу"));
 }
 
 } // namespace

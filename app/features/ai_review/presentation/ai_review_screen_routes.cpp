@@ -23,8 +23,7 @@ std::function<std::shared_ptr<Store>()> builderOf(const std::shared_ptr<const Ap
     const auto builder = context->find<RepositoryBuilder<Store>>();
     return [builder]() -> std::shared_ptr<Store> {
         if (!builder)
-            throw AppError::state(QStringLiteral("ИИ-проверка работает только с базой данных года на "
-                                                 "этом компьютере"));
+            throw AppError::state(QStringLiteral("Control AI недоступен в режиме подключения к серверу"));
         return builder->build();
     };
 }

@@ -20,6 +20,7 @@ void AppUserSessionService::initialize(std::shared_ptr<AppUserAuthBackend> backe
     _backend = backend;
     const bool wasInitialized = _initialized;
     _initialized = false;
+    emit sessionReplaced();
     if (wasInitialized)
         emit changed();
     orvanta::async::whenDone(
@@ -69,6 +70,7 @@ void AppUserSessionService::login(const QString &login, const QString &password,
             if (outcome.hasUsers)
                 _hasUsers = *outcome.hasUsers;
             _loginRequired = false;
+            emit sessionReplaced();
             emit changed();
             done(LoginAnswer{true, std::nullopt});
         },
@@ -88,6 +90,7 @@ void AppUserSessionService::logout()
         _executor->submit([backend] { backend->logout(); });
     _session.reset();
     _loginRequired = loginRequiredWhenLoggedOut();
+    emit sessionReplaced();
     emit changed();
 }
 
@@ -95,6 +98,7 @@ void AppUserSessionService::markUnauthorized()
 {
     _session.reset();
     _loginRequired = loginRequiredWhenLoggedOut();
+    emit sessionReplaced();
     emit changed();
 }
 
@@ -103,6 +107,7 @@ void AppUserSessionService::markInitializationFailed()
     _session.reset();
     _loginRequired = true;
     _initialized = true;
+    emit sessionReplaced();
     emit changed();
 }
 

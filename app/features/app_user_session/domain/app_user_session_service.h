@@ -62,6 +62,9 @@ public:
 
 signals:
     void changed();
+    // Somebody else may be at the keyboard now: a login, a logout, a refused
+    // refresh, or a start over another year's users. Fires before changed().
+    void sessionReplaced();
 
 private:
     bool loginRequiredWhenLoggedOut() const;

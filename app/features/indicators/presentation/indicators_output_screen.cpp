@@ -308,18 +308,19 @@ void IndicatorsOutputScreen::renderReady(const IndicatorsOutputReady &ready)
     methods.showSearch = true;
     methods.searchHint = QStringLiteral("Фильтр по названию");
     methods.emptyMessage = QStringLiteral("Нет методик");
+    // A methodology can be chosen while a calculation runs (its result is
+    // then dropped as one for other choices); only a second calculation
+    // waits for the first.
     methods.onSelected = [this](const OrvantaTreeNodeData &node) {
-        if (const IndicatorsOutputReady *r = _viewModel->ready(); r && r->calculating)
-            return;
         if (node.children.isEmpty())
             _viewModel->selectMethodology(node.value.toLongLong());
     };
     methods.onLeafDoubleTap = [this](const OrvantaTreeNodeData &node) {
-        const IndicatorsOutputReady *r = _viewModel->ready();
-        if (!r || r->calculating)
+        if (!_viewModel->ready())
             return;
         _viewModel->selectMethodology(node.value.toLongLong());
-        _viewModel->calculate();
+        if (const IndicatorsOutputReady *r = _viewModel->ready(); r && !r->calculating)
+            _viewModel->calculate();
     };
     const QString methodSearch = _methodologies->searchText();
     _methodologies->setConfig(std::move(methods));

@@ -54,68 +54,51 @@ void MethodologyTreeViewModel::load(std::optional<qint64> keepSelectedId, bool e
 void MethodologyTreeViewModel::changeThenLoad(std::function<void(IndicatorsRepository &)> change,
                                               std::optional<qint64> keep, bool emitLoading, Done done)
 {
-    struct Outcome {
-        std::optional<QString> changeError;
-        std::optional<QList<IndicatorMethodologyTreeNode>> tree;
-        QString loadError;
-    };
+    if (!change) {
+        reloadTree(keep, emitLoading, std::move(done));
+        return;
+    }
     auto repositories = _repositories;
-    QPointer<MethodologyTreeViewModel> self(this);
+    // The change is awaited before the reload, and a failed one leaves the
+    // tree on screen as it was: only a change that took shows the loading.
     orvanta::async::whenDone(
-        _executor->submit([repositories, change]() {
-            Outcome out;
-            const auto repository = repositories.build();
-            if (change) {
-                try {
-                    change(*repository);
-                } catch (const std::exception &e) {
-                    out.changeError = exceptionText(e);
-                    return out;
-                }
-            }
-            try {
-                out.tree = repository->loadMethodologyTree();
-            } catch (const std::exception &e) {
-                out.loadError = exceptionText(e);
-            }
-            return out;
-        }),
-        this,
-        [this, keep, done](Outcome out) {
-            if (out.changeError) {
-                if (done)
-                    done(out.changeError);
-                else
-                    emit operationFailed(*out.changeError);
-                return;
-            }
-            // The selection to keep is read when the reload lands, so a
-            // selection made meanwhile is not lost.
-            std::optional<qint64> wanted = keep;
-            if (!wanted)
-                if (const MethodologyTreeReady *r = ready())
-                    wanted = r->selectedId;
-            if (!out.tree) {
-                publish(MethodologyTreeError{out.loadError});
-            } else {
-                MethodologyTreeReady next;
-                next.roots = std::move(*out.tree);
-                if (wanted && findMethodologyNode(next.roots, *wanted))
-                    next.selectedId = wanted;
-                publish(std::move(next));
-            }
-            if (done)
-                done(std::nullopt);
-        },
+        _executor->submit([repositories, change]() { change(*repositories.build()); }), this,
+        [this, keep, emitLoading, done]() { reloadTree(keep, emitLoading, done); },
         [this, done](const QString &message) {
             if (done)
                 done(message);
             else
                 emit operationFailed(message);
         });
-    // A change keeps the tree on screen until the reload lands (a failed
-    // change then leaves it as it was).
-    if (emitLoading && !change)
+}
+
+void MethodologyTreeViewModel::reloadTree(std::optional<qint64> keep, bool emitLoading, Done done)
+{
+    // The selection to keep is read before the loading state hides it.
+    const MethodologyTreeReady *current = ready();
+    const std::optional<qint64> held = current ? current->selectedId : std::nullopt;
+    auto repositories = _repositories;
+    orvanta::async::whenDone(
+        _executor->submit([repositories]() { return repositories.build()->loadMethodologyTree(); }), this,
+        [this, keep, held, done](QList<IndicatorMethodologyTreeNode> roots) {
+            // A selection made meanwhile (the tree stayed on screen) is not lost.
+            std::optional<qint64> wanted = keep;
+            if (!wanted)
+                wanted = ready() ? ready()->selectedId : held;
+            MethodologyTreeReady next;
+            next.roots = std::move(roots);
+            if (wanted && findMethodologyNode(next.roots, *wanted))
+                next.selectedId = wanted;
+            publish(std::move(next));
+            if (done)
+                done(std::nullopt);
+        },
+        [this, done](const QString &message) {
+            publish(MethodologyTreeError{message});
+            if (done)
+                done(std::nullopt);
+        });
+    if (emitLoading)
         publish(MethodologyTreeLoading{});
 }
 

@@ -68,6 +68,7 @@ private:
     void publish(MethodologyTreeState state);
     void changeThenLoad(std::function<void(IndicatorsRepository &)> change, std::optional<qint64> keep,
                         bool emitLoading, Done done);
+    void reloadTree(std::optional<qint64> keep, bool emitLoading, Done done);
 
     RepositoryBuilder<IndicatorsRepository> _repositories;
     std::shared_ptr<SerialExecutor> _executor;

@@ -46,14 +46,23 @@ QList<qint64> numbersOf(const QString &list)
 
 } // namespace
 
+// The first of the name's candidates that a stored form has ("Ф30" also
+// finds a form stored as "30").
+std::optional<AxisMutationDecodeHelper::StoredForm> AxisMutationDecodeHelper::firstForm(const QString &formName) const
+{
+    for (const QString &candidate : formNameLookupCandidates(formName)) {
+        const auto rows = _database.rawQuery(
+            QStringLiteral("SELECT id, title FROM forms WHERE UPPER(TRIM(form_name)) = ? LIMIT 1"), {candidate});
+        if (!rows.isEmpty())
+            return StoredForm{rows.first().toInt("id"), rows.first().toString("title").trimmed()};
+    }
+    return std::nullopt;
+}
+
 QString AxisMutationDecodeHelper::formTitle(const QString &formName) const
 {
-    const QStringList candidates = formNameLookupCandidates(formName);
-    if (candidates.isEmpty())
-        return {};
-    const auto rows = _database.rawQuery(
-        QStringLiteral("SELECT title FROM forms WHERE UPPER(TRIM(form_name)) = ? LIMIT 1"), {candidates.first()});
-    return rows.isEmpty() ? QString() : rows.first().toString("title").trimmed();
+    const auto form = firstForm(formName);
+    return form ? form->title : QString();
 }
 
 std::optional<AxisMutationDecodeHelper::ResolvedTable> AxisMutationDecodeHelper::resolveTable(const QString &formName,
@@ -61,17 +70,13 @@ std::optional<AxisMutationDecodeHelper::ResolvedTable> AxisMutationDecodeHelper:
 {
     if (formName.trimmed().isEmpty() || tableName.trimmed().isEmpty())
         return std::nullopt;
-    const QStringList formCandidates = formNameLookupCandidates(formName);
-    if (formCandidates.isEmpty())
-        return std::nullopt;
-    const auto forms = _database.rawQuery(
-        QStringLiteral("SELECT id FROM forms WHERE UPPER(TRIM(form_name)) = ? LIMIT 1"), {formCandidates.first()});
-    if (forms.isEmpty())
+    const auto form = firstForm(formName);
+    if (!form)
         return std::nullopt;
     const QStringList tableCandidates = tableNameLookupCandidates(tableName);
     if (tableCandidates.isEmpty())
         return std::nullopt;
-    QVariantList args{forms.first().toInt("id")};
+    QVariantList args{form->id};
     for (const QString &c : tableCandidates)
         args.append(c);
     const auto rows = _database.rawQuery(QStringLiteral("SELECT id, table_name, title, fixed_rows, fixed_columns\n"

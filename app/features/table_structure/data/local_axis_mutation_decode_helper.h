@@ -38,6 +38,11 @@ private:
     };
     std::optional<ResolvedTable> resolveTable(const QString &formName, const QString &tableName) const;
     QString formTitle(const QString &formName) const;
+    struct StoredForm {
+        qint64 id = 0;
+        QString title;
+    };
+    std::optional<StoredForm> firstForm(const QString &formName) const;
 
     LocalDatabase &_database;
     const FormulaParserService &_parser;

@@ -928,6 +928,15 @@ void TableAxisMutationApplier::apply(const QString &id, bool allowWarnings)
         throw AppError::state(QStringLiteral("Есть %1 проблемных правок (mismatch/orphan). Исправьте их или подтвердите "
                                              "apply с предупреждениями.")
                                   .arg(blocking));
+    // A reference to a deleted row or column has no cell left to point at:
+    // the renumbered text would name another one (a list without its
+    // marker takes the whole row or column). Warnings cover a changed
+    // reading, not that; the reviewer writes the text or drops the control.
+    const qint64 orphans = batch.countUnresolvedOrphans();
+    if (orphans > 0)
+        throw AppError::state(QStringLiteral("Есть %1 ссылок на удалённые строки или графы (orphan). Впишите новый текст "
+                                             "формулы или отметьте контроль на удаление.")
+                                  .arg(orphans));
 
     const Json snapshot = buildSnapshot(batch);
     _journal.saveSnapshot(id, snapshot);

@@ -125,14 +125,16 @@ bool UserEditForm::showsHint() const
     return _stack->currentIndex() == 0;
 }
 
-void UserEditForm::setInputs(const AppUserRecord *selectedUser, bool isNewDraft,
+void UserEditForm::setInputs(const AppUserRecord *selectedUser, bool isNewDraft, quint64 draftNumber,
                              const QList<SummaryAdminNode> &administrationTree,
                              const QList<SummaryReportPickerItem> &summaryReports)
 {
     const std::optional<qint64> newId = selectedUser ? std::optional<qint64>(selectedUser->id) : std::nullopt;
     const std::optional<qint64> oldId = _user ? std::optional<qint64>(_user->id) : std::nullopt;
-    const bool refill = !_shown || newId != oldId || isNewDraft != _isNewDraft;
+    const bool refill = !_shown || newId != oldId || isNewDraft != _isNewDraft
+                        || (isNewDraft && draftNumber != _draftNumber);
     _shown = true;
+    _draftNumber = draftNumber;
     _user = selectedUser ? std::optional<AppUserRecord>(*selectedUser) : std::nullopt;
     _isNewDraft = isNewDraft;
     _tree->setNodes(administrationTree);

@@ -33,7 +33,8 @@ public:
     explicit UserEditForm(QWidget *parent = nullptr);
     ~UserEditForm() override;
 
-    void setInputs(const AppUserRecord *selectedUser, bool isNewDraft,
+    // draftNumber: which new draft is edited (another one empties the form).
+    void setInputs(const AppUserRecord *selectedUser, bool isNewDraft, quint64 draftNumber,
                    const QList<SummaryAdminNode> &administrationTree,
                    const QList<SummaryReportPickerItem> &summaryReports);
     void setSaveOperation(SaveOperation save) { _save = std::move(save); }
@@ -68,6 +69,7 @@ private:
 
     std::optional<AppUserRecord> _user;
     bool _isNewDraft = false;
+    quint64 _draftNumber = 0;
     bool _shown = false;
     AppUserType _userType = AppUserType::user;
     QSet<qint64> _administrationIds;

@@ -31,7 +31,8 @@ void UsersScreen::render()
     if (!ready)
         return;
     _listPanel->setState(*ready);
-    _editForm->setInputs(ready->selectedUser(), ready->isNewDraft, ready->administrationTree, ready->summaryReports);
+    _editForm->setInputs(ready->selectedUser(), ready->isNewDraft, ready->draftNumber, ready->administrationTree,
+                         ready->summaryReports);
     _editForm->setSupervisorFirstNote(_viewModel->needsSupervisorFirst() ? UsersViewModel::kSupervisorFirst : QString());
     showReady();
 }

@@ -24,6 +24,9 @@ struct UsersReady {
     std::optional<qint64> selectedId;
     // A new, unsaved user is being edited (nothing is selected then).
     bool isNewDraft = false;
+    // Which new draft this is: every «Добавить» starts another, so the form
+    // empties itself even when a new draft was already shown.
+    quint64 draftNumber = 0;
 
     // The listed user whose id is selectedId.
     const AppUserRecord *selectedUser() const;

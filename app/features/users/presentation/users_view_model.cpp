@@ -48,7 +48,8 @@ struct Loaded {
 
 bool UsersReady::operator==(const UsersReady &other) const
 {
-    return selectedId == other.selectedId && isNewDraft == other.isNewDraft && users == other.users
+    return selectedId == other.selectedId && isNewDraft == other.isNewDraft && draftNumber == other.draftNumber
+           && users == other.users
            && summaryReports == other.summaryReports && sameTree(administrationTree, other.administrationTree);
 }
 
@@ -66,11 +67,17 @@ void UsersViewModel::publish(UsersState state)
 
 void UsersViewModel::load(std::optional<qint64> keepSelectedId, bool keepNewDraft)
 {
+    const UsersReady *current = ready();
+    reload(keepSelectedId, keepNewDraft || (current && current->isNewDraft));
+}
+
+void UsersViewModel::reload(std::optional<qint64> keepSelectedId, bool newDraft)
+{
     std::optional<qint64> keep = keepSelectedId;
     const UsersReady *current = ready();
     if (!keep && current)
         keep = current->selectedId;
-    const bool newDraft = keepNewDraft || (current && current->isNewDraft);
+    const quint64 draftNumber = current ? current->draftNumber : 0;
     const quint64 serial = ++_loadSerial;
     publish(UsersLoading{});
     auto users = _sources.users;
@@ -87,7 +94,7 @@ void UsersViewModel::load(std::optional<qint64> keepSelectedId, bool keepNewDraf
             return loaded;
         }),
         this,
-        [this, serial, keep, newDraft](Loaded loaded) {
+        [this, serial, keep, newDraft, draftNumber](Loaded loaded) {
             if (serial != _loadSerial)
                 return;
             UsersReady next;
@@ -95,6 +102,7 @@ void UsersViewModel::load(std::optional<qint64> keepSelectedId, bool keepNewDraf
             next.administrationTree = std::move(loaded.tree);
             next.summaryReports = std::move(loaded.reports);
             next.isNewDraft = newDraft;
+            next.draftNumber = draftNumber;
             if (!newDraft) {
                 const auto listed = [&next](qint64 id) {
                     for (const AppUserRecord &u : next.users)
@@ -198,7 +206,10 @@ void UsersViewModel::save(const AppUserDraft &draft, Done done)
         [this, done](AppUserRecord saved) {
             if (done)
                 done(std::nullopt);
-            load(saved.id);
+            // The saved user is shown as saved, a new one too: a draft left
+            // holding its login, type and organisations would hand them to
+            // the next user typed over it.
+            reload(saved.id, false);
         },
         [done](const QString &message) {
             if (done)
@@ -253,6 +264,7 @@ void UsersViewModel::startNewDraft()
     UsersReady next = *r;
     next.selectedId.reset();
     next.isNewDraft = true;
+    ++next.draftNumber;
     publish(std::move(next));
 }
 

@@ -62,7 +62,8 @@ public:
     const UsersReady *ready() const { return std::get_if<UsersReady>(&_state); }
 
     void load(std::optional<qint64> keepSelectedId = std::nullopt, bool keepNewDraft = false);
-    // Saves with the default preferences, then reloads keeping the saved user.
+    // Saves with the default preferences, then reloads with the saved user
+    // selected (a new user too: the draft ends with its save).
     void save(const AppUserDraft &draft, Done done);
     // Only with a selected user; then reloads.
     void deleteSelected(Done done);
@@ -74,6 +75,7 @@ signals:
 
 private:
     void publish(UsersState state);
+    void reload(std::optional<qint64> keepSelectedId, bool newDraft);
     bool isOnlySupervisor(qint64 userId) const;
     bool actsAsServiceManager() const;
     bool serviceManagerLockedOut() const;
