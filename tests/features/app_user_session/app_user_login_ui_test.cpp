@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QTemporaryDir>
+#include <future>
 
 namespace {
 
@@ -83,6 +84,34 @@ TEST_F(LoginTest, BlankRefusedAndFailingLogins)
     ASSERT_TRUE(ready()->error.has_value());
     EXPECT_TRUE(ready()->error->contains(QStringLiteral("database is locked")));
     EXPECT_FALSE(session->currentSession().has_value());
+}
+
+// The recent logins are read beside the first login: read after a refusal
+// came back (a busy machine), they leave the refusal on the form, and read
+// while a login runs, they leave it busy.
+TEST_F(LoginTest, RecentLoginsReadLateKeepTheLoginsAnswer)
+{
+    for (const bool answeredFirst : {true, false}) {
+        AppUserLoginViewModel late(std::make_shared<RecentAppUserLoginsService>(logins), session.get());
+        const auto state = [&] { return std::get_if<AppUserLoginReady>(&late.state()); };
+        std::promise<void> release;
+        auto gate = release.get_future().share();
+        if (!answeredFirst)
+            executor->submit([gate] { gate.wait(); });
+        late.submit(QStringLiteral("ivanov"), QStringLiteral("PW"), std::nullopt);
+        if (answeredFirst) {
+            ASSERT_TRUE(waitFor([&] { return state() && !state()->busy; }));
+        }
+        late.loadRecentLogins();
+        ASSERT_TRUE(waitFor([&] { return state() && !state()->recentLogins.isEmpty(); })) << answeredFirst;
+        EXPECT_EQ(state()->busy, !answeredFirst);
+        if (!answeredFirst) {
+            release.set_value();
+            ASSERT_TRUE(waitFor([&] { return state() && !state()->busy; }));
+        }
+        EXPECT_EQ(state()->error, QStringLiteral("Неверное имя или пароль")) << answeredFirst;
+        EXPECT_EQ(state()->recentLogins, (QStringList{QStringLiteral("petrova"), QStringLiteral("IVANOV")}));
+    }
 }
 
 TEST_F(LoginTest, AcceptedLoginIsRememberedAndLeadsToFrom)

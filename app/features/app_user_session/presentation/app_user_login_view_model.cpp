@@ -34,11 +34,25 @@ void AppUserLoginViewModel::loadRecentLogins()
     const auto recent = _recentLogins;
     orvanta::async::runThen(
         this, [recent] { return recent->loadRecentLogins(); },
-        [this](QStringList logins) { setState(AppUserLoginReady{logins, std::nullopt, false}); },
+        [this](QStringList logins) { showRecentLogins(std::move(logins)); },
         [this](const QString &error) {
             AppLogger::instance().warning(QStringLiteral("Не удалось прочитать последние входы: ") + error, kTag);
-            setState(AppUserLoginReady{{}, std::nullopt, false});
+            showRecentLogins({});
         });
+}
+
+void AppUserLoginViewModel::showRecentLogins(QStringList logins)
+{
+    // The list is read beside a login that may already be under way or
+    // answered: it replaces the list alone, never the login's error or its
+    // busy state (a busy machine reads the file after a refusal came back).
+    if (std::holds_alternative<AppUserLoginSucceeded>(_state))
+        return;
+    AppUserLoginReady next;
+    if (const auto *ready = std::get_if<AppUserLoginReady>(&_state))
+        next = *ready;
+    next.recentLogins = std::move(logins);
+    setState(std::move(next));
 }
 
 void AppUserLoginViewModel::submit(const QString &login, const QString &password, const std::optional<QString> &from)
@@ -55,9 +69,11 @@ void AppUserLoginViewModel::submit(const QString &login, const QString &password
     }
     setState(AppUserLoginReady{logins, std::nullopt, true});
     QPointer<AppUserLoginViewModel> self(this);
-    _session->login(trimmed, password, [self, logins, trimmed, from](AppUserSessionService::LoginAnswer answer) {
+    _session->login(trimmed, password, [self, trimmed, from](AppUserSessionService::LoginAnswer answer) {
         if (!self)
             return;
+        // The recent logins may have been read meanwhile.
+        const QStringList logins = self->currentLogins();
         if (answer.error) {
             // The database failed while checking: end the busy state and say why.
             self->setState(AppUserLoginReady{logins, QStringLiteral("Ошибка входа: ") + *answer.error, false});

@@ -44,6 +44,7 @@ signals:
     void stateChanged();
 
 private:
+    void showRecentLogins(QStringList logins);
     void setState(AppUserLoginState state);
     QStringList currentLogins() const;
 
