@@ -111,8 +111,9 @@ TEST(ProgramLibrariesTest, TheServerModeRunsFromItsOwnLibraryAndSaysSoWhenItIsMi
         ProgramFolder folder;
         ASSERT_TRUE(folder.add(QStringLiteral("orvanta")));
         ASSERT_TRUE(folder.add(QStringLiteral("libapp.so")));
-        if (withServerLibrary)
+        if (withServerLibrary) {
             ASSERT_TRUE(folder.add(QStringLiteral("libapp_server.so")));
+        }
         QFile config(folder.dir.filePath(QStringLiteral("orvanta.config.json")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write(R"({"server": {"port": 0, "bindHost": "127.0.0.1"}})");

@@ -67,7 +67,7 @@ struct SqlNumber {
     Type type = Type::null;
     qint64 integer = 0;
     double real = 0.0;
-    std::string_view bytes;
+    std::string_view bytes{};
 
     bool isNumber() const { return type == Type::integer || type == Type::real; }
     double toDouble() const { return type == Type::integer ? double(integer) : real; }

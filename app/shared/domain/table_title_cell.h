@@ -12,7 +12,7 @@ struct TableTitleCell {
     qint64 colIndex = 0;
     qint64 mergeToRow = 0;
     qint64 mergeToCol = 0;
-    QString fontName;
+    QString fontName{};
     qint64 fontSize = 10;
     bool fontBold = false;
     bool fontItalic = false;
@@ -20,7 +20,7 @@ struct TableTitleCell {
     QString alignHorizontal = QStringLiteral("L");
     qint64 orientation = 0;
     qint64 indent = 0;
-    QString text;
+    QString text{};
 
     bool operator==(const TableTitleCell &) const = default;
 };

@@ -40,16 +40,16 @@ using SizeMap = QHash<int, double>;
 struct UndoEntry {
     QString description;
     CellRange range;
-    CellSnapshot cellsBefore;
-    QList<CellRange> mergesBefore;
-    SelectionSnapshot selectionBefore;
-    CellSnapshot cellsAfter;
-    QList<CellRange> mergesAfter;
-    SelectionSnapshot selectionAfter;
-    std::optional<SizeMap> rowHeightsBefore;
-    std::optional<SizeMap> columnWidthsBefore;
-    std::optional<SizeMap> rowHeightsAfter;
-    std::optional<SizeMap> columnWidthsAfter;
+    CellSnapshot cellsBefore{};
+    QList<CellRange> mergesBefore{};
+    SelectionSnapshot selectionBefore{};
+    CellSnapshot cellsAfter{};
+    QList<CellRange> mergesAfter{};
+    SelectionSnapshot selectionAfter{};
+    std::optional<SizeMap> rowHeightsBefore{};
+    std::optional<SizeMap> columnWidthsBefore{};
+    std::optional<SizeMap> rowHeightsAfter{};
+    std::optional<SizeMap> columnWidthsAfter{};
 
     QString toString() const { return QStringLiteral("UndoEntry(") + description + QStringLiteral(", ") + range.toString() + u')'; }
 };

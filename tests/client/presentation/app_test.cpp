@@ -245,8 +245,9 @@ TEST_F(AppTest, AdminModeEndsAtEveryLoginLogoutAndSwitch)
          }},
     };
     for (const Step &step : steps) {
-        if (!app->userSession()->currentSession())
+        if (!app->userSession()->currentSession()) {
             ASSERT_TRUE(logIn(QStringLiteral("boss"))) << step.name;
+        }
         app->adminMode()->enable();
         ASSERT_TRUE(app->adminMode()->isAdminMode());
         step.run();

@@ -93,8 +93,9 @@ TEST_F(SqliteLocalDatabaseTest, NumberRowsReadEachValueByItsKind)
         EXPECT_EQ(v[0].integer, row + 1);
         EXPECT_EQ(v[1].type, cases[row].type) << row;
         EXPECT_EQ(v[1].isNumber(), cases[row].type == Type::integer || cases[row].type == Type::real) << row;
-        if (v[1].isNumber())
+        if (v[1].isNumber()) {
             EXPECT_EQ(v[1].toDouble(), cases[row].number) << row;
+        }
         ++row;
     });
     EXPECT_EQ(row, int(std::size(cases)));
@@ -269,8 +270,9 @@ TEST_F(SqliteLocalDatabaseTest, ErrorsNameTheStatementAndTheirKind)
             // The statement is named for the log, never in the message.
             const QString named = e.fullText() + QLatin1Char('\n') + e.detail();
             EXPECT_TRUE(named.contains(QString::fromLatin1(c.sql))) << named.toStdString();
-            if (e.kind() != AppError::Kind::InvalidArgument)
+            if (e.kind() != AppError::Kind::InvalidArgument) {
                 EXPECT_FALSE(e.message().contains(QString::fromLatin1(c.sql))) << e.message().toStdString();
+            }
         }
     }
     // The connection stays usable after failed statements.

@@ -88,8 +88,9 @@ TEST(AxisMutationPlannedGrid, DataCellsBothWays)
     for (const Case &c : cases) {
         EXPECT_EQ(g.storedDataCell(c.shown.first, c.shown.second, f.stored), c.stored)
             << c.shown.first << "," << c.shown.second;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(g.shownDataCell(c.stored->first, c.stored->second, f.stored), c.shown);
+        }
     }
     EXPECT_EQ(g.shownDataCell(3, 2, f.stored), (std::pair{5, 2})) << "a deleted column is still shown";
     EXPECT_FALSE(g.shownDataCell(6, 0, f.stored)) << "outside the stored table";

@@ -1111,10 +1111,10 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
                         first[size_t(i)].type = SqlNumber::Type::null;
                         break;
                     case QMetaType::LongLong:
-                        first[size_t(i)] = {SqlNumber::Type::integer, v.toLongLong(), 0.0};
+                        first[size_t(i)] = {SqlNumber::Type::integer, v.toLongLong(), 0.0, {}};
                         break;
                     case QMetaType::Double:
-                        first[size_t(i)] = {SqlNumber::Type::real, 0, v.toDouble()};
+                        first[size_t(i)] = {SqlNumber::Type::real, 0, v.toDouble(), {}};
                         break;
                     default:
                         numeric = false;

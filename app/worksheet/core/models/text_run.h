@@ -14,13 +14,13 @@ enum TextDecoration : quint8 { TextDecorationNone = 0, TextDecorationUnderline =
 // The character style of one rich-text run; every property is optional and
 // an absent one is inherited from the base style it is drawn in.
 struct TextRunStyle {
-    std::optional<Argb> color;
-    std::optional<double> fontSize;
-    std::optional<QString> fontFamily;
-    std::optional<int> fontWeight; // 100..900, 400 normal, 700 bold
-    std::optional<bool> italic;
-    std::optional<quint8> decoration; // TextDecoration flags
-    std::optional<double> lineHeight;
+    std::optional<Argb> color{};
+    std::optional<double> fontSize{};
+    std::optional<QString> fontFamily{};
+    std::optional<int> fontWeight{}; // 100..900, 400 normal, 700 bold
+    std::optional<bool> italic{};
+    std::optional<quint8> decoration{}; // TextDecoration flags
+    std::optional<double> lineHeight{};
 
     bool operator==(const TextRunStyle &other) const = default;
 };

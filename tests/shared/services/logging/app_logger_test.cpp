@@ -226,8 +226,9 @@ TEST(AppLogger, BatchedWriterRotatesAndStopsAsLineByLine)
     EXPECT_LE(old.size(), 20 * 1024);
     const QRegularExpression whole(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[\\w+\\] \\[\\w+\\] "));
     for (const QByteArray &line : old.split('\n'))
-        if (!line.isEmpty() && !line.startsWith("  "))
+        if (!line.isEmpty() && !line.startsWith("  ")) {
             ASSERT_TRUE(whole.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
+        }
 }
 
 // A request line's time stamp: local time with microseconds, the calendar
