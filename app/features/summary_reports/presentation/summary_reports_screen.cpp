@@ -305,6 +305,8 @@ void SummaryReportsScreen::render()
     if (_selection.size() == 1) {
         _tree->setNodes(state.adminTree);
         _tree->setSelectedIds(_draft);
+        // The composition is shown to everyone, changed only by a supervisor.
+        _tree->setEnabled(_viewModel->mayManageReports());
         _right->setCurrentWidget(_tree);
     } else {
         _treeHint->setText(_selection.isEmpty()
@@ -319,13 +321,16 @@ void SummaryReportsScreen::buildMenuBar()
 {
     const bool any = !_selection.isEmpty();
     const bool one = _selection.size() == 1;
+    // What the store would refuse the caller is not offered.
+    const bool manage = _viewModel->mayManageReports();
     OrvantaMenuEntry report = OrvantaMenuEntry::submenu(
         QStringLiteral("Отчёт"), QStringLiteral("summary_reports_report"),
-        {OrvantaMenuEntry::item(QStringLiteral("Добавить"), QStringLiteral("summary_reports_add"), [this] { onAdd(); }),
+        {OrvantaMenuEntry::item(QStringLiteral("Добавить"), QStringLiteral("summary_reports_add"), [this] { onAdd(); },
+                                manage),
          OrvantaMenuEntry::item(QStringLiteral("Удалить"), QStringLiteral("summary_reports_delete"),
-                                [this] { onDelete(); }, any),
+                                [this] { onDelete(); }, any && manage),
          OrvantaMenuEntry::item(QStringLiteral("Корректировать"), QStringLiteral("summary_reports_correct"),
-                                [this] { onCorrect(); }, one)});
+                                [this] { onCorrect(); }, one && manage)});
     OrvantaMenuEntry show = OrvantaMenuEntry::item(QStringLiteral("Просмотр"), QStringLiteral("summary_reports_show"),
                                                    [this] { onShow(); }, one);
     show.icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
@@ -334,7 +339,7 @@ void SummaryReportsScreen::buildMenuBar()
     recalc.icon = style()->standardIcon(QStyle::SP_BrowserReload);
     recalc.tooltip = QStringLiteral("Пересчитать данные сводного отчёта по текущей базе");
     OrvantaMenuEntry import = OrvantaMenuEntry::item(QStringLiteral("Подгрузить"), QStringLiteral("summary_reports_import"),
-                                                     [this] { onImport(); }, one);
+                                                     [this] { onImport(); }, one && manage);
     import.icon = style()->standardIcon(QStyle::SP_DialogOpenButton);
     import.tooltip = QStringLiteral("Подгрузить рассчитанные ранее данные из файла");
     OrvantaMenuEntry exportEntry = OrvantaMenuEntry::item(
@@ -390,7 +395,7 @@ void SummaryReportsScreen::doubleTapReport(int row)
 void SummaryReportsScreen::onCompositionChanged(const QSet<qint64> &ticked)
 {
     const auto id = single();
-    if (!id)
+    if (!id || !_viewModel->mayManageReports())
         return;
     _draft = ticked;
     QList<qint64> sorted(ticked.begin(), ticked.end());
@@ -411,6 +416,8 @@ void SummaryReportsScreen::failed(const QString &what, const QString &error)
 
 void SummaryReportsScreen::onAdd()
 {
+    if (!_viewModel->mayManageReports())
+        return;
     QPointer<SummaryReportsScreen> self(this);
     const std::optional<QString> title = _dialogs.askNewTitle(this);
     if (!self || !title)
@@ -427,7 +434,7 @@ void SummaryReportsScreen::onAdd()
 void SummaryReportsScreen::onCorrect()
 {
     const auto id = single();
-    if (!id)
+    if (!id || !_viewModel->mayManageReports())
         return;
     const auto report = _viewModel->report(*id);
     QPointer<SummaryReportsScreen> self(this);
@@ -448,7 +455,7 @@ void SummaryReportsScreen::onDelete()
 {
     QList<qint64> ids = _selection;
     ids.removeIf([this](qint64 id) { return !listed(id); });
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !_viewModel->mayManageReports())
         return;
     const QString text = ids.size() == 1
                              ? QStringLiteral("Удалить выбранный отчёт и его рассчитанные данные?")
@@ -543,7 +550,7 @@ std::optional<bool> SummaryReportsScreen::classifyLegacyFile(const QString &path
 void SummaryReportsScreen::onImport()
 {
     const auto id = single();
-    if (!id)
+    if (!id || !_viewModel->mayManageReports())
         return;
     QPointer<SummaryReportsScreen> self(this);
     const std::optional<QString> path = _dialogs.pickImportFile(this);
