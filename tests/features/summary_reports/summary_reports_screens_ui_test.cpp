@@ -753,13 +753,20 @@ TEST_F(SummaryScreensTest, APlainUserIsOfferedOnlyWhatSheMayDo)
         EXPECT_FALSE(enabled(screen->menuBar(), QString::fromLatin1(id))) << id;
     for (const char *id : {"summary_reports_show", "summary_reports_recalculate", "summary_reports_export"})
         EXPECT_TRUE(enabled(screen->menuBar(), QString::fromLatin1(id))) << id;
-    EXPECT_TRUE(screen->checkTree()->isVisible());
-    EXPECT_FALSE(screen->checkTree()->isEnabled());
+    // The composition is there to browse; a tick changes nothing and says why.
+    ASSERT_TRUE(screen->checkTree()->isVisible());
     const QString composition =
         year.main().rawQuery(QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {report})
             .first()
             .toString("include_administration");
-    screen->onCompositionChanged({year.ids().territoryNorth});
+    const QSet<qint64> shown = screen->draft();
+    screen->checkTree()->toggleExpanded(year.ids().territoryNorth);
+    EXPECT_TRUE(screen->checkTree()->expandedIds().contains(year.ids().territoryNorth));
+    const std::optional<bool> box = screen->checkTree()->rowFor(year.ids().territoryNorth)->box;
+    screen->checkTree()->clickBox(year.ids().territoryNorth);
+    EXPECT_EQ(screen->draft(), shown);
+    EXPECT_EQ(screen->checkTree()->rowFor(year.ids().territoryNorth)->box, box);
+    EXPECT_EQ(noticeText(screen.get()), QStringLiteral("Нет доступа: действие доступно только управляющему"));
 
     // Asked all the same, the store says no and keeps everything.
     const struct {

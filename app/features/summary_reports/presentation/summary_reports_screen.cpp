@@ -1,5 +1,7 @@
 #include "features/summary_reports/presentation/summary_reports_screen.h"
 
+#include "features/summary_reports/data/local_summary_reports_repository.h"
+
 #include "core/router/orvanta_router.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
@@ -305,8 +307,6 @@ void SummaryReportsScreen::render()
     if (_selection.size() == 1) {
         _tree->setNodes(state.adminTree);
         _tree->setSelectedIds(_draft);
-        // The composition is shown to everyone, changed only by a supervisor.
-        _tree->setEnabled(_viewModel->mayManageReports());
         _right->setCurrentWidget(_tree);
     } else {
         _treeHint->setText(_selection.isEmpty()
@@ -395,8 +395,14 @@ void SummaryReportsScreen::doubleTapReport(int row)
 void SummaryReportsScreen::onCompositionChanged(const QSet<qint64> &ticked)
 {
     const auto id = single();
-    if (!id || !_viewModel->mayManageReports())
+    if (!id)
         return;
+    // The composition stays open to browse for everyone; the tree shows
+    // what is stored until a supervisor changes it.
+    if (!_viewModel->mayManageReports()) {
+        OrvantaNotice::show(this, LocalSummaryReportsRepository::supervisorOnlyText());
+        return;
+    }
     _draft = ticked;
     QList<qint64> sorted(ticked.begin(), ticked.end());
     std::sort(sorted.begin(), sorted.end());
