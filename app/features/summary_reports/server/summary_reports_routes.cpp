@@ -25,14 +25,15 @@ bool sameFile(const LocalDatabase &a, const LocalDatabase &b)
 
 // The store of the request, on the caller's year pair, applying the
 // caller's rights. The users and their assignments live in the server's own
-// main database; a new report can be assigned to its creator only where
-// that is the caller's main database too (elsewhere the same id would name
-// another year's report).
-LocalSummaryReportsRepository repo(const ServerContext &context, const ApiRequest &request)
+// main database; a report created for the caller can be assigned to her
+// only where that is the caller's main database too (elsewhere the same id
+// would name another year's report).
+LocalSummaryReportsRepository repo(const ApiRequest &request, const ServerContext *creatingFor = nullptr)
 {
     const YearSqliteDatabases &databases = ServerRepositoryFactory::callerDatabases(request);
     LocalSummaryReportsRepository r(databases.main, databases.userFormData);
-    r.setCaller(request.api().userSession, sameFile(*databases.main, *context.databases().main));
+    r.setCaller(request.api().userSession,
+                creatingFor && sameFile(*databases.main, *creatingFor->databases().main));
     return r;
 }
 
@@ -77,8 +78,8 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
     ServerContext *server = &context;
 
     // 1
-    router.get("/summary-reports", RouteGuard::token, [server](ApiRequest &request) {
-        QList<SummaryReport> reports = repo(*server, request).loadAll(request.queryParam("forAdmin") == "1");
+    router.get("/summary-reports", RouteGuard::token, [](ApiRequest &request) {
+        QList<SummaryReport> reports = repo(request).loadAll(request.queryParam("forAdmin") == "1");
         if (request.queryParam("forCalculatedForms") == "1")
             reports.removeIf([](const SummaryReport &r) { return !r.useForCalculatedForms; });
         return jsonResponse(reportsAnswer(reports));
@@ -87,7 +88,7 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
     // 2
     router.post("/summary-reports", RouteGuard::supervisor, [server](ApiRequest &request) {
         const QString title = titleFromJson(readJsonBody(request));
-        auto r = repo(*server, request);
+        auto r = repo(request, server);
         const qint64 id = r.insertReport(title);
         // The creator's next request must see the new assignment, not the
         // user as cached a moment ago.
@@ -97,10 +98,10 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
     });
 
     // 3
-    router.patch("/summary-reports/<id>", RouteGuard::supervisor, [server](ApiRequest &request) {
+    router.patch("/summary-reports/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request);
         const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
-        auto r = repo(*server, request);
+        auto r = repo(request);
         requireRight(request, id);
         if (!r.loadById(id))
             throw notFound();
@@ -112,16 +113,16 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
     });
 
     // 4
-    router.del("/summary-reports", RouteGuard::supervisor, [server](ApiRequest &request) {
+    router.del("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
         const QList<qint64> ids = idsFromJson(readJsonBody(request));
-        repo(*server, request).deleteReports(ids);
+        repo(request).deleteReports(ids);
         ApiResponse r;
         r.status = 204;
         return r;
     });
 
     // 5
-    router.get("/summary-reports/<id>/export-legacy", RouteGuard::token, [server](ApiRequest &request) {
+    router.get("/summary-reports/<id>/export-legacy", RouteGuard::token, [](ApiRequest &request) {
         const qint64 id = pathId(request);
         const auto year = request.hasQueryParam("year") ? parseRouteInt(request.queryParam("year")) : std::nullopt;
         if (!year)
@@ -129,15 +130,15 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
         requireRight(request, id);
         const bool isRps = !request.hasQueryParam("format")
                            || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
-        return jsonResponse(exportAnswer(repo(*server, request).exportSummaryDataLegacyFile(id, isRps, int(*year))));
+        return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(id, isRps, int(*year))));
     });
 
     // 6
-    router.post("/summary-reports/<id>/import-legacy", RouteGuard::supervisor, [server](ApiRequest &request) {
+    router.post("/summary-reports/<id>/import-legacy", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request);
         const ImportRequest import = importRequestFromJson(readJsonBody(request));
         requireRight(request, id);
-        auto r = repo(*server, request);
+        auto r = repo(request);
         if (!r.loadById(id))
             throw notFound();
         r.importSummaryDataLegacyFile(import.isRps, id, import.text, int(import.year.value_or(sessionYear(request))));
@@ -145,10 +146,10 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
     });
 
     // 7
-    router.post("/summary-reports/<id>/recalculate", RouteGuard::token, [server](ApiRequest &request) {
+    router.post("/summary-reports/<id>/recalculate", RouteGuard::token, [](ApiRequest &request) {
         const qint64 id = pathId(request);
         requireRight(request, id);
-        auto r = repo(*server, request);
+        auto r = repo(request);
         if (!r.loadById(id))
             throw notFound();
         r.recalculate(id, sessionYear(request));
@@ -157,10 +158,10 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
 
     // The organisations a summary counts, for the per-organisation exports
     // of a remote client: only those the caller may see.
-    router.get("/summary-reports/<id>/included-hospitals", RouteGuard::token, [server](ApiRequest &request) {
+    router.get("/summary-reports/<id>/included-hospitals", RouteGuard::token, [](ApiRequest &request) {
         const qint64 id = pathId(request);
         requireRight(request, id);
-        auto r = repo(*server, request);
+        auto r = repo(request);
         const std::optional<SummaryReport> report = r.loadById(id);
         if (!report)
             throw notFound();
