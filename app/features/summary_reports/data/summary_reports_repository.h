@@ -29,9 +29,9 @@ public:
     // logged-in user and this changes nothing.
     virtual void setCaller(std::optional<AppUserSession> caller, bool creatorAssignedHere = true) = 0;
 
-    // Every summary report by sort, then id. forUserAdmin asks the server
-    // for all of them (the users screen assigns them); locally it changes
-    // nothing.
+    // The summary reports the caller may see, by sort, then id.
+    // forUserAdmin asks for all of them when the caller is a supervisor
+    // (the users screen assigns them).
     virtual QList<SummaryReport> loadAll(bool forUserAdmin = false) const = 0;
 
     // A new report with an empty composition at the end of the list.
