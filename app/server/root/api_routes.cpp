@@ -30,7 +30,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createFormulaRouter());
     routes.mount(createMedicalTypesRouter());
     routes.mount(createAdministrationRouter(context));
-    routes.mount(createSummaryReportsRouter());
+    routes.mount(createSummaryReportsRouter(context));
     routes.mount(createIndicatorsRouter());
     routes.mount(createReportFormsRouter(context));
     routes.mount(createSubReportsRouter(context));

@@ -374,6 +374,30 @@ TEST_P(SummaryReportsRepositoryContract, ExchangeFilesWriteAndReadTheFigures)
     }
 }
 
+// Values from 1e21 up leave plain notation, as the legacy program writes
+// and reads them, and come back as the same double.
+TEST_P(SummaryReportsRepositoryContract, HugeValuesAreWrittenInExponentForm)
+{
+    const qint64 form = addForm(QStringLiteral("Form1"));
+    const qint64 table = addTable(form, QStringLiteral("(1000)"));
+    const qint64 report = repo().insertReport(QStringLiteral("Свод"));
+    setSummaryCell(report, table, 2, 2, 1.5e21);
+    setSummaryCell(report, table, 2, 3, -1e21);
+    setSummaryCell(report, table, 2, 4, 1e20);
+    const QByteArray rpd = repo().exportSummaryDataLegacyFile(report, false, kYear);
+    EXPECT_EQ(QString::fromLatin1(rpd), QStringLiteral("\"1.5e+21\",\"2025\",\"Form1\",\"(1000)\",\"2\",\"2\"\r\n"
+                                                       "\"-1e+21\",\"2025\",\"Form1\",\"(1000)\",\"2\",\"3\"\r\n"
+                                                       "\"100000000000000000000\",\"2025\",\"Form1\",\"(1000)\",\"2\","
+                                                       "\"4\"\r\n"));
+    repo().importSummaryDataLegacyFile(false, report, QString::fromLatin1(rpd), kYear);
+    const SqlRows back = store->userData().rawQuery(
+        QStringLiteral("SELECT data FROM summary_data WHERE summary_report_id = ? ORDER BY \"row\""), {report});
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[0].toDouble("data"), 1.5e21);
+    EXPECT_EQ(back[1].toDouble("data"), -1e21);
+    EXPECT_EQ(back[2].toDouble("data"), 1e20);
+}
+
 TEST_P(SummaryReportsRepositoryContract, ImportTakesTheLinesThatFit)
 {
     const qint64 form = addForm(QStringLiteral("Form1"));

@@ -75,6 +75,8 @@ TEST(SummaryReportsRoutesTest, TheListFollowsTheSummaryReportRight)
 
 namespace {
 
+// S1 ("Свод") is assigned to the plain user and to one supervisor; S2
+// ("Другой") to nobody; the other supervisor and the stranger have nothing.
 class SummaryReportsWriteRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,9 +87,20 @@ protected:
                                                "VALUES ('Свод', '[1]', 0, 0, 'R1', 1)"));
         other = db().rawInsert(
             QStringLiteral("INSERT INTO summary_reports (title, sort, date_update) VALUES ('Другой', 1, 0)"));
+        for (qint64 id : {report, other})
+            server.context().databases().userFormData->execute(
+                QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, table_id, \"column\", "
+                               "\"row\", data) VALUES (?, 0, 2025, 999, 9, 9, 7)"),
+                {id});
+        rightsForm = db().rawInsert(
+            QStringLiteral("INSERT INTO forms (form_name, title, sort, calculated) VALUES ('Права', 'Права', 0, 0)"));
+        db().rawInsert(QStringLiteral("INSERT INTO form_tables (form_id, table_name, title, fixed_columns, fixed_rows, "
+                                      "float_type, scan) VALUES (?, '(9)', '', 1, 1, 0, 0)"),
+                       {rightsForm});
         const AppUserRecord plainUser = server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
         const AppUserRecord bossUser =
             server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+        lonerUser = server.addUser(QStringLiteral("loner"), QStringLiteral("pw"), AppUserType::supervisor);
         server.addUser(QStringLiteral("stranger"), QStringLiteral("pw"));
         for (qint64 user : {plainUser.id, bossUser.id})
             db().rawInsert(QStringLiteral("INSERT INTO user_summary_reports (user_id, summary_report_id) VALUES (?, ?)"),
@@ -95,6 +108,7 @@ protected:
         plain = HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw")));
         stranger = HttpTestServer::bearer(server.login(QStringLiteral("stranger"), QStringLiteral("pw")));
         boss = HttpTestServer::bearer(server.login(QStringLiteral("boss"), QStringLiteral("pw")));
+        loner = HttpTestServer::bearer(server.login(QStringLiteral("loner"), QStringLiteral("pw")));
         manager = HttpTestServer::bearer(server.loginAsManager());
     }
 
@@ -109,6 +123,9 @@ protected:
             for (const char *c : {"id", "title", "include_administration", "need_recalc", "date_recalc", "date_update",
                                   "orvanta_1_id", "use_for_calculated_forms"})
                 out += row.toString(c).toStdString() + "|";
+        for (const SqlRow &row : db().rawQuery(
+                 QStringLiteral("SELECT user_id, summary_report_id FROM user_summary_reports ORDER BY 1, 2")))
+            out += row.toString("user_id").toStdString() + ">" + row.toString("summary_report_id").toStdString() + "|";
         for (const SqlRow &row : server.context().databases().userFormData->rawQuery(
                  QStringLiteral("SELECT summary_report_id, table_id, data FROM summary_data ORDER BY 1, 2")))
             out += row.toString("summary_report_id").toStdString() + ":" + row.toString("data").toStdString() + "|";
@@ -121,47 +138,145 @@ protected:
     }
 
     HttpTestServer server;
-    qint64 report = 0, other = 0;
-    httplib::Headers plain, stranger, boss, manager;
+    qint64 report = 0, other = 0, rightsForm = 0;
+    AppUserRecord lonerUser;
+    httplib::Headers plain, stranger, boss, loner, manager;
 };
 
 } // namespace
 
 TEST_F(SummaryReportsWriteRoutesTest, RightsTable)
 {
-    const std::string id = std::to_string(report);
+    const std::string s1 = std::to_string(report);
+    const std::string s2 = std::to_string(other);
+    const std::string oneLine =
+        R"({"text":"\"5\",\"2025\",\")" + std::to_string(rightsForm) + R"(\",\"(9)\",\"2\",\"2\"","isRps":true})";
+    const std::string supervisorsOnly = "Нет доступа: действие доступно только управляющему";
+    const std::string noRight = "Нет доступа к сводному отчёту";
     const struct {
         std::string method, path, body;
-        int plainUser, stranger, supervisor, manager;
+        // plain user with S1, supervisor with S1, supervisor with nothing, service manager
+        int plainUser, supervisor, lonely, manager;
     } routes[] = {
-        {"POST", "/summary-reports", R"({"title":"Новый"})", 403, 403, 201, 201},
-        {"PATCH", "/summary-reports/" + id, R"({"title":"Иной"})", 403, 403, 200, 200},
-        {"GET", "/summary-reports/" + id + "/export-legacy?year=2025", "", 200, 403, 200, 200},
-        {"POST", "/summary-reports/" + id + "/import-legacy", R"({"text":"\"1\",\"2025\",\"9\",\"x\",\"2\",\"2\""})",
-         400, 403, 400, 400},
-        {"POST", "/summary-reports/" + id + "/recalculate", "", 200, 403, 200, 200},
-        {"GET", "/summary-reports/" + id + "/included-hospitals", "", 200, 403, 200, 200},
-        {"DELETE", "/summary-reports", R"({"ids":[)" + id + "]}", 403, 403, 204, 204},
+        {"POST", "/summary-reports", R"({"title":"Новый"})", 403, 201, 201, 201},
+        {"PATCH", "/summary-reports/" + s1, R"({"title":"Иной"})", 403, 200, 403, 200},
+        {"PATCH", "/summary-reports/" + s2, R"({"title":"Иной"})", 403, 403, 403, 200},
+        {"PATCH", "/summary-reports/" + s2, R"({"includeAdministration":[2]})", 403, 403, 403, 200},
+        {"GET", "/summary-reports/" + s1 + "/export-legacy?year=2025", "", 200, 200, 403, 200},
+        {"GET", "/summary-reports/" + s2 + "/export-legacy?year=2025", "", 403, 403, 403, 200},
+        {"POST", "/summary-reports/" + s1 + "/import-legacy", oneLine, 403, 200, 403, 200},
+        {"POST", "/summary-reports/" + s2 + "/import-legacy", oneLine, 403, 403, 403, 200},
+        {"POST", "/summary-reports/" + s1 + "/recalculate", "", 200, 200, 403, 200},
+        {"POST", "/summary-reports/" + s2 + "/recalculate", "", 403, 403, 403, 200},
+        {"GET", "/summary-reports/" + s1 + "/included-hospitals", "", 200, 200, 403, 200},
+        {"GET", "/summary-reports/" + s2 + "/included-hospitals", "", 403, 403, 403, 200},
+        {"DELETE", "/summary-reports", R"({"ids":[)" + s2 + "]}", 403, 403, 403, 204},
+        // One id the caller has no right to refuses the whole list.
+        {"DELETE", "/summary-reports", R"({"ids":[)" + s1 + "," + s2 + "]}", 403, 403, 403, 204},
     };
     for (const auto &r : routes) {
-        SCOPED_TRACE(r.method + " " + r.path);
+        SCOPED_TRACE(r.method + " " + r.path + " " + r.body);
         const std::string before = snapshot();
         EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, {}, r.body).status, 401);
-        const auto asPlain = call(r.method, r.path, r.body, &plain);
-        EXPECT_EQ(asPlain.status, r.plainUser) << asPlain.body;
-        const auto asStranger = call(r.method, r.path, r.body, &stranger);
-        EXPECT_EQ(asStranger.status, r.stranger) << asStranger.body;
-        if (r.plainUser == 403)
-            EXPECT_EQ(asPlain.json(), Json::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
-        if (r.stranger == 403 && r.plainUser != 403)
-            EXPECT_EQ(asStranger.json(), Json::parse(R"({"error":"Нет доступа к сводному отчёту"})"));
-        // Every refused call leaves everything as it was.
-        if (r.plainUser >= 400)
-            EXPECT_EQ(snapshot(), before);
-        EXPECT_EQ(call(r.method, r.path, r.body, &boss).status, r.supervisor);
-        if (r.method == "DELETE") // the supervisor has taken it away
-            continue;
-        EXPECT_EQ(call(r.method, r.path, r.body, &manager).status, r.manager);
+        EXPECT_EQ(snapshot(), before);
+        const struct {
+            const char *who;
+            const httplib::Headers *caller;
+            int expected;
+        } callers[] = {{"plain user", &plain, r.plainUser},
+                       {"supervisor without reports", &loner, r.lonely},
+                       {"supervisor with S1", &boss, r.supervisor},
+                       {"service manager", &manager, r.manager}};
+        for (const auto &c : callers) {
+            SCOPED_TRACE(c.who);
+            const std::string untouched = snapshot();
+            const auto answer = call(r.method, r.path, r.body, c.caller);
+            EXPECT_EQ(answer.status, c.expected) << answer.body;
+            if (c.expected == 403) {
+                // Plain users hear the guard of the supervisors' routes,
+                // everyone else the missing right.
+                const bool guarded = r.method != "GET" && r.path.find("/recalculate") == std::string::npos;
+                EXPECT_EQ(answer.json()["error"], c.caller == &plain && guarded ? supervisorsOnly : noRight);
+                EXPECT_EQ(snapshot(), untouched) << "a refused call wrote something";
+            }
+        }
+    }
+    // The stranger, a plain user with nothing, may not even read.
+    EXPECT_EQ(call("GET", "/summary-reports/" + s1 + "/export-legacy?year=2025", "", &stranger).json(),
+              Json::parse(R"({"error":"Нет доступа к сводному отчёту"})"));
+}
+
+// The report a supervisor creates is hers at once: listed for her on the
+// next request and open to her changes, with no new login.
+TEST_F(SummaryReportsWriteRoutesTest, ACreatedReportBelongsToItsCreator)
+{
+    const auto created = call("POST", "/summary-reports", R"({"title":"Свод по Северному району"})", &loner);
+    ASSERT_EQ(created.status, 201) << created.body;
+    const qint64 id = created.json()["id"].get<qint64>();
+    const auto listed = call("GET", "/summary-reports", "", &loner);
+    ASSERT_EQ(listed.status, 200);
+    ASSERT_EQ(listed.json()["reports"].size(), 1u) << listed.body;
+    EXPECT_EQ(listed.json()["reports"][0]["title"], "Свод по Северному району");
+    EXPECT_EQ(call("PATCH", "/summary-reports/" + std::to_string(id), R"({"includeAdministration":[1]})", &loner).status,
+              200);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT 1 FROM user_summary_reports WHERE user_id = ? AND "
+                                           "summary_report_id = ?"),
+                            {lonerUser.id, id})
+                  .size(),
+              1);
+    // The service manager needs no assignment and gets none.
+    const auto byManager = call("POST", "/summary-reports", "{}");
+    ASSERT_EQ(byManager.status, 201);
+    EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT 1 FROM user_summary_reports WHERE summary_report_id = ?"),
+                            {byManager.json()["id"].get<qint64>()})
+                  .size(),
+              0);
+}
+
+// Ill-typed or malformed input is the caller's fault: 400 with a text that
+// names the key, and nothing written.
+TEST_F(SummaryReportsWriteRoutesTest, BadInputIsRefusedWithItsKey)
+{
+    const std::string s1 = std::to_string(report);
+    const struct {
+        std::string method, path, body;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"PATCH", "/summary-reports/" + s1, R"({"includeAdministration":"x"})", 400,
+         "includeAdministration: ожидается список"},
+        {"PATCH", "/summary-reports/" + s1, R"({"includeAdministration":["1"]})", 400,
+         "includeAdministration: ожидается число"},
+        {"PATCH", "/summary-reports/" + s1, R"({"useForCalculatedForms":"yes"})", 400,
+         "useForCalculatedForms: ожидается логическое значение"},
+        {"PATCH", "/summary-reports/" + s1, R"({"title":5})", 400, "title: ожидается строка"},
+        {"PATCH", "/summary-reports/" + s1, R"({"orvanta1Id":[]})", 400, "orvanta1Id: ожидается строка"},
+        {"PATCH", "/summary-reports/abc", "{}", 400, "Invalid id"},
+        {"PATCH", "/summary-reports/999999", "{}", 404, "Not found"},
+        {"POST", "/summary-reports", R"({"title":5})", 400, "title: ожидается строка"},
+        {"DELETE", "/summary-reports", R"({"ids":"x"})", 400, "ids: ожидается список"},
+        {"DELETE", "/summary-reports", R"({"ids":["1"]})", 400, "ids: ожидается число"},
+        {"DELETE", "/summary-reports", R"({"ids":[true]})", 400, "ids: ожидается число"},
+        {"POST", "/summary-reports/" + s1 + "/import-legacy", R"({"isRps":"no"})", 400,
+         "isRps: ожидается логическое значение"},
+        {"POST", "/summary-reports/" + s1 + "/import-legacy", R"({"year":"2025"})", 400, "year: ожидается число"},
+        {"POST", "/summary-reports/" + s1 + "/import-legacy", R"({"text":5})", 400, "text: ожидается строка"},
+        {"POST", "/summary-reports/x/import-legacy", "{}", 400, "Invalid id"},
+        {"POST", "/summary-reports/999999/import-legacy", "{}", 404, "Not found"},
+        {"GET", "/summary-reports/" + s1 + "/export-legacy", "", 400, "year query parameter is required"},
+        {"GET", "/summary-reports/" + s1 + "/export-legacy?year=x", "", 400, "year query parameter is required"},
+        {"GET", "/summary-reports/x/export-legacy?year=2025", "", 400, "Invalid id"},
+        {"POST", "/summary-reports/x/recalculate", "", 400, "Invalid id"},
+        {"POST", "/summary-reports/999999/recalculate", "", 404, "Not found"},
+        {"GET", "/summary-reports/999999/included-hospitals", "", 404, "Not found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method + " " + c.path + " " + c.body);
+        const std::string before = snapshot();
+        const auto r = call(c.method, c.path, c.body);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.json(), Json({{"error", c.error}}));
+        EXPECT_EQ(snapshot(), before);
     }
 }
 
@@ -189,9 +304,6 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     EXPECT_EQ(patched.json()["title"], "Только название");
     EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":null})").json()["includeAdministration"],
               Json::array());
-    EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":["1"]})").status, 500);
-    EXPECT_EQ(call("PATCH", "/summary-reports/abc", "{}").json(), Json::parse(R"({"error":"Некорректный идентификатор"})"));
-    EXPECT_EQ(call("PATCH", "/summary-reports/999999", "{}").json(), Json::parse(R"({"error":"Запись не найдена"})"));
 
     // Export: "rps" in any case gives the ids, anything else the names; the year is required.
     const qint64 form = db().rawInsert(
@@ -214,9 +326,6 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     EXPECT_EQ(exported("?year=2025"), std::pair(200, byId));
     EXPECT_EQ(exported("?year=2025&format=xls"), std::pair(200, std::string("\"5\",\"2025\",\"Ф1\",\"(1000)\",\"2\",\"2\"\r\n")));
     EXPECT_EQ(exported("?year=2024"), std::pair(200, std::string()));
-    EXPECT_EQ(call("GET", "/summary-reports/" + id + "/export-legacy").json(),
-              Json::parse(R"({"error":"Параметр запроса year обязателен"})"));
-    EXPECT_EQ(call("GET", "/summary-reports/" + id + "/export-legacy?year=x").status, 400);
 
     // Import: the report as loaded back; an unknown id stores nothing.
     const std::string line = R"({"text":"\"7\",\"2025\",\")" + std::to_string(form) + R"(\",\"(1000)\",\"3\",\"3\"","isRps":true})";
@@ -224,7 +333,7 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     ASSERT_EQ(imported.status, 200) << imported.body;
     EXPECT_EQ(imported.json()["needRecalc"], false);
     EXPECT_TRUE(imported.json().contains("dateRecalc"));
-    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).json(), Json::parse(R"({"error":"Запись не найдена"})"));
+    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).json(), Json::parse(R"({"error":"Not found"})"));
     EXPECT_EQ(server.context()
                   .databases()
                   .userFormData->rawQuery(QStringLiteral("SELECT * FROM summary_data WHERE summary_report_id = 999999"))
@@ -236,14 +345,12 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
                                        "имена формы/таблицы.");
 
     // Recalculate and delete.
-    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").json(), Json::parse(R"({"error":"Запись не найдена"})"));
-    EXPECT_EQ(call("POST", "/summary-reports/x/recalculate").status, 400);
+    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").json(), Json::parse(R"({"error":"Not found"})"));
     const auto recalculated = call("POST", "/summary-reports/" + id + "/recalculate");
     EXPECT_EQ(recalculated.status, 200);
     EXPECT_EQ(recalculated.json()["id"], report);
     EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[999999]})").status, 204);
     EXPECT_EQ(call("DELETE", "/summary-reports", "").status, 204);
-    EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":["1"]})").status, 500);
     EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[)" + id + "," + id + "]}").status, 204);
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT id FROM summary_reports WHERE id = ?"), {report}).size(), 0);
 }

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -128,11 +129,12 @@ protected:
     }
 
     std::unique_ptr<SummaryReportsScreen> makeScreen(SummaryReportsScreen::Dialogs dialogs = {},
-                                                     std::optional<QSet<qint64>> visible = std::nullopt,
+                                                     std::optional<AppUserSession> caller = std::nullopt,
                                                      std::optional<QSet<qint64>> organisations = std::nullopt)
     {
         auto s = store;
-        vm = std::make_shared<SummaryReportsViewModel>([s] { return s; }, *executor, kYear, visible, organisations);
+        vm = std::make_shared<SummaryReportsViewModel>([s] { return s; }, *executor, kYear, caller, organisations);
+        vm->setOnReportAssigned([this](qint64 id) { assignedToSession.append(id); });
         auto screen = std::make_unique<SummaryReportsScreen>(context, vm, dialogs);
         screen->resize(1000, 600);
         screen->show();
@@ -152,7 +154,18 @@ protected:
     std::shared_ptr<FailingStore> store;
     std::shared_ptr<AppContext> context;
     std::shared_ptr<SummaryReportsViewModel> vm;
+    QList<qint64> assignedToSession; // what the view model told the session
 };
+
+// A user of the fixture year with the given summary reports.
+AppUserSession userOf(FixtureYear &year, const QString &login, AppUserType type, const QList<qint64> &reports)
+{
+    const qint64 id =
+        year.addUser(login, type == AppUserType::supervisor ? QStringLiteral("supervisor") : QStringLiteral("user"));
+    for (qint64 report : reports)
+        year.assignUserToSummaryReport(id, report);
+    return AppUserSession(id, login, type, {}, reports);
+}
 
 } // namespace
 
@@ -584,11 +597,11 @@ TEST(SummaryReportsRemoteRoad, ComposeRecalculateAndExchangeThroughTheServer)
 
     // A plain user may not create or change reports; the failure is the
     // server's own text and nothing changes.
-    server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
+    const AppUserRecord plainUser = server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
     auto plain = std::make_shared<OrvantaApiClient>(base, QString());
     plain->login(QStringLiteral("plain"), QStringLiteral("pw"));
     SummaryReportsViewModel refused([plain] { return std::make_shared<RemoteSummaryReportsRepository>(*plain); },
-                                    executor, kYear, QSet<qint64>{}, QSet<qint64>{});
+                                    executor, kYear, AppUserSession::fromRecord(plainUser), QSet<qint64>{});
     EXPECT_EQ(waitFor([&](auto done) { refused.addReport(QStringLiteral("Чужой"), done); }),
               QStringLiteral("Нет доступа: действие доступно только управляющему"));
     EXPECT_EQ(waitFor([&](auto done) { refused.recalculateReports({report}, done); }),
@@ -642,7 +655,7 @@ TEST_F(SummaryScreensTest, FormsScreenChecksTheSummarysOwnFigures)
 
 TEST_F(SummaryScreensTest, AUserComposesOnlyOfTheOrganisationsTheyMaySee)
 {
-    auto screen = makeScreen({}, QSet<qint64>{year.ids().summaryReport},
+    auto screen = makeScreen({}, userOf(year, QStringLiteral("plain"), AppUserType::user, {year.ids().summaryReport}),
                              QSet<qint64>{year.ids().territorySouth, year.ids().orgSouthHospital, year.ids().orgNorthClinic});
     ASSERT_EQ(vm->state().reports.size(), 1);
     const QList<SummaryAdminNode> &tree = vm->state().adminTree;
@@ -688,4 +701,95 @@ TEST_F(SummaryScreensTest, FormsScreenMenuOpensOnFormNodesOnly)
     ASSERT_TRUE(loaded.wait(10000));
     EXPECT_TRUE(screen.tablesByForm().isEmpty());
     EXPECT_FALSE(screen.resolveSelection());
+}
+
+// A supervisor's new report is hers from the moment it is stored: listed at
+// once, assigned in the year, and known to the session for the next visit.
+TEST_F(SummaryScreensTest, ACreatedReportStaysInItsCreatorsList)
+{
+    year.main().execute(QStringLiteral("DELETE FROM summary_reports"));
+    const AppUserSession creator = userOf(year, QStringLiteral("north"), AppUserType::supervisor, {});
+    SummaryReportsScreen::Dialogs dialogs;
+    dialogs.askNewTitle = [](QWidget *) { return std::optional<QString>(QStringLiteral("Свод по Северному району")); };
+    auto screen = makeScreen(dialogs, creator);
+    ASSERT_TRUE(screen->listHint()->isVisible());
+
+    QSignalSpy done(screen.get(), &SummaryReportsScreen::commandFinished);
+    screen->onAdd();
+    ASSERT_TRUE(done.wait(10000));
+    waitLoaded(*vm);
+    ASSERT_EQ(vm->state().reports.size(), 1);
+    const SummaryReport created = vm->state().reports[0];
+    EXPECT_EQ(created.title, QStringLiteral("Свод по Северному району"));
+    EXPECT_FALSE(screen->listHint()->isVisible());
+    EXPECT_EQ(screen->list()->count(), 1);
+    EXPECT_EQ(assignedToSession, QList<qint64>{created.id});
+    EXPECT_EQ(year.main()
+                  .rawQuery(QStringLiteral("SELECT 1 FROM user_summary_reports WHERE user_id = ? AND summary_report_id = ?"),
+                            {*creator.id(), created.id})
+                  .size(),
+              1);
+    // She may go on with it: its composition is hers to set.
+    screen->tapReport(0, Qt::NoModifier);
+    bool saved = false;
+    vm->saveIncludeAdministration(created.id, {year.ids().territoryNorth}, [&](const std::optional<QString> &error) {
+        EXPECT_FALSE(error) << error->toStdString();
+        saved = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(saved, 10000);
+}
+
+// A plain user sees her reports and works their figures, but what the store
+// would refuse her is not offered, and the store refuses it when asked.
+TEST_F(SummaryScreensTest, APlainUserIsOfferedOnlyWhatSheMayDo)
+{
+    const qint64 report = year.ids().summaryReport;
+    const AppUserSession plain = userOf(year, QStringLiteral("plain"), AppUserType::user, {report});
+    auto screen = makeScreen({}, plain);
+    ASSERT_EQ(vm->state().reports.size(), 1);
+    screen->tapReport(0, Qt::NoModifier);
+    for (const char *id : {"summary_reports_add", "summary_reports_delete", "summary_reports_correct",
+                           "summary_reports_import"})
+        EXPECT_FALSE(enabled(screen->menuBar(), QString::fromLatin1(id))) << id;
+    for (const char *id : {"summary_reports_show", "summary_reports_recalculate", "summary_reports_export"})
+        EXPECT_TRUE(enabled(screen->menuBar(), QString::fromLatin1(id))) << id;
+    // The composition is there to browse; a tick changes nothing and says why.
+    ASSERT_TRUE(screen->checkTree()->isVisible());
+    const QString composition =
+        year.main().rawQuery(QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {report})
+            .first()
+            .toString("include_administration");
+    const QSet<qint64> shown = screen->draft();
+    screen->checkTree()->toggleExpanded(year.ids().territoryNorth);
+    EXPECT_TRUE(screen->checkTree()->expandedIds().contains(year.ids().territoryNorth));
+    const std::optional<bool> box = screen->checkTree()->rowFor(year.ids().territoryNorth)->box;
+    screen->checkTree()->clickBox(year.ids().territoryNorth);
+    EXPECT_EQ(screen->draft(), shown);
+    EXPECT_EQ(screen->checkTree()->rowFor(year.ids().territoryNorth)->box, box);
+    EXPECT_EQ(noticeText(screen.get()), QStringLiteral("Нет доступа: действие доступно только управляющему"));
+
+    // Asked all the same, the store says no and keeps everything.
+    const struct {
+        const char *what;
+        std::function<void(SummaryReportsViewModel::Done)> command;
+    } refused[] = {
+        {"add", [&](SummaryReportsViewModel::Done d) { vm->addReport(QStringLiteral("Мой"), d); }},
+        {"correct", [&](SummaryReportsViewModel::Done d) { vm->correctReport(report, QStringLiteral("Иной"), {}, false, d); }},
+        {"composition", [&](SummaryReportsViewModel::Done d) { vm->saveIncludeAdministration(report, {}, d); }},
+        {"delete", [&](SummaryReportsViewModel::Done d) { vm->deleteReports({report}, d); }},
+        {"import", [&](SummaryReportsViewModel::Done d) { vm->importLegacySummaryCells("x", true, report, d); }},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(waitFor(r.command), QStringLiteral("Нет доступа: действие доступно только управляющему"));
+    }
+    const SqlRows stored =
+        year.main().rawQuery(QStringLiteral("SELECT title, include_administration FROM summary_reports"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().toString("include_administration"), composition);
+    EXPECT_FALSE(year.userData()
+                     .rawQuery(QStringLiteral("SELECT 1 FROM summary_data WHERE summary_report_id = ?"), {report})
+                     .isEmpty());
+    // Recalculating her own report is hers to do.
+    EXPECT_EQ(waitFor([&](SummaryReportsViewModel::Done d) { vm->recalculateReports({report}, d); }), std::nullopt);
 }

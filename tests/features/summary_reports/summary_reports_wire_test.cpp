@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 Json j(const char *text)
@@ -45,4 +47,47 @@ TEST(SummaryReportsWire, SummaryReportsAndLevels)
     EXPECT_EQ(subReportToJson(level).dump(), R"({"id":2,"title":"Городской","sort":5})");
     EXPECT_EQ(subReportFromJson(subReportToJson(level)), level);
     EXPECT_THROW(subReportFromJson(j(R"({"id":2,"title":"x"})")), AppError);
+}
+
+// The readers of request bodies fail as format errors naming the key, which
+// the server answers with 400 and that text.
+TEST(SummaryReportsWire, IllTypedRequestValuesAreFormatErrorsNamingTheKey)
+{
+    using namespace summary_reports_wire;
+    const struct {
+        std::function<void(const Json &)> read;
+        const char *body;
+        const char *key;
+        const char *message;
+    } cases[] = {
+        {[](const Json &b) { patchRequestFromJson(b); }, R"({"includeAdministration":"x"})", "includeAdministration",
+         "ожидается список"},
+        {[](const Json &b) { patchRequestFromJson(b); }, R"({"includeAdministration":[1,"2"]})",
+         "includeAdministration", "ожидается число"},
+        {[](const Json &b) { patchRequestFromJson(b); }, R"({"useForCalculatedForms":"yes"})", "useForCalculatedForms",
+         "ожидается логическое значение"},
+        {[](const Json &b) { patchRequestFromJson(b); }, R"({"title":1})", "title", "ожидается строка"},
+        {[](const Json &b) { titleFromJson(b); }, R"({"title":false})", "title", "ожидается строка"},
+        {[](const Json &b) { idsFromJson(b); }, R"({"ids":"x"})", "ids", "ожидается список"},
+        {[](const Json &b) { idsFromJson(b); }, R"({"ids":[1,{}]})", "ids", "ожидается число"},
+        {[](const Json &b) { importRequestFromJson(b); }, R"({"isRps":"no"})", "isRps", "ожидается логическое значение"},
+        {[](const Json &b) { importRequestFromJson(b); }, R"({"year":"2025"})", "year", "ожидается число"},
+        {[](const Json &b) { importRequestFromJson(b); }, R"({"text":[]})", "text", "ожидается строка"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            c.read(j(c.body));
+            ADD_FAILURE() << "read without failure";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.kind(), AppError::Kind::InvalidArgument);
+            EXPECT_EQ(e.argumentName().toStdString(), c.key);
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+    // Nulls and absent keys take their defaults.
+    const ImportRequest defaults = importRequestFromJson(j(R"({"isRps":null,"year":null})"));
+    EXPECT_TRUE(defaults.isRps);
+    EXPECT_FALSE(defaults.year);
+    EXPECT_EQ(idsFromJson(j(R"({"ids":[3,4.9]})")), (QList<qint64>{3, 4}));
 }

@@ -120,6 +120,16 @@ bool AppUserSessionService::showSessionUserLine() const
     return true;
 }
 
+void AppUserSessionService::addAssignedSummaryReport(qint64 summaryReportId)
+{
+    if (!_session || _session->isServiceManager() || _session->summaryReportIds().contains(summaryReportId))
+        return;
+    QList<qint64> reports = _session->summaryReportIds();
+    reports.append(summaryReportId);
+    _session = AppUserSession(_session->id(), _session->login(), _session->userType(), _session->administrationIds(),
+                              reports);
+}
+
 std::optional<QList<qint64>> AppUserSessionService::allowedSummaryReportIds() const
 {
     if (!_session)

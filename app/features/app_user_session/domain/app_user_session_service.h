@@ -56,6 +56,11 @@ public:
     // Whether "manager" has a way in once a login is asked for (true
     // before initialisation: nothing is known to be closed yet).
     bool serviceManagerCanLogIn() const { return !_backend || _backend->serviceManagerCanLogIn(); }
+    // A summary report the logged-in user has just created is assigned to
+    // her by the store; the session learns of it without a new login.
+    // Nothing a listener of changed() decides on changes with it (a user
+    // who may create reports may open their screen already), so no signal.
+    void addAssignedSummaryReport(qint64 summaryReportId);
     // None: everything allowed (nobody logged in, or the service manager).
     std::optional<QList<qint64>> allowedSummaryReportIds() const;
     std::optional<QList<qint64>> allowedAdministrationIds() const;

@@ -7,7 +7,7 @@
 #include "core/utils/number_text.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
 #include "features/summary_reports/domain/summary_admin_tree.h"
-#include "shared/data/form_data_file_codec.h"
+#include "features/summary_reports/domain/summary_exchange_value_text.h"
 #include "shared/data/legacy_quoted_cell_line.h"
 
 #include <QDateTime>
@@ -82,12 +82,50 @@ SummaryReport LocalSummaryReportsRepository::fromRow(const SqlRow &row)
     return r;
 }
 
-QList<SummaryReport> LocalSummaryReportsRepository::loadAll(bool) const
+QString LocalSummaryReportsRepository::supervisorOnlyText()
+{
+    return QStringLiteral("Нет доступа: действие доступно только управляющему");
+}
+
+QString LocalSummaryReportsRepository::noRightText()
+{
+    return QStringLiteral("Нет доступа к сводному отчёту");
+}
+
+void LocalSummaryReportsRepository::setCaller(std::optional<AppUserSession> caller, bool creatorAssignedHere)
+{
+    _caller = std::move(caller);
+    _creatorAssignedHere = creatorAssignedHere;
+}
+
+void LocalSummaryReportsRepository::requireSupervisor() const
+{
+    if (_caller && !_caller->isSupervisor())
+        throw AppError::forbidden(supervisorOnlyText());
+}
+
+void LocalSummaryReportsRepository::requireRight(const QList<qint64> &ids) const
+{
+    if (!_caller)
+        return;
+    const std::optional<QList<qint64>> allowed = _caller->summaryReportAccessFilter();
+    if (!allowed)
+        return;
+    for (qint64 id : ids)
+        if (!allowed->contains(id))
+            throw AppError::forbidden(noRightText());
+}
+
+QList<SummaryReport> LocalSummaryReportsRepository::loadAll(bool forUserAdmin) const
 {
     QList<SummaryReport> out;
     for (const SqlRow &row :
          _main->rawQuery(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM summary_reports ORDER BY sort, id")))
         out.append(fromRow(row));
+    // The users screen assigns reports, so a supervisor asking for it sees
+    // them all.
+    if (_caller && !(forUserAdmin && _caller->isSupervisor()))
+        out = _caller->filterVisibleSummaryReports<SummaryReport>(out, [](const SummaryReport &r) { return r.id; });
     return out;
 }
 
@@ -102,24 +140,47 @@ std::optional<SummaryReport> LocalSummaryReportsRepository::loadById(qint64 id) 
 
 qint64 LocalSummaryReportsRepository::insertReport(const QString &title)
 {
-    return _main->transaction([&](LocalDatabase &tx) {
+    requireSupervisor();
+    // A report its creator may not see would vanish from her list the
+    // moment it is made: it is hers from the start, in the same
+    // transaction.
+    std::optional<qint64> creator;
+    if (_caller && _caller->summaryReportAccessFilter() && _creatorAssignedHere)
+        creator = _caller->id();
+    const qint64 id = _main->transaction([&](LocalDatabase &tx) {
         const SqlRows next = tx.rawQuery(QStringLiteral("SELECT COALESCE(MAX(sort) + 1, 0) AS next FROM summary_reports"));
         tx.execute(QStringLiteral("INSERT INTO summary_reports (title, include_administration, sort, need_recalc, "
                                   "date_update) VALUES (?, '[]', ?, 1, ?)"),
                    {title, next.first().toInt("next"), nowMs()});
         const SqlRows id = tx.rawQuery(QStringLiteral("SELECT last_insert_rowid() AS id"));
         const QVariant value = id.isEmpty() ? QVariant() : id.first().value("id");
+        qint64 inserted = 0;
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
-            return value.toLongLong();
-        if (value.typeId() == QMetaType::Double)
-            return qint64(std::trunc(value.toDouble()));
-        throw AppError::state(QStringLiteral("last_insert_rowid"));
+            inserted = value.toLongLong();
+        else if (value.typeId() == QMetaType::Double)
+            inserted = qint64(std::trunc(value.toDouble()));
+        else
+            throw AppError::state(QStringLiteral("last_insert_rowid"));
+        if (creator)
+            tx.execute(QStringLiteral("INSERT OR IGNORE INTO user_summary_reports (user_id, summary_report_id) "
+                                      "VALUES (?, ?)"),
+                       {*creator, inserted});
+        return inserted;
     });
+    if (_caller && creator) {
+        QList<qint64> reports = _caller->summaryReportIds();
+        reports.append(id);
+        _caller = AppUserSession(_caller->id(), _caller->login(), _caller->userType(), _caller->administrationIds(),
+                                 reports);
+    }
+    return id;
 }
 
 void LocalSummaryReportsRepository::updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
                                                        bool useForCalculatedForms)
 {
+    requireSupervisor();
+    requireRight({id});
     _main->execute(QStringLiteral("UPDATE summary_reports SET title = ?, orvanta_1_id = ?, use_for_calculated_forms = ?, "
                                   "date_update = ?, need_recalc = 1 WHERE id = ?"),
                    {title, orvanta1Id, useForCalculatedForms ? 1 : 0, nowMs(), id});
@@ -127,6 +188,8 @@ void LocalSummaryReportsRepository::updateReportHeader(qint64 id, const QString 
 
 void LocalSummaryReportsRepository::updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds)
 {
+    requireSupervisor();
+    requireRight({id});
     _main->execute(QStringLiteral("UPDATE summary_reports SET include_administration = ?, date_update = ?, "
                                   "need_recalc = 1 WHERE id = ?"),
                    {idsJson(administrationIds), nowMs(), id});
@@ -136,6 +199,8 @@ void LocalSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
 {
     if (ids.isEmpty())
         return;
+    requireSupervisor();
+    requireRight(ids);
     QList<qint64> unique;
     QSet<qint64> seen;
     for (qint64 id : ids)
@@ -167,6 +232,7 @@ void LocalSummaryReportsRepository::markRecalculated(qint64 summaryReportId)
 
 void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year)
 {
+    requireRight({summaryReportId});
     const SqlRows header = _main->rawQuery(
         QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {summaryReportId});
     if (header.isEmpty())
@@ -195,6 +261,7 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
 
 QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)
 {
+    requireRight({summaryReportId});
     requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
     struct TableOf {
         qint64 formId;
@@ -216,7 +283,7 @@ QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 sum
         const auto table = catalogue.constFind(row.toInt("table_id"));
         if (table == catalogue.constEnd())
             continue;
-        text += formatLegacyQuotedCellLine({formatFormDataFileValue(row.toDouble("data")), yearText,
+        text += formatLegacyQuotedCellLine({summaryExchangeValueText(row.toDouble("data")), yearText,
                                             isRps ? QString::number(table->formId) : table->formName,
                                             table->tableName, QString::number(row.toInt("column")),
                                             QString::number(row.toInt("row"))});
@@ -230,6 +297,8 @@ QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 sum
 void LocalSummaryReportsRepository::importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId,
                                                                 const QString &text, int year)
 {
+    requireSupervisor();
+    requireRight({summaryReportId});
     requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
     // The first table of each (form id, name) and of each (upper-cased form
     // name, name), as the catalogue lists them.

@@ -14,6 +14,7 @@ public:
     {
     }
 
+    void setCaller(std::optional<AppUserSession> caller, bool creatorAssignedHere = true) override;
     QList<SummaryReport> loadAll(bool forUserAdmin = false) const override;
     qint64 insertReport(const QString &title) override;
     void updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
@@ -32,8 +33,18 @@ public:
     // empty, a missing recalculation mark as set.
     static SummaryReport fromRow(const SqlRow &row);
 
+    // The refusals, in the words the server's guards use.
+    static QString supervisorOnlyText(); // "Нет доступа: действие доступно только управляющему"
+    static QString noRightText();        // "Нет доступа к сводному отчёту"
+
 private:
     void markRecalculated(qint64 summaryReportId);
+    // Throw AppError::forbidden unless the caller may do it.
+    void requireSupervisor() const;
+    void requireRight(const QList<qint64> &ids) const;
+
+    std::optional<AppUserSession> _caller;
+    bool _creatorAssignedHere = true;
 
     std::shared_ptr<LocalDatabase> _main;
     std::shared_ptr<LocalDatabase> _userData;

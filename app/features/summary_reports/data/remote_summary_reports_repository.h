@@ -10,6 +10,8 @@ class RemoteSummaryReportsRepository : public SummaryReportsRepository {
 public:
     explicit RemoteSummaryReportsRepository(OrvantaApiClient &client) : _client(client) {}
 
+    // The server knows the caller by the token.
+    void setCaller(std::optional<AppUserSession>, bool = true) override {}
     QList<SummaryReport> loadAll(bool forUserAdmin = false) const override;
     qint64 insertReport(const QString &title) override;
     void updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/summary_reports/data/summary_report.h"
+#include "features/users/data/app_user_session.h"
 #include "shared/data/administration_record.h"
 
 #include <QByteArray>
@@ -16,9 +17,21 @@ class SummaryReportsRepository {
 public:
     virtual ~SummaryReportsRepository() = default;
 
-    // Every summary report by sort, then id. forUserAdmin asks the server
-    // for all of them (the users screen assigns them); locally it changes
-    // nothing.
+    // Who works through the store. With a caller every operation applies
+    // the summary-report right: the list holds what the caller may see;
+    // creating, changing, deleting and importing need a supervisor; every
+    // id an operation names needs the caller's right, checked for all of
+    // them before anything is written. Without one nothing is checked (no
+    // login: the desktop program of a year without users). A report the
+    // caller creates is assigned to the caller at once when
+    // creatorAssignedHere says that the callers' assignments live in this
+    // store's main database. Remotely the server applies the rights of the
+    // logged-in user and this changes nothing.
+    virtual void setCaller(std::optional<AppUserSession> caller, bool creatorAssignedHere = true) = 0;
+
+    // The summary reports the caller may see, by sort, then id.
+    // forUserAdmin asks for all of them when the caller is a supervisor
+    // (the users screen assigns them).
     virtual QList<SummaryReport> loadAll(bool forUserAdmin = false) const = 0;
 
     // A new report with an empty composition at the end of the list.

@@ -173,7 +173,7 @@ bool boolOr(const Json &body, const char *key, bool def)
     if (!v || v->is_null())
         return def;
     if (!v->is_boolean())
-        throw AppError::state(QStringLiteral("%1: ожидается true или false").arg(QLatin1String(key)));
+        json::typeError(key, QStringLiteral("логическое значение"));
     return v->get<bool>();
 }
 
@@ -183,12 +183,12 @@ QList<qint64> numberList(const Json &body, const char *key)
     if (!v || v->is_null())
         return {};
     if (!v->is_array())
-        throw AppError::state(QStringLiteral("%1: ожидается список чисел").arg(QLatin1String(key)));
+        json::typeError(key, QStringLiteral("список"));
     QList<qint64> out;
     for (const Json &e : *v) {
         const std::optional<qint64> id = json::truncatedInt(e);
         if (!id)
-            throw AppError::state(QStringLiteral("%1: ожидается список чисел").arg(QLatin1String(key)));
+            json::typeError(key, QStringLiteral("число"));
         out.append(*id);
     }
     return out;
@@ -222,7 +222,7 @@ ImportRequest importRequestFromJson(const Json &body)
     if (const Json *year = json::member(body, "year"); year && !year->is_null()) {
         r.year = json::truncatedInt(*year);
         if (!r.year)
-            throw AppError::state(QStringLiteral("year: ожидается число"));
+            json::typeError("year", QStringLiteral("число"));
     }
     return r;
 }

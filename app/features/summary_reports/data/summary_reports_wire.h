@@ -51,7 +51,8 @@ QByteArray bytesFromExportAnswer(const Json &answer);
 // A header change as the server reads it: a body with
 // "includeAdministration" changes the composition (null: empty) and nothing
 // else; any other body stores the whole header, an absent field taking its
-// default. Ill-typed values fail as state errors.
+// default. An ill-typed value fails as a format error naming its key
+// («useForCalculatedForms: ожидается логическое значение»).
 struct PatchRequest {
     std::optional<QList<qint64>> includeAdministration;
     QString title;

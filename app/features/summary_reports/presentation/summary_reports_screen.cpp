@@ -1,5 +1,7 @@
 #include "features/summary_reports/presentation/summary_reports_screen.h"
 
+#include "features/summary_reports/data/local_summary_reports_repository.h"
+
 #include "core/router/orvanta_router.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
@@ -319,13 +321,16 @@ void SummaryReportsScreen::buildMenuBar()
 {
     const bool any = !_selection.isEmpty();
     const bool one = _selection.size() == 1;
+    // What the store would refuse the caller is not offered.
+    const bool manage = _viewModel->mayManageReports();
     OrvantaMenuEntry report = OrvantaMenuEntry::submenu(
         QStringLiteral("Отчёт"), QStringLiteral("summary_reports_report"),
-        {OrvantaMenuEntry::item(QStringLiteral("Добавить"), QStringLiteral("summary_reports_add"), [this] { onAdd(); }),
+        {OrvantaMenuEntry::item(QStringLiteral("Добавить"), QStringLiteral("summary_reports_add"), [this] { onAdd(); },
+                                manage),
          OrvantaMenuEntry::item(QStringLiteral("Удалить"), QStringLiteral("summary_reports_delete"),
-                                [this] { onDelete(); }, any),
+                                [this] { onDelete(); }, any && manage),
          OrvantaMenuEntry::item(QStringLiteral("Корректировать"), QStringLiteral("summary_reports_correct"),
-                                [this] { onCorrect(); }, one)});
+                                [this] { onCorrect(); }, one && manage)});
     OrvantaMenuEntry show = OrvantaMenuEntry::item(QStringLiteral("Просмотр"), QStringLiteral("summary_reports_show"),
                                                    [this] { onShow(); }, one);
     show.icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
@@ -334,7 +339,7 @@ void SummaryReportsScreen::buildMenuBar()
     recalc.icon = style()->standardIcon(QStyle::SP_BrowserReload);
     recalc.tooltip = QStringLiteral("Пересчитать данные сводного отчёта по текущей базе");
     OrvantaMenuEntry import = OrvantaMenuEntry::item(QStringLiteral("Подгрузить"), QStringLiteral("summary_reports_import"),
-                                                     [this] { onImport(); }, one);
+                                                     [this] { onImport(); }, one && manage);
     import.icon = style()->standardIcon(QStyle::SP_DialogOpenButton);
     import.tooltip = QStringLiteral("Подгрузить рассчитанные ранее данные из файла");
     OrvantaMenuEntry exportEntry = OrvantaMenuEntry::item(
@@ -392,6 +397,12 @@ void SummaryReportsScreen::onCompositionChanged(const QSet<qint64> &ticked)
     const auto id = single();
     if (!id)
         return;
+    // The composition stays open to browse for everyone; the tree shows
+    // what is stored until a supervisor changes it.
+    if (!_viewModel->mayManageReports()) {
+        OrvantaNotice::show(this, LocalSummaryReportsRepository::supervisorOnlyText());
+        return;
+    }
     _draft = ticked;
     QList<qint64> sorted(ticked.begin(), ticked.end());
     std::sort(sorted.begin(), sorted.end());
@@ -411,6 +422,8 @@ void SummaryReportsScreen::failed(const QString &what, const QString &error)
 
 void SummaryReportsScreen::onAdd()
 {
+    if (!_viewModel->mayManageReports())
+        return;
     QPointer<SummaryReportsScreen> self(this);
     const std::optional<QString> title = _dialogs.askNewTitle(this);
     if (!self || !title)
@@ -427,7 +440,7 @@ void SummaryReportsScreen::onAdd()
 void SummaryReportsScreen::onCorrect()
 {
     const auto id = single();
-    if (!id)
+    if (!id || !_viewModel->mayManageReports())
         return;
     const auto report = _viewModel->report(*id);
     QPointer<SummaryReportsScreen> self(this);
@@ -448,7 +461,7 @@ void SummaryReportsScreen::onDelete()
 {
     QList<qint64> ids = _selection;
     ids.removeIf([this](qint64 id) { return !listed(id); });
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !_viewModel->mayManageReports())
         return;
     const QString text = ids.size() == 1
                              ? QStringLiteral("Удалить выбранный отчёт и его рассчитанные данные?")
@@ -543,7 +556,7 @@ std::optional<bool> SummaryReportsScreen::classifyLegacyFile(const QString &path
 void SummaryReportsScreen::onImport()
 {
     const auto id = single();
-    if (!id)
+    if (!id || !_viewModel->mayManageReports())
         return;
     QPointer<SummaryReportsScreen> self(this);
     const std::optional<QString> path = _dialogs.pickImportFile(this);

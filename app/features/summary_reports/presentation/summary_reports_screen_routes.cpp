@@ -26,12 +26,12 @@ void registerSummaryReportsRoutes(OrvantaRouter &router, const std::shared_ptr<c
     list.name = QStringLiteral("summaryReports");
     list.builder = [context](const RouteMatch &) -> QWidget * {
         const auto stores = context->get<RepositoryBuilder<SummaryReportsRepository>>();
-        std::optional<QSet<qint64>> reports;
+        std::optional<AppUserSession> caller;
         std::optional<QSet<qint64>> organisations;
-        if (const auto session = context->find<AppUserSessionService>()) {
+        const auto session = context->find<AppUserSessionService>();
+        if (session) {
             if (session->currentSession() && !session->isServiceManager()) {
-                const QList<qint64> ids = session->currentSession()->summaryReportIds();
-                reports = QSet<qint64>(ids.begin(), ids.end());
+                caller = *session->currentSession();
                 // A composition holds only organisations its author may see;
                 // supervisors see them all.
                 if (!session->isSupervisor()) {
@@ -42,7 +42,16 @@ void registerSummaryReportsRoutes(OrvantaRouter &router, const std::shared_ptr<c
         }
         auto viewModel = std::make_shared<SummaryReportsViewModel>([stores] { return stores->build(); },
                                                                    *context->get<SerialExecutor>(),
-                                                                   sessionYear(context), reports, organisations);
+                                                                   sessionYear(context), caller, organisations);
+        if (session) {
+            // A report she creates stays hers on the other screens and
+            // when she comes back here.
+            const std::weak_ptr<AppUserSessionService> weak = session;
+            viewModel->setOnReportAssigned([weak](qint64 id) {
+                if (const auto s = weak.lock())
+                    s->addAssignedSummaryReport(id);
+            });
+        }
         auto *screen = new SummaryReportsScreen(context, viewModel);
         viewModel->load();
         return screen;

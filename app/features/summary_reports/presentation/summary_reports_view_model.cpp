@@ -15,11 +15,32 @@ struct Loaded {
 } // namespace
 
 SummaryReportsViewModel::SummaryReportsViewModel(StoreBuilder store, SerialExecutor &executor, int year,
-                                                 std::optional<QSet<qint64>> visibleReportIds,
+                                                 std::optional<AppUserSession> caller,
                                                  std::optional<QSet<qint64>> visibleAdministrationIds, QObject *parent)
-    : QObject(parent), _store(std::move(store)), _executor(executor), _year(year),
-      _visibleReportIds(std::move(visibleReportIds)), _visibleAdministrationIds(std::move(visibleAdministrationIds))
+    : QObject(parent), _store(std::move(store)), _executor(executor), _year(year), _caller(std::move(caller)),
+      _visibleAdministrationIds(std::move(visibleAdministrationIds))
 {
+}
+
+std::function<std::shared_ptr<SummaryReportsRepository>()> SummaryReportsViewModel::storeForTask() const
+{
+    return [store = _store, caller = _caller] {
+        std::shared_ptr<SummaryReportsRepository> repo = store();
+        repo->setCaller(caller);
+        return repo;
+    };
+}
+
+void SummaryReportsViewModel::assigned(qint64 summaryReportId)
+{
+    if (!_caller || !_caller->summaryReportAccessFilter() || _caller->summaryReportIds().contains(summaryReportId))
+        return;
+    QList<qint64> reports = _caller->summaryReportIds();
+    reports.append(summaryReportId);
+    _caller = AppUserSession(_caller->id(), _caller->login(), _caller->userType(), _caller->administrationIds(),
+                             reports);
+    if (_onAssigned)
+        _onAssigned(summaryReportId);
 }
 
 QString SummaryReportsViewModel::titleOrDefault(const QString &title)
@@ -38,9 +59,9 @@ std::optional<SummaryReport> SummaryReportsViewModel::report(qint64 id) const
 
 QList<SummaryReport> SummaryReportsViewModel::visible(QList<SummaryReport> reports) const
 {
-    if (_visibleReportIds)
-        reports.removeIf([this](const SummaryReport &r) { return !_visibleReportIds->contains(r.id); });
-    return reports;
+    if (!_caller)
+        return reports;
+    return _caller->filterVisibleSummaryReports<SummaryReport>(reports, [](const SummaryReport &r) { return r.id; });
 }
 
 void SummaryReportsViewModel::publish(SummaryReportsState state, bool newList)
@@ -57,7 +78,7 @@ void SummaryReportsViewModel::load()
     loading.loading = true;
     loading.errorMessage.reset();
     publish(loading, false);
-    const StoreBuilder store = _store;
+    const auto store = storeForTask();
     const auto allowed = _visibleAdministrationIds;
     orvanta::async::whenDone(
         _executor.submit([store, allowed] {
@@ -84,9 +105,9 @@ void SummaryReportsViewModel::load()
 }
 
 void SummaryReportsViewModel::change(std::function<void(SummaryReportsRepository &)> work, bool fullLoad,
-                                     bool refreshOnFailure, Done done)
+                                     bool refreshOnFailure, Done done, std::function<void()> afterWork)
 {
-    const StoreBuilder store = _store;
+    const auto store = storeForTask();
     // The work and the list read after it are one task, so no other command
     // can slip in between and the list shown is the one the work left.
     struct Outcome {
@@ -108,7 +129,9 @@ void SummaryReportsViewModel::change(std::function<void(SummaryReportsRepository
             return outcome;
         }),
         this,
-        [this, done, fullLoad](Outcome outcome) {
+        [this, done, fullLoad, afterWork](Outcome outcome) {
+            if (!outcome.error && afterWork)
+                afterWork();
             if (outcome.reports) {
                 SummaryReportsState next = _state;
                 next.reports = visible(std::move(*outcome.reports));
@@ -128,7 +151,10 @@ void SummaryReportsViewModel::change(std::function<void(SummaryReportsRepository
 void SummaryReportsViewModel::addReport(const QString &title, Done done)
 {
     const QString stored = titleOrDefault(title);
-    change([stored](SummaryReportsRepository &r) { r.insertReport(stored); }, true, false, std::move(done));
+    // Read on this thread only after the task that set it has ended.
+    auto created = std::make_shared<qint64>(0);
+    change([stored, created](SummaryReportsRepository &r) { *created = r.insertReport(stored); }, true, false,
+           std::move(done), [this, created] { assigned(*created); });
 }
 
 void SummaryReportsViewModel::correctReport(qint64 id, const QString &title, const QString &orvanta1Id,
@@ -173,7 +199,7 @@ void SummaryReportsViewModel::importLegacySummaryCells(const QByteArray &bytes, 
 void SummaryReportsViewModel::exportLegacySummaryCells(
     qint64 id, bool isRps, std::function<void(const QByteArray &, const std::optional<QString> &)> done)
 {
-    const StoreBuilder store = _store;
+    const auto store = storeForTask();
     const int year = _year;
     orvanta::async::whenDone(
         _executor.submit([store, id, isRps, year] { return store()->exportSummaryDataLegacyFile(id, isRps, year); }),

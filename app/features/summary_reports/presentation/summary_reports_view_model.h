@@ -31,11 +31,24 @@ public:
     using StoreBuilder = std::function<std::shared_ptr<SummaryReportsRepository>()>;
     using Done = std::function<void(const std::optional<QString> &error)>;
 
-    // visibleReportIds: none shows every report; visibleAdministrationIds:
+    // caller: who works on the screen, whose rights the store applies and
+    // the screen shows (none: nobody logged in, everything allowed); the
+    // list holds the reports the caller may see. visibleAdministrationIds:
     // none offers the whole organisation tree.
     SummaryReportsViewModel(StoreBuilder store, SerialExecutor &executor, int year,
-                            std::optional<QSet<qint64>> visibleReportIds,
+                            std::optional<AppUserSession> caller,
                             std::optional<QSet<qint64>> visibleAdministrationIds, QObject *parent = nullptr);
+
+    // Called with a report the caller has just created, which the store
+    // assigned to her (the session keeps it for the other screens).
+    void setOnReportAssigned(std::function<void(qint64 summaryReportId)> onAssigned)
+    {
+        _onAssigned = std::move(onAssigned);
+    }
+    // Creating, changing the header or the composition, deleting and
+    // loading a file need a supervisor; the others only the right to the
+    // report, which every listed report carries.
+    bool mayManageReports() const { return !_caller || _caller->isSupervisor(); }
 
     const SummaryReportsState &state() const { return _state; }
     // Changes with every list read from the store (full load or refresh).
@@ -64,14 +77,21 @@ signals:
 
 private:
     QList<SummaryReport> visible(QList<SummaryReport> reports) const;
-    // Runs work on the executor, then refreshes the list when refresh says so.
-    void change(std::function<void(SummaryReportsRepository &)> work, bool fullLoad, bool refreshOnFailure, Done done);
+    // Runs work on the executor, then refreshes the list when refresh says
+    // so; afterWork runs on this thread once the work has succeeded, before
+    // the list read with it is published.
+    void change(std::function<void(SummaryReportsRepository &)> work, bool fullLoad, bool refreshOnFailure, Done done,
+                std::function<void()> afterWork = {});
     void publish(SummaryReportsState state, bool newList);
+    // A store for one task, applying the caller's rights as they stand now.
+    std::function<std::shared_ptr<SummaryReportsRepository>()> storeForTask() const;
+    void assigned(qint64 summaryReportId);
 
     StoreBuilder _store;
     SerialExecutor &_executor;
     int _year;
-    std::optional<QSet<qint64>> _visibleReportIds;
+    std::optional<AppUserSession> _caller;
+    std::function<void(qint64)> _onAssigned;
     std::optional<QSet<qint64>> _visibleAdministrationIds;
     SummaryReportsState _state;
     quint64 _generation = 0;

@@ -7,17 +7,34 @@
 #include "features/summary_reports/domain/summary_admin_tree.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
+#include "server/server_context.h"
 #include "server/server_repository_factory.h"
+
+#include <QFileInfo>
 
 namespace {
 
 using namespace summary_reports_wire;
 
-// The store of the request, on the caller's year pair.
-LocalSummaryReportsRepository repo(const ApiRequest &request)
+// Whether two connections are on one file.
+bool sameFile(const LocalDatabase &a, const LocalDatabase &b)
+{
+    const QString pa = QFileInfo(a.path()).canonicalFilePath();
+    return !pa.isEmpty() && pa == QFileInfo(b.path()).canonicalFilePath();
+}
+
+// The store of the request, on the caller's year pair, applying the
+// caller's rights. The users and their assignments live in the server's own
+// main database; a report created for the caller can be assigned to her
+// only where that is the caller's main database too (elsewhere the same id
+// would name another year's report).
+LocalSummaryReportsRepository repo(const ApiRequest &request, const ServerContext *creatingFor = nullptr)
 {
     const YearSqliteDatabases &databases = ServerRepositoryFactory::callerDatabases(request);
-    return LocalSummaryReportsRepository(databases.main, databases.userFormData);
+    LocalSummaryReportsRepository r(databases.main, databases.userFormData);
+    r.setCaller(request.api().userSession,
+                creatingFor && sameFile(*databases.main, *creatingFor->databases().main));
+    return r;
 }
 
 int sessionYear(const ApiRequest &request)
@@ -25,78 +42,74 @@ int sessionYear(const ApiRequest &request)
     return request.api().config.year;
 }
 
-ApiResponse invalidId()
+qint64 pathId(const ApiRequest &request)
 {
-    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+    const auto id = parseRouteInt(request.pathParam("id"));
+    if (!id)
+        throw formatFailure(QStringLiteral("Invalid id"));
+    return *id;
 }
 
-ApiResponse notFound()
+AppError notFound()
 {
-    return jsonError(QStringLiteral("Запись не найдена"), 404);
+    return AppError::notFound(QStringLiteral("Not found"));
 }
 
-// The service manager, or a caller to whom the report is assigned.
-bool maySee(const ApiRequest &request, qint64 summaryReportId)
+void requireRight(const ApiRequest &request, qint64 summaryReportId)
 {
     const auto filter = request.api().userSession.summaryReportAccessFilter();
-    return !filter || filter->contains(summaryReportId);
-}
-
-ApiResponse forbidden()
-{
-    return jsonError(QStringLiteral("Нет доступа к сводному отчёту"), 403);
+    if (filter && !filter->contains(summaryReportId))
+        throw AppError::forbidden(LocalSummaryReportsRepository::noRightText());
 }
 
 ApiResponse reportAnswer(const LocalSummaryReportsRepository &r, qint64 id, int status = 200)
 {
     const std::optional<SummaryReport> stored = r.loadById(id);
     if (!stored)
-        return notFound();
+        throw notFound();
     return jsonResponse(summaryReportToJson(*stored), status);
 }
 
 } // namespace
 
-ApiRouter createSummaryReportsRouter()
+ApiRouter createSummaryReportsRouter(ServerContext &context)
 {
     ApiRouter router;
+    ServerContext *server = &context;
 
     // 1
     router.get("/summary-reports", RouteGuard::token, [](ApiRequest &request) {
-        QList<SummaryReport> reports = repo(request).loadAll();
-        if (request.queryParam("forCalculatedForms") == "1") {
+        QList<SummaryReport> reports = repo(request).loadAll(request.queryParam("forAdmin") == "1");
+        if (request.queryParam("forCalculatedForms") == "1")
             reports.removeIf([](const SummaryReport &r) { return !r.useForCalculatedForms; });
-        }
-        const AppUserSession &session = request.api().userSession;
-        const bool forAdmin = request.queryParam("forAdmin") == "1" && session.isSupervisor();
-        if (!forAdmin)
-            reports = session.filterVisibleSummaryReports<SummaryReport>(reports,
-                                                                         [](const SummaryReport &r) { return r.id; });
         return jsonResponse(reportsAnswer(reports));
     });
 
     // 2
-    router.post("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const QString title = titleFromJson(body);
-        auto r = repo(request);
-        return reportAnswer(r, r.insertReport(title), 201);
+    router.post("/summary-reports", RouteGuard::supervisor, [server](ApiRequest &request) {
+        const QString title = titleFromJson(readJsonBody(request));
+        auto r = repo(request, server);
+        const qint64 id = r.insertReport(title);
+        // The creator's next request must see the new assignment, not the
+        // user as cached a moment ago.
+        if (const std::optional<qint64> user = request.api().userSession.id())
+            server->userCache().drop(*user);
+        return reportAnswer(r, id, 201);
     });
 
     // 3
     router.patch("/summary-reports/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
+        const qint64 id = pathId(request);
         const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
         auto r = repo(request);
-        if (!r.loadById(*id))
-            return notFound();
+        requireRight(request, id);
+        if (!r.loadById(id))
+            throw notFound();
         if (patch.includeAdministration)
-            r.updateIncludeAdministration(*id, *patch.includeAdministration);
+            r.updateIncludeAdministration(id, *patch.includeAdministration);
         else
-            r.updateReportHeader(*id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
-        return reportAnswer(r, *id);
+            r.updateReportHeader(id, patch.title, patch.orvanta1Id, patch.useForCalculatedForms);
+        return reportAnswer(r, id);
     });
 
     // 4
@@ -110,60 +123,48 @@ ApiRouter createSummaryReportsRouter()
 
     // 5
     router.get("/summary-reports/<id>/export-legacy", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
+        const qint64 id = pathId(request);
         const auto year = request.hasQueryParam("year") ? parseRouteInt(request.queryParam("year")) : std::nullopt;
         if (!year)
-            return jsonError(QStringLiteral("Параметр запроса year обязателен"), 400);
-        if (!maySee(request, *id))
-            return forbidden();
+            throw formatFailure(QStringLiteral("year query parameter is required"));
+        requireRight(request, id);
         const bool isRps = !request.hasQueryParam("format")
                            || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
-        return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(*id, isRps, int(*year))));
+        return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(id, isRps, int(*year))));
     });
 
     // 6
-    router.post("/summary-reports/<id>/import-legacy", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
-        if (!maySee(request, *id))
-            return forbidden();
+    router.post("/summary-reports/<id>/import-legacy", RouteGuard::supervisor, [](ApiRequest &request) {
+        const qint64 id = pathId(request);
         const ImportRequest import = importRequestFromJson(readJsonBody(request));
+        requireRight(request, id);
         auto r = repo(request);
-        if (!r.loadById(*id))
-            return notFound();
-        r.importSummaryDataLegacyFile(import.isRps, *id, import.text, int(import.year.value_or(sessionYear(request))));
-        return reportAnswer(r, *id);
+        if (!r.loadById(id))
+            throw notFound();
+        r.importSummaryDataLegacyFile(import.isRps, id, import.text, int(import.year.value_or(sessionYear(request))));
+        return reportAnswer(r, id);
     });
 
     // 7
     router.post("/summary-reports/<id>/recalculate", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
-        if (!maySee(request, *id))
-            return forbidden();
+        const qint64 id = pathId(request);
+        requireRight(request, id);
         auto r = repo(request);
-        if (!r.loadById(*id))
-            return notFound();
-        r.recalculate(*id, sessionYear(request));
-        return reportAnswer(r, *id);
+        if (!r.loadById(id))
+            throw notFound();
+        r.recalculate(id, sessionYear(request));
+        return reportAnswer(r, id);
     });
 
     // The organisations a summary counts, for the per-organisation exports
     // of a remote client: only those the caller may see.
     router.get("/summary-reports/<id>/included-hospitals", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
-        if (!maySee(request, *id))
-            return forbidden();
+        const qint64 id = pathId(request);
+        requireRight(request, id);
         auto r = repo(request);
-        const std::optional<SummaryReport> report = r.loadById(*id);
+        const std::optional<SummaryReport> report = r.loadById(id);
         if (!report)
-            return notFound();
+            throw notFound();
         const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
         QHash<qint64, QString> titles;
         std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
