@@ -51,7 +51,11 @@ Fetched<Manifest> tryFetch(const QString &label, const std::function<Manifest()>
             AppLogger::instance().error(label, kTag, out.error);
     } catch (const std::exception &e) {
         out.error = exceptionText(e);
-        AppLogger::instance().error(label, kTag, out.error);
+        // The screen shows the message; the log also keeps what the
+        // transport itself said.
+        const auto *app = dynamic_cast<const AppError *>(&e);
+        AppLogger::instance().error(label, kTag,
+                                    app && !app->detail().isEmpty() ? out.error + QLatin1Char('\n') + app->detail() : out.error);
     }
     return out;
 }
