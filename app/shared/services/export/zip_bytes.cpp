@@ -30,9 +30,14 @@ AppError archiveError(const QString &what, zip_t *archive)
     return e;
 }
 
-QString megabytes(qint64 bytes)
+QString sizeText(qint64 bytes)
 {
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+    constexpr qint64 kb = 1024, mb = 1024 * 1024;
+    if (bytes >= mb)
+        return QStringLiteral("%1 МБ").arg((bytes + mb - 1) / mb);
+    if (bytes >= kb)
+        return QStringLiteral("%1 КБ").arg((bytes + kb - 1) / kb);
+    return QStringLiteral("%1 Б").arg(bytes);
 }
 
 AppError overLimit(const QString &message)
@@ -168,8 +173,8 @@ qint64 boundedSize(zip_t *archive, zip_uint64_t index, const ZipReadLimits &limi
     const zip_stat_t st = statOf(archive, index);
     const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
     if (size < 0 || size > limits.maxEntryBytes)
-        throw overLimit(QStringLiteral("Элемент архива «%1» занимает %2 МБ — больше допустимых %3 МБ.")
-                            .arg(nameOf(archive, index), megabytes(size), megabytes(limits.maxEntryBytes)));
+        throw overLimit(QStringLiteral("Элемент архива «%1» занимает %2 — больше допустимых %3.")
+                            .arg(nameOf(archive, index), sizeText(size), sizeText(limits.maxEntryBytes)));
     return size;
 }
 
@@ -212,7 +217,7 @@ QList<std::pair<QString, QByteArray>> readZipEntries(const QByteArray &bytes, co
         sizes.push_back(boundedSize(archive.get(), zip_uint64_t(i), limits));
         total += sizes.back();
         if (total > limits.maxTotalBytes)
-            throw overLimit(QStringLiteral("Содержимое архива больше допустимых %1 МБ.").arg(megabytes(limits.maxTotalBytes)));
+            throw overLimit(QStringLiteral("Содержимое архива больше допустимых %1.").arg(sizeText(limits.maxTotalBytes)));
     }
     QList<std::pair<QString, QByteArray>> out;
     for (zip_int64_t i = 0; i < count; ++i)
