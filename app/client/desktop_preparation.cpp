@@ -5,6 +5,7 @@
 #include "core/utils/app_error.h"
 #include "features/updates/data/legacy_backup_migration.h"
 #include "features/updates/data/program_apply_reconciliation.h"
+#include "features/updates/data/year_pack_install_marker.h"
 #include "shared/services/logging/log_config.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -54,6 +55,9 @@ DesktopPreparationResult prepareDesktopProcess(const std::optional<QString> &app
         if (!apply.ok)
             result.programApplyNotice = apply.message;
     }
+    // A year pack installation the last run did not finish: its year is put
+    // back from its backup before the year is opened.
+    (void)reconcileYearPackInstallOnStartup(result.applicationRoot);
     const LegacyBackupMigrationResult backups = migrateLegacyBackups(result.applicationRoot);
     if (const auto summary = backups.summaryMessage())
         AppLogger::instance().info(*summary, QStringLiteral("main"));

@@ -16,6 +16,52 @@
 
 namespace {
 
+// What a failed transfer means, in the user's words.
+QString transportFailureText(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("не удалось найти адрес сервера");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("не удалось найти адрес прокси-сервера");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("сервер не принимает соединения");
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("не удалось отправить данные");
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("не удалось получить данные");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("сервер закрыл соединение, не ответив");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("ответ сервера оборвался");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("сервер не ответил вовремя");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("сертификат сервера не прошёл проверку");
+    case CURLE_SSL_CERTPROBLEM:
+        return QStringLiteral("ошибка сертификата клиента");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("не удалось прочитать файл корневых сертификатов");
+    case CURLE_SSL_ISSUER_ERROR:
+        return QStringLiteral("издатель сертификата сервера не принят");
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return QStringLiteral("ключ сервера не совпадает с ожидаемым");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("не удалось установить защищённое соединение");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("протокол адреса не поддерживается");
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("неверный адрес");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("слишком много перенаправлений");
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("не хватило памяти");
+    default:
+        break;
+    }
+    return QStringLiteral("сбой передачи данных (код %1)").arg(int(rc));
+}
+
 using Clock = std::chrono::steady_clock;
 
 // libcurl itself, loaded on first use (the global initialisation with it).
@@ -404,28 +450,30 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
         std::rethrow_exception(t.failure);
 
     const QString methodText = QString::fromLatin1(method);
-    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl().easy_strerror(rc));
     using Type = HttpClientError::Type;
     if (rc != CURLE_OK) {
+        // The user reads the Russian words; libcurl's own stay in the log.
+        const QString detail =
+            errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl().easy_strerror(rc));
+        const QString reason = transportFailureText(rc);
+        const auto fail = [&](Type type, const QString &message) {
+            HttpClientError e(type, message, methodText, request.url);
+            e.setDetail(detail);
+            throw e;
+        };
         switch (rc) {
         case CURLE_ABORTED_BY_CALLBACK:
         case CURLE_WRITE_ERROR:
             if (t.abort == AbortReason::SendTimeout)
-                throw HttpClientError(Type::SendTimeout,
-                                      QStringLiteral("Истекло время отправки запроса на сервер (%1)").arg(request.url),
-                                      methodText, request.url);
+                fail(Type::SendTimeout, QStringLiteral("Истекло время отправки запроса на сервер (%1)").arg(request.url));
             if (t.abort == AbortReason::ReceiveTimeout)
-                throw HttpClientError(Type::ReceiveTimeout,
-                                      QStringLiteral("Истекло время ожидания ответа сервера (%1)").arg(request.url),
-                                      methodText, request.url);
+                fail(Type::ReceiveTimeout, QStringLiteral("Истекло время ожидания ответа сервера (%1)").arg(request.url));
             if (t.abort == AbortReason::Cancelled)
-                throw HttpClientError(Type::Cancelled, QStringLiteral("Запрос отменён (%1)").arg(request.url),
-                                      methodText, request.url);
+                fail(Type::Cancelled, QStringLiteral("Запрос отменён (%1)").arg(request.url));
             break;
         case CURLE_OPERATION_TIMEDOUT:
-            throw HttpClientError(Type::ConnectTimeout,
-                                  QStringLiteral("Истекло время подключения к серверу (%1): %2").arg(request.url, detail),
-                                  methodText, request.url);
+            fail(Type::ConnectTimeout, QStringLiteral("Истекло время подключения к серверу (%1): %2").arg(request.url, reason));
+            break;
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -433,23 +481,22 @@ HttpResponse OrvantaHttpClient::send(const HttpRequest &request)
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
-            throw HttpClientError(Type::ConnectionError,
-                                  QStringLiteral("Ошибка соединения с сервером (%1): %2").arg(request.url, detail),
-                                  methodText, request.url);
+            fail(Type::ConnectionError, QStringLiteral("Ошибка соединения с сервером (%1): %2").arg(request.url, reason));
+            break;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            throw HttpClientError(Type::BadCertificate,
-                                  QStringLiteral("Сертификат сервера не принят (%1): %2").arg(request.url, detail),
-                                  methodText, request.url);
+            fail(Type::BadCertificate, QStringLiteral("Сертификат сервера не принят (%1): %2").arg(request.url, reason));
+            break;
         default:
             break;
         }
-        throw HttpClientError::wrappingOsError(int(osErrno),
-                                               QStringLiteral("Ошибка HTTP-запроса (%1): %2").arg(request.url, detail),
-                                               methodText, request.url);
+        HttpClientError e = HttpClientError::wrappingOsError(
+            int(osErrno), QStringLiteral("Ошибка HTTP-запроса (%1): %2").arg(request.url, reason), methodText, request.url);
+        e.setDetail(detail);
+        throw e;
     }
 
     t.response.statusCode = int(status);

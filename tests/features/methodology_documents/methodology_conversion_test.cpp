@@ -189,4 +189,31 @@ TEST_F(MethodologyConversionServiceTest, FailuresWriteNothing)
     EXPECT_FALSE(QFileInfo::exists(_storage.rootDirectory()));
 }
 
+// The conversion inflates word/document.xml alone, within its bound: a
+// picture of the document, however large or broken, is never read.
+TEST_F(MethodologyConversionServiceTest, OnlyTheDocumentPartIsReadAndItIsBounded)
+{
+    const QByteArray zip = buildZipBytes({{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                          {QStringLiteral("word/media/image1.png"), QByteArray(300000, 'p')},
+                                          {QStringLiteral("word/document.xml"), document(para("Указания", "Heading1"))}});
+    // Spoil the picture's compressed data: reading it would fail.
+    QByteArray spoilt = zip;
+    const qsizetype name = spoilt.indexOf("word/media/image1.png");
+    ASSERT_GT(name, 30);
+    for (qsizetype i = name + 40; i < name + 200; ++i)
+        spoilt[i] = char(spoilt.at(i) ^ 0x5a);
+    EXPECT_THROW(readZipEntries(spoilt), AppError) << "the picture is really spoilt";
+    const QString path = source(QStringLiteral("Указания.docx"), spoilt);
+    EXPECT_EQ(DocxToMarkdownConverter().convertFileToMarkdown(path), QStringLiteral("# Указания"));
+
+    try {
+        DocxToMarkdownConverter().convertFileToMarkdown(path, 100);
+        ADD_FAILURE() << "the document part is beyond its bound";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Элемент архива «word/document.xml» занимает ")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral(" — больше допустимых 100 Б."))) << e.message().toStdString();
+    }
+}
+
 } // namespace

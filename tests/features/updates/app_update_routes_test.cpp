@@ -279,7 +279,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
 
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", R"({"migrations":{}})").json(),
-              Json::parse(R"({"error":"migrations: обязательное поле"})"));
+              Json::parse(R"({"error":"migrations is required"})"));
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "{not json").status, 400);
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "[1]").status, 400);
 
@@ -331,96 +331,33 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsStayInsideTheYearsMainDatabase)
     EXPECT_NO_THROW(server.context().databases().main->rawQuery(QStringLiteral("PRAGMA user_version")));
 }
 
-// Content SQL reaches past every check of the other routes: a supervisor's
-// scripts run only when the server finds each of them, name and text, in the
-// pack that the update server publishes for the year, fetched and checked by
-// the server itself. The service manager's run as they come.
-TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorRunOnlyFromThePublishedPack)
+// A supervisor's content SQL is the operation asked for and nothing more:
+// the server runs it confined to the caller's year and calls out to no
+// update server on the way, published pack or not.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorCallNoUpdateServer)
 {
     FakeUpdateServer updates;
     ServerProcessHooks hooks;
     hooks.updateServerRoot = updates.root();
     hooks.updateServerCaFile = FakeUpdateServer::caFile();
     server.context().setProcessHooks(hooks);
-    const QByteArray published = buildZipBytes({
-        {QStringLiteral("pack/meta.json"), R"({"kind":"year","year":2025})"},
-        {QStringLiteral("pack/migrations/001_a.sql"), "CREATE TABLE a (v INTEGER);"},
-        {QStringLiteral("pack/migrations/002_b.sql"), "INSERT INTO a VALUES (2);"},
-    });
-    const auto publish = [&](const QByteArray &zip, const QByteArray &announced) {
-        updates.set("/update/2025/year.zip", zip.toStdString());
-        updates.set("/update/2025/manifest.json",
-                    R"({"year":2025,"version":"3","packageUrl":"2025/year.zip","sha256":")"
-                        + QCryptographicHash::hash(announced, QCryptographicHash::Sha256).toHex().toStdString()
-                        + R"("})");
-    };
-    const auto body = [](std::vector<std::pair<std::string, std::string>> scripts) {
-        Json list = Json::array();
-        for (const auto &[name, script] : scripts)
-            list.push_back(Json{{"name", name}, {"script", script}});
-        return Json{{"migrations", list}}.dump();
-    };
-    const auto tables = [&] {
-        return server.context().databases().main->rawQuery(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('a', 'evil') ORDER BY name")).size();
-    };
-    const std::string evil = body({{"001_a.sql", "CREATE TABLE evil (v INTEGER);"}});
-    const std::string refusal = "Скрипты содержимого принимаются только от manager или из проверенного пакета "
-                                "обновлений 2025 года";
-
-    // Nothing published: nothing to vouch for the scripts.
     updates.set("/update/2025/manifest.json", "{}", 404);
-    HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", evil);
-    EXPECT_EQ(r.status, 403) << r.body;
-    EXPECT_EQ(r.json()["error"], refusal + ": manifest 2025: HTTP 404");
 
-    // A package that is not the one the manifest announces is never read.
-    const QByteArray forged = buildZipBytes({{QStringLiteral("migrations/001_a.sql"), "CREATE TABLE evil (v INTEGER);"}});
-    publish(forged, published);
-    r = call(supervisor, "POST", "/app-update/content-migrations", evil);
-    EXPECT_EQ(r.status, 403) << r.body;
-    EXPECT_NE(r.json()["error"].get<std::string>().find("SHA-256"), std::string::npos) << r.body;
-
-    publish(published, published);
-    const struct {
-        const char *what;
-        std::string body;
-    } refused[] = {
-        {"a published name with other text", evil},
-        {"a script the pack does not have", body({{"009_z.sql", "CREATE TABLE evil (v INTEGER);"}})},
-        {"one foreign script among published ones",
-         body({{"001_a.sql", "CREATE TABLE a (v INTEGER);"}, {"003_c.sql", "CREATE TABLE evil (v INTEGER);"}})},
-    };
-    for (const auto &c : refused) {
-        SCOPED_TRACE(c.what);
-        r = call(supervisor, "POST", "/app-update/content-migrations", c.body);
-        EXPECT_EQ(r.status, 403) << r.body;
-        EXPECT_EQ(r.json()["error"].get<std::string>().rfind(refusal + ": «", 0), 0u) << r.body;
-        EXPECT_EQ(tables(), 0u);
-    }
-    EXPECT_EQ(call(user, "POST", "/app-update/content-migrations", evil).status, 403);
-    EXPECT_EQ(call({}, "POST", "/app-update/content-migrations", evil).status, 401);
-    EXPECT_EQ(tables(), 0u);
-
-    // The pack's own scripts, as the client reads them from it, do run.
-    r = call(supervisor, "POST", "/app-update/content-migrations",
-             body({{"002_b.sql", "INSERT INTO a VALUES (2);"}, {"001_a.sql", "CREATE TABLE a (v INTEGER);"}}));
+    const std::string scripts = R"({"migrations":[{"name":"001_a.sql","script":"CREATE TABLE a (v INTEGER);"},
+                                                  {"name":"002_b.sql","script":"INSERT INTO a VALUES (2);"}]})";
+    HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", scripts);
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
-    // A package once checked is not fetched again for the same hash.
-    const auto downloads = [&] {
-        const auto paths = updates.paths();
-        return std::count(paths.begin(), paths.end(), std::string("/update/2025/year.zip"));
-    };
-    const auto before = downloads();
-    r = call(supervisor, "POST", "/app-update/content-migrations", body({{"001_a.sql", "CREATE TABLE a (v INTEGER);"}}));
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
-    EXPECT_EQ(downloads(), before);
-
-    // The service manager needs no pack.
-    r = call(manager, "POST", "/app-update/content-migrations", body({{"050_m.sql", "CREATE TABLE evil (v INTEGER);"}}));
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["050_m.sql"]})"));
-    EXPECT_EQ(tables(), 2u);
+    // Still confined: another database file stays out of reach.
+    const QString outside = server.appRoot() + QStringLiteral("/outside.db");
+    r = call(supervisor, "POST", "/app-update/content-migrations",
+             Json{{"migrations", Json::array({{{"name", "003.sql"},
+                                               {"script", "ATTACH DATABASE '" + outside.toStdString() + "' AS o;"}}})}}
+                 .dump());
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_EQ(call(user, "POST", "/app-update/content-migrations", scripts).status, 403);
+    EXPECT_TRUE(updates.paths().empty()) << "the server called its update server";
 }
 
 TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)
@@ -430,7 +367,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)
         {"relativePath":"indicators/sub/b.stt","contentBase64":")" + QByteArray("stt").toBase64().toStdString() + R"("},
         {"relativePath":"forms/empty.docx","contentBase64":""},
         {"relativePath":"","contentBase64":"eA=="},
-        7]})";
+        {"relativePath":"forms/null.docx","contentBase64":null}]})";
     const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json(), Json::parse(R"({"written":2})"));
@@ -470,7 +407,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
                                               {"relativePath":"forms/later.txt","contentBase64":"eA=="}]})";
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(r.json()["error"], "Недопустимый путь relativePath: " + c.shown);
+        EXPECT_EQ(r.json()["error"], "Invalid relativePath: " + c.shown);
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/ok.txt"))) << "a refused batch writes nothing";
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/later.txt")));
     }
@@ -481,8 +418,8 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         std::string body;
         const char *error;
     } malformed[] = {
-        {"files not a list", R"({"files":{"a":1}})", "files: ожидается список"},
-        {"no files", R"({})", "files: ожидается список"},
+        {"files not a list", R"({"files":{"a":1}})", "files is required"},
+        {"no files", R"({})", "files is required"},
         {"not base64", R"({"files":[{"relativePath":"forms/x.txt","contentBase64":"***"}]})",
          "contentBase64: не Base64: forms/x.txt"},
         {"not an object", R"(["x"])", "Тело запроса: ожидается объект JSON"},
@@ -495,12 +432,84 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
     }
 }
 
+// A link inside the year folder carries no write out of it, whether it
+// names a folder on the way or the target file itself; a set of files is
+// written whole or not at all, and what the server says names no path of
+// its own disk.
+TEST_F(AppUpdateRoutesTest, YearFilesAreWrittenWholeAndNeverThroughALink)
+{
+    const QString outsideFile = server.appRoot() + QStringLiteral("/../outside_year_file.txt");
+    writeText(outsideFile, "kept");
+    const QString outsideFolder = server.appRoot() + QStringLiteral("/../outside_year_folder");
+    ASSERT_TRUE(QDir().mkpath(outsideFolder));
+    ASSERT_TRUE(QDir().mkpath(yearDir() + QStringLiteral("/forms")));
+    ASSERT_TRUE(QFile::link(outsideFile, yearDir() + QStringLiteral("/forms/lf")));
+    ASSERT_TRUE(QFile::link(outsideFolder, yearDir() + QStringLiteral("/forms/ld")));
+    ASSERT_TRUE(QFile::link(yearDir() + QStringLiteral("/forms"), yearDir() + QStringLiteral("/indicators")));
+    writeText(yearDir() + QStringLiteral("/forms/blocker"), "a file where a folder is asked for");
+    writeText(yearDir() + QStringLiteral("/forms/old.docx"), "old");
+    const auto entry = [](const std::string &path, const std::string &content = "ZXZpbA==") {
+        return Json{{"relativePath", path}, {"contentBase64", content}};
+    };
+    const auto body = [&](std::vector<Json> items) {
+        // Every case begins with two good files: one new, one replacing.
+        items.insert(items.begin(), {entry("forms/new.docx"), entry("forms/old.docx")});
+        return Json{{"files", items}}.dump();
+    };
+    const struct {
+        const char *name;
+        std::string body;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"a link to a file outside", body({entry("forms/lf")}), 400, "Invalid relativePath: forms/lf"},
+        {"a link to a folder outside", body({entry("forms/ld/x.txt")}), 400, "Invalid relativePath: forms/ld/x.txt"},
+        {"a linked top folder", body({entry("indicators/x.stt")}), 400, "Invalid relativePath: indicators/x.stt"},
+        {"a file in place of a folder", body({entry("forms/blocker/x.txt")}), 500,
+         "Не удалось создать папку forms/blocker: на её месте файл"},
+        {"a path that is not text", body({Json{{"relativePath", 5}, {"contentBase64", "eA=="}}}), 400,
+         "files[2].relativePath: ожидается строка"},
+        {"content that is not text", body({Json{{"relativePath", "forms/x.txt"}, {"contentBase64", 5}}}), 400,
+         "files[2].contentBase64: ожидается строка"},
+        {"an entry that is not an object", body({Json(7)}), 400, "files[2]: ожидается объект"},
+        {"a bad path after good ones", body({entry("../x")}), 400, "Invalid relativePath: ../x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", c.body);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_EQ(r.body.find(server.appRoot().toStdString()), std::string::npos) << r.body;
+        EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/new.docx")));
+        EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/old.docx")), QByteArray("old"));
+        EXPECT_EQ(readText(outsideFile), QByteArray("kept"));
+        EXPECT_TRUE(QDir(outsideFolder).isEmpty());
+        EXPECT_TRUE(QFileInfo(yearDir() + QStringLiteral("/forms/lf")).isSymLink());
+        EXPECT_EQ(QDir(yearDir() + QStringLiteral("/forms")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 4)
+            << "no temporary file is left";
+    }
+
+    // A request far beyond a pack's batches is refused before it is read.
+    Json many = Json::array();
+    for (int i = 0; i < 62000; ++i)
+        many.push_back(entry("forms/m" + std::to_string(i) + ".txt", "eA=="));
+    const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", Json{{"files", many}}.dump());
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["error"], "files: не больше 1000 файлов в одном запросе");
+    EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/m0.txt")));
+
+    // The good files alone go in.
+    const HttpTestServer::Result ok = call(supervisor, "POST", "/app-update/year-files", body({}));
+    EXPECT_EQ(ok.json(), Json::parse(R"({"written":2})"));
+    EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/old.docx")), QByteArray("evil"));
+}
+
 TEST_F(AppUpdateRoutesTest, YearPackMetaIsKeptInTheCallersMainDatabase)
 {
     EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(), Json::object());
     HttpTestServer::Result r = call(supervisor, "PUT", "/app-update/year-pack-meta", R"({"packVersion":"   "})");
     EXPECT_EQ(r.status, 400);
-    EXPECT_EQ(r.json(), Json::parse(R"({"error":"packVersion: обязательное поле"})"));
+    EXPECT_EQ(r.json(), Json::parse(R"({"error":"packVersion is required"})"));
     EXPECT_EQ(call(supervisor, "PUT", "/app-update/year-pack-meta", "{broken").status, 400);
 
     r = call(supervisor, "PUT", "/app-update/year-pack-meta",
@@ -558,4 +567,46 @@ TEST_F(AppUpdateRoutesTest, UploadedPackageIsInstalledAndTheServerStartsAgain)
     // The server that starts again publishes the package to its clients.
     server.context().setProgramUpdateRestartPending(false);
     EXPECT_EQ(call(user, "GET", "/app-update/program/status").json()["packagedVersion"], "1.5.0");
+}
+
+// A package is bounded before the server keeps, publishes or unpacks any of
+// it: the real applier refuses it with a format failure and the server keeps
+// running on its old program.
+TEST_F(AppUpdateRoutesTest, OversizedPackagesAreRefusedBeforeAnythingIsWritten)
+{
+    const QString root = server.appRoot();
+    const QString exe = root + QStringLiteral("/orvanta");
+    writeExecutable(exe, programScript("old"));
+    auto fake = std::make_shared<FakeRunningProgram>();
+    ServerProcessHooks hooks;
+    hooks.executablePath = exe;
+    hooks.installProgramPackage = [root, fake](const QString &executable, const QString &from, const QString &target,
+                                               const QByteArray &package) {
+        const UpdatePaths paths(root);
+        ProgramPackageApplier(paths, std::make_shared<ProgramUpdateService>(paths, fake))
+            .applyBytesAndScheduleRestart(executable, from, target, package);
+    };
+    hooks.endProcess = [code = exitCode](int c) { code->store(c); };
+    server.context().setProcessHooks(hooks);
+
+    for (const OversizedPackage &bomb : oversizedPackages()) {
+        SCOPED_TRACE(bomb.name);
+        const QString zipFile = root + QStringLiteral("/../bomb.zip");
+        writeZip(zipFile, bomb.entries);
+        const QByteArray zip = readText(zipFile);
+        QFile::remove(zipFile);
+
+        const HttpTestServer::Result r = apply(manager, zip.toStdString(), "1.5.0");
+        EXPECT_EQ(r.status, 400) << r.body;
+        EXPECT_EQ(QString::fromStdString(r.json()["error"].get<std::string>()).startsWith(bomb.refusal), true) << r.body;
+        EXPECT_FALSE(server.context().programUpdateRestartPending());
+        EXPECT_FALSE(QFile::exists(distributed(QStringLiteral("program.zip"))));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/updates/download")));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/updates/staging")));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/backups/program")));
+        EXPECT_EQ(readText(exe), programScript("old"));
+        EXPECT_TRUE(fake->started.empty());
+        EXPECT_EQ(call(user, "GET", "/session").status, 200);
+    }
+    EXPECT_EQ(exitCode->load(), -1);
 }

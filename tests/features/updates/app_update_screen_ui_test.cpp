@@ -1,4 +1,5 @@
 #include "features/updates/data/remote_update_server.h"
+#include "features/updates/data/year_pack_install_marker.h"
 #include "features/updates/presentation/app_update_screen.h"
 #include "features/updates/presentation/app_update_view_model.h"
 #include "shared/api/orvanta_http_client.h"
@@ -292,6 +293,66 @@ TEST_F(AppUpdateScreenTest, RemoteNonManagerInstallsOnlyTheClient)
     }));
     EXPECT_EQ(pushed.load(), 0);
     EXPECT_EQ(installed().value(2), QStringLiteral("local"));
+}
+
+// What goes wrong below, in the transport or in an archive, reaches the
+// screen in Russian; the libraries' own English words stay in the log.
+TEST_F(AppUpdateScreenTest, TransportAndArchiveFailuresAreToldInRussian)
+{
+    AppUpdateInputs in = inputs();
+    const UpdateConstants unreachable(QStringLiteral("https://orvanta-updates.invalid/update/"));
+    auto http = _http;
+    in.fetchBinManifest = [http, unreachable] { return RemoteUpdateServer(*http, unreachable).fetchBinManifest({}); };
+    in.fetchYearManifest = [http](int year) {
+        return RemoteUpdateServer(*http, UpdateConstants(QStringLiteral("https://127.0.0.1:1/update/"))).fetchYearManifest(year, {});
+    };
+    auto screen = open(in);
+    AppUpdateViewModel &vm = screen->viewModel();
+    const QString notZip = _root.filePath(QStringLiteral("notes.zip"));
+    writeText(notZip, "these are notes, not an archive");
+    screen->setPickZip([&](QWidget *) { return notZip; });
+    screen->pickLocalZip();
+    ASSERT_TRUE(waitUntil([&] { return vm.state().phase == AppUpdatePhase::error && vm.state().logLines.size() >= 5; }));
+    const QString log = vm.state().logLines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Manifest программы: Ошибка соединения с сервером "
+                                            "(https://orvanta-updates.invalid/update/bin/manifest.json): не удалось найти "
+                                            "адрес сервера")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("сервер не принимает соединения"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("это не zip-архив"))) << log.toStdString();
+    for (const char *english : {"Could not", "Couldn't", "Failed to", "Not a zip", "resolve"})
+        EXPECT_FALSE(log.contains(QLatin1String(english))) << english << "\n" << log.toStdString();
+}
+
+// A year pack installation that the last run did not finish is settled at
+// the start; the update screen tells what was done, once.
+TEST_F(AppUpdateScreenTest, TheScreenTellsOfAnInstallationCutShort)
+{
+    const QString year = _root.filePath(QStringLiteral("db/2025"));
+    writeText(year + QStringLiteral("/main.db"), "old");
+    const QString backup = _root.filePath(QStringLiteral("backups/database/y_update.zip"));
+    writeText(backup, buildZipBytes({{QStringLiteral("main.db"), "old"}}));
+    writeText(year + QStringLiteral("/main.db"), "half new");
+    writeText(year + QStringLiteral("/forms/new.docx"), "new");
+    YearPackInstallMarker marker;
+    marker.storageRoot = _root.filePath(QStringLiteral("db"));
+    marker.year = 2025;
+    marker.yearDirectory = year;
+    marker.backupZip = backup;
+    marker.packVersion = QStringLiteral("2025.4");
+    marker.save(UpdatePaths(_root.path()));
+
+    const YearPackInstallStartupResult startup = reconcileYearPackInstallOnStartup(_root.path());
+    ASSERT_TRUE(startup.restored);
+    EXPECT_EQ(readText(year + QStringLiteral("/main.db")), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(year + QStringLiteral("/forms/new.docx")));
+
+    auto screen = open(inputs());
+    AppUpdateViewModel &vm = screen->viewModel();
+    EXPECT_TRUE(hasLine(vm, QStringLiteral("**") + *startup.message + QStringLiteral("**"))) << vm.state().logLines.join('\n').toStdString();
+    EXPECT_TRUE(startup.message->startsWith(QStringLiteral("Установка справочников 2025 года (пакет 2025.4, начата ")));
+    auto again = open(inputs());
+    EXPECT_FALSE(hasLine(again->viewModel(), QStringLiteral("**") + *startup.message + QStringLiteral("**")));
 }
 
 TEST(AppUpdateDialogs, RejectedControlsText)

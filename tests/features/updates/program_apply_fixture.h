@@ -132,3 +132,24 @@ inline QString hostileFolderName(bool withBackslash = false)
     return QStringLiteral("prog 'q' $(touch PWNED) `touch PWNED2` \"d\" ;x & ~ *")
         + (withBackslash ? QStringLiteral(" \\") : QString());
 }
+
+// Packages that would fill the disk once unpacked: an entry of 4 MiB of
+// zeros deflated to a few kilobytes, and more entries than any package has.
+struct OversizedPackage {
+    const char *name;
+    std::vector<ZipEntry> entries;
+    QString refusal;
+};
+
+inline std::vector<OversizedPackage> oversizedPackages()
+{
+    std::vector<ZipEntry> many;
+    many.reserve(100001);
+    for (int i = 0; i < 100001; ++i)
+        many.push_back({QStringLiteral("f/%1").arg(i), QByteArray()});
+    return {
+        {"an entry inflating a thousandfold", {{"orvanta", QByteArray(4 * 1024 * 1024, '\0'), 0755}},
+         QStringLiteral("Элемент архива «orvanta» сжат в ")},
+        {"100,001 entries", std::move(many), QStringLiteral("В архиве 100001 элементов — больше допустимых 100000.")},
+    };
+}

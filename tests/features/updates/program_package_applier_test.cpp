@@ -183,3 +183,26 @@ TEST_F(ProgramPackageApplierTest, ThePublishedPackageCanBeInstalledAgainAndAMiss
     EXPECT_EQ(pending(), QStringLiteral("1.5.1"));
     EXPECT_TRUE(QFile::exists(paths.stagingProgramVersion("1.5.1") + "/lib/new.so"));
 }
+
+// The desktop's road has the same bounds: a package that would fill the
+// disk is refused before it is published or unpacked, and nothing runs.
+TEST_F(ProgramPackageApplierTest, OversizedPackagesAreRefusedBeforeTheyArePublished)
+{
+    for (const OversizedPackage &bomb : oversizedPackages()) {
+        SCOPED_TRACE(bomb.name);
+        writeZip(zip, bomb.entries);
+        try {
+            applier.applyZipAndScheduleRestart(exe, true, "1.4.0", "1.5.0", zip);
+            ADD_FAILURE() << "the package must be refused";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().startsWith(bomb.refusal)) << e.message().toStdString();
+            EXPECT_EQ(e.kind(), AppError::Kind::InvalidArgument);
+        }
+        EXPECT_FALSE(QFile::exists(paths.distributedProgramZipPath()));
+        EXPECT_FALSE(QFileInfo::exists(paths.stagingProgramVersion("1.5.0")));
+        EXPECT_EQ(pending(), std::nullopt);
+        EXPECT_TRUE(fake->started.empty());
+        EXPECT_TRUE(fake->endedWith.empty());
+        EXPECT_EQ(readText(exe), programScript("old"));
+    }
+}

@@ -6,6 +6,7 @@
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "features/report_forms/domain/frs_file_service.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
+#include "features/updates/data/year_pack_install_marker.h"
 #include "features/updates/data/year_pack_installer.h"
 #include "shared/services/database/year_database_session_service.h"
 #include "support/fixture_year.h"
@@ -15,6 +16,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +252,136 @@ TEST_F(YearPackInstallerTest, ManifestTakesTheDescriptorsVersionsWhereItHasNone)
     EXPECT_EQ(out.indicatorsVersion, QStringLiteral("i2"));
     EXPECT_EQ(out.forms, (FormVersionList{{QStringLiteral("Ф1"), QStringLiteral("1")}, {QStringLiteral("Ф2"), QStringLiteral("0")}}));
     EXPECT_TRUE(_log.contains(QStringLiteral("meta.json: контроли=c0, показатели=i2, форм=2")));
+}
+
+// A real kill -9 after each step of a local installation: the next start
+// finds the marker and puts the whole year back from the backup the
+// installation made first, and the update screen is told; killed after the
+// versions, the installation is complete and nothing is undone.
+TEST_F(YearPackInstallerTest, AKilledInstallationIsPutBackAtTheNextStart)
+{
+    writePackForms();
+    writeText(_packDir + QStringLiteral("/migrations/001.sql"), "CREATE TABLE pack_marker(x);");
+    const QString before = yearSnapshot();
+    const UpdatePaths paths(_root.path());
+    for (const char *killAt : {"backup", "forms", "controls", "migrations", "files", "versions"}) {
+        SCOPED_TRACE(killAt);
+        _pair.main->close();
+        _pair.userFormData->close();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            _pair = _session.openYearDatabasesForConfig(_config);
+            YearPackInstallEnvironment env = environment();
+            env.stepHook = [killAt](const QString &step) {
+                if (step == QLatin1String(killAt))
+                    ::raise(SIGKILL);
+            };
+            const YearPackInstaller installer(env);
+            installer.install(installer.prepare(_packDir, localManifest()));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const YearPackInstallStartupResult startup = reconcileYearPackInstallOnStartup(_root.path());
+        EXPECT_FALSE(YearPackInstallMarker::load(paths));
+        _pair = _session.openYearDatabasesForConfig(_config);
+        if (QLatin1String(killAt) == QLatin1String("versions")) {
+            EXPECT_FALSE(startup.message);
+            EXPECT_EQ(LocalYearPackMetaStore(*_pair.main).read()->packVersion, QStringLiteral("2025.1"));
+            // Back to the old year for the next round.
+            QDirIterator it(_root.filePath(QStringLiteral("backups")), {QStringLiteral("*_update.zip")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            ASSERT_TRUE(it.hasNext());
+            const QString zip = it.next();
+            _pair.main->close();
+            _pair.userFormData->close();
+            restoreYearDirectoryFromBackup(_yearDir, zip);
+            _pair = _session.openYearDatabasesForConfig(_config);
+            continue;
+        }
+        ASSERT_TRUE(startup.message);
+        EXPECT_TRUE(startup.restored);
+        EXPECT_TRUE(startup.message->contains(QStringLiteral("была прервана: каталог года восстановлен из бэкапа")))
+            << startup.message->toStdString();
+        EXPECT_EQ(takeYearPackInstallNotice(paths), startup.message);
+        EXPECT_FALSE(takeYearPackInstallNotice(paths)) << "told once";
+        EXPECT_EQ(yearSnapshot().toStdString(), before.toStdString());
+        EXPECT_FALSE(LocalYearPackMetaStore(*_pair.main).read());
+        EXPECT_GT(enteredCells(), 0);
+    }
+}
+
+// The versions go through the open main database; when that fails, or no
+// database is open, through the main database's file with the session's
+// connection closed. Only when both fail does the year go back to its backup.
+TEST_F(YearPackInstallerTest, VersionsAreWrittenThroughTheFileWhenTheOpenDatabaseFails)
+{
+    writePackForms();
+    const struct {
+        const char *name;
+        bool providerFails;
+        bool noProvider;
+        bool fileFails;
+    } cases[] = {
+        {"the open database fails", true, false, false},
+        {"no open database", false, true, false},
+        {"both fail", true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = yearSnapshot();
+        YearPackInstallEnvironment env = environment();
+        if (c.providerFails)
+            env.writeYearPackMeta = [](const YearPersistedVersions &) {
+                throw AppError::io(QStringLiteral("соединение с базой закрыто"));
+            };
+        if (c.noProvider)
+            env.writeYearPackMeta = nullptr;
+        if (c.fileFails)
+            env.withSchemaSuspended = [](const std::function<void(const QString &)> &) {
+                throw AppError::io(QStringLiteral("база занята"));
+            };
+        const YearPackInstaller installer(env);
+        const auto prepared = installer.prepare(_packDir, localManifest());
+        if (c.fileFails) {
+            try {
+                installer.install(prepared);
+                ADD_FAILURE() << "both writes failed";
+            } catch (const AppError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("база занята; каталог года восстановлен из бэкапа"));
+            }
+            EXPECT_EQ(yearSnapshot().toStdString(), before.toStdString());
+            EXPECT_FALSE(LocalYearPackMetaStore(*_pair.main).read());
+            continue;
+        }
+        const YearPackInstaller::Result result = installer.install(prepared);
+        EXPECT_EQ(LocalYearPackMetaStore(*_pair.main).read(), result.versions);
+        EXPECT_EQ(result.versions.packVersion, QStringLiteral("2025.1"));
+        EXPECT_FALSE(YearPackInstallMarker::load(UpdatePaths(_root.path())));
+        // The next case starts without versions.
+        _pair.main->execute(QStringLiteral("DELETE FROM _schema_meta WHERE key LIKE 'year_pack%'"));
+    }
+}
+
+// Working through the server without an API client, the versions cannot be
+// stored: the installation says so.
+TEST_F(YearPackInstallerTest, RemoteWithoutAnApiClientCannotStoreTheVersions)
+{
+    writeText(_packDir + QStringLiteral("/meta.json"), R"({"kind":"year","year":2025})");
+    YearPackInstallEnvironment env = environment();
+    env.useRemote = true;
+    env.writeYearPackMeta = nullptr;
+    env.readYearPackMeta = [] { return std::optional<YearPersistedVersions>(); };
+    const YearPackInstaller installer(env);
+    try {
+        installer.install(installer.prepare(_packDir, localManifest()));
+        ADD_FAILURE() << "the versions cannot be stored";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Нет API-клиента для записи year-pack-meta"));
+    }
 }
 
 } // namespace

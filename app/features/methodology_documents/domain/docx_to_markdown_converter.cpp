@@ -191,22 +191,16 @@ private:
 
 } // namespace
 
-QString DocxToMarkdownConverter::convertFileToMarkdown(const QString &path) const
+QString DocxToMarkdownConverter::convertFileToMarkdown(const QString &path, qint64 maxDocumentXmlBytes) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::io(QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    bool found = false;
-    QByteArray document;
-    for (const auto &[name, content] : readZipEntries(bytes)) {
-        if (name == QLatin1String("word/document.xml")) {
-            document = content;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    // Only the text part is inflated: pictures and other media of a
+    // document never reach memory.
+    const QByteArray document = readZipEntry(bytes, QStringLiteral("word/document.xml"), ZipReadLimits{.maxEntryBytes = maxDocumentXmlBytes});
+    if (document.isNull())
         throw AppError(QStringLiteral("Файл не содержит word/document.xml (это не .docx или повреждён)."),
                        AppError::Kind::InvalidArgument);
     return convertDocumentXmlToMarkdown(document);

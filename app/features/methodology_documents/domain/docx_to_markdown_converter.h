@@ -10,9 +10,13 @@
 // empty text, never a failure.
 class DocxToMarkdownConverter {
 public:
-    // Reads the archive; throws AppError when it is not a zip or has no
-    // word/document.xml.
-    QString convertFileToMarkdown(const QString &path) const;
+    // The text part of the largest documents is some tens of megabytes.
+    static constexpr qint64 kMaxDocumentXmlBytes = qint64(128) * 1024 * 1024;
+
+    // Reads word/document.xml of the archive and nothing else; throws
+    // AppError when it is not a zip, has no word/document.xml or that part
+    // is larger than the bound.
+    QString convertFileToMarkdown(const QString &path, qint64 maxDocumentXmlBytes = kMaxDocumentXmlBytes) const;
     QString convertDocumentXmlToMarkdown(const QByteArray &documentXml) const;
 
     // 1..6, or 0 for no heading: HeadingN, "Заголовок N" / "Title N", Title, Название.

@@ -10,6 +10,9 @@
 #include <QStringDecoder>
 
 #include "core/utils/zip_library.h"
+#include "shared/services/export/zip_bytes.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -31,7 +34,16 @@ struct Entry {
     zip_uint64_t index = 0;
 };
 
-QString zipErrorText(int code)
+// A name that would put its file outside the folder it is unpacked into.
+bool leavesFolder(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return true;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".."));
+}
+
+QString libzipText(int code)
 {
     zip_error_t error;
     zipLib().zip_error_init_with_code(&error, code);
@@ -40,13 +52,97 @@ QString zipErrorText(int code)
     return text;
 }
 
-// A name that would put its file outside the folder it is unpacked into.
-bool leavesFolder(const QString &name)
+AppError unreadableArchive(const QString &path, int code)
 {
-    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
-        return true;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    return parts.contains(QStringLiteral(".."));
+    AppError e = AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(path, zipErrorText(code)));
+    e.setDetail(libzipText(code));
+    return e;
+}
+
+ZipHandle openFile(const QString &path)
+{
+    int error = 0;
+    ZipHandle zip(zipLib().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    if (!zip)
+        throw unreadableArchive(path, error);
+    return zip;
+}
+
+ZipHandle openBytes(const QByteArray &bytes, const QString &path)
+{
+    zip_error_t error;
+    zipLib().zip_error_init(&error);
+    zip_source_t *source = zipLib().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        const int code = error.zip_err;
+        zipLib().zip_error_fini(&error);
+        throw unreadableArchive(path, code);
+    }
+    ZipHandle zip(zipLib().zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!zip) {
+        zipLib().zip_source_free(source);
+        const int code = error.zip_err;
+        zipLib().zip_error_fini(&error);
+        throw unreadableArchive(path, code);
+    }
+    zipLib().zip_error_fini(&error);
+    return zip;
+}
+
+bool isSymbolicLink(zip_t *zip, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zipLib().zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
+        return false;
+    return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
+}
+
+qint64 megabytes(qint64 bytes)
+{
+    return bytes / (1024 * 1024);
+}
+
+// What makes an archive unfit to be unpacked at all, from its directory.
+std::optional<QString> safetyProblemOf(zip_t *zip, const UpdateArchiveLimits &limits)
+{
+    const zip_int64_t count = zipLib().zip_get_num_entries(zip, 0);
+    if (count > limits.maxEntries)
+        return QStringLiteral("В архиве %1 элементов — больше допустимых %2.").arg(count).arg(limits.maxEntries);
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zipLib().zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        QString name = raw ? QString::fromUtf8(raw) : QString();
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (name.trimmed().isEmpty())
+            continue;
+        if (leavesFolder(name))
+            return QStringLiteral("Элемент архива «%1» указывает за пределы каталога распаковки.").arg(name);
+        if (isSymbolicLink(zip, zip_uint64_t(i)))
+            return QStringLiteral("Элемент архива «%1» — символическая ссылка; такие архивы не устанавливаются.").arg(name);
+        zip_stat_t st;
+        zipLib().zip_stat_init(&st);
+        if (zipLib().zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0)
+            return QStringLiteral("Оглавление архива повреждено (элемент «%1»).").arg(name);
+        if (!(st.valid & ZIP_STAT_SIZE))
+            continue;
+        const qint64 size = qint64(st.size);
+        if (size > limits.maxEntryBytes)
+            return QStringLiteral("Элемент архива «%1» занимает %2 МБ — больше допустимых %3 МБ.")
+                .arg(name)
+                .arg(megabytes(size))
+                .arg(megabytes(limits.maxEntryBytes));
+        total += size;
+        if (total > limits.maxTotalBytes)
+            return QStringLiteral("Содержимое архива больше допустимых %1 МБ.").arg(megabytes(limits.maxTotalBytes));
+        const double compressed = double(std::max<zip_uint64_t>(st.comp_size, 1));
+        if ((st.valid & ZIP_STAT_COMP_SIZE) && size > limits.ratioFloorBytes
+            && double(size) > limits.maxCompressionRatio * compressed)
+            return QStringLiteral("Элемент архива «%1» сжат в %2 раз — архив похож на «zip-бомбу».")
+                .arg(name)
+                .arg(qint64(double(size) / compressed));
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> decidePrefix(const QList<Entry> &entries)
@@ -112,35 +208,15 @@ LocalUpdateArchiveInspection inspectArchive(zip_t *zip, int configuredYear, cons
     LocalUpdateArchiveInspection result;
     result.filePath = path;
 
-    const zip_int64_t count = zipLib().zip_get_num_entries(zip, 0);
+    const std::optional<QString> safety = safetyProblemOf(zip, limits);
     QList<Entry> entries;
-    qint64 total = 0;
-    std::optional<QString> safety;
-    if (count > limits.maxEntries)
-        safety = QStringLiteral("В архиве %1 элементов — больше допустимых %2.").arg(count).arg(limits.maxEntries);
-    for (zip_int64_t i = 0; i < count && !safety; ++i) {
+    const zip_int64_t count = safety ? 0 : zipLib().zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zipLib().zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         QString name = raw ? QString::fromUtf8(raw) : QString();
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (name.trimmed().isEmpty())
             continue;
-        if (leavesFolder(name)) {
-            safety = QStringLiteral("Элемент архива «%1» указывает за пределы каталога распаковки.").arg(name);
-            break;
-        }
-        zip_stat_t st;
-        zipLib().zip_stat_init(&st);
-        if (zipLib().zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0) {
-            if (st.valid & ZIP_STAT_SIZE)
-                total += qint64(st.size);
-            if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) && qint64(st.size) > limits.ratioFloorBytes
-                && double(st.size) > limits.maxCompressionRatio * double(std::max<zip_uint64_t>(st.comp_size, 1)))
-                safety = QStringLiteral("Элемент архива «%1» сжат в %2 раз — архив похож на «zip-бомбу».")
-                             .arg(name)
-                             .arg(qint64(double(st.size) / double(std::max<zip_uint64_t>(st.comp_size, 1))));
-        }
-        if (total > limits.maxTotalBytes)
-            safety = QStringLiteral("Содержимое архива больше допустимых %1 МБ.").arg(limits.maxTotalBytes / (1024 * 1024));
         entries.append({name, name.endsWith(QLatin1Char('/')), zip_uint64_t(i)});
     }
 
@@ -336,32 +412,29 @@ LocalUpdateArchiveInspection inspectArchive(zip_t *zip, int configuredYear, cons
 
 LocalUpdateArchiveInspection LocalUpdateArchiveInspector::inspectFile(int configuredYear, const QString &path) const
 {
-    int error = 0;
-    ZipHandle zip(zipLib().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
-    if (!zip)
-        throw AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(path, zipErrorText(error)));
+    const ZipHandle zip = openFile(path);
     return inspectArchive(zip.get(), configuredYear, path, _limits);
 }
 
 LocalUpdateArchiveInspection LocalUpdateArchiveInspector::inspectBytes(const QByteArray &bytes, int configuredYear,
                                                                        const QString &path) const
 {
-    zip_error_t error;
-    zipLib().zip_error_init(&error);
-    zip_source_t *source = zipLib().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source) {
-        zipLib().zip_error_fini(&error);
-        throw AppError::io(QStringLiteral("Не удалось открыть архив %1").arg(path));
-    }
-    ZipHandle zip(zipLib().zip_open_from_source(source, ZIP_RDONLY, &error));
-    if (!zip) {
-        zipLib().zip_source_free(source);
-        const QString reason = QString::fromUtf8(zipLib().zip_error_strerror(&error));
-        zipLib().zip_error_fini(&error);
-        throw AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(path, reason));
-    }
-    zipLib().zip_error_fini(&error);
+    const ZipHandle zip = openBytes(bytes, path);
     return inspectArchive(zip.get(), configuredYear, path, _limits);
+}
+
+void LocalUpdateArchiveInspector::requireSafeFile(const QString &path) const
+{
+    const ZipHandle zip = openFile(path);
+    if (const std::optional<QString> problem = safetyProblemOf(zip.get(), _limits))
+        throw AppError(*problem, AppError::Kind::InvalidArgument);
+}
+
+void LocalUpdateArchiveInspector::requireSafeBytes(const QByteArray &bytes, const QString &path) const
+{
+    const ZipHandle zip = openBytes(bytes, path);
+    if (const std::optional<QString> problem = safetyProblemOf(zip.get(), _limits))
+        throw AppError(*problem, AppError::Kind::InvalidArgument);
 }
 
 QString LocalUpdateArchiveInspector::resolveContentRoot(const QString &extractFolder,

@@ -31,6 +31,7 @@ struct LocalUpdateArchiveInspection {
 struct UpdateArchiveLimits {
     qint64 maxEntries = 100000;
     qint64 maxTotalBytes = qint64(4) * 1024 * 1024 * 1024;
+    qint64 maxEntryBytes = qint64(1) * 1024 * 1024 * 1024;
     // An entry that inflates more than this many times over its compressed
     // size, once it is larger than kRatioFloorBytes, is taken for a bomb.
     double maxCompressionRatio = 250.0;
@@ -56,6 +57,15 @@ public:
     static QString resolveContentRoot(const QString &extractFolder, const std::optional<QString> &prefix);
 
     static QString kindLabel(LocalUpdateArchiveKind kind);
+
+    // The bounds alone, read from the central directory before anything is
+    // inflated or written: the number of entries, each entry's and the
+    // whole content's size, the compression ratio, names that would leave
+    // the folder they are unpacked into, and symbolic links. Throws an
+    // argument error (no argument name: a format failure of the archive)
+    // with the reason, or AppError when the bytes are not a readable zip.
+    void requireSafeFile(const QString &path) const;
+    void requireSafeBytes(const QByteArray &bytes, const QString &path) const;
 
 private:
     UpdateArchiveLimits _limits;

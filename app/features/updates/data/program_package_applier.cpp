@@ -1,6 +1,7 @@
 #include "features/updates/data/program_package_applier.h"
 
 #include "core/utils/app_error.h"
+#include "features/updates/data/local_update_archive_inspector.h"
 #include "features/updates/data/persisted_update_state.h"
 #include "shared/services/backup/directory_zip_backup.h"
 #include "shared/services/logging/app_logger.h"
@@ -33,6 +34,9 @@ void ProgramPackageApplier::applyZipAndScheduleRestart(const QString &executable
     // checked before anything is written, not halfway through.
     UpdatePaths::requireSingleFileName(target);
     const QString staging = _paths.stagingProgramVersion(target);
+    // A package is unpacked into the program folder and handed to every
+    // client: its bounds are checked before it is published or unpacked.
+    LocalUpdateArchiveInspector().requireSafeFile(zipPath);
 
     _programService->publishDistributedProgramPackage(target, zipPath);
 
@@ -94,6 +98,8 @@ void ProgramPackageApplier::applyBytesAndScheduleRestart(const QString &executab
 {
     const QString target = targetVersion.trimmed();
     UpdatePaths::requireSingleFileName(target);
+    // Refused before a byte of it is kept on disk.
+    LocalUpdateArchiveInspector().requireSafeBytes(packageBytes, QStringLiteral("program_") + target + QStringLiteral(".zip"));
     const QString dir = _paths.downloadDir();
     if (!QDir().mkpath(dir))
         throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(dir));

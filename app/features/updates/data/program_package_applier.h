@@ -19,7 +19,10 @@
 //
 // Synchronous and slow (unpacking, the backup, the wait for the script):
 // callers run it off the UI thread. Throws AppError; before the pending
-// version is recorded nothing outside updates/ has changed.
+// version is recorded nothing outside updates/ has changed. A package beyond
+// the bounds of an update archive (entries, sizes, compression ratio, names
+// leaving the folder, links) is refused with a format failure before any of
+// it is kept, published or unpacked.
 class ProgramPackageApplier {
 public:
     // How long the program waits for the script's first log line.

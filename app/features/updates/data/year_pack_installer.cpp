@@ -1,14 +1,19 @@
 #include "features/updates/data/year_pack_installer.h"
 
+#include "core/database/migrations/schema_migration_chain.h"
+#include "core/database/sqlite_local_database_factory.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/content_sql_migration_runner.h"
 #include "features/updates/data/package_meta.h"
+#include "features/updates/data/local_year_pack_meta_store.h"
 #include "features/updates/data/update_paths.h"
+#include "features/updates/data/year_pack_install_marker.h"
 #include "features/updates/data/zip_extract_service.h"
 #include "shared/services/backup/directory_zip_backup.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -42,6 +47,12 @@ QString errorText(const std::exception &e)
 } // namespace
 
 YearPackInstaller::YearPackInstaller(YearPackInstallEnvironment environment) : _env(std::move(environment)) {}
+
+void YearPackInstaller::step(const QString &name) const
+{
+    if (_env.stepHook)
+        _env.stepHook(name);
+}
 
 void YearPackInstaller::log(const QString &line, bool bold) const
 {
@@ -112,9 +123,20 @@ YearPackInstaller::Result YearPackInstaller::install(const Prepared &prepared) c
             log(QStringLiteral("Бэкап каталога года → ") + *backupZip);
         else
             log(QStringLiteral("Бэкап каталога года пропущен (каталог года отсутствует)"));
+        // Before the first change: a process that ends from here on leaves
+        // the next start what it needs to put the year back.
+        YearPackInstallMarker marker;
+        marker.storageRoot = prepared.storageRoot;
+        marker.year = _env.config.year;
+        marker.yearDirectory = prepared.yearDirectory;
+        marker.backupZip = backupZip;
+        marker.packVersion = prepared.manifest.version;
+        marker.startedAtMs = QDateTime::currentMSecsSinceEpoch();
+        marker.save(UpdatePaths(_env.applicationRoot));
+        step(QStringLiteral("backup"));
     }
     try {
-        return installSteps(prepared, backupZip);
+        return installSteps(prepared);
     } catch (const std::exception &e) {
         if (!backupZip)
             throw;
@@ -129,28 +151,60 @@ YearPackInstaller::Result YearPackInstaller::install(const Prepared &prepared) c
                                   + errorText(restore) + QStringLiteral(" (бэкап: ") + *backupZip + QLatin1Char(')'));
         }
         log(QStringLiteral("Каталог года восстановлен из бэкапа ") + *backupZip);
+        try {
+            YearPackInstallMarker::remove(UpdatePaths(_env.applicationRoot));
+        } catch (const std::exception &marker) {
+            AppLogger::instance().warning(errorText(marker), kUpdateTag);
+        }
         throw AppError::state(failure + QStringLiteral("; каталог года восстановлен из бэкапа"));
     }
 }
 
 void YearPackInstaller::restoreYearFromBackup(const QString &zipPath) const
 {
-    _env.withYearFilesSuspended([&](const QString &yearDirectory) {
-        QDir year(yearDirectory);
-        const QFileInfoList entries =
-            year.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QFileInfo &entry : entries) {
-            const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
-                                                                     : QFile::remove(entry.absoluteFilePath());
-            if (!removed)
-                throw AppError::io(QStringLiteral("Не удалось удалить ") + entry.absoluteFilePath());
+    _env.withYearFilesSuspended(
+        [&](const QString &yearDirectory) { restoreYearDirectoryFromBackup(yearDirectory, zipPath); });
+}
+
+void YearPackInstaller::writeVersions(const YearPersistedVersions &versions, const Prepared &prepared) const
+{
+    if (_env.useRemote) {
+        if (!_env.writeYearPackMeta)
+            throw AppError::state(QStringLiteral("Нет API-клиента для записи year-pack-meta"));
+        _env.writeYearPackMeta(versions);
+        return;
+    }
+    if (_env.writeYearPackMeta) {
+        try {
+            _env.writeYearPackMeta(versions);
+            return;
+        } catch (const std::exception &e) {
+            AppLogger::instance().warning(
+                QStringLiteral("Запись year_pack через provider не удалась, пишем по пути файла: ") + errorText(e),
+                kUpdateTag);
+            AppLogger::instance().debug(exceptionText(e), kUpdateTag);
         }
-        ZipExtractService().extractZipToDirectory(yearDirectory, zipPath);
+    }
+    if (!_env.withSchemaSuspended)
+        throw AppError::state(QStringLiteral("withSchemaSuspended не задан — нельзя записать версии пакета года"));
+    _env.withSchemaSuspended([&](const QString &mainDatabasePath) {
+        const QString path = mainDatabasePath.isEmpty()
+                                 ? resolvedYearDatabaseFilePath(prepared.storageRoot, _env.config.year)
+                                 : mainDatabasePath;
+        const std::shared_ptr<LocalDatabase> db =
+            SqliteLocalDatabaseFactory(path, SqliteLocalDatabaseFactory::currentVersion, false, &appSchemaMigrationChain())
+                .open();
+        try {
+            LocalYearPackMetaStore(*db).write(versions);
+        } catch (...) {
+            db->close();
+            throw;
+        }
+        db->close();
     });
 }
 
-YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepared,
-                                                         const std::optional<QString> &) const
+YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepared) const
 {
     const YearManifest &manifest = prepared.manifest;
     QSet<QString> wipeConfirmed;
@@ -164,6 +218,7 @@ YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepar
             _env.importFrsFile(frs, wipeConfirmed.contains(QFileInfo(frs).completeBaseName().toUpper()));
         },
         prepared.yearDirectory);
+    step(QStringLiteral("forms"));
 
     Result result;
     _walker.importControlsDirectory(prepared.packDirectory, [&](const QString &path, bool replaceAll) {
@@ -189,6 +244,7 @@ YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepar
             log(line);
         }
     });
+    step(QStringLiteral("controls"));
 
     const QString migrations = QDir(prepared.packDirectory).filePath(QStringLiteral("migrations"));
     if (_env.useRemote) {
@@ -208,6 +264,7 @@ YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepar
             ContentSqlMigrationRunner().applyMigrationsDirectory(path, migrations);
         });
     }
+    step(QStringLiteral("migrations"));
 
     if (_env.useRemote) {
         if (!_env.uploadYearFiles) {
@@ -219,6 +276,7 @@ YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepar
     } else {
         _walker.copyIndicatorSttFiles(prepared.packDirectory, prepared.yearDirectory);
     }
+    step(QStringLiteral("files"));
 
     // The versions last: until here a failure leaves the old ones recorded.
     const std::optional<YearPersistedVersions> installed = _env.readYearPackMeta();
@@ -228,7 +286,7 @@ YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepar
     versions.indicatorsVersion = manifest.indicatorsVersion;
     versions.formVersions =
         YearPersistedVersions::mergeFormVersions(installed ? installed->formVersions : FormVersionList{}, manifest.forms);
-    _env.writeYearPackMeta(versions);
+    writeVersions(versions, prepared);
     result.versions = versions;
 
     const UpdatePaths paths(_env.applicationRoot);
@@ -236,6 +294,10 @@ YearPackInstaller::Result YearPackInstaller::installSteps(const Prepared &prepar
     state.clearYearVersionsFor(prepared.storageRoot, _env.config.year);
     state.save(paths);
     result.persisted = state;
+    // The year is whole with its versions: nothing for a next start to undo.
+    if (!_env.useRemote)
+        YearPackInstallMarker::remove(paths);
+    step(QStringLiteral("versions"));
 
     try {
         paths.deleteTempDirectories();

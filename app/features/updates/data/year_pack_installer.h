@@ -41,9 +41,17 @@ struct YearPackInstallEnvironment {
     // Local only: runs the action with both year databases closed.
     std::function<void(const std::function<void(const QString &yearDirectory)> &)> withYearFilesSuspended;
     std::function<std::optional<YearPersistedVersions>()> readYearPackMeta;
+    // Stores the installed versions: through the year's open main database
+    // (local) or the server (remote). None locally when no main database is
+    // open, and remotely when there is no API client. Locally, when it is
+    // none or fails, the versions are written through the main database's
+    // file instead, with the database closed (withSchemaSuspended).
     std::function<void(const YearPersistedVersions &)> writeYearPackMeta;
     // A line of the screen log (bold: the success line).
     std::function<void(const QString &line, bool bold)> log;
+    // Tests: called once each step is done ("backup", "forms", "controls",
+    // "migrations", "files", "versions").
+    std::function<void(const QString &step)> stepHook;
 };
 
 // The installation of one unpacked year pack, in two halves with the user's
@@ -52,7 +60,10 @@ struct YearPackInstallEnvironment {
 // up, imports forms, formulas, controls, content SQL and files, and records
 // the installed versions last, so that a failure before leaves the old
 // versions recorded and the pack offered again. In local mode a failure
-// after the backup puts the whole year folder back from it.
+// after the backup puts the whole year folder back from it, and a marker
+// written before the first change and removed after the versions lets the
+// next start do the same for an installation the process did not live to
+// finish (reconcileYearPackInstallOnStartup).
 class YearPackInstaller {
 public:
     struct Prepared {
@@ -84,8 +95,10 @@ public:
 
 private:
     void log(const QString &line, bool bold = false) const;
-    Result installSteps(const Prepared &prepared, const std::optional<QString> &backupZip) const;
+    void step(const QString &name) const;
+    Result installSteps(const Prepared &prepared) const;
     void restoreYearFromBackup(const QString &zipPath) const;
+    void writeVersions(const YearPersistedVersions &versions, const Prepared &prepared) const;
 
     YearPackInstallEnvironment _env;
     YearPackApplyService _walker;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include "core/utils/zip_library.h"
+#include "shared/services/export/zip_bytes.h"
 
 #include <memory>
 
@@ -66,7 +67,9 @@ void ZipExtractService::extractZipToDirectory(const QString &destination, const 
         zipLib().zip_error_init_with_code(&ze, error);
         const QString reason = QString::fromUtf8(zipLib().zip_error_strerror(&ze));
         zipLib().zip_error_fini(&ze);
-        throw AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(zipPath, reason));
+        AppError e = AppError::io(QStringLiteral("Не удалось открыть архив %1: %2").arg(zipPath, zipErrorText(error)));
+        e.setDetail(reason);
+        throw e;
     }
     const zip_int64_t count = zipLib().zip_get_num_entries(zip.get(), 0);
     // What the archive says it holds is checked before anything is written.

@@ -197,16 +197,20 @@ AppUpdateInputs buildAppUpdateInputs(const std::shared_ptr<const AppContext> &co
             return YearPackControlsOutcome{r.error, r.inserted, r.rejected, r.mismatchedFilePath};
         });
     };
-    in.yearPack.readYearPackMeta = [exec, meta, root, storageRoot, config] {
-        return onExecutor(*exec, [&] {
-            const UpdatePaths paths(root);
-            PersistedUpdateState state = PersistedUpdateState::load(paths);
-            return meta->build()->readMigratingFromUpdateState(paths, state, storageRoot, config.year);
-        });
-    };
-    in.yearPack.writeYearPackMeta = [exec, meta](const YearPersistedVersions &versions) {
-        onExecutor(*exec, [&] { meta->build()->write(versions); });
-    };
+    // Working through the server, the versions go only through the API
+    // client; without one there is nothing to read or write them with.
+    if (!remote || api) {
+        in.yearPack.readYearPackMeta = [exec, meta, root, storageRoot, config] {
+            return onExecutor(*exec, [&] {
+                const UpdatePaths paths(root);
+                PersistedUpdateState state = PersistedUpdateState::load(paths);
+                return meta->build()->readMigratingFromUpdateState(paths, state, storageRoot, config.year);
+            });
+        };
+        in.yearPack.writeYearPackMeta = [exec, meta](const YearPersistedVersions &versions) {
+            onExecutor(*exec, [&] { meta->build()->write(versions); });
+        };
+    }
     const auto schema = session.withSchemaSuspended;
     in.yearPack.withSchemaSuspended = [schema](const std::function<void(const QString &)> &action) {
         waitSessionOperation<QString>(schema, action);

@@ -3,6 +3,7 @@
 #include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/update_paths.h"
+#include "features/updates/data/year_pack_install_marker.h"
 #include "features/updates/data/zip_extract_service.h"
 #include "features/updates/domain/update_versions.h"
 #include "shared/services/logging/app_logger.h"
@@ -50,7 +51,11 @@ Fetched<Manifest> tryFetch(const QString &label, const std::function<Manifest()>
             AppLogger::instance().error(label, kTag, out.error);
     } catch (const std::exception &e) {
         out.error = exceptionText(e);
-        AppLogger::instance().error(label, kTag, out.error);
+        // The screen shows the message; the log also keeps what the
+        // transport itself said.
+        const auto *app = dynamic_cast<const AppError *>(&e);
+        AppLogger::instance().error(label, kTag,
+                                    app && !app->detail().isEmpty() ? out.error + QLatin1Char('\n') + app->detail() : out.error);
     }
     return out;
 }
@@ -173,15 +178,26 @@ std::function<void(const QString &, bool)> AppUpdateViewModel::workerLog()
 void AppUpdateViewModel::bootstrap()
 {
     const QString root = _inputs.applicationRoot;
+    struct Loaded {
+        PersistedUpdateState persisted;
+        std::optional<QString> installNotice;
+    };
     orvanta::async::runThen(
-        this, [root] { return PersistedUpdateState::load(UpdatePaths(root)); },
-        [this](PersistedUpdateState persisted) {
+        this,
+        [root] {
+            const UpdatePaths paths(root);
+            return Loaded{PersistedUpdateState::load(paths), takeYearPackInstallNotice(paths)};
+        },
+        [this](Loaded loaded) {
             if (_closed->load())
                 return;
             AppUpdateUiState next = _state;
             next.buildVersionLabel = _inputs.programVersion + QLatin1Char('+') + _inputs.programBuildNumber;
-            next.persisted = std::move(persisted);
+            next.persisted = std::move(loaded.persisted);
             publish(std::move(next));
+            // What the start found of an installation cut short, told once.
+            if (loaded.installNotice)
+                log(*loaded.installNotice, true);
             refreshAvailableUpdates();
         },
         [this](const QString &error) { fail(QStringLiteral("AppUpdate bootstrap"), error); });

@@ -7,10 +7,10 @@
 #include "features/updates/data/distributed_program_package.h"
 #include "features/updates/data/local_year_pack_meta_store.h"
 #include "features/updates/data/program_package_applier.h"
-#include "features/updates/server/published_content_scripts.h"
 #include "features/updates/data/update_manifests.h"
 #include "features/updates/data/update_paths.h"
 #include "features/updates/data/updates_wire.h"
+#include "features/updates/data/year_files_writer.h"
 #include "server/http/api_request.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
@@ -22,8 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -45,24 +43,6 @@ bool isHeaderSafe(const QString &text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"') || c == QLatin1Char('\\'))
             return false;
     return true;
-}
-
-// A pack brings print templates and indicator files only: nothing else of
-// the year folder (its databases above all) can be written through here.
-bool isRefusedRelativePath(const QString &path)
-{
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    const bool allowedSubtree = path.startsWith(QLatin1String("forms/")) || path.startsWith(QLatin1String("indicators/"));
-    return !allowedSubtree || path.contains(QLatin1String("..")) || path.startsWith(QLatin1Char('/'))
-           || drive.match(path).hasMatch();
-}
-
-// Whether the path, once its links are resolved, stays below the root.
-bool staysInside(const QString &canonicalRoot, const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty()
-           && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
 }
 
 QString callerYearDirectory(const ServerContext &context, const ApiRequest &request)
@@ -87,7 +67,7 @@ ApiResponse programPackage(const UpdatePaths &paths)
 {
     const DistributedProgramPackage package(paths);
     if (!package.exists())
-        return jsonError(QStringLiteral("Пакет программы на сервере ещё не опубликован"), 404);
+        throw AppError::notFound(QStringLiteral("Пакет программы на сервере ещё не опубликован"));
     QString version = package.version().value_or(QString());
     if (!isHeaderSafe(version))
         version.clear();
@@ -112,21 +92,21 @@ void installWithApplier(const UpdatePaths &paths, const QString &executablePath,
 ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRequest &request)
 {
     if (!request.jwtClaims().isServiceManager)
-        return jsonError(QStringLiteral("Обновление программы на сервере доступно только manager"), 403);
+        throw AppError::forbidden(QStringLiteral("Обновление программы на сервере доступно только manager"));
     const QString target = QString::fromStdString(request.header(updates_wire::kProgramVersionHeader)).trimmed();
     if (target.isEmpty())
-        return jsonError(QStringLiteral("Заголовок X-Orvanta-Program-Version обязателен"), 400);
+        throw formatFailure(QStringLiteral("Заголовок X-Orvanta-Program-Version обязателен"));
     // The version names the package's files and folders.
     try {
         if (!isHeaderSafe(target))
             throw AppError::invalidArgument(QStringLiteral("version"), QStringLiteral("недопустимые символы"), target);
         UpdatePaths::requireSingleFileName(target);
     } catch (const AppError &) {
-        return jsonError(QStringLiteral("Недопустимая версия пакета: ") + target, 400);
+        throw formatFailure(QStringLiteral("Недопустимая версия пакета: ") + target);
     }
     const std::string &body = request.body();
     if (body.empty())
-        return jsonError(QStringLiteral("Пустое тело: ожидался zip программы"), 400);
+        throw formatFailure(QStringLiteral("Пустое тело: ожидался zip программы"));
     const QByteArray package(body.data(), qsizetype(body.size()));
 
     context.setProgramUpdateRestartPending(true);
@@ -156,49 +136,20 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
         answer["restarting"] = true;
         return jsonResponse(answer);
     } catch (const std::exception &e) {
-        // The gate opens again before the answer, which the one mapping gives.
+        // The gate opens again before the answer, which the handler gives.
         context.setProgramUpdateRestartPending(false);
-        return failureResponse(e, &request);
+        if (!isFormatFailure(e))
+            AppLogger::instance().error(QStringLiteral("program/apply"), kTag, failureFullText(e));
+        throw;
     }
 }
 
-// A supervisor's scripts run only when each is, name and text, a script of
-// the pack the update server publishes for the caller's year: content SQL
-// changes the catalogue past every check of the other routes, so nothing a
-// caller wrote himself may reach it unless he is the service manager.
-std::optional<QString> unverifiedScript(const ServerContext &context, PublishedContentScripts &published,
-                                        const ApiRequest &request,
-                                        const std::vector<ContentSqlMigrationRunner::Script> &scripts)
-{
-    const QString refusal = QStringLiteral("Скрипты содержимого принимаются только от manager или из проверенного "
-                                           "пакета обновлений %1 года")
-                                .arg(request.api().config.year);
-    std::vector<PublishedContentScripts::Script> known;
-    try {
-        const ServerProcessHooks hooks = context.processHooks();
-        known = published.forYear(request.api().config.year,
-                                  {hooks.updateServerRoot, hooks.updateServerCaFile,
-                                   context.configHolder().currentPtr()->updateKey});
-    } catch (const UpdateManifestHttpException &e) {
-        return refusal + QStringLiteral(": ") + e.text();
-    } catch (const AppError &e) {
-        return refusal + QStringLiteral(": ") + e.message();
-    }
-    for (const auto &script : scripts) {
-        const bool found = std::any_of(known.begin(), known.end(), [&](const auto &k) { return k == script; });
-        if (!found)
-            return refusal + QStringLiteral(": «%1» нет в опубликованном пакете").arg(script.first);
-    }
-    return std::nullopt;
-}
-
-ApiResponse contentMigrations(const ServerContext &context, PublishedContentScripts &published,
-                              ApiRequest &request)
+ApiResponse contentMigrations(ApiRequest &request)
 {
     const Json body = readJsonBody(request);
     const Json *migrations = json::member(body, "migrations");
     if (!migrations || !migrations->is_array())
-        return jsonError(QStringLiteral("migrations: обязательное поле"), 400);
+        throw formatFailure(QStringLiteral("migrations is required"));
     std::vector<ContentSqlMigrationRunner::Script> scripts;
     for (const Json &item : *migrations) {
         if (!item.is_object())
@@ -209,9 +160,8 @@ ApiResponse contentMigrations(const ServerContext &context, PublishedContentScri
             continue;
         scripts.emplace_back(name, script);
     }
-    if (!scripts.empty() && !request.jwtClaims().isServiceManager)
-        if (const std::optional<QString> refusal = unverifiedScript(context, published, request, scripts))
-            return jsonError(*refusal, 403);
+    // The scripts run confined to the caller's year main database (no other
+    // file, no connection setting); nothing is fetched from anywhere else.
     LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
     const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts));
     Json names = Json::array();
@@ -220,17 +170,15 @@ ApiResponse contentMigrations(const ServerContext &context, PublishedContentScri
     return jsonResponse(Json{{"applied", names}});
 }
 
-// The deepest folder of the path that exists, with its links resolved.
-QString canonicalExistingAncestor(const QString &path)
+// A text member of an entry; present and of another type is a format failure.
+QString entryText(const Json &item, const char *key, size_t index)
 {
-    QString existing = QDir::cleanPath(path);
-    while (!QFileInfo::exists(existing)) {
-        const QString parent = QFileInfo(existing).absolutePath();
-        if (parent == existing)
-            break;
-        existing = parent;
-    }
-    return QFileInfo(existing).canonicalFilePath();
+    const Json *value = json::member(item, key);
+    if (!value || value->is_null())
+        return {};
+    if (!value->is_string())
+        throw formatFailure(QStringLiteral("files[%1].%2: ожидается строка").arg(index).arg(QLatin1String(key)));
+    return value->get<QString>();
 }
 
 ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
@@ -238,50 +186,28 @@ ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
     const Json body = readJsonBody(request);
     const Json *files = json::member(body, "files");
     if (!files || !files->is_array())
-        return jsonError(QStringLiteral("files: ожидается список"), 400);
-    const QString yearDir = callerYearDirectory(context, request);
-    const QString canonicalYearDir = QFileInfo(yearDir).canonicalFilePath();
-    struct Pending {
-        QString target;
-        QByteArray bytes;
-        QString refusal;
-    };
-    // Every item is checked before the first is written: a refused batch
-    // leaves the year folder as it was.
-    std::vector<Pending> pending;
-    for (const Json &item : *files) {
+        throw formatFailure(QStringLiteral("files is required"));
+    if (files->size() > size_t(YearFilesWriter::kMaxFiles))
+        throw formatFailure(QStringLiteral("files: не больше %1 файлов в одном запросе").arg(YearFilesWriter::kMaxFiles));
+    // The whole body is read and checked before the first file is written.
+    std::vector<YearFileUpload> uploads;
+    for (size_t i = 0; i < files->size(); ++i) {
+        const Json &item = (*files)[i];
         if (!item.is_object())
-            continue;
-        QString relativePath = json::readString(item, "relativePath");
+            throw formatFailure(QStringLiteral("files[%1]: ожидается объект").arg(i));
+        QString relativePath = entryText(item, "relativePath", i);
         relativePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString content = json::readString(item, "contentBase64");
+        const QString content = entryText(item, "contentBase64", i);
         if (relativePath.isEmpty() || content.isEmpty())
             continue;
-        const QString refusal = QStringLiteral("Недопустимый путь relativePath: ") + relativePath;
-        if (isRefusedRelativePath(relativePath))
-            return jsonError(refusal, 400);
+        if (!YearFilesWriter::isAcceptedRelativePath(relativePath))
+            throw formatFailure(QStringLiteral("Invalid relativePath: ") + relativePath);
         const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-            return jsonError(QStringLiteral("contentBase64: не Base64: ") + relativePath, 400);
-        const QString target = QDir(yearDir).filePath(relativePath);
-        // A link inside the year folder must not carry a write out of it.
-        if (canonicalYearDir.isEmpty()
-            || !staysInside(canonicalYearDir, canonicalExistingAncestor(QFileInfo(target).absolutePath())))
-            return jsonError(refusal, 400);
-        pending.push_back({target, decoded.decoded, refusal});
+            throw formatFailure(QStringLiteral("contentBase64: не Base64: ") + relativePath);
+        uploads.push_back({relativePath, decoded.decoded});
     }
-    int written = 0;
-    for (const Pending &p : pending) {
-        const QString parent = QFileInfo(p.target).absolutePath();
-        if (!QDir().mkpath(parent))
-            throw AppError::io(QStringLiteral("Не удалось создать папку %1").arg(parent));
-        if (!staysInside(canonicalYearDir, parent))
-            return jsonError(p.refusal, 400);
-        QSaveFile file(p.target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(p.bytes) != p.bytes.size() || !file.commit())
-            throw AppError::io(QStringLiteral("Не удалось записать %1: %2").arg(p.target, file.errorString()));
-        ++written;
-    }
+    const int written = YearFilesWriter(callerYearDirectory(context, request)).writeAll(uploads);
     return jsonResponse(Json{{"written", written}});
 }
 
@@ -296,7 +222,7 @@ ApiResponse writeYearPackMeta(ApiRequest &request)
 {
     const YearPersistedVersions versions = updates_wire::yearVersionsFromJson(readJsonBody(request));
     if (!versions.packVersion || versions.packVersion->trimmed().isEmpty())
-        return jsonError(QStringLiteral("packVersion: обязательное поле"), 400);
+        throw formatFailure(QStringLiteral("packVersion is required"));
     LocalYearPackMetaStore(*ServerRepositoryFactory::callerDatabases(request).main).write(versions);
     return jsonResponse(Json{{"ok", true}});
 }
@@ -308,7 +234,6 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
     ApiRouter router;
     ServerContext *ctx = &context;
     const auto paths = std::make_shared<const UpdatePaths>(context.appRoot());
-    const auto published = std::make_shared<PublishedContentScripts>(context.appRoot());
 
     router.get(updates_wire::kProgramStatusPath, RouteGuard::token, [ctx, paths](ApiRequest &) {
         return programStatus(*paths, *ctx);
@@ -322,7 +247,7 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
         .withBodyLimit(kProgramPackageLimit);
     router
         .post(updates_wire::kContentMigrationsPath, RouteGuard::supervisor,
-              [ctx, published](ApiRequest &request) { return contentMigrations(*ctx, *published, request); })
+              [](ApiRequest &request) { return contentMigrations(request); })
         .withBodyLimit(kYearPartsLimit);
     router
         .post(updates_wire::kYearFilesPath, RouteGuard::supervisor,
