@@ -1,4 +1,5 @@
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 #include "shared/data/json.h"
 
 #include <functional>
@@ -28,6 +29,40 @@ TEST(JsonHttpTest, RouteIntegers)
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parseRouteInt(text), expected);
+    }
+}
+
+// A path id that is no integer is refused with the route's own text, as a
+// format failure the handler answers 400.
+TEST(JsonHttpTest, PathIds)
+{
+    httplib::Request http;
+    http.params.emplace("rowIndex", " 0x10 ");
+    ApiRequest request(http);
+    request.setPathParams({{"id", "+12"}, {"tableId", "abc"}, {"formId", ""}});
+    EXPECT_EQ(pathId(request, "id"), 12);
+    EXPECT_EQ(queryInt(request, "rowIndex"), 16);
+    EXPECT_EQ(queryInt(request, "colIndex"), std::nullopt);
+    const struct {
+        const char *name;
+        QString refusal;
+        const char *body;
+    } cases[] = {
+        {"tableId", {}, R"({"error":"Invalid tableId"})"},
+        {"formId", {}, R"({"error":"Invalid formId"})"},
+        {"tableId", QStringLiteral("Invalid summaryReportId or tableId"),
+         R"({"error":"Invalid summaryReportId or tableId"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            pathId(request, c.name, c.refusal);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception &e) {
+            const ApiResponse r = failureResponse(e);
+            EXPECT_EQ(r.status, 400);
+            EXPECT_EQ(r.body, c.body);
+        }
     }
 }
 
