@@ -67,7 +67,7 @@ Json readJsonBody(const ApiRequest &request)
         return Json::object();
     Json value = json::parse(text);
     if (!value.is_object())
-        throw formatFailure(QStringLiteral("Тело запроса: ожидается объект JSON"));
+        throw formatFailure(QStringLiteral("JSON body must be an object"));
     return value;
 }
 
@@ -123,7 +123,7 @@ QString failureAnswerText(const std::exception &e)
 {
     const auto *app = dynamic_cast<const AppError *>(&e);
     if (!app)
-        return QStringLiteral("Внутренняя ошибка сервера");
+        return QStringLiteral("Internal Server Error");
     if (app->kind() == AppError::Kind::InvalidArgument && !app->argumentName().isEmpty()) {
         QString text = app->argumentName() + QStringLiteral(": ") + app->message();
         if (!app->argumentValue().isEmpty())

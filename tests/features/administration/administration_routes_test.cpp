@@ -118,7 +118,7 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
             {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title: обязательное поле"})"},
             {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 400, ""},
             {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
-             R"({"error":"Тело запроса: ожидается объект JSON"})"},
+             R"({"error":"JSON body must be an object"})"},
             {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
              R"({"error":"Запись не найдена"})"},

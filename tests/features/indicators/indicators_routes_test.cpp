@@ -112,7 +112,7 @@ TEST(IndicatorsRoutesTest, InputChecksAndTheirAnswers)
              R"({"error":"Параметры запроса type и axisIndex обязательны"})"},
             {"formula delete without column", "DELETE", base + "/formulas?row=1", m, "", 400,
              R"({"error":"Параметры запроса row и column обязательны"})"},
-            {"array body", "PUT", base + "/titles", m, "[1]", 400, R"({"error":"Тело запроса: ожидается объект JSON"})"},
+            {"array body", "PUT", base + "/titles", m, "[1]", 400, R"({"error":"JSON body must be an object"})"},
             {"malformed body", "PUT", base + "/formulas", m, "{", 400, ""},
             {"title of another type", "PATCH", base, m, R"({"title":5})", 400, ""},
             {"empty search", "POST", base + "/formulas/bulk-replace", m, "{}", 200, R"({"replacedCount":0})"},

@@ -83,7 +83,7 @@ TEST(UsersRouterTest, CreateChangeDelete)
          400, ""},
         {"unknown organisation", "POST", "/api/v1/app-users", mgr, R"({"login":"z","administrationIds":[987654]})",
          409, ""},
-        {"body an array", "POST", "/api/v1/app-users", mgr, "[]", 400, R"({"error":"Тело запроса: ожидается объект JSON"})"},
+        {"body an array", "POST", "/api/v1/app-users", mgr, "[]", 400, R"({"error":"JSON body must be an object"})"},
         {"invalid id", "DELETE", "/api/v1/app-users/abc", mgr, "", 400, R"({"error":"Некорректный идентификатор"})"},
         {"unknown id", "PATCH", "/api/v1/app-users/4242", mgr, R"({"login":"q"})", 404, R"({"error":"Запись не найдена"})"},
         {"keep password", "PATCH", path, mgr, R"({"login":"Ivanov","userType":"supervisor"})", 200, ""},

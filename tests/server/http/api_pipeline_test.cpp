@@ -27,11 +27,11 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
     EXPECT_TRUE(health["appVersion"].is_string());
 
     runHttpCases(server, {
-        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Маршрут не найден"},
+        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Route not found"},
         {"unknown path without token", "GET", "/api/v1/unknown", {}, "", 401, kNeedBearer},
-        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Маршрут не найден"},
-        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Маршрут не найден"},
-        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Маршрут не найден"},
+        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Route not found"},
+        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Route not found"},
+        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Route not found"},
         {"lower-case bearer", "GET", "/api/v1/session", {{"Authorization", "bearer " + token}}, "", 401,
          kNeedBearer},
         {"no authorization", "GET", "/api/v1/session", {}, "", 401, kNeedBearer},
@@ -39,7 +39,7 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
         {"blanks around the token", "GET", "/api/v1/auth/me", {{"Authorization", "Bearer   " + token + "  "}}, "",
          200, R"({"user":{"login":"manager","userType":"supervisor","isServiceManager":true}})"},
         {"body an array", "PATCH", "/api/v1/session", HttpTestServer::bearer(token), "[1]", 400,
-         R"({"error":"Тело запроса: ожидается объект JSON"})"},
+         R"({"error":"JSON body must be an object"})"},
         {"body not JSON", "PATCH", "/api/v1/user-settings", HttpTestServer::bearer(token), "{oops", 400, ""},
     });
 }

@@ -119,7 +119,7 @@ TEST(JsonHttpTest, FailureMapping)
         {"unavailable", [] { throw AppError(QStringLiteral("занят"), AppError::Kind::Unavailable); }, 503,
          R"({"error":"занят"})"},
         {"io", [] { throw AppError::io(QStringLiteral("диск")); }, 500, R"({"error":"диск"})"},
-        {"no AppError", [] { throw std::runtime_error("x"); }, 500, R"({"error":"Внутренняя ошибка сервера"})"},
+        {"no AppError", [] { throw std::runtime_error("x"); }, 500, R"({"error":"Internal Server Error"})"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
