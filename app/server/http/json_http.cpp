@@ -156,7 +156,6 @@ ApiResponse failureResponse(const std::exception &e, const ApiRequest *request)
     return jsonError(failureAnswerText(e), status);
 }
 
-ApiResponse withFailureMapping(const std::function<ApiResponse()> &work) { return work(); }
 
 std::optional<qint64> parseRouteInt(const std::string &text)
 {

@@ -111,21 +111,21 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
         s.server,
         {
             {"empty tree", "GET", "/api/v1/administration/tree", m, "", 200, R"({"tree":[]})"},
-            {"unknown id", "GET", "/api/v1/administration/424242", m, "", 404, R"({"error":"Запись не найдена"})"},
-            {"word id", "GET", "/api/v1/administration/x", m, "", 400, R"({"error":"Некорректный идентификатор"})"},
+            {"unknown id", "GET", "/api/v1/administration/424242", m, "", 404, R"({"error":"Not found"})"},
+            {"word id", "GET", "/api/v1/administration/x", m, "", 400, R"({"error":"Invalid id"})"},
             {"blank title", "POST", "/api/v1/administration", m, R"({"title":"   "})", 400,
-             R"({"error":"title: обязательное поле"})"},
-            {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title: обязательное поле"})"},
+             R"({"error":"title is required"})"},
+            {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
             {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 400, ""},
             {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
              R"({"error":"JSON body must be an object"})"},
             {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
-             R"({"error":"Запись не найдена"})"},
+             R"({"error":"Not found"})"},
             {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 404,
              R"({"error":"Учреждение не найдено"})"},
             {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
-             R"({"error":"nodes: ожидается список"})"},
+             R"({"error":"nodes must be array"})"},
         });
 
     const auto created = s.server.request("POST", "/api/v1/administration", m, R"({"title":"  Область  "})");
