@@ -204,3 +204,24 @@ TEST(AdministrationRoutesTest, RegisterImportChecksItsInputAndKey)
              500, R"x({"error":"Не задан userKey для НСИ (секция nsi в orvanta.config.json)"})x"},
         });
 }
+
+// A register answer that is not JSON: the import, which the caller asked
+// for with its own region, refuses it as bad input; the list of regions asks
+// nothing of the caller, so there it is the server's failure. Both say it in
+// our words, never the parser's.
+TEST(AdministrationRoutesTest, ARegisterAnswerThatIsNotJson)
+{
+    FakeNsiService nsi;
+    nsi.setOverride([](const FakeNsiService::Request &) -> std::optional<FakeNsiService::Answer> {
+        return FakeNsiService::Answer{200, "<html>", "text/html"};
+    });
+    AdministrationServer s(withRegister(nsi));
+    runHttpCases(s.server,
+                 {
+                     {"import", "POST", "/api/v1/administration/import-from-frmo", s.manager,
+                      R"({"subjectName":"Тестовая область","codeFns":"99","codeOkato":"99"})", 400,
+                      R"({"error":"Некорректный JSON: строка 1, столбец 1"})"},
+                     {"regions", "GET", "/api/v1/administration/frmo-import/subjects", s.manager, "", 500,
+                      R"({"error":"Некорректный JSON: строка 1, столбец 1"})"},
+                 });
+}
