@@ -5,6 +5,7 @@
 
 #include "core/utils/app_error.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cctype>
 #include <limits>
@@ -124,6 +125,15 @@ QString failureAnswerText(const std::exception &e)
     const auto *app = dynamic_cast<const AppError *>(&e);
     if (!app)
         return QStringLiteral("Internal Server Error");
+    // A statement the database refused: the engine's words quote the
+    // statement and are English; the answer keeps only its code, the log
+    // keeps the rest.
+    if (app->detail().startsWith(QLatin1String("SQL: ")) && app->kind() != AppError::Kind::Conflict) {
+        static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
+        const QRegularExpressionMatch m = code.match(app->message());
+        return m.hasMatch() ? QStringLiteral("Ошибка базы данных (код %1)").arg(m.captured(1))
+                            : QStringLiteral("Ошибка базы данных");
+    }
     if (app->kind() == AppError::Kind::InvalidArgument && !app->argumentName().isEmpty()) {
         QString text = app->argumentName() + QStringLiteral(": ") + app->message();
         if (!app->argumentValue().isEmpty())

@@ -139,14 +139,15 @@ TEST(ApiPipelineTest, RequestLogAndFailuresOutsideHandlers)
     EXPECT_EQ(broken.status, 500);
     EXPECT_EQ(broken.body, "Internal Server Error");
 
-    // A failure a route throws: the one mapping answers 500 with the
-    // message, the statement only in the log, with a WARNING line.
+    // A statement the database refused: the one mapping answers 500 with
+    // the engine's code alone; its words and the statement go to the log,
+    // with a WARNING line.
     server.context().databases().main->execute(QStringLiteral("DROP TABLE user_summary_reports"));
     const auto uncaught = server.request("GET", "/api/v1/app-users", HttpTestServer::bearer(token));
     EXPECT_EQ(uncaught.status, 500);
-    EXPECT_EQ(uncaught.json().value("error", std::string()),
-              "Ошибка SQLite (код 1): no such table: user_summary_reports");
+    EXPECT_EQ(uncaught.json().value("error", std::string()), "Ошибка базы данных (код 1)");
     EXPECT_EQ(uncaught.body.find("SELECT"), std::string::npos) << uncaught.body;
+    EXPECT_EQ(uncaught.body.find("user_summary_reports"), std::string::npos) << uncaught.body;
     EXPECT_TRUE(readLog(server).contains(QStringLiteral("[WARNING] [HttpServer] ")));
     EXPECT_TRUE(readLog(server).contains(QStringLiteral("SQL: SELECT")));
 }

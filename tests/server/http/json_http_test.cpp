@@ -91,6 +91,8 @@ TEST(JsonHttpTest, FailureMapping)
                                          "SQL: INSERT INTO forms (form_name) VALUES (?)"));
     AppError sqlFault(QStringLiteral("Ошибка SQLite (код 1): no such table: x"), AppError::Kind::State);
     sqlFault.setDetail(QStringLiteral("SQL: SELECT * FROM x"));
+    AppError busyFault(QStringLiteral("Ошибка SQLite (код 5): database is locked"), AppError::Kind::Unavailable);
+    busyFault.setDetail(QStringLiteral("SQL: UPDATE x SET a = 1"));
     const struct {
         const char *name;
         std::function<void()> work;
@@ -113,7 +115,8 @@ TEST(JsonHttpTest, FailureMapping)
          R"({"error":"занято"})"},
         {"statement conflict", [&] { throw sqlConflict; }, 409,
          R"({"error":"Запись с таким значением уже есть"})"},
-        {"statement fault", [&] { throw sqlFault; }, 500, R"({"error":"Ошибка SQLite (код 1): no such table: x"})"},
+        {"statement fault", [&] { throw sqlFault; }, 500, R"x({"error":"Ошибка базы данных (код 1)"})x"},
+        {"statement busy", [&] { throw busyFault; }, 503, R"x({"error":"Ошибка базы данных (код 5)"})x"},
         {"unauthorized", [] { throw AppError(QStringLiteral("нет входа"), AppError::Kind::Unauthorized); }, 401,
          R"({"error":"нет входа"})"},
         {"unavailable", [] { throw AppError(QStringLiteral("занят"), AppError::Kind::Unavailable); }, 503,
