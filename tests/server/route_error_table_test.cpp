@@ -74,6 +74,46 @@ bool saysItInRussian(const std::string &error)
     return false;
 }
 
+// The texts the routes answer in the words of the wire protocol, as the
+// route tables give them: these stand as written; every other failure text
+// is the program's own Russian one.
+const std::set<std::string> kWireTexts = {
+    "Invalid id",
+    "Invalid formId",
+    "Invalid tableId",
+    "Not found",
+    "JSON body must be an object",
+    "login is required",
+    "login is reserved",
+    "login already exists",
+    "orderedIds is required",
+    "orderedIds must be a list of integers",
+    "orderedIds must list each form once",
+    "orderedIds must match existing forms",
+    "formName and title are required",
+    "tableName and title are required",
+    "formId is required in body",
+    "content is required",
+    "rowIndex and colIndex query params are required",
+    "title is required",
+    "title must be non-empty",
+    "referenceText is required",
+    "type is required",
+    "type must be non-empty string",
+    "nodes must be array",
+    "ids must be array",
+    "type and axisIndex query parameters are required",
+    "row and column query parameters are required",
+    "year must be integer",
+    "activeDatabasePath must be string or null",
+    "activeSubReportId must be integer or null",
+};
+
+bool isOwnText(const std::string &error)
+{
+    return saysItInRussian(error) || kWireTexts.count(error) > 0;
+}
+
 // Every query parameter a route of the table reads, so that a probe is not
 // refused for a missing one before its path is looked at.
 const char kAllQueryParameters[] = "?hospitalId=1&year=2025&formName=%D0%A430&tableName=(1000)&kind=row&gridCol=1"
@@ -170,7 +210,10 @@ TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWrites
             EXPECT_TRUE(json.is_object() && json.contains("error")) << answer.body;
             EXPECT_EQ(answer.body.find("Invalid argument"), std::string::npos) << answer.body;
             EXPECT_EQ(answer.body.find("Bad state"), std::string::npos) << answer.body;
-            EXPECT_TRUE(json.is_object() && saysItInRussian(json.value("error", std::string()))) << answer.body;
+            const std::string error = json.is_object() ? json.value("error", std::string()) : std::string();
+            EXPECT_TRUE(isOwnText(error)) << answer.body;
+            for (const char *library : {"parse error", "syntax error", "json.exception", "unexpected"})
+                EXPECT_EQ(error.find(library), std::string::npos) << answer.body;
         }
         const auto after = snapshot();
         EXPECT_EQ(changedTables(before, after), "") << "a refused request wrote to the year";
@@ -203,7 +246,7 @@ TEST_F(RouteErrorTableTest, AnUnknownIdOfThePathIsNotFoundAndWritesNothing)
         }
         if (answer.status >= 400) {
             const Json json = answer.json();
-            EXPECT_TRUE(json.is_object() && saysItInRussian(json.value("error", std::string()))) << answer.body;
+            EXPECT_TRUE(json.is_object() && isOwnText(json.value("error", std::string()))) << answer.body;
             EXPECT_EQ(answer.body.find("SQL:"), std::string::npos) << answer.body;
         }
         const auto after = snapshot();
@@ -299,13 +342,184 @@ TEST_F(RouteErrorTableTest, ConstraintFailuresAreConflictsAndWriteNothing)
         const auto answer = server->request(c.method, c.path, manager, c.body);
         EXPECT_EQ(answer.status, 409) << answer.body;
         const QString error = QString::fromStdString(answer.json().value("error", std::string()));
-        EXPECT_TRUE(saysItInRussian(error.toStdString())) << answer.body;
+        EXPECT_TRUE(isOwnText(error.toStdString())) << answer.body;
         for (const char *leak : {"SQL", "constraint", "INSERT", "UPDATE", "form_name", "parent_id", "FOREIGN"})
             EXPECT_FALSE(error.contains(QLatin1String(leak), Qt::CaseInsensitive)) << answer.body;
         const auto after = snapshot();
         EXPECT_EQ(changedTables(before, after), "") << "a refused write wrote to the year";
         before = after;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The failure text of each route, by case: the route table's own text where
+// it gives one, the program's Russian one, naming the key, where it gives
+// none. No refused request writes to the year.
+TEST_F(RouteErrorTableTest, EachRouteAnswersItsOwnFailureText)
+{
+    const auto &ids = year->ids();
+    const auto id = [](qint64 v) { return std::to_string(v); };
+    ASSERT_EQ(server->request("POST", "/api/v1/sub-reports", manager, R"({"title":"Городской"})").status, 201);
+    const auto level = server->request("GET", "/api/v1/sub-reports", manager).json()["items"][0]["id"].get<qint64>();
+    const auto created = server->request("POST", "/api/v1/indicators", manager, R"({"title":"Методика"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    const std::string m = "/api/v1/indicators/" + id(created.json()["id"].get<qint64>());
+    const std::string f11 = "/api/v1/report-forms/" + id(ids.formF11);
+    const std::string t2000 = "/api/v1/report-forms/tables/" + id(ids.tableF11_2000);
+    const httplib::Headers none;
+    const httplib::Headers staleCookie = {{"Cookie", "orvanta_refresh=not-a-token"}};
+    const httplib::Headers badToken = {{"Authorization", "Bearer not-a-token"}};
+    const struct {
+        const char *method;
+        std::string path;
+        const httplib::Headers &caller;
+        std::string body;
+        int status;
+        std::string error;
+    } cases[] = {
+        // The pipeline.
+        {"GET", "/api/v1/session", none, "", 401, "Требуется Authorization: Bearer"},
+        {"GET", "/api/v1/session", badToken, "", 401, "Недействительный или просроченный токен"},
+        {"GET", "/api/v1/app-users", plain, "", 403, "Нет доступа: действие доступно только управляющему"},
+        {"POST", "/api/v1/report-forms", manager, "[1]", 400, "JSON body must be an object"},
+        {"POST", "/api/v1/report-forms", manager, "{\"formName\":", 400, "Некорректный JSON: строка 1, столбец 13"},
+        {"POST", "/api/v1/report-forms", manager, "{\n  \"formName\": tru }", 400,
+         "Некорректный JSON: строка 2, столбец 18"},
+        {"POST", "/api/v1/report-forms", manager, "{\"formName\": 1e999}", 400,
+         "Некорректный JSON: строка 1, столбец 18"},
+        // Authentication.
+        {"POST", "/api/v1/auth/login", none, "{}", 400, "login is required"},
+        {"POST", "/api/v1/auth/login", none, R"({"login":"nobody","password":"x"})", 401, "Invalid credentials"},
+        {"POST", "/api/v1/auth/login", none, R"({"login":5})", 400, "login: ожидается строка"},
+        {"POST", "/api/v1/auth/refresh", none, "", 401, "Refresh cookie required"},
+        {"POST", "/api/v1/auth/refresh", staleCookie, "", 401, "Invalid refresh token"},
+        // Working session.
+        {"PATCH", "/api/v1/session", plain, R"({"year":"2024"})", 400, "year must be integer"},
+        {"PATCH", "/api/v1/session", plain, R"({"activeDatabasePath":"  "})", 400,
+         "activeDatabasePath must be string or null"},
+        {"PATCH", "/api/v1/session", plain, R"({"activeSubReportId":"x"})", 400,
+         "activeSubReportId must be integer or null"},
+        // Report forms and their structure.
+        {"PATCH", "/api/v1/report-forms/abc", manager, "{}", 400, "Invalid id"},
+        {"GET", "/api/v1/report-forms/abc/tables", manager, "", 400, "Invalid formId"},
+        {"DELETE", "/api/v1/report-forms/tables/abc", manager, "", 400, "Invalid tableId"},
+        {"POST", "/api/v1/report-forms", manager, R"({"formName":"Ф1","title":"  "})", 400,
+         "formName and title are required"},
+        {"POST", "/api/v1/report-forms", manager, R"({"formName":5,"title":"Т"})", 400, "formName: ожидается строка"},
+        {"PUT", "/api/v1/report-forms/order", manager, "{}", 400, "orderedIds is required"},
+        {"PUT", "/api/v1/report-forms/order", manager, R"({"orderedIds":["1"]})", 400,
+         "orderedIds must be a list of integers"},
+        {"PUT", "/api/v1/report-forms/order", manager, "{\"orderedIds\":[" + id(ids.formF11) + "]}", 400,
+         "orderedIds must list each form once"},
+        {"PUT", "/api/v1/report-forms/order", manager,
+         "{\"orderedIds\":[" + id(ids.formF11) + "," + id(ids.formF11) + "]}", 400,
+         "orderedIds must list each form once"},
+        {"PUT", "/api/v1/report-forms/order", manager, "{\"orderedIds\":[" + id(ids.formF11) + ",987654]}", 400,
+         "orderedIds must match existing forms"},
+        {"PATCH", "/api/v1/report-forms/987654", manager, R"({"title":"Т"})", 404, "Not found"},
+        {"GET", "/api/v1/report-forms/987654/export-frs", manager, "", 404, "Not found"},
+        {"GET", "/api/v1/report-forms/987654/export-calculated-formulas", manager, "", 404, "Not found"},
+        {"POST", "/api/v1/report-forms/987654/import-calculated-formulas", manager, "{}", 404, "Not found"},
+        {"POST", "/api/v1/report-forms/987654/tables", manager, R"~({"tableName":"(5000)","title":"Т"})~", 404,
+         "Not found"},
+        {"POST", f11 + "/tables", manager, R"({"title":"Т"})", 400, "tableName and title are required"},
+        {"PATCH", t2000, manager, R"({"title":"Т"})", 400, "formId is required in body"},
+        {"PATCH", t2000, manager, "{\"formId\":" + id(ids.formF99) + "}", 404, "Not found"},
+        {"POST", "/api/v1/report-forms/import-frs/plan", manager, R"({"content":"  "})", 400, "content is required"},
+        {"POST", "/api/v1/report-forms/import-frs/apply", manager, "{}", 400, "content is required"},
+        {"DELETE", t2000 + "/titles", manager, "", 400, "rowIndex and colIndex query params are required"},
+        // Report levels and formula decoding.
+        {"POST", "/api/v1/sub-reports", manager, "{}", 400, "title is required"},
+        {"POST", "/api/v1/sub-reports", manager, R"({"title":"Городской"})", 409,
+         "Подотчёт с таким названием уже существует"},
+        {"PATCH", "/api/v1/sub-reports/x", manager, "{}", 400, "Invalid id"},
+        {"PATCH", "/api/v1/sub-reports/" + id(level), manager, R"({"title":" "})", 400, "title must be non-empty"},
+        {"PATCH", "/api/v1/sub-reports/987654", manager, "{}", 404, "Not found"},
+        {"POST", "/api/v1/formula/decode", plain, "{}", 400, "referenceText is required"},
+        {"POST", "/api/v1/formula/decode", plain, R"({"referenceText":"1","controlKind":"Direct"})", 400,
+         "Unknown controlKind: Direct"},
+        // Institution types and the administration tree.
+        {"GET", "/api/v1/medical-types/x/forms", manager, "", 400, "Invalid id"},
+        {"PUT", "/api/v1/medical-types/" + id(ids.typeClinics) + "/forms/x", manager, "{}", 400, "Invalid id"},
+        {"POST", "/api/v1/medical-types", manager, R"({"type":" "})", 400, "type is required"},
+        {"PATCH", "/api/v1/medical-types/" + id(ids.typeClinics), manager, R"({"type":""})", 400,
+         "type must be non-empty string"},
+        {"PATCH", "/api/v1/medical-types/987654", manager, "{}", 404, "Not found"},
+        {"GET", "/api/v1/administration/x", manager, "", 400, "Invalid id"},
+        {"GET", "/api/v1/administration/987654", manager, "", 404, "Not found"},
+        {"POST", "/api/v1/administration", manager, R"({"title":"  "})", 400, "title is required"},
+        {"POST", "/api/v1/administration/import-from-frmo", manager, R"({"codeFns":"77"})", 400,
+         "subjectName и codeFns обязательны"},
+        {"POST", "/api/v1/administration/import-tree", manager, R"({"nodes":5})", 400, "nodes must be array"},
+        // Indicators.
+        {"DELETE", "/api/v1/indicators/x/titles", manager, "", 400, "Invalid id"},
+        {"DELETE", m + "/titles?axisIndex=1", manager, "", 400, "type and axisIndex query parameters are required"},
+        {"DELETE", m + "/titles?type=row&axisIndex=0", manager, "", 400, "Нельзя удалить ось заголовков (индекс 0)"},
+        {"POST", m + "/titles/insert", manager, "{}", 400,
+         "Invalid argument (axisIndex): Нельзя вставить ось на индекс заголовков (0): 0"},
+        {"DELETE", m + "/formulas?row=1", manager, "", 400, "row and column query parameters are required"},
+        {"PUT", m + "/formulas", manager, R"({"formula":"x"})", 400, "row: обязательное поле"},
+        {"PUT", m + "/formulas", manager, R"({"row":1,"formula":"x"})", 400, "column: обязательное поле"},
+        {"PUT", m + "/titles", manager, R"({"size":"x"})", 400, "size: ожидается число"},
+        {"POST", "/api/v1/indicators", manager, R"({"title":5})", 400, "title: ожидается строка"},
+        {"POST", m + "/import-text", manager, R"({"text":"нет секций"})", 400,
+         "В файле нет секций [Tree]/[Columns]/[Rows]/[Formulas]"},
+        {"POST", "/api/v1/indicators/987654/import-text", manager, R"({"text":""})", 404,
+         "Методика id=987654 не найдена"},
+        // Controls.
+        {"GET", "/api/v1/form-controls/x", manager, "", 400, "Invalid id"},
+        {"GET", "/api/v1/form-controls/987654", manager, "", 404, "Not found"},
+        {"GET", "/api/v1/form-controls/forms/x/tables", manager, "", 400, "Invalid formId"},
+        {"DELETE", "/api/v1/form-controls", manager, R"({"ids":5})", 400, "ids must be array"},
+        {"POST", "/api/v1/form-controls/ovt-import", manager, R"({"text":"  "})", 400, "В файле нет данных."},
+        // Users.
+        {"POST", "/api/v1/app-users", manager, "{}", 400, "login is required"},
+        {"POST", "/api/v1/app-users", manager, R"({"login":" Manager "})", 400, "login is reserved"},
+        {"POST", "/api/v1/app-users", manager, R"({"login":"PLAIN"})", 409, "login already exists"},
+        {"PATCH", "/api/v1/app-users/x", manager, "{}", 400, "Invalid id"},
+        {"PATCH", "/api/v1/app-users/987654", manager, "{}", 404, "Not found"},
+        {"DELETE", "/api/v1/app-users/987654", manager, "", 404, "Not found"},
+    };
+    const auto before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method + std::string(" ") + c.path + " " + c.body);
+        const auto answer = server->request(c.method, c.path, c.caller, c.body);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        const Json json = answer.json();
+        EXPECT_EQ(json.is_object() ? json.value("error", std::string()) : answer.body, c.error) << answer.body;
+    }
+    EXPECT_EQ(changedTables(before, snapshot()), "") << "a refused request wrote to the year";
+
+    // A path no route answers is refused in plain text.
+    const auto unknown = server->request("GET", "/api/v1/no-such-route", manager);
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.body, "Route not found");
+}
+
+// A caller's first working session is stored by its first accepted
+// request, not by one the server refused.
+TEST_F(RouteErrorTableTest, ARefusedFirstRequestStoresNoWorkingSession)
+{
+    const AppUserRecord fresh = server->addUser(QStringLiteral("fresh"), QStringLiteral("fresh-secret"));
+    const auto token = HttpTestServer::bearer(server->login(QStringLiteral("fresh"), QStringLiteral("fresh-secret")));
+    LocalDatabase &main = *server->context().databases().main;
+    const auto sessionRows = [&] {
+        return main.rawQuery(QStringLiteral("SELECT user_id FROM user_sessions WHERE user_id = ?"), {fresh.id}).size();
+    };
+    for (const auto &[method, path] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", "/api/v1/app-users"},             // a supervisor's route
+             {"GET", "/api/v1/no-such-route"},         // no route
+             {"GET", "/api/v1/report-forms/x/tables"}, // refused by the route
+         }) {
+        SCOPED_TRACE(path);
+        EXPECT_GE(server->request(method, path, token).status, 400);
+        EXPECT_EQ(sessionRows(), 0);
+    }
+    EXPECT_EQ(server->request("GET", "/api/v1/session", token).status, 200);
+    EXPECT_EQ(sessionRows(), 1);
 }
 
 } // namespace

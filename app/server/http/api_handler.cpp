@@ -226,8 +226,11 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
                 // A deleted user's token is worthless from the moment of the
                 // deletion, not only when it expires.
                 if (userGone)
-                    return jsonError(QStringLiteral("Пользователь не найден"), 401);
-                auto ctx = std::make_shared<ApiRequestContext>(_context.databasePool().resolveSessionConfig(*claims));
+                    return jsonError(QStringLiteral("User not found"), 401);
+                // A refused request leaves no trace of the caller: the user's
+                // first working session is stored once a request is accepted.
+                auto ctx = std::make_shared<ApiRequestContext>(
+                    _context.databasePool().resolveSessionConfig(*claims, false));
                 ctx->claims = *claims;
                 ctx->userSession = std::move(userSession);
                 try {
@@ -253,7 +256,19 @@ ApiResponse ApiHandler::afterCors(const httplib::Request &request) const
             }
         }
     }
-    return afterToken(api);
+    ApiResponse response = afterToken(api);
+    if (response.status < 400 && api.hasApiContext() && claims->sub && !claims->isServiceManager) {
+        try {
+            _context.userSessions().resolveForUser(*claims->sub);
+        } catch (const std::exception &e) {
+            // The answer stands; the defaults are stored at the next request.
+            AppLogger::instance().warning(QStringLiteral("Не удалось сохранить рабочий сеанс пользователя %1: %2")
+                                              .arg(*claims->sub)
+                                              .arg(failureFullText(e)),
+                                          kLogTag);
+        }
+    }
+    return response;
 }
 
 ApiResponse ApiHandler::afterToken(ApiRequest &request) const

@@ -19,6 +19,6 @@ struct ApiResponse {
     void addHeaderIfMissing(const std::string &name, const std::string &value);
 
     static ApiResponse plainText(int status, std::string text);
-    static ApiResponse routeNotFound() { return plainText(404, "Маршрут не найден"); }
+    static ApiResponse routeNotFound() { return plainText(404, "Route not found"); }
     static ApiResponse internalServerError() { return plainText(500, "Internal Server Error"); }
 };

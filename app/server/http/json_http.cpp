@@ -5,6 +5,7 @@
 
 #include "core/utils/app_error.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cctype>
 #include <limits>
@@ -67,7 +68,7 @@ Json readJsonBody(const ApiRequest &request)
         return Json::object();
     Json value = json::parse(text);
     if (!value.is_object())
-        throw formatFailure(QStringLiteral("Тело запроса: ожидается объект JSON"));
+        throw formatFailure(QStringLiteral("JSON body must be an object"));
     return value;
 }
 
@@ -123,7 +124,16 @@ QString failureAnswerText(const std::exception &e)
 {
     const auto *app = dynamic_cast<const AppError *>(&e);
     if (!app)
-        return QStringLiteral("Внутренняя ошибка сервера");
+        return QStringLiteral("Internal Server Error");
+    // A statement the database refused: the engine's words quote the
+    // statement and are English; the answer keeps only its code, the log
+    // keeps the rest.
+    if (app->detail().startsWith(QLatin1String("SQL: ")) && app->kind() != AppError::Kind::Conflict) {
+        static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
+        const QRegularExpressionMatch m = code.match(app->message());
+        return m.hasMatch() ? QStringLiteral("Ошибка базы данных (код %1)").arg(m.captured(1))
+                            : QStringLiteral("Ошибка базы данных");
+    }
     if (app->kind() == AppError::Kind::InvalidArgument && !app->argumentName().isEmpty()) {
         QString text = app->argumentName() + QStringLiteral(": ") + app->message();
         if (!app->argumentValue().isEmpty())
@@ -156,7 +166,6 @@ ApiResponse failureResponse(const std::exception &e, const ApiRequest *request)
     return jsonError(failureAnswerText(e), status);
 }
 
-ApiResponse withFailureMapping(const std::function<ApiResponse()> &work) { return work(); }
 
 std::optional<qint64> parseRouteInt(const std::string &text)
 {

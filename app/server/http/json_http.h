@@ -22,7 +22,9 @@ ApiResponse jsonResponse(const Json &body, int statusCode = 200,
 // numbers, where building the value first would cost more than the read),
 // sent as jsonResponse sends its dump.
 ApiResponse jsonTextResponse(std::string body, int statusCode = 200);
-// {"error": message}
+// {"error": message}. For the HTTP server and the API handler's own stages;
+// a route throws its failure (AppError of the right kind, formatFailure for
+// bad input) and the handler answers it through failureResponse.
 ApiResponse jsonError(const QString &message, int statusCode = 400);
 
 // The body as a JSON object: empty or blank gives {}; text that is not JSON
@@ -52,11 +54,6 @@ QString failureAnswerText(const std::exception &e);
 // The API handler maps every failure that escapes a route through this one
 // function: routes throw and never catch to answer.
 ApiResponse failureResponse(const std::exception &e, const ApiRequest *request = nullptr);
-
-// Routes throw and the API handler answers; this is the work itself, kept
-// only so that a route written against the old trap still builds.
-[[deprecated("throw from the route: the API handler maps every failure")]] ApiResponse
-withFailureMapping(const std::function<ApiResponse()> &work);
 
 // Path ids and integer query values: optional sign, then decimal digits or
 // "0x" and hex digits, blanks around ignored.

@@ -34,7 +34,7 @@ SessionPatchFields parseSessionPatchJson(const Json &body, const QString &appRoo
     SessionPatchFields f;
     if (const auto it = body.find("year"); it != body.end()) {
         if (!it->is_number())
-            throw formatFailure(QStringLiteral("year: ожидается целое число"));
+            throw formatFailure(QStringLiteral("year must be integer"));
         const auto v = numberToInt(*it);
         // A number far out of the storage's years is as wrong as 2201.
         if (!v || *v < kMinStorageYear || *v > kMaxStorageYear)
@@ -48,7 +48,7 @@ SessionPatchFields parseSessionPatchJson(const Json &body, const QString &appRoo
         } else if (it->is_string() && !it->get<QString>().trimmed().isEmpty()) {
             f.activeDatabasePath = normalizeDatabaseStorageRoot(it->get<QString>().trimmed(), appRoot);
         } else {
-            throw formatFailure(QStringLiteral("activeDatabasePath: ожидается строка или null"));
+            throw formatFailure(QStringLiteral("activeDatabasePath must be string or null"));
         }
     }
     if (const auto it = body.find("activeSubReportId"); it != body.end()) {
@@ -57,7 +57,7 @@ SessionPatchFields parseSessionPatchJson(const Json &body, const QString &appRoo
         } else {
             const auto v = it->is_number() ? numberToInt(*it) : std::nullopt;
             if (!v)
-                throw formatFailure(QStringLiteral("activeSubReportId: ожидается целое число или null"));
+                throw formatFailure(QStringLiteral("activeSubReportId must be integer or null"));
             f.activeSubReportId = *v;
         }
     }

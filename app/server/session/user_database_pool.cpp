@@ -38,13 +38,14 @@ std::string UserDatabasePool::cacheKey(const JwtClaims &claims, const AppRuntime
     return key;
 }
 
-std::shared_ptr<const AppRuntimeConfig> UserDatabasePool::resolveSessionConfig(const JwtClaims &claims) const
+std::shared_ptr<const AppRuntimeConfig> UserDatabasePool::resolveSessionConfig(const JwtClaims &claims,
+                                                                               bool storeNewSession) const
 {
     auto global = _configHolder.currentPtr();
     if (claims.isServiceManager || !claims.sub)
         return global;
     const qint64 id = *claims.sub;
-    UserSessionRecord session = _userSessions.resolveForUser(id);
+    UserSessionRecord session = _userSessions.resolveForUser(id, storeNewSession);
     {
         std::shared_lock lock(_workingMutex);
         if (const auto it = _working.find(id);

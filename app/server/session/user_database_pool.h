@@ -119,7 +119,10 @@ public:
     // manager, else the global ones with the user's session. Shared with
     // every request on the same settings, built again only when either
     // changes.
-    std::shared_ptr<const AppRuntimeConfig> resolveSessionConfig(const JwtClaims &claims) const;
+    // `storeNewSession` false leaves a user's first session unstored (see
+    // UserSessionRepository::resolveForUser).
+    std::shared_ptr<const AppRuntimeConfig> resolveSessionConfig(const JwtClaims &claims,
+                                                                 bool storeNewSession = true) const;
     YearPairLease acquire(const JwtClaims &claims);
     // With the working settings already resolved for the claims.
     YearPairLease acquire(const JwtClaims &claims, const AppRuntimeConfig &workingConfig);

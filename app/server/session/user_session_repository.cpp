@@ -41,7 +41,7 @@ void UserSessionRepository::remember(qint64 userId, const UserSessionRecord &rec
     _cache[userId] = record;
 }
 
-UserSessionRecord UserSessionRepository::resolveForUser(qint64 userId) const
+UserSessionRecord UserSessionRepository::resolveForUser(qint64 userId, bool storeNew) const
 {
     if (auto known = cached(userId))
         return *known;
@@ -62,6 +62,8 @@ UserSessionRecord UserSessionRepository::resolveForUser(qint64 userId) const
     r.activeDatabasePath = normalizeDatabaseStorageRoot(global->resolvedActiveEntry(_appRoot).path, _appRoot);
     r.activeSubReportId = global->activeSubReportId;
     r.updatedAt = QDateTime::currentDateTimeUtc();
+    if (!storeNew)
+        return r;
     // Two first requests of one user may race here; the second insert finds
     // the row and is dropped, and both answer the same defaults.
     _database->rawInsert(

@@ -22,8 +22,9 @@ public:
         : _database(std::move(database)), _configHolder(configHolder), _appRoot(std::move(appRoot)) {}
 
     // The user's session; a first call stores the defaults of the current
-    // global settings.
-    UserSessionRecord resolveForUser(qint64 userId) const;
+    // global settings, unless `storeNew` is false: then they are only
+    // answered, and a later call stores them.
+    UserSessionRecord resolveForUser(qint64 userId, bool storeNew = true) const;
     // `check` sees the working settings the patch leads to and throws to
     // refuse them; nothing is written then.
     UserSessionRecord updateForUser(qint64 userId, const SessionPatchFields &fields,

@@ -87,9 +87,16 @@ public:
         _open.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
+    // Thrown as the library's base type the error would lose its kind, so
+    // the position travels in a type of its own.
+    struct Malformed {
+        std::size_t position;
+        std::string what;
+    };
+
+    bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &e) override
     {
-        throw e;
+        throw Malformed{position, e.what()};
     }
 
 private:
@@ -162,6 +169,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// Line and column (both from 1, the column counted in characters) of the
+// byte at `offset`, for a reader who opens the text in an editor.
+std::pair<int, int> lineAndColumn(const QByteArray &utf8, std::size_t offset)
+{
+    const qsizetype end = qsizetype(std::min<std::size_t>(offset, std::size_t(utf8.size())));
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if (utf8[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    // Continuation bytes of UTF-8 start no character.
+    int column = 1;
+    for (qsizetype i = lineStart; i < end; ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80)
+            ++column;
+    return {line, column};
+}
+
+} // namespace
+
 Json parse(const QByteArray &utf8)
 {
     try {
@@ -169,10 +200,20 @@ Json parse(const QByteArray &utf8)
         OrderedBuilder builder(root);
         Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
         return root;
+    } catch (const OrderedBuilder::Malformed &e) {
+        // The parser counts the bytes it read, the one it stopped at included.
+        const auto [line, column] = lineAndColumn(utf8, e.position > 0 ? e.position - 1 : 0);
+        AppError error(QStringLiteral("Некорректный JSON: строка %1, столбец %2").arg(line).arg(column),
+                       AppError::Kind::InvalidArgument);
+        error.setDetail(QString::fromStdString(e.what));
+        throw error;
     } catch (const Json::exception &e) {
         // A number beyond the range of a double (1e999) is the decoder's
         // out-of-range failure, not a parse error, but just as malformed.
-        throw AppError(QStringLiteral("Некорректный JSON: %1").arg(QString::fromUtf8(e.what())), AppError::Kind::InvalidArgument);
+        AppError error(QStringLiteral("Некорректный JSON: число вне допустимого диапазона"),
+                       AppError::Kind::InvalidArgument);
+        error.setDetail(QString::fromUtf8(e.what()));
+        throw error;
     }
 }
 

@@ -111,21 +111,21 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
         s.server,
         {
             {"empty tree", "GET", "/api/v1/administration/tree", m, "", 200, R"({"tree":[]})"},
-            {"unknown id", "GET", "/api/v1/administration/424242", m, "", 404, R"({"error":"Запись не найдена"})"},
-            {"word id", "GET", "/api/v1/administration/x", m, "", 400, R"({"error":"Некорректный идентификатор"})"},
+            {"unknown id", "GET", "/api/v1/administration/424242", m, "", 404, R"({"error":"Not found"})"},
+            {"word id", "GET", "/api/v1/administration/x", m, "", 400, R"({"error":"Invalid id"})"},
             {"blank title", "POST", "/api/v1/administration", m, R"({"title":"   "})", 400,
-             R"({"error":"title: обязательное поле"})"},
-            {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title: обязательное поле"})"},
+             R"({"error":"title is required"})"},
+            {"no title", "POST", "/api/v1/administration", m, R"({})", 400, R"({"error":"title is required"})"},
             {"title of another type", "POST", "/api/v1/administration", m, R"({"title":5})", 400, ""},
             {"body not an object", "POST", "/api/v1/administration", m, "[1]", 400,
-             R"({"error":"Тело запроса: ожидается объект JSON"})"},
+             R"({"error":"JSON body must be an object"})"},
             {"unknown parent", "POST", "/api/v1/administration", m, R"({"title":"x","parentId":987654})", 409, ""},
             {"patch unknown", "PATCH", "/api/v1/administration/424242", m, R"({"title":"x"})", 404,
-             R"({"error":"Запись не найдена"})"},
+             R"({"error":"Not found"})"},
             {"delete unknown", "DELETE", "/api/v1/administration/424242", m, "", 404,
              R"({"error":"Учреждение не найдено"})"},
             {"nodes not a list", "POST", "/api/v1/administration/import-tree", m, R"({"nodes":{}})", 400,
-             R"({"error":"nodes: ожидается список"})"},
+             R"({"error":"nodes must be array"})"},
         });
 
     const auto created = s.server.request("POST", "/api/v1/administration", m, R"({"title":"  Область  "})");
@@ -203,4 +203,25 @@ TEST(AdministrationRoutesTest, RegisterImportChecksItsInputAndKey)
             {"no key for the regions", "GET", "/api/v1/administration/frmo-import/subjects", withoutKey.manager, "",
              500, R"x({"error":"Не задан userKey для НСИ (секция nsi в orvanta.config.json)"})x"},
         });
+}
+
+// A register answer that is not JSON: the import, which the caller asked
+// for with its own region, refuses it as bad input; the list of regions asks
+// nothing of the caller, so there it is the server's failure. Both say it in
+// our words, never the parser's.
+TEST(AdministrationRoutesTest, ARegisterAnswerThatIsNotJson)
+{
+    FakeNsiService nsi;
+    nsi.setOverride([](const FakeNsiService::Request &) -> std::optional<FakeNsiService::Answer> {
+        return FakeNsiService::Answer{200, "<html>", "text/html"};
+    });
+    AdministrationServer s(withRegister(nsi));
+    runHttpCases(s.server,
+                 {
+                     {"import", "POST", "/api/v1/administration/import-from-frmo", s.manager,
+                      R"({"subjectName":"Тестовая область","codeFns":"99","codeOkato":"99"})", 400,
+                      R"({"error":"Некорректный JSON: строка 1, столбец 1"})"},
+                     {"regions", "GET", "/api/v1/administration/frmo-import/subjects", s.manager, "", 500,
+                      R"({"error":"Некорректный JSON: строка 1, столбец 1"})"},
+                 });
 }

@@ -82,9 +82,9 @@ TEST_F(FormControlsRoutesTest, ReadsAndTheirRefusals)
     EXPECT_EQ(tables["tables"][0]["tableName"], "(1000)");
 
     runHttpCases(server, {
-        {"bad id", "GET", "/api/v1/form-controls/x", manager, "", 400, R"({"error":"Некорректный идентификатор"})"},
-        {"unknown id", "GET", "/api/v1/form-controls/999999", manager, "", 404, R"({"error":"Запись не найдена"})"},
-        {"bad form id", "GET", "/api/v1/form-controls/forms/zz/tables", manager, "", 400, R"({"error":"Некорректный идентификатор формы"})"},
+        {"bad id", "GET", "/api/v1/form-controls/x", manager, "", 400, R"({"error":"Invalid id"})"},
+        {"unknown id", "GET", "/api/v1/form-controls/999999", manager, "", 404, R"({"error":"Not found"})"},
+        {"bad form id", "GET", "/api/v1/form-controls/forms/zz/tables", manager, "", 400, R"({"error":"Invalid formId"})"},
         {"no query", "GET", "/api/v1/form-controls", manager, "", 200, R"({"controls":[]})"},
         {"hex id", "GET", "/api/v1/form-controls/0x" + QString::number(ids.controlIntraTable, 16).toStdString(), manager,
          "", 200, ""},
@@ -124,7 +124,7 @@ TEST_F(FormControlsRoutesTest, Changes)
 
     runHttpCases(server, {
         {"ids not a list", "DELETE", "/api/v1/form-controls", manager, R"({"ids":5})", 400,
-         R"({"error":"ids: ожидается список"})"},
+         R"({"error":"ids must be array"})"},
         {"ids of text", "DELETE", "/api/v1/form-controls", manager, R"({"ids":["a"]})", 400, ""},
         {"malformed body", "POST", "/api/v1/form-controls/bulk-import", manager, "{", 400, ""},
         {"body not an object", "POST", "/api/v1/form-controls", manager, "[1]", 400, ""},

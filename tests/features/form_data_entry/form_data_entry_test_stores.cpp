@@ -46,5 +46,5 @@ bool FormDataEntryTestStores::hasRoute(const std::string &path)
     if (_kind == StoreKind::local)
         return true;
     const auto r = _server->request("GET", "/api/v1" + path, HttpTestServer::bearer(_server->loginAsManager()));
-    return !(r.status == 404 && r.body == "Маршрут не найден");
+    return !(r.status == 404 && r.body == "Route not found");
 }

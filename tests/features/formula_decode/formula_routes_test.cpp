@@ -48,12 +48,12 @@ TEST_F(FormulaRoutesTest, RightsAndRequestRules)
         {"supervisor", "POST", path, boss, number, 200, ""},
         {"service manager", "POST", path, manager, number, 200, ""},
         {"blank reference", "POST", path, user, body(R"({"referenceText":"  "})"), 400,
-         R"({"error":"referenceText: обязательное поле"})"},
-        {"absent reference", "POST", path, user, body("{}"), 400, R"({"error":"referenceText: обязательное поле"})"},
+         R"({"error":"referenceText is required"})"},
+        {"absent reference", "POST", path, user, body("{}"), 400, R"({"error":"referenceText is required"})"},
         {"kind in another case", "POST", path, user, body(R"({"referenceText":"12","controlKind":"Direct"})"), 400,
-         R"({"error":"controlKind: неизвестный вид контроля: Direct"})"},
+         R"({"error":"Unknown controlKind: Direct"})"},
         {"kind kept as received", "POST", path, user, body(R"({"referenceText":"12","controlKind":" odd "})"), 400,
-         R"({"error":"controlKind: неизвестный вид контроля:  odd "})"},
+         R"({"error":"Unknown controlKind:  odd "})"},
         {"body not an object", "POST", path, user, body("[1]"), 400, ""},
         {"reference not a text", "POST", path, user, body(R"({"referenceText":5})"), 400,
          R"({"error":"referenceText: ожидается строка"})"},
@@ -89,6 +89,6 @@ TEST_F(FormulaRoutesTest, DecodesOnTheCallersYear)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 400);
-        EXPECT_EQ(e.responseBody(), Json({{"error", "referenceText: обязательное поле"}}));
+        EXPECT_EQ(e.responseBody(), Json({{"error", "referenceText is required"}}));
     }
 }

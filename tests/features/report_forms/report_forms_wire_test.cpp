@@ -150,9 +150,9 @@ TEST(ReportFormsWire, IllTypedRequestBodiesAreRefusedWithTheKeyNamed)
         const char *message;
     } cases[] = {
         {"form name", [] { insertFormFromBody(j(R"({"formName":5,"title":"Т"})")); }, "formName"},
-        {"order missing", [] { orderedIdsFromBody(j("{}")); }, "orderedIds: обязательное поле"},
+        {"order missing", [] { orderedIdsFromBody(j("{}")); }, "orderedIds is required"},
         {"order of texts", [] { orderedIdsFromBody(j(R"({"orderedIds":["1"]})")); },
-         "orderedIds: ожидается список целых чисел"},
+         "orderedIds must be a list of integers"},
         {"table scan", [] { insertTableFromBody(j(R"({"tableName":"T","title":"Т","scan":"1"})")); }, "scan"},
         {"row index", [] { rowFromBody(j(R"({"rowIndex":1.5})"), {}, 1); }, "rowIndex"},
         {"column width", [] { columnFromBody(j(R"({"colIndex":1,"width":"5"})"), {}, 1); }, "width"},

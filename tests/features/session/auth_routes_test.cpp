@@ -49,11 +49,11 @@ TEST(AuthRouterTest, LoginCases)
     server.context().databases().main->rawUpdate(QStringLiteral("UPDATE users SET password_salt = NULL WHERE id = ?"),
                                                  {halfStored.id});
 
-    const std::string invalid = R"({"error":"Неверный логин или пароль"})";
+    const std::string invalid = R"({"error":"Invalid credentials"})";
     runHttpCases(server, {
-        {"empty body", "POST", "/api/v1/auth/login", {}, "", 400, R"({"error":"login: обязательное поле"})"},
+        {"empty body", "POST", "/api/v1/auth/login", {}, "", 400, R"({"error":"login is required"})"},
         {"blank login", "POST", "/api/v1/auth/login", {}, loginBody("  ", "x"), 400,
-         R"({"error":"login: обязательное поле"})"},
+         R"({"error":"login is required"})"},
         {"login a number", "POST", "/api/v1/auth/login", {}, R"({"login":5})", 400, ""},
         {"wrong password", "POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pass"), 401, invalid},
         {"password with a trailing blank", "POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pass word "), 401,
@@ -94,9 +94,9 @@ TEST(AuthRouterTest, ManagerWithoutPasswordNeverLogsIn)
     HttpTestServer server(options);
     runHttpCases(server, {
         {"empty password", "POST", "/api/v1/auth/login", {}, loginBody("manager", ""), 401,
-         R"({"error":"Неверный логин или пароль"})"},
+         R"({"error":"Invalid credentials"})"},
         {"empty credentials on a server without users", "POST", "/api/v1/auth/login", {}, loginBody("", ""), 400,
-         R"({"error":"login: обязательное поле"})"},
+         R"({"error":"login is required"})"},
     });
 }
 
@@ -134,16 +134,16 @@ TEST(AuthRouterTest, RefreshRotationAndLogout)
 
     runHttpCases(server, {
         {"rotated cookie reused", "POST", "/api/v1/auth/refresh", cookie(first), "", 401,
-         R"({"error":"Недействительный токен обновления сеанса"})"},
-        {"no cookie", "POST", "/api/v1/auth/refresh", {}, "", 401, R"({"error":"Нет cookie обновления сеанса"})"},
+         R"({"error":"Invalid refresh token"})"},
+        {"no cookie", "POST", "/api/v1/auth/refresh", {}, "", 401, R"({"error":"Refresh cookie required"})"},
         {"empty cookie", "POST", "/api/v1/auth/refresh", {{"Cookie", "orvanta_refresh="}}, "", 401,
-         R"({"error":"Нет cookie обновления сеанса"})"},
+         R"({"error":"Refresh cookie required"})"},
         {"unknown cookie", "POST", "/api/v1/auth/refresh", cookie("x"), "", 401,
-         R"({"error":"Недействительный токен обновления сеанса"})"},
+         R"({"error":"Invalid refresh token"})"},
         {"logout without cookie", "POST", "/api/v1/auth/logout", {}, "", 200, R"({"ok":true})"},
         {"logout", "POST", "/api/v1/auth/logout", cookie(second), "", 200, R"({"ok":true})"},
         {"refresh after logout", "POST", "/api/v1/auth/refresh", cookie(second), "", 401,
-         R"({"error":"Недействительный токен обновления сеанса"})"},
+         R"({"error":"Invalid refresh token"})"},
     });
     const auto logout = server.request("POST", "/api/v1/auth/logout");
     EXPECT_EQ(logout.header("Set-Cookie"), refreshClearCookieHeader().toStdString());
@@ -229,10 +229,10 @@ TEST(AuthRouterTest, MeAndDeletedUsers)
     server.context().userCache().drop(user.id);
     runHttpCases(server, {
         {"me of a deleted user", "GET", "/api/v1/auth/me", HttpTestServer::bearer(token), "", 401,
-         R"({"error":"Пользователь не найден"})"},
+         R"({"error":"User not found"})"},
         {"refresh of a deleted user", "POST", "/api/v1/auth/refresh", cookie(refresh), "", 401,
-         R"({"error":"Пользователь не найден"})"},
+         R"({"error":"User not found"})"},
         {"protected route with a deleted user's token", "GET", "/api/v1/session", HttpTestServer::bearer(token), "",
-         401, R"({"error":"Пользователь не найден"})"},
+         401, R"({"error":"User not found"})"},
     });
 }

@@ -422,7 +422,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         {"no files", R"({})", "files is required"},
         {"not base64", R"({"files":[{"relativePath":"forms/x.txt","contentBase64":"***"}]})",
          "contentBase64: не Base64: forms/x.txt"},
-        {"not an object", R"(["x"])", "Тело запроса: ожидается объект JSON"},
+        {"not an object", R"(["x"])", "JSON body must be an object"},
     };
     for (const auto &c : malformed) {
         SCOPED_TRACE(c.name);

@@ -68,9 +68,9 @@ TEST(UsersRouterTest, CreateChangeDelete)
 
     runHttpCases(server, {
         {"reserved login", "POST", "/api/v1/app-users", mgr, R"({"login":"  Manager "})", 400,
-         R"({"error":"Этот логин зарезервирован"})"},
+         R"({"error":"login is reserved"})"},
         {"taken login in other case", "POST", "/api/v1/app-users", mgr, R"({"login":"IVANOV"})", 409,
-         R"({"error":"Пользователь с таким логином уже есть"})"},
+         R"({"error":"login already exists"})"},
         {"login with a zero-width space", "POST", "/api/v1/app-users", mgr, R"({"login":"manager\u200b"})", 400,
          R"({"error":"Логин содержит невидимые или управляющие символы"})"},
         {"login with a leading byte-order mark", "POST", "/api/v1/app-users", mgr, R"({"login":"\ufeffpetrov"})", 400,
@@ -78,14 +78,14 @@ TEST(UsersRouterTest, CreateChangeDelete)
         {"renamed to one with a control character", "PATCH", path, mgr, R"({"login":"iva\u0000nov"})", 400,
          R"({"error":"Логин содержит невидимые или управляющие символы"})"},
         {"blank login", "POST", "/api/v1/app-users", mgr, R"({"login":"  "})", 400,
-         R"({"error":"Укажите логин"})"},
+         R"({"error":"login is required"})"},
         {"id list with a real", "POST", "/api/v1/app-users", mgr, R"({"login":"z","administrationIds":[3.0]})",
          400, ""},
         {"unknown organisation", "POST", "/api/v1/app-users", mgr, R"({"login":"z","administrationIds":[987654]})",
          409, ""},
-        {"body an array", "POST", "/api/v1/app-users", mgr, "[]", 400, R"({"error":"Тело запроса: ожидается объект JSON"})"},
-        {"invalid id", "DELETE", "/api/v1/app-users/abc", mgr, "", 400, R"({"error":"Некорректный идентификатор"})"},
-        {"unknown id", "PATCH", "/api/v1/app-users/4242", mgr, R"({"login":"q"})", 404, R"({"error":"Запись не найдена"})"},
+        {"body an array", "POST", "/api/v1/app-users", mgr, "[]", 400, R"({"error":"JSON body must be an object"})"},
+        {"invalid id", "DELETE", "/api/v1/app-users/abc", mgr, "", 400, R"({"error":"Invalid id"})"},
+        {"unknown id", "PATCH", "/api/v1/app-users/4242", mgr, R"({"login":"q"})", 404, R"({"error":"Not found"})"},
         {"keep password", "PATCH", path, mgr, R"({"login":"Ivanov","userType":"supervisor"})", 200, ""},
         {"hex id", "PATCH", "/api/v1/app-users/0x" + QString::number(id, 16).toStdString(), mgr,
          R"({"login":"Ivanov","userType":"supervisor"})", 200, ""},
@@ -100,8 +100,8 @@ TEST(UsersRouterTest, CreateChangeDelete)
 
     EXPECT_EQ(server.request("DELETE", path, mgr).status, 204);
     runHttpCases(server, {
-        {"delete again", "DELETE", path, mgr, "", 404, R"({"error":"Запись не найдена"})"},
-        {"change deleted", "PATCH", path, mgr, R"({"login":"x"})", 404, R"({"error":"Запись не найдена"})"},
+        {"delete again", "DELETE", path, mgr, "", 404, R"({"error":"Not found"})"},
+        {"change deleted", "PATCH", path, mgr, R"({"login":"x"})", 404, R"({"error":"Not found"})"},
         {"any after delete", "GET", "/api/v1/app-users/any", {}, "", 200, R"({"hasAny":false})"},
     });
     EXPECT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"ivanov"})").status, 201);
@@ -227,7 +227,7 @@ TEST(UsersRouterTest, ChangesReachTheGuardsAtOnce)
         {"an assignment", "PATCH", path, mgr, R"({"login":"anna.k","userType":"supervisor"})", 200, ""},
         {"who am I", "GET", "/api/v1/auth/me", user, "", 200, ""},
         {"deleted", "DELETE", path, mgr, "", 204, ""},
-        {"its token is refused", "GET", "/api/v1/session", user, "", 401, R"({"error":"Пользователь не найден"})"},
-        {"and who am I", "GET", "/api/v1/auth/me", user, "", 401, R"({"error":"Пользователь не найден"})"},
+        {"its token is refused", "GET", "/api/v1/session", user, "", 401, R"({"error":"User not found"})"},
+        {"and who am I", "GET", "/api/v1/auth/me", user, "", 401, R"({"error":"User not found"})"},
     });
 }

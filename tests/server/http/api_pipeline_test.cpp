@@ -27,11 +27,11 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
     EXPECT_TRUE(health["appVersion"].is_string());
 
     runHttpCases(server, {
-        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Маршрут не найден"},
+        {"unknown api path", "GET", "/api/v1/unknown", HttpTestServer::bearer(token), "", 404, "Route not found"},
         {"unknown path without token", "GET", "/api/v1/unknown", {}, "", 401, kNeedBearer},
-        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Маршрут не найден"},
-        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Маршрут не найден"},
-        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Маршрут не найден"},
+        {"health with trailing slash is public", "GET", "/api/v1/health/", {}, "", 404, "Route not found"},
+        {"api v2 is not checked", "GET", "/api/v2/anything", {}, "", 404, "Route not found"},
+        {"known path, other method", "DELETE", "/api/v1/health", {}, "", 404, "Route not found"},
         {"lower-case bearer", "GET", "/api/v1/session", {{"Authorization", "bearer " + token}}, "", 401,
          kNeedBearer},
         {"no authorization", "GET", "/api/v1/session", {}, "", 401, kNeedBearer},
@@ -39,7 +39,7 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
         {"blanks around the token", "GET", "/api/v1/auth/me", {{"Authorization", "Bearer   " + token + "  "}}, "",
          200, R"({"user":{"login":"manager","userType":"supervisor","isServiceManager":true}})"},
         {"body an array", "PATCH", "/api/v1/session", HttpTestServer::bearer(token), "[1]", 400,
-         R"({"error":"Тело запроса: ожидается объект JSON"})"},
+         R"({"error":"JSON body must be an object"})"},
         {"body not JSON", "PATCH", "/api/v1/user-settings", HttpTestServer::bearer(token), "{oops", 400, ""},
     });
 }
@@ -139,14 +139,15 @@ TEST(ApiPipelineTest, RequestLogAndFailuresOutsideHandlers)
     EXPECT_EQ(broken.status, 500);
     EXPECT_EQ(broken.body, "Internal Server Error");
 
-    // A failure a route throws: the one mapping answers 500 with the
-    // message, the statement only in the log, with a WARNING line.
+    // A statement the database refused: the one mapping answers 500 with
+    // the engine's code alone; its words and the statement go to the log,
+    // with a WARNING line.
     server.context().databases().main->execute(QStringLiteral("DROP TABLE user_summary_reports"));
     const auto uncaught = server.request("GET", "/api/v1/app-users", HttpTestServer::bearer(token));
     EXPECT_EQ(uncaught.status, 500);
-    EXPECT_EQ(uncaught.json().value("error", std::string()),
-              "Ошибка SQLite (код 1): no such table: user_summary_reports");
+    EXPECT_EQ(uncaught.json().value("error", std::string()), "Ошибка базы данных (код 1)");
     EXPECT_EQ(uncaught.body.find("SELECT"), std::string::npos) << uncaught.body;
+    EXPECT_EQ(uncaught.body.find("user_summary_reports"), std::string::npos) << uncaught.body;
     EXPECT_TRUE(readLog(server).contains(QStringLiteral("[WARNING] [HttpServer] ")));
     EXPECT_TRUE(readLog(server).contains(QStringLiteral("SQL: SELECT")));
 }

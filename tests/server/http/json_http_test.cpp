@@ -1,4 +1,5 @@
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 #include "shared/data/json.h"
 
 #include <functional>
@@ -31,6 +32,40 @@ TEST(JsonHttpTest, RouteIntegers)
     }
 }
 
+// A path id that is no integer is refused with the route's own text, as a
+// format failure the handler answers 400.
+TEST(JsonHttpTest, PathIds)
+{
+    httplib::Request http;
+    http.params.emplace("rowIndex", " 0x10 ");
+    ApiRequest request(http);
+    request.setPathParams({{"id", "+12"}, {"tableId", "abc"}, {"formId", ""}});
+    EXPECT_EQ(pathId(request, "id"), 12);
+    EXPECT_EQ(queryInt(request, "rowIndex"), 16);
+    EXPECT_EQ(queryInt(request, "colIndex"), std::nullopt);
+    const struct {
+        const char *name;
+        QString refusal;
+        const char *body;
+    } cases[] = {
+        {"tableId", {}, R"({"error":"Invalid tableId"})"},
+        {"formId", {}, R"({"error":"Invalid formId"})"},
+        {"tableId", QStringLiteral("Invalid summaryReportId or tableId"),
+         R"({"error":"Invalid summaryReportId or tableId"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            pathId(request, c.name, c.refusal);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception &e) {
+            const ApiResponse r = failureResponse(e);
+            EXPECT_EQ(r.status, 400);
+            EXPECT_EQ(r.body, c.body);
+        }
+    }
+}
+
 namespace {
 
 // What the API handler answers for a failure that escapes a route.
@@ -56,6 +91,8 @@ TEST(JsonHttpTest, FailureMapping)
                                          "SQL: INSERT INTO forms (form_name) VALUES (?)"));
     AppError sqlFault(QStringLiteral("Ошибка SQLite (код 1): no such table: x"), AppError::Kind::State);
     sqlFault.setDetail(QStringLiteral("SQL: SELECT * FROM x"));
+    AppError busyFault(QStringLiteral("Ошибка SQLite (код 5): database is locked"), AppError::Kind::Unavailable);
+    busyFault.setDetail(QStringLiteral("SQL: UPDATE x SET a = 1"));
     const struct {
         const char *name;
         std::function<void()> work;
@@ -78,13 +115,14 @@ TEST(JsonHttpTest, FailureMapping)
          R"({"error":"занято"})"},
         {"statement conflict", [&] { throw sqlConflict; }, 409,
          R"({"error":"Запись с таким значением уже есть"})"},
-        {"statement fault", [&] { throw sqlFault; }, 500, R"({"error":"Ошибка SQLite (код 1): no such table: x"})"},
+        {"statement fault", [&] { throw sqlFault; }, 500, R"x({"error":"Ошибка базы данных (код 1)"})x"},
+        {"statement busy", [&] { throw busyFault; }, 503, R"x({"error":"Ошибка базы данных (код 5)"})x"},
         {"unauthorized", [] { throw AppError(QStringLiteral("нет входа"), AppError::Kind::Unauthorized); }, 401,
          R"({"error":"нет входа"})"},
         {"unavailable", [] { throw AppError(QStringLiteral("занят"), AppError::Kind::Unavailable); }, 503,
          R"({"error":"занят"})"},
         {"io", [] { throw AppError::io(QStringLiteral("диск")); }, 500, R"({"error":"диск"})"},
-        {"no AppError", [] { throw std::runtime_error("x"); }, 500, R"({"error":"Внутренняя ошибка сервера"})"},
+        {"no AppError", [] { throw std::runtime_error("x"); }, 500, R"({"error":"Internal Server Error"})"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

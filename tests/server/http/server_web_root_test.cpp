@@ -45,7 +45,7 @@ TEST(ServerWebRootTest, StaticFilesStayInsideTheWebRoot)
         {"link to a folder outside", "GET", "/up/outside.txt", {}, "", 200, index},
         {"settings file through a link", "GET", "/up/orvanta.config.json", {}, "", 200, index},
         {"api without slash is no api path", "GET", "/api", {}, "", 200, index},
-        {"unknown api path", "GET", "/api/v1/unknown", token, "", 404, "Маршрут не найден"},
+        {"unknown api path", "GET", "/api/v1/unknown", token, "", 404, "Route not found"},
     });
     EXPECT_EQ(server.request("GET", "/app.js").header("Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_EQ(server.request("GET", "/").header("Content-Type"), "text/html; charset=utf-8");

@@ -194,7 +194,7 @@ private:
             const std::string login = body.is_object() ? body.value("login", "") : "";
             const std::string password = body.is_object() ? body.value("password", "") : "";
             if (login.empty())
-                return sendError(res, "login: обязательное поле", 400);
+                return sendError(res, "login is required", 400);
             if (login != "anna" || password != "secret")
                 return sendError(res, "Неверный логин или пароль", 401);
             sendJson(res, issueTokens(res));
@@ -361,7 +361,7 @@ private:
                                         ? body["referenceText"].get<std::string>()
                                         : "";
             if (ref.find_first_not_of(' ') == std::string::npos)
-                return sendError(res, "referenceText: обязательное поле", 400);
+                return sendError(res, "referenceText is required", 400);
             if (ref == "без-расшифровки")
                 return sendJson(res, json::object());
             sendJson(res, json{{"referenceText", ref},

@@ -75,7 +75,7 @@ TEST_F(ApiClientRealServerTest, WrongPasswordAndMissingToken)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 401);
-        EXPECT_EQ(e.responseBody(), Json({{"error", "Неверный логин или пароль"}}));
+        EXPECT_EQ(e.responseBody(), Json({{"error", "Invalid credentials"}}));
     }
     // No token and no refresh cookie: the refresh is refused, the caller
     // gets its own 401.

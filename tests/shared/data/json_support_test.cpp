@@ -58,3 +58,33 @@ TEST(JsonParse, GrownObjectsKeepEveryNestedValue)
     EXPECT_EQ(ours.dump(), library.dump());
     EXPECT_EQ(ours.size(), 251u);
 }
+
+// A malformed text is told in our words, with the line and the column
+// (in characters) where the parser stopped; the parser's own English goes
+// to the detail, which the log keeps and no answer shows.
+TEST(JsonParse, MalformedTextNamesLineAndColumn)
+{
+    const struct {
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"{\"a\":", QStringLiteral("Некорректный JSON: строка 1, столбец 6")},
+        {"{\n  \"a\": tru }", QStringLiteral("Некорректный JSON: строка 2, столбец 11")},
+        {"{\"ключ\": x}", QStringLiteral("Некорректный JSON: строка 1, столбец 10")},
+        {"", QStringLiteral("Некорректный JSON: строка 1, столбец 1")},
+        {"[1] 2", QStringLiteral("Некорректный JSON: строка 1, столбец 5")},
+        {"{\"a\": 1e999}", QStringLiteral("Некорректный JSON: строка 1, столбец 11")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        try {
+            json::parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.kind(), AppError::Kind::InvalidArgument);
+            EXPECT_EQ(e.message().toStdString(), c.message.toStdString());
+            EXPECT_TRUE(e.argumentName().isEmpty());
+            EXPECT_FALSE(e.detail().isEmpty());
+        }
+    }
+}

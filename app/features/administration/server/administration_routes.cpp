@@ -6,6 +6,7 @@
 #include "features/administration/server/administration_frmo_import_service.h"
 #include "features/administration/server/nsi_rest_client.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 #include "server/server_context.h"
 #include "server/server_repository_factory.h"
 
@@ -31,14 +32,9 @@ ApiResponse noContent()
     return r;
 }
 
-ApiResponse invalidId()
+AppError notFound()
 {
-    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-}
-
-ApiResponse notFound()
-{
-    return jsonError(QStringLiteral("Запись не найдена"), 404);
+    return AppError::notFound(QStringLiteral("Not found"));
 }
 
 } // namespace
@@ -56,12 +52,10 @@ ApiRouter createAdministrationRouter(ServerContext &context)
     });
 
     router.get("/administration/<id>", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
-        const auto record = repo(request).getById(*id);
+        const qint64 id = pathId(request, "id");
+        const auto record = repo(request).getById(id);
         if (!record)
-            return notFound();
+            throw notFound();
         return jsonResponse(administrationRecordToJson(*record));
     });
 
@@ -69,24 +63,22 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         const Json body = readJsonBody(request);
         const administration_wire::InsertRequest insert = administration_wire::insertRequestFromJson(body);
         if (insert.title.trimmed().isEmpty())
-            return jsonError(QStringLiteral("title: обязательное поле"), 400);
+            throw formatFailure(QStringLiteral("title is required"));
         const LocalAdministrationRepository store = repo(request);
         const qint64 id = store.insert(insert.parentId, insert.title.trimmed(), insert.medicalType, insert.country,
                                        insert.orvanta1Id);
         const auto stored = store.getById(id);
         if (!stored)
-            return jsonError(QStringLiteral("Созданная запись не найдена"), 500);
+            throw AppError::state(QStringLiteral("Created record not found"));
         return jsonResponse(administrationRecordToJson(*stored), 201);
     });
 
     router.patch("/administration/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
+        const qint64 id = pathId(request, "id");
         const LocalAdministrationRepository store = repo(request);
-        const auto stored = store.getById(*id);
+        const auto stored = store.getById(id);
         if (!stored)
-            return notFound();
+            throw notFound();
         // Never moves a node: the parent stays the stored one.
         const AdministrationRecord merged = administration_wire::mergedRecord(*stored, readJsonBody(request));
         store.update(merged);
@@ -94,10 +86,8 @@ ApiRouter createAdministrationRouter(ServerContext &context)
     });
 
     router.del("/administration/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
-        repo(request).deleteById(*id);
+        const qint64 id = pathId(request, "id");
+        repo(request).deleteById(id);
         return noContent();
     });
 
@@ -105,14 +95,22 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         NsiRestClient client = nsiClientOf(context);
         const LocalAdministrationRepository store = repo(request);
         const AdministrationFrmoImportService service(store, client);
-        return jsonResponse(administration_wire::subjectsAnswer(service.loadRfSubjects()));
+        try {
+            return jsonResponse(administration_wire::subjectsAnswer(service.loadRfSubjects()));
+        } catch (const AppError &e) {
+            // The list asks nothing of the caller: a register answer that
+            // is not JSON is the register's fault, not a bad request.
+            if (e.kind() != AppError::Kind::InvalidArgument)
+                throw;
+            throw AppError::state(e.message()).setDetail(e.detail());
+        }
     });
 
     router.post("/administration/import-from-frmo", RouteGuard::supervisor, [&context](ApiRequest &request) {
         NsiRestClient client = nsiClientOf(context);
         const NsiRfSubject subject = administration_wire::subjectFromImportRequest(readJsonBody(request));
         if (subject.subjectName.trimmed().isEmpty() || subject.codeFns.trimmed().isEmpty())
-            return jsonError(QStringLiteral("subjectName и codeFns обязательны"), 400);
+            throw formatFailure(QStringLiteral("subjectName и codeFns обязательны"));
         const LocalAdministrationRepository store = repo(request);
         const AdministrationFrmoImportService service(store, client);
         return jsonResponse(administration_wire::importResultToJson(service.importForRegion(subject)));
@@ -122,7 +120,7 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         const Json body = readJsonBody(request);
         const Json *nodes = json::member(body, "nodes");
         if (!nodes || !nodes->is_array())
-            return jsonError(QStringLiteral("nodes: ожидается список"), 400);
+            throw formatFailure(QStringLiteral("nodes must be array"));
         const qint64 rootId = repo(request).insertImportedTree(administration_wire::importNodesFromJson(*nodes));
         return jsonResponse(administration_wire::rootIdAnswer(rootId));
     });

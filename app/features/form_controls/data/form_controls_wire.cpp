@@ -162,7 +162,7 @@ ControlValidationContext validationContextFromJson(const Json &json)
             const auto id = it.value().is_number() ? json::truncatedInt(it.value()) : std::nullopt;
             if (!id)
                 throw AppError::invalidArgument(QStringLiteral("formIdByUpperName"),
-                                                QStringLiteral("form id is not a number"),
+                                                QStringLiteral("ожидается число"),
                                                 QString::fromStdString(it.key()));
             ctx.formIdByUpperName.insert(QString::fromStdString(it.key()), *id);
         }

@@ -6,6 +6,7 @@
 #include "features/form_controls/data/form_controls_wire.h"
 #include "features/form_controls/server/form_controls_server_repository.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 
 namespace wire = form_controls_wire;
 
@@ -56,11 +57,9 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.get("/form-controls/forms/<formId>/tables", RouteGuard::token, [](ApiRequest &request) {
-        const auto formId = parseRouteInt(request.pathParam("formId"));
-        if (!formId)
-            return jsonError(QStringLiteral("Некорректный идентификатор формы"), 400);
+        const qint64 formId = pathId(request, "formId");
         Json list = Json::array();
-        for (const FormControlsTableRow &t : serverFormControlsRepository(request).loadTablesForForm(*formId))
+        for (const FormControlsTableRow &t : serverFormControlsRepository(request).loadTablesForForm(formId))
             list.push_back(wire::tableRowToJson(t));
         Json body = Json::object();
         body["tables"] = std::move(list);
@@ -80,7 +79,7 @@ ApiRouter createFormControlsRouter(ServerContext &)
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
         const ControlsImportResult result = ControlsOvtFileImporter(repository).importFromText(text, mode);
         if (result.error)
-            return jsonError(*result.error, 400);
+            throw formatFailure(*result.error);
         Json answer = Json::object();
         answer["inserted"] = result.inserted;
         answer["rejected"] = result.rejected;
@@ -123,12 +122,10 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.get("/form-controls/<id>", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-        const auto control = serverFormControlsRepository(request).loadSavedControlRecordById(*id);
+        const qint64 id = pathId(request, "id");
+        const auto control = serverFormControlsRepository(request).loadSavedControlRecordById(id);
         if (!control)
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
+            throw AppError::notFound(QStringLiteral("Not found"));
         return jsonResponse(wire::controlToJson(*control));
     });
 
@@ -146,13 +143,11 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.patch("/form-controls/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+        const qint64 id = pathId(request, "id");
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
-        const auto stored = repository.loadSavedControlRecordById(*id);
+        const auto stored = repository.loadSavedControlRecordById(id);
         if (!stored)
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
+            throw AppError::notFound(QStringLiteral("Not found"));
         const Json body = readJsonBody(request);
         const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
         Json merged = wire::controlToJson(*stored);
@@ -161,8 +156,8 @@ ApiRouter createFormControlsRouter(ServerContext &)
         for (auto it = body.begin(); it != body.end(); ++it)
             if (merged.contains(it.key()))
                 merged[it.key()] = it.value();
-        merged["id"] = *id;
-        const ControlRecord record = wire::controlFromJson(merged, *id);
+        merged["id"] = id;
+        const ControlRecord record = wire::controlFromJson(merged, id);
         repository.updateControl(record, kind);
         return jsonResponse(merged);
     });
@@ -171,7 +166,7 @@ ApiRouter createFormControlsRouter(ServerContext &)
         const Json body = readJsonBody(request);
         const Json *ids = json::member(body, "ids");
         if (!ids || !ids->is_array())
-            return jsonError(QStringLiteral("ids: ожидается список"), 400);
+            throw formatFailure(QStringLiteral("ids must be array"));
         QList<qint64> list;
         for (const Json &v : *ids) {
             if (!v.is_number())

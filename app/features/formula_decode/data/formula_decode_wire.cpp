@@ -25,14 +25,14 @@ FormulaDecodeRequest requestFromJson(const Json &body)
     FormulaDecodeRequest request;
     request.referenceText = optionalText(body, "referenceText").value_or(QString()).trimmed();
     if (request.referenceText.isEmpty())
-        throw AppError::invalidArgument(QString(), QStringLiteral("referenceText: обязательное поле"));
+        throw AppError::invalidArgument(QString(), QStringLiteral("referenceText is required"));
     const QString kind = optionalText(body, "controlKind").value_or(QString());
     if (kind.trimmed().isEmpty()) {
         request.controlKind = FormulaDecodeControlKind::direct;
     } else if (const auto parsed = formulaDecodeControlKindFromName(kind.trimmed())) {
         request.controlKind = *parsed;
     } else {
-        throw AppError::invalidArgument(QString(), QStringLiteral("controlKind: неизвестный вид контроля: ") + kind);
+        throw AppError::invalidArgument(QString(), QStringLiteral("Unknown controlKind: ") + kind);
     }
     request.defaultFormName = optionalText(body, "defaultFormName");
     request.defaultTableName = optionalText(body, "defaultTableName");

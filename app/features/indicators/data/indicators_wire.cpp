@@ -283,7 +283,7 @@ qint64 idFromAnswer(const Json &answer)
     const Json *id = member(answer, "id");
     const auto value = id ? truncatedInt(*id) : std::nullopt;
     if (!value)
-        typeError("id", QStringLiteral("number"));
+        typeError("id", QStringLiteral("число"));
     return *value;
 }
 
@@ -391,7 +391,7 @@ std::optional<QSet<QString>> cellKeysFromBody(const Json &body)
     QSet<QString> keys;
     for (const Json &item : *list) {
         if (!item.is_string())
-            typeError("cells", QStringLiteral("list of texts"));
+            typeError("cells", QStringLiteral("список строк"));
         keys.insert(item.get<QString>());
     }
     return keys;

@@ -5,29 +5,13 @@
 #include "features/indicators/server/indicators_server_repository.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 
 #include <QSet>
 
 namespace wire = indicators_wire;
 
 namespace {
-
-ApiResponse invalidId()
-{
-    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-}
-
-std::optional<qint64> pathId(const ApiRequest &request)
-{
-    return parseRouteInt(request.pathParam("id"));
-}
-
-std::optional<qint64> queryInt(const ApiRequest &request, const char *key)
-{
-    if (!request.hasQueryParam(key))
-        return std::nullopt;
-    return parseRouteInt(request.queryParam(key));
-}
 
 // A body number of any kind, cut toward zero; absent or null gives the
 // default; another JSON type fails the request.
@@ -37,7 +21,7 @@ qint64 bodyInt(const Json &body, const char *key, qint64 def)
     if (!value)
         return def;
     if (!value->is_number())
-        json::typeError(key, QStringLiteral("number"));
+        json::typeError(key, QStringLiteral("число"));
     return *json::truncatedInt(*value);
 }
 
@@ -47,7 +31,7 @@ std::optional<qint64> bodyOptInt(const Json &body, const char *key)
     if (!value)
         return std::nullopt;
     if (!value->is_number())
-        json::typeError(key, QStringLiteral("number"));
+        json::typeError(key, QStringLiteral("число"));
     return json::truncatedInt(*value);
 }
 
@@ -82,15 +66,27 @@ AxisBody axisBody(const ApiRequest &request)
     return b;
 }
 
-// A route with a methodology id: the id checked first, then the work under the failure trap.
+// A number the cell needs: absent is no default here, as a cell written at
+// (0, 0) for a body that forgot its place would overwrite the corner.
+qint64 requiredBodyInt(const Json &body, const char *key)
+{
+    if (!json::member(body, key))
+        throw formatFailure(QString::fromLatin1(key) + QStringLiteral(": обязательное поле"));
+    return bodyInt(body, key, 0);
+}
+
+bool hasNode(const QList<IndicatorMethodologyTreeNode> &nodes, qint64 id)
+{
+    for (const IndicatorMethodologyTreeNode &node : nodes)
+        if (node.record.id == id || hasNode(node.children, id))
+            return true;
+    return false;
+}
+
+// A route with a methodology id: the id checked first, before the body.
 ApiRouteHandler withId(std::function<ApiResponse(ApiRequest &, qint64)> work)
 {
-    return [work = std::move(work)](ApiRequest &request) {
-        const auto id = pathId(request);
-        if (!id)
-            return invalidId();
-        return work(request, *id);
-    };
+    return [work = std::move(work)](ApiRequest &request) { return work(request, pathId(request, "id")); };
 }
 
 } // namespace
@@ -140,7 +136,14 @@ ApiRouter createIndicatorsRouter()
     // 7
     router.post("/indicators/<id>/titles/insert", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
                     const AxisBody b = axisBody(request);
-                    indicatorsRepositoryFor(request)->insertAxis(id, b.type, b.axisIndex, b.title, b.size);
+                    try {
+                        indicatorsRepositoryFor(request)->insertAxis(id, b.type, b.axisIndex, b.title, b.size);
+                    } catch (const AppError &e) {
+                        // This refusal is answered in its full form, name and value included.
+                        if (e.kind() != AppError::Kind::InvalidArgument || e.argumentName().isEmpty())
+                            throw;
+                        throw formatFailure(e.fullText());
+                    }
                     return jsonResponse(wire::okAnswer());
                 }));
 
@@ -149,9 +152,16 @@ ApiRouter createIndicatorsRouter()
                    const std::string type = request.hasQueryParam("type") ? request.queryParam("type") : std::string();
                    const auto axisIndex = queryInt(request, "axisIndex");
                    if (QString::fromStdString(type).trimmed().isEmpty() || !axisIndex)
-                       return jsonError(QStringLiteral("Параметры запроса type и axisIndex обязательны"), 400);
-                   indicatorsRepositoryFor(request)->deleteAxis(
-                       id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
+                       throw formatFailure(QStringLiteral("type and axisIndex query parameters are required"));
+                   try {
+                       indicatorsRepositoryFor(request)->deleteAxis(
+                           id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
+                   } catch (const AppError &e) {
+                       // This refusal is answered by its message alone.
+                       if (e.kind() != AppError::Kind::InvalidArgument || e.argumentName().isEmpty())
+                           throw;
+                       throw formatFailure(e.message());
+                   }
                    return jsonResponse(wire::okAnswer());
                }));
 
@@ -163,8 +173,8 @@ ApiRouter createIndicatorsRouter()
     // 10
     router.put("/indicators/<id>/formulas", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
                    const Json body = readJsonBody(request);
-                   const qint64 row = bodyInt(body, "row", 0);
-                   const qint64 column = bodyInt(body, "column", 0);
+                   const qint64 row = requiredBodyInt(body, "row");
+                   const qint64 column = requiredBodyInt(body, "column");
                    const std::optional<QString> formula = json::strictOptString(body, "formula");
                    indicatorsRepositoryFor(request)->upsertFormulaCell(id, row, column, formula);
                    return jsonResponse(wire::okAnswer());
@@ -175,7 +185,7 @@ ApiRouter createIndicatorsRouter()
                    const auto row = queryInt(request, "row");
                    const auto column = queryInt(request, "column");
                    if (!row || !column)
-                       return jsonError(QStringLiteral("Параметры запроса row и column обязательны"), 400);
+                       throw formatFailure(QStringLiteral("row and column query parameters are required"));
                    indicatorsRepositoryFor(request)->deleteFormulaCell(id, *row, *column);
                    return jsonResponse(wire::okAnswer());
                }));
@@ -203,25 +213,28 @@ ApiRouter createIndicatorsRouter()
 
     // 14
     router.post("/indicators/<id>/import-text", RouteGuard::supervisor, withId([](ApiRequest &request, qint64 id) {
+                    auto repository = indicatorsRepositoryFor(request);
+                    // The import replaces the node's subtree: a node that is not
+                    // there has nothing to replace.
+                    if (!hasNode(repository->loadMethodologyTree(), id))
+                        throw AppError::notFound(QStringLiteral("Методика id=%1 не найдена").arg(id));
                     const QString text = json::strictString(readJsonBody(request), "text");
-                    indicatorsRepositoryFor(request)->importMethodologyFileText(id, text);
+                    repository->importMethodologyFileText(id, text);
                     return jsonResponse(wire::okAnswer());
                 })).withBodyLimit(16 * 1024 * 1024);
 
     // Each organisation's own values of one table, for the breakdown by
     // organisation; a caller sees only the organisations assigned to it.
     router.post("/indicators/tables/<tableId>/cells-by-hospital", RouteGuard::token, [](ApiRequest &request) {
-        const auto tableId = parseRouteInt(request.pathParam("tableId"));
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
+        const qint64 tableId = pathId(request, "tableId");
         const Json body = readJsonBody(request);
         const QList<qint64> ids = wire::hospitalIdsFromBody(body);
         const std::optional<QSet<QString>> keys = wire::cellKeysFromBody(body);
         for (qint64 id : ids)
             if (!request.api().userSession.allowsAdministration(id))
-                return jsonError(QStringLiteral("Нет доступа к учреждению"), 403);
+                throw AppError::forbidden(QStringLiteral("Нет доступа к учреждению"));
         return jsonResponse(wire::cellValuesByHospitalAnswer(
-            reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, *tableId, request.api().config.year,
+            reportCellDataSupportFor(request)->loadCellValuesByHospital(ids, tableId, request.api().config.year,
                                                                        keys)));
     });
 

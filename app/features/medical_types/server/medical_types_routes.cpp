@@ -4,6 +4,7 @@
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/medical_types_wire.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 #include "server/server_repository_factory.h"
 
 namespace {
@@ -26,9 +27,9 @@ const MedicalTypeRecord *findInTree(const QList<MedicalTypeTreeNode> &nodes, qin
     return nullptr;
 }
 
-ApiResponse invalidId()
+AppError notFound()
 {
-    return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+    return AppError::notFound(QStringLiteral("Not found"));
 }
 
 } // namespace
@@ -46,33 +47,29 @@ ApiRouter createMedicalTypesRouter()
     });
 
     router.get("/medical-types/<id>/forms", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
+        const qint64 id = pathId(request, "id");
         const LocalMedicalTypesRepository store = repo(request);
-        return jsonResponse(medical_types_wire::formIdsAnswer(store.getFormIdsLinkedToType(*id),
-                                                              store.getEffectiveFormIdsForType(*id)));
+        return jsonResponse(medical_types_wire::formIdsAnswer(store.getFormIdsLinkedToType(id),
+                                                              store.getEffectiveFormIdsForType(id)));
     });
 
     router.post("/medical-types", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
         const QString type = json::strictString(body, "type").trimmed();
         if (type.isEmpty())
-            return jsonError(QStringLiteral("type: обязательное поле"), 400);
+            throw formatFailure(QStringLiteral("type is required"));
         const std::optional<qint64> parentId = json::strictOptInt(body, "parentId");
         const LocalMedicalTypesRepository store = repo(request);
         const qint64 id = store.insert(parentId, type);
         const QList<MedicalTypeTreeNode> tree = store.loadTree();
         const MedicalTypeRecord *created = findInTree(tree, id);
         if (!created)
-            return jsonError(QStringLiteral("Созданная запись не найдена"), 500);
+            throw AppError::state(QStringLiteral("Created record not found"));
         return jsonResponse(medicalTypeRecordToJson(*created), 201);
     });
 
     router.patch("/medical-types/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
+        const qint64 id = pathId(request, "id");
         // The whole body is read and checked before anything is written: a
         // bad second key must not leave the first one stored.
         const Json body = readJsonBody(request);
@@ -80,41 +77,37 @@ ApiRouter createMedicalTypesRouter()
         if (body.contains("type")) {
             const Json *value = &body.at("type");
             if (!value->is_string() || QString::fromStdString(value->get<std::string>()).trimmed().isEmpty())
-                return jsonError(QStringLiteral("type: ожидается непустая строка"), 400);
+                throw formatFailure(QStringLiteral("type must be non-empty string"));
             type = QString::fromStdString(value->get<std::string>()).trimmed();
         }
         std::optional<bool> inherit;
         if (body.contains("inheritFormsFromParent"))
             inherit = json::strictBool(body, "inheritFormsFromParent", false);
         const LocalMedicalTypesRepository store = repo(request);
-        if (!findInTree(store.loadTree(), *id))
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
+        if (!findInTree(store.loadTree(), id))
+            throw notFound();
         if (type)
-            store.updateType(*id, *type);
+            store.updateType(id, *type);
         if (inherit)
-            store.updateInheritFormsFromParent(*id, *inherit);
+            store.updateInheritFormsFromParent(id, *inherit);
         const QList<MedicalTypeTreeNode> tree = store.loadTree();
-        const MedicalTypeRecord *stored = findInTree(tree, *id);
+        const MedicalTypeRecord *stored = findInTree(tree, id);
         if (!stored)
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
+            throw notFound();
         return jsonResponse(medicalTypeRecordToJson(*stored));
     });
 
     router.put("/medical-types/<id>/forms/<formId>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        const auto formId = parseRouteInt(request.pathParam("formId"));
-        if (!id || !formId)
-            return invalidId();
+        const qint64 id = pathId(request, "id");
+        const qint64 formId = pathId(request, "formId", QStringLiteral("Invalid id"));
         const bool linked = json::strictBool(readJsonBody(request), "linked", true);
-        repo(request).setTypeFormLink(*id, *formId, linked);
+        repo(request).setTypeFormLink(id, formId, linked);
         return jsonResponse(medical_types_wire::linkedAnswer(linked));
     });
 
     router.del("/medical-types/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return invalidId();
-        repo(request).deleteById(*id);
+        const qint64 id = pathId(request, "id");
+        repo(request).deleteById(id);
         ApiResponse r;
         r.status = 204;
         return r;

@@ -12,6 +12,7 @@
 #include "shared/services/logging/app_logger.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 
 using namespace report_forms_wire;
@@ -26,8 +27,11 @@ AppError localOnly()
 // The server's own text of a refused request, so the user reads the same
 // message in both modes ("orderedIds: каждая форма должна встречаться ровно один раз", "Импорт
 // формы … требует подтверждения затирания данных").
+// The server says a missing record in the protocol's own words ("Not
+// found"); the user reads the store's message for it, `notFound`, when the
+// caller knows it.
 template <typename F>
-auto refusalsAsAppErrors(F &&call)
+auto refusalsAsAppErrors(F &&call, const QString &notFound = {})
 {
     try {
         return call();
@@ -39,11 +43,16 @@ auto refusalsAsAppErrors(F &&call)
         if (e.statusCode() == 400)
             throw AppError(text, AppError::Kind::InvalidArgument);
         if (e.statusCode() == 404)
-            throw AppError::notFound(text);
+            throw AppError::notFound(text == QLatin1String("Not found") && !notFound.isEmpty() ? notFound : text);
         if (e.statusCode() == 403)
             throw AppError::forbidden(text);
         throw AppError::state(text);
     }
+}
+
+QString missingForm(qint64 formId)
+{
+    return QStringLiteral("Форма с id=%1 не найдена").arg(formId);
 }
 
 } // namespace
@@ -74,7 +83,8 @@ qint64 RemoteReportFormsRepository::insertForm(bool calculated, const QString &f
 
 void RemoteReportFormsRepository::updateForm(const FormRecord &form)
 {
-    refusalsAsAppErrors([&] { return _client.patchJson(formPath(form.id), formRecordToJson(form)); });
+    refusalsAsAppErrors([&] { return _client.patchJson(formPath(form.id), formRecordToJson(form)); },
+                        missingForm(form.id));
 }
 
 void RemoteReportFormsRepository::deleteForm(qint64 formId)
@@ -84,6 +94,19 @@ void RemoteReportFormsRepository::deleteForm(qint64 formId)
 
 void RemoteReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
 {
+    // Checked here as the local store checks it, so that the user reads the
+    // same message in both modes; the server refuses such a list as well.
+    QSet<qint64> existing;
+    for (const FormRecord &f : loadForms())
+        existing.insert(f.id);
+    const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
+    if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
+        throw AppError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"),
+                       AppError::Kind::InvalidArgument);
+    for (qint64 id : orderedIds)
+        if (!existing.contains(id))
+            throw AppError(QStringLiteral("orderedIds: форма с id=%1 не найдена").arg(id),
+                           AppError::Kind::InvalidArgument);
     const Json body = orderBody(orderedIds);
     refusalsAsAppErrors([&] { return _client.putJson(orderPath(), body); });
 }
@@ -97,12 +120,14 @@ qint64 RemoteReportFormsRepository::insertTable(bool floatType, qint64 formId, q
                                                 const QString &title, qint64 fixedColumns, qint64 fixedRows)
 {
     const Json body = insertTableBody(floatType, scan, tableName, title, fixedColumns, fixedRows);
-    return idFromAnswer(refusalsAsAppErrors([&] { return _client.postJson(tablesPath(formId), body); }));
+    return idFromAnswer(
+        refusalsAsAppErrors([&] { return _client.postJson(tablesPath(formId), body); }, missingForm(formId)));
 }
 
 void RemoteReportFormsRepository::updateTable(const FormTableRecord &table)
 {
-    refusalsAsAppErrors([&] { return _client.patchJson(tablePath(table.id), formTableRecordToJson(table)); });
+    refusalsAsAppErrors([&] { return _client.patchJson(tablePath(table.id), formTableRecordToJson(table)); },
+                        QStringLiteral("Таблица с id=%1 не найдена").arg(table.id));
 }
 
 void RemoteReportFormsRepository::deleteTable(qint64 tableId)
@@ -174,18 +199,21 @@ FormImportOutcome RemoteReportFormsRepository::importForm(const FrsFormData &)
 
 QString RemoteReportFormsRepository::exportFormFileContent(qint64 formId)
 {
-    return contentFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(exportFrsPath(formId)); }));
+    return contentFromAnswer(
+        refusalsAsAppErrors([&] { return _client.getJson(exportFrsPath(formId)); }, missingForm(formId)));
 }
 
 QString RemoteReportFormsRepository::buildCalculatedFormulasExportString(qint64 formId)
 {
-    return contentFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(exportCalculatedFormulasPath(formId)); }));
+    return contentFromAnswer(
+        refusalsAsAppErrors([&] { return _client.getJson(exportCalculatedFormulasPath(formId)); }, missingForm(formId)));
 }
 
 void RemoteReportFormsRepository::importCalculatedFormulasFromLegacyText(qint64 formId, const QString &text)
 {
     const Json body = contentBody(text);
-    refusalsAsAppErrors([&] { return _client.postJson(importCalculatedFormulasPath(formId), body); });
+    refusalsAsAppErrors([&] { return _client.postJson(importCalculatedFormulasPath(formId), body); },
+                        missingForm(formId));
 }
 
 QString RemoteReportFormsRepository::computeFormStructureHash(qint64 formId)

@@ -385,7 +385,7 @@ QList<qint64> orderedIdsFromBody(const Json &body)
 {
     const Json *list = json::member(body, "orderedIds");
     if (!list || !list->is_array())
-        throw badBody(QStringLiteral("orderedIds: обязательное поле"));
+        throw badBody(QStringLiteral("orderedIds is required"));
     QList<qint64> ids;
     for (const Json &e : *list) {
         if (e.is_number_integer())
@@ -393,7 +393,7 @@ QList<qint64> orderedIdsFromBody(const Json &body)
         else if (e.is_number())
             ids.append(qint64(std::trunc(e.get<double>())));
         else
-            throw badBody(QStringLiteral("orderedIds: ожидается список целых чисел"));
+            throw badBody(QStringLiteral("orderedIds must be a list of integers"));
     }
     return ids;
 }

@@ -10,8 +10,11 @@
 #include "server/http/api_request.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 #include "server/server_context.h"
 #include "server/server_repository_factory.h"
+
+#include <QSet>
 #include "shared/services/storage/database_storage_paths.h"
 
 using namespace report_forms_wire;
@@ -52,9 +55,39 @@ QString yearDirOf(const ApiRequest &request, const ServerContext &context)
     return yearDirectoryPath(config.resolvedActiveEntry(context.appRoot()).path, config.year);
 }
 
-ApiResponse contentRequired()
+AppError notFound()
 {
-    return jsonError(QStringLiteral("content: обязательное поле"), 400);
+    return AppError::notFound(QStringLiteral("Not found"));
+}
+
+// The form of the path, or the request is refused as not found before any
+// of its work.
+FormRecord existingForm(LocalReportFormsRepository &repo, qint64 id)
+{
+    if (auto form = findForm(repo, id))
+        return *form;
+    throw notFound();
+}
+
+// The store checks the list as well; here the refusal speaks the route's
+// words, and comes before the transaction.
+void checkOrder(LocalReportFormsRepository &repo, const QList<qint64> &orderedIds)
+{
+    QSet<qint64> existing;
+    for (const FormRecord &f : repo.loadForms())
+        existing.insert(f.id);
+    const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
+    if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
+        throw formatFailure(QStringLiteral("orderedIds must list each form once"));
+    if (given != existing)
+        throw formatFailure(QStringLiteral("orderedIds must match existing forms"));
+}
+
+QString requiredContent(const FrsImportRequest &import)
+{
+    if (import.content.trimmed().isEmpty())
+        throw formatFailure(QStringLiteral("content is required"));
+    return import.content;
 }
 
 } // namespace
@@ -71,7 +104,6 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     ApiRouter router;
     const ServerContext *ctx = &context;
     auto repo = [ctx](const ApiRequest &request) { return reportFormsRepositoryFor(request, *ctx); };
-    auto idOf = [](const ApiRequest &request, const char *name) { return parseRouteInt(request.pathParam(name)); };
 
     // 1
     router.get("/report-forms", RouteGuard::token,
@@ -79,7 +111,10 @@ ApiRouter createReportFormsRouter(ServerContext &context)
 
     // 2
     router.put("/report-forms/order", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        repo(request)->reorderForms(orderedIdsFromBody(readJsonBody(request)));
+        const QList<qint64> ids = orderedIdsFromBody(readJsonBody(request));
+        auto r = repo(request);
+        checkOrder(*r, ids);
+        r->reorderForms(ids);
         return ok();
     });
 
@@ -87,7 +122,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.post("/report-forms", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const InsertFormRequest insert = insertFormFromBody(readJsonBody(request));
         if (insert.formName.isEmpty() || insert.title.isEmpty())
-            return jsonError(QStringLiteral("formName и title: обязательные поля"), 400);
+            throw formatFailure(QStringLiteral("formName and title are required"));
         auto r = repo(request);
         const qint64 id = r->insertForm(insert.calculated, insert.formName, insert.title);
         const auto stored = findForm(*r, id);
@@ -97,88 +132,77 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     });
 
     // 4
-    router.patch("/report-forms/<id>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto id = idOf(request, "id");
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+    router.patch("/report-forms/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 id = pathId(request, "id");
         auto r = repo(request);
-        const Json body = readJsonBody(request);
-        const auto stored = findForm(*r, *id);
-        if (!stored)
-            return jsonError(QStringLiteral("Форма с id=%1 не найдена").arg(*id), 404);
-        const FormRecord form = mergedFormFromBody(*stored, body);
+        const FormRecord stored = existingForm(*r, id);
+        const FormRecord form = mergedFormFromBody(stored, readJsonBody(request));
         r->updateForm(form);
         return jsonResponse(formRecordToJson(form));
     });
 
     // 5
-    router.del("/report-forms/<id>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto id = idOf(request, "id");
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-        repo(request)->deleteForm(*id);
+    router.del("/report-forms/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 id = pathId(request, "id");
+        repo(request)->deleteForm(id);
         return noContent();
     });
 
     // 6
-    router.get("/report-forms/<id>/content-hash", RouteGuard::token, [repo, idOf](ApiRequest &request) {
-        const auto id = idOf(request, "id");
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-        return jsonResponse(contentHashAnswer(repo(request)->computeFormStructureHash(*id)));
+    router.get("/report-forms/<id>/content-hash", RouteGuard::token, [repo](ApiRequest &request) {
+        const qint64 id = pathId(request, "id");
+        return jsonResponse(contentHashAnswer(repo(request)->computeFormStructureHash(id)));
     });
 
     // 7
-    router.get("/report-forms/<id>/export-frs", RouteGuard::token, [repo, idOf](ApiRequest &request) {
-        const auto id = idOf(request, "id");
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-        return jsonResponse(contentBody(FrsFileService().buildFileContent(repo(request)->exportForm(*id))));
+    router.get("/report-forms/<id>/export-frs", RouteGuard::token, [repo](ApiRequest &request) {
+        const qint64 id = pathId(request, "id");
+        auto r = repo(request);
+        existingForm(*r, id);
+        return jsonResponse(contentBody(FrsFileService().buildFileContent(r->exportForm(id))));
     });
 
     // 8
     router.post("/report-forms/import-frs/plan", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
         const FrsImportRequest import = importFrsPlanFromBody(readJsonBody(request));
-        if (import.content.trimmed().isEmpty())
-            return contentRequired();
+        const QString content = requiredContent(import);
         const QString yearDir = yearDirOf(request, *ctx);
         auto r = repo(request);
         const FormFrsImportPlan plan = FormFrsImportService(r->database(), *r)
-                                           .planFromContent(import.content, import.maps, request.api().config.year,
+                                           .planFromContent(content, import.maps, request.api().config.year,
                                                             yearDir);
         return jsonResponse(formFrsImportPlanToApiJson(plan));
     });
 
     // 9
-    router.get("/report-forms/<id>/export-calculated-formulas", RouteGuard::token, [repo, idOf](ApiRequest &request) {
-        const auto id = idOf(request, "id");
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-        return jsonResponse(contentBody(repo(request)->buildCalculatedFormulasExportString(*id)));
+    router.get("/report-forms/<id>/export-calculated-formulas", RouteGuard::token, [repo](ApiRequest &request) {
+        const qint64 id = pathId(request, "id");
+        auto r = repo(request);
+        existingForm(*r, id);
+        return jsonResponse(contentBody(r->buildCalculatedFormulasExportString(id)));
     });
 
     // 10
     router.post("/report-forms/<id>/import-calculated-formulas", RouteGuard::supervisor,
-                [repo, idOf](ApiRequest &request) {
-                    const auto id = idOf(request, "id");
-                    if (!id)
-                        return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-                    repo(request)->importCalculatedFormulasFromLegacyText(*id, contentFromBody(readJsonBody(request)));
+                [repo](ApiRequest &request) {
+                    const qint64 id = pathId(request, "id");
+                    auto r = repo(request);
+                    existingForm(*r, id);
+                    r->importCalculatedFormulasFromLegacyText(id, contentFromBody(readJsonBody(request)));
                     return ok();
                 });
 
     // 11
     router.post("/report-forms/import-frs/apply", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
         const FrsImportRequest import = importFrsApplyFromBody(readJsonBody(request));
-        if (import.content.trimmed().isEmpty())
-            return contentRequired();
+        const QString content = requiredContent(import);
         // The caller's working session decides year and files both for the
         // plan made anew here and for the apply.
         const QString yearDir = yearDirOf(request, *ctx);
         const int year = request.api().config.year;
         auto r = repo(request);
         const FormFrsImportService service(r->database(), *r);
-        const FormFrsImportPlan plan = service.planFromContent(import.content, import.maps, year, yearDir);
+        const FormFrsImportPlan plan = service.planFromContent(content, import.maps, year, yearDir);
         QString backupDir;
         if (plan.mode == FormFrsImportMode::migrate || plan.mode == FormFrsImportMode::wipeRequired)
             backupDir = FormFrsImportService::defaultExcelBackupDir(plan.formName, yearDir, plan.formId);
@@ -186,116 +210,100 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     });
 
     // 12
-    router.get("/report-forms/<formId>/tables", RouteGuard::token, [repo, idOf](ApiRequest &request) {
-        const auto formId = idOf(request, "formId");
-        if (!formId)
-            return jsonError(QStringLiteral("Некорректный идентификатор формы"), 400);
-        return jsonResponse(tablesAnswer(repo(request)->loadTables(*formId)));
+    router.get("/report-forms/<formId>/tables", RouteGuard::token, [repo](ApiRequest &request) {
+        const qint64 formId = pathId(request, "formId");
+        return jsonResponse(tablesAnswer(repo(request)->loadTables(formId)));
     });
 
     // 13
-    router.post("/report-forms/<formId>/tables", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto formId = idOf(request, "formId");
-        if (!formId)
-            return jsonError(QStringLiteral("Некорректный идентификатор формы"), 400);
+    router.post("/report-forms/<formId>/tables", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 formId = pathId(request, "formId");
+        // A table under no form is refused for its parent, not left to the
+        // database's foreign key.
+        auto r = repo(request);
+        existingForm(*r, formId);
         const InsertTableRequest insert = insertTableFromBody(readJsonBody(request));
         if (insert.tableName.isEmpty() || insert.title.isEmpty())
-            return jsonError(QStringLiteral("tableName и title: обязательные поля"), 400);
-        auto r = repo(request);
-        const qint64 id = r->insertTable(insert.floatType, *formId, insert.scan, insert.tableName, insert.title,
+            throw formatFailure(QStringLiteral("tableName and title are required"));
+        const qint64 id = r->insertTable(insert.floatType, formId, insert.scan, insert.tableName, insert.title,
                                          insert.fixedColumns, insert.fixedRows);
-        const auto stored = findTable(*r, *formId, id);
+        const auto stored = findTable(*r, formId, id);
         if (!stored)
             throw AppError::state(QStringLiteral("Таблица с id=%1 не найдена после вставки").arg(id));
         return jsonResponse(formTableRecordToJson(*stored), 201);
     });
 
     // 14
-    router.patch("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
+    router.patch("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
         const Json body = readJsonBody(request);
         const auto formId = formIdOfTableBody(body);
         if (!formId)
-            return jsonError(QStringLiteral("formId: обязательное поле"), 400);
+            throw formatFailure(QStringLiteral("formId is required in body"));
         auto r = repo(request);
-        const auto stored = findTable(*r, *formId, *tableId);
+        const auto stored = findTable(*r, *formId, tableId);
         if (!stored)
-            return jsonError(QStringLiteral("Таблица с id=%1 не найдена").arg(*tableId), 404);
+            throw notFound();
         const FormTableRecord table = mergedTableFromBody(*stored, body);
         r->updateTable(table);
         return jsonResponse(formTableRecordToJson(table));
     });
 
     // 15
-    router.del("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
-        repo(request)->deleteTable(*tableId);
+    router.del("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
+        repo(request)->deleteTable(tableId);
         return noContent();
     });
 
     // 16
-    router.get("/report-forms/tables/<tableId>/structure", RouteGuard::token, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
+    router.get("/report-forms/tables/<tableId>/structure", RouteGuard::token, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
         auto r = repo(request);
-        return jsonResponse(structureAnswer(r->loadRows(*tableId), r->loadColumns(*tableId), r->loadTitles(*tableId)));
+        return jsonResponse(structureAnswer(r->loadRows(tableId), r->loadColumns(tableId), r->loadTitles(tableId)));
     });
 
     // 17, 18
-    router.put("/report-forms/tables/<tableId>/rows", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
+    router.put("/report-forms/tables/<tableId>/rows", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
         const Json body = readJsonBody(request);
         auto r = repo(request);
-        const TableRowRecord row = rowFromBody(body, r->loadRows(*tableId), *tableId);
+        const TableRowRecord row = rowFromBody(body, r->loadRows(tableId), tableId);
         r->upsertRow(row);
         return jsonResponse(tableRowRecordToJson(row));
     });
-    router.put("/report-forms/tables/<tableId>/columns", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
+    router.put("/report-forms/tables/<tableId>/columns", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
         const Json body = readJsonBody(request);
         auto r = repo(request);
-        const TableColumnRecord column = columnFromBody(body, r->loadColumns(*tableId), *tableId);
+        const TableColumnRecord column = columnFromBody(body, r->loadColumns(tableId), tableId);
         r->upsertColumn(column);
         return jsonResponse(tableColumnRecordToJson(column));
     });
 
     // 19
-    router.put("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
-        const TableTitleCell t = titleFromBody(readJsonBody(request), *tableId);
+    router.put("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
+        const TableTitleCell t = titleFromBody(readJsonBody(request), tableId);
         // Every read of the table's layout walks the block a title covers.
         for (const auto &[key, value] : {std::pair{"rowIndex", t.rowIndex}, std::pair{"colIndex", t.colIndex},
                                          std::pair{"mergeToRow", t.mergeToRow}, std::pair{"mergeToCol", t.mergeToCol}})
             if (value < 0 || value > FrsFileService::kMaxLineIndex)
-                return jsonError(QStringLiteral("%1: ожидается число от 0 до %2")
-                                     .arg(QString::fromLatin1(key))
-                                     .arg(FrsFileService::kMaxLineIndex),
-                                 400);
+                throw formatFailure(QStringLiteral("%1: ожидается число от 0 до %2")
+                                        .arg(QString::fromLatin1(key))
+                                        .arg(FrsFileService::kMaxLineIndex));
         repo(request)->upsertTitle(t);
         return jsonResponse(tableTitleRecordToJson(t));
     });
 
     // 20
-    router.del("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo, idOf](ApiRequest &request) {
-        const auto tableId = idOf(request, "tableId");
-        if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
-        const auto row = parseRouteInt(request.queryParam("rowIndex"));
-        const auto col = parseRouteInt(request.queryParam("colIndex"));
+    router.del("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo](ApiRequest &request) {
+        const qint64 tableId = pathId(request, "tableId");
+        const auto row = queryInt(request, "rowIndex");
+        const auto col = queryInt(request, "colIndex");
         if (!row || !col)
-            return jsonError(QStringLiteral("Параметры запроса rowIndex и colIndex обязательны"), 400);
-        repo(request)->deleteTitle(*tableId, *row, *col);
+            throw formatFailure(QStringLiteral("rowIndex and colIndex query params are required"));
+        repo(request)->deleteTitle(tableId, *row, *col);
         return ok();
     });
 

@@ -20,12 +20,12 @@ namespace {
 const QString kDuplicateTitle = QStringLiteral("Подотчёт с таким названием уже существует");
 
 // Level ids in paths are plain decimal integers.
-std::optional<qint64> levelIdOf(const ApiRequest &request)
+qint64 levelIdOf(const ApiRequest &request)
 {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]{1,18}$"));
     const QString text = QString::fromStdString(request.pathParam("id")).trimmed();
     if (!decimal.match(text).hasMatch())
-        return std::nullopt;
+        throw formatFailure(QStringLiteral("Invalid id"));
     return text.toLongLong();
 }
 
@@ -79,10 +79,10 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const Json body = readJsonBody(request);
         const std::optional<QString> title = titleOf(body);
         if (!title || title->trimmed().isEmpty())
-            return jsonError(QStringLiteral("title: обязательное поле"), 400);
+            throw formatFailure(QStringLiteral("title is required"));
         auto r = repo(request);
         if (r->existsActiveWithTitle(*title))
-            return jsonError(kDuplicateTitle, 409);
+            throw AppError::conflict(kDuplicateTitle);
         const qint64 id = r->insertActive(*title);
         try {
             AppRuntimeConfig level = request.api().config;
@@ -90,7 +90,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
             openUserFormDataDatabase(ensureYearUserFormDataFilePath(ctx->appRoot(), level), false)->close();
         } catch (const std::exception &e) {
             r->deleteById(id);
-            return jsonError(QStringLiteral("Не удалось создать файл данных: ") + failureMessage(e), 500);
+            throw AppError::io(QStringLiteral("Не удалось создать файл данных: ") + failureAnswerText(e));
         }
         const auto stored = findActive(*r, id);
         if (!stored)
@@ -100,37 +100,33 @@ ApiRouter createSubReportsRouter(ServerContext &context)
 
     // 3
     router.patch("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        const auto id = levelIdOf(request);
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+        const qint64 id = levelIdOf(request);
         const Json body = readJsonBody(request);
         auto r = repo(request);
         if (body.contains("title")) {
             const std::optional<QString> title = titleOf(body);
             if (!title || title->trimmed().isEmpty())
-                return jsonError(QStringLiteral("title: ожидается непустая строка"), 400);
-            if (r->existsActiveWithTitleExcludingId(*title, *id))
-                return jsonError(kDuplicateTitle, 409);
-            r->updateActiveTitle(*id, *title);
+                throw formatFailure(QStringLiteral("title must be non-empty"));
+            if (r->existsActiveWithTitleExcludingId(*title, id))
+                throw AppError::conflict(kDuplicateTitle);
+            r->updateActiveTitle(id, *title);
         }
         if (const Json *move = json::member(body, "move"); move && move->is_string()) {
             if (*move == "up")
-                r->moveUp(*id);
+                r->moveUp(id);
             else if (*move == "down")
-                r->moveDown(*id);
+                r->moveDown(id);
         }
-        const auto stored = findActive(*r, *id);
+        const auto stored = findActive(*r, id);
         if (!stored)
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
+            throw AppError::notFound(QStringLiteral("Not found"));
         return jsonResponse(subReportToJson(*stored));
     });
 
     // 4
     router.del("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        const auto id = levelIdOf(request);
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
-        repo(request)->markDeleted(*id);
+        const qint64 id = levelIdOf(request);
+        repo(request)->markDeleted(id);
         return noContent();
     });
 
@@ -138,15 +134,13 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     // storage and year. The server keeps no level's file open for writing
     // outside a request, so the files are summed as they are.
     router.post("/sub-reports/<id>/sum", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        const auto id = levelIdOf(request);
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+        const qint64 id = levelIdOf(request);
         const Json body = readJsonBody(request);
         const QList<qint64> sources = json::strictIntList(body, "sourceIds");
         auto r = repo(request);
-        if (!findActive(*r, *id))
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
-        SubReportsMergeService::sumIntoTarget(ctx->appRoot(), request.api().config, sources, *id,
+        if (!findActive(*r, id))
+            throw AppError::notFound(QStringLiteral("Not found"));
+        SubReportsMergeService::sumIntoTarget(ctx->appRoot(), request.api().config, sources, id,
                                               [](const std::function<void()> &job) { job(); });
         return noContent();
     });

@@ -73,9 +73,19 @@ ApiResponse userTokens(ServerContext &context, const AppUserRecord &user)
     return tokenAnswer(context, user.id, user.login, user.userType, false, appUserRecordToJson(user));
 }
 
-ApiResponse invalidCredentials()
+AppError invalidCredentials()
 {
-    return jsonError(QStringLiteral("Неверный логин или пароль"), 401);
+    return AppError::unauthorized(QStringLiteral("Invalid credentials"));
+}
+
+AppError invalidRefreshToken()
+{
+    return AppError::unauthorized(QStringLiteral("Invalid refresh token"));
+}
+
+AppError userNotFound()
+{
+    return AppError::unauthorized(QStringLiteral("User not found"));
 }
 
 } // namespace
@@ -89,7 +99,7 @@ ApiRouter createAuthRouter(ServerContext &context)
         const QString login = json::strictString(body, "login").trimmed();
         const QString password = json::strictString(body, "password");
         if (login.isEmpty())
-            return jsonError(QStringLiteral("login: обязательное поле"), 400);
+            throw formatFailure(QStringLiteral("login is required"));
         // Refused before any hashing: an attacker's guesses cost the
         // server nothing once the login or the address is slowed down.
         LoginThrottle &throttle = context.loginThrottle();
@@ -121,7 +131,7 @@ ApiRouter createAuthRouter(ServerContext &context)
             return jsonResponse(Json{{"error", "Сервер занят, повторите вход позже"}}, 503, {{"Retry-After", "5"}});
         if (!accepted) {
             throttle.recordFailure(login, address);
-            return invalidCredentials();
+            throw invalidCredentials();
         }
         throttle.recordSuccess(login, address);
         if (manager)
@@ -132,63 +142,55 @@ ApiRouter createAuthRouter(ServerContext &context)
     router.post("/auth/refresh", RouteGuard::publicRoute, [&context](ApiRequest &request) {
         const auto token = readRefreshCookie(request.header("Cookie"));
         if (!token || token->isEmpty())
-            return jsonError(QStringLiteral("Нет cookie обновления сеанса"), 401);
+            throw AppError::unauthorized(QStringLiteral("Refresh cookie required"));
         const auto holder = context.refreshTokens().validate(*token);
         if (!holder)
-            return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
+            throw invalidRefreshToken();
         // Validation and revocation are two steps: the token is spent by
         // whichever request revokes it, and only that one gets successors.
         if (holder->isServiceManager) {
             if (!context.refreshTokens().revoke(*token))
-                return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
+                throw invalidRefreshToken();
             return serviceManagerTokens(context);
         }
         if (!holder->userId)
-            return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
+            throw invalidRefreshToken();
         const auto user = LocalUsersRepository(context.databases().main).findById(*holder->userId);
         if (!user)
-            return jsonError(QStringLiteral("Пользователь не найден"), 401);
+            throw userNotFound();
         if (!context.refreshTokens().revoke(*token))
-            return jsonError(QStringLiteral("Недействительный токен обновления сеанса"), 401);
+            throw invalidRefreshToken();
         return userTokens(context, *user);
     });
 
     router.post("/auth/logout", RouteGuard::publicRoute, [&context](ApiRequest &request) {
-        try {
-            const auto token = readRefreshCookie(request.header("Cookie"));
-            if (token && !token->isEmpty())
-                context.refreshTokens().revoke(*token);
-            ApiResponse r;
-            r.status = 200;
-            r.body = "{\"ok\":true}";
-            r.contentType = "application/json; charset=utf-8";
-            r.setHeader("Set-Cookie", refreshClearCookieHeader().toStdString());
-            return r;
-        } catch (const std::exception &e) {
-            return jsonError(failureFullText(e), 500);
-        }
+        const auto token = readRefreshCookie(request.header("Cookie"));
+        if (token && !token->isEmpty())
+            context.refreshTokens().revoke(*token);
+        ApiResponse r;
+        r.status = 200;
+        r.body = "{\"ok\":true}";
+        r.contentType = "application/json; charset=utf-8";
+        r.setHeader("Set-Cookie", refreshClearCookieHeader().toStdString());
+        return r;
     });
 
     auto meAnswers = std::make_shared<MeAnswers>();
     router.get("/auth/me", RouteGuard::token, [&context, meAnswers](ApiRequest &request) {
-        try {
-            const JwtClaims &claims = request.jwtClaims();
-            if (claims.isServiceManager) {
-                Json body = Json::object();
-                body["user"] = serviceManagerUserJson();
-                return jsonResponse(body);
-            }
-            if (!claims.sub)
-                return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
-            const qint64 id = *claims.sub;
-            const auto user = context.userCache().find(
-                id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
-            if (!user)
-                return jsonError(QStringLiteral("Пользователь не найден"), 401);
-            return meAnswers->answerFor(*user);
-        } catch (const std::exception &) {
-            return jsonError(QStringLiteral("Требуется Authorization: Bearer"), 401);
+        const JwtClaims &claims = request.jwtClaims();
+        if (claims.isServiceManager) {
+            Json body = Json::object();
+            body["user"] = serviceManagerUserJson();
+            return jsonResponse(body);
         }
+        if (!claims.sub)
+            throw AppError::unauthorized(QStringLiteral("Требуется Authorization: Bearer"));
+        const qint64 id = *claims.sub;
+        const auto user = context.userCache().find(
+            id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
+        if (!user)
+            throw userNotFound();
+        return meAnswers->answerFor(*user);
     });
 
     return router;

@@ -61,12 +61,10 @@ ApiRouter createSessionRouter(ServerContext &context)
     // The years of the caller's storage that have databases: the client asks
     // before a switch would open a year that starts empty.
     router.get("/session/years", RouteGuard::token, [&context](ApiRequest &request) {
-        return withFailureMapping([&] {
-            const AppRuntimeConfig &config = request.api().config;
-            const QString root =
-                normalizeDatabaseStorageRoot(config.resolvedActiveEntry(context.appRoot()).path, context.appRoot());
-            return jsonResponse(sessionYearsToJson(discoverYearsWithDatabase(root)));
-        });
+        const AppRuntimeConfig &config = request.api().config;
+        const QString root =
+            normalizeDatabaseStorageRoot(config.resolvedActiveEntry(context.appRoot()).path, context.appRoot());
+        return jsonResponse(sessionYearsToJson(discoverYearsWithDatabase(root)));
     });
 
     router.patch("/session", RouteGuard::token, [&context](ApiRequest &request) {

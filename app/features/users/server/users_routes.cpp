@@ -4,6 +4,8 @@
 #include "features/users/data/local_users_repository.h"
 #include "features/users/data/users_wire.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
+#include "shared/data/service_login.h"
 #include "server/server_context.h"
 
 namespace {
@@ -31,6 +33,25 @@ void dropSessionsOfUser(ServerContext &context, qint64 userId)
     context.databasePool().invalidateForClaims(claims);
 }
 
+AppError notFound()
+{
+    return AppError::notFound(QStringLiteral("Not found"));
+}
+
+// The store refuses the same logins in the program's own words for the
+// desktop user; the wire answers in its own, before the store is asked.
+void checkLogin(const LocalUsersRepository &users, const AppUserDraft &draft)
+{
+    const QString login = draft.login.trimmed();
+    if (login.isEmpty())
+        throw formatFailure(QStringLiteral("login is required"));
+    if (isReservedServiceLogin(login))
+        throw formatFailure(QStringLiteral("login is reserved"));
+    const auto holder = users.findByLogin(login);
+    if (holder && (!draft.id || holder->id != *draft.id))
+        throw AppError::conflict(QStringLiteral("login already exists"));
+}
+
 } // namespace
 
 ApiRouter createUsersRouter(ServerContext &context)
@@ -51,39 +72,38 @@ ApiRouter createUsersRouter(ServerContext &context)
 
     router.post(list, RouteGuard::supervisor, [&context](ApiRequest &request) {
         const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
-        const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
+        const LocalUsersRepository users = usersOf(context);
+        checkLogin(users, draft);
+        const AppUserRecord saved = users.save(draft, context.configHolder().currentPtr()->userUi);
         context.refreshTokens().revokeAllForServiceManager();
         return userAnswer(saved, 201);
     });
 
     router.patch(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+        const qint64 id = pathId(request, "id");
         const LocalUsersRepository users = usersOf(context);
-        const auto before = users.findById(*id);
+        const auto before = users.findById(id);
         if (!before)
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
-        const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), *id);
+            throw notFound();
+        const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), id);
+        checkLogin(users, draft);
         const AppUserRecord saved = users.save(draft);
         // Assignments and the login may have changed: the guards must
         // see the stored user at its next request.
-        context.userCache().drop(*id);
+        context.userCache().drop(id);
         const bool passwordChanged = draft.clearPassword || (draft.newPassword && !draft.newPassword->isEmpty());
         if (passwordChanged || saved.userType != before->userType)
-            dropSessionsOfUser(context, *id);
+            dropSessionsOfUser(context, id);
         return userAnswer(saved, 200);
     });
 
     router.del(one, RouteGuard::supervisor, [&context](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор"), 400);
+        const qint64 id = pathId(request, "id");
         const LocalUsersRepository users = usersOf(context);
-        if (!users.findById(*id))
-            return jsonError(QStringLiteral("Запись не найдена"), 404);
-        users.softDelete(*id);
-        dropSessionsOfUser(context, *id);
+        if (!users.findById(id))
+            throw notFound();
+        users.softDelete(id);
+        dropSessionsOfUser(context, id);
         ApiResponse r;
         r.status = 204;
         return r;

@@ -156,9 +156,11 @@ std::pair<Json, AppRuntimeConfig> readSettingsFile(const QString &path, const QS
     } catch (const AppError &e) {
         if (!e.message().startsWith(QStringLiteral("Некорректный JSON")))
             throw;
-        AppError error(QStringLiteral("Файл настроек %1: некорректный JSON%2").arg(path, parsePosition(e.message())),
+        // The parser's own text (its position included) is the detail.
+        const QString library = e.detail().isEmpty() ? e.message() : e.detail();
+        AppError error(QStringLiteral("Файл настроек %1: некорректный JSON%2").arg(path, parsePosition(library)),
                        AppError::Kind::InvalidArgument);
-        error.setDetail(e.message());
+        error.setDetail(library);
         throw error;
     }
     try {

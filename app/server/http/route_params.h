@@ -1,0 +1,18 @@
+#pragma once
+
+#include "server/http/api_request.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+// The integer of the path parameter `name` (parseRouteInt's notation). Any
+// other text refuses the request with 400 and `refusal`, by default
+// "Invalid <name>" ("Invalid id", "Invalid tableId"), before the route has
+// read its body or touched a database. The refusal is thrown as a format
+// failure, so that the API handler answers it like every other failure.
+qint64 pathId(const ApiRequest &request, const char *name, const QString &refusal = {});
+
+// The integer of the query parameter `name` (same notation); none when the
+// parameter is absent or holds anything else.
+std::optional<qint64> queryInt(const ApiRequest &request, const char *name);
