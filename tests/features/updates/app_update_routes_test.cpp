@@ -283,11 +283,27 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "{not json").status, 400);
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "[1]").status, 400);
 
-    // A failing script answers 500; the one before it stays run and is not sent again.
+    // A name or a script of another type is refused before anything runs.
+    for (const char *bad : {R"({"migrations":[{"name":"006.sql","script":"INSERT INTO t VALUES (6);"},{"name":5,"script":"x"}]})",
+                            R"({"migrations":[{"name":"006.sql","script":7}]})"}) {
+        r = call(manager, "POST", "/app-update/content-migrations", bad);
+        EXPECT_EQ(r.status, 400) << bad;
+        EXPECT_TRUE(QString::fromStdString(r.json().value("error", "")).contains(QStringLiteral("ожидается строка")))
+            << r.body;
+    }
+    // A script the database refuses is the caller's mistake: 400, named by
+    // the script's name, without its SQL. The one before it stays run and
+    // is not sent again.
     r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"},
                                {"name":"005_bad.sql","script":"INSERT INTO missing VALUES (5);"}]})");
-    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.status, 400) << r.body;
+    const QString refused = QString::fromStdString(r.json().value("error", ""));
+    EXPECT_TRUE(refused.contains(QStringLiteral("скрипт «005_bad.sql» не принят базой данных"))) << r.body;
+    EXPECT_FALSE(refused.contains(QStringLiteral("missing")) || refused.contains(QStringLiteral("INSERT"))) << r.body;
+    r = call(manager, "POST", "/app-update/content-migrations", R"({"migrations":[{"name":"007.sql","script":"CREAT TABLE x (v);"}]})");
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_FALSE(QString::fromStdString(r.body).contains(QStringLiteral("CREAT"))) << r.body;
     r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"}]})");
     EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));

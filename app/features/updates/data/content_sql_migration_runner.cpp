@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -55,7 +56,23 @@ QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::S
             // A script of nothing but blanks and comments runs no statement.
             if (!isBlankScript(sql)) {
                 const MainDatabaseOnly confined(db);
-                tx.execute(sql);
+                try {
+                    tx.execute(sql);
+                } catch (const AppError &e) {
+                    // The script's own statement was refused (its syntax, a
+                    // constraint): the script is at fault, and its text stays
+                    // in the log, never in the message.
+                    if (!e.detail().startsWith(QLatin1String("SQL: ")) || e.kind() != AppError::Kind::State)
+                        throw;
+                    static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
+                    const QRegularExpressionMatch m = code.match(e.message());
+                    AppError refused = AppError::invalidArgument(
+                        QStringLiteral("migrations"),
+                        QStringLiteral("скрипт «%1» не принят базой данных%2")
+                            .arg(name, m.hasMatch() ? QStringLiteral(" (код %1)").arg(m.captured(1)) : QString()));
+                    refused.setDetail(QStringLiteral("script ") + name + QStringLiteral(": ") + e.detail());
+                    throw refused;
+                }
             }
             tx.execute(QStringLiteral("INSERT INTO applied_content_migrations (name, applied_at) VALUES (?, ?)"),
                        {name, appliedAt});

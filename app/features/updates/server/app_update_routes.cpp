@@ -150,12 +150,24 @@ ApiResponse contentMigrations(ApiRequest &request)
     const Json *migrations = json::member(body, "migrations");
     if (!migrations || !migrations->is_array())
         throw formatFailure(QStringLiteral("migrations is required"));
+    // Entries that are no objects, or without a name or a script, are
+    // dropped; a name or a script of another type is a mistake of the
+    // caller, refused before anything runs.
     std::vector<ContentSqlMigrationRunner::Script> scripts;
-    for (const Json &item : *migrations) {
+    for (size_t i = 0; i < migrations->size(); ++i) {
+        const Json &item = (*migrations)[i];
         if (!item.is_object())
             continue;
-        const QString name = json::readString(item, "name");
-        const QString script = json::readString(item, "script");
+        const auto text = [&](const char *key) -> QString {
+            const Json *value = json::member(item, key);
+            if (!value || value->is_null())
+                return {};
+            if (!value->is_string())
+                throw formatFailure(QStringLiteral("migrations[%1].%2: ожидается строка").arg(i).arg(QLatin1String(key)));
+            return value->get<QString>();
+        };
+        const QString name = text("name");
+        const QString script = text("script");
         if (name.isEmpty() || script.trimmed().isEmpty())
             continue;
         scripts.emplace_back(name, script);
