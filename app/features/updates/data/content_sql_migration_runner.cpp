@@ -59,17 +59,17 @@ QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::S
                 try {
                     tx.execute(sql);
                 } catch (const AppError &e) {
-                    // The script's own statement was refused (its syntax, a
-                    // constraint): the script is at fault, and its text stays
-                    // in the log, never in the message.
-                    if (!e.detail().startsWith(QLatin1String("SQL: ")) || e.kind() != AppError::Kind::State)
-                        throw;
+                    // SQLite's plain error (code 1) is the script's own fault:
+                    // a syntax error, a missing table. Its text stays in the
+                    // log, never in the message. Busy files, a full disk or a
+                    // refused attach say nothing of the script.
                     static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
                     const QRegularExpressionMatch m = code.match(e.message());
+                    if (!e.detail().startsWith(QLatin1String("SQL: ")) || !m.hasMatch() || m.captured(1) != QLatin1String("1"))
+                        throw;
                     AppError refused = AppError::invalidArgument(
                         QStringLiteral("migrations"),
-                        QStringLiteral("скрипт «%1» не принят базой данных%2")
-                            .arg(name, m.hasMatch() ? QStringLiteral(" (код %1)").arg(m.captured(1)) : QString()));
+                        QStringLiteral("скрипт «%1» не принят базой данных (код 1)").arg(name));
                     refused.setDetail(QStringLiteral("script ") + name + QStringLiteral(": ") + e.detail());
                     throw refused;
                 }
