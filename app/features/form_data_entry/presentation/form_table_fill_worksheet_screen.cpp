@@ -18,6 +18,9 @@
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_freeze_headers_control.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_middle_pan.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_zoom_control.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -96,6 +99,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     const auto executor = _viewModel->executor();
     _undoManager = std::make_unique<UndoManager>();
     _controller = std::make_unique<WorksheetController>(_undoManager.get());
+    _middlePan = new FormTableWorksheetMiddlePan(_controller.get(), this);
     FormTableCellHighlightHost highlightHost;
     highlightHost.tableId = params.tableId;
     highlightHost.repository = repository;
@@ -355,22 +359,11 @@ void FormTableFillWorksheetScreen::buildFrame()
     connect(_redo, &QToolButton::clicked, this, [this] { _controller->redo(); });
     _menus = new OrvantaMenuBarRow(_toolbar);
     bar->addWidget(_menus, 1);
-    _freeze = new QCheckBox(QStringLiteral("Закрепить заголовки"), _toolbar);
-    _freeze->setChecked(_viewModel->freezeHeaders());
-    connect(_freeze, &QCheckBox::toggled, this, [this](bool on) { setFreezeHeadersEnabled(on); });
+    _freeze = new FormTableWorksheetFreezeHeadersControl(
+        _viewModel->freezeHeaders(), [this](bool on) { setFreezeHeadersEnabled(on); }, _toolbar);
     bar->addWidget(_freeze);
-    _zoomOut = tool(QStringLiteral("−"), QStyle::SP_CustomBase);
-    _zoomOut->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    _zoomOut->setToolTip(QStringLiteral("Уменьшить"));
-    connect(_zoomOut, &QToolButton::clicked, this, [this] { _controller->zoomOut(); });
-    _zoomLabel = new QLabel(QStringLiteral("100 %"), _toolbar);
-    _zoomLabel->setMinimumWidth(44);
-    _zoomLabel->setAlignment(Qt::AlignCenter);
-    bar->addWidget(_zoomLabel);
-    _zoomIn = tool(QStringLiteral("+"), QStyle::SP_CustomBase);
-    _zoomIn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    _zoomIn->setToolTip(QStringLiteral("Увеличить"));
-    connect(_zoomIn, &QToolButton::clicked, this, [this] { _controller->zoomIn(); });
+    _zoom = new FormTableWorksheetZoomControl(_controller.get(), _toolbar);
+    bar->addWidget(_zoom);
     layout->addWidget(_toolbar);
 
     _status = new QWidget(this);
@@ -551,10 +544,7 @@ void FormTableFillWorksheetScreen::refreshToolbar()
     _control->setChecked(vm.controlCheckMode());
     _undo->setEnabled(_controller->canUndo());
     _redo->setEnabled(_controller->canRedo());
-    _freeze->blockSignals(true);
-    _freeze->setChecked(vm.freezeHeaders());
-    _freeze->blockSignals(false);
-    _zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(_controller->zoom() * 100)));
+    _freeze->setFlag(vm.freezeHeaders());
 }
 
 void FormTableFillWorksheetScreen::refreshStatus()
@@ -750,6 +740,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         delete _grid.data();
     _grid = new Worksheet(_worksheetData.get(), _controller.get(), _editController.get(), options, _gridBox);
     _gridBox->layout()->addWidget(_grid);
+    _middlePan->setChild(_grid);
     _grid->registerHostAction(
         kEscapeIntent, [](const HostIntent &) { return true; },
         [this](const HostIntent &) { _escapePop->answerEscape(); });
@@ -814,11 +805,8 @@ void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void
 void FormTableFillWorksheetScreen::onZoomChanged()
 {
     const double zoom = _controller->zoom();
-    if (std::abs(zoom - _lastZoom) > 1e-9) {
+    if (std::abs(zoom - _lastZoom) > 1e-9)
         _lastZoom = zoom;
-        if (_zoomLabel)
-            _zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(zoom * 100)));
-    }
     if (std::abs(zoom - _viewModel->savedZoom()) < 0.0005)
         return;
     _zoomSaveTimer.start();

@@ -5,6 +5,7 @@
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_freeze_headers_control.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "worksheet/core/data/sparse_worksheet_data.h"
@@ -32,7 +33,8 @@ class FormTableStructureEditController;
 class FormTableTitleEditController;
 class OrvantaReadOnlyTableOverlayController;
 class OrvantaBreadcrumbBar;
-class QCheckBox;
+class FormTableWorksheetMiddlePan;
+class FormTableWorksheetZoomControl;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -80,7 +82,9 @@ public:
     QString currentViolationDescriptionText() const;
     QToolButton *previousButton() const { return _previous; }
     QToolButton *nextButton() const { return _next; }
-    QCheckBox *freezeSwitch() const { return _freeze; }
+    FormTableWorksheetFreezeHeadersControl *freezeSwitch() const { return _freeze; }
+    FormTableWorksheetZoomControl *zoomControl() const { return _zoom; }
+    FormTableWorksheetMiddlePan *middlePan() const { return _middlePan; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
     CalculatedFormulaMenuController *formulaMenu() const { return _formulaMenu; }
@@ -243,10 +247,9 @@ private:
     QToolButton *_control = nullptr;
     QToolButton *_undo = nullptr;
     QToolButton *_redo = nullptr;
-    QCheckBox *_freeze = nullptr;
-    QToolButton *_zoomOut = nullptr;
-    QToolButton *_zoomIn = nullptr;
-    QLabel *_zoomLabel = nullptr;
+    FormTableWorksheetFreezeHeadersControl *_freeze = nullptr;
+    FormTableWorksheetZoomControl *_zoom = nullptr;
+    FormTableWorksheetMiddlePan *_middlePan = nullptr;
     QWidget *_status = nullptr;
     QLabel *_focusLine = nullptr;
     QLabel *_violationLine = nullptr;
