@@ -297,7 +297,7 @@ TEST_P(HighlightScreenTest, HighlightsDuringADraftFollowThePlannedGrid)
     s.viewModel()->setStructureDraft(draft);
     ASSERT_TRUE(s.viewModel()->plannedGrid());
 
-    const Argb inserted = 0xFFC8E6C9, deleted = 0xFFFFCDD2;
+    const Argb inserted = 0x664CAF50, deleted = 0x66E57373;
     const FormTableControlCellHighlight *mixed = (*s.cellHighlight()->controlIndex())[QStringLiteral("2_c2")];
     ASSERT_TRUE(mixed);
     const auto mixedColour = FormTableCellHighlightController::rgbColor(FormTableCellHighlight::controlRgb(mixed));
@@ -445,7 +445,7 @@ TEST_P(HighlightScreenTest, StructureMenuPlansADraftAndClosesItsProgress)
     EXPECT_EQ(grid->rowKind(6), AxisMutationPreviewSlotKind::inserted);
     EXPECT_EQ(grid->rowKind(7), AxisMutationPreviewSlotKind::inserted);
     EXPECT_EQ(grid->storedRow(8), 6);
-    EXPECT_EQ(background(CellCoordinate(6, 2)), Argb(0xFFC8E6C9));
+    EXPECT_EQ(background(CellCoordinate(6, 2)), Argb(0x664CAF50));
     EXPECT_TRUE(edit->banner()->isVisibleTo(&s));
 }
 

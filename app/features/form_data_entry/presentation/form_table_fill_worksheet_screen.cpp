@@ -73,8 +73,6 @@ const QString kAdjacentIntent = QStringLiteral("adjacentTableOrViolation");
 const QString kFormulaIntent = QStringLiteral("openCalculatedFormula");
 const Argb kLeftTint = 0x7A3D5A80;  // the primary colour at 48 %
 const Argb kRightTint = 0x9EBA1A1A; // the error colour at 62 %
-const Argb kDraftDeletedTint = 0xFFFFCDD2;
-const Argb kDraftInsertedTint = 0xFFC8E6C9;
 
 QString oneLine(QString text)
 {
@@ -671,7 +669,12 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     FormTableWorksheetDataBuilder::TintFunction tint;
     if (tinted)
         tint = [this](int r, int c) { return controlTintForDataCell(r, c); };
-    if (const FormulaCellTable *stored = _viewModel->storedCellTable())
+    if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout())
+        _worksheetData = FormTableWorksheetDataBuilder::build(
+            [this](qint64 column, qint64 row) { return _viewModel->storedValue(column, row); }, tint,
+            FormTableWorksheetDataBuilder::DraftGrid{grid->preview, layout()->fixedRows, layout()->fixedColumns},
+            *_viewModel->storedLayout());
+    else if (const FormulaCellTable *stored = _viewModel->storedCellTable())
         _worksheetData = FormTableWorksheetDataBuilder::build(*stored, tint, *layout());
     else
         _worksheetData = FormTableWorksheetDataBuilder::build(_viewModel->values(), tint, *layout());
@@ -780,9 +783,16 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
         if (targets != _selectionHeaderTargets) {
             const QSet<CellCoordinate> previous = _selectionHeaderTargets;
             _selectionHeaderTargets = targets;
+            FormTableWorksheetDataBuilder::TitleStyleAt plain;
+            if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout())
+                plain = [grid = &*grid, stored = &*_viewModel->storedLayout(), shown = &*layout()](CellCoordinate cell) {
+                    return FormTableWorksheetDataBuilder::draftTitleCellStyle(
+                        FormTableWorksheetDataBuilder::DraftGrid{grid->preview, shown->fixedRows, shown->fixedColumns},
+                        *stored, cell);
+                };
             restyleWithoutSaving([&] {
                 FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets,
-                                                                           previous);
+                                                                           previous, plain);
             });
         }
     }
@@ -1118,12 +1128,10 @@ std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dat
 {
     // The planned grid: red where the draft deletes, green where it inserts.
     if (const auto &grid = _viewModel->plannedGrid(); grid && layout()) {
-        const int row = dataRow + layout()->fixedRows, column = dataColumn + layout()->fixedColumns;
-        const auto rowKind = grid->rowKind(row), columnKind = grid->columnKind(column);
-        if (rowKind == AxisMutationPreviewSlotKind::deleted || columnKind == AxisMutationPreviewSlotKind::deleted)
-            return kDraftDeletedTint;
-        if (rowKind == AxisMutationPreviewSlotKind::inserted || columnKind == AxisMutationPreviewSlotKind::inserted)
-            return kDraftInsertedTint;
+        const CellCoordinate cell(dataRow + layout()->fixedRows, dataColumn + layout()->fixedColumns);
+        if (const auto tint = FormTableWorksheetDataBuilder::draftTint(
+                FormTableWorksheetDataBuilder::DraftGrid{grid->preview, layout()->fixedRows, layout()->fixedColumns}, cell))
+            return tint;
     }
     // Violations and highlight modes name the stored table's cells.
     const auto stored = storedDataCellOf(dataRow, dataColumn);
