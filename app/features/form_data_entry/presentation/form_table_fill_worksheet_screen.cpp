@@ -83,6 +83,9 @@ QString oneLine(QString text)
 
 } // namespace
 
+const QString FormTableFillWorksheetScreen::kPlannedCellReadOnly =
+    QStringLiteral("Новые и удаляемые строки и графы черновика структуры не заполняются, пока правки не применены");
+
 FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const AppContext> context,
                                                            FormTableFillScreenParams params, QWidget *parent)
     : QWidget(parent), _context(std::move(context))
@@ -114,7 +117,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _cellHighlight = new FormTableCellHighlightController(this, std::move(highlightHost));
     _summaryBreakdownOverlay = new OrvantaReadOnlyTableOverlayController(this);
     _editController = std::make_unique<FormTableDataOnlyEditController>(
-        [this](CellCoordinate cell) { return isDataCell(cell); },
+        [this](CellCoordinate cell) { return acceptsEdit(cell); },
         [this](CellCoordinate cell, EditTrigger trigger) { return _cellHighlight->interceptsDoubleTap(cell, trigger); });
     connect(_editController.get(), &EditController::changed, this, &FormTableFillWorksheetScreen::onEditControllerChanged);
     connect(_controller->selection(), &SelectionController::changed, this,
@@ -373,13 +376,17 @@ void FormTableFillWorksheetScreen::buildFrame()
     _violationLine->setWordWrap(true);
     QFont small = font();
     small = scaledFont(small, 0.9);
+    _plannedLine = new QLabel(_status);
+    _plannedLine->setVisible(false);
     _legendLine = new QLabel(_status);
     _legendLine->setWordWrap(true);
     _legendLine->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
     _focusLine->setFont(small);
+    _plannedLine->setFont(small);
     _violationLine->setFont(small);
     _legendLine->setFont(small);
     status->addWidget(_focusLine);
+    status->addWidget(_plannedLine);
     status->addWidget(_violationLine);
     status->addWidget(_legendLine);
     auto *line = new QFrame(_status);
@@ -434,6 +441,25 @@ bool FormTableFillWorksheetScreen::hasDataCellSelection() const
 bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
 {
     return layout() && cell.row >= layout()->fixedRows && cell.column >= layout()->fixedColumns;
+}
+
+bool FormTableFillWorksheetScreen::isPlannedDataCell(CellCoordinate cell) const
+{
+    const auto &grid = _viewModel->plannedGrid();
+    return grid && isDataCell(cell)
+           && (grid->rowKind(cell.row) != AxisMutationPreviewSlotKind::kept
+               || grid->columnKind(cell.column) != AxisMutationPreviewSlotKind::kept);
+}
+
+bool FormTableFillWorksheetScreen::acceptsEdit(CellCoordinate cell)
+{
+    if (!isDataCell(cell))
+        return false;
+    if (isPlannedDataCell(cell)) {
+        notice(kPlannedCellReadOnly);
+        return false;
+    }
+    return true;
 }
 
 void FormTableFillWorksheetScreen::refreshInteractive()
@@ -551,6 +577,10 @@ void FormTableFillWorksheetScreen::refreshStatus()
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
+    // On a planned line of a draft the status says why the cell takes no input.
+    const bool planned = _focusCell && isPlannedDataCell(*_focusCell);
+    _plannedLine->setVisible(planned);
+    _plannedLine->setText(planned ? kPlannedCellReadOnly : QString());
     const QString legend = _cellHighlight->legendText();
     _legendLine->setVisible(!legend.isEmpty());
     _legendLine->setText(legend);
@@ -893,6 +923,7 @@ struct FormTableFillWorksheetScreen::PersistRun {
     QHash<quint64, qsizetype> seen;
     bool refused = false;
     bool fraction = false;
+    bool planned = false;
     std::function<void()> next;
 };
 
@@ -919,6 +950,19 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         const CellCoordinate cell = run->cells[run->at];
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
             continue;
+        if (isPlannedDataCell(cell)) {
+            // A paste, fill or clear over a planned line: the cell shows
+            // what the draft shows there again.
+            _committedTexts.remove(cell);
+            const double shown = _viewModel->shownValue(cell.column + 2, cell.row + 2);
+            const CellValue *now = _worksheetData->valueAt(cell);
+            const double current = now && now->isNumber() ? now->numberValue() : 0.0;
+            if (!(now && !now->isNumber()) && FormTableEntryNumber::same(current, shown))
+                continue;
+            run->planned = true;
+            revertCellToStored(cell, shown);
+            continue;
+        }
         const CellValue *raw = _worksheetData->valueAt(cell);
         const bool committed = _committedTexts.contains(cell);
         const QString typed = _committedTexts.value(cell);
@@ -962,12 +1006,14 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         QTimer::singleShot(0, this, [this, run] { persistCellSlice(run); });
         return;
     }
-    if (run->refused)
+    if (run->planned)
+        notice(kPlannedCellReadOnly);
+    else if (run->refused)
         notice(QStringLiteral("В ячейку можно ввести только число"));
     else if (run->fraction)
         notice(FormTableFillViewModel::kWholeNumbersOnly);
     // The status line tells what is stored, not the refused text.
-    if (run->refused || run->fraction)
+    if (run->refused || run->fraction || run->planned)
         refreshStatus();
     if (run->patches.isEmpty()) {
         run->next();

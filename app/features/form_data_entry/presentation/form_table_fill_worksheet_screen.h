@@ -80,6 +80,7 @@ public:
     // The status line as shown.
     QString shownStatusLine() const;
     QString currentViolationDescriptionText() const;
+    static const QString kPlannedCellReadOnly;
     QToolButton *previousButton() const { return _previous; }
     QToolButton *nextButton() const { return _next; }
     FormTableWorksheetFreezeHeadersControl *freezeSwitch() const { return _freeze; }
@@ -94,6 +95,8 @@ public:
     FormTableCellHighlightController *cellHighlight() const { return _cellHighlight; }
     OrvantaReadOnlyTableOverlayController *summaryBreakdownOverlay() const { return _summaryBreakdownOverlay; }
     QLabel *legendLine() const { return _legendLine; }
+    // The status line of a focused cell on a planned line of a draft.
+    QLabel *plannedCellLine() const { return _plannedLine; }
 
     // The user's commands (menus, keys and buttons call these).
     void navigateBackFromTable();
@@ -159,6 +162,10 @@ private:
     void refreshToolbar();
     QList<OrvantaMenuEntry> menuEntries();
     bool isDataCell(worksheet::CellCoordinate cell) const;
+    // A data cell of a line a structure draft inserts or deletes: its figure
+    // has no stored place until the draft is applied, so it takes no input.
+    bool isPlannedDataCell(worksheet::CellCoordinate cell) const;
+    bool acceptsEdit(worksheet::CellCoordinate cell);
     std::optional<double> numberOfCell(worksheet::CellCoordinate cell);
     QString statusBarValueFor(worksheet::CellCoordinate cell) const;
     const std::optional<FormTableLayoutForEntry> &layout() const { return _viewModel->layout(); }
@@ -253,6 +260,7 @@ private:
     QWidget *_status = nullptr;
     QLabel *_focusLine = nullptr;
     QLabel *_violationLine = nullptr;
+    QLabel *_plannedLine = nullptr;
     QLabel *_legendLine = nullptr;
     QStackedWidget *_content = nullptr;
     QWidget *_progress = nullptr;
