@@ -596,7 +596,8 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
     if (const CellValue *value = _worksheetData->valueAt(anchor)) {
         QString text;
         if (value->isNumber() && layout())
-            text = QLocale::c().toString(value->numberValue(), 'f', layout()->floatType ? 2 : 0);
+            text = CellFormat(CellFormatType::number, FormTableWorksheetDataBuilder::numberFormatCode(*layout()))
+                       .format(*value);
         else
             text = value->displayValue();
         text = oneLine(text);
@@ -965,17 +966,15 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         }
         const CellValue *raw = _worksheetData->valueAt(cell);
         const bool committed = _committedTexts.contains(cell);
-        const QString typed = _committedTexts.value(cell);
         const bool typedText = committed || (raw && raw->isText());
         const std::optional<double> number = numberOfCell(cell);
-        if (number && committed && !(raw && raw->isNumber() && FormTableEntryNumber::same(raw->numberValue(), *number))
-            && !FormTableEntryNumber::isZero(*number)) {
-            // The grid made something else of the typed figure (or nothing):
-            // it shows the text as typed, the figure it stands for is saved.
-            _worksheetData->batchUpdate([&](WorksheetDataBatch &batch) {
-                batch.setCell(cell, CellValue::text(typed));
-                batch.setRichText(cell, std::nullopt);
-            });
+        if (number && _viewModel->acceptsNumber(*number)) {
+            // The grid may have made something else of a typed or pasted
+            // figure (a text, a grouped number, a format of its own): the
+            // cell shows the figure it stands for, in the table's number
+            // format, as the grid shows it after reopening and the status
+            // line tells it.
+            showFigure(cell, *number);
         }
         if (!number) {
             if (typedText) {
@@ -1020,6 +1019,34 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         return;
     }
     _viewModel->writePatches(run->patches, run->next);
+}
+
+void FormTableFillWorksheetScreen::showFigure(CellCoordinate cell, double value)
+{
+    if (!_worksheetData || !layout())
+        return;
+    const CellValue *now = _worksheetData->valueAt(cell);
+    const std::optional<CellFormat> format = _worksheetData->getFormat(cell);
+    const QString code = FormTableWorksheetDataBuilder::numberFormatCode(*layout());
+    const bool zero = FormTableEntryNumber::isZero(value);
+    const bool shown = zero ? !now
+                            : now && now->isNumber() && now->numberValue() == value && format
+                                  && format->type == CellFormatType::number && format->formatCode == code
+                                  && !_worksheetData->getRichText(cell);
+    if (shown)
+        return;
+    // Not a change of the figure: its notice is the screen's own.
+    restyleWithoutSaving([&] {
+        _worksheetData->batchUpdate([&](WorksheetDataBatch &batch) {
+            if (zero) {
+                batch.setCell(cell, std::nullopt);
+            } else {
+                batch.setCell(cell, CellValue::number(value));
+                batch.setFormat(cell, CellFormat(CellFormatType::number, code));
+            }
+            batch.setRichText(cell, std::nullopt);
+        });
+    });
 }
 
 void FormTableFillWorksheetScreen::revertCellToStored(CellCoordinate cell, double value)

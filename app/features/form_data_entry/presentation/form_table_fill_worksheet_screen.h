@@ -180,6 +180,8 @@ private:
     struct PersistRun;
     void persistCellSlice(const std::shared_ptr<PersistRun> &run);
     void revertCellToStored(worksheet::CellCoordinate cell, double value);
+    // The cell shows the figure in the table's number format (empty for 0).
+    void showFigure(worksheet::CellCoordinate cell, double value);
     void flushDebouncedEditPersist();
     void flushZoomPersist();
 
