@@ -21,6 +21,8 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QScroller>
+#include <QScrollerProperties>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -154,6 +156,7 @@ void Worksheet::initLayout()
     _controller->selection()->setMergedCells(&_data->mergedCells());
     _controller->selection()->clampToGrid(_options.rowCount, _options.columnCount);
     _freeze = clampFreeze(_options.freezeConfig);
+    _suppressor.freezeConfig = _freeze;
     _hitTester = std::make_unique<WorksheetHitTester>(_layout.get(), theme.rowHeaderWidth, theme.columnHeaderHeight, _freeze);
     _controller->attachLayout(_layout.get(), theme.rowHeaderWidth, theme.columnHeaderHeight);
     _controller->setFreezeConfig(_freeze);
@@ -328,6 +331,7 @@ void Worksheet::setFreezeConfig(FreezeConfig config)
     if (clamped == _freeze)
         return;
     _freeze = clamped;
+    _suppressor.freezeConfig = _freeze;
     _frozenLayer.reset();
     if (_freeze.frozenRows > 0 || _freeze.frozenColumns > 0) {
         _frozenLayer = std::make_unique<FrozenLayer>(_data, _freeze, _options.theme.showNumberOverflow, _layout.get(), _options.theme.fontSize);
@@ -584,6 +588,14 @@ void Worksheet::paintEvent(QPaintEvent *)
     // changed tile's old picture for a turn or two.
     const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     const bool forScreen = target && target->devType() != QInternal::Pixmap && target->devType() != QInternal::Picture;
+    if (!_overshoot.isNull()) {
+        // Bouncing: the content is drawn moved against the pull, over the
+        // cells' ground.
+        painter.fillRect(rect(), QColor::fromRgba(_options.theme.cellBackgroundColor));
+        painter.translate(-_overshoot);
+        paintGrid(painter, QSizeF(size()), FrameOptions{forScreen, false});
+        return;
+    }
     paintGrid(painter, QSizeF(size()), FrameOptions{forScreen, forScreen});
 }
 
@@ -1065,6 +1077,11 @@ bool Worksheet::event(QEvent *event)
         if (_options.touchMode && handleTouch(static_cast<QTouchEvent *>(event)))
             return true;
         break;
+    case QEvent::ScrollPrepare:
+        return handleScrollPrepare(static_cast<QScrollPrepareEvent *>(event));
+    case QEvent::Scroll:
+        handleKineticScroll(static_cast<QScrollEvent *>(event));
+        return true;
     case QEvent::NativeGesture: {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -1301,6 +1318,88 @@ void Worksheet::scrollBy(QPointF delta)
         v->jumpTo(std::clamp(v->offset() + delta.y(), 0.0, v->maxScrollExtent()));
 }
 
+// ---- kinetic scrolling ------------------------------------------------
+
+QScroller *Worksheet::kineticScroller()
+{
+    const bool fresh = !QScroller::hasScroller(this);
+    QScroller *scroller = QScroller::scroller(this);
+    if (fresh) {
+        QScrollerProperties properties = scroller->scrollerProperties();
+        properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootWhenScrollable);
+        properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootWhenScrollable);
+        scroller->setScrollerProperties(properties);
+        connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {
+            // A scroll that ends or is stopped leaves nothing drawn past the
+            // ends.
+            if (state == QScroller::Inactive && !_overshoot.isNull()) {
+                _overshoot = QPointF();
+                updateCells();
+            }
+        });
+    }
+    return scroller;
+}
+
+void Worksheet::setScrollSuppressed(bool suppressed)
+{
+    if (_suppressor.suppressed == suppressed)
+        return;
+    _suppressor.suppressed = suppressed;
+    if (suppressed && QScroller::hasScroller(this))
+        kineticScroller()->stop();
+}
+
+void Worksheet::feedKineticScroller(int input, QPointF position)
+{
+    if (!_touchClock.isValid())
+        _touchClock.start();
+    kineticScroller()->handleInput(QScroller::Input(input), position, _touchClock.elapsed());
+}
+
+bool Worksheet::handleScrollPrepare(QScrollPrepareEvent *event)
+{
+    // No drag and no fling while the pointer handlers hold the scrolling.
+    if (!scrollPhysics().allowsBallistic() || !_controller) {
+        event->ignore();
+        return true;
+    }
+    const ScrollAxis *h = _controller->horizontalScrollController();
+    const ScrollAxis *v = _controller->verticalScrollController();
+    event->setViewportSize(contentArea().size());
+    event->setContentPosRange(QRectF(0, 0, h->maxScrollExtent(), v->maxScrollExtent()));
+    event->setContentPos(QPointF(h->offset(), v->offset()));
+    event->accept();
+    return true;
+}
+
+void Worksheet::handleKineticScroll(QScrollEvent *event)
+{
+    if (!_controller)
+        return;
+    const SuppressibleBouncingPhysics physics = scrollPhysics();
+    if (physics.isSuppressed()) {
+        kineticScroller()->stop();
+        return;
+    }
+    ScrollAxis *h = _controller->horizontalScrollController();
+    ScrollAxis *v = _controller->verticalScrollController();
+    const QPointF position = event->contentPos();
+    h->jumpTo(std::clamp(position.x(), 0.0, h->maxScrollExtent()));
+    v->jumpTo(std::clamp(position.y(), 0.0, v->maxScrollExtent()));
+    // The part past either end is drawn as a bounce, save what an axis with
+    // frozen lines refuses at its start.
+    QPointF overshoot = event->overshootDistance();
+    overshoot.rx() -= physics.applyBoundaryConditions(Qt::Horizontal, 0, h->offset() + overshoot.x());
+    overshoot.ry() -= physics.applyBoundaryConditions(Qt::Vertical, 0, v->offset() + overshoot.y());
+    if (event->scrollState() == QScrollEvent::ScrollFinished)
+        overshoot = QPointF();
+    if (overshoot != _overshoot) {
+        _overshoot = overshoot;
+        updateCells();
+    }
+}
+
 void Worksheet::applyTrackpadZoom(QPointF position, double factor)
 {
     const QPointF change = _scaleHandler->zoomBy(position, scrollOffset(), factor);
@@ -1323,10 +1422,15 @@ bool Worksheet::handleTouch(QTouchEvent *event)
     if (event->type() == QEvent::TouchCancel) {
         _touchPoints.clear();
         _scaleHandler->onScaleEnd();
+        if (QScroller::hasScroller(this))
+            kineticScroller()->stop();
+        setScrollSuppressed(false);
         return true;
     }
     const QList<QPointF> points = _touchPoints.values();
     if (points.size() >= 2) {
+        // A pinch holds the scrolling.
+        setScrollSuppressed(true);
         const QPointF mid = (points[0] + points[1]) / 2;
         const double distance = QLineF(points[0], points[1]).length();
         if (!_scaleHandler->isScaling()) {
@@ -1357,15 +1461,20 @@ bool Worksheet::handleTouch(QTouchEvent *event)
             _gesture->onDragStart(point.position(), scrollOffset(), 12, 12, 12, zoom());
             _touchPressPosition.reset();
         }
+        setScrollSuppressed(_gesture->isDragging());
+        if (_touchPressPosition)
+            feedKineticScroller(QScroller::InputPress, point.position());
     } else if (event->type() == QEvent::TouchUpdate) {
         if (_gesture->isDragging()) {
             _gesture->onDragUpdate(point.position(), scrollOffset(), zoom());
         } else if (_touchPressPosition) {
-            // A finger that moves scrolls the grid.
-            scrollBy(*_touchPressPosition - point.position());
-            _touchPressPosition = point.position();
+            // A finger that moves scrolls the grid, and flings it when let go.
+            feedKineticScroller(QScroller::InputMove, point.position());
         }
     } else if (event->type() == QEvent::TouchEnd) {
+        if (_touchPressPosition && QScroller::hasScroller(this))
+            feedKineticScroller(QScroller::InputRelease, point.position());
+        setScrollSuppressed(false);
         if (_gesture->isDragging()) {
             _gesture->onDragEnd();
             recordResizeUndo();

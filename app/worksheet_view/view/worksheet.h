@@ -7,6 +7,7 @@
 #include "worksheet_view/interaction/clipboard_handler.h"
 #include "worksheet_view/interaction/edit_controller.h"
 #include "worksheet_view/interaction/scale_handler.h"
+#include "worksheet_view/interaction/suppressible_bouncing_physics.h"
 #include "worksheet_view/interaction/worksheet_action_context.h"
 #include "worksheet_view/interaction/worksheet_gesture_handler.h"
 #include "worksheet_view/interaction/worksheet_hit_tester.h"
@@ -30,6 +31,9 @@
 #include <memory>
 
 class QScrollBar;
+class QScroller;
+class QScrollEvent;
+class QScrollPrepareEvent;
 
 namespace worksheet {
 
@@ -162,6 +166,16 @@ public:
     int layoutVersion() const { return _layoutVersion; }
     int processedChangeBatches() const { return _processedBatches; }
     std::optional<QRectF> editingBounds() const { return _editingBounds; }
+    // Kinetic scrolling of a finger's drag in touch mode (a fling after the
+    // release, a bounce past the ends), through the view's physics.
+    QScroller *kineticScroller();
+    const ScrollSuppressor &scrollSuppressor() const { return _suppressor; }
+    SuppressibleBouncingPhysics scrollPhysics() const { return SuppressibleBouncingPhysics(&_suppressor); }
+    // While suppressed a drag does not scroll and a running fling stops.
+    void setScrollSuppressed(bool suppressed);
+    // How far the content is drawn past its ends while it bounces.
+    QPointF overshoot() const { return _overshoot; }
+
     // The scroll bars' strip at the right and bottom edges, where presses
     // are not gestures.
     bool isInScrollbarArea(QPointF position) const;
@@ -251,6 +265,9 @@ private:
     std::optional<QRectF> editorViewRect() const;
     void updateCursor(QPointF position);
     bool handleTouch(QTouchEvent *event);
+    bool handleScrollPrepare(QScrollPrepareEvent *event);
+    void handleKineticScroll(QScrollEvent *event);
+    void feedKineticScroller(int input, QPointF position);
     double resizeTolerance() const { return _options.touchMode ? 12 : 4; }
     double borderTolerance() const { return _options.touchMode ? 12 : 4; }
     double handleSize() const { return _options.touchMode ? 12 : 0; }
@@ -317,6 +334,9 @@ private:
     std::optional<QPointF> _autoScrollPosition;
     QTimer _recentreTimer;
     std::optional<CellCoordinate> _recentreCell;
+    ScrollSuppressor _suppressor;
+    QPointF _overshoot;
+    QElapsedTimer _touchClock;
     QHash<int, QPointF> _touchPoints;
     double _pinchStartDistance = 0;
     std::optional<QPointF> _touchPressPosition;

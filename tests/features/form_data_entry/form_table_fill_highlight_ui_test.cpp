@@ -22,6 +22,7 @@
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "worksheet_view/view/cell_editor_overlay.h"
 #include "worksheet_view/view/worksheet.h"
+#include "worksheet/core/data/worksheet_data_batch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,7 +298,7 @@ TEST_P(HighlightScreenTest, HighlightsDuringADraftFollowThePlannedGrid)
     s.viewModel()->setStructureDraft(draft);
     ASSERT_TRUE(s.viewModel()->plannedGrid());
 
-    const Argb inserted = 0xFFC8E6C9, deleted = 0xFFFFCDD2;
+    const Argb inserted = 0x664CAF50, deleted = 0x66E57373;
     const FormTableControlCellHighlight *mixed = (*s.cellHighlight()->controlIndex())[QStringLiteral("2_c2")];
     ASSERT_TRUE(mixed);
     const auto mixedColour = FormTableCellHighlightController::rgbColor(FormTableCellHighlight::controlRgb(mixed));
@@ -394,6 +395,86 @@ TEST_P(HighlightScreenTest, FocusLineDuringADraftNamesStoredRowsAndColumns)
     EXPECT_EQ(s.shownStatusLine().toStdString(), "Строка 1, Графа 3 --> \"5\"");
 }
 
+// A figure typed into a line the draft inserts or deletes has no stored
+// place until the draft is applied, and the applier does not carry it: such
+// cells take no input while the draft is shown, and the screen says why.
+// Kept cells are still filled and stored at their stored address.
+TEST_P(HighlightScreenTest, PlannedLinesOfADraftTakeNoInput)
+{
+    // Data row 2 (grid row 5) holds 6 in grid column 3.
+    const qint64 hospital = stores->year().ids().orgNorthHospital;
+    stores->year().setCell(hospital, table, 4, 6, 6.0);
+    auto &s = openOrganisationTable();
+    // A new data row before data row 1; data row 2 deleted.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.schemaPivot = 4;
+    insert.count = 1;
+    insert.formulaPivot = 1;
+    insert.normalizeTitles();
+    AxisMutationStructureOps remove;
+    remove.operation = FormulaAxisMutationOp::remove;
+    remove.schemaPivot = 5;
+    remove.formulaPivot = 2;
+    remove.normalizeTitles();
+    draft.ops = {insert, remove};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    ASSERT_EQ(s.viewModel()->plannedGrid()->rowKind(3), AxisMutationPreviewSlotKind::inserted);
+    ASSERT_EQ(s.viewModel()->plannedGrid()->rowKind(5), AxisMutationPreviewSlotKind::deleted);
+
+    struct Case {
+        const char *what;
+        CellCoordinate cell;
+        std::optional<double> shown; // what the cell shows before and after
+    };
+    const QList<Case> planned = {
+        {"a cell of the new row", CellCoordinate(3, 2), std::nullopt},
+        {"a cell of the deleted row", CellCoordinate(5, 2), 6.0},
+    };
+    const auto shownNumber = [&](CellCoordinate cell) -> std::optional<double> {
+        const CellValue *value = s.worksheetData()->valueAt(cell);
+        if (!value)
+            return std::nullopt;
+        return value->isNumber() ? std::optional<double>(value->numberValue()) : std::optional<double>(-1);
+    };
+    for (const Case &c : planned) {
+        s.worksheetController()->selectCell(c.cell);
+        EXPECT_FALSE(s.grid()->startIntegratedEdit(c.cell, EditTrigger::typing, QStringLiteral("8"))) << c.what;
+        EXPECT_FALSE(s.editController()->isEditing()) << c.what;
+        OrvantaNotice *notice = OrvantaNotice::of(s.window());
+        ASSERT_TRUE(notice) << c.what;
+        EXPECT_EQ(notice->text(), FormTableFillWorksheetScreen::kPlannedCellReadOnly) << c.what;
+        EXPECT_TRUE(s.plannedCellLine()->isVisibleTo(&s)) << c.what;
+        EXPECT_EQ(s.plannedCellLine()->text(), FormTableFillWorksheetScreen::kPlannedCellReadOnly) << c.what;
+        EXPECT_EQ(shownNumber(c.cell), c.shown) << c.what;
+
+        // A paste over the cell is taken back.
+        s.worksheetData()->batchUpdate([&](WorksheetDataBatch &batch) { batch.setCell(c.cell, CellValue::number(9)); });
+        EXPECT_TRUE(waitFor([&] { return shownNumber(c.cell) == c.shown; })) << c.what;
+    }
+    // A kept cell takes its figure and stores it at its stored address:
+    // data row 1, grid column 3, shown one row lower.
+    const CellCoordinate kept(4, 2);
+    s.worksheetController()->selectCell(kept);
+    ASSERT_TRUE(s.grid()->startIntegratedEdit(kept, EditTrigger::typing, QStringLiteral("7")));
+    QTest::keyClick(static_cast<QWidget *>(s.grid()->editorOverlay()), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] {
+        executor->drain();
+        return stores->year().cell(hospital, table, 4, 5) == 7.0;
+    }));
+    // Enter moved the focus on into the deleted row; back on the kept cell
+    // the line says nothing of a planned line.
+    s.worksheetController()->selectCell(kept);
+    EXPECT_EQ(s.shownStatusLine().toStdString(), "Строка 1, Графа 3 --> \"7\"");
+    EXPECT_FALSE(s.plannedCellLine()->isVisibleTo(&s));
+    // Nothing was written for the planned cells.
+    EXPECT_EQ(stores->year().cell(hospital, table, 4, 6), 6.0);
+    EXPECT_FALSE(stores->year().cell(hospital, table, 4, 4));
+}
+
 // The structure road from the fill screen's menu: the count prompt, the
 // progress window while the journal works, and the planned grid. The
 // progress window must go when the work ends, whatever its outcome: it is
@@ -445,7 +526,7 @@ TEST_P(HighlightScreenTest, StructureMenuPlansADraftAndClosesItsProgress)
     EXPECT_EQ(grid->rowKind(6), AxisMutationPreviewSlotKind::inserted);
     EXPECT_EQ(grid->rowKind(7), AxisMutationPreviewSlotKind::inserted);
     EXPECT_EQ(grid->storedRow(8), 6);
-    EXPECT_EQ(background(CellCoordinate(6, 2)), Argb(0xFFC8E6C9));
+    EXPECT_EQ(background(CellCoordinate(6, 2)), Argb(0x664CAF50));
     EXPECT_TRUE(edit->banner()->isVisibleTo(&s));
 }
 

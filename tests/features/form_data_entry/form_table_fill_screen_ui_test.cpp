@@ -148,12 +148,57 @@ TEST_P(FillScreenTest, TypedFigureIsStoredAtItsAddressAndReadBackOnReopening)
     EXPECT_DOUBLE_EQ(*stored(4, 5), 1234.5);
     EXPECT_DOUBLE_EQ(s.values().value(QStringLiteral("4_5")), 1234.5);
     s.worksheetController()->selectCell(CellCoordinate(3, 2));
-    EXPECT_EQ(s.focusedDataCellLine(), QStringLiteral("Строка 1, Графа 3 --> \"1 234,5\""));
+    EXPECT_EQ(s.focusedDataCellLine(), QStringLiteral("Строка 1, Графа 3 --> \"1234.50\""));
     // Reopening shows the stored figure.
     open();
     const CellValue *value = screen->worksheetData()->valueAt(CellCoordinate(3, 2));
     ASSERT_TRUE(value);
     EXPECT_DOUBLE_EQ(value->numberValue(), 1234.5);
+}
+
+// A figure of a table with decimals has one display wherever it is shown:
+// in the cell right after typing, in the status line and after reopening,
+// in the table's number format.
+TEST_P(FillScreenTest, FiguresOfADecimalTableShowOneWay)
+{
+    stores->year().setCell(hospital(), table, 4, 8, 3500.0);
+    auto &s = open();
+    ASSERT_TRUE(s.layoutForEntry()->floatType);
+    struct Case {
+        CellCoordinate cell;
+        QString typed; // none: a stored figure
+        double stored;
+        const char *shown;
+        const char *line;
+    };
+    const QList<Case> cases = {
+        {CellCoordinate(3, 2), QStringLiteral("60500,5"), 60500.5, "60500.50", "Строка 1, Графа 3 --> \"60500.50\""},
+        {CellCoordinate(3, 3), QStringLiteral("59800.25"), 59800.25, "59800.25", "Строка 1, Графа 4 --> \"59800.25\""},
+        {CellCoordinate(4, 2), QStringLiteral("88000"), 88000, "88000.00", "Строка 2, Графа 3 --> \"88000.00\""},
+        {CellCoordinate(4, 3), QStringLiteral("7500,5"), 7500.5, "7500.50", "Строка 2, Графа 4 --> \"7500.50\""},
+        {CellCoordinate(6, 2), QString(), 3500, "3500.00", "Строка 4, Графа 3 --> \"3500.00\""},
+    };
+    for (const Case &c : cases)
+        if (!c.typed.isEmpty())
+            type(c.cell, c.typed);
+    waitSaved();
+    const auto shownText = [&](CellCoordinate cell) -> std::string {
+        const CellValue *value = screen->worksheetData()->valueAt(cell);
+        const auto format = screen->worksheetData()->getFormat(cell);
+        if (!value)
+            return "(empty)";
+        return (format ? format->format(*value) : value->displayValue()).toStdString();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case &c : cases) {
+            const char *when = pass == 0 ? "as typed" : "after reopening";
+            EXPECT_EQ(shownText(c.cell), c.shown) << when << " " << c.typed.toStdString();
+            screen->worksheetController()->selectCell(c.cell);
+            EXPECT_EQ(screen->shownStatusLine().toStdString(), c.line) << when << " " << c.typed.toStdString();
+            EXPECT_DOUBLE_EQ(stored(c.cell.column + 2, c.cell.row + 2).value_or(0), c.stored) << when;
+        }
+        open();
+    }
 }
 
 TEST_P(FillScreenTest, TinyStoredValueShowsEmptyAndNearEqualTypingSendsNothing)

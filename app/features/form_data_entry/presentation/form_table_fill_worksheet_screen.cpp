@@ -18,6 +18,9 @@
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_freeze_headers_control.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_middle_pan.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_zoom_control.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -70,8 +73,6 @@ const QString kAdjacentIntent = QStringLiteral("adjacentTableOrViolation");
 const QString kFormulaIntent = QStringLiteral("openCalculatedFormula");
 const Argb kLeftTint = 0x7A3D5A80;  // the primary colour at 48 %
 const Argb kRightTint = 0x9EBA1A1A; // the error colour at 62 %
-const Argb kDraftDeletedTint = 0xFFFFCDD2;
-const Argb kDraftInsertedTint = 0xFFC8E6C9;
 
 QString oneLine(QString text)
 {
@@ -81,6 +82,9 @@ QString oneLine(QString text)
 }
 
 } // namespace
+
+const QString FormTableFillWorksheetScreen::kPlannedCellReadOnly =
+    QStringLiteral("Новые и удаляемые строки и графы черновика структуры не заполняются, пока правки не применены");
 
 FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const AppContext> context,
                                                            FormTableFillScreenParams params, QWidget *parent)
@@ -96,6 +100,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     const auto executor = _viewModel->executor();
     _undoManager = std::make_unique<UndoManager>();
     _controller = std::make_unique<WorksheetController>(_undoManager.get());
+    _middlePan = new FormTableWorksheetMiddlePan(_controller.get(), this);
     FormTableCellHighlightHost highlightHost;
     highlightHost.tableId = params.tableId;
     highlightHost.repository = repository;
@@ -112,7 +117,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     _cellHighlight = new FormTableCellHighlightController(this, std::move(highlightHost));
     _summaryBreakdownOverlay = new OrvantaReadOnlyTableOverlayController(this);
     _editController = std::make_unique<FormTableDataOnlyEditController>(
-        [this](CellCoordinate cell) { return isDataCell(cell); },
+        [this](CellCoordinate cell) { return acceptsEdit(cell); },
         [this](CellCoordinate cell, EditTrigger trigger) { return _cellHighlight->interceptsDoubleTap(cell, trigger); });
     connect(_editController.get(), &EditController::changed, this, &FormTableFillWorksheetScreen::onEditControllerChanged);
     connect(_controller->selection(), &SelectionController::changed, this,
@@ -355,22 +360,11 @@ void FormTableFillWorksheetScreen::buildFrame()
     connect(_redo, &QToolButton::clicked, this, [this] { _controller->redo(); });
     _menus = new OrvantaMenuBarRow(_toolbar);
     bar->addWidget(_menus, 1);
-    _freeze = new QCheckBox(QStringLiteral("Закрепить заголовки"), _toolbar);
-    _freeze->setChecked(_viewModel->freezeHeaders());
-    connect(_freeze, &QCheckBox::toggled, this, [this](bool on) { setFreezeHeadersEnabled(on); });
+    _freeze = new FormTableWorksheetFreezeHeadersControl(
+        _viewModel->freezeHeaders(), [this](bool on) { setFreezeHeadersEnabled(on); }, _toolbar);
     bar->addWidget(_freeze);
-    _zoomOut = tool(QStringLiteral("−"), QStyle::SP_CustomBase);
-    _zoomOut->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    _zoomOut->setToolTip(QStringLiteral("Уменьшить"));
-    connect(_zoomOut, &QToolButton::clicked, this, [this] { _controller->zoomOut(); });
-    _zoomLabel = new QLabel(QStringLiteral("100 %"), _toolbar);
-    _zoomLabel->setMinimumWidth(44);
-    _zoomLabel->setAlignment(Qt::AlignCenter);
-    bar->addWidget(_zoomLabel);
-    _zoomIn = tool(QStringLiteral("+"), QStyle::SP_CustomBase);
-    _zoomIn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    _zoomIn->setToolTip(QStringLiteral("Увеличить"));
-    connect(_zoomIn, &QToolButton::clicked, this, [this] { _controller->zoomIn(); });
+    _zoom = new FormTableWorksheetZoomControl(_controller.get(), _toolbar);
+    bar->addWidget(_zoom);
     layout->addWidget(_toolbar);
 
     _status = new QWidget(this);
@@ -382,13 +376,17 @@ void FormTableFillWorksheetScreen::buildFrame()
     _violationLine->setWordWrap(true);
     QFont small = font();
     small = scaledFont(small, 0.9);
+    _plannedLine = new QLabel(_status);
+    _plannedLine->setVisible(false);
     _legendLine = new QLabel(_status);
     _legendLine->setWordWrap(true);
     _legendLine->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
     _focusLine->setFont(small);
+    _plannedLine->setFont(small);
     _violationLine->setFont(small);
     _legendLine->setFont(small);
     status->addWidget(_focusLine);
+    status->addWidget(_plannedLine);
     status->addWidget(_violationLine);
     status->addWidget(_legendLine);
     auto *line = new QFrame(_status);
@@ -443,6 +441,25 @@ bool FormTableFillWorksheetScreen::hasDataCellSelection() const
 bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
 {
     return layout() && cell.row >= layout()->fixedRows && cell.column >= layout()->fixedColumns;
+}
+
+bool FormTableFillWorksheetScreen::isPlannedDataCell(CellCoordinate cell) const
+{
+    const auto &grid = _viewModel->plannedGrid();
+    return grid && isDataCell(cell)
+           && (grid->rowKind(cell.row) != AxisMutationPreviewSlotKind::kept
+               || grid->columnKind(cell.column) != AxisMutationPreviewSlotKind::kept);
+}
+
+bool FormTableFillWorksheetScreen::acceptsEdit(CellCoordinate cell)
+{
+    if (!isDataCell(cell))
+        return false;
+    if (isPlannedDataCell(cell)) {
+        notice(kPlannedCellReadOnly);
+        return false;
+    }
+    return true;
 }
 
 void FormTableFillWorksheetScreen::refreshInteractive()
@@ -551,10 +568,7 @@ void FormTableFillWorksheetScreen::refreshToolbar()
     _control->setChecked(vm.controlCheckMode());
     _undo->setEnabled(_controller->canUndo());
     _redo->setEnabled(_controller->canRedo());
-    _freeze->blockSignals(true);
-    _freeze->setChecked(vm.freezeHeaders());
-    _freeze->blockSignals(false);
-    _zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(_controller->zoom() * 100)));
+    _freeze->setFlag(vm.freezeHeaders());
 }
 
 void FormTableFillWorksheetScreen::refreshStatus()
@@ -563,6 +577,10 @@ void FormTableFillWorksheetScreen::refreshStatus()
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
+    // On a planned line of a draft the status says why the cell takes no input.
+    const bool planned = _focusCell && isPlannedDataCell(*_focusCell);
+    _plannedLine->setVisible(planned);
+    _plannedLine->setText(planned ? kPlannedCellReadOnly : QString());
     const QString legend = _cellHighlight->legendText();
     _legendLine->setVisible(!legend.isEmpty());
     _legendLine->setText(legend);
@@ -578,7 +596,8 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
     if (const CellValue *value = _worksheetData->valueAt(anchor)) {
         QString text;
         if (value->isNumber() && layout())
-            text = QLocale::c().toString(value->numberValue(), 'f', layout()->floatType ? 2 : 0);
+            text = CellFormat(CellFormatType::number, FormTableWorksheetDataBuilder::numberFormatCode(*layout()))
+                       .format(*value);
         else
             text = value->displayValue();
         text = oneLine(text);
@@ -681,7 +700,12 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
     FormTableWorksheetDataBuilder::TintFunction tint;
     if (tinted)
         tint = [this](int r, int c) { return controlTintForDataCell(r, c); };
-    if (const FormulaCellTable *stored = _viewModel->storedCellTable())
+    if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout())
+        _worksheetData = FormTableWorksheetDataBuilder::build(
+            [this](qint64 column, qint64 row) { return _viewModel->storedValue(column, row); }, tint,
+            FormTableWorksheetDataBuilder::DraftGrid{grid->preview, layout()->fixedRows, layout()->fixedColumns},
+            *_viewModel->storedLayout());
+    else if (const FormulaCellTable *stored = _viewModel->storedCellTable())
         _worksheetData = FormTableWorksheetDataBuilder::build(*stored, tint, *layout());
     else
         _worksheetData = FormTableWorksheetDataBuilder::build(_viewModel->values(), tint, *layout());
@@ -750,6 +774,7 @@ void FormTableFillWorksheetScreen::rebuildGrid()
         delete _grid.data();
     _grid = new Worksheet(_worksheetData.get(), _controller.get(), _editController.get(), options, _gridBox);
     _gridBox->layout()->addWidget(_grid);
+    _middlePan->setChild(_grid);
     _grid->registerHostAction(
         kEscapeIntent, [](const HostIntent &) { return true; },
         [this](const HostIntent &) { _escapePop->answerEscape(); });
@@ -789,9 +814,16 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
         if (targets != _selectionHeaderTargets) {
             const QSet<CellCoordinate> previous = _selectionHeaderTargets;
             _selectionHeaderTargets = targets;
+            FormTableWorksheetDataBuilder::TitleStyleAt plain;
+            if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout())
+                plain = [grid = &*grid, stored = &*_viewModel->storedLayout(), shown = &*layout()](CellCoordinate cell) {
+                    return FormTableWorksheetDataBuilder::draftTitleCellStyle(
+                        FormTableWorksheetDataBuilder::DraftGrid{grid->preview, shown->fixedRows, shown->fixedColumns},
+                        *stored, cell);
+                };
             restyleWithoutSaving([&] {
                 FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets,
-                                                                           previous);
+                                                                           previous, plain);
             });
         }
     }
@@ -814,11 +846,8 @@ void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void
 void FormTableFillWorksheetScreen::onZoomChanged()
 {
     const double zoom = _controller->zoom();
-    if (std::abs(zoom - _lastZoom) > 1e-9) {
+    if (std::abs(zoom - _lastZoom) > 1e-9)
         _lastZoom = zoom;
-        if (_zoomLabel)
-            _zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(zoom * 100)));
-    }
     if (std::abs(zoom - _viewModel->savedZoom()) < 0.0005)
         return;
     _zoomSaveTimer.start();
@@ -895,6 +924,7 @@ struct FormTableFillWorksheetScreen::PersistRun {
     QHash<quint64, qsizetype> seen;
     bool refused = false;
     bool fraction = false;
+    bool planned = false;
     std::function<void()> next;
 };
 
@@ -921,19 +951,30 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         const CellCoordinate cell = run->cells[run->at];
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
             continue;
+        if (isPlannedDataCell(cell)) {
+            // A paste, fill or clear over a planned line: the cell shows
+            // what the draft shows there again.
+            _committedTexts.remove(cell);
+            const double shown = _viewModel->shownValue(cell.column + 2, cell.row + 2);
+            const CellValue *now = _worksheetData->valueAt(cell);
+            const double current = now && now->isNumber() ? now->numberValue() : 0.0;
+            if (!(now && !now->isNumber()) && FormTableEntryNumber::same(current, shown))
+                continue;
+            run->planned = true;
+            revertCellToStored(cell, shown);
+            continue;
+        }
         const CellValue *raw = _worksheetData->valueAt(cell);
         const bool committed = _committedTexts.contains(cell);
-        const QString typed = _committedTexts.value(cell);
         const bool typedText = committed || (raw && raw->isText());
         const std::optional<double> number = numberOfCell(cell);
-        if (number && committed && !(raw && raw->isNumber() && FormTableEntryNumber::same(raw->numberValue(), *number))
-            && !FormTableEntryNumber::isZero(*number)) {
-            // The grid made something else of the typed figure (or nothing):
-            // it shows the text as typed, the figure it stands for is saved.
-            _worksheetData->batchUpdate([&](WorksheetDataBatch &batch) {
-                batch.setCell(cell, CellValue::text(typed));
-                batch.setRichText(cell, std::nullopt);
-            });
+        if (number && _viewModel->acceptsNumber(*number)) {
+            // The grid may have made something else of a typed or pasted
+            // figure (a text, a grouped number, a format of its own): the
+            // cell shows the figure it stands for, in the table's number
+            // format, as the grid shows it after reopening and the status
+            // line tells it.
+            showFigure(cell, *number);
         }
         if (!number) {
             if (typedText) {
@@ -964,18 +1005,48 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         QTimer::singleShot(0, this, [this, run] { persistCellSlice(run); });
         return;
     }
-    if (run->refused)
+    if (run->planned)
+        notice(kPlannedCellReadOnly);
+    else if (run->refused)
         notice(QStringLiteral("В ячейку можно ввести только число"));
     else if (run->fraction)
         notice(FormTableFillViewModel::kWholeNumbersOnly);
     // The status line tells what is stored, not the refused text.
-    if (run->refused || run->fraction)
+    if (run->refused || run->fraction || run->planned)
         refreshStatus();
     if (run->patches.isEmpty()) {
         run->next();
         return;
     }
     _viewModel->writePatches(run->patches, run->next);
+}
+
+void FormTableFillWorksheetScreen::showFigure(CellCoordinate cell, double value)
+{
+    if (!_worksheetData || !layout())
+        return;
+    const CellValue *now = _worksheetData->valueAt(cell);
+    const std::optional<CellFormat> format = _worksheetData->getFormat(cell);
+    const QString code = FormTableWorksheetDataBuilder::numberFormatCode(*layout());
+    const bool zero = FormTableEntryNumber::isZero(value);
+    const bool shown = zero ? !now
+                            : now && now->isNumber() && now->numberValue() == value && format
+                                  && format->type == CellFormatType::number && format->formatCode == code
+                                  && !_worksheetData->getRichText(cell);
+    if (shown)
+        return;
+    // Not a change of the figure: its notice is the screen's own.
+    restyleWithoutSaving([&] {
+        _worksheetData->batchUpdate([&](WorksheetDataBatch &batch) {
+            if (zero) {
+                batch.setCell(cell, std::nullopt);
+            } else {
+                batch.setCell(cell, CellValue::number(value));
+                batch.setFormat(cell, CellFormat(CellFormatType::number, code));
+            }
+            batch.setRichText(cell, std::nullopt);
+        });
+    });
 }
 
 void FormTableFillWorksheetScreen::revertCellToStored(CellCoordinate cell, double value)
@@ -1130,12 +1201,10 @@ std::optional<Argb> FormTableFillWorksheetScreen::controlTintForDataCell(int dat
 {
     // The planned grid: red where the draft deletes, green where it inserts.
     if (const auto &grid = _viewModel->plannedGrid(); grid && layout()) {
-        const int row = dataRow + layout()->fixedRows, column = dataColumn + layout()->fixedColumns;
-        const auto rowKind = grid->rowKind(row), columnKind = grid->columnKind(column);
-        if (rowKind == AxisMutationPreviewSlotKind::deleted || columnKind == AxisMutationPreviewSlotKind::deleted)
-            return kDraftDeletedTint;
-        if (rowKind == AxisMutationPreviewSlotKind::inserted || columnKind == AxisMutationPreviewSlotKind::inserted)
-            return kDraftInsertedTint;
+        const CellCoordinate cell(dataRow + layout()->fixedRows, dataColumn + layout()->fixedColumns);
+        if (const auto tint = FormTableWorksheetDataBuilder::draftTint(
+                FormTableWorksheetDataBuilder::DraftGrid{grid->preview, layout()->fixedRows, layout()->fixedColumns}, cell))
+            return tint;
     }
     // Violations and highlight modes name the stored table's cells.
     const auto stored = storedDataCellOf(dataRow, dataColumn);

@@ -5,6 +5,7 @@
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_data_operation_dialogs.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_freeze_headers_control.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "worksheet/core/data/sparse_worksheet_data.h"
@@ -32,7 +33,8 @@ class FormTableStructureEditController;
 class FormTableTitleEditController;
 class OrvantaReadOnlyTableOverlayController;
 class OrvantaBreadcrumbBar;
-class QCheckBox;
+class FormTableWorksheetMiddlePan;
+class FormTableWorksheetZoomControl;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -78,9 +80,12 @@ public:
     // The status line as shown.
     QString shownStatusLine() const;
     QString currentViolationDescriptionText() const;
+    static const QString kPlannedCellReadOnly;
     QToolButton *previousButton() const { return _previous; }
     QToolButton *nextButton() const { return _next; }
-    QCheckBox *freezeSwitch() const { return _freeze; }
+    FormTableWorksheetFreezeHeadersControl *freezeSwitch() const { return _freeze; }
+    FormTableWorksheetZoomControl *zoomControl() const { return _zoom; }
+    FormTableWorksheetMiddlePan *middlePan() const { return _middlePan; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
     CalculatedFormulaMenuController *formulaMenu() const { return _formulaMenu; }
@@ -90,6 +95,8 @@ public:
     FormTableCellHighlightController *cellHighlight() const { return _cellHighlight; }
     OrvantaReadOnlyTableOverlayController *summaryBreakdownOverlay() const { return _summaryBreakdownOverlay; }
     QLabel *legendLine() const { return _legendLine; }
+    // The status line of a focused cell on a planned line of a draft.
+    QLabel *plannedCellLine() const { return _plannedLine; }
 
     // The user's commands (menus, keys and buttons call these).
     void navigateBackFromTable();
@@ -155,6 +162,10 @@ private:
     void refreshToolbar();
     QList<OrvantaMenuEntry> menuEntries();
     bool isDataCell(worksheet::CellCoordinate cell) const;
+    // A data cell of a line a structure draft inserts or deletes: its figure
+    // has no stored place until the draft is applied, so it takes no input.
+    bool isPlannedDataCell(worksheet::CellCoordinate cell) const;
+    bool acceptsEdit(worksheet::CellCoordinate cell);
     std::optional<double> numberOfCell(worksheet::CellCoordinate cell);
     QString statusBarValueFor(worksheet::CellCoordinate cell) const;
     const std::optional<FormTableLayoutForEntry> &layout() const { return _viewModel->layout(); }
@@ -169,6 +180,8 @@ private:
     struct PersistRun;
     void persistCellSlice(const std::shared_ptr<PersistRun> &run);
     void revertCellToStored(worksheet::CellCoordinate cell, double value);
+    // The cell shows the figure in the table's number format (empty for 0).
+    void showFigure(worksheet::CellCoordinate cell, double value);
     void flushDebouncedEditPersist();
     void flushZoomPersist();
 
@@ -243,13 +256,13 @@ private:
     QToolButton *_control = nullptr;
     QToolButton *_undo = nullptr;
     QToolButton *_redo = nullptr;
-    QCheckBox *_freeze = nullptr;
-    QToolButton *_zoomOut = nullptr;
-    QToolButton *_zoomIn = nullptr;
-    QLabel *_zoomLabel = nullptr;
+    FormTableWorksheetFreezeHeadersControl *_freeze = nullptr;
+    FormTableWorksheetZoomControl *_zoom = nullptr;
+    FormTableWorksheetMiddlePan *_middlePan = nullptr;
     QWidget *_status = nullptr;
     QLabel *_focusLine = nullptr;
     QLabel *_violationLine = nullptr;
+    QLabel *_plannedLine = nullptr;
     QLabel *_legendLine = nullptr;
     QStackedWidget *_content = nullptr;
     QWidget *_progress = nullptr;

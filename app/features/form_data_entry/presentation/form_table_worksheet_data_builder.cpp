@@ -311,6 +311,132 @@ std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const 
     return buildGrid([&](int i, int j) { return values.at(j + 1, i + 1); }, tint, layout);
 }
 
+namespace {
+
+using Builder = FormTableWorksheetDataBuilder;
+
+const AxisMutationPreviewSlot *slotAt(const QList<AxisMutationPreviewSlot> &axis, int index)
+{
+    return index >= 0 && index < axis.size() ? &axis[index] : nullptr;
+}
+
+bool isInserted(const AxisMutationPreviewSlot *slot)
+{
+    return slot && slot->kind == AxisMutationPreviewSlotKind::inserted;
+}
+
+// The 1-based grid index of the stored table a slot shows (its own index
+// for an inserted one, which has none).
+int sourceIndex(const AxisMutationPreviewSlot *slot, int shown)
+{
+    return slot && slot->kind != AxisMutationPreviewSlotKind::inserted && slot->baseIndex ? int(*slot->baseIndex) : shown;
+}
+
+// Where a title cell of the planned grid takes its look from in the stored
+// table: its own cell when its row and column are stored ones; in a new row
+// or column, the same header row or side column at the first data row or
+// column, so a new line looks like its neighbours.
+std::pair<int, int> titleSource(const Builder::DraftGrid &draft, const FormTableLayoutForEntry &layout, int i, int j)
+{
+    const AxisMutationPreviewSlot *row = slotAt(draft.preview.rowSlots, i - 1);
+    const AxisMutationPreviewSlot *column = slotAt(draft.preview.colSlots, j - 1);
+    if (!isInserted(row) && !isInserted(column))
+        return {sourceIndex(row, i), sourceIndex(column, j)};
+    const bool headerRow = i <= draft.fixedRows, sideColumn = j <= draft.fixedColumns;
+    const int r = headerRow && !isInserted(row) ? sourceIndex(row, i) : layout.fixedRows + 1;
+    const int c = sideColumn && !isInserted(column) ? sourceIndex(column, j) : layout.fixedColumns + 1;
+    return {r, c};
+}
+
+} // namespace
+
+std::optional<Argb> FormTableWorksheetDataBuilder::draftTint(const DraftGrid &draft, CellCoordinate cell)
+{
+    const AxisMutationPreviewSlot *row = slotAt(draft.preview.rowSlots, cell.row);
+    const AxisMutationPreviewSlot *column = slotAt(draft.preview.colSlots, cell.column);
+    const auto is = [](const AxisMutationPreviewSlot *slot, AxisMutationPreviewSlotKind kind) {
+        return slot && slot->kind == kind;
+    };
+    if (is(row, AxisMutationPreviewSlotKind::deleted) || is(column, AxisMutationPreviewSlotKind::deleted))
+        return kDraftDeletedTint;
+    if (is(row, AxisMutationPreviewSlotKind::inserted) || is(column, AxisMutationPreviewSlotKind::inserted))
+        return kDraftInsertedTint;
+    return std::nullopt;
+}
+
+CellStyle FormTableWorksheetDataBuilder::draftTitleCellStyle(const DraftGrid &draft, const FormTableLayoutForEntry &layout,
+                                                             CellCoordinate cell)
+{
+    const auto [r, c] = titleSource(draft, layout, cell.row + 1, cell.column + 1);
+    CellStyle style = headerCellStyle(layout, r, c);
+    if (const auto tint = draftTint(draft, cell))
+        style.backgroundColor = *tint;
+    return style;
+}
+
+std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const StoredValueAt &stored,
+                                                                        const TintFunction &tint, const DraftGrid &draft,
+                                                                        const FormTableLayoutForEntry &layout)
+{
+    const int rows = int(draft.preview.rowSlots.size());
+    const int columns = int(draft.preview.colSlots.size());
+    auto data = std::make_unique<SparseWorksheetData>(rows, columns);
+    const CellFormat numberFormat(CellFormatType::number, numberFormatCode(layout));
+    data->batchUpdate([&](WorksheetDataBatch &batch) {
+        for (int i = 1; i <= rows; ++i) {
+            const AxisMutationPreviewSlot *rowSlot = &draft.preview.rowSlots[i - 1];
+            const int r = sourceIndex(rowSlot, i);
+            const bool headerRow = i <= draft.fixedRows;
+            for (int j = 1; j <= columns; ++j) {
+                const AxisMutationPreviewSlot *columnSlot = &draft.preview.colSlots[j - 1];
+                const int c = sourceIndex(columnSlot, j);
+                const bool sideColumn = j <= draft.fixedColumns;
+                const bool planned = isInserted(rowSlot) || isInserted(columnSlot);
+                const CellCoordinate cell(i - 1, j - 1);
+                const std::optional<Argb> draftBackground = draftTint(draft, cell);
+                if (headerRow || sideColumn) {
+                    QString text;
+                    if (isInserted(rowSlot) && sideColumn && !headerRow && !isInserted(columnSlot)) {
+                        const AxisMutationStructureOps &op = draft.preview.ops.at(*rowSlot->opIndex);
+                        text = op.sideTitles.value(*rowSlot->slotIndex).value(c);
+                    } else if (isInserted(columnSlot) && headerRow && !sideColumn && !isInserted(rowSlot)) {
+                        const AxisMutationStructureOps &op = draft.preview.ops.at(*columnSlot->opIndex);
+                        text = op.topTitles.value(*columnSlot->slotIndex).value(r);
+                    } else if (!planned) {
+                        // A covered cell of a merged title stays empty.
+                        text = layout.displayTitleAt(r, c);
+                    }
+                    text = FormTableLayoutForEntry::normalizeTitleText(text);
+                    const auto [sr, sc] = titleSource(draft, layout, i, j);
+                    CellStyle style = headerCellStyle(layout, sr, sc);
+                    if (draftBackground)
+                        style.backgroundColor = *draftBackground;
+                    batch.setStyle(cell, style);
+                    if (!text.isEmpty()) {
+                        batch.setCell(cell, CellValue::text(text));
+                        batch.setRichText(cell, RichText{TextRun{text, headerTitleTextStyle(layout.titleStyleFor(sr, sc))}});
+                    }
+                    continue;
+                }
+                if (planned) {
+                    batch.setStyle(cell, dataCellStyle(draftBackground));
+                    continue;
+                }
+                // A kept or deleted line keeps its stored figures; a deleted
+                // one takes no control tint.
+                std::optional<Argb> background = draftBackground;
+                if (!background && tint)
+                    background = tint(i - draft.fixedRows - 1, j - draft.fixedColumns - 1);
+                batch.setStyle(cell, dataCellStyle(background));
+                const double value = stored(c + 1, r + 1);
+                if (!FormTableEntryNumber::isZero(value))
+                    batch.setValueAndFormat(cell, CellValue::number(value), numberFormat);
+            }
+        }
+    });
+    return data;
+}
+
 QSet<CellCoordinate> FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(const SparseWorksheetData &data,
                                                                                const FormTableLayoutForEntry &layout,
                                                                                const std::optional<CellRange> &selection)
@@ -346,7 +472,8 @@ QSet<CellCoordinate> FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
 void FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(SparseWorksheetData &data,
                                                                 const FormTableLayoutForEntry &layout,
                                                                 const QSet<CellCoordinate> &fresh,
-                                                                const QSet<CellCoordinate> &previous)
+                                                                const QSet<CellCoordinate> &previous,
+                                                                const TitleStyleAt &plainStyle)
 {
     if (fresh.isEmpty() && previous.isEmpty())
         return;
@@ -360,13 +487,16 @@ void FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(SparseWorksheetD
             return 0;
         return cell.column >= layout.fixedColumns ? 1 : 2;
     };
+    const auto plain = [&](const CellCoordinate &cell) {
+        return plainStyle ? plainStyle(cell) : headerCellStyle(layout, cell.row + 1, cell.column + 1);
+    };
     for (const CellCoordinate &cell : previous)
         if (!fresh.contains(cell))
-            bands[band(cell)].append({cell, headerCellStyle(layout, cell.row + 1, cell.column + 1)});
+            bands[band(cell)].append({cell, plain(cell)});
     for (const CellCoordinate &cell : fresh) {
         if (previous.contains(cell))
             continue;
-        CellStyle style = headerCellStyle(layout, cell.row + 1, cell.column + 1);
+        CellStyle style = plain(cell);
         style.backgroundColor = kSelectionHeaderTint;
         bands[band(cell)].append({cell, style});
     }

@@ -78,11 +78,9 @@ TableAxisMutationReviewScreen::TableAxisMutationReviewScreen(std::shared_ptr<con
         const auto &s = _viewModel->state();
         leave(s.kind == TableAxisMutationState::Kind::ready && s.batch.meta.status == AxisMutationBatchStatus::applied);
     });
-    _breadcrumb->setOnHome([this] {
-        _viewModel->close();
-        if (OrvantaRouter *router = _context->router())
-            router->go(QStringLiteral("/"));
-    });
+    // The review is a page over its table: «Главная» closes it back to the
+    // table, which then reloads only its draft.
+    _breadcrumb->setOnHome([this] { leave(false); });
     root->addWidget(_breadcrumb);
 
     auto *body = new QWidget;

@@ -2,12 +2,15 @@
 #include "features/table_structure/data/local_table_structure_repository.h"
 #include "features/table_structure/presentation/table_axis_mutation_review_screen.h"
 #include "features/table_structure/presentation/table_axis_mutation_view_model.h"
+#include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "support/fixture_year.h"
 #include "support/signal_wait.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -152,6 +155,57 @@ TEST_F(ReviewViewModelTest, DetailPaneHoldsOnlyTheSelectedOwnersButtons)
     EXPECT_EQ(left.size(), selected ? selected->itemIndices.size() : 0);
     for (QPushButton *b : left)
         EXPECT_FALSE(b->isEnabled()) << "an applied batch takes no more edits";
+}
+
+// The review is a page over the table it came from: both ways out of the
+// breadcrumb bar close it back to that table, with what it reports.
+TEST_F(ReviewViewModelTest, BreadcrumbClosesTheReviewBackToItsTable)
+{
+    struct Case {
+        const char *what;
+        bool apply;
+        bool home;
+        bool result;
+    };
+    const Case cases[] = {
+        {"«Главная» on a draft", false, true, false},
+        {"«Назад» on a draft", false, false, false},
+        {"«Главная» on an applied batch", true, true, false},
+        {"«Назад» on an applied batch", true, false, true},
+    };
+    for (const Case &c : cases) {
+        if (c.apply && viewModel->state().batch.meta.status != AxisMutationBatchStatus::applied) {
+            viewModel->loadBatch(batchId);
+            ASSERT_TRUE(settle());
+            viewModel->apply();
+            ASSERT_TRUE(settle());
+            ASSERT_EQ(viewModel->state().batch.meta.status, AxisMutationBatchStatus::applied);
+        }
+        OrvantaRouter router;
+        for (const auto &[path, name] : {std::pair{"/", "home"}, std::pair{"/table", "table"}, std::pair{"/review", "review"}}) {
+            RouteDefinition route;
+            route.path = QString::fromLatin1(path);
+            route.name = QString::fromLatin1(name);
+            router.addRoute(route);
+        }
+        router.go(QStringLiteral("/"));
+        router.push(QStringLiteral("/table"));
+        std::optional<QVariant> returned;
+        router.push(QStringLiteral("/review"), [&returned](const QVariant &v) { returned = v; });
+        auto context = std::make_shared<AppContext>();
+        context->setRouter(&router);
+        auto model = std::make_shared<TableAxisMutationViewModel>([this] { return store(); }, executor);
+        TableAxisMutationReviewScreen screen(context, model);
+        screen.show();
+        model->loadBatch(batchId);
+        ASSERT_TRUE(waitFor([&] { return model->state().kind == Kind::ready; })) << c.what;
+        auto *bar = screen.findChild<OrvantaBreadcrumbBar *>();
+        ASSERT_TRUE(bar) << c.what;
+        (c.home ? bar->homeCrumb() : bar->backButton())->click();
+        EXPECT_EQ(router.currentLocation().toStdString(), "/table") << c.what;
+        ASSERT_TRUE(returned) << c.what;
+        EXPECT_EQ(returned->toBool(), c.result) << c.what;
+    }
 }
 
 } // namespace
