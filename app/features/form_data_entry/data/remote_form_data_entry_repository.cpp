@@ -32,6 +32,14 @@ ApiQuery hospitalQuery(qint64 hospitalId)
     return {{QStringLiteral("hospitalId"), QString::number(hospitalId)}};
 }
 
+// The fill context with its cells as runs, the form our reader takes
+// without a value tree.
+ApiQuery withCellRuns(ApiQuery query)
+{
+    query.append({QString::fromLatin1(kFillContextCellsQuery), QString::fromLatin1(kFillContextCellsRuns)});
+    return query;
+}
+
 ApiQuery reportQuery(qint64 reportId)
 {
     return {{QStringLiteral("reportId"), QString::number(reportId)}};
@@ -192,7 +200,7 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadTableFill
 {
     try {
         return formTableFillContextFromJsonText(
-            _client.getJsonText(paths::tableFillContext(tableId), hospitalQuery(hospitalId)));
+            _client.getJsonText(paths::tableFillContext(tableId), withCellRuns(hospitalQuery(hospitalId))));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;
@@ -205,7 +213,7 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadSummaryTa
 {
     try {
         return formTableFillContextFromJsonText(
-            _client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId)));
+            _client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId), withCellRuns({})));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;
