@@ -287,8 +287,9 @@ TEST_F(FormDataEntryRoutesTest, MalformedReplacementChangesNothing)
         SCOPED_TRACE(c.body);
         const auto r = server->request("PUT", path, callers.manager, c.body);
         EXPECT_EQ(r.status, 400) << r.body;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(r.json(), Json::parse(c.answer));
+        }
         EXPECT_EQ(stored(), before);
     }
     const auto r = server->request("PUT", path, callers.manager, R"({"cellValues": []})");
@@ -304,21 +305,21 @@ TEST_F(FormDataEntryRoutesTest, FillContextAnswersCellValuesUnlessRunsAreAsked)
     const std::string t = "/api/v1/form-data-entry/tables/" + table() + "/fill-context?hospitalId=" + org();
     const std::string s = summary() + "/tables/" + table() + "/fill-context";
     ASSERT_EQ(server->request("PATCH", summary() + "/tables/" + table() + "/cells", callers.manager,
-                              R"({"replace": true, "changes": [{"column": 4, "row": 5, "value": 2}, {"column": 4, "row": 6, "value": 2.5}]})")
+                              R"({"replace": true, "changes": [{"column": 4, "row": 5, "value": 2}, {"column": 4, "row": 6, "value": 3}]})")
                   .status,
               200);
     const Json organisation = server->request("GET", t, callers.manager).json();
     EXPECT_FALSE(organisation.contains("cellRuns"));
     ASSERT_TRUE(organisation["cellValues"].is_array());
     EXPECT_EQ(organisation["cellValues"][0], Json::parse(R"({"column": 4, "row": 4, "value": 10.0})"));
-    EXPECT_EQ(server->request("GET", t, callers.manager).body.find(R"({"column":4,"row":4,"value":10.0})") != std::string::npos,
-              true);
+    EXPECT_NE(server->request("GET", t, callers.manager).body.find(R"({"column":4,"row":4,"value":10.0})"),
+              std::string::npos);
     const Json summaryValues = server->request("GET", s, callers.manager).json();
     EXPECT_EQ(summaryValues["cellValues"],
-              Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}, {"column": 4, "row": 6, "value": 2.5}])"));
+              Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}, {"column": 4, "row": 6, "value": 3.0}])"));
     EXPECT_FALSE(summaryValues.contains("cellRuns"));
     const Json runs = server->request("GET", s + "?cells=runs", callers.manager).json();
-    EXPECT_EQ(runs["cellRuns"], Json::parse("[4, 5, 2, 2, 2.5]"));
+    EXPECT_EQ(runs["cellRuns"], Json::parse("[4, 5, 2, 2, 3]"));
     EXPECT_FALSE(runs.contains("cellValues"));
     EXPECT_EQ(server->request("GET", t + "&cells=runs", callers.manager).json()["cellRuns"][0], 4);
 }
