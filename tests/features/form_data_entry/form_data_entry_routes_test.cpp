@@ -363,3 +363,65 @@ TEST_F(FormDataEntryRoutesTest, TableLookUpFoldsCyrillicCase)
         EXPECT_EQ(r.json()["tableId"], tableId);
     }
 }
+
+// The failure text of every route of the group, as clients know them: each
+// failure kind on each route that has it.
+TEST_F(FormDataEntryRoutesTest, FailureTextsOfEveryRoute)
+{
+    const std::string base = "/api/v1/form-data-entry";
+    const std::string t = base + "/tables/" + table();
+    const std::string h = "?hospitalId=" + org();
+    const std::string s = summary() + "/tables/" + table();
+    const auto &m = callers.manager;
+    const std::string invalidTable = R"({"error": "Invalid tableId"})";
+    const std::string hospitalRequired = R"({"error": "hospitalId query parameter is required"})";
+    const std::string noHospital = R"({"error": "Нет доступа к учреждению"})";
+    const std::string notFound = R"({"error": "Table not found"})";
+    const std::string invalidSummaryTable = R"({"error": "Invalid summaryReportId or tableId"})";
+    const std::string invalidSummaryForm = R"({"error": "Invalid summaryReportId or formId"})";
+    std::vector<HttpCase> cases = {
+        {"navigation: bad id", "GET", base + "/administration/1x/table-navigation", m, "", 400,
+         R"({"error": "Invalid administration id"})"},
+        {"navigation: no right", "GET", base + "/administration/" + org() + "/table-navigation", callers.supervisor, "",
+         403, noHospital},
+        {"lookup: no table name", "GET", base + "/tables/lookup?formName=11&tableName=", m, "", 400,
+         R"({"error": "formName and tableName query parameters are required"})"},
+        {"lookup: nothing found", "GET", base + "/tables/lookup?formName=11&tableName=9999", m, "", 404, notFound},
+        {"meta: no table", "GET", base + "/tables/999999/meta", m, "", 404, notFound},
+        {"fill context: no table", "GET", base + "/tables/999999/fill-context" + h, m, "", 404, notFound},
+        {"summary fill context: no table", "GET", summary() + "/tables/999999/fill-context", m, "", 404, notFound},
+        {"summed: not a supervisor", "GET", t + "/cells-summed?hospitalIds=" + org(), callers.assigned, "", 403,
+         R"({"error": "Нет доступа: действие доступно только управляющему"})"},
+        {"summed: bad table id", "GET", base + "/tables/x/cells-summed?hospitalIds=1", m, "", 400, invalidTable},
+        {"breakdown: no breakdown", "GET", s + "/lpu-breakdown?kind=row&gridCol=0&gridRow=999", m, "", 404,
+         R"({"error": "Breakdown not available"})"},
+        {"breakdown: no kind", "GET", s + "/lpu-breakdown?gridCol=0&gridRow=0", m, "", 400,
+         R"({"error": "kind, gridCol and gridRow query parameters are required"})"},
+        {"replacement: list body", "PUT", t + "/cells" + h, m, "[1]", 400, ""},
+    };
+    for (const char *path : {"/meta", "/layout"})
+        cases.push_back({std::string("bad table id: ") + path, "GET", base + "/tables/x" + path, m, "", 400, invalidTable});
+    const std::pair<const char *, const char *> organisationRoutes[] = {
+        {"GET", "/fill-context"}, {"GET", "/cells"}, {"PATCH", "/cells"}, {"PUT", "/cells"}, {"DELETE", "/cells"}};
+    for (const auto &[method, path] : organisationRoutes) {
+        const std::string name = std::string(method) + " " + path;
+        cases.push_back({name + ": bad table id", method, base + "/tables/x" + path + h, m, "", 400, invalidTable});
+        cases.push_back({name + ": no hospitalId", method, t + path, m, "", 400, hospitalRequired});
+        cases.push_back({name + ": hospitalId not a number", method, t + path + "?hospitalId=x", m, "", 400,
+                         hospitalRequired});
+        cases.push_back({name + ": no right", method, t + path + h, callers.supervisor, "", 403, noHospital});
+    }
+    const std::pair<const char *, std::string> summaryTableRoutes[] = {{"GET", "/fill-context"},
+                                                                       {"GET", "/lpu-breakdown"},
+                                                                       {"PATCH", "/cells"},
+                                                                       {"DELETE", "/cells"},
+                                                                       {"POST", "/recalculate"},
+                                                                       {"POST", "/recalculate-calculated"}};
+    for (const auto &[method, path] : summaryTableRoutes)
+        cases.push_back({std::string(method) + " summary " + path + ": bad ids", method,
+                         base + "/summary-reports/x/tables/" + table() + path, m, "", 400, invalidSummaryTable});
+    for (const char *path : {"/recalculate", "/recalculate-calculated"})
+        cases.push_back({std::string("form ") + path + ": bad ids", "POST", summary() + "/forms/x" + path, m, "", 400,
+                         invalidSummaryForm});
+    runHttpCases(*server, cases);
+}
