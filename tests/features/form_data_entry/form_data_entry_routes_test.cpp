@@ -296,6 +296,24 @@ TEST_F(FormDataEntryRoutesTest, MalformedReplacementChangesNothing)
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.json(), Json::parse(R"({"ok": true})"));
     EXPECT_FALSE(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 4));
+
+    // The summary table's replacement alike.
+    const std::string summaryPath = summary() + "/tables/" + table() + "/cells";
+    const auto summaryCells = [&] {
+        return year->userData().rawQuery("SELECT COUNT(*) AS n FROM summary_data")[0].toInt("n");
+    };
+    const auto summaryBefore = summaryCells();
+    ASSERT_GT(summaryBefore, 0);
+    for (const char *body : {R"({"replace": true})", R"({"replace": true, "changes": null})",
+                             R"({"replace": true, "changes": [{"column": "a"}]})",
+                             R"({"replace": true, "changes": [{"column": 4, "row": 4, "value": "x"}]})"}) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(server->request("PATCH", summaryPath, callers.manager, body).status, 400);
+        EXPECT_EQ(summaryCells(), summaryBefore);
+    }
+    EXPECT_EQ(server->request("PATCH", summaryPath, callers.manager, R"({"replace": true, "changes": []})").json(),
+              Json::parse(R"({"ok": true, "applied": 0})"));
+    EXPECT_LT(summaryCells(), summaryBefore);
 }
 
 // The fill context answers its cells as the cell value list; the compact

@@ -637,15 +637,16 @@ Json cellValuesMapToJsonList(const CellValueMap &values)
     return out;
 }
 
-CellValueMap cellValuesFromReplacementBody(const Json &body)
+CellValueMap cellValuesFromReplacementBody(const Json &body, const char *key)
 {
-    const Json *list = body.is_object() ? member(body, "cellValues") : nullptr;
+    const QString name = QString::fromLatin1(key);
+    const Json *list = body.is_object() ? member(body, key) : nullptr;
     if (!list || !list->is_array())
-        throw AppError::invalidArgument(QStringLiteral("cellValues"), QStringLiteral("ожидается список"));
+        throw AppError::invalidArgument(name, QStringLiteral("ожидается список"));
     CellValueMap out;
     for (std::size_t k = 0; k < list->size(); ++k) {
         const Json &e = (*list)[k];
-        const QString at = QStringLiteral("cellValues[%1]").arg(k);
+        const QString at = QStringLiteral("%1[%2]").arg(name).arg(k);
         if (!e.is_object())
             throw AppError::invalidArgument(at, QStringLiteral("ожидается объект"));
         const Json *column = member(e, "column");

@@ -84,7 +84,7 @@ void appendCellRunsJson(std::string &out, const StoredCells &cells);
 // and every element an object with integer "column" and "row" and a number
 // "value", else an argument failure naming the key ("cellValues[2].row:
 // ожидается целое число"); a later element of a cell wins.
-CellValueMap cellValuesFromReplacementBody(const Json &body);
+CellValueMap cellValuesFromReplacementBody(const Json &body, const char *key = "cellValues");
 
 // {"changes": [...]}: element order and repeats kept.
 QList<CellValueChange> cellChangesFromJsonBody(const Json &body);

@@ -353,23 +353,26 @@ ApiRouter createFormDataEntryRouter()
                  [](ApiRequest &request) {
                      const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                      const Json body = readJsonBody(request);
-                     const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
                      const Json *replace = json::member(body, "replace");
                      if (replace && !replace->is_boolean())
                          throw AppError::invalidArgument(QStringLiteral("replace"),
                                                          QStringLiteral("ожидается логическое значение"));
                      auto repo = formDataEntryRepositoryFor(request);
-                     if (replace && replace->is_boolean() && replace->get<bool>()) {
-                         CellValueMap values;
-                         for (const CellValueChange &c : changes)
-                             values.insert(cellValueKey(c.column, c.row), c.value);
+                     qsizetype applied = 0;
+                     if (replace && replace->get<bool>()) {
+                         // A replacement clears the table first: its list must
+                         // be there and whole, as on the organisation's PUT.
+                         const CellValueMap values = cellValuesFromReplacementBody(body, "changes");
                          repo->replaceSummaryCellValuesForTable(values, s.summaryReportId, s.id,
                                                                 sessionYear(request));
+                         applied = values.size();
                      } else {
+                         const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
                          repo->putSummaryCellValuesBatch(changes, 0, s.summaryReportId, s.id, sessionYear(request));
+                         applied = changes.size();
                      }
                      Json answer = okAnswer();
-                     answer["applied"] = changes.size();
+                     answer["applied"] = applied;
                      return jsonResponse(answer);
                  });
 
