@@ -332,7 +332,9 @@ TEST_F(FormDataEntryRoutesTest, FillContextAnswersCellValuesUnlessRunsAreAsked)
     EXPECT_EQ(organisation["cellValues"][0], Json::parse(R"({"column": 4, "row": 4, "value": 10.0})"));
     EXPECT_NE(server->request("GET", t, callers.manager).body.find(R"({"column":4,"row":4,"value":10.0})"),
               std::string::npos);
+    EXPECT_TRUE(organisation.contains("formId") && organisation.contains("hospitalTitle"));
     const Json summaryValues = server->request("GET", s, callers.manager).json();
+    EXPECT_FALSE(summaryValues.contains("formId") || summaryValues.contains("hospitalTitle"));
     EXPECT_EQ(summaryValues["cellValues"],
               Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}, {"column": 4, "row": 6, "value": 3.0}])"));
     EXPECT_FALSE(summaryValues.contains("cellRuns"));
@@ -416,6 +418,15 @@ TEST_F(FormDataEntryRoutesTest, FailureTextsOfEveryRoute)
         {"breakdown: no kind", "GET", s + "/lpu-breakdown?gridCol=0&gridRow=0", m, "", 400,
          R"({"error": "kind, gridCol and gridRow query parameters are required"})"},
         {"replacement: list body", "PUT", t + "/cells" + h, m, "[1]", 400, ""},
+        // A whole-number table (two header rows) refuses a fraction by name.
+        {"batch: a fraction", "PATCH", t + "/cells" + h, m, R"({"changes": [{"column": 4, "row": 4, "value": 18.5}]})",
+         400, R"({"error": "В этой таблице только целые числа: строка 1, графа 3: 18.5"})"},
+        {"replacement: a fraction", "PUT", t + "/cells" + h, m,
+         R"({"cellValues": [{"column": 4, "row": 5, "value": 1}, {"column": 4, "row": 4, "value": 18.5}]})", 400,
+         R"({"error": "В этой таблице только целые числа: строка 1, графа 3: 18.5"})"},
+        {"summary batch: a fraction", "PATCH", s + "/cells", m,
+         R"({"changes": [{"column": 4, "row": 4, "value": 18.5}]})", 400,
+         R"({"error": "В этой таблице только целые числа: строка 1, графа 3: 18.5"})"},
     };
     for (const char *path : {"/meta", "/layout"})
         cases.push_back({std::string("bad table id: ") + path, "GET", base + "/tables/x" + path, m, "", 400, invalidTable});
