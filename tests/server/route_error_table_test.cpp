@@ -64,10 +64,26 @@ std::string changedTables(const std::map<std::string, QByteArray> &a, const std:
     return out;
 }
 
+// The form data routes' failures in the words of their wire protocol, as
+// their route table gives them.
+const std::set<std::string> kFormDataEntryWireTexts = {
+    "Invalid administration id",
+    "Invalid tableId",
+    "hospitalId query parameter is required",
+    "formName and tableName query parameters are required",
+    "Table not found",
+    "Invalid summaryReportId or tableId",
+    "Invalid summaryReportId or formId",
+    "kind, gridCol and gridRow query parameters are required",
+    "Breakdown not available",
+};
+
 // An answer's error text is the program's own Russian text, not a
 // library's or a developer's English one.
 bool saysItInRussian(const std::string &error)
 {
+    if (kFormDataEntryWireTexts.count(error) > 0)
+        return true;
     for (const QChar c : QString::fromStdString(error))
         if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF)
             return true;

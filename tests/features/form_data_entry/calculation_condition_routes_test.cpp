@@ -71,7 +71,7 @@ TEST_F(CalculationConditionRoutesTest, AddressesAndBodies)
          R"({"error": "Некорректные tableId, rowIndex или columnIndex"})"},
         {"no condition object", "PUT", conditions() + "/0/0", manager, R"({"x": 1})", 400,
          R"({"error": "condition: ожидается объект"})"},
-        {"unknown table", "PUT", missingTable, manager, kBody, 404, R"({"error": "Таблица не найдена"})"},
+        {"unknown table", "PUT", missingTable, manager, kBody, 404, R"({"error": "Table not found"})"},
         {"nothing stored", "GET", conditions() + "/1/1", manager, "", 200, R"({"condition": null})"},
     });
     // A calc type the table does not know is refused, and nothing is stored.

@@ -144,3 +144,58 @@ TEST_P(FormCellValuesContractTest, ManyOrganisationsAtOnceWhereTheStoreOffersThe
     EXPECT_EQ(values.keys(), (QList<qint64>{ids().orgNorthHospital, ids().orgSouthHospital}));
     EXPECT_EQ(values.value(ids().orgNorthHospital), section().loadCellValues(ids().orgNorthHospital, t, kYear));
 }
+
+// A whole-number table takes no fraction by any write: the batch, the
+// replacement and the summary's writes are refused whole, with the cell
+// named, and nothing changes; a table of fractional figures takes them.
+TEST_P(FormCellValuesContractTest, AWholeNumberTableRefusesFractionsByEveryWrite)
+{
+    const qint64 h = ids().orgNorthHospital;
+    const qint64 s = ids().summaryReport;
+    const qint64 t = ids().tableF11_1000; // two header rows: stored row 4 is row 1, stored column 4 is column 3
+    const QString named = QStringLiteral("В этой таблице только целые числа: строка 1, графа 3: 18.5");
+    const auto count = [&](const char *table) {
+        return year().userData().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QLatin1String(table))[0].toInt(
+            "n");
+    };
+    const int data = count("data");
+    const int summary = count("summary_data");
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        QString message;
+    } writes[] = {
+        {"batch", [&] { section().putCellValuesBatch({{5, 5, 7}, {4, 4, 18.5}}, h, t, kYear); }, named},
+        {"batch of two", [&] { section().putCellValuesBatch({{4, 4, 18.5}, {4, 5, -0.25}}, h, t, kYear); },
+         named + QStringLiteral(" (дробных значений всего: 2)")},
+        {"replacement", [&] {
+             section().replaceCellValuesForTable({{QStringLiteral("4_4"), 18.5}, {QStringLiteral("5_5"), 2}}, h, t, kYear);
+         }, named},
+        {"summary batch", [&] { section().putSummaryCellValuesBatch({{4, 4, 18.5}}, 0, s, t, kYear); }, named},
+        {"summary replacement",
+         [&] { section().replaceSummaryCellValuesForTable({{QStringLiteral("4_4"), 18.5}}, s, t, kYear); }, named},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.name);
+        try {
+            w.call();
+            ADD_FAILURE() << "written";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.kind(), AppError::Kind::InvalidArgument);
+            EXPECT_EQ(e.message(), w.message);
+        }
+    }
+    EXPECT_EQ(count("data"), data);
+    EXPECT_EQ(count("summary_data"), summary);
+    EXPECT_EQ(year().cell(h, t, 4, 4), 10);
+
+    // Whole figures, and the rounding steps typing may leave, are taken.
+    section().putCellValuesBatch({{4, 4, 19}, {4, 5, 7.0000000000001}}, h, t, kYear);
+    EXPECT_EQ(year().cell(h, t, 4, 4), 19);
+    // A table of fractional figures takes them on every road.
+    const qint64 fractional = ids().tableF11_2000;
+    section().putCellValuesBatch({{3, 3, 18.5}}, h, fractional, kYear);
+    section().replaceSummaryCellValuesForTable({{QStringLiteral("3_3"), 0.25}}, s, fractional, kYear);
+    EXPECT_EQ(year().cell(h, fractional, 3, 3), 18.5);
+    EXPECT_EQ(section().loadSummaryCellValues(s, fractional, kYear), (CellValueMap{{QStringLiteral("3_3"), 0.25}}));
+}

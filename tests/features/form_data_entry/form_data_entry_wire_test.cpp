@@ -533,3 +533,82 @@ TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
     EXPECT_EQ(wire["fontBold"], true);
     EXPECT_EQ(wire["alignHorizontal"], "L");
 }
+
+// Every record the routes answer, written as a client of the routes reads it:
+// key names, which keys are always there, integers as integers and reals as
+// reals (a whole value as 12.0), in the order of the record.
+TEST(FormDataEntryWire, EachRecordIsWrittenInItsWireShape)
+{
+    FormTableTitleCellStyle style;
+    style.fontName = "Arial";
+    style.fontBold = true;
+    FormTableSummaryBreakdownTable breakdown;
+    breakdown.title = "Ф11 — (1000)";
+    breakdown.columnHeaders = {"Подразделение", "3"};
+    breakdown.dataRows = {{"ЦРБ", "10"}};
+    FormTableFillContext bare;
+    FormTableFillContext full;
+    full.layout.tableId = 3;
+    full.cellValues = {{4, 6, 2.0}, {4, 7, 1.5}, {5, 6, -3.0}};
+    full.navItems = {{3, "Ф30", "(1000)", "Штаты"}};
+    full.screenTitle = "Ф30 (1000)";
+    full.formId = 2;
+    full.formName = "Ф30";
+    full.tableName = "(1000)";
+    full.hospitalTitle = "ЦРБ";
+    const auto withoutLayout = [](const std::string &text) {
+        Json j = Json::parse(text);
+        j.erase("layout");
+        return j.dump();
+    };
+    const struct {
+        const char *record;
+        std::string written;
+        std::string expected;
+    } rows[] = {
+        {"title cell style", formTableTitleCellStyleToJson(style).dump(),
+         R"({"fontName":"Arial","fontSize":10,"fontBold":true,"fontItalic":false,"orientation":0,"indent":0})"},
+        {"navigation item", formDataTableNavItemToJson({3, "Ф30", "(1000)", ""}).dump(),
+         R"~({"tableId":3,"formName":"Ф30","tableName":"(1000)","tableTitle":""})~"},
+        {"fill-presence table", fillPresenceTableMetaToJson({3, 2, "Ф30", "(1000)", 24}).dump(),
+         R"~({"tableId":3,"formId":2,"formName":"Ф30","tableName":"(1000)","dataCellCapacity":24})~"},
+        {"filled counts", filledCellCountsByHospitalToJson({{5, {{3, 4}}}, {6, {}}}).dump(), R"({"5":{"3":4},"6":{}})"},
+        {"cell value list", cellValuesMapToJsonList({{"4_6", 2.0}, {"10_2", 1.25}}).dump(),
+         R"([{"column":10,"row":2,"value":1.25},{"column":4,"row":6,"value":2.0}])"},
+        {"changes body", cellChangesToJsonBody({{3, 4, 1.0}}).dump(), R"({"changes":[{"column":3,"row":4,"value":1.0}]})"},
+        {"breakdown", formTableSummaryBreakdownTableToJson(breakdown).dump(),
+         R"~({"title":"Ф11 — (1000)","columnHeaders":["Подразделение","3"],"dataRows":[["ЦРБ","10"]]})~"},
+        // The fill context in its default form; the layout has its own test.
+        {"fill context without its optional keys",
+         withoutLayout(formTableFillContextJsonText(bare, FillContextCells::values)),
+         R"({"navItems":[],"screenTitle":"Таблица","cellValues":[]})"},
+        {"fill context", withoutLayout(formTableFillContextJsonText(full, FillContextCells::values)),
+         R"~({"navItems":[{"tableId":3,"formName":"Ф30","tableName":"(1000)","tableTitle":"Штаты"}],)~"
+         R"~("screenTitle":"Ф30 (1000)","formId":2,"formName":"Ф30","tableName":"(1000)","hospitalTitle":"ЦРБ",)~"
+         R"~("cellValues":[{"column":4,"row":6,"value":2.0},{"column":4,"row":7,"value":1.5},{"column":5,"row":6,"value":-3.0}]})~"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(r.written, r.expected) << r.record;
+
+    // The default text keeps every real a real, as the library writes it.
+    const std::string text = formTableFillContextJsonText(full, FillContextCells::values);
+    EXPECT_NE(text.find(R"({"column":4,"row":6,"value":2.0})"), std::string::npos) << text;
+    EXPECT_EQ(formTableFillContextFromJson(Json::parse(text)), full);
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(text)), full);
+    // Both layouts of the text are the same layout object.
+    EXPECT_EQ(Json::parse(text)["layout"], formTableLayoutForEntryToJson(full.layout));
+}
+
+// A client may send the cells of a fill context as the cell value list: read
+// by its rules (malformed elements skipped, column 4.9 is column 4, a later
+// element of a cell wins), the cells then in column and row order.
+TEST(FormDataEntryWire, FillContextReadsTheCellValueList)
+{
+    const char *text = R"({"cellValues":[{"column":5,"row":1,"value":1},{"column":4.9,"row":6,"value":2},
+        {"column":"4","row":7,"value":1},{"column":4,"row":7,"value":"1"},7,
+        {"column":4,"row":2,"value":1.5},{"column":4,"row":2,"value":2.5}]})";
+    const StoredCells expected{{4, 2, 2.5}, {4, 6, 2.0}, {5, 1, 1.0}};
+    EXPECT_EQ(formTableFillContextFromJson(j(text)).cellValues, expected);
+    EXPECT_EQ(formTableFillContextFromJsonText(QByteArray(text)).cellValues, expected);
+    EXPECT_THROW(formTableFillContextFromJson(j(R"({"cellValues":{}})")), AppError);
+}

@@ -77,22 +77,22 @@ TEST_P(FormDataTransferContractTest, OrganisationImportAndExport)
     const qint64 clinic = ids().orgNorthClinic;
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF11_2000, kYear);
     EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф99")}, decodeBytes(exported), false,
-                                                  kYear),
+                                                  kYear).tables,
               0);
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
-    EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {}, decodeBytes(exported), false, kYear + 1), 0);
+    EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {}, decodeBytes(exported), false, kYear + 1).tables, 0);
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
     // Only Ф11 chosen, the clear not limited: the whole year is cleared first.
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF99_1000, kYear);
     EXPECT_EQ(section().importHospitalFromOvtText(false, clinic, {QStringLiteral("Ф11")}, decodeBytes(exported), false,
-                                                  kYear),
+                                                  kYear).tables,
               2);
     EXPECT_TRUE(store().loadCellValues(clinic, ids().tableF99_1000, kYear).isEmpty());
     store().clearCellValuesForHospital(clinic, kYear);
     // With the limit on and a name that matches no form: nothing cleared, nothing stored.
     store().putCellValuesBatch({{3, 3, 1}}, clinic, ids().tableF11_2000, kYear);
     EXPECT_EQ(section().importHospitalFromOvtText(true, clinic, {QStringLiteral("НЕТ")}, decodeBytes(exported), false,
-                                                  kYear),
+                                                  kYear).tables,
               0);
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 1);
     // Everything.
@@ -100,4 +100,44 @@ TEST_P(FormDataTransferContractTest, OrganisationImportAndExport)
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_1000, kYear),
               store().loadCellValues(north, ids().tableF11_1000, kYear));
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 2);
+}
+
+// A transfer file stores the rest of its figures and leaves out the
+// fractions of whole-number tables, naming each; tables of fractional
+// figures take them.
+TEST_P(FormDataTransferContractTest, FractionsOfWholeNumberTablesAreLeftOutAndNamed)
+{
+    FDE_REQUIRE_ROUTE(*stores, "/report-forms");
+    const qint64 h = ids().orgNorthClinic;
+    const qint64 t = ids().tableF11_1000;
+    const QString lines = QStringLiteral("\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
+                                         "\"7\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"5\"\r\n"
+                                         "\"2.5\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");
+    const TransferFileImportReport table = section().importTableFromOvtText(h, store().loadTableLayout(t), t, lines,
+                                                                            false, kYear);
+    EXPECT_EQ(table, (TransferFileImportReport{1, {QStringLiteral("строка 1, графа 3: 18.5")}}));
+    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
+    EXPECT_EQ(table.refusalText(),
+              QStringLiteral("Не загружены дробные значения в таблицах целых чисел (1): строка 1, графа 3: 18.5"));
+
+    store().clearCellValuesForHospital(h, kYear);
+    const TransferFileImportReport form =
+        section().importFormFromOvtText(ids().formF11, QStringLiteral("Ф11"), h, lines, false, kYear);
+    EXPECT_EQ(form.refusedCells, QStringList{QStringLiteral("(1000), строка 1, графа 3: 18.5")});
+    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
+    EXPECT_EQ(store().loadCellValues(h, ids().tableF11_2000, kYear), (CellValueMap{{QStringLiteral("3_3"), 2.5}}));
+
+    store().clearCellValuesForHospital(h, kYear);
+    const TransferFileImportReport hospital = section().importHospitalFromOvtText(false, h, {}, lines, false, kYear);
+    EXPECT_EQ(hospital, (TransferFileImportReport{2, {QStringLiteral("Ф11 (1000), строка 1, графа 3: 18.5")}}));
+    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
+    EXPECT_EQ(store().loadCellValues(h, ids().tableF11_2000, kYear), (CellValueMap{{QStringLiteral("3_3"), 2.5}}));
+
+    // Only fractions for the table: nothing to store, the table kept.
+    const TransferFileImportReport none = section().importTableFromOvtText(
+        h, store().loadTableLayout(t), t, QStringLiteral("\"0.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"), false,
+        kYear);
+    EXPECT_EQ(none.tables, 0);
+    EXPECT_EQ(none.refusedCells.size(), 1);
+    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
 }

@@ -2,6 +2,7 @@
 // workbook and back, over the real store locally and through a server.
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
+#include "features/form_transfer/domain/form_table_excel_workbook.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
@@ -143,3 +144,34 @@ TEST_P(FillExchangeTest, ATransferFileLoadsTheTableAndOneWithoutItsLinesChangesN
 
 INSTANTIATE_TEST_SUITE_P(Stores, FillExchangeTest, ::testing::Values(StoreKind::local, StoreKind::remote),
                          [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
+
+// A whole-number table takes no fraction from a file: the workbook and the
+// transfer file store their other figures and the notice names the cell
+// left out (two header rows: stored row 4 is row 1, column 4 is column 3).
+TEST_P(FillExchangeTest, FilesLeaveOutTheFractionsOfAWholeNumberTable)
+{
+    const auto &ids = stores.year().ids();
+    const auto layout = stores.store().loadTableLayout(ids.tableF11_1000);
+    ASSERT_TRUE(layout && !layout->floatType);
+    const auto book = buildFormTableExcelBytes({{QStringLiteral("4_4"), 18.5}, {QStringLiteral("4_5"), 7}}, true,
+                                               *layout, QStringLiteral("Ф11"), QStringLiteral("Ф11(1000)"), {});
+    ASSERT_TRUE(book);
+    const QString path = dir.filePath(QStringLiteral("fractions.xlsx"));
+    writeFile(path, *book);
+    pick = path;
+    open(ids.orgNorthClinic);
+    runAndWaitReload(QStringLiteral("table_excel_import"));
+    EXPECT_EQ(notice(), QStringLiteral("Подгрузка из Excel: записано ячеек 1. Не загружены дробные значения в таблицах "
+                                       "целых чисел (1): строка 1, графа 3: 18.5."));
+    EXPECT_EQ(stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
+              (CellValueMap{{QStringLiteral("4_5"), 7}}));
+
+    const QString ovd = dir.filePath(QStringLiteral("fractions.ovd"));
+    writeFile(ovd, "\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n\"9\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"6\"\r\n");
+    pick = ovd;
+    runAndWaitReload(QStringLiteral("table_load_transfer"));
+    EXPECT_EQ(notice(), QStringLiteral("Таблица Ф11Т(1000) загружена из fractions.ovd. Не загружены дробные значения в "
+                                       "таблицах целых чисел (1): строка 1, графа 3: 18.5"));
+    EXPECT_EQ(stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
+              (CellValueMap{{QStringLiteral("4_6"), 9}}));
+}

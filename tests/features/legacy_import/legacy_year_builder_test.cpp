@@ -232,3 +232,24 @@ TEST(LegacySqliteFiles, PrimaryPathOfEachKindOfFile)
     EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/main.db-journal")), QStringLiteral("/y/main.db"));
     EXPECT_EQ(sqlitePrimaryPath(QStringLiteral("/y/links.mdb")), std::nullopt);
 }
+
+// A past year keeps the values it had, fractions of whole-number tables
+// too; how many there are is said.
+TEST_F(YearBuilder, FractionsOfWholeNumberTablesAreKeptAndCounted)
+{
+    Files files = richLegacyYear();
+    for (auto &[name, text] : files)
+        if (name == QLatin1String("ovtmain/tables.json"))
+            text.replace("\"floattype\":true", "\"floattype\":false");
+    build(files);
+    EXPECT_EQ(rowsOf(dataDb(0), "SELECT data FROM data ORDER BY \"column\", \"row\"", true),
+              (QStringList{"12.5", "1.5", "0"}));
+    EXPECT_TRUE(rec.stages.contains(
+        QStringLiteral("Импорт в SQLite: Дробных значений в таблицах целых чисел: 2 (сохранены как есть)")))
+        << rec.stages.join(QLatin1Char('\n')).toStdString();
+
+    rec = {};
+    build(richLegacyYear());
+    for (const QString &stage : rec.stages)
+        EXPECT_FALSE(stage.contains(QStringLiteral("Дробных"))) << stage.toStdString();
+}

@@ -5,6 +5,8 @@
 #include "features/form_data_entry/data/form_table_fill_context_text.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -461,6 +463,14 @@ FormTableFillContext formTableFillContextFromJson(const Json &json)
         c.cellValues.reserve(qsizetype(runs->size()));
         readCellRuns(*runs, kMalformedCells,
                      [&c](qint64 column, qint64 row, double value) { c.cellValues.append({column, row, value}); });
+    } else if (const Json *list = strictList(json, "cellValues")) {
+        QMap<std::pair<qint64, qint64>, double> cells;
+        for (const Json &e : *list)
+            if (const auto cell = readCellElement(e))
+                cells.insert({cell->column, cell->row}, cell->value);
+        c.cellValues.reserve(cells.size());
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            c.cellValues.append({it.key().first, it.key().second, it.value()});
     }
     if (const Json *items = strictList(json, "navItems")) {
         for (const Json &e : *items)
@@ -488,7 +498,7 @@ FormTableFillContext formTableFillContextFromJsonText(const QByteArray &bytes)
     return formTableFillContextFromJson(*json);
 }
 
-std::string formTableFillContextJsonText(const FormTableFillContext &context)
+std::string formTableFillContextJsonText(const FormTableFillContext &context, FillContextCells cells)
 {
     Json j = Json::object();
     Json items = Json::array();
@@ -514,8 +524,13 @@ std::string formTableFillContextJsonText(const FormTableFillContext &context)
         out += ',';
         out.append(rest, 1, rest.size() - 2);
     }
-    out += ",\"cellRuns\":";
-    appendCellRunsJson(out, context.cellValues);
+    if (cells == FillContextCells::runs) {
+        out += ",\"cellRuns\":";
+        appendCellRunsJson(out, context.cellValues);
+    } else {
+        out += ",\"cellValues\":";
+        appendCellValueListJson(out, context.cellValues);
+    }
     out += '}';
     return out;
 }
@@ -571,6 +586,36 @@ void appendCellRunsJson(std::string &out, const StoredCells &cells)
     out += ']';
 }
 
+void appendCellValueListJson(std::string &out, const StoredCells &cells)
+{
+    static constexpr std::string_view kColumn = "{\"column\":";
+    static constexpr std::string_view kRow = ",\"row\":";
+    static constexpr std::string_view kValue = ",\"value\":";
+    out.reserve(out.size() + std::size_t(cells.size()) * 40 + 2);
+    char number[kMaxNumberText + 2];
+    out += '[';
+    bool first = true;
+    for (const StoredCell &c : cells) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += kColumn;
+        out.append(number, writeInteger(number, c.column));
+        out += kRow;
+        out.append(number, writeInteger(number, c.row));
+        out += kValue;
+        char *end = writeNumber(number, c.value);
+        // A real even when whole, as every real of the wire is written.
+        if (std::isfinite(c.value) && std::find_if(number, end, [](char ch) {
+                                          return ch == '.' || ch == 'e' || ch == 'E';
+                                      }) == end)
+            end = std::copy_n(".0", 2, end);
+        out.append(number, end);
+        out += '}';
+    }
+    out += ']';
+}
+
 Json cellValuesMapToJsonList(const CellValueMap &values)
 {
     Json out = Json::array();
@@ -588,6 +633,32 @@ Json cellValuesMapToJsonList(const CellValueMap &values)
         e["row"] = *row;
         e["value"] = it.value();
         out.push_back(e);
+    }
+    return out;
+}
+
+CellValueMap cellValuesFromReplacementBody(const Json &body, const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    const Json *list = body.is_object() ? member(body, key) : nullptr;
+    if (!list || !list->is_array())
+        throw AppError::invalidArgument(name, QStringLiteral("ожидается список"));
+    CellValueMap out;
+    for (std::size_t k = 0; k < list->size(); ++k) {
+        const Json &e = (*list)[k];
+        const QString at = QStringLiteral("%1[%2]").arg(name).arg(k);
+        if (!e.is_object())
+            throw AppError::invalidArgument(at, QStringLiteral("ожидается объект"));
+        const Json *column = member(e, "column");
+        const Json *row = member(e, "row");
+        const Json *value = member(e, "value");
+        if (!column || !column->is_number_integer())
+            throw AppError::invalidArgument(at + QStringLiteral(".column"), QStringLiteral("ожидается целое число"));
+        if (!row || !row->is_number_integer())
+            throw AppError::invalidArgument(at + QStringLiteral(".row"), QStringLiteral("ожидается целое число"));
+        if (!value || !value->is_number())
+            throw AppError::invalidArgument(at + QStringLiteral(".value"), QStringLiteral("ожидается число"));
+        out.insert(cellValueKey(column->get<qint64>(), row->get<qint64>()), value->get<double>());
     }
     return out;
 }

@@ -35,23 +35,40 @@ Json formTableLayoutForEntryToJson(const FormTableLayoutForEntry &layout);
 FormDataTableNavItem formDataTableNavItemFromJson(const Json &json);
 Json formDataTableNavItemToJson(const FormDataTableNavItem &item);
 
-// The cells travel as "cellRuns" (see appendCellRunsJson); a malformed list
-// fails the read (state): a table shown with part of its values would be
-// saved back without them.
+// How a fill context sends its cells: "cellValues", the list of {"column",
+// "row", "value"} objects every client reads (the default answer), or
+// "cellRuns" (see appendCellRunsJson), the compact form our own remote store
+// asks for with the query cells=runs: a third of the text, read without a
+// value tree.
+enum class FillContextCells { values, runs };
+// The query value that asks a fill-context route for "cellRuns".
+inline constexpr char kFillContextCellsQuery[] = "cells";
+inline constexpr char kFillContextCellsRuns[] = "runs";
+
+// Reads "cellRuns" when the answer has them, else "cellValues". A malformed
+// run list fails the read (state): a table shown with part of its values
+// would be saved back without them. Elements of "cellValues" follow the
+// cell value list's rules (malformed ones skipped, a later one of a cell
+// wins), the cells then in column and row order.
 FormTableFillContext formTableFillContextFromJson(const Json &json);
 // The same read from the answer's text: the runs our server writes last are
 // read by a number scanner of their own, the rest as JSON; any other text
 // is read whole as JSON, with the same results and failures.
 FormTableFillContext formTableFillContextFromJsonText(const QByteArray &text);
 // The JSON text of the context, written directly (tens of thousands of
-// cells: a value built first would cost several times the read).
-std::string formTableFillContextJsonText(const FormTableFillContext &context);
+// cells: a value built first would cost several times the read). The cells
+// come last, in the form asked for.
+std::string formTableFillContextJsonText(const FormTableFillContext &context,
+                                         FillContextCells cells = FillContextCells::runs);
 
 // [{"column", "row", "value"}]; malformed elements are skipped, a later
 // element of the same cell wins. A value that is not a list reads as empty.
 CellValueMap cellValuesFromJsonList(const Json &list);
 // Keys that are not "<integer>_<integer>" are skipped.
 Json cellValuesMapToJsonList(const CellValueMap &values);
+// The cells as that list, written directly in the cells' order; each value
+// a real ("12.0" for a whole number), a value that is not finite as null.
+void appendCellValueListJson(std::string &out, const StoredCells &cells);
 // Appends the cells as one flat list of runs down a column, in the cells'
 // order: column, first row, count, then the count values of the rows from
 // the first on ([4,6,3,1,2,5.5] is 4_6 = 1, 4_7 = 2, 4_8 = 5.5). A table's
@@ -62,6 +79,12 @@ Json cellValuesMapToJsonList(const CellValueMap &values);
 // floating-point path), a value that is not finite as null, which every
 // reader refuses.
 void appendCellRunsJson(std::string &out, const StoredCells &cells);
+
+// The body of a replacement, {"cellValues": [...]}: the list must be there
+// and every element an object with integer "column" and "row" and a number
+// "value", else an argument failure naming the key ("cellValues[2].row:
+// ожидается целое число"); a later element of a cell wins.
+CellValueMap cellValuesFromReplacementBody(const Json &body, const char *key = "cellValues");
 
 // {"changes": [...]}: element order and repeats kept.
 QList<CellValueChange> cellChangesFromJsonBody(const Json &body);

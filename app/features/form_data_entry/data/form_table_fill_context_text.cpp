@@ -193,8 +193,9 @@ private:
 
     void readContext(FormTableFillContext &c)
     {
-        static constexpr std::array<std::string_view, 8> kNames{
-            "layout", "cellRuns", "navItems", "screenTitle", "formId", "formName", "tableName", "hospitalTitle"};
+        static constexpr std::array<std::string_view, 9> kNames{
+            "layout",   "cellRuns",  "navItems",      "screenTitle", "formId",
+            "formName", "tableName", "hospitalTitle", "cellValues"};
         _r.beginObject();
         Members members(kNames);
         std::string_view key;
@@ -217,6 +218,9 @@ private:
             case 5: c.formName = strictOptText(); break;
             case 6: c.tableName = strictOptText(); break;
             case 7: c.hospitalTitle = strictOptText(); break;
+            // The list of cell objects (what the server answers a client
+            // that does not ask for runs) is left to the JSON reading.
+            case 8: _r.fail(); break;
             default: _r.skipValue(); break;
             }
         }

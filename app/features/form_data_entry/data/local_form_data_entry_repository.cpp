@@ -9,6 +9,7 @@
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
 #include "features/form_data_entry/domain/transfer_file_cells.h"
+#include "features/form_data_entry/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
@@ -396,6 +397,22 @@ void LocalFormDataEntryRepository::requireTable(qint64 tableId)
     requireRowWithId(_main, QStringLiteral("form_tables"), tableId, QStringLiteral("Таблица не найдена"));
 }
 
+// The rule of whole-number tables, kept here for every road into the table
+// (typing, paste, files, the server's writes): a fraction is refused with
+// its cell named, before anything is written.
+template <typename Values>
+void LocalFormDataEntryRepository::refuseFractions(qint64 tableId, const Values &values)
+{
+    const SqlRows rows =
+        _main.rawQuery(QStringLiteral("SELECT fixed_rows, float_type FROM form_tables WHERE id = ?"), {tableId});
+    if (rows.isEmpty())
+        throw AppError::notFound(QStringLiteral("Таблица не найдена"));
+    const QList<RefusedFraction> refused = refusedFractions(rows[0].toInt("float_type", 0) != 0, values);
+    if (!refused.isEmpty())
+        throw AppError(refusedFractionsMessage(refused, int(rows[0].toInt("fixed_rows", 0))),
+                       AppError::Kind::InvalidArgument);
+}
+
 void LocalFormDataEntryRepository::requireForm(qint64 formId)
 {
     requireRowWithId(_main, QStringLiteral("forms"), formId, QStringLiteral("Форма не найдена"));
@@ -440,7 +457,7 @@ QMap<qint64, CellValueMap> LocalFormDataEntryRepository::loadDataCellValuesForHo
 void LocalFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChange> &changes, qint64 hospitalId,
                                                       qint64 tableId, int year)
 {
-    requireTable(tableId);
+    refuseFractions(tableId, changes);
     if (changes.isEmpty())
         return;
     _userData.transaction([&](LocalDatabase &tx) {
@@ -452,7 +469,7 @@ void LocalFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellVal
                                                              qint64 summaryReportId, qint64 tableId, int year)
 {
     requireSummaryReport(summaryReportId);
-    requireTable(tableId);
+    refuseFractions(tableId, changes);
     if (changes.isEmpty())
         return;
     _userData.transaction(
@@ -494,7 +511,7 @@ void logNothingImported(const QString &what)
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
 {
-    requireTable(tableId);
+    refuseFractions(tableId, values);
     _userData.transaction([&](LocalDatabase &tx) { replaceDataTable(tx, values, hospitalId, tableId, year); });
 }
 
@@ -502,7 +519,7 @@ void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellVa
                                                                     qint64 summaryReportId, qint64 tableId, int year)
 {
     requireSummaryReport(summaryReportId);
-    requireTable(tableId);
+    refuseFractions(tableId, values);
     const QList<CellValueChange> changes = changesFromMap(values);
     _userData.transaction([&](LocalDatabase &tx) {
         tx.rawDelete(kClearSummaryTable, {summaryReportId, 0, year, tableId});
@@ -859,61 +876,86 @@ TransferFileTableResolver LocalFormDataEntryRepository::tableResolver(bool formF
     });
 }
 
-void LocalFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
-                                                          const std::optional<FormTableLayoutForEntry> &layout,
-                                                          qint64 tableId, const QString &text, bool formFieldIsId,
-                                                          int year)
+namespace {
+
+void logRefused(const QString &what, const TransferFileImportReport &report)
+{
+    if (!report.refusedCells.isEmpty())
+        AppLogger::instance().warning(what + QStringLiteral(": ") + report.refusalText(), kLogTag);
+}
+
+} // namespace
+
+TransferFileImportReport LocalFormDataEntryRepository::importTableFromOvtText(
+    qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text,
+    bool formFieldIsId, int year)
 {
     // A file none of whose lines fits the table (another table's, another
     // year's) replaces nothing: the stored values are not thrown away.
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
+    TransferFileImportReport report;
+    const CellValueMap cells =
+        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
+    logRefused(QStringLiteral("Подгрузка таблицы"), report);
     if (cells.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка таблицы"));
-        return;
+        return report;
     }
     replaceCellValuesForTable(cells, hospitalId, tableId, year);
+    report.tables = 1;
+    return report;
 }
 
-void LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
+TransferFileImportReport LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
     const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
     bool formFieldIsId, int year)
 {
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
+    TransferFileImportReport report;
+    const CellValueMap cells =
+        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
+    logRefused(QStringLiteral("Подгрузка сводной таблицы"), report);
     if (cells.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
-        return;
+        return report;
     }
     replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
+    report.tables = 1;
+    return report;
 }
 
-void LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
-                                                         const QString &text, bool formFieldIsId, int year)
+TransferFileImportReport LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName,
+                                                                             qint64 hospitalId, const QString &text,
+                                                                             bool formFieldIsId, int year)
 {
     const QList<qint64> tableIds = loadTableIdsForForm(formId);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
     const TransferFileFormCells cells = transferFileCellsForForm(
         parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
         formFieldIsId, year, resolve);
+    TransferFileImportReport report;
+    report.refusedCells = cells.refused;
+    logRefused(QStringLiteral("Подгрузка формы %1").arg(formName), report);
     if (cells.skipped > 0)
         AppLogger::instance().info(
             QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(cells.skipped),
             kLogTag);
     if (!cells.any()) {
         logNothingImported(QStringLiteral("Подгрузка формы %1").arg(formName));
-        return;
+        return report;
     }
     // The whole form in one transaction: replaced together or not at all.
     _userData.transaction([&](LocalDatabase &tx) {
         for (qint64 id : tableIds)
             replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
     });
+    report.tables = int(tableIds.size());
+    return report;
 }
 
-int LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
-                                                             const QSet<QString> &chosenFormNamesUpper,
-                                                             const QString &text, bool formFieldIsId, int year)
+TransferFileImportReport LocalFormDataEntryRepository::importHospitalFromOvtText(
+    bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
+    bool formFieldIsId, int year)
 {
     QMap<qint64, QString> formNames;
     for (const FormDataFormSummary &f : loadAllFormSummaries())
@@ -922,11 +964,14 @@ int LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCho
     const TransferFileHospitalCells cells = transferFileCellsForHospital(
         parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
         [this](qint64 id) { return loadTableLayout(id); }, resolve);
+    TransferFileImportReport report;
+    report.refusedCells = cells.refused;
+    logRefused(QStringLiteral("Подгрузка учреждения"), report);
     // A file of which nothing is accepted (another year, other forms) clears
     // nothing: the organisation's figures are not lost to a wrong file.
     if (cells.order.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка учреждения"));
-        return 0;
+        return report;
     }
     QList<qint64> clearedTables;
     const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
@@ -945,7 +990,8 @@ int LocalFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCho
         for (qint64 id : cells.order)
             replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
     });
-    return int(cells.order.size());
+    report.tables = int(cells.order.size());
+    return report;
 }
 
 QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)

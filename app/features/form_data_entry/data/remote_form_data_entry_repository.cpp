@@ -32,6 +32,14 @@ ApiQuery hospitalQuery(qint64 hospitalId)
     return {{QStringLiteral("hospitalId"), QString::number(hospitalId)}};
 }
 
+// The fill context with its cells as runs, the form our reader takes
+// without a value tree.
+ApiQuery withCellRuns(ApiQuery query)
+{
+    query.append({QString::fromLatin1(kFillContextCellsQuery), QString::fromLatin1(kFillContextCellsRuns)});
+    return query;
+}
+
 ApiQuery reportQuery(qint64 reportId)
 {
     return {{QStringLiteral("reportId"), QString::number(reportId)}};
@@ -88,6 +96,23 @@ bool isNotFound(const HttpClientError &e)
     return e.type() == HttpClientError::Type::BadResponse && e.statusCode() == 404;
 }
 
+// A write the server's store refuses (400 with the store's own text, such
+// as a fraction for a whole-number table) fails here as it fails locally:
+// the same kind and the same message, which the screens show.
+template <typename Call>
+void asStoreRefusal(Call call)
+{
+    try {
+        call();
+    } catch (const HttpClientError &e) {
+        const Json &answer = e.responseBody();
+        const Json *text = answer.is_object() ? json::member(answer, "error") : nullptr;
+        if (e.type() == HttpClientError::Type::BadResponse && e.statusCode() == 400 && text && text->is_string())
+            throw AppError(text->get<QString>(), AppError::Kind::InvalidArgument);
+        throw;
+    }
+}
+
 } // namespace
 
 RemoteFormDataEntryRepository::RemoteFormDataEntryRepository(OrvantaApiClient &client) : _client(client)
@@ -119,7 +144,9 @@ void RemoteFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChan
     if (changes.isEmpty())
         return;
     refuseNonFinite(changes);
-    _client.patchJson(paths::tableCells(tableId), cellChangesToJsonBody(changes), hospitalQuery(hospitalId));
+    asStoreRefusal([&] {
+        _client.patchJson(paths::tableCells(tableId), cellChangesToJsonBody(changes), hospitalQuery(hospitalId));
+    });
 }
 
 void RemoteFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellValueChange> &changes, qint64 reportId,
@@ -128,8 +155,10 @@ void RemoteFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellVa
     if (changes.isEmpty())
         return;
     refuseNonFinite(changes);
-    _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), cellChangesToJsonBody(changes),
-                      reportQuery(reportId));
+    asStoreRefusal([&] {
+        _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), cellChangesToJsonBody(changes),
+                          reportQuery(reportId));
+    });
 }
 
 void RemoteFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
@@ -137,7 +166,7 @@ void RemoteFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap
 {
     Json body = Json::object();
     body["cellValues"] = cellValuesMapToJsonList(values);
-    _client.putJson(paths::tableCells(tableId), body, hospitalQuery(hospitalId));
+    asStoreRefusal([&] { _client.putJson(paths::tableCells(tableId), body, hospitalQuery(hospitalId)); });
 }
 
 void RemoteFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
@@ -153,7 +182,7 @@ void RemoteFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellV
     }
     Json body = cellChangesToJsonBody(changes);
     body["replace"] = true;
-    _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), body, reportQuery(0));
+    asStoreRefusal([&] { _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), body, reportQuery(0)); });
 }
 
 void RemoteFormDataEntryRepository::clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int)
@@ -192,7 +221,7 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadTableFill
 {
     try {
         return formTableFillContextFromJsonText(
-            _client.getJsonText(paths::tableFillContext(tableId), hospitalQuery(hospitalId)));
+            _client.getJsonText(paths::tableFillContext(tableId), withCellRuns(hospitalQuery(hospitalId))));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;
@@ -205,7 +234,7 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadSummaryTa
 {
     try {
         return formTableFillContextFromJsonText(
-            _client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId)));
+            _client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId), withCellRuns({})));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;
@@ -389,44 +418,58 @@ TransferFileTableResolver RemoteFormDataEntryRepository::tableResolver(bool form
     });
 }
 
-void RemoteFormDataEntryRepository::importTableFromOvtText(qint64 hospitalId,
-                                                           const std::optional<FormTableLayoutForEntry> &layout,
-                                                           qint64 tableId, const QString &text, bool formFieldIsId,
-                                                           int year)
+TransferFileImportReport RemoteFormDataEntryRepository::importTableFromOvtText(
+    qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text,
+    bool formFieldIsId, int year)
 {
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
-    if (!cells.isEmpty())
+    TransferFileImportReport report;
+    const CellValueMap cells =
+        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
+    if (!cells.isEmpty()) {
         replaceCellValuesForTable(cells, hospitalId, tableId, year);
+        report.tables = 1;
+    }
+    return report;
 }
 
-void RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
+TransferFileImportReport RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
     const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
     bool formFieldIsId, int year)
 {
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const CellValueMap cells = transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve);
-    if (!cells.isEmpty())
+    TransferFileImportReport report;
+    const CellValueMap cells =
+        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
+    if (!cells.isEmpty()) {
         replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
+        report.tables = 1;
+    }
+    return report;
 }
 
-void RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
-                                                          const QString &text, bool formFieldIsId, int year)
+TransferFileImportReport RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName,
+                                                                              qint64 hospitalId, const QString &text,
+                                                                              bool formFieldIsId, int year)
 {
     const QList<qint64> tableIds = loadTableIdsForForm(formId);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
     const TransferFileFormCells cells = transferFileCellsForForm(
         parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
         formFieldIsId, year, resolve);
+    TransferFileImportReport report;
+    report.refusedCells = cells.refused;
     if (!cells.any())
-        return;
+        return report;
     for (qint64 id : tableIds)
         replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+    report.tables = int(tableIds.size());
+    return report;
 }
 
-int RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
-                                                              const QSet<QString> &chosenFormNamesUpper,
-                                                              const QString &text, bool formFieldIsId, int year)
+TransferFileImportReport RemoteFormDataEntryRepository::importHospitalFromOvtText(
+    bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
+    bool formFieldIsId, int year)
 {
     QMap<qint64, QString> formNames;
     for (const FormDataFormSummary &f : loadAllFormSummaries())
@@ -435,9 +478,11 @@ int RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
     const TransferFileHospitalCells cells = transferFileCellsForHospital(
         parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
         [this](qint64 id) { return loadTableLayout(id); }, resolve);
+    TransferFileImportReport report;
+    report.refusedCells = cells.refused;
     // Nothing accepted: nothing cleared, as locally.
     if (cells.order.isEmpty())
-        return 0;
+        return report;
     if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
             if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
@@ -447,7 +492,8 @@ int RemoteFormDataEntryRepository::importHospitalFromOvtText(bool limitClearToCh
     }
     for (qint64 id : cells.order)
         replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
-    return int(cells.order.size());
+    report.tables = int(cells.order.size());
+    return report;
 }
 
 QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)

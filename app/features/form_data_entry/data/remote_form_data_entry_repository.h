@@ -46,14 +46,14 @@ public:
     void updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height) override;
     void updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width) override;
 
-    void importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
+    TransferFileImportReport importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
                                 qint64 tableId, const QString &text, bool formFieldIsId, int year) override;
-    void importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
+    TransferFileImportReport importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
                                           qint64 summaryReportId, qint64 tableId, const QString &text,
                                           bool formFieldIsId, int year) override;
-    void importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
+    TransferFileImportReport importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
                                bool formFieldIsId, int year) override;
-    int importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+    TransferFileImportReport importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
                                    const QSet<QString> &chosenFormNamesUpper, const QString &text,
                                    bool formFieldIsId, int year) override;
     QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;

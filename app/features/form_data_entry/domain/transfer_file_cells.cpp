@@ -2,6 +2,7 @@
 
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,6 +12,22 @@ bool isStorable(double value) { return !(std::fabs(value) < 1e-12); }
 bool inDataArea(const FormDataFileCellLine &line, const std::optional<FormTableLayoutForEntry> &layout)
 {
     return layout && storedCellInDataArea(line.column, line.row, *layout);
+}
+
+// The fractions of whole-number tables out of tables' cells, named under
+// the table's name as the file gives it.
+void dropFractions(QHash<qint64, CellValueMap> &values,
+                   const QHash<qint64, std::optional<FormTableLayoutForEntry>> &layouts,
+                   const QHash<qint64, QString> &names, QStringList &refused)
+{
+    QList<qint64> ids = values.keys();
+    std::sort(ids.begin(), ids.end());
+    for (qint64 id : ids) {
+        const std::optional<FormTableLayoutForEntry> layout = layouts.value(id);
+        if (layout)
+            dropRefusedFractions(layout->floatType, layout->fixedRows, values[id], refused,
+                                 names.value(id) + QStringLiteral(", "));
+    }
 }
 
 } // namespace
@@ -36,7 +53,7 @@ std::optional<qint64> transferFileTableAmong(const QList<FormDataTableSummary> &
 
 CellValueMap transferFileCellsForTable(const QList<FormDataFileCellLine> &lines,
                                        const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, int year,
-                                       TransferFileTableResolver &resolve)
+                                       TransferFileTableResolver &resolve, QStringList *refused)
 {
     CellValueMap out;
     for (const FormDataFileCellLine &line : lines) {
@@ -45,6 +62,12 @@ CellValueMap transferFileCellsForTable(const QList<FormDataFileCellLine> &lines,
         if (resolve(line.form, line.table) != tableId || !inDataArea(line, layout))
             continue;
         out.insert(cellValueKey(line.column, line.row), line.data);
+    }
+    if (layout) {
+        QStringList dropped;
+        dropRefusedFractions(layout->floatType, layout->fixedRows, out, dropped);
+        if (refused)
+            *refused += dropped;
     }
     return out;
 }
@@ -64,6 +87,7 @@ TransferFileFormCells transferFileCellsForForm(const QList<FormDataFileCellLine>
 {
     TransferFileFormCells out;
     QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    QHash<qint64, QString> names;
     for (qint64 id : tableIds) {
         out.values.insert(id, {});
         layouts.insert(id, layoutOf(id));
@@ -91,7 +115,9 @@ TransferFileFormCells transferFileCellsForForm(const QList<FormDataFileCellLine>
             continue;
         }
         out.values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
+        names.insert(*tableId, line.table);
     }
+    dropFractions(out.values, layouts, names, out.refused);
     return out;
 }
 
@@ -103,6 +129,7 @@ TransferFileHospitalCells transferFileCellsForHospital(const QList<FormDataFileC
 {
     TransferFileHospitalCells out;
     QHash<qint64, std::optional<FormTableLayoutForEntry>> layouts;
+    QHash<qint64, QString> names;
     for (const FormDataFileCellLine &line : lines) {
         if (line.year != year
             || !formDataFileLineMatchesSelectedForms(line.form, formNames, chosenFormNamesUpper, formFieldIsId)
@@ -116,9 +143,14 @@ TransferFileHospitalCells transferFileCellsForHospital(const QList<FormDataFileC
             layout = layouts.insert(*tableId, layoutOf(*tableId));
         if (!inDataArea(line, layout.value()))
             continue;
-        if (!out.values.contains(*tableId))
+        if (!out.values.contains(*tableId)) {
             out.order.append(*tableId);
+            const qint64 formId = formFieldIsId ? line.form.trimmed().toLongLong() : 0;
+            names.insert(*tableId, (formFieldIsId ? formNames.value(formId) : line.form).trimmed() + QLatin1Char(' ')
+                                       + line.table.trimmed());
+        }
         out.values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
     }
+    dropFractions(out.values, layouts, names, out.refused);
     return out;
 }

@@ -4,6 +4,7 @@
 #include "features/form_data_entry/data/form_data_catalog_records.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/form_table_layout_for_entry.h"
+#include "features/form_data_entry/domain/whole_number_cells.h"
 
 #include <QHash>
 #include <QList>
@@ -16,7 +17,8 @@
 // Which lines of a transfer file a store takes and where they go: the same
 // for the local and the remote store, which differ only in how they look a
 // table up and how they write. Only lines of the year, with a figure that
-// is not zero and inside the table's data area, are taken.
+// is not zero and inside the table's data area, are taken; a fraction for a
+// whole-number table is left out and named in the refused cells.
 
 // Finds a table by the form field and table name of a file line, once per
 // pair: a file names the same table on thousands of lines.
@@ -39,13 +41,14 @@ std::optional<qint64> transferFileTableAmong(const QList<FormDataTableSummary> &
 // The cells of one table.
 CellValueMap transferFileCellsForTable(const QList<FormDataFileCellLine> &lines,
                                        const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, int year,
-                                       TransferFileTableResolver &resolve);
+                                       TransferFileTableResolver &resolve, QStringList *refused = nullptr);
 
 struct TransferFileFormCells {
     // Every table of the form, with the cells the file gives it (maybe none).
     QHash<qint64, CellValueMap> values;
     // Lines of the form outside the data area of their table.
     int skipped = 0;
+    QStringList refused;
     bool any() const;
 };
 
@@ -59,6 +62,7 @@ struct TransferFileHospitalCells {
     // Tables in the order the file first names them.
     QList<qint64> order;
     QHash<qint64, CellValueMap> values;
+    QStringList refused;
 };
 
 // The cells of an organisation's file, for the chosen forms (none chosen:

@@ -689,11 +689,12 @@ void FormDataEntryScreen::importFormFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка формы"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            repository->importFormFromOvtText(form.formId, form.formName, hospitalId, decodeBytes(file.bytes),
-                                              file.isFormId, y);
-            return [self, form, name = file.file.name] {
+            const TransferFileImportReport report = repository->importFormFromOvtText(
+                form.formId, form.formName, hospitalId, decodeBytes(file.bytes), file.isFormId, y);
+            return [self, form, name = file.file.name, refused = report.refusalText()] {
                 if (self)
-                    OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, name));
+                    OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, name)
+                                                  + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
             };
         },
         QStringLiteral("Подгрузка формы formId=%1").arg(form.formId), QStringLiteral("Подгрузка формы"));
@@ -798,19 +799,20 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка учреждения"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            const int tables = repository->importHospitalFromOvtText(onlyChosen, node.id, chosen,
-                                                                     decodeBytes(file.bytes), file.isFormId, y);
-            return [self, node, tables, y] {
+            const TransferFileImportReport report = repository->importHospitalFromOvtText(
+                onlyChosen, node.id, chosen, decodeBytes(file.bytes), file.isFormId, y);
+            return [self, node, tables = report.tables, refused = report.refusalText(), y] {
                 if (!self)
                     return;
                 // A file of another year or of other forms changes nothing;
                 // saying it was loaded would hide that.
-                OrvantaNotice::show(self, tables > 0
-                                              ? QStringLiteral("Данные по %1 загружены из файла").arg(node.title)
-                                              : QStringLiteral("В файле нет подходящих данных за %1 год — данные по %2 "
-                                                               "не изменены")
-                                                    .arg(y)
-                                                    .arg(node.title));
+                OrvantaNotice::show(self, (tables > 0
+                                               ? QStringLiteral("Данные по %1 загружены из файла").arg(node.title)
+                                               : QStringLiteral("В файле нет подходящих данных за %1 год — данные по %2 "
+                                                                "не изменены")
+                                                     .arg(y)
+                                                     .arg(node.title))
+                                              + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
             };
         },
         QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"));

@@ -8,6 +8,7 @@
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
+#include "features/form_data_entry/domain/whole_number_cells.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_printing/domain/form_print_mapping.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
@@ -373,9 +374,8 @@ const QString FormTableFillViewModel::kWholeNumbersOnly = QStringLiteral("В э�
 
 bool FormTableFillViewModel::acceptsNumber(double value) const
 {
-    if (!_layout || _layout->floatType || !std::isfinite(value))
-        return true;
-    return std::fabs(value - std::round(value)) < 1e-9;
+    // The store's own rule, so that typing refuses what the store would.
+    return !_layout || _layout->floatType || isWholeFigure(value);
 }
 
 bool FormTableFillViewModel::canWrite() const
@@ -832,16 +832,17 @@ void FormTableFillViewModel::importTransferText(const QString &text, bool formFi
         orvanta::async::whenDone(
             self->_executor->submit([repository, params, year, layout, text, formFieldIsId] {
                 if (params.summaryReportId)
-                    repository->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId, text,
-                                                                 formFieldIsId, year);
-                else
-                    repository->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
-                                                       formFieldIsId, year);
+                    return repository->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId,
+                                                                        text, formFieldIsId, year);
+                return repository->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
+                                                          formFieldIsId, year);
             }),
             self.data(),
-            [self, label, fileName] {
+            [self, label, fileName](const TransferFileImportReport &report) {
                 self->load();
-                emit self->notice(QStringLiteral("Таблица %1 загружена из %2").arg(label, fileName));
+                const QString refused = report.refusalText();
+                emit self->notice(QStringLiteral("Таблица %1 загружена из %2").arg(label, fileName)
+                                  + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
             },
             [self](const QString &message) {
                 self->_logger->error(QStringLiteral("Подгрузка из файла передачи tableId=%1").arg(self->_params.tableId),
@@ -861,25 +862,33 @@ void FormTableFillViewModel::importExcelBytes(const QByteArray &bytes)
         emit notice(read.message.isEmpty() ? QStringLiteral("Ошибка разбора Excel") : read.message);
         return;
     }
+    // Fractions of a whole-number table stay out, named in the notice; the
+    // store would refuse the whole sheet for them.
+    CellValueMap values = read.values;
+    QStringList refused;
+    dropRefusedFractions(_layout->floatType, _layout->fixedRows, values, refused);
+    const QString refusedText = TransferFileImportReport{0, refused}.refusalText();
     QPointer<FormTableFillViewModel> self(this);
-    flushPendingSaves([self, read] {
+    flushPendingSaves([self, read, values, refusedText] {
         if (!self || !self->_year)
             return;
         auto repository = self->_repository;
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, values = read.values] {
+            self->_executor->submit([repository, params, year, values] {
                 repository->replaceCellValuesForTable(values, params.hospitalId.value_or(0), params.tableId, year);
             }),
             self.data(),
-            [self, read] {
+            [self, read, values, refusedText] {
                 self->load();
-                QString text = QStringLiteral("Подгрузка из Excel: записано ячеек %1.").arg(read.values.size());
+                QString text = QStringLiteral("Подгрузка из Excel: записано ячеек %1.").arg(values.size());
                 if (read.skippedCells > 0)
                     text += QStringLiteral(" Пропущено ячеек с текстом: %1 (первая — %2).")
                                 .arg(read.skippedCells)
                                 .arg(read.firstSkippedCell);
+                if (!refusedText.isEmpty())
+                    text += QLatin1Char(' ') + refusedText + QLatin1Char('.');
                 emit self->notice(text);
             },
             [self](const QString &message) {

@@ -5,7 +5,6 @@
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"
 #include "server/http/json_http.h"
 
-#include <variant>
 
 namespace {
 
@@ -18,13 +17,13 @@ struct ConditionAddress {
 };
 
 // -1 stands for a whole row or column; anything below is no address.
-std::variant<ConditionAddress, ApiResponse> conditionAddress(const ApiRequest &request)
+ConditionAddress conditionAddress(const ApiRequest &request)
 {
     const auto tableId = parseRouteInt(request.pathParam("tableId"));
     const auto rowIndex = parseRouteInt(request.pathParam("rowIndex"));
     const auto columnIndex = parseRouteInt(request.pathParam("columnIndex"));
     if (!tableId || !rowIndex || !columnIndex || *rowIndex < -1 || *columnIndex < -1)
-        return jsonError(kInvalidAddress, 400);
+        throw formatFailure(kInvalidAddress);
     return ConditionAddress{*tableId, *rowIndex, *columnIndex};
 }
 
@@ -51,7 +50,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
     router.get("/form-data-entry/tables/<tableId>/calculation-conditions", RouteGuard::token, [](ApiRequest &request) {
         const auto tableId = parseRouteInt(request.pathParam("tableId"));
         if (!tableId)
-            return jsonError(QStringLiteral("Некорректный идентификатор таблицы"), 400);
+            throw formatFailure(QStringLiteral("Invalid tableId"));
         Json list = Json::array();
         for (const CalculatedConditionRecord &r : formDataEntryRepositoryFor(request)->loadCalculatedConditions(*tableId))
             list.push_back(calculatedConditionToJson(r));
@@ -62,10 +61,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
 
     router.get("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>", RouteGuard::token,
                [](ApiRequest &request) {
-                   const auto address = conditionAddress(request);
-                   if (const auto *r = std::get_if<ApiResponse>(&address))
-                       return *r;
-                   const ConditionAddress a = std::get<ConditionAddress>(address);
+                   const ConditionAddress a = conditionAddress(request);
                    const auto record = formDataEntryRepositoryFor(request)->loadCalculatedCondition(
                        a.columnIndex, a.rowIndex, a.tableId);
                    Json body = Json::object();
@@ -76,14 +72,11 @@ void addCalculationConditionRoutes(ApiRouter &router)
     // The address of the path wins over the one in the body.
     router.put("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
                RouteGuard::supervisor, [](ApiRequest &request) {
-                   const auto address = conditionAddress(request);
-                   if (const auto *r = std::get_if<ApiResponse>(&address))
-                       return *r;
-                   const ConditionAddress a = std::get<ConditionAddress>(address);
+                   const ConditionAddress a = conditionAddress(request);
                    const Json body = readJsonBody(request);
                    const Json *condition = json::member(body, "condition");
                    if (!condition || !condition->is_object())
-                       return jsonError(QStringLiteral("condition: ожидается объект"), 400);
+                       throw AppError::invalidArgument(QStringLiteral("condition"), QStringLiteral("ожидается объект"));
                    Json withAddress = *condition;
                    withAddress["tableId"] = a.tableId;
                    withAddress["rowIndex"] = a.rowIndex;
@@ -91,7 +84,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
                    const CalculatedConditionRecord record = calculatedConditionFromJson(withAddress);
                    auto store = formDataEntryRepositoryFor(request);
                    if (!store->loadFormAndTableNames(a.tableId))
-                       return jsonError(QStringLiteral("Таблица не найдена"), 404);
+                       throw AppError::notFound(QStringLiteral("Table not found"));
                    store->upsertCalculatedCondition(record);
                    Json answer = Json::object();
                    answer["ok"] = true;
@@ -100,10 +93,7 @@ void addCalculationConditionRoutes(ApiRouter &router)
 
     router.del("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
                RouteGuard::supervisor, [](ApiRequest &request) {
-                   const auto address = conditionAddress(request);
-                   if (const auto *r = std::get_if<ApiResponse>(&address))
-                       return *r;
-                   const ConditionAddress a = std::get<ConditionAddress>(address);
+                   const ConditionAddress a = conditionAddress(request);
                    formDataEntryRepositoryFor(request)->deleteCalculatedCondition(a.columnIndex, a.rowIndex,
                                                                                  a.tableId);
                    return noContent();

@@ -14,13 +14,14 @@
 
 namespace {
 
-const QString kInvalidTableId = QStringLiteral("Некорректный идентификатор таблицы");
-const QString kInvalidSummaryOrTable = QStringLiteral("Некорректный идентификатор сводного отчёта или таблицы");
-const QString kInvalidSummaryOrForm = QStringLiteral("Некорректный идентификатор сводного отчёта или формы");
-const QString kHospitalRequired = QStringLiteral("Параметр запроса hospitalId обязателен");
+// The failure texts the desktop program and other clients know.
+const QString kInvalidTableId = QStringLiteral("Invalid tableId");
+const QString kInvalidSummaryOrTable = QStringLiteral("Invalid summaryReportId or tableId");
+const QString kInvalidSummaryOrForm = QStringLiteral("Invalid summaryReportId or formId");
+const QString kHospitalRequired = QStringLiteral("hospitalId query parameter is required");
 const QString kNoHospitalAccess = QStringLiteral("Нет доступа к учреждению");
 const QString kNoSummaryAccess = QStringLiteral("Нет доступа к сводному отчёту");
-const QString kTableNotFound = QStringLiteral("Таблица не найдена");
+const QString kTableNotFound = QStringLiteral("Table not found");
 // A bound on one request's answer; the remote store asks in as many requests.
 constexpr qsizetype kMaxBundleTables = 500;
 const QString kTooManyBundleTables = QStringLiteral("Не больше 500 таблиц за один запрос");
@@ -47,20 +48,35 @@ std::optional<qint64> parseHospitalId(const ApiRequest &request)
     return parseQueryInt(request, "hospitalId");
 }
 
-std::optional<ApiResponse> denyIfAdministrationForbidden(const ApiRequest &request, qint64 administrationId)
+// An empty set of allowed organisations allows none, for a supervisor too.
+void requireAdministrationRight(const ApiRequest &request, qint64 administrationId)
 {
-    if (request.api().userSession.allowsAdministration(administrationId))
-        return std::nullopt;
-    return jsonError(kNoHospitalAccess, 403);
+    if (!request.api().userSession.allowsAdministration(administrationId))
+        throw AppError::forbidden(kNoHospitalAccess);
 }
 
 // The service manager, or a caller to whom the report is assigned.
-std::optional<ApiResponse> denyIfSummaryReportForbidden(const ApiRequest &request, qint64 summaryReportId)
+void requireSummaryReportRight(const ApiRequest &request, qint64 summaryReportId)
 {
     const auto filter = request.api().userSession.summaryReportAccessFilter();
-    if (!filter || filter->contains(summaryReportId))
-        return std::nullopt;
-    return jsonError(kNoSummaryAccess, 403);
+    if (filter && !filter->contains(summaryReportId))
+        throw AppError::forbidden(kNoSummaryAccess);
+}
+
+qint64 pathId(const ApiRequest &request, const char *name, const QString &invalidText)
+{
+    const auto id = parseRouteInt(request.pathParam(name));
+    if (!id)
+        throw formatFailure(invalidText);
+    return *id;
+}
+
+// Routes 7 and 12 answer the cells as the cell value list unless our own
+// client asks for runs.
+FillContextCells fillContextCellsAsked(const ApiRequest &request)
+{
+    return request.queryParam(kFillContextCellsQuery) == kFillContextCellsRuns ? FillContextCells::runs
+                                                                               : FillContextCells::values;
 }
 
 ApiResponse noContent()
@@ -90,17 +106,14 @@ struct TableRoute {
 };
 
 // Path table id, then "hospitalId", then the organisation right, in that order.
-std::variant<TableRoute, ApiResponse> organisationTableRoute(const ApiRequest &request)
+TableRoute organisationTableRoute(const ApiRequest &request)
 {
-    const auto tableId = parseRouteInt(request.pathParam("tableId"));
-    if (!tableId)
-        return jsonError(kInvalidTableId, 400);
+    const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
     const auto hospitalId = parseHospitalId(request);
     if (!hospitalId)
-        return jsonError(kHospitalRequired, 400);
-    if (auto denied = denyIfAdministrationForbidden(request, *hospitalId))
-        return *denied;
-    return TableRoute{*tableId, *hospitalId};
+        throw formatFailure(kHospitalRequired);
+    requireAdministrationRight(request, *hospitalId);
+    return TableRoute{tableId, *hospitalId};
 }
 
 struct SummaryRoute {
@@ -108,15 +121,13 @@ struct SummaryRoute {
     qint64 id = 0; // table or form
 };
 
-std::variant<SummaryRoute, ApiResponse> summaryRoute(const ApiRequest &request, const char *idName,
-                                                     const QString &invalidText)
+SummaryRoute summaryRoute(const ApiRequest &request, const char *idName, const QString &invalidText)
 {
     const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
     const auto id = parseRouteInt(request.pathParam(idName));
     if (!summaryReportId || !id)
-        return jsonError(invalidText, 400);
-    if (auto denied = denyIfSummaryReportForbidden(request, *summaryReportId))
-        return *denied;
+        throw formatFailure(invalidText);
+    requireSummaryReportRight(request, *summaryReportId);
     return SummaryRoute{*summaryReportId, *id};
 }
 
@@ -135,13 +146,10 @@ ApiRouter createFormDataEntryRouter()
 
     // 1
     router.get("/form-data-entry/administration/<id>/table-navigation", RouteGuard::token, [](ApiRequest &request) {
-        const auto id = parseRouteInt(request.pathParam("id"));
-        if (!id)
-            return jsonError(QStringLiteral("Некорректный идентификатор учреждения"), 400);
-        if (auto denied = denyIfAdministrationForbidden(request, *id))
-            return *denied;
+        const qint64 id = pathId(request, "id", QStringLiteral("Invalid administration id"));
+        requireAdministrationRight(request, id);
         Json items = Json::array();
-        for (const FormDataTableNavItem &item : formDataEntryRepositoryFor(request)->loadDataEntryTableNavigationOrder(*id))
+        for (const FormDataTableNavItem &item : formDataEntryRepositoryFor(request)->loadDataEntryTableNavigationOrder(id))
             items.push_back(formDataTableNavItemToJson(item));
         Json body = Json::object();
         body["navItems"] = items;
@@ -176,11 +184,11 @@ ApiRouter createFormDataEntryRouter()
         const QString formName = QString::fromStdString(request.queryParam("formName"));
         const QString tableName = QString::fromStdString(request.queryParam("tableName"));
         if (formName.isEmpty() || tableName.isEmpty())
-            return jsonError(QStringLiteral("Параметры запроса formName и tableName обязательны"), 400);
+            throw formatFailure(QStringLiteral("formName and tableName query parameters are required"));
         const auto id = formDataEntryRepositoryFor(request)->findTableIdByNameCandidates(
             formNameLookupCandidates(formName), tableNameLookupCandidates(tableName));
         if (!id)
-            return jsonError(kTableNotFound, 404);
+            throw AppError::notFound(kTableNotFound);
         Json body = Json::object();
         body["tableId"] = *id;
         return jsonResponse(body);
@@ -188,12 +196,10 @@ ApiRouter createFormDataEntryRouter()
 
     // 5
     router.get("/form-data-entry/tables/<tableId>/meta", RouteGuard::token, [](ApiRequest &request) {
-        const auto tableId = parseRouteInt(request.pathParam("tableId"));
-        if (!tableId)
-            return jsonError(kInvalidTableId, 400);
-        const auto names = formDataEntryRepositoryFor(request)->loadFormAndTableNames(*tableId);
+        const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
+        const auto names = formDataEntryRepositoryFor(request)->loadFormAndTableNames(tableId);
         if (!names)
-            return jsonError(kTableNotFound, 404);
+            throw AppError::notFound(kTableNotFound);
         Json body = Json::object();
         body["formName"] = names->formName;
         body["tableName"] = names->tableName;
@@ -202,12 +208,10 @@ ApiRouter createFormDataEntryRouter()
 
     // 6
     router.get("/form-data-entry/tables/<tableId>/layout", RouteGuard::token, [](ApiRequest &request) {
-        const auto tableId = parseRouteInt(request.pathParam("tableId"));
-        if (!tableId)
-            return jsonError(kInvalidTableId, 400);
-        const auto layout = formDataEntryRepositoryFor(request)->loadTableLayout(*tableId);
+        const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
+        const auto layout = formDataEntryRepositoryFor(request)->loadTableLayout(tableId);
         if (!layout)
-            return jsonError(kTableNotFound, 404);
+            throw AppError::notFound(kTableNotFound);
         Json body = Json::object();
         body["layout"] = formTableLayoutForEntryToJson(*layout);
         return jsonResponse(body);
@@ -215,61 +219,48 @@ ApiRouter createFormDataEntryRouter()
 
     // 7
     router.get("/form-data-entry/tables/<tableId>/fill-context", RouteGuard::token, [](ApiRequest &request) {
-        const auto route = organisationTableRoute(request);
-        if (const auto *r = std::get_if<ApiResponse>(&route))
-            return *r;
-        const TableRoute t = std::get<TableRoute>(route);
+        const TableRoute t = organisationTableRoute(request);
         const auto context =
             formDataEntryRepositoryFor(request)->loadTableFillContext(t.hospitalId, t.tableId, sessionYear(request));
         if (!context)
-            return jsonError(kTableNotFound, 404);
-        return jsonTextResponse(formTableFillContextJsonText(*context));
+            throw AppError::notFound(kTableNotFound);
+        return jsonTextResponse(formTableFillContextJsonText(*context, fillContextCellsAsked(request)));
     });
 
     // 8
     router.get("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        const auto route = organisationTableRoute(request);
-        if (const auto *r = std::get_if<ApiResponse>(&route))
-            return *r;
-        const TableRoute t = std::get<TableRoute>(route);
+        const TableRoute t = organisationTableRoute(request);
         return jsonResponse(cellValuesAnswer(
             formDataEntryRepositoryFor(request)->loadCellValues(t.hospitalId, t.tableId, sessionYear(request))));
     });
 
     // 9: sums over any organisations named, so supervisors only.
     router.get("/form-data-entry/tables/<tableId>/cells-summed", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto tableId = parseRouteInt(request.pathParam("tableId"));
-        if (!tableId)
-            return jsonError(kInvalidTableId, 400);
+        const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
         QList<qint64> ids;
         for (const QString &piece : QString::fromStdString(request.queryParam("hospitalIds")).split(QLatin1Char(',')))
             if (const auto id = parseRouteInt(piece.trimmed().toStdString()); id && !piece.trimmed().isEmpty())
                 ids.append(*id);
-        // Organisation data needs the organisation right: a supervisor with
-        // assignments sums only their own organisations.
-        const AppUserSession &caller = request.api().userSession;
-        if (const auto filter = caller.administrationAccessFilter(); filter && !(caller.isSupervisor() && filter->isEmpty())) {
-            const QSet<qint64> allowed(filter->begin(), filter->end());
-            ids.removeIf([&](qint64 id) { return !allowed.contains(id); });
-        }
+        // Organisation data needs the organisation right, as on every other
+        // data route: a sum over organisations the caller may not read is
+        // refused, not quietly made over fewer of them.
+        for (qint64 id : ids)
+            requireAdministrationRight(request, id);
         // Called with no organisation too: an unknown table is refused either way.
         return jsonResponse(cellValuesAnswer(
-            formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
+            formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, tableId, sessionYear(request))));
     });
 
     // 9, with the organisations in the body: a long list meets no URL limit,
     // and any caller may sum the organisations assigned to it.
     router.post("/form-data-entry/tables/<tableId>/cells-summed", RouteGuard::token, [](ApiRequest &request) {
-        const auto tableId = parseRouteInt(request.pathParam("tableId"));
-        if (!tableId)
-            return jsonError(kInvalidTableId, 400);
+        const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
         const QList<qint64> ids = json::numericIntList(readJsonBody(request), "hospitalIds");
         for (qint64 id : ids)
-            if (auto denied = denyIfAdministrationForbidden(request, id))
-                return *denied;
+            requireAdministrationRight(request, id);
         // Called with no organisation too: an unknown table is refused either way.
         return jsonResponse(cellValuesAnswer(
-            formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, *tableId, sessionYear(request))));
+            formDataEntryRepositoryFor(request)->loadSummedCellValues(ids, tableId, sessionYear(request))));
     });
 
     // The figures of many tables at once for the whole-form checks: each
@@ -278,13 +269,12 @@ ApiRouter createFormDataEntryRouter()
         const Json body = readJsonBody(request);
         const Json *hospital = json::member(body, "hospitalId");
         if (!hospital || !hospital->is_number_integer())
-            return jsonError(QStringLiteral("Поле hospitalId обязательно"), 400);
+            throw AppError::invalidArgument(QStringLiteral("hospitalId"), QStringLiteral("ожидается целое число"));
         const QList<qint64> tableIds = json::strictIntList(body, "tableIds");
         if (tableIds.size() > kMaxBundleTables)
-            return jsonError(kTooManyBundleTables, 400);
+            throw formatFailure(kTooManyBundleTables);
         const qint64 hospitalId = hospital->get<qint64>();
-        if (auto denied = denyIfAdministrationForbidden(request, hospitalId))
-            return *denied;
+        requireAdministrationRight(request, hospitalId);
         return jsonTextResponse(tableFormulaCellsEntriesJsonText(
             formDataEntryRepositoryFor(request)->loadTableFormulaCellsEntries(hospitalId, tableIds,
                                                                               sessionYear(request))));
@@ -292,25 +282,20 @@ ApiRouter createFormDataEntryRouter()
 
     router.post("/form-data-entry/summary-reports/<summaryReportId>/formula-bundles", RouteGuard::token,
                 [](ApiRequest &request) {
-                    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
-                    if (!summaryReportId)
-                        return jsonError(QStringLiteral("Некорректный идентификатор сводного отчёта"), 400);
+                    const qint64 summaryReportId =
+                        pathId(request, "summaryReportId", QStringLiteral("Некорректный идентификатор сводного отчёта"));
                     const QList<qint64> tableIds = json::strictIntList(readJsonBody(request), "tableIds");
                     if (tableIds.size() > kMaxBundleTables)
-                        return jsonError(kTooManyBundleTables, 400);
-                    if (auto denied = denyIfSummaryReportForbidden(request, *summaryReportId))
-                        return *denied;
+                        throw formatFailure(kTooManyBundleTables);
+                    requireSummaryReportRight(request, summaryReportId);
                     return jsonTextResponse(tableFormulaCellsEntriesJsonText(
                         formDataEntryRepositoryFor(request)->loadSummaryTableFormulaCellsEntries(
-                            *summaryReportId, tableIds, sessionYear(request))));
+                            summaryReportId, tableIds, sessionYear(request))));
                 });
 
     // 10
     router.patch("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        const auto route = organisationTableRoute(request);
-        if (const auto *r = std::get_if<ApiResponse>(&route))
-            return *r;
-        const TableRoute t = std::get<TableRoute>(route);
+        const TableRoute t = organisationTableRoute(request);
         const QList<CellValueChange> changes = cellChangesFromJsonBody(readJsonBody(request));
         formDataEntryRepositoryFor(request)->putCellValuesBatch(changes, t.hospitalId, t.tableId, sessionYear(request));
         Json body = okAnswer();
@@ -320,54 +305,45 @@ ApiRouter createFormDataEntryRouter()
 
     // 11
     router.put("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        const auto route = organisationTableRoute(request);
-        if (const auto *r = std::get_if<ApiResponse>(&route))
-            return *r;
-        const TableRoute t = std::get<TableRoute>(route);
-        const Json body = readJsonBody(request);
-        // A list of the wrong kind must fail before the table is cleared:
-        // read leniently it would replace every value with nothing.
-        const Json *list = json::strictList(body, "cellValues");
-        formDataEntryRepositoryFor(request)->replaceCellValuesForTable(
-            list ? cellValuesFromJsonList(*list) : CellValueMap(), t.hospitalId, t.tableId, sessionYear(request));
+        const TableRoute t = organisationTableRoute(request);
+        // The replacement must be there and whole before the table is
+        // cleared: read leniently, a missing or ill-typed list would replace
+        // every value with nothing. Only an explicit empty list clears.
+        const CellValueMap values = cellValuesFromReplacementBody(readJsonBody(request));
+        formDataEntryRepositoryFor(request)->replaceCellValuesForTable(values, t.hospitalId, t.tableId,
+                                                                       sessionYear(request));
         return jsonResponse(okAnswer());
     });
 
     // 12
     router.get("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/fill-context", RouteGuard::token,
                [](ApiRequest &request) {
-                   const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                   if (const auto *r = std::get_if<ApiResponse>(&route))
-                       return *r;
-                   const SummaryRoute s = std::get<SummaryRoute>(route);
+                   const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                    const auto context = formDataEntryRepositoryFor(request)->loadSummaryTableFillContext(
                        s.summaryReportId, s.id, sessionYear(request));
                    if (!context)
-                       return jsonError(kTableNotFound, 404);
-                   return jsonTextResponse(formTableFillContextJsonText(*context));
+                       throw AppError::notFound(kTableNotFound);
+                   return jsonTextResponse(formTableFillContextJsonText(*context, fillContextCellsAsked(request)));
                });
 
     // 13
     router.get(
         "/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/lpu-breakdown", RouteGuard::token,
         [](ApiRequest &request) {
-            const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-            if (const auto *r = std::get_if<ApiResponse>(&route))
-                return *r;
-            const SummaryRoute s = std::get<SummaryRoute>(route);
+            const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
             const auto kind =
                 formTableSummaryBreakdownKindFromName(QString::fromStdString(request.queryParam("kind")));
             const auto column = parseQueryInt(request, "gridCol");
             const auto row = parseQueryInt(request, "gridRow");
             if (!kind || !column || !row)
-                return jsonError(QStringLiteral("Параметры запроса kind, gridCol и gridRow обязательны"), 400);
+                throw formatFailure(QStringLiteral("kind, gridCol and gridRow query parameters are required"));
             std::optional<QSet<qint64>> visible;
             if (const auto filter = request.api().userSession.administrationAccessFilter())
                 visible = QSet<qint64>(filter->begin(), filter->end());
             const auto table = formDataEntryRepositoryFor(request)->loadSummaryLpuBreakdownVisibleTo(
                 *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
             if (!table)
-                return jsonError(QStringLiteral("Расшифровка недоступна"), 404);
+                throw AppError::notFound(QStringLiteral("Breakdown not available"));
             return jsonResponse(formTableSummaryBreakdownTableToJson(*table));
         });
 
@@ -375,37 +351,35 @@ ApiRouter createFormDataEntryRouter()
     // {"replace": true} the table is cleared and written in one transaction.
     router.patch("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells", RouteGuard::token,
                  [](ApiRequest &request) {
-                     const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                     if (const auto *r = std::get_if<ApiResponse>(&route))
-                         return *r;
-                     const SummaryRoute s = std::get<SummaryRoute>(route);
+                     const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                      const Json body = readJsonBody(request);
-                     const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
                      const Json *replace = json::member(body, "replace");
                      if (replace && !replace->is_boolean())
-                         return jsonError(QStringLiteral("replace: ожидается логическое значение"), 400);
+                         throw AppError::invalidArgument(QStringLiteral("replace"),
+                                                         QStringLiteral("ожидается логическое значение"));
                      auto repo = formDataEntryRepositoryFor(request);
-                     if (replace && replace->is_boolean() && replace->get<bool>()) {
-                         CellValueMap values;
-                         for (const CellValueChange &c : changes)
-                             values.insert(cellValueKey(c.column, c.row), c.value);
+                     qsizetype applied = 0;
+                     if (replace && replace->get<bool>()) {
+                         // A replacement clears the table first: its list must
+                         // be there and whole, as on the organisation's PUT.
+                         const CellValueMap values = cellValuesFromReplacementBody(body, "changes");
                          repo->replaceSummaryCellValuesForTable(values, s.summaryReportId, s.id,
                                                                 sessionYear(request));
+                         applied = values.size();
                      } else {
+                         const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
                          repo->putSummaryCellValuesBatch(changes, 0, s.summaryReportId, s.id, sessionYear(request));
+                         applied = changes.size();
                      }
                      Json answer = okAnswer();
-                     answer["applied"] = changes.size();
+                     answer["applied"] = applied;
                      return jsonResponse(answer);
                  });
 
     // 15
     router.del("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells", RouteGuard::token,
                [](ApiRequest &request) {
-                   const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                   if (const auto *r = std::get_if<ApiResponse>(&route))
-                       return *r;
-                   const SummaryRoute s = std::get<SummaryRoute>(route);
+                   const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                    formDataEntryRepositoryFor(request)->clearSummaryCellValuesForTable(0, s.summaryReportId, s.id,
                                                                                        sessionYear(request));
                    return noContent();
@@ -414,10 +388,7 @@ ApiRouter createFormDataEntryRouter()
     // 16
     router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
-                    const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                    if (const auto *r = std::get_if<ApiResponse>(&route))
-                        return *r;
-                    const SummaryRoute s = std::get<SummaryRoute>(route);
+                    const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                     return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateSummaryTable(
                         s.summaryReportId, s.id, sessionYear(request))));
                 });
@@ -425,10 +396,7 @@ ApiRouter createFormDataEntryRouter()
     // 17
     router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
-                    const auto route = summaryRoute(request, "formId", kInvalidSummaryOrForm);
-                    if (const auto *r = std::get_if<ApiResponse>(&route))
-                        return *r;
-                    const SummaryRoute s = std::get<SummaryRoute>(route);
+                    const SummaryRoute s = summaryRoute(request, "formId", kInvalidSummaryOrForm);
                     formDataEntryRepositoryFor(request)->recalculateSummaryForm(s.id, s.summaryReportId,
                                                                                 sessionYear(request));
                     return jsonResponse(okAnswer());
@@ -437,10 +405,7 @@ ApiRouter createFormDataEntryRouter()
     // 18
     router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate-calculated",
                 RouteGuard::token, [](ApiRequest &request) {
-                    const auto route = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                    if (const auto *r = std::get_if<ApiResponse>(&route))
-                        return *r;
-                    const SummaryRoute s = std::get<SummaryRoute>(route);
+                    const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                     const bool round = roundResultsOf(request);
                     return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateCalculatedTable(
                         round, s.summaryReportId, s.id, sessionYear(request))));
@@ -449,10 +414,7 @@ ApiRouter createFormDataEntryRouter()
     // 19
     router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",
                 RouteGuard::token, [](ApiRequest &request) {
-                    const auto route = summaryRoute(request, "formId", kInvalidSummaryOrForm);
-                    if (const auto *r = std::get_if<ApiResponse>(&route))
-                        return *r;
-                    const SummaryRoute s = std::get<SummaryRoute>(route);
+                    const SummaryRoute s = summaryRoute(request, "formId", kInvalidSummaryOrForm);
                     const bool round = roundResultsOf(request);
                     formDataEntryRepositoryFor(request)->recalculateCalculatedForm(s.id, round, s.summaryReportId,
                                                                                    sessionYear(request));
@@ -461,10 +423,7 @@ ApiRouter createFormDataEntryRouter()
 
     // 20
     router.del("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
-        const auto route = organisationTableRoute(request);
-        if (const auto *r = std::get_if<ApiResponse>(&route))
-            return *r;
-        const TableRoute t = std::get<TableRoute>(route);
+        const TableRoute t = organisationTableRoute(request);
         formDataEntryRepositoryFor(request)->clearCellValuesForTable(t.hospitalId, t.tableId, sessionYear(request));
         return noContent();
     });
@@ -472,9 +431,7 @@ ApiRouter createFormDataEntryRouter()
     // 21: a merge of title cells in one transaction, so that a failure never
     // leaves the titles it replaces deleted without the merged one.
     router.post("/form-data-entry/tables/<tableId>/titles/merge", RouteGuard::supervisor, [](ApiRequest &request) {
-        const auto tableId = parseRouteInt(request.pathParam("tableId"));
-        if (!tableId)
-            return jsonError(kInvalidTableId, 400);
+        const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
         const Json body = readJsonBody(request);
         for (const char *key : {"rowIndex", "colIndex", "mergeToRow", "mergeToCol"}) {
             const Json *v = json::member(body, key);
@@ -487,7 +444,7 @@ ApiRouter createFormDataEntryRouter()
         }
         const TableTitleStyle style = tableTitleStyleFromWireObject(body);
         formDataEntryRepositoryFor(request)->mergeTableTitleCells(
-            *tableId, body["rowIndex"].get<qint64>(), body["colIndex"].get<qint64>(),
+            tableId, body["rowIndex"].get<qint64>(), body["colIndex"].get<qint64>(),
             body["mergeToRow"].get<qint64>(), body["mergeToCol"].get<qint64>(), style);
         return jsonResponse(okAnswer());
     });

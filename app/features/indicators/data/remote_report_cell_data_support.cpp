@@ -84,7 +84,9 @@ FormulaCellValues RemoteReportCellDataSupport::loadCellValuesSummedForHospitals(
 FormulaCellValues RemoteReportCellDataSupport::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int) const
 {
     const FormTableFillContext context =
-        formTableFillContextFromJsonText(_client.getJsonText(paths::summaryTableFillContext(summaryReportId, tableId)));
+        formTableFillContextFromJsonText(_client.getJsonText(
+            paths::summaryTableFillContext(summaryReportId, tableId),
+            {{QString::fromLatin1(kFillContextCellsQuery), QString::fromLatin1(kFillContextCellsRuns)}}));
     FormulaCellValues out;
     out.reserve(context.cellValues.size());
     for (const StoredCell &c : context.cellValues)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -169,7 +170,25 @@ void importMainData(LocalDatabase &database, const QString &ovtmain, const Repor
     r.report(62);
 }
 
-void rebuildDataFile(const QString &target, const QString &valuesFile, const QString &summaryFile, int dataYear)
+// The year's stored values are kept as read, fractions of whole-number
+// tables too (the entry roads refuse them now, a past year is not changed
+// after the fact); how many there are is said, so that they can be found.
+int fractionsInWholeNumberTables(const QList<QVariantList> &rows, qsizetype tableAt, qsizetype valueAt,
+                                 const QSet<qint64> &wholeNumberTables)
+{
+    int n = 0;
+    for (const QVariantList &row : rows) {
+        const double v = row.value(valueAt).toDouble();
+        if (wholeNumberTables.contains(row.value(tableAt).toLongLong()) && std::isfinite(v)
+            && std::fabs(v - std::round(v)) >= 1e-9)
+            ++n;
+    }
+    return n;
+}
+
+// Answers the fractions found in whole-number tables.
+int rebuildDataFile(const QString &target, const QString &valuesFile, const QString &summaryFile, int dataYear,
+                    const QSet<qint64> &wholeNumberTables)
 {
     resetSqliteDatabaseFile(target);
     ClosingGuard guard{openUserFormDataDatabase(target, false)};
@@ -182,6 +201,8 @@ void rebuildDataFile(const QString &target, const QString &valuesFile, const QSt
         summary.append(legacycatalogue::summaryRowValues(row, dataYear));
     legacyyeardb::writeSummaryValues(*guard.database, summary);
     guard.closeNow();
+    return fractionsInWholeNumberTables(values, 2, 5, wholeNumberTables)
+        + fractionsInWholeNumberTables(summary, 3, 6, wholeNumberTables);
 }
 
 void removeTree(const QString &path, const QString &what)
@@ -332,6 +353,7 @@ void LegacyAccessYearImporter::importFromStaging(int dataYear, const AccessDumpP
         throw AppError::io(QStringLiteral("Не удалось создать каталог ") + yearDirectory);
     const QString mainPath = QDir(yearDirectory).filePath(QStringLiteral("main.db"));
     resetSqliteDatabaseFile(mainPath);
+    QSet<qint64> wholeNumberTables;
     {
         ClosingGuard main{SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, false).open()};
         r.report(45);
@@ -339,15 +361,17 @@ void LegacyAccessYearImporter::importFromStaging(int dataYear, const AccessDumpP
         legacyyeardb::setForeignKeys(*main.database, false);
         importMainData(*main.database, ovtmain, r);
         legacyyeardb::setForeignKeys(*main.database, true);
+        for (const SqlRow &row : main.database->rawQuery(QStringLiteral("SELECT id FROM form_tables WHERE float_type = 0")))
+            wholeNumberTables.insert(row.toInt("id"));
         main.closeNow();
     }
 
     const QString data = staging.filePath(QStringLiteral("data"));
     r.report(66);
     r.say(QStringLiteral("Импорт в SQLite: годовые данные data0..."));
-    rebuildDataFile(QDir(yearDirectory).filePath(QStringLiteral("data0.db")),
-                    QDir(data).filePath(QStringLiteral("annual.json")),
-                    QDir(data).filePath(QStringLiteral("rep_annual.json")), dataYear);
+    int fractions = rebuildDataFile(QDir(yearDirectory).filePath(QStringLiteral("data0.db")),
+                                    QDir(data).filePath(QStringLiteral("annual.json")),
+                                    QDir(data).filePath(QStringLiteral("rep_annual.json")), dataYear, wholeNumberTables);
 
     std::vector<std::pair<int, QString>> levels;
     if (QFileInfo(data).isDir()) {
@@ -373,8 +397,15 @@ void LegacyAccessYearImporter::importFromStaging(int dataYear, const AccessDumpP
         const auto &[n, name] = levels[k - 1];
         r.report(std::clamp(int(std::lround(68.0 + 29.0 * double(k) / double(levels.size()))), 68, 97));
         r.say(QStringLiteral("Импорт в SQLite: данные сводных отчётов %1...").arg(n));
-        rebuildDataFile(QDir(yearDirectory).filePath(QStringLiteral("data%1.db").arg(n)), QDir(data).filePath(name),
-                        QDir(data).filePath(QStringLiteral("rep_") + name), dataYear);
+        fractions += rebuildDataFile(QDir(yearDirectory).filePath(QStringLiteral("data%1.db").arg(n)),
+                                     QDir(data).filePath(name), QDir(data).filePath(QStringLiteral("rep_") + name),
+                                     dataYear, wholeNumberTables);
+    }
+    if (fractions > 0) {
+        const QString found =
+            QStringLiteral("Дробных значений в таблицах целых чисел: %1 (сохранены как есть)").arg(fractions);
+        AppLogger::instance().warning(found, kTag);
+        r.say(QStringLiteral("Импорт в SQLite: ") + found);
     }
     AppLogger::instance().info(QStringLiteral("importFromStaging завершён за %1 ms").arg(stopwatch.elapsed()), kTag);
     r.report(98);
