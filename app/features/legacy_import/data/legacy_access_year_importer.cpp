@@ -7,6 +7,7 @@
 #include "core/database/year_sqlite_databases.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
+#include "features/legacy_import/data/legacy_import_work_folders.h"
 #include "features/legacy_import/data/local_legacy_year_database.h"
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
 #include "shared/services/logging/app_logger.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -393,18 +395,28 @@ void LegacyAccessYearImporter::importLegacyYearDirectory(const std::function<voi
     staging.setAutoRemove(false);
     if (!staging.isValid())
         throw AppError::io(QStringLiteral("Не удалось создать временный каталог выгрузки: ") + staging.errorString());
+    // Held while the import runs: a later start that finds the folders with
+    // their locks free knows they are left over and removes them.
+    std::optional<ImportWorkLock> stagingLock;
+    std::optional<ImportWorkLock> buildLock;
     QString building;
     auto cleanUp = [&] {
         if (!QDir(staging.path()).removeRecursively())
             log.warning(QStringLiteral("Не удалось удалить временный staging: ") + staging.path(), kTag);
         removeTree(building, QStringLiteral("незавершённую сборку года"));
+        stagingLock.reset();
+        buildLock.reset();
     };
     try {
+        stagingLock.emplace(staging.path());
         runAccessDump(_dumpToolPath, legacyDirectory, progress, stage, staging.path());
+        step(QStringLiteral("dumped"));
         if (!QDir().mkpath(storageRoot))
             throw AppError::io(QStringLiteral("Не удалось создать каталог хранилища ") + storageRoot);
         building = makeBuildDirectory(storageRoot, targetYear);
+        buildLock.emplace(building);
         importFromStaging(dataYear, progress, stage, staging.path(), building);
+        step(QStringLiteral("built"));
         r.say(QStringLiteral("Копирование каталога печатных форм..."));
         if (const auto forms = copyLegacyFormsDirectory(legacyDirectory, building))
             log.info(QStringLiteral("Скопирован каталог forms → %1")

@@ -38,8 +38,20 @@ public:
 
     const QString &dumpToolPath() const { return _dumpToolPath; }
 
+    // Called after the dump ("dumped") and once the new year is built in
+    // its folder ("built"); tests stop the process there.
+    using StepHook = std::function<void(const QString &step)>;
+    void setStepHook(StepHook hook) { _hook = std::move(hook); }
+
 private:
+    void step(const QString &name) const
+    {
+        if (_hook)
+            _hook(name);
+    }
+
     QString _dumpToolPath;
+    StepHook _hook;
 };
 
 // The database a file of a year directory belongs to: the file itself for
