@@ -199,8 +199,8 @@ TEST_F(ImportFlow, FailuresKeepThePreviousPairAndLeaveNoYearBehind)
         {"year out of range", toolAt(copyingTool()), 1800, false, {}, QStringLiteral("Недопустимый год")},
         {"failing dump", toolAt(failingTool), 2019, false, {}, QStringLiteral("База повреждена")},
         {"failing dump into an existing year", toolAt(failingTool), 2023, true, {}, QStringLiteral("База повреждена")},
-        {"failing build", toolAt(brokenTool), 2019, false, {}, QStringLiteral("Файл выгрузки")},
-        {"failing build into the open year", toolAt(brokenTool), 2024, true, {}, QStringLiteral("Файл выгрузки")},
+        {"failing build", toolAt(brokenTool), 2019, false, {}, QStringLiteral("Выгрузка таблицы «forms» из ovtmain.mdb повреждена")},
+        {"failing build into the open year", toolAt(brokenTool), 2024, true, {}, QStringLiteral("Выгрузка таблицы «forms» из ovtmain.mdb повреждена")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

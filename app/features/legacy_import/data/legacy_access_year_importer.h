@@ -58,3 +58,8 @@ private:
 // "*.db", the database of "*.db-wal", "*.db-shm" and "*.db-journal"; none
 // for any other name.
 std::optional<QString> sqlitePrimaryPath(const QString &filePath);
+
+// What a staging file holds, named as the user knows it from the legacy
+// year ("таблицы «forms» из ovtmain.mdb", "данных из data3.mdb"): the staging
+// folder itself is gone by the time a message is read.
+QString stagingFileOrigin(const QString &path);
