@@ -11,6 +11,7 @@
 #include "report_forms_test_data.h"
 #include "shared/data/json.h"
 #include "support/fixture_year.h"
+#include "support/test_files.h"
 
 #include "core/database/sqlite_local_database_factory.h"
 #include "shared/services/storage/user_data_undo.h"
@@ -408,6 +409,35 @@ TEST_F(FormFrsImportServiceTest, AKilledImportIsUndoneWholeAtTheNextOpen)
             pair.closeBoth();
         }
     }
+}
+
+// A run whose lock is held is going on (another request, another process):
+// neither an open of the year nor another import undoes it.
+TEST_F(FormFrsImportServiceTest, ARunGoingOnIsNotUndone)
+{
+    const QString data0Before = valuesOf(QStringLiteral("data0.db"));
+    const userdataundo::Run run{QStringLiteral("form_import:%1").arg(formId()), QStringLiteral("t-1"), QString()};
+    auto lock = std::make_unique<userdataundo::RunLock>(_dir.path(), run.token);
+    userdataundo::begin(_year.main(), run);
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data0.db")), false);
+        db->transaction([&](LocalDatabase &tx) {
+            userdataundo::saveRows(tx, run.token, {_year.ids().tableF11_1000}, _year.year());
+            tx.execute(QStringLiteral("DELETE FROM \"data\" WHERE table_id = ?"), {_year.ids().tableF11_1000});
+        });
+        db->close();
+    }
+    EXPECT_TRUE(userdataundo::recoverUnconfirmed(_year.main(), _dir.path()).isEmpty());
+    EXPECT_EQ(_service.planFromData(f11(), _year.year(), _year.directory()).mode, FormFrsImportMode::wipeRequired);
+    EXPECT_EQ(undoMarkers(), 1);
+    EXPECT_NE(valuesOf(QStringLiteral("data0.db")), data0Before);
+    // Its process gone (the lock file left unlocked): the next open undoes it.
+    lock.reset();
+    writeText(userdataundo::RunLock::pathOf(_dir.path(), run.token), "");
+    ASSERT_EQ(userdataundo::recoverUnconfirmed(_year.main(), _dir.path()).size(), 1);
+    EXPECT_EQ(undoMarkers(), 0);
+    EXPECT_FALSE(QFileInfo::exists(userdataundo::RunLock::pathOf(_dir.path(), run.token)));
+    EXPECT_EQ(valuesOf(QStringLiteral("data0.db")), data0Before);
 }
 
 // What a map may ask for is bounded before anything is written or sized.

@@ -263,6 +263,9 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
                        "прежняя. Excel-бэкап прерванной попытки: %4 (файлов: %5)")
             .arg(plan.formName, currentHash, plan.toHash, QDir::toNativeSeparators(folder))
             .arg(written)};
+    std::optional<userdataundo::RunLock> runLock;
+    if (!yearDir.isEmpty())
+        runLock.emplace(yearDir, run.token);
     userdataundo::begin(_main, run);
     step(QStringLiteral("marker"));
 
@@ -365,6 +368,17 @@ void FormFrsImportService::settleUnfinishedImports(const QString &yearDir) const
     QStringList keep;
     for (const SqlRow &r : _main.rawQuery(QStringLiteral("SELECT value FROM _schema_meta WHERE key LIKE 'user_data_undo:%'")))
         keep.append(r.toString("value").section(u'\t', 0, 0));
+    // The lock file of a run that finished but was cut short before it
+    // could remove it; a lock still held is a run going on.
+    for (const QString &name : QDir(yearDir).entryList({QStringLiteral(".user_data_undo_*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString token = name.mid(16).chopped(5);
+        if (keep.contains(token))
+            continue;
+        try {
+            userdataundo::RunLock stale(yearDir, token); // removes the file when it goes
+        } catch (const AppError &) {
+        }
+    }
     for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
         auto db = openUserFormDataDatabase(path, false);
         try {

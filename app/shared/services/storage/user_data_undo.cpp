@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace userdataundo {
 
 namespace {
@@ -105,6 +109,46 @@ QList<Run> pendingRuns(LocalDatabase &main)
         runs.append({r.toString("key").mid(kPrefix.size()), value.section(u'\t', 0, 0), value.section(u'\t', 1)});
     }
     return runs;
+}
+
+} // namespace
+
+RunLock::RunLock(const QString &yearDirectory, const QString &token) : _path(pathOf(yearDirectory, token))
+{
+    _fd = ::open(QFile::encodeName(_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (_fd < 0 || ::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
+        throw AppError::io(QStringLiteral("Не удалось создать файл блокировки изменения: ") + _path);
+    }
+}
+
+RunLock::~RunLock()
+{
+    if (_fd < 0)
+        return;
+    ::unlink(QFile::encodeName(_path).constData());
+    ::close(_fd);
+}
+
+QString RunLock::pathOf(const QString &yearDirectory, const QString &token)
+{
+    return QDir(yearDirectory).filePath(QStringLiteral(".user_data_undo_%1.lock").arg(token));
+}
+
+namespace {
+
+// Whether another holder has the lock of a run now.
+bool runInProgress(const QString &yearDirectory, const QString &token)
+{
+    const int fd = ::open(QFile::encodeName(RunLock::pathOf(yearDirectory, token)).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 } // namespace
@@ -223,9 +267,13 @@ void undo(LocalDatabase &main, const QString &yearDirectory, const Run &run)
 
 QList<Run> recoverUnconfirmed(LocalDatabase &main, const QString &yearDirectory)
 {
-    const QList<Run> runs = pendingRuns(main);
-    for (const Run &run : runs) {
+    QList<Run> runs;
+    for (const Run &run : pendingRuns(main)) {
+        if (runInProgress(yearDirectory, run.token))
+            continue;
         undo(main, yearDirectory, run);
+        QFile::remove(RunLock::pathOf(yearDirectory, run.token));
+        runs.append(run);
         AppLogger::instance().warning(run.note.isEmpty() ? QStringLiteral("Незавершённое изменение %1 отменено: значения "
                                                                           "восстановлены")
                                                                .arg(run.subject)

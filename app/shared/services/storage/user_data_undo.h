@@ -30,6 +30,25 @@ struct Run {
     QString note;    // said in the log when the run is undone
 };
 
+// Held by the process that makes a run, from before begin() until the run
+// is confirmed or undone: "<year directory>/.user_data_undo_<token>.lock",
+// locked (flock). recoverUnconfirmed() leaves a run alone while its lock is
+// held, so a second import or an open of the year in the same or another
+// process never undoes a run that is still going on.
+class RunLock {
+public:
+    RunLock(const QString &yearDirectory, const QString &token);
+    ~RunLock();
+    RunLock(const RunLock &) = delete;
+    RunLock &operator=(const RunLock &) = delete;
+
+    static QString pathOf(const QString &yearDirectory, const QString &token);
+
+private:
+    QString _path;
+    int _fd = -1;
+};
+
 // Writes the marker of a run (its own statement, committed at once).
 void begin(LocalDatabase &main, const Run &run);
 // Inside main.db's transaction that completes the change.
@@ -54,8 +73,9 @@ void discardSavedExcept(LocalDatabase &userData, const QStringList &keepTokens);
 // data<N>.db of a year directory, in ascending order of their paths.
 QStringList userDataFilePaths(const QString &yearDirectory);
 
-// Undoes every unconfirmed run of main.db in the year's user-data files and
-// removes its marker; returns the runs undone (each also logged).
+// Undoes every unconfirmed run of main.db whose lock is free (its process
+// is gone or it failed) in the year's user-data files and removes its
+// marker; returns the runs undone (each also logged).
 QList<Run> recoverUnconfirmed(LocalDatabase &main, const QString &yearDirectory);
 // Undoes one run whose change failed (restores the files that committed
 // theirs, then removes the marker).
