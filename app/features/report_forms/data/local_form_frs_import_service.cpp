@@ -283,9 +283,9 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
     try {
         for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir))
             databases.append(openUserFormDataDatabase(path, false));
-        // All files commit together or none (a failure in any rolls every
-        // one back); a kill between their commits and main.db's is undone
-        // from the copies.
+        // A failing statement in any file rolls every file back; whatever
+        // stops the run once files have committed (a failed commit, a kill
+        // before main.db's) is undone from the copies.
         const FormUserDataAxisShift shift;
         inNestedTransactions(databases, 0, [&](LocalDatabase &tx, qsizetype i) {
             FormUserDataAxisShift::ensureTableYearIndexes(tx);
