@@ -138,7 +138,7 @@ FormFrsImportPlan FormFrsImportService::planFromData(const FrsFormData &frs, std
     // be undone (no year folder known, or a run of the earlier kind that kept
     // no copies), neither the stored hash nor the values can be trusted: only
     // a wipe with backup is offered.
-    settleUnfinishedImports(yearDir);
+    settleUnfinishedImports(yearDir, false);
     const bool untrusted = hasLegacyMarker(_main, *plan.formId)
         || userdataundo::pending(_main, runSubject(*plan.formId)).has_value();
     // Planning writes nothing else: a missing stored hash is computed, and
@@ -178,9 +178,11 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
 {
     FormFrsImportResult result;
     result.mode = plan.mode;
-    // A run this year did not finish is undone before this one starts.
-    settleUnfinishedImports(yearDir);
-    if (plan.mode == FormFrsImportMode::createNew || plan.mode == FormFrsImportMode::structureOnly) {
+    // A run this year did not finish is undone before this one starts; the
+    // copies finished runs left go with an import that changes values.
+    const bool changesValues = plan.mode == FormFrsImportMode::migrate || plan.mode == FormFrsImportMode::wipeRequired;
+    settleUnfinishedImports(yearDir, changesValues);
+    if (!changesValues) {
         // The structure and its hash in one transaction: a run cut short
         // never leaves a structure under another structure's hash.
         const FormImportOutcome outcome = _main.transaction([&](LocalDatabase &tx) {
@@ -359,11 +361,15 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
     return result;
 }
 
-void FormFrsImportService::settleUnfinishedImports(const QString &yearDir) const
+void FormFrsImportService::settleUnfinishedImports(const QString &yearDir, bool dropStaleCopies) const
 {
     if (yearDir.isEmpty())
         return;
     userdataundo::recoverUnconfirmed(_main, yearDir);
+    // Planning (a year pack plans every form) opens no file unless a run
+    // must be undone; the copies of finished runs wait for an apply.
+    if (!dropStaleCopies)
+        return;
     // Copies a finished run could not drop (the process ended first).
     QStringList keep;
     for (const SqlRow &r : _main.rawQuery(QStringLiteral("SELECT value FROM _schema_meta WHERE key LIKE 'user_data_undo:%'")))

@@ -45,7 +45,7 @@ public:
     void setStepHook(StepHook hook) { _hook = std::move(hook); }
 
 private:
-    void settleUnfinishedImports(const QString &yearDir) const;
+    void settleUnfinishedImports(const QString &yearDir, bool dropStaleCopies) const;
     void step(const QString &name) const
     {
         if (_hook)
