@@ -12,6 +12,8 @@
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/report_forms/data/local_form_user_data_axis_shift.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
+#include "features/report_forms/domain/frs_file_service.h"
+#include "core/utils/app_error.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "support/fixture_year.h"
 
@@ -24,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -420,6 +423,113 @@ void BM_StructureReadsBare(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StructureReadsBare)->Unit(benchmark::kMillisecond);
+
+// Resets the process's peak resident size, so each figure is its own.
+void resetPeak()
+{
+    // Freed heap goes back to the system first, or a later figure would
+    // reuse it unseen.
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A structure file of about 1 MB that repeats one row entry under the
+// longest title a file may hold: every entry names that title.
+QString repeatedRowsFrs(qsizetype bytes, qsizetype titleLength)
+{
+    QString text = QStringLiteral("Ф11#Форма#Нет\r\n(1000)#Т#1#1#1#0#False#0\r\n");
+    text += QStringLiteral("заг1#4#1#4#1#4#Arial#10#False#False#TL00#") + QString(titleLength, u'ж') + QStringLiteral("\r\n");
+    text += QStringLiteral("гр1#40\r\n");
+    while (text.toUtf8().size() < bytes)
+        text += QStringLiteral("стр4#24.25\r\n").repeated(1000);
+    return text;
+}
+
+double g_bareSplitPeak = 0;
+
+// The bare floor beside it: decoding the same body and splitting it into
+// lines, which any reader of the file does.
+void BM_FrsRepeatedRowsBareSplit(benchmark::State &state)
+{
+    const QByteArray body = repeatedRowsFrs(1 << 20, FrsFileService::kMaxTitleLength).toUtf8();
+    double peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const double before = peakMegabytes();
+        const QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
+        benchmark::DoNotOptimize(lines.size());
+        peak = std::max(peak, peakMegabytes() - before);
+    }
+    g_bareSplitPeak = peak;
+    state.counters["peak_rss_growth_mb"] = peak;
+}
+BENCHMARK(BM_FrsRepeatedRowsBareSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Plan and apply (a wipe with backup) of that file into the standard year,
+// as the server runs them for one request. Titles of 1,000 characters are
+// accepted; at the longest title the canonical text passes its bound and
+// the plan is refused.
+void BM_FrsRepeatedRowsPlanApply(benchmark::State &state)
+{
+    const QString content = repeatedRowsFrs(1 << 20, qsizetype(state.range(0)));
+    double peak = 0;
+    qint64 refused = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        FixtureYear year = FixtureYear::create(dir.path());
+        LocalReportFormsRepository repo(year.databases().main, dir.path());
+        const FormFrsImportService service(year.main(), repo);
+        resetPeak();
+        const double before = peakMegabytes();
+        state.ResumeTiming();
+        try {
+            const FormFrsImportPlan plan = service.planFromContent(content, {}, year.year(), dir.path());
+            const FormFrsImportResult result = service.apply(plan, {}, true, year.year(), dir.path());
+            benchmark::DoNotOptimize(result.formId);
+        } catch (const AppError &) {
+            ++refused;
+        }
+        state.PauseTiming();
+        peak = std::max(peak, peakMegabytes() - before);
+        year.close();
+        state.ResumeTiming();
+    }
+    bench_report::setRatio(state, peak, g_bareSplitPeak);
+    state.counters["body_kb"] = double(content.toUtf8().size()) / 1024.0;
+    state.counters["peak_rss_growth_mb"] = peak;
+    state.counters["refused"] = double(refused);
+}
+BENCHMARK(BM_FrsRepeatedRowsPlanApply)->Arg(1000)->Arg(FrsFileService::kMaxTitleLength)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reported case: a title of 60,000 characters is refused at once.
+void BM_FrsOverlongTitleRefused(benchmark::State &state)
+{
+    const QString content = repeatedRowsFrs(161 * 1024, 60000);
+    qint64 refused = 0;
+    for (auto _ : state) {
+        try {
+            FrsFileService().parseContent(content);
+        } catch (const AppError &) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = double(refused);
+}
+BENCHMARK(BM_FrsOverlongTitleRefused)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "dumptool/dump_text.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace dumptool {
 namespace {
 
 const QString kFileError = QStringLiteral("EFCreateError");
+const QString kCatalogueError = QStringLiteral("EDatabaseError");
 
 // Streams a file through a buffer into "<name>.partial"; the file replaces
 // the old one only when it was written whole. No sync to disk: the staging
@@ -182,6 +184,29 @@ void YearDump::dumpMainDatabase(const QString &mainPath, const QString &targetDi
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     const auto userTables = std::count_if(names.begin(), names.end(), [](const QString &n) { return !startsWithMSys(n); });
     _log(QStringLiteral("ovtmain: DATABASE NAME=%1 user_tables=%2").arg(mainPath).arg(userTables));
+    // Every table needs a file of its own: a nameless table, or two that
+    // would share a file (each written over the other), means a damaged
+    // catalogue, and a dump that went on would lose tables without a word.
+    // Names are compared as the legacy file systems compare them, without
+    // regard to case.
+    QHash<QString, QString> tableOfFile;
+    for (const QString &name : names) {
+        if (startsWithMSys(name))
+            continue;
+        if (name.trimmed().isEmpty())
+            throw DumpError(kCatalogueError,
+                            QStringLiteral("У таблицы базы ovtmain.mdb нет имени: каталог базы повреждён. Выгрузка "
+                                           "остановлена, чтобы не потерять таблицы."));
+        const QString file = safeTableFileName(name) + QStringLiteral(".json");
+        const QString key = file.toLower();
+        if (const auto other = tableOfFile.constFind(key); other != tableOfFile.constEnd())
+            throw DumpError(kCatalogueError,
+                            QStringLiteral("Таблицы «%1» и «%2» базы ovtmain.mdb попадают в один файл выгрузки «%3»: "
+                                           "каталог базы повреждён или имена таблиц совпадают. Выгрузка остановлена, "
+                                           "чтобы не потерять таблицы.")
+                                .arg(*other, name, file));
+        tableOfFile.insert(key, name);
+    }
     for (const QString &name : names) {
         if (startsWithMSys(name))
             continue;

@@ -4,6 +4,7 @@
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
 #include "shared/services/storage/database_storage_paths.h"
+#include "shared/services/storage/user_data_undo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ LocalYearOpening openActiveStorageYear(const QString &applicationRoot, const App
     }
 
     try {
-        result.databases = openYearPair(mainPath, userDataPath, YearPairConnections::reuseOpen);
+        result.databases = userdataundo::openYearPairSettled(mainPath, userDataPath, YearPairConnections::reuseOpen);
         result.status = LocalYearOpening::Status::Opened;
     } catch (const std::exception &e) {
         result.status = LocalYearOpening::Status::OpenFailed;

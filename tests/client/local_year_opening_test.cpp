@@ -85,4 +85,7 @@ TEST(LocalYearOpening, SortsFailures)
     EXPECT_EQ(failed.status, LocalYearOpening::Status::OpenFailed);
     EXPECT_FALSE(failed.errorText.isEmpty());
     EXPECT_FALSE(failed.databases.has_value());
+    // Nothing is made in a year that could not be opened.
+    EXPECT_EQ(QDir(damaged + QStringLiteral("/2026")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("main.db")});
 }

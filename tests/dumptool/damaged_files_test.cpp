@@ -261,3 +261,24 @@ TEST_F(DamagedFiles, FailedDumpLeavesNoManifestOfAnEarlierRun)
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_FALSE(QFile::exists(first.outputDir + QStringLiteral("/manifest.json")));
 }
+
+// One damaged byte in the catalogue of the Jet 3 sample gives its tables
+// empty or equal names: every one of them would land in one file. The dump
+// stops with exit code 2 and a Russian message instead of "dump OK".
+TEST_F(DamagedFiles, ACatalogueThatLosesTableNamesStopsTheDump)
+{
+    for (const char mask : {char(0x4B), char(0xFF)}) {
+        SCOPED_TRACE(int(uchar(mask)));
+        QByteArray bytes = jet3;
+        bytes[4192] = char(bytes[4192] ^ mask);
+        const DumpRun run = runDump(dir, {{QStringLiteral("ovtmain.mdb"), bytes}});
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.status, QProcess::NormalExit);
+        expectCleanStreams(run);
+        EXPECT_EQ(run.code, 2) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("dump OK"));
+        const QString message = QString::fromUtf8(run.out).trimmed();
+        EXPECT_TRUE(message.contains(QStringLiteral("каталог базы повреждён"))) << message.toStdString();
+        EXPECT_FALSE(QFile::exists(run.outputDir + QStringLiteral("/manifest.json")));
+    }
+}

@@ -131,12 +131,11 @@ TEST(YearDumpFake, DataTableChoice)
     }
 }
 
-TEST(YearDumpFake, MainOnlyYearAndCollidingFileNames)
+TEST(YearDumpFake, MainOnlyYear)
 {
     fake::Engine engine;
     fake::Database main;
     main.tables[QStringLiteral("A:B")] = oneColumn(QStringLiteral("v"), FieldKind::Integer, {1});
-    main.tables[QStringLiteral("A?B")] = oneColumn(QStringLiteral("v"), FieldKind::Integer, {2});
     main.tables[QStringLiteral("MSysObjects")] = oneColumn(QStringLiteral("v"), FieldKind::Integer, {3});
     main.tables[QStringLiteral("empty")] = oneColumn(QStringLiteral("v"), FieldKind::Integer, {});
     engine.files[QStringLiteral("OVTMAIN.MDB")] = main;
@@ -149,16 +148,53 @@ TEST(YearDumpFake, MainOnlyYearAndCollidingFileNames)
 
     QDir ovt(out.filePath(QStringLiteral("ovtmain")));
     EXPECT_EQ(ovt.entryList(QDir::Files), (QStringList{"A_B.json", "empty.json"}));
-    // "A?B" sorts after "A:B", so its rows win.
-    EXPECT_EQ(readFile(ovt.filePath(QStringLiteral("A_B.json"))), QByteArray(R"([{"v":2}])"));
+    EXPECT_EQ(readFile(ovt.filePath(QStringLiteral("A_B.json"))), QByteArray(R"([{"v":1}])"));
     EXPECT_EQ(readFile(ovt.filePath(QStringLiteral("empty.json"))), QByteArray("[]"));
     EXPECT_TRUE(QDir(out.filePath(QStringLiteral("data"))).entryList(QDir::Files).isEmpty());
     const QByteArray expected = "{\r\n  \"inputDir\": \"" + QDir::cleanPath(in.path()).toUtf8()
                                 + "\",\r\n  \"ovtmain\": \"ovtmain\",\r\n  \"data\": [\r\n  ]\r\n}";
     EXPECT_EQ(readFile(out.filePath(QStringLiteral("manifest.json"))), expected);
     ASSERT_EQ(logs.size(), 2);
-    EXPECT_TRUE(logs[0].endsWith(QStringLiteral("OVTMAIN.MDB user_tables=3")));
+    EXPECT_TRUE(logs[0].endsWith(QStringLiteral("OVTMAIN.MDB user_tables=2")));
     EXPECT_EQ(logs[1], QStringLiteral("dump OK: %1 -> %2").arg(QDir::cleanPath(in.path()), QDir::cleanPath(out.path())));
+}
+
+// A table without a name, or two tables whose files would be one (one file
+// written over the other), is a damaged catalogue: the dump stops before it
+// writes any table, with no manifest.
+TEST(YearDumpFake, NamesThatLoseATableStopTheDump)
+{
+    const struct {
+        QStringList tables;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("A:B"), QStringLiteral("A?B")},
+         "Таблицы «A:B» и «A?B» базы ovtmain.mdb попадают в один файл выгрузки «A_B.json»"},
+        {{QStringLiteral("Forms"), QStringLiteral("")}, "У таблицы базы ovtmain.mdb нет имени"},
+        {{QStringLiteral("  "), QStringLiteral("Forms")}, "У таблицы базы ovtmain.mdb нет имени"},
+        {{QStringLiteral("forms"), QStringLiteral("FORMS")},
+         "Таблицы «FORMS» и «forms» базы ovtmain.mdb попадают в один файл выгрузки «forms.json»"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tables.join(u'|').toStdString());
+        fake::Engine engine;
+        fake::Database main;
+        for (const QString &t : c.tables)
+            main.tables[t] = oneColumn(QStringLiteral("v"), FieldKind::Integer, {1});
+        engine.files[QStringLiteral("ovtmain.mdb")] = main;
+        QTemporaryDir in, out;
+        touch(in.filePath(QStringLiteral("ovtmain.mdb")));
+        YearDump dump(engine, [](const QString &) {});
+        QString message;
+        try {
+            dump.dumpYearDirectory(in.path(), out.path());
+        } catch (const DumpError &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_TRUE(QDir(out.filePath(QStringLiteral("ovtmain"))).entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("manifest.json"))));
+    }
 }
 
 TEST(YearDumpFake, MissingMainDatabaseWritesNothing)

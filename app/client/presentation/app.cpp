@@ -14,6 +14,7 @@
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/legacy_import/data/legacy_access_import_flow_service.h"
+#include "features/legacy_import/data/legacy_import_work_folders.h"
 #include "features/legacy_import/presentation/legacy_access_year_import.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -174,6 +176,7 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     publishSessionData();
     initializeUserSession();
     rebuild();
+    removeAbandonedImportWorkSoon();
     if (importLegacyYearOnStart)
         openLegacyImportDialogSoon();
 }
@@ -599,6 +602,20 @@ void App::runSuspended(std::function<std::optional<QString>()> work, SessionOper
             if (done)
                 done(error);
         });
+}
+
+void App::removeAbandonedImportWorkSoon()
+{
+    QStringList roots;
+    for (const DatabaseStorageEntry &entry : _settings.databases)
+        roots.append(normalizeDatabaseStorageRoot(entry.path, _applicationRoot));
+    try {
+        roots.append(normalizeDatabaseStorageRoot(_settings.resolvedActiveEntry(_applicationRoot).path, _applicationRoot));
+    } catch (const std::exception &) {
+        // No active storage: the configured ones are all there is to look at.
+    }
+    // Off the UI thread: removing a left-over build can take a moment.
+    orvanta::async::submit([roots, temporary = QDir::tempPath()] { removeAbandonedImportWork(roots, temporary); });
 }
 
 void App::importLegacyAccessYear(const LegacyAccessYearImportArguments &arguments, SessionOperationDone done)

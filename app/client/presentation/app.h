@@ -90,6 +90,9 @@ private:
     void deleteCurrentReportYear(QWidget *context, SessionOperationDone done);
     void switchActiveSubReport(std::optional<qint64> levelId, SessionOperationDone done);
     void runSuspended(std::function<std::optional<QString>()> work, SessionOperationDone done);
+    // What imports cut short left in the storage roots and the temporary
+    // folder (a build folder, a staging folder) goes at the start.
+    void removeAbandonedImportWorkSoon();
     void importLegacyAccessYear(const LegacyAccessYearImportArguments &arguments, SessionOperationDone done);
     // After the first frame, once the user session is known.
     void openLegacyImportDialogSoon();

@@ -3,6 +3,8 @@
 #include "core/database/sqlite_local_database_factory.h"
 #include "core/database/user_form_data_database.h"
 
+#include <QFileInfo>
+
 #include <exception>
 #include <future>
 
@@ -10,6 +12,23 @@ YearSqliteDatabases openYearPair(const QString &mainPath, const QString &userDat
                                  YearPairConnections connections)
 {
     const bool reuse = connections == YearPairConnections::reuseOpen;
+    // A year whose main.db cannot be opened must not gain a new user-data
+    // file: when there is none yet beside an existing main.db, main.db is
+    // opened first and the file made only once it opened.
+    if (QFileInfo::exists(mainPath) && !QFileInfo::exists(userDataPath)) {
+        YearSqliteDatabases pair;
+        pair.main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, reuse).open();
+        try {
+            pair.userFormData = openUserFormDataDatabase(userDataPath, reuse);
+        } catch (...) {
+            try {
+                pair.main->close();
+            } catch (...) {
+            }
+            throw;
+        }
+        return pair;
+    }
     // The two files are opened side by side: each open may switch its file's
     // journal mode and wait for the disk to sync it, and the program's start
     // waits for both.

@@ -3,6 +3,8 @@
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,5 +82,24 @@ TEST(YearPairOpeningTest, AFailedHalfIsReportedAndTheOtherHalfClosed)
         YearSqliteDatabases pair = openYearPair(main, data, YearPairConnections::reuseOpen);
         EXPECT_FALSE(seesMarker(pair));
         pair.closeBoth();
+    }
+}
+
+// A broken main.db beside no user-data file: the error, and no file made in
+// the year that could not be opened.
+TEST(YearPairOpeningTest, ABrokenMainDatabaseCreatesNothingBesideIt)
+{
+    initSqliteForPlatform();
+    for (const QByteArray &content : {QByteArray("not a database at all, just text"), QByteArray(4096, '\xff')}) {
+        QTemporaryDir dir;
+        const QString main = dir.filePath(QStringLiteral("main.db"));
+        QFile f(main);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        for (const YearPairConnections connections : {YearPairConnections::reuseOpen, YearPairConnections::openNew}) {
+            EXPECT_ANY_THROW(openYearPair(main, dir.filePath(QStringLiteral("data0.db")), connections));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("main.db")});
+        }
     }
 }

@@ -64,7 +64,11 @@ TEST(AccessDumpRunner, FailedRunsGiveOneReadableLine)
          QStringLiteral("[OrvantaMdbDump] CLI: FATAL Exception: сломано")},
         {"echo 'Access violation at address 0x10' >&2; exit 1", QStringLiteral("Access violation at address 0x10")},
         {"exit 3", QStringLiteral("Ошибка выгрузки Access (код 3)")},
-        {"kill -KILL $$", QStringLiteral("Ошибка выгрузки Access (код -1)")},
+        // Stopped by a signal after a log line: a crash, not that line.
+        {"echo '2026-01-01 10:00:00 [OrvantaMdbDump] ovtmain: x user_tables=3' >&2; kill -KILL $$",
+         QStringLiteral("Программа выгрузки завершилась аварийно (сигнал 9). Проверьте файлы .mdb года и повторите импорт.")},
+        {"echo 'Segmentation fault' >&2; kill -SEGV $$",
+         QStringLiteral("Программа выгрузки завершилась аварийно (сигнал 11). Проверьте файлы .mdb года и повторите импорт.")},
     };
     for (const Case &c : cases) {
         const QString tool = makeFakeDumpTool(dir.path(), c.body);

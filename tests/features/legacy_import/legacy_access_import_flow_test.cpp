@@ -2,12 +2,17 @@
 #include "core/database/user_form_data_database.h"
 #include "features/legacy_import/data/legacy_access_import_flow_service.h"
 #include "features/legacy_import/data/legacy_access_year_importer.h"
+#include "features/legacy_import/data/legacy_import_work_folders.h"
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
 #include <future>
 #include "legacy_import_test_support.h"
 #include "shared/services/database/year_database_session_service.h"
 
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -194,8 +199,8 @@ TEST_F(ImportFlow, FailuresKeepThePreviousPairAndLeaveNoYearBehind)
         {"year out of range", toolAt(copyingTool()), 1800, false, {}, QStringLiteral("Недопустимый год")},
         {"failing dump", toolAt(failingTool), 2019, false, {}, QStringLiteral("База повреждена")},
         {"failing dump into an existing year", toolAt(failingTool), 2023, true, {}, QStringLiteral("База повреждена")},
-        {"failing build", toolAt(brokenTool), 2019, false, {}, QStringLiteral("Файл выгрузки")},
-        {"failing build into the open year", toolAt(brokenTool), 2024, true, {}, QStringLiteral("Файл выгрузки")},
+        {"failing build", toolAt(brokenTool), 2019, false, {}, QStringLiteral("Выгрузка таблицы «forms» из ovtmain.mdb повреждена")},
+        {"failing build into the open year", toolAt(brokenTool), 2024, true, {}, QStringLiteral("Выгрузка таблицы «forms» из ovtmain.mdb повреждена")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,4 +322,68 @@ TEST_F(ImportFlow, RealDumpToolOnTheSampleDatabases)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     outcome.databases.main->close();
     outcome.databases.userFormData->close();
+}
+
+// An import killed (SIGKILL) after the dump and during the build leaves its
+// staging folder and its build folder; the next start removes exactly what
+// belongs to an import that is over: a folder whose lock is held (an import
+// running now) or that is new and has no lock stays, and so does anything
+// named otherwise. The year itself is never made half.
+TEST_F(ImportFlow, AKilledImportLeavesWorkThatTheNextStartRemoves)
+{
+    const QString tool = copyingTool();
+    for (const char *killAt : {"dumped", "built"}) {
+        SCOPED_TRACE(killAt);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LegacyAccessYearImporter importer(tool);
+            importer.setStepHook([&](const QString &step) {
+                if (step == QLatin1String(killAt))
+                    ::raise(SIGKILL);
+            });
+            importer.importLegacyYearDirectory({}, 2019, legacy(), {}, {}, storage(), 2019, false);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_FALSE(QFileInfo::exists(yearDir(2019)));
+    const QStringList killed = leftovers();
+    // Two staging folders and one build folder, each with its lock file.
+    ASSERT_EQ(killed.size(), 6) << killed.join(' ').toStdString();
+
+    const QString running = QDir(storage()).filePath(QStringLiteral(".orvanta_import_2020_00000000000000ab"));
+    QDir().mkpath(running);
+    ImportWorkLock runningLock(running);
+    const QString fresh = QDir(tmp()).filePath(QStringLiteral("orvanta_access_staging_Ab12Cd"));
+    QDir().mkpath(fresh);
+    const QString old = QDir(tmp()).filePath(QStringLiteral("orvanta_access_staging_Zz99Yy"));
+    QDir().mkpath(old);
+    const struct timeval longAgo[2] = {{::time(nullptr) - 2 * 24 * 3600, 0}, {::time(nullptr) - 2 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(old).constData(), longAgo), 0);
+    const QString otherName = QDir(storage()).filePath(QStringLiteral(".orvanta_import_notes"));
+    QDir().mkpath(otherName);
+
+    QStringList removed = removeAbandonedImportWork({storage(), storage()}, tmp());
+    removed.sort();
+    QStringList expected;
+    for (const QString &name : killed)
+        if (!name.endsWith(QStringLiteral(".lock")))
+            expected << (name.startsWith(QLatin1Char('.')) ? QDir(storage()).filePath(name) : QDir(tmp()).filePath(name));
+    expected << old;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString &name : killed)
+        EXPECT_FALSE(QFileInfo::exists(QDir(tmp()).filePath(name)) || QFileInfo::exists(QDir(storage()).filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(ImportWorkLock::lockPathOf(running)));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(otherName));
+    // Its process gone, the lock file stays behind unlocked.
+    runningLock.release();
+    writeText(ImportWorkLock::lockPathOf(running), "");
+    EXPECT_EQ(removeAbandonedImportWork({storage()}, tmp()), QStringList{running});
+    EXPECT_FALSE(QFileInfo::exists(ImportWorkLock::lockPathOf(running)));
 }

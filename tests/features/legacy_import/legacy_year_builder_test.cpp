@@ -197,6 +197,38 @@ TEST(LegacyStagingRows, LoadingKeepsObjectsAndRefusesBadText)
     }
 }
 
+// A staging file that does not read names the legacy table or database it
+// came from, in Russian, without the reader's own words or the staging path.
+TEST(LegacyStagingRows, ADamagedFileIsNamedByItsLegacyOrigin)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *file;
+        QByteArray text;
+        const char *message;
+    } cases[] = {
+        {"ovtmain/forms.json", "[{\"id\":1,", "Выгрузка таблицы «forms» из ovtmain.mdb повреждена: текст не читается как JSON (позиция 10 из 9 байт)"},
+        {"ovtmain/forms.json", "[{\"a\":\"\xff\"}]", "Выгрузка таблицы «forms» из ovtmain.mdb повреждена: текст не в кодировке UTF-8"},
+        {"data/annual.json", "", "Выгрузка данных из data0.mdb повреждена: текст не читается как JSON (позиция 1 из 0 байт)"},
+        {"data/sub_07.json", "[}", "Выгрузка данных из data07.mdb повреждена: текст не читается как JSON (позиция 2 из 2 байт)"},
+        {"data/rep_sub_3.json", "x", "Выгрузка сводных данных из data3.mdb повреждена"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        writeText(path, c.text);
+        QString message;
+        try {
+            LegacyAccessYearImporter::loadRows(path);
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_FALSE(message.contains(dir.path())) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("json.exception"))) << message.toStdString();
+    }
+}
+
 TEST(LegacyCatalogueRows, SmallRules)
 {
     using namespace legacycatalogue;

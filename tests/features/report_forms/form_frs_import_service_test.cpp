@@ -11,8 +11,16 @@
 #include "report_forms_test_data.h"
 #include "shared/data/json.h"
 #include "support/fixture_year.h"
+#include "support/test_files.h"
+
+#include "core/database/sqlite_local_database_factory.h"
+#include "shared/services/storage/user_data_undo.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +126,38 @@ protected:
         db->rawInsert(QStringLiteral("INSERT INTO summary_data VALUES (?, 0, ?, ?, 4, 5, 88)"),
                       {_year.ids().summaryReport, _year.year(), _year.ids().tableF11_1000});
         db->close();
+    }
+
+    // The stored values of a file of the year, in key order.
+    QString valuesOf(const QString &file)
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(file), false);
+        QString out;
+        for (const SqlRow &r : db->rawQuery(QStringLiteral("SELECT hospital_id, year, table_id, \"column\", \"row\", data "
+                                                           "FROM \"data\" ORDER BY 1, 2, 3, 4, 5")))
+            out += QStringLiteral("d %1 %2 %3 %4 %5 %6;").arg(r.toInt("hospital_id")).arg(r.toInt("year")).arg(r.toInt("table_id"))
+                       .arg(r.toInt("column")).arg(r.toInt("row")).arg(r.value("data").toDouble());
+        for (const SqlRow &r : db->rawQuery(QStringLiteral("SELECT summary_report_id, report_id, year, table_id, \"column\", "
+                                                           "\"row\", data FROM summary_data ORDER BY 1, 2, 3, 4, 5, 6")))
+            out += QStringLiteral("s %1 %2 %3 %4 %5 %6 %7;").arg(r.toInt("summary_report_id")).arg(r.toInt("report_id"))
+                       .arg(r.toInt("year")).arg(r.toInt("table_id")).arg(r.toInt("column")).arg(r.toInt("row"))
+                       .arg(r.value("data").toDouble());
+        db->close();
+        return out;
+    }
+
+    bool hasUndoTables(const QString &file)
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(file), false);
+        const bool found = !db->rawQuery(QStringLiteral("SELECT 1 AS x FROM sqlite_master WHERE name LIKE '\\_undo%' ESCAPE '\\'"))
+                                .isEmpty();
+        db->close();
+        return found;
+    }
+
+    qsizetype undoMarkers()
+    {
+        return _year.main().rawQuery(QStringLiteral("SELECT 1 AS x FROM _schema_meta WHERE key LIKE 'user_data_undo:%'")).size();
     }
 
     QTemporaryDir _dir;
@@ -258,45 +298,146 @@ TEST_F(FormFrsImportServiceTest, AFailedMigrateChangesNoFileOfTheYear)
     EXPECT_EQ(_service.planFromData(changed, _year.year(), _year.directory()).mode, FormFrsImportMode::structureOnly);
 }
 
-// A run cut short after the values of some files had changed (the process
-// killed before the structure was written) is finished by the next import
-// of the same file, each file changed once.
-TEST_F(FormFrsImportServiceTest, AnInterruptedMigrateIsFinishedOnce)
+// The main database refuses its commit (a deferred constraint), the last of
+// all: the user-data files have committed their shift. The values are put
+// back, the structure and hash stay the old ones, and a retry shifts once.
+TEST_F(FormFrsImportServiceTest, AFailedStructureCommitPutsTheValuesBack)
 {
     addReportLevelFile();
     const FrsFormData changed = f11WithInsertedRow();
     const QString from = currentHash();
     const QString target = FormStructureHashService(_year.main()).computeFormHashFromFrs(changed);
     const QList<FormDataMigrationMap> maps{insertRowMap(from, target)};
-    // The main database fails its commit (a deferred constraint), the last
-    // of all: the user-data files have committed theirs, as when the process
-    // dies between the commits.
+    const QString data0Before = valuesOf(QStringLiteral("data0.db"));
+    const QString data5Before = valuesOf(QStringLiteral("data5.db"));
     _year.main().execute(QStringLiteral("CREATE TABLE trap (f INTEGER REFERENCES forms(id) DEFERRABLE INITIALLY DEFERRED)"));
     _year.main().execute(QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE OF content_hash ON forms "
                                         "BEGIN INSERT INTO trap VALUES (-1); END"));
     const FormFrsImportPlan plan = _service.planFromData(changed, _year.year(), _year.directory(), maps);
     EXPECT_THROW(_service.apply(plan, {}, false, _year.year(), _year.directory()), std::exception);
     _year.main().execute(QStringLiteral("DROP TRIGGER refuse"));
-    EXPECT_EQ(_year.cell(_year.ids().orgNorthHospital, _year.ids().tableF11_1000, 4, 6), 6) << "values moved";
+    EXPECT_EQ(valuesOf(QStringLiteral("data0.db")), data0Before);
+    EXPECT_EQ(valuesOf(QStringLiteral("data5.db")), data5Before);
     EXPECT_EQ(currentHash(), from);
+    EXPECT_EQ(undoMarkers(), 0);
+
     const qint64 north = _year.ids().orgNorthHospital, t1 = _year.ids().tableF11_1000;
-
-    // Another transition is refused while this one is unfinished.
-    FormDataMigrationMap other = insertRowMap(from, target);
-    FrsFormData otherFile = changed;
-    otherFile.tables[1].rows.removeLast();
-    other.toHash = FormStructureHashService(_year.main()).computeFormHashFromFrs(otherFile);
-    const FormFrsImportPlan otherPlan = _service.planFromData(otherFile, _year.year(), _year.directory(), {other});
-    ASSERT_EQ(otherPlan.mode, FormFrsImportMode::migrate);
-    EXPECT_TRUE(messageOf([&] { _service.apply(otherPlan, {}, false, _year.year(), _year.directory()); })
-                    .startsWith(QStringLiteral("Миграция данных формы Ф11")));
-
     _service.apply(_service.planFromData(changed, _year.year(), _year.directory(), maps), {}, false, _year.year(),
                    _year.directory());
     EXPECT_EQ(_year.cell(north, t1, 4, 6), 6);
     EXPECT_EQ(_year.cell(north, t1, 4, 4), 10);
     EXPECT_FALSE(_year.cell(north, t1, 4, 5));
     EXPECT_EQ(currentHash(), target);
+    EXPECT_FALSE(hasUndoTables(QStringLiteral("data0.db")));
+}
+
+// The process killed (SIGKILL) at each step of a wipe and of a migrate: the
+// next open of the year leaves either the finished import or the form's
+// values, structure and hash as before, never the values of one with the
+// structure of the other, and a retried import backs up and wipes again.
+TEST_F(FormFrsImportServiceTest, AKilledImportIsUndoneWholeAtTheNextOpen)
+{
+    addReportLevelFile();
+    const FrsFormData changed = f11WithInsertedRow();
+    const QString from = currentHash();
+    const QString target = FormStructureHashService(_year.main()).computeFormHashFromFrs(changed);
+    const QList<FormDataMigrationMap> maps{insertRowMap(from, target)};
+    const QString mainPath = _year.mainPath();
+    const QString data0Path = _dir.filePath(QStringLiteral("data0.db"));
+    _year.close();
+    const QString mainBefore = databaseContents(mainPath);
+    const QString data0Before = valuesOf(QStringLiteral("data0.db"));
+    const QString data5Before = valuesOf(QStringLiteral("data5.db"));
+    // Copies of the files as they are now, to start each case afresh.
+    const QStringList files{QStringLiteral("main.db"), QStringLiteral("data0.db"), QStringLiteral("data5.db")};
+    for (const QString &f : files)
+        ASSERT_TRUE(QFile::copy(_dir.filePath(f), _dir.filePath(f + QStringLiteral(".orig"))));
+
+    for (const bool migrating : {false, true}) {
+        for (const char *killAt : {"backup", "marker", "userData", "main"}) {
+            SCOPED_TRACE(std::string(migrating ? "migrate" : "wipe") + " killed after " + killAt);
+            for (const QString &f : files) {
+                for (const QString &side : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+                    QFile::remove(_dir.filePath(f + side));
+                QFile::remove(_dir.filePath(f));
+                ASSERT_TRUE(QFile::copy(_dir.filePath(f + QStringLiteral(".orig")), _dir.filePath(f)));
+            }
+            QDir(_dir.filePath(QStringLiteral("form_import_backup"))).removeRecursively();
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto main = SqliteLocalDatabaseFactory(mainPath).open();
+                LocalReportFormsRepository repo(main, _dir.path());
+                FormFrsImportService service(*main, repo);
+                service.setStepHook([&](const QString &step) {
+                    if (step == QLatin1String(killAt))
+                        ::raise(SIGKILL);
+                });
+                const FormFrsImportPlan plan = service.planFromData(changed, 2025, _dir.path(), migrating ? maps : QList<FormDataMigrationMap>{});
+                service.apply(plan, {}, true, 2025, _dir.path());
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status));
+
+            YearSqliteDatabases pair = userdataundo::openYearPairSettled(mainPath, data0Path, YearPairConnections::openNew);
+            const QString hash = *FormStructureHashService(*pair.main).readOrComputeFormHash(formId());
+            EXPECT_TRUE(pair.main->rawQuery(QStringLiteral("SELECT 1 AS x FROM _schema_meta WHERE key LIKE 'user_data_undo:%' "
+                                                           "OR key LIKE 'form_import_migration:%'"))
+                            .isEmpty());
+            if (QLatin1String(killAt) == QLatin1String("main")) {
+                EXPECT_EQ(hash, target);
+                EXPECT_NE(valuesOf(QStringLiteral("data0.db")), data0Before);
+            } else {
+                EXPECT_EQ(hash, from);
+                EXPECT_EQ(databaseContents(mainPath).toStdString(), mainBefore.toStdString());
+                EXPECT_EQ(valuesOf(QStringLiteral("data0.db")), data0Before);
+                EXPECT_EQ(valuesOf(QStringLiteral("data5.db")), data5Before);
+                EXPECT_FALSE(hasUndoTables(QStringLiteral("data0.db")));
+                if (!migrating) {
+                    // The retry is a whole import again: backup, then wipe.
+                    LocalReportFormsRepository repo(pair.main, _dir.path());
+                    FormFrsImportService service(*pair.main, repo);
+                    const FormFrsImportPlan plan = service.planFromData(changed, 2025, _dir.path());
+                    EXPECT_EQ(plan.mode, FormFrsImportMode::wipeRequired);
+                    EXPECT_TRUE(plan.hasUserData);
+                    EXPECT_GT(service.apply(plan, {}, true, 2025, _dir.path()).excelBackupFiles, 0);
+                    EXPECT_TRUE(valuesOf(QStringLiteral("data0.db")).isEmpty());
+                }
+            }
+            pair.closeBoth();
+        }
+    }
+}
+
+// A run whose lock is held is going on (another request, another process):
+// neither an open of the year nor another import undoes it.
+TEST_F(FormFrsImportServiceTest, ARunGoingOnIsNotUndone)
+{
+    const QString data0Before = valuesOf(QStringLiteral("data0.db"));
+    const userdataundo::Run run{QStringLiteral("form_import:%1").arg(formId()), QStringLiteral("t-1"), QString()};
+    auto lock = std::make_unique<userdataundo::RunLock>(_dir.path(), run.token);
+    userdataundo::begin(_year.main(), run);
+    {
+        auto db = openUserFormDataDatabase(_dir.filePath(QStringLiteral("data0.db")), false);
+        db->transaction([&](LocalDatabase &tx) {
+            userdataundo::saveRows(tx, run.token, {_year.ids().tableF11_1000}, _year.year());
+            tx.execute(QStringLiteral("DELETE FROM \"data\" WHERE table_id = ?"), {_year.ids().tableF11_1000});
+        });
+        db->close();
+    }
+    EXPECT_TRUE(userdataundo::recoverUnconfirmed(_year.main(), _dir.path()).isEmpty());
+    EXPECT_EQ(_service.planFromData(f11(), _year.year(), _year.directory()).mode, FormFrsImportMode::wipeRequired);
+    EXPECT_EQ(undoMarkers(), 1);
+    EXPECT_NE(valuesOf(QStringLiteral("data0.db")), data0Before);
+    // Its process gone (the lock file left unlocked): the next open undoes it.
+    lock.reset();
+    writeText(userdataundo::RunLock::pathOf(_dir.path(), run.token), "");
+    ASSERT_EQ(userdataundo::recoverUnconfirmed(_year.main(), _dir.path()).size(), 1);
+    EXPECT_EQ(undoMarkers(), 0);
+    EXPECT_FALSE(QFileInfo::exists(userdataundo::RunLock::pathOf(_dir.path(), run.token)));
+    EXPECT_EQ(valuesOf(QStringLiteral("data0.db")), data0Before);
 }
 
 // What a map may ask for is bounded before anything is written or sized.

@@ -147,4 +147,14 @@ TEST(FrsFileServiceTest, Failures)
               QStringLiteral("Таблица (1000): фиксированных столбцов = 100000000 вне пределов 0…1000"));
     EXPECT_EQ(message(QStringLiteral("Ф1#Т#Нет\r\n(1000)#Т#0#0#2#2147483648#False\r\n")),
               QStringLiteral("Таблица (1000): фиксированных строк = 2147483648 вне пределов 0…1000"));
+    // A title text longer than any title: each row it names would carry it.
+    const QString head = QStringLiteral("Ф1#Т#Нет\r\n(1000)#Т#0#0#1#0#False\r\nстр4#24.25\r\n");
+    const auto titleLine = [](qsizetype length) {
+        return QStringLiteral("заг1#4#1#4#1#4#Arial#10#False#False#TL00#") + QString(length, u'ж') + QStringLiteral("\r\n");
+    };
+    EXPECT_EQ(message(head + titleLine(FrsFileService::kMaxTitleLength + 1)),
+              QStringLiteral("Таблица (1000): текст заголовка в строке 4, графе 1: 8001 символов, больше 8000"));
+    EXPECT_EQ(message(head + titleLine(FrsFileService::kMaxTitleLength)), QString());
+    EXPECT_EQ(message(QStringLiteral("Ф1#") + QString(9000, u'т') + QStringLiteral("#Нет\r\n")),
+              QStringLiteral("Название формы Ф1: 9000 символов, больше 8000"));
 }

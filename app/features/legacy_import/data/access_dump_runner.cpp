@@ -316,7 +316,18 @@ void runAccessDump(const QString &toolPath, const QString &legacyDirectory, cons
     outLines.feed(process.readAllStandardOutput(), true, onOut);
     errLines.feed(process.readAllStandardError(), true, onErr);
     const qint64 elapsed = stopwatch.elapsed();
-    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const bool crashed = process.exitStatus() != QProcess::NormalExit;
+    const int exitCode = crashed ? -1 : process.exitCode();
+    if (crashed) {
+        // Whatever it printed last was not its verdict: it was stopped by a
+        // signal (a crash, or killed from outside) before it could give one.
+        const int signal = process.exitCode();
+        log.error(QStringLiteral("Выгрузка Access: утилита завершилась по сигналу %1. %2 / %3")
+                      .arg(signal)
+                      .arg(accessdump::trimForLog(outputText), accessdump::trimForLog(errorText)),
+                  kTag);
+        throw AppError::state(accessdump::crashedToolError(signal));
+    }
     if (exitCode != 0) {
         log.error(QStringLiteral("Выгрузка Access: код %1. %2 / %3")
                       .arg(exitCode)

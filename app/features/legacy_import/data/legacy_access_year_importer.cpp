@@ -7,6 +7,7 @@
 #include "core/database/year_sqlite_databases.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
+#include "features/legacy_import/data/legacy_import_work_folders.h"
 #include "features/legacy_import/data/local_legacy_year_database.h"
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
 #include "shared/services/logging/app_logger.h"
@@ -20,10 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -304,21 +307,79 @@ std::optional<QString> sqlitePrimaryPath(const QString &filePath)
 
 LegacyAccessYearImporter::LegacyAccessYearImporter(QString dumpToolPath) : _dumpToolPath(std::move(dumpToolPath)) {}
 
+QString stagingFileOrigin(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.dir().dirName();
+    const QString name = info.fileName();
+    static const QRegularExpression level(QStringLiteral("^(rep_)?sub_(.+)\\.json$"));
+    if (folder == QLatin1String("ovtmain") && name.endsWith(QLatin1String(".json")))
+        return QStringLiteral("таблицы «%1» из ovtmain.mdb").arg(name.chopped(5));
+    if (folder == QLatin1String("data")) {
+        if (name == QLatin1String("annual.json"))
+            return QStringLiteral("данных из data0.mdb");
+        if (name == QLatin1String("rep_annual.json"))
+            return QStringLiteral("сводных данных из data0.mdb");
+        if (const auto m = level.match(name); m.hasMatch())
+            return QStringLiteral("%1 из data%2.mdb")
+                .arg(m.captured(1).isEmpty() ? QStringLiteral("данных") : QStringLiteral("сводных данных"), m.captured(2));
+    }
+    return QStringLiteral("файла %1").arg(name);
+}
+
+namespace {
+
+// Where a text stops being JSON: the byte the reader could not take.
+class ParseErrorPosition : public nlohmann::json_sax<Json> {
+public:
+    std::size_t position = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &) override
+    {
+        position = at;
+        return false;
+    }
+};
+
+AppError damagedStaging(const QString &path, const QString &what)
+{
+    return AppError::state(QStringLiteral("Выгрузка %1 повреждена: %2. Повторите импорт; если ошибка повторится, "
+                                          "проверьте исходную базу.")
+                               .arg(stagingFileOrigin(path), what));
+}
+
+} // namespace
+
 std::vector<Json> LegacyAccessYearImporter::loadRows(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError::io(QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
+        throw damagedStaging(path, QStringLiteral("файл выгрузки не открывается"));
     const QByteArray bytes = file.readAll();
     if (!isWellFormedUtf8(bytes.constData(), bytes.size()))
-        throw AppError::state(QStringLiteral("Файл выгрузки не в UTF-8: ") + path);
+        throw damagedStaging(path, QStringLiteral("текст не в кодировке UTF-8"));
     Json parsed;
     try {
         parsed = json::parse(bytes);
-    } catch (const AppError &e) {
-        throw AppError::state(QStringLiteral("Файл выгрузки %1 не читается как JSON: %2").arg(path, e.message()));
+    } catch (const AppError &) {
+        ParseErrorPosition where;
+        Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &where);
+        throw damagedStaging(path, QStringLiteral("текст не читается как JSON (позиция %1 из %2 байт)")
+                                       .arg(where.position)
+                                       .arg(bytes.size()));
     }
     std::vector<Json> rows;
     if (!parsed.is_array())
@@ -424,18 +485,28 @@ void LegacyAccessYearImporter::importLegacyYearDirectory(const std::function<voi
     staging.setAutoRemove(false);
     if (!staging.isValid())
         throw AppError::io(QStringLiteral("Не удалось создать временный каталог выгрузки: ") + staging.errorString());
+    // Held while the import runs: a later start that finds the folders with
+    // their locks free knows they are left over and removes them.
+    std::optional<ImportWorkLock> stagingLock;
+    std::optional<ImportWorkLock> buildLock;
     QString building;
     auto cleanUp = [&] {
         if (!QDir(staging.path()).removeRecursively())
             log.warning(QStringLiteral("Не удалось удалить временный staging: ") + staging.path(), kTag);
         removeTree(building, QStringLiteral("незавершённую сборку года"));
+        stagingLock.reset();
+        buildLock.reset();
     };
     try {
+        stagingLock.emplace(staging.path());
         runAccessDump(_dumpToolPath, legacyDirectory, progress, stage, staging.path());
+        step(QStringLiteral("dumped"));
         if (!QDir().mkpath(storageRoot))
             throw AppError::io(QStringLiteral("Не удалось создать каталог хранилища ") + storageRoot);
         building = makeBuildDirectory(storageRoot, targetYear);
+        buildLock.emplace(building);
         importFromStaging(dataYear, progress, stage, staging.path(), building);
+        step(QStringLiteral("built"));
         r.say(QStringLiteral("Копирование каталога печатных форм..."));
         if (const auto forms = copyLegacyFormsDirectory(legacyDirectory, building))
             log.info(QStringLiteral("Скопирован каталог forms → %1")

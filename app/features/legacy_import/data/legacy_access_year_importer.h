@@ -38,11 +38,28 @@ public:
 
     const QString &dumpToolPath() const { return _dumpToolPath; }
 
+    // Called after the dump ("dumped") and once the new year is built in
+    // its folder ("built"); tests stop the process there.
+    using StepHook = std::function<void(const QString &step)>;
+    void setStepHook(StepHook hook) { _hook = std::move(hook); }
+
 private:
+    void step(const QString &name) const
+    {
+        if (_hook)
+            _hook(name);
+    }
+
     QString _dumpToolPath;
+    StepHook _hook;
 };
 
 // The database a file of a year directory belongs to: the file itself for
 // "*.db", the database of "*.db-wal", "*.db-shm" and "*.db-journal"; none
 // for any other name.
 std::optional<QString> sqlitePrimaryPath(const QString &filePath);
+
+// What a staging file holds, named as the user knows it from the legacy
+// year ("таблицы «forms» из ovtmain.mdb", "данных из data3.mdb"): the staging
+// folder itself is gone by the time a message is read.
+QString stagingFileOrigin(const QString &path);

@@ -92,4 +92,12 @@ QString formatImportElapsed(qint64 elapsedMs)
     return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
+QString crashedToolError(int signal)
+{
+    QString text = QStringLiteral("Программа выгрузки завершилась аварийно");
+    if (signal > 0)
+        text += QStringLiteral(" (сигнал %1)").arg(signal);
+    return text + QStringLiteral(". Проверьте файлы .mdb года и повторите импорт.");
+}
+
 } // namespace accessdump

@@ -19,6 +19,9 @@ int percentForElapsed(qint64 elapsedMs);
 // The one line the user sees for a failed run.
 QString userFacingError(int exitCode, const QString &errorText, const QString &outputText);
 
+// The line for a tool that was ended by a signal (0 when not known).
+QString crashedToolError(int signal);
+
 bool pathHasNonAscii(const QString &path);
 
 // The year a legacy year directory is named for: the whole last component

@@ -12,6 +12,7 @@
 #include "shared/services/export/export_text_cleaners.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/user_data_undo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,51 +24,21 @@ namespace {
 
 const QString kTag = QStringLiteral("FormDataMigration");
 
-// The transition an import has started, kept in _schema_meta from before
-// the first value changes until the structure is written. `token` names the
-// run: each user-data database notes it in the transaction that changes its
-// values, so a run cut short (the process killed) is finished by the next
-// import of the same file without changing any value twice.
-struct MigrationMarker {
-    QString fromHash;
-    QString toHash;
-    QString token;
-};
-
-QString markerKey(qint64 formId)
+// The marker an import of the earlier kind left: it kept no copy of the
+// values it changed, so what they hold is unknown.
+QString legacyMarkerKey(qint64 formId)
 {
     return QStringLiteral("form_import_migration:%1").arg(formId);
 }
 
-std::optional<MigrationMarker> readMarker(LocalDatabase &db, qint64 formId)
+bool hasLegacyMarker(LocalDatabase &db, qint64 formId)
 {
-    const SqlRows rows = db.rawQuery(QStringLiteral("SELECT value FROM _schema_meta WHERE key = ?"), {markerKey(formId)});
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QStringList head = rows.first().toString("value").split(u'\n').value(0).split(u'\t');
-    return MigrationMarker{head.value(0), head.value(1), head.value(2)};
+    return !db.rawQuery(QStringLiteral("SELECT 1 AS x FROM _schema_meta WHERE key = ?"), {legacyMarkerKey(formId)}).isEmpty();
 }
 
-void writeMarker(LocalDatabase &db, qint64 formId, const MigrationMarker &m)
+QString runSubject(qint64 formId)
 {
-    db.rawInsert(QStringLiteral("INSERT OR REPLACE INTO _schema_meta (key, value) VALUES (?, ?)"),
-                 {markerKey(formId), m.fromHash + u'\t' + m.toHash + u'\t' + m.token});
-}
-
-void clearMarker(LocalDatabase &db, qint64 formId)
-{
-    db.rawDelete(QStringLiteral("DELETE FROM _schema_meta WHERE key = ?"), {markerKey(formId)});
-}
-
-const QString kCreateDoneTable =
-    QStringLiteral("CREATE TABLE IF NOT EXISTS form_import_done (token TEXT NOT NULL PRIMARY KEY)");
-
-bool alreadyDone(LocalDatabase &db, const QString &token)
-{
-    if (db.rawQuery(QStringLiteral("SELECT 1 AS x FROM sqlite_master WHERE type = 'table' AND name = 'form_import_done'"))
-            .isEmpty())
-        return false;
-    return !db.rawQuery(QStringLiteral("SELECT 1 AS x FROM form_import_done WHERE token = ?"), {token}).isEmpty();
+    return QStringLiteral("form_import:%1").arg(formId);
 }
 
 // Runs `work` on every database inside one transaction each, all of them
@@ -162,9 +133,24 @@ FormFrsImportPlan FormFrsImportService::planFromData(const FrsFormData &frs, std
         plan.mode = FormFrsImportMode::createNew;
         return plan;
     }
-    // Planning writes nothing: a missing stored hash is computed, and stored
-    // only by the import that is then applied.
-    plan.currentHash = hashes.readOrComputeFormHash(*plan.formId, false);
+    // A run that did not finish is undone first, so the values and the hash
+    // compared are those of the structure really in place. Where it cannot
+    // be undone (no year folder known, or a run of the earlier kind that kept
+    // no copies), neither the stored hash nor the values can be trusted: only
+    // a wipe with backup is offered.
+    settleUnfinishedImports(yearDir, false);
+    const bool untrusted = hasLegacyMarker(_main, *plan.formId)
+        || userdataundo::pending(_main, runSubject(*plan.formId)).has_value();
+    // Planning writes nothing else: a missing stored hash is computed, and
+    // stored only by the import that is then applied.
+    plan.currentHash = untrusted ? std::optional<QString>(hashes.computeFormHash(*plan.formId))
+                                 : hashes.readOrComputeFormHash(*plan.formId, false);
+    if (untrusted) {
+        plan.mode = FormFrsImportMode::wipeRequired;
+        if (year && !yearDir.isEmpty())
+            plan.hasUserData = FormDataWipeBackup(_main).hasAnyUserData(*plan.formId, *year, yearDir);
+        return plan;
+    }
     if (plan.currentHash && *plan.currentHash == plan.toHash) {
         plan.mode = FormFrsImportMode::structureOnly;
         return plan;
@@ -192,7 +178,11 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
 {
     FormFrsImportResult result;
     result.mode = plan.mode;
-    if (plan.mode == FormFrsImportMode::createNew || plan.mode == FormFrsImportMode::structureOnly) {
+    // A run this year did not finish is undone before this one starts; the
+    // copies finished runs left go with an import that changes values.
+    const bool changesValues = plan.mode == FormFrsImportMode::migrate || plan.mode == FormFrsImportMode::wipeRequired;
+    settleUnfinishedImports(yearDir, changesValues);
+    if (!changesValues) {
         // The structure and its hash in one transaction: a run cut short
         // never leaves a structure under another structure's hash.
         const FormImportOutcome outcome = _main.transaction([&](LocalDatabase &tx) {
@@ -216,14 +206,12 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
     const qint64 formId = *plan.formId;
     const int theYear = year.value_or(0);
     const FormDataWipeBackup backup(_main);
-    const auto marker = readMarker(_main, formId);
     const QString currentHash = plan.currentHash.value_or(QString());
-    const bool resuming = marker && marker->fromHash == currentHash && marker->toHash == plan.toHash
-        && !marker->token.isEmpty();
-    if (migrating && marker && !resuming)
-        throw AppError(QStringLiteral("Миграция данных формы %1 (%2 → %3) не завершена; повторите импорт того же "
-                                             "файла или импортируйте с затиранием данных")
-                                  .arg(plan.formName, marker->fromHash, marker->toHash), AppError::Kind::InvalidArgument);
+    if (migrating && hasLegacyMarker(_main, formId))
+        throw AppError(QStringLiteral("Прерванный ранее импорт формы %1 не сохранил исходных значений; импортируйте с "
+                                      "затиранием данных")
+                           .arg(plan.formName),
+                       AppError::Kind::InvalidArgument);
     const QList<qint64> tableIdsBefore = backup.tableIdsForForm(formId);
 
     // The map's tables, matched to the form's before anything changes.
@@ -255,93 +243,104 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
                 shifts.append({*tableId, ops});
         }
     }
-    QString folder;
-    if (!resuming) {
-        folder = backupDir.isEmpty() ? defaultExcelBackupDir(plan.formName, yearDir, formId) : backupDir;
-        if (!yearDir.isEmpty())
-            checkBackupDirInsideYear(folder, yearDir);
-    }
+    QList<qint64> changedTables;
+    for (const auto &shiftEntry : shifts)
+        if (!changedTables.contains(shiftEntry.first))
+            changedTables.append(shiftEntry.first);
+    if (!migrating)
+        changedTables = tableIdsBefore;
 
-    qint64 written = 0;
-    if (!resuming)
-        written = backup.writeExcelBackup(folder, formId, plan.formName, theYear, yearDir);
+    const QString folder = backupDir.isEmpty() ? defaultExcelBackupDir(plan.formName, yearDir, formId) : backupDir;
+    if (!yearDir.isEmpty())
+        checkBackupDirInsideYear(folder, yearDir);
+    const qint64 written = backup.writeExcelBackup(folder, formId, plan.formName, theYear, yearDir);
+    step(QStringLiteral("backup"));
 
-    const MigrationMarker m = resuming ? *marker
-                                       : MigrationMarker{currentHash, plan.toHash,
-                                                         QUuid::createUuid().toString(QUuid::WithoutBraces)};
-    const bool markerWritten = !resuming;
-    if (markerWritten)
-        writeMarker(_main, formId, m);
+    // From here until main.db confirms it, the run can be undone: every
+    // user-data file keeps a copy of the values it changes, and an open of
+    // the year that finds the run unconfirmed puts them back.
+    const userdataundo::Run run{
+        runSubject(formId), QUuid::createUuid().toString(QUuid::WithoutBraces),
+        QStringLiteral("Импорт формы %1 (%2 → %3) был прерван и отменён: значения формы восстановлены, структура "
+                       "прежняя. Excel-бэкап прерванной попытки: %4 (файлов: %5)")
+            .arg(plan.formName, currentHash, plan.toHash, QDir::toNativeSeparators(folder))
+            .arg(written)};
+    std::optional<userdataundo::RunLock> runLock;
+    if (!yearDir.isEmpty())
+        runLock.emplace(yearDir, run.token);
+    userdataundo::begin(_main, run);
+    step(QStringLiteral("marker"));
 
     QList<std::shared_ptr<LocalDatabase>> databases;
     const auto closeAll = [&] {
-        for (const auto &db : databases)
-            db->close();
+        for (const auto &db : databases) {
+            try {
+                db->close();
+            } catch (...) {
+            }
+        }
+        databases.clear();
     };
     FormImportOutcome outcome;
     try {
         for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir))
             databases.append(openUserFormDataDatabase(path, false));
-        // The main database last to commit: killed between the commits, the
-        // values have changed and say so, the structure is still the old one
-        // with the marker, and the next import of the file finishes the run.
-        outcome = _main.transaction([&](LocalDatabase &mainTx) {
-            const FormImportOutcome written = LocalReportFormsRepository::importFormOn(mainTx, plan.frs);
-            FormStructureHashService(mainTx).saveFormHash(formId, plan.toHash);
-            clearMarker(mainTx, formId);
-            const FormUserDataAxisShift shift;
-            inNestedTransactions(databases, 0, [&](LocalDatabase &tx, qsizetype i) {
-                if (alreadyDone(tx, m.token))
-                    return;
-                FormUserDataAxisShift::ensureTableYearIndexes(tx);
-                if (migrating) {
-                    for (const auto &[tableId, ops] : shifts) {
-                        shift.shiftUserData(tx, ops, tableId);
-                        AppLogger::instance().info(
-                            QStringLiteral("Сдвиг данных tableId=%1 в %2").arg(tableId).arg(databases[i]->path()), kTag);
-                    }
-                } else {
-                    FormDataWipeBackup::wipeOn(tx, tableIdsBefore, theYear);
-                    QStringList ids;
-                    for (qint64 id : tableIdsBefore)
-                        ids.append(QString::number(id));
-                    AppLogger::instance().info(QStringLiteral("Затёрты данные форм в %1 (tables=[%2])")
-                                                   .arg(databases[i]->path(), ids.join(QStringLiteral(", "))),
-                                               kTag);
+        // A failing statement in any file rolls every file back; whatever
+        // stops the run once files have committed (a failed commit, a kill
+        // before main.db's) is undone from the copies.
+        const FormUserDataAxisShift shift;
+        inNestedTransactions(databases, 0, [&](LocalDatabase &tx, qsizetype i) {
+            FormUserDataAxisShift::ensureTableYearIndexes(tx);
+            userdataundo::saveRows(tx, run.token, changedTables,
+                                   migrating ? std::nullopt : std::optional<int>(theYear));
+            if (migrating) {
+                for (const auto &[tableId, ops] : shifts) {
+                    shift.shiftUserData(tx, ops, tableId);
+                    AppLogger::instance().info(
+                        QStringLiteral("Сдвиг данных tableId=%1 в %2").arg(tableId).arg(databases[i]->path()), kTag);
                 }
-                tx.execute(kCreateDoneTable);
-                tx.rawInsert(QStringLiteral("INSERT INTO form_import_done (token) VALUES (?)"), {m.token});
-            });
-            return written;
-        });
-    } catch (...) {
-        // Nothing of this run changed a value: the marker goes with it, so a
-        // refused or failed import leaves the year as it found it.
-        if (markerWritten) {
-            try {
-                bool anyDone = false;
-                for (const auto &db : databases)
-                    anyDone = anyDone || alreadyDone(*db, m.token);
-                if (!anyDone)
-                    clearMarker(_main, formId);
-            } catch (...) {
+            } else {
+                FormDataWipeBackup::wipeOn(tx, tableIdsBefore, theYear);
             }
+        });
+        if (!migrating) {
+            QStringList ids;
+            for (qint64 id : tableIdsBefore)
+                ids.append(QString::number(id));
+            for (const auto &db : databases)
+                AppLogger::instance().info(QStringLiteral("Затёрты данные форм в %1 (tables=[%2])")
+                                               .arg(db->path(), ids.join(QStringLiteral(", "))),
+                                           kTag);
         }
+        step(QStringLiteral("userData"));
+        outcome = _main.transaction([&](LocalDatabase &mainTx) {
+            const FormImportOutcome importedForm = LocalReportFormsRepository::importFormOn(mainTx, plan.frs);
+            FormStructureHashService(mainTx).saveFormHash(formId, plan.toHash);
+            mainTx.rawDelete(QStringLiteral("DELETE FROM _schema_meta WHERE key = ?"), {legacyMarkerKey(formId)});
+            userdataundo::confirm(mainTx, run.subject);
+            return importedForm;
+        });
+        step(QStringLiteral("main"));
+    } catch (...) {
         closeAll();
+        // The values go back to what they were and the marker goes with them:
+        // a failed import leaves the year as it found it.
+        try {
+            userdataundo::undo(_main, yearDir, run);
+        } catch (const std::exception &e) {
+            AppLogger::instance().error(QStringLiteral("Не удалось вернуть значения формы %1 после сбоя импорта; они будут "
+                                                       "возвращены при следующем открытии года")
+                                            .arg(plan.formName),
+                                        kTag, QString::fromUtf8(e.what()));
+        }
         throw;
     }
-    // The notes of the finished run are no longer needed.
+    // The copies of the finished run are no longer needed.
     for (const auto &db : databases) {
         try {
-            db->transaction([&](LocalDatabase &tx) {
-                if (!alreadyDone(tx, m.token))
-                    return;
-                tx.rawDelete(QStringLiteral("DELETE FROM form_import_done WHERE token = ?"), {m.token});
-                if (tx.rawQuery(QStringLiteral("SELECT 1 AS x FROM form_import_done LIMIT 1")).isEmpty())
-                    tx.execute(QStringLiteral("DROP TABLE form_import_done"));
-            });
+            userdataundo::discardSaved(*db, run.token);
         } catch (const std::exception &e) {
-            AppLogger::instance().warning(QStringLiteral("Не удалось убрать отметку импорта в %1: %2")
+            AppLogger::instance().warning(QStringLiteral("Не удалось убрать копию значений импорта в %1: %2")
                                               .arg(db->path(), QString::fromUtf8(e.what())),
                                           kTag);
         }
@@ -360,4 +359,41 @@ FormFrsImportResult FormFrsImportService::apply(const FormFrsImportPlan &plan, c
     result.orphanedTables = outcome.orphanedTables;
     result.excelBackupFiles = written;
     return result;
+}
+
+void FormFrsImportService::settleUnfinishedImports(const QString &yearDir, bool dropStaleCopies) const
+{
+    if (yearDir.isEmpty())
+        return;
+    userdataundo::recoverUnconfirmed(_main, yearDir);
+    // Planning (a year pack plans every form) opens no file unless a run
+    // must be undone; the copies of finished runs wait for an apply.
+    if (!dropStaleCopies)
+        return;
+    // Copies a finished run could not drop (the process ended first).
+    QStringList keep;
+    for (const SqlRow &r : _main.rawQuery(QStringLiteral("SELECT value FROM _schema_meta WHERE key LIKE 'user_data_undo:%'")))
+        keep.append(r.toString("value").section(u'\t', 0, 0));
+    // The lock file of a run that finished but was cut short before it
+    // could remove it; a lock still held is a run going on.
+    for (const QString &name : QDir(yearDir).entryList({QStringLiteral(".user_data_undo_*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString token = name.mid(16).chopped(5);
+        if (keep.contains(token))
+            continue;
+        try {
+            userdataundo::RunLock stale(yearDir, token); // removes the file when it goes
+        } catch (const AppError &) {
+        }
+    }
+    for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
+        auto db = openUserFormDataDatabase(path, false);
+        try {
+            userdataundo::discardSavedExcept(*db, keep);
+        } catch (const std::exception &e) {
+            AppLogger::instance().warning(QStringLiteral("Не удалось убрать копию значений импорта в %1: %2")
+                                              .arg(path, QString::fromUtf8(e.what())),
+                                          kTag);
+        }
+        db->close();
+    }
 }

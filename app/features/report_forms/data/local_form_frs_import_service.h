@@ -2,6 +2,7 @@
 
 #include "features/report_forms/data/form_frs_import_plan.h"
 
+#include <functional>
 #include <optional>
 
 class LocalDatabase;
@@ -11,10 +12,11 @@ class ReportFormsRepository;
 // values for that form: planning chooses the mode, applying carries it out
 // (backup, then shift or wipe, then the structure and its hash).
 //
-// A migrate records the transition in the main database before it moves
-// any value and notes each database once shifted, so that a migrate that
-// failed half way is finished by the next import of the same file instead
-// of shifting the same values twice.
+// A migrate or a wipe is one unit with the structure, its hash and the
+// form's values: either the import finished, or the values are as they were
+// before it. Each user-data file keeps a copy of the values it changes until
+// main.db has the new structure; a run cut short is undone from those copies
+// when the year is next opened (or before the next plan or apply).
 class FormFrsImportService {
 public:
     FormFrsImportService(LocalDatabase &main, ReportFormsRepository &repository) : _main(main), _repository(repository) {}
@@ -37,7 +39,20 @@ public:
     // Throws unless the folder resolves inside <year dir>/form_import_backup.
     static void checkBackupDirInsideYear(const QString &backupDir, const QString &yearDir);
 
+    // Called after each step of a migrate or wipe ("backup", "marker",
+    // "userData", "main"); tests stop the process there.
+    using StepHook = std::function<void(const QString &step)>;
+    void setStepHook(StepHook hook) { _hook = std::move(hook); }
+
 private:
+    void settleUnfinishedImports(const QString &yearDir, bool dropStaleCopies) const;
+    void step(const QString &name) const
+    {
+        if (_hook)
+            _hook(name);
+    }
+
     LocalDatabase &_main;
     ReportFormsRepository &_repository;
+    StepHook _hook;
 };

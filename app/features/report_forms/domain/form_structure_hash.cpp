@@ -1,9 +1,14 @@
 #include "features/report_forms/domain/form_structure_hash.h"
 
-#include "core/utils/crypto_utils.h"
+#include "core/utils/app_error.h"
+
+#include <QCryptographicHash>
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 QString normalizeFormAxisLabel(const QString &text)
 {
@@ -25,17 +30,57 @@ QString formAxisLabelFromParts(const QStringList &parts)
             continue;
         kept.append(p);
     }
-    return kept.join(QStringLiteral(" -> "));
+    // One part is the label itself, shared rather than copied.
+    return kept.size() == 1 ? kept.first() : kept.join(QStringLiteral(" -> "));
 }
+
+namespace {
+
+// Feeds the canonical text to SHA-256 piece by piece: the text itself is
+// never built, and it is refused beyond a size no real form comes near.
+class CanonicalHasher {
+public:
+    void add(const QByteArray &utf8, qint64 times = 1)
+    {
+        _bytes += qint64(utf8.size()) * times;
+        if (_bytes > kMaxFormStructureCanonicalBytes)
+            throw AppError(QStringLiteral("Структура формы слишком велика для сравнения: подписи строк и граф длиннее "
+                                          "%1 МБ")
+                               .arg(kMaxFormStructureCanonicalBytes / (1024 * 1024)),
+                           AppError::Kind::InvalidArgument);
+        for (qint64 i = 0; i < times; ++i)
+            _hash.addData(utf8);
+    }
+    void add(QLatin1String text) { add(QByteArray(text.data(), text.size())); }
+    QString hex() const { return QString::fromLatin1(_hash.result().toHex()); }
+
+private:
+    QCryptographicHash _hash{QCryptographicHash::Sha256};
+    qint64 _bytes = 0;
+};
+
+// The order of the canonical text: by name upper-cased, code by code; equal
+// names keep their order.
+template <typename T, typename Name>
+QList<qsizetype> tableOrder(const QList<T> &tables, Name name)
+{
+    QList<qsizetype> order;
+    QStringList upper;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        order.append(i);
+        upper.append(name(tables[i]).toUpper());
+    }
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return upper[a] < upper[b]; });
+    return order;
+}
+
+} // namespace
 
 QString formStructureCanonicalString(const QList<FormTableAxisSnapshot> &snapshots)
 {
-    QList<FormTableAxisSnapshot> sorted = snapshots;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const FormTableAxisSnapshot &a, const FormTableAxisSnapshot &b) {
-        return a.tableName.toUpper() < b.tableName.toUpper();
-    });
     QString out;
-    for (const FormTableAxisSnapshot &s : sorted) {
+    for (qsizetype i : tableOrder(snapshots, [](const FormTableAxisSnapshot &s) { return s.tableName; })) {
+        const FormTableAxisSnapshot &s = snapshots[i];
         out += QStringLiteral("table=") + s.tableName.toUpper() + u'\n';
         out += QStringLiteral("rows=") + s.rowLabels.join(u'\n') + u'\n';
         out += QStringLiteral("cols=") + s.columnLabels.join(u'\n') + u'\n';
@@ -45,20 +90,106 @@ QString formStructureCanonicalString(const QList<FormTableAxisSnapshot> &snapsho
 
 QString hashFormStructure(const QList<FormTableAxisSnapshot> &snapshots)
 {
-    return crypto::sha256Hex(formStructureCanonicalString(snapshots).toUtf8()).toLower();
+    CanonicalHasher h;
+    const auto labels = [&h](const QStringList &list) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                h.add(QLatin1String("\n"));
+            h.add(list[i].toUtf8());
+        }
+        h.add(QLatin1String("\n"));
+    };
+    for (qsizetype i : tableOrder(snapshots, [](const FormTableAxisSnapshot &s) { return s.tableName; })) {
+        const FormTableAxisSnapshot &s = snapshots[i];
+        h.add((QStringLiteral("table=") + s.tableName.toUpper() + u'\n').toUtf8());
+        h.add(QLatin1String("rows="));
+        labels(s.rowLabels);
+        h.add(QLatin1String("cols="));
+        labels(s.columnLabels);
+    }
+    return h.hex();
 }
 
 namespace {
 
-QString frsTextAt(const FrsTableData &table, qint64 r, qint64 c)
-{
-    for (const TableTitleCell &t : table.titles) {
-        const qint64 endRow = std::max(t.rowIndex, t.mergeToRow);
-        const qint64 endCol = std::max(t.colIndex, t.mergeToCol);
-        if (t.rowIndex <= r && r <= endRow && t.colIndex <= c && c <= endCol)
-            return normalizeFormAxisLabel(t.text);
+// The labels of one table of a structure file. Each title's text is
+// normalised once and shared by every row and column it names; a label is
+// built once per distinct index, however often the file repeats the entry.
+class FrsTableLabels {
+public:
+    explicit FrsTableLabels(const FrsTableData &table) : _table(table), _normalized(table.titles.size()) {}
+
+    // Rows: the side-title columns 1..fixedColumns of grid row g; columns:
+    // the header rows 0..fixedRows of grid column t.
+    QString rowLabel(qint64 g) { return label(g, true); }
+    QString columnLabel(qint64 t) { return label(t, false); }
+
+private:
+    const QString &textOf(qsizetype title)
+    {
+        if (!_normalized[title])
+            _normalized[title] = normalizeFormAxisLabel(_table.titles[title].text);
+        return *_normalized[title];
     }
-    return {};
+
+    // For each cell of the line (the side columns of a row, the header rows
+    // of a column), the first title in file order whose block covers it.
+    QString label(qint64 line, bool isRow)
+    {
+        const qint64 first = isRow ? 1 : 0;
+        const qint64 last = isRow ? _table.fixedColumns : _table.fixedRows;
+        if (last < first)
+            return {};
+        const qsizetype cells = qsizetype(last - first + 1);
+        std::vector<qsizetype> owner(size_t(cells), -1);
+        // The next cell not yet owned, from each cell on (a path-halving
+        // skip list), so each title costs its own cells only once.
+        std::vector<qsizetype> next(size_t(cells) + 1);
+        for (qsizetype i = 0; i <= cells; ++i)
+            next[size_t(i)] = i;
+        const auto find = [&next](qsizetype i) {
+            while (next[size_t(i)] != i) {
+                next[size_t(i)] = next[size_t(next[size_t(i)])];
+                i = next[size_t(i)];
+            }
+            return i;
+        };
+        qsizetype free = cells;
+        for (qsizetype k = 0; k < _table.titles.size() && free > 0; ++k) {
+            const TableTitleCell &t = _table.titles[k];
+            const qint64 rowEnd = std::max(t.rowIndex, t.mergeToRow);
+            const qint64 colEnd = std::max(t.colIndex, t.mergeToCol);
+            const qint64 alongFrom = isRow ? t.rowIndex : t.colIndex;
+            const qint64 alongTo = isRow ? rowEnd : colEnd;
+            if (line < alongFrom || line > alongTo)
+                continue;
+            const qint64 acrossFrom = std::max(isRow ? t.colIndex : t.rowIndex, first);
+            const qint64 acrossTo = std::min(isRow ? colEnd : rowEnd, last);
+            for (qsizetype c = acrossFrom <= acrossTo ? find(qsizetype(acrossFrom - first)) : cells;
+                 c < cells && c <= qsizetype(acrossTo - first); c = find(c)) {
+                owner[size_t(c)] = k;
+                next[size_t(c)] = c + 1;
+                --free;
+            }
+        }
+        QStringList parts;
+        for (qsizetype c = 0; c < cells; ++c)
+            parts.append(owner[size_t(c)] < 0 ? QString() : textOf(owner[size_t(c)]));
+        return formAxisLabelFromParts(parts);
+    }
+
+    const FrsTableData &_table;
+    std::vector<std::optional<QString>> _normalized;
+};
+
+QList<qint64> sortedIndices(const QList<FrsRowData> &entries)
+{
+    QList<qint64> out;
+    out.reserve(entries.size());
+    for (const FrsRowData &e : entries)
+        out.append(e.index);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace
@@ -67,27 +198,15 @@ QList<FormTableAxisSnapshot> formTableAxisSnapshotsFromFrs(const FrsFormData &fo
 {
     QList<FormTableAxisSnapshot> out;
     for (const FrsTableData &table : form.tables) {
-        QList<qint64> rows, cols;
-        for (const FrsRowData &r : table.rows)
-            rows.append(r.index);
-        for (const FrsColumnData &c : table.columns)
-            cols.append(c.index);
-        std::sort(rows.begin(), rows.end());
-        std::sort(cols.begin(), cols.end());
+        FrsTableLabels labels(table);
         FormTableAxisSnapshot s;
         s.tableName = table.name;
-        for (qint64 g : rows) {
-            QStringList parts;
-            for (qint64 c = 1; c <= table.fixedColumns; ++c)
-                parts.append(frsTextAt(table, g, c));
-            s.rowLabels.append(formAxisLabelFromParts(parts));
-        }
-        for (qint64 t : cols) {
-            QStringList parts;
-            for (qint64 r = 0; r <= table.fixedRows; ++r)
-                parts.append(frsTextAt(table, r, t));
-            s.columnLabels.append(formAxisLabelFromParts(parts));
-        }
+        const QList<qint64> rows = sortedIndices(table.rows);
+        const QList<qint64> cols = sortedIndices(table.columns);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            s.rowLabels.append(i && rows[i] == rows[i - 1] ? s.rowLabels.last() : labels.rowLabel(rows[i]));
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            s.columnLabels.append(i && cols[i] == cols[i - 1] ? s.columnLabels.last() : labels.columnLabel(cols[i]));
         out.append(s);
     }
     return out;
@@ -95,5 +214,32 @@ QList<FormTableAxisSnapshot> formTableAxisSnapshotsFromFrs(const FrsFormData &fo
 
 QString hashFormStructureFromFrs(const FrsFormData &form)
 {
-    return hashFormStructure(formTableAxisSnapshotsFromFrs(form));
+    CanonicalHasher h;
+    // Sorted indices put the repeats of an entry side by side: its label is
+    // built once and fed once per entry.
+    const auto labels = [&h](const QList<qint64> &indices, const std::function<QString(qint64)> &labelOf) {
+        for (qsizetype i = 0; i < indices.size();) {
+            qsizetype j = i;
+            while (j < indices.size() && indices[j] == indices[i])
+                ++j;
+            QByteArray text = labelOf(indices[i]).toUtf8();
+            if (i)
+                text.prepend('\n');
+            h.add(text);
+            if (j - i > 1)
+                h.add('\n' + text.mid(i ? 1 : 0), j - i - 1);
+            i = j;
+        }
+        h.add(QLatin1String("\n"));
+    };
+    for (qsizetype i : tableOrder(form.tables, [](const FrsTableData &t) { return t.name; })) {
+        const FrsTableData &table = form.tables[i];
+        FrsTableLabels tableLabels(table);
+        h.add((QStringLiteral("table=") + table.name.toUpper() + u'\n').toUtf8());
+        h.add(QLatin1String("rows="));
+        labels(sortedIndices(table.rows), [&](qint64 g) { return tableLabels.rowLabel(g); });
+        h.add(QLatin1String("cols="));
+        labels(sortedIndices(table.columns), [&](qint64 t) { return tableLabels.columnLabel(t); });
+    }
+    return h.hex();
 }

@@ -19,6 +19,9 @@ struct FormTableAxisSnapshot {
 // SHA-256 (64 lower-case hex digits) of the canonical text of a form's
 // tables, so two structures whose stored values fit the same cells hash
 // the same whatever their sizes, fonts or alignments.
+// The canonical text is hashed as it is produced, never held whole; one
+// longer than this (in UTF-8) is refused as a damaged structure.
+inline constexpr qint64 kMaxFormStructureCanonicalBytes = qint64(256) * 1024 * 1024;
 QString formStructureCanonicalString(const QList<FormTableAxisSnapshot> &snapshots);
 QString hashFormStructure(const QList<FormTableAxisSnapshot> &snapshots);
 QString normalizeFormAxisLabel(const QString &text);

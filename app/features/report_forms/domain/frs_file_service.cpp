@@ -196,7 +196,21 @@ void FrsFileService::checkExtents(const FrsFormData &form)
     const auto refuse = [](const FrsTableData &t, const QString &what, qint64 value, qint64 high) {
         return formatError(QStringLiteral("Таблица %1: %2 = %3 вне пределов 0…%4").arg(t.name, what).arg(value).arg(high));
     };
+    const auto tooLong = [](const QString &what, qsizetype length) {
+        return formatError(QStringLiteral("%1: %2 символов, больше %3").arg(what).arg(length).arg(kMaxTitleLength));
+    };
+    if (form.title.size() > kMaxTitleLength)
+        throw tooLong(QStringLiteral("Название формы %1").arg(form.formName.left(40)), form.title.size());
     for (const FrsTableData &t : form.tables) {
+        if (t.name.size() > kMaxTitleLength || t.title.size() > kMaxTitleLength)
+            throw tooLong(QStringLiteral("Название таблицы %1").arg(t.name.left(40)), std::max(t.name.size(), t.title.size()));
+        for (const TableTitleCell &h : t.titles)
+            if (h.text.size() > kMaxTitleLength)
+                throw tooLong(QStringLiteral("Таблица %1: текст заголовка в строке %2, графе %3")
+                                  .arg(t.name.left(40))
+                                  .arg(h.rowIndex)
+                                  .arg(h.colIndex),
+                              h.text.size());
         if (t.fixedColumns < 0 || t.fixedColumns > kMaxFixedLines)
             throw refuse(t, QStringLiteral("фиксированных столбцов"), t.fixedColumns, kMaxFixedLines);
         if (t.fixedRows < 0 || t.fixedRows > kMaxFixedLines)

@@ -23,6 +23,9 @@ public:
     // index, beyond these bounds make the file a damaged one.
     static constexpr qint64 kMaxFixedLines = 1000;
     static constexpr qint64 kMaxLineIndex = 999999;
+    // A title text, table title or form title longer than this is no title:
+    // each row and column it names would carry it in the structure hash.
+    static constexpr qsizetype kMaxTitleLength = 8000;
     // Throws the format error naming the table and the value out of bounds.
     static void checkExtents(const FrsFormData &form);
 };

@@ -8,6 +8,7 @@
 #include "shared/services/storage/database_storage_paths.h"
 #include "shared/services/storage/legacy_year_files.h"
 #include "shared/services/storage/sqlite_file_deletion.h"
+#include "shared/services/storage/user_data_undo.h"
 #include "shared/services/storage/year_directory_backup.h"
 
 #include <QDate>
@@ -96,7 +97,7 @@ YearSqliteDatabases YearDatabaseSessionService::openYearDatabasesForConfig(const
 {
     const QString mainPath = ensureYearDatabaseFilePath(_applicationRoot, config);
     const QString dataPath = ensureYearUserFormDataFilePath(_applicationRoot, config);
-    return openYearPair(mainPath, dataPath, YearPairConnections::openNew);
+    return userdataundo::openYearPairSettled(mainPath, dataPath, YearPairConnections::openNew);
 }
 
 YearSqliteDatabases YearDatabaseSessionService::persistAndReopen(YearSqliteDatabases databases,
