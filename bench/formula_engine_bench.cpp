@@ -395,6 +395,142 @@ BENCHMARK(BM_ControlScale_FirstDense)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1
 BENCHMARK(BM_ControlScale_FirstCold)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlScale_FirstFromKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A small table as most forms have it: 10 grid columns (2..11) by <rows>
+// rows, column c holding r * c and column 11 holding 5r, with 10 column
+// controls («ГР<c> >= ГР2», over every row in cycles of at most 10,000 rows)
+// and one row control per 10 rows («СТР<10b+10> >= СТР<10b+1>» over the
+// columns ГР[2..11]), all passing. The recheck (controls prepared and
+// compiled once) beside a plain loop making the same comparisons over a
+// dense array, rep by rep, the one or the other first in turn: what a
+// control costs beyond its lines shows on the small tables.
+struct MixTable {
+    int rows;
+    FormTableLayoutForEntry layout;
+    std::vector<double> dense; // by data row and grid column
+    QList<FormTableIntraControlRule> rules;
+
+    explicit MixTable(int rowCount) : rows(rowCount)
+    {
+        layout.fixedRows = kFixedRows;
+        layout.fixedColumns = kFixedColumns;
+        layout.totalRows = kFixedRows + rows;
+        layout.totalColumns = 11;
+        dense.assign(size_t(rows) * 12, 0.0);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= 11; ++c)
+                dense[size_t(r - 1) * 12 + size_t(c)] = c == 11 ? 5.0 * r : double(r) * c;
+        int id = 0;
+        for (int c = 2; c <= 11; ++c)
+            for (int from = 1; from <= rows; from += 10000) {
+                FormTableIntraControlRule rule;
+                rule.id = ++id;
+                rule.leftExpression = QStringLiteral("ГР%1").arg(c);
+                rule.rightExpression = QStringLiteral("ГР2");
+                rule.relation = QStringLiteral(">=");
+                rule.cycl = QStringLiteral("СТР[%1..%2]").arg(from).arg(std::min(rows, from + 9999));
+                rules.append(rule);
+            }
+        for (int b = 0; b + 10 <= rows; b += 10) {
+            FormTableIntraControlRule rule;
+            rule.id = ++id;
+            rule.leftExpression = QStringLiteral("СТР%1").arg(b + 10);
+            rule.rightExpression = QStringLiteral("СТР%1").arg(b + 1);
+            rule.relation = QStringLiteral(">=");
+            rule.cycl = QStringLiteral("ГР[2..11]");
+            rules.append(rule);
+        }
+    }
+
+    FormulaCellTable cellTable() const
+    {
+        FormulaCellTable cells(FormulaCellValues(), layout.totalColumns, layout.totalRows);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= 11; ++c)
+                cells.set(c + 1, kFixedRows + r + 1, dense[size_t(r - 1) * 12 + size_t(c)]);
+        return cells;
+    }
+
+    // The same comparisons written out, each cell rounded to a whole
+    // number as an integer table's sums are (a whole number as it is, so the
+    // floor pays for no call there).
+    int plainLoop() const
+    {
+        const auto round0 = [](double v) { return std::trunc(v) == v ? v : numtext::roundHalfAwayFromZero(v, 0); };
+        int failed = 0;
+        for (int r = 0; r < rows; ++r) {
+            const double *v = &dense[size_t(r) * 12];
+            const double base = round0(v[2]);
+            for (int c = 2; c <= 11; ++c)
+                if (!(round0(v[c]) >= base))
+                    ++failed;
+        }
+        for (int b = 0; b + 10 <= rows; b += 10) {
+            const double *low = &dense[size_t(b) * 12];
+            const double *high = &dense[size_t(b + 9) * 12];
+            for (int c = 2; c <= 11; ++c)
+                if (!(round0(high[c]) >= round0(low[c])))
+                    ++failed;
+        }
+        return failed;
+    }
+};
+
+void BM_ControlMix_Recheck(benchmark::State &state)
+{
+    const MixTable table(int(state.range(0)));
+    const IntraTableControlEvaluator evaluator;
+    const PreparedIntraControls prepared = evaluator.prepare(table.rules);
+    const FormulaCellTable kept = table.cellTable();
+    // The first check compiles; the rechecks reuse it.
+    if (!evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept).isEmpty()) {
+        state.SkipWithError("unexpected violations");
+        return;
+    }
+    std::vector<double> ours, bare;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double one = 0;
+        int failed = 0;
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const auto violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept);
+            one = elapsedMs(start);
+            failed += int(violations.size());
+        };
+        const auto runBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const int plain = table.plainLoop();
+            benchmark::DoNotOptimize(plain);
+            bare.push_back(elapsedMs(start));
+            failed += plain;
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        ours.push_back(one);
+        state.SetIterationTime(one / 1000.0);
+        if (failed != 0) {
+            state.SkipWithError("unexpected violations");
+            break;
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(bare.begin(), bare.end());
+    const double oursMedian = ours.empty() ? 0 : ours[ours.size() / 2];
+    const double bareMedian = bare.empty() ? 0 : bare[bare.size() / 2];
+    state.counters["controls"] = double(table.rules.size());
+    state.counters["ours_us"] = oursMedian * 1e3;
+    state.counters["bare_us"] = bareMedian * 1e3;
+    state.counters["ns_per_line"] = oursMedian * 1e6 / (11.0 * table.rows);
+    bench_report::setRatio(state, oursMedian, bareMedian);
+}
+BENCHMARK(BM_ControlMix_Recheck)->Arg(500)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
