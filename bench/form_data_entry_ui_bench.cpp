@@ -46,10 +46,12 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -496,54 +498,174 @@ void BM_FillContextRemote(benchmark::State &state)
 }
 BENCHMARK(BM_FillContextRemote)->Unit(benchmark::kMillisecond);
 
+// The floor of reading and writing an answer: its numbers, and the text
+// between them, as they lie in the answer's text.
+struct AnswerPieces {
+    std::vector<std::pair<qsizetype, qsizetype>> texts; // before each number, and the tail
+    std::vector<double> numbers;
+};
+
+// One pass over the text: strings skipped (their escapes with them), every
+// number outside them read by std::from_chars. What any reader of the
+// answer must do at least.
+qsizetype bareScanNumbers(const QByteArray &text, std::vector<double> &numbers, AnswerPieces *pieces = nullptr)
+{
+    numbers.clear();
+    const char *p = text.constData();
+    const char *end = p + text.size();
+    const char *textFrom = p;
+    qsizetype strings = 0;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            ++strings;
+            for (++p; p < end && *p != '"'; ++p)
+                if (*p == '\\')
+                    ++p;
+            ++p;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            double value = 0;
+            const auto [next, error] = std::from_chars(p, end, value);
+            if (error != std::errc()) {
+                ++p;
+                continue;
+            }
+            if (pieces)
+                pieces->texts.emplace_back(textFrom - text.constData(), p - textFrom);
+            numbers.push_back(value);
+            p = next;
+            textFrom = p;
+            continue;
+        }
+        ++p;
+    }
+    if (pieces) {
+        pieces->texts.emplace_back(textFrom - text.constData(), end - textFrom);
+        pieces->numbers = numbers;
+    }
+    return strings;
+}
+
+// The answer written back from its numbers by std::to_chars, the text
+// between them copied: what any writer of the answer must do at least.
+qsizetype bareWriteNumbers(const QByteArray &answer, const AnswerPieces &pieces, std::string &out)
+{
+    out.clear();
+    out.reserve(size_t(answer.size()) + 64);
+    char digits[32];
+    for (size_t i = 0; i < pieces.numbers.size(); ++i) {
+        out.append(answer.constData() + pieces.texts[i].first, size_t(pieces.texts[i].second));
+        // A whole number as an integer, the cheaper conversion.
+        const double value = pieces.numbers[i];
+        const bool whole = std::trunc(value) == value && std::fabs(value) < 9e15;
+        const auto [end, error] = whole ? std::to_chars(digits, digits + sizeof digits, qint64(value))
+                                        : std::to_chars(digits, digits + sizeof digits, value);
+        if (error == std::errc())
+            out.append(digits, size_t(end - digits));
+    }
+    const auto &tail = pieces.texts.back();
+    out.append(answer.constData() + tail.first, size_t(tail.second));
+    return qsizetype(out.size());
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The client's part of the remote fill context: the server's answer, taken
-// once, read into the context; bare, the JSON library parsing the same text
-// into its own value, which holds it without making a record of it.
+// once, read into the context; bare, one pass over the same text reading its
+// numbers by std::from_chars. Rep by rep, the one or the other first in turn.
 void BM_FillContextAnswerRead(benchmark::State &state)
 {
     Bench &b = bench();
     const QByteArray answer = b.client->getJsonText(
         form_data_entry_paths::tableFillContext(b.large.table),
         {{QStringLiteral("hospitalId"), QString::number(b.large.hospital)}});
-    double ours = 0, bare = 0;
+    std::vector<double> ours, bare, numbers;
+    bool oursFirst = true;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        benchmark::DoNotOptimize(formTableFillContextFromJsonText(answer).cellValues.size());
-        const double read = timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        benchmark::DoNotOptimize(nlohmann::json::parse(answer.constBegin(), answer.constEnd()).size());
-        bare += timer.nsecsElapsed() / 1e6;
-        ours += read;
+        double read = 0;
+        const auto runOurs = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(formTableFillContextFromJsonText(answer).cellValues.size());
+            read = timer.nsecsElapsed() / 1e6;
+        };
+        const auto runBare = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(bareScanNumbers(answer, numbers));
+            bare.push_back(timer.nsecsElapsed() / 1e6);
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        ours.push_back(read);
         state.SetIterationTime(read / 1e3);
     }
     state.counters["bytes"] = double(answer.size());
-    state.counters["bare_ms"] = bare / double(state.iterations());
-    bench_report::setRatio(state, ours, bare);
+    state.counters["numbers"] = double(numbers.size());
+    state.counters["ours_ms"] = median(ours);
+    state.counters["bare_ms"] = median(bare);
+    bench_report::setRatio(state, median(ours), median(bare));
 }
 BENCHMARK(BM_FillContextAnswerRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The server's part beyond its store: the context written as the answer's
-// text; bare, the JSON library writing the same answer from its own value.
+// text; bare, the same answer's numbers written by std::to_chars with the
+// text between them copied. Rep by rep, the one or the other first in turn.
 void BM_FillContextAnswerWrite(benchmark::State &state)
 {
     Bench &b = bench();
     const auto context = b.store(false)->loadTableFillContext(b.large.hospital, b.large.table, kYear);
-    const nlohmann::json value = nlohmann::json::parse(formTableFillContextJsonText(*context));
-    double ours = 0, bare = 0;
+    const QByteArray answer = QByteArray::fromStdString(formTableFillContextJsonText(*context));
+    AnswerPieces pieces;
+    std::vector<double> numbers;
+    bareScanNumbers(answer, numbers, &pieces);
+    std::string written;
+    std::vector<double> ours, bare;
+    bool oursFirst = true;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        benchmark::DoNotOptimize(formTableFillContextJsonText(*context).size());
-        const double written = timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        benchmark::DoNotOptimize(value.dump().size());
-        bare += timer.nsecsElapsed() / 1e6;
-        ours += written;
-        state.SetIterationTime(written / 1e3);
+        double one = 0;
+        const auto runOurs = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(formTableFillContextJsonText(*context).size());
+            one = timer.nsecsElapsed() / 1e6;
+        };
+        const auto runBare = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(bareWriteNumbers(answer, pieces, written));
+            bare.push_back(timer.nsecsElapsed() / 1e6);
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        ours.push_back(one);
+        state.SetIterationTime(one / 1e3);
     }
-    state.counters["bare_ms"] = bare / double(state.iterations());
-    bench_report::setRatio(state, ours, bare);
+    state.counters["bytes"] = double(answer.size());
+    state.counters["bare_bytes"] = double(written.size());
+    state.counters["ours_ms"] = median(ours);
+    state.counters["bare_ms"] = median(bare);
+    bench_report::setRatio(state, median(ours), median(bare));
 }
 BENCHMARK(BM_FillContextAnswerWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 

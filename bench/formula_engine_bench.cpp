@@ -6,11 +6,15 @@
 // - several-table evaluation of 5,000 inter-table controls over 20 tables of
 //   6,000 cells each (controls per second);
 // - the scaling of a check from 1,000 to 1,000,000 cells, the first check
-//   (controls read, compiled and checked once over the kept table of values)
+//   (controls read, compiled and checked once over the kept table of values),
+//   a reopen (the controls found in the process's cache of prepared ones)
 //   and a recheck each beside a plain loop doing the same sums, roundings and
 //   comparisons over the same values in the same run (ratio printed); the
 //   check from text keys also beside a plain loop that first reads the same
-//   keys into its array (ratio_keys).
+//   keys into its array (ratio_keys);
+// - small tables with many controls (10 column controls and one row control
+//   per 10 rows), rechecked and checked the first time, rep by rep beside a
+//   plain loop making the same comparisons.
 #include "bench_report.h"
 #include "core/utils/number_text.h"
 #include "shared/domain/intra_table_control_evaluator.h"
@@ -348,9 +352,11 @@ void runScale(benchmark::State &state, ScaleMode mode)
         if (mode == ScaleMode::recheck) {
             violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept);
         } else if (mode == ScaleMode::firstDense || mode == ScaleMode::firstCold) {
-            // The controls read again (dense: as when a table is opened
-            // again; cold: never read before) over the table of values the
-            // screen keeps, as the plain loop reads its own array.
+            // The controls read again (reopen: as when a table is opened
+            // again, which finds them in the process's cache of prepared
+            // controls, so it is no first check; cold: never read before)
+            // over the table of values the screen keeps, as the plain loop
+            // reads its own array.
             const PreparedIntraControls fresh = evaluator.prepare(rules);
             preparing += elapsedMs(start);
             violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, fresh, QStringLiteral("(1000)"), kept);
@@ -387,13 +393,212 @@ void runScale(benchmark::State &state, ScaleMode mode)
 }
 
 void BM_ControlScale_Recheck(benchmark::State &state) { runScale(state, ScaleMode::recheck); }
-void BM_ControlScale_FirstDense(benchmark::State &state) { runScale(state, ScaleMode::firstDense); }
+// Not a first check: the prepared controls come from the process's cache.
+void BM_ControlScale_Reopen(benchmark::State &state) { runScale(state, ScaleMode::firstDense); }
 void BM_ControlScale_FirstCold(benchmark::State &state) { runScale(state, ScaleMode::firstCold); }
 void BM_ControlScale_FirstFromKeys(benchmark::State &state) { runScale(state, ScaleMode::firstFromKeys); }
 BENCHMARK(BM_ControlScale_Recheck)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ControlScale_FirstDense)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlScale_Reopen)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlScale_FirstCold)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlScale_FirstFromKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A small table as most forms have it: 10 grid columns (2..11) by <rows>
+// rows, column c holding r * c and column 11 holding 5r, with 10 column
+// controls («ГР<c> >= ГР2», over every row in cycles of at most 10,000 rows)
+// and one row control per 10 rows («СТР<10b+10> >= СТР<10b+1>» over the
+// columns ГР[2..11]), all passing. The recheck (controls prepared and
+// compiled once) beside a plain loop making the same comparisons over a
+// dense array, rep by rep, the one or the other first in turn: what a
+// control costs beyond its lines shows on the small tables.
+struct MixTable {
+    int rows;
+    FormTableLayoutForEntry layout;
+    std::vector<double> dense; // by data row and grid column
+    QList<FormTableIntraControlRule> rules;
+
+    explicit MixTable(int rowCount) : rows(rowCount)
+    {
+        layout.fixedRows = kFixedRows;
+        layout.fixedColumns = kFixedColumns;
+        layout.totalRows = kFixedRows + rows;
+        layout.totalColumns = 11;
+        dense.assign(size_t(rows) * 12, 0.0);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= 11; ++c)
+                dense[size_t(r - 1) * 12 + size_t(c)] = c == 11 ? 5.0 * r : double(r) * c;
+        int id = 0;
+        for (int c = 2; c <= 11; ++c)
+            for (int from = 1; from <= rows; from += 10000) {
+                FormTableIntraControlRule rule;
+                rule.id = ++id;
+                rule.leftExpression = QStringLiteral("ГР%1").arg(c);
+                rule.rightExpression = QStringLiteral("ГР2");
+                rule.relation = QStringLiteral(">=");
+                rule.cycl = QStringLiteral("СТР[%1..%2]").arg(from).arg(std::min(rows, from + 9999));
+                rules.append(rule);
+            }
+        for (int b = 0; b + 10 <= rows; b += 10) {
+            FormTableIntraControlRule rule;
+            rule.id = ++id;
+            rule.leftExpression = QStringLiteral("СТР%1").arg(b + 10);
+            rule.rightExpression = QStringLiteral("СТР%1").arg(b + 1);
+            rule.relation = QStringLiteral(">=");
+            rule.cycl = QStringLiteral("ГР[2..11]");
+            rules.append(rule);
+        }
+    }
+
+    FormulaCellTable cellTable() const
+    {
+        FormulaCellTable cells(FormulaCellValues(), layout.totalColumns, layout.totalRows);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= 11; ++c)
+                cells.set(c + 1, kFixedRows + r + 1, dense[size_t(r - 1) * 12 + size_t(c)]);
+        return cells;
+    }
+
+    // The same comparisons written out, each cell rounded to a whole
+    // number as an integer table's sums are (a whole number as it is, so the
+    // floor pays for no call there).
+    int plainLoop() const
+    {
+        const auto round0 = [](double v) { return std::trunc(v) == v ? v : numtext::roundHalfAwayFromZero(v, 0); };
+        int failed = 0;
+        for (int r = 0; r < rows; ++r) {
+            const double *v = &dense[size_t(r) * 12];
+            const double base = round0(v[2]);
+            for (int c = 2; c <= 11; ++c)
+                if (!(round0(v[c]) >= base))
+                    ++failed;
+        }
+        for (int b = 0; b + 10 <= rows; b += 10) {
+            const double *low = &dense[size_t(b) * 12];
+            const double *high = &dense[size_t(b + 9) * 12];
+            for (int c = 2; c <= 11; ++c)
+                if (!(round0(high[c]) >= round0(low[c])))
+                    ++failed;
+        }
+        return failed;
+    }
+};
+
+void BM_ControlMix_Recheck(benchmark::State &state)
+{
+    const MixTable table(int(state.range(0)));
+    const IntraTableControlEvaluator evaluator;
+    const PreparedIntraControls prepared = evaluator.prepare(table.rules);
+    const FormulaCellTable kept = table.cellTable();
+    // The first check compiles; the rechecks reuse it.
+    if (!evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept).isEmpty()) {
+        state.SkipWithError("unexpected violations");
+        return;
+    }
+    std::vector<double> ours, bare;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double one = 0;
+        int failed = 0;
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const auto violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, prepared, QStringLiteral("(1000)"), kept);
+            one = elapsedMs(start);
+            failed += int(violations.size());
+        };
+        const auto runBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const int plain = table.plainLoop();
+            benchmark::DoNotOptimize(plain);
+            bare.push_back(elapsedMs(start));
+            failed += plain;
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        ours.push_back(one);
+        state.SetIterationTime(one / 1000.0);
+        if (failed != 0) {
+            state.SkipWithError("unexpected violations");
+            break;
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(bare.begin(), bare.end());
+    const double oursMedian = ours.empty() ? 0 : ours[ours.size() / 2];
+    const double bareMedian = bare.empty() ? 0 : bare[bare.size() / 2];
+    state.counters["controls"] = double(table.rules.size());
+    state.counters["ours_us"] = oursMedian * 1e3;
+    state.counters["bare_us"] = bareMedian * 1e3;
+    state.counters["ns_per_line"] = oursMedian * 1e6 / (11.0 * table.rows);
+    bench_report::setRatio(state, oursMedian, bareMedian);
+}
+BENCHMARK(BM_ControlMix_Recheck)->Arg(500)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The first check of the same tables: controls never read before (their
+// comments differ from every earlier round's, so the process's cache of
+// prepared controls has none of them) read, compiled and checked, beside
+// the same plain loop, rep by rep, the one or the other first in turn.
+void BM_ControlMix_FirstCold(benchmark::State &state)
+{
+    const MixTable table(int(state.range(0)));
+    const IntraTableControlEvaluator evaluator;
+    const FormulaCellTable kept = table.cellTable();
+    std::vector<double> ours, bare, preparing;
+    bool oursFirst = true;
+    qint64 round = 0;
+    for (auto _ : state) {
+        QList<FormTableIntraControlRule> rules = table.rules;
+        const QString comment = QStringLiteral("cold %1").arg(++round);
+        for (FormTableIntraControlRule &rule : rules)
+            rule.comment = comment;
+        double one = 0;
+        int failed = 0;
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const PreparedIntraControls fresh = evaluator.prepare(rules);
+            preparing.push_back(elapsedMs(start));
+            const auto violations = evaluator.evaluate(QStringLiteral("Ф11"), table.layout, fresh, QStringLiteral("(1000)"), kept);
+            one = elapsedMs(start);
+            failed += int(violations.size());
+        };
+        const auto runBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const int plain = table.plainLoop();
+            benchmark::DoNotOptimize(plain);
+            bare.push_back(elapsedMs(start));
+            failed += plain;
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        ours.push_back(one);
+        state.SetIterationTime(one / 1000.0);
+        if (failed != 0) {
+            state.SkipWithError("unexpected violations");
+            break;
+        }
+    }
+    const auto medianOf = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["controls"] = double(table.rules.size());
+    state.counters["ours_us"] = medianOf(ours) * 1e3;
+    state.counters["prepare_us"] = medianOf(preparing) * 1e3;
+    state.counters["bare_us"] = medianOf(bare) * 1e3;
+    state.counters["us_per_control"] = medianOf(ours) * 1e3 / double(table.rules.size());
+    bench_report::setRatio(state, medianOf(ours), medianOf(bare));
+}
+BENCHMARK(BM_ControlMix_FirstCold)->Arg(500)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

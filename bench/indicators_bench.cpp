@@ -1,8 +1,11 @@
-// Indicator calculation: the breakdown by organisation of a 40 x 10
-// methodology over 15 tables and 500 organisations, locally and through a
-// server on 127.0.0.1 (its requests counted), and the matrix of a 200-row
-// methodology over a summary of 1,000 organisations, each against the bare
-// grouped SQL reads of the same cells.
+// Indicator calculation: the breakdown by organisation (one full matrix per
+// organisation) of a 40 x 10 methodology over 15 tables and 500
+// organisations, locally and through a server on 127.0.0.1 (its requests
+// counted), beside the floor: one grouped read of all organisations per
+// table by sqlite3 itself and the same formulas over dense arrays; and the
+// matrix of a 200-row methodology over a summary of 1,000 organisations
+// beside sqlite3's grouped sums of the same cells. Ours and the bare take
+// turns rep by rep.
 
 #include "features/indicators/data/local_indicators_repository.h"
 #include "features/indicators/data/local_report_cell_data_support.h"
@@ -14,18 +17,66 @@
 #include "support/http_test_harness.h"
 
 #include "bench_report.h"
+#include "core/utils/number_text.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 #include <memory>
 #include <optional>
 
 namespace {
 
 constexpr int kYear = 2025;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bare reads: the year's cell file opened read-only by sqlite3 itself,
+// each statement prepared once and stepped, its columns taken as numbers.
+class BareCells {
+public:
+    explicit BareCells(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    ~BareCells()
+    {
+        for (auto &entry : _statements)
+            sqlite3_finalize(entry.second);
+        sqlite3_close(_db);
+    }
+    sqlite3_stmt *statement(const char *sql)
+    {
+        sqlite3_stmt *&st = _statements[sql];
+        if (!st)
+            sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        sqlite3_reset(st);
+        return st;
+    }
+
+private:
+    sqlite3 *_db = nullptr;
+    std::map<std::string, sqlite3_stmt *> _statements;
+};
 
 QString idList(const QList<qint64> &ids)
 {
@@ -169,18 +220,112 @@ BreakdownYear &breakdownYear()
     return y;
 }
 
+// The bare read of a breakdown: one grouped read of all organisations' cells
+// per table, each row put into that organisation's dense array.
+qsizetype bareBreakdownRead(BareCells &bare, const IndicatorYear &data, int rows, int columns,
+                            std::vector<std::vector<double>> &perHospital)
+{
+    const QByteArray ids = idList(data.hospitals).toUtf8();
+    QHash<qint64, int> index;
+    for (int i = 0; i < data.hospitals.size(); ++i)
+        index.insert(data.hospitals[i], i);
+    const size_t tableCells = size_t(rows + 3) * size_t(columns + 2);
+    perHospital.assign(size_t(data.hospitals.size()), std::vector<double>(tableCells * size_t(data.tables.size()), 0.0));
+    qsizetype n = 0;
+    for (int t = 0; t < data.tables.size(); ++t) {
+        sqlite3_stmt *st = bare.statement("SELECT hospital_id, \"column\", row, data FROM data WHERE year = ? AND "
+                                          "table_id = ? AND hospital_id IN (SELECT value FROM json_each(?)) "
+                                          "ORDER BY hospital_id");
+        sqlite3_bind_int(st, 1, kYear);
+        sqlite3_bind_int64(st, 2, data.tables[t]);
+        sqlite3_bind_text(st, 3, ids.constData(), int(ids.size()), SQLITE_STATIC);
+        qint64 lastHospital = -1;
+        double *cells = nullptr;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const qint64 hospital = sqlite3_column_int64(st, 0);
+            if (hospital != lastHospital) {
+                lastHospital = hospital;
+                cells = perHospital[size_t(index.value(hospital))].data() + tableCells * size_t(t);
+            }
+            const int column = sqlite3_column_int(st, 1);
+            const int row = sqlite3_column_int(st, 2);
+            if (column >= 0 && column < columns + 2 && row >= 0 && row < rows + 3)
+                cells[size_t(row) * size_t(columns + 2) + size_t(column)] = sqlite3_column_double(st, 3);
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The methodology's 40 x 10 cells «Ф1Т[t]СТРrГРc/Ф1Т[t]СТРrГРc'*100» over
+// one organisation's dense arrays, as the fixture builds them.
+double bareMatrixOf(const std::vector<double> &cells, int rows, int columns, int tableCount, int methodologyRows,
+                    int methodologyColumns)
+{
+    const size_t tableCells = size_t(rows + 3) * size_t(columns + 2);
+    double sum = 0;
+    for (int r = 1; r <= methodologyRows; ++r)
+        for (int c = 1; c <= methodologyColumns; ++c) {
+            const int t = (r * methodologyColumns + c) % tableCount;
+            const int row = (r - 1) % rows + 1 + 2;
+            const int column = (c - 1) % columns + 1 + 1;
+            const int divisorColumn = column % columns + 1 + 1;
+            const double *table = cells.data() + tableCells * size_t(t);
+            const double a = table[size_t(row) * size_t(columns + 2) + size_t(column)];
+            const double b = table[size_t(row) * size_t(columns + 2) + size_t(divisorColumn)];
+            sum += b == 0 ? 0 : numtext::roundHalfAwayFromZero(numtext::roundHalfAwayFromZero(a / b, 2) * 100, 2);
+        }
+    return sum;
+}
+
+// The breakdown by organisation (one full indicator matrix per
+// organisation) beside the bare floor: one grouped read of all
+// organisations per table and the same formulas over dense arrays, rep by
+// rep, the one or the other first in turn.
 void BM_BreakdownLocal(benchmark::State &state)
 {
     BreakdownYear &y = breakdownYear();
     LocalIndicatorsRepository repo(y.year->databases().main);
     LocalReportCellDataSupport cells(y.year->main(), y.year->userData());
     const IndicatorMatrixCalculator calculator(repo, cells);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(calculator.computePerHospital(y.data.methodology, kYear, y.data.hospitals).size());
+    BareCells bare(y.year->userDataPath());
+    std::vector<std::vector<double>> perHospital;
+    std::vector<double> ours, bareMs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(calculator.computePerHospital(y.data.methodology, kYear, y.data.hospitals).size());
+            ours.push_back(msSince(start));
+        };
+        const auto runBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(bareBreakdownRead(bare, y.data, 40, 10, perHospital));
+            double total = 0;
+            for (const std::vector<double> &hospital : perHospital)
+                total += bareMatrixOf(hospital, 40, 10, int(y.data.tables.size()), 40, 10);
+            benchmark::DoNotOptimize(total);
+            bareMs.push_back(msSince(start));
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours.back() / 1e3);
+    }
     state.counters["organisations"] = double(y.data.hospitals.size());
+    state.counters["ours_ms"] = median(ours);
+    state.counters["bare_ms"] = median(bareMs);
+    bench_report::setRatio(state, median(ours), median(bareMs));
 }
-BENCHMARK(BM_BreakdownLocal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownLocal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Through the server: against the same local floor (the remote part is the
+// requests it counts).
 void BM_BreakdownRemote(benchmark::State &state)
 {
     BreakdownYear &y = breakdownYear();
@@ -188,30 +333,39 @@ void BM_BreakdownRemote(benchmark::State &state)
     RemoteReportCellDataSupport remoteCells(*y.client);
     CountingCells cells(remoteCells);
     const IndicatorMatrixCalculator calculator(repo, cells);
+    BareCells bare(y.year->userDataPath());
+    std::vector<std::vector<double>> perHospital;
+    std::vector<double> ours, bareMs;
     gRequests = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(calculator.computePerHospital(y.data.methodology, kYear, y.data.hospitals).size());
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(calculator.computePerHospital(y.data.methodology, kYear, y.data.hospitals).size());
+            ours.push_back(msSince(start));
+        };
+        const auto runBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(bareBreakdownRead(bare, y.data, 40, 10, perHospital));
+            bareMs.push_back(msSince(start));
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours.back() / 1e3);
+    }
     // One more for the formulas of each run.
     state.counters["requests_per_run"] = double(gRequests) / double(state.iterations()) + 1;
+    state.counters["ours_ms"] = median(ours);
+    state.counters["bare_read_ms"] = median(bareMs);
+    bench_report::setRatio(state, median(ours), median(bareMs));
 }
-BENCHMARK(BM_BreakdownRemote)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same cells read bare: one grouped read per table.
-void BM_BreakdownBareReads(benchmark::State &state)
-{
-    BreakdownYear &y = breakdownYear();
-    for (auto _ : state) {
-        qsizetype n = 0;
-        for (qint64 table : y.data.tables)
-            n += y.year->userData()
-                     .rawQuery(QStringLiteral("SELECT hospital_id, \"column\", row, data FROM data WHERE year = ? AND "
-                                              "table_id = ? AND hospital_id IN (SELECT value FROM json_each(?))"),
-                               {kYear, table, idList(y.data.hospitals)})
-                     .size();
-        benchmark::DoNotOptimize(n);
-    }
-}
-BENCHMARK(BM_BreakdownBareReads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownRemote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- Matrix: 200-row methodology over a summary of 1,000 organisations ---------
 
@@ -233,36 +387,57 @@ MatrixYear &matrixYear()
     return y;
 }
 
+// The matrix over the summary beside the bare grouped reads of its cells
+// (one SUM ... GROUP BY per table by sqlite3 itself), rep by rep.
 void BM_MatrixOverSummary(benchmark::State &state)
 {
     MatrixYear &y = matrixYear();
     LocalIndicatorsRepository repo(y.year->databases().main);
     LocalReportCellDataSupport cells(y.year->main(), y.year->userData());
     const IndicatorMatrixCalculator calculator(repo, cells);
+    BareCells bare(y.year->userDataPath());
+    const QByteArray ids = idList(y.data.hospitals).toUtf8();
+    std::vector<double> ours, bareMs;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const QList<qint64> hospitals = repo.loadHospitalIdsForSummaryReport(y.data.summary);
-        benchmark::DoNotOptimize(calculator.compute(y.data.methodology, kYear, hospitals).values.size());
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const QList<qint64> hospitals = repo.loadHospitalIdsForSummaryReport(y.data.summary);
+            benchmark::DoNotOptimize(calculator.compute(y.data.methodology, kYear, hospitals).values.size());
+            ours.push_back(msSince(start));
+        };
+        const auto runBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            double total = 0;
+            for (qint64 table : y.data.tables) {
+                sqlite3_stmt *st = bare.statement("SELECT \"column\", row, SUM(data) AS s FROM data WHERE year = ? AND "
+                                                  "table_id = ? AND hospital_id IN (SELECT value FROM json_each(?)) "
+                                                  "GROUP BY \"column\", row");
+                sqlite3_bind_int(st, 1, kYear);
+                sqlite3_bind_int64(st, 2, table);
+                sqlite3_bind_text(st, 3, ids.constData(), int(ids.size()), SQLITE_STATIC);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    total += sqlite3_column_double(st, 2);
+            }
+            benchmark::DoNotOptimize(total);
+            bareMs.push_back(msSince(start));
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours.back() / 1e3);
     }
     state.counters["formula_cells"] = 200 * 5;
+    state.counters["ours_ms"] = median(ours);
+    state.counters["bare_ms"] = median(bareMs);
+    bench_report::setRatio(state, median(ours), median(bareMs));
 }
-BENCHMARK(BM_MatrixOverSummary)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_MatrixBareGroupedReads(benchmark::State &state)
-{
-    MatrixYear &y = matrixYear();
-    for (auto _ : state) {
-        qsizetype n = 0;
-        for (qint64 table : y.data.tables)
-            n += y.year->userData()
-                     .rawQuery(QStringLiteral("SELECT \"column\", row, SUM(data) AS s FROM data WHERE year = ? AND "
-                                              "table_id = ? AND hospital_id IN (SELECT value FROM json_each(?)) "
-                                              "GROUP BY \"column\", row"),
-                               {kYear, table, idList(y.data.hospitals)})
-                     .size();
-        benchmark::DoNotOptimize(n);
-    }
-}
-BENCHMARK(BM_MatrixBareGroupedReads)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MatrixOverSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

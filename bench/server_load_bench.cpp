@@ -1,7 +1,7 @@
 // Load on a real server on 127.0.0.1, with the request log on as by default,
 // beside a minimal cpp-httplib server that checks the same HMAC-signed bearer
-// token and answers a fixed body: 64 keep-alive connections, each on its own
-// thread. Reports requests per second, the 50th and 99th percentile latency
+// token and answers a fixed body: 16 or 64 keep-alive connections, each on
+// its own thread of one load generator outside the servers' process. Reports requests per second, the 50th and 99th percentile latency
 // and, for the server, its ratio to the bare library measured in the same run.
 // The bare server has our socket settings: no Nagle, unlimited keep-alive,
 // SO_REUSEADDR alone and a listen backlog of 1,024 (the library's own 5 would
@@ -18,6 +18,8 @@
 #include "support/http_test_harness.h"
 
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -47,13 +49,13 @@ struct LoadResult {
     double perSecond() const { return seconds > 0 ? double(requests) / seconds : 0; }
 };
 
-LoadResult runLoad(int port, const std::string &path, const httplib::Headers &headers)
+LoadResult runLoad(int port, const std::string &path, const httplib::Headers &headers, int connections = kConnections)
 {
-    std::vector<std::vector<double>> perThread(kConnections);
+    std::vector<std::vector<double>> perThread(static_cast<size_t>(connections));
     std::atomic<long> failures{0};
     std::vector<std::thread> threads;
     const auto start = std::chrono::steady_clock::now();
-    for (int t = 0; t < kConnections; ++t) {
+    for (int t = 0; t < connections; ++t) {
         threads.emplace_back([&, t] {
             httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
@@ -180,38 +182,128 @@ HttpTestServer::Options serverOptions(bool log = true)
     return o;
 }
 
-// The bare library and our server, each with its own 64 connections, run in
-// turn (each first every other round) for the benchmark's iterations; the
-// figures are the medians of the rounds, the ratio that of the medians.
+// --- the outside load generator ---------------------------------------------
+//
+// The clients of BM_Versus run in one process of their own (this program
+// started again), so that they do not share the servers' process, its
+// allocator and its scheduling. It reads "load <port> <connections> <path>
+// <token>" lines from its standard input and answers each with
+// "result <seconds> <requests> <failures> <p50 ms> <p99 ms>".
+constexpr char kClientVariable[] = "ORVANTA_LOAD_CLIENT";
+
+int runLoadClient()
+{
+    char line[8192];
+    while (std::fgets(line, sizeof line, stdin)) {
+        int port = 0, connections = 0;
+        char path[1024] = {}, token[6000] = {};
+        if (std::sscanf(line, "load %d %d %1023s %5999s", &port, &connections, path, token) != 4)
+            break;
+        const LoadResult r = runLoad(port, path, HttpTestServer::bearer(token), connections);
+        std::printf("result %.6f %ld %ld %.4f %.4f\n", r.seconds, r.requests, r.failures, percentile(r.latenciesMs, 0.50),
+                    percentile(r.latenciesMs, 0.99));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+class LoadClient {
+public:
+    LoadClient()
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::setenv(kClientVariable, "1", 1);
+            ::execl("/proc/self/exe", "server_load_bench", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        _to = ::fdopen(in[1], "w");
+        _from = ::fdopen(out[0], "r");
+    }
+    ~LoadClient()
+    {
+        if (_to)
+            std::fclose(_to); // its input ends: the client returns
+        if (_from)
+            std::fclose(_from);
+        if (_pid > 0) {
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+        }
+    }
+    struct Figures {
+        double seconds = 0;
+        long requests = 0;
+        long failures = 0;
+        double p50 = 0, p99 = 0;
+        double perSecond() const { return seconds > 0 ? double(requests) / seconds : 0; }
+    };
+    Figures load(int port, int connections, const std::string &path, const std::string &token)
+    {
+        Figures f;
+        f.failures = -1;
+        if (!_to || !_from)
+            return f;
+        std::fprintf(_to, "load %d %d %s %s\n", port, connections, path.c_str(), token.c_str());
+        std::fflush(_to);
+        char line[256];
+        while (std::fgets(line, sizeof line, _from))
+            if (std::sscanf(line, "result %lf %ld %ld %lf %lf", &f.seconds, &f.requests, &f.failures, &f.p50, &f.p99) == 5)
+                return f;
+        f.failures = -1;
+        return f;
+    }
+
+private:
+    pid_t _pid = -1;
+    FILE *_to = nullptr;
+    FILE *_from = nullptr;
+};
+
+// The bare library and our server, driven in turn (each first every other
+// round) by one outside client process with the same number of keep-alive
+// connections, for the benchmark's iterations; the figures are the medians
+// of the rounds, the ratio that of the medians.
 // Argument 0: a stored user's token (0) or the service manager's (1).
 // Argument 1: the request log on (1, as by default) or off (0), to show what
 // it costs.
+// Argument 2: the connections.
 void BM_Versus(benchmark::State &state, const std::string &path)
 {
+    const int connections = int(state.range(2));
     BareServer bare;
-    const auto bareHeaders = HttpTestServer::bearer(BareServer::token());
+    const std::string bareToken = BareServer::token();
     HttpTestServer server(serverOptions(state.range(1) != 0));
     server.addUser(QStringLiteral("bench"), QStringLiteral("pw"));
     const std::string token = state.range(0) == 0 ? server.login(QStringLiteral("bench"), QStringLiteral("pw"))
                                                   : server.loginAsManager();
-    const auto headers = HttpTestServer::bearer(token);
+    LoadClient client;
     std::vector<double> ours, oursP50, oursP99, bareRate, bareP99;
     long failures = 0;
     bool oursFirst = false;
     for (auto _ : state) {
         const auto runOurs = [&] {
-            const LoadResult r = runLoad(server.port(), path, headers);
+            const LoadClient::Figures r = client.load(server.port(), connections, path, token);
             ours.push_back(r.perSecond());
-            oursP50.push_back(percentile(r.latenciesMs, 0.50));
-            oursP99.push_back(percentile(r.latenciesMs, 0.99));
-            failures += r.failures;
-            state.SetIterationTime(r.seconds);
+            oursP50.push_back(r.p50);
+            oursP99.push_back(r.p99);
+            failures += r.failures < 0 ? 1000000 : r.failures;
+            state.SetIterationTime(std::max(r.seconds, 1e-6));
         };
         const auto runBare = [&] {
-            const LoadResult r = runLoad(bare.port(), path, bareHeaders);
+            const LoadClient::Figures r = client.load(bare.port(), connections, path, bareToken);
             bareRate.push_back(r.perSecond());
-            bareP99.push_back(percentile(r.latenciesMs, 0.99));
-            failures += r.failures;
+            bareP99.push_back(r.p99);
+            failures += r.failures < 0 ? 1000000 : r.failures;
         };
         if (oursFirst) {
             runOurs();
@@ -222,12 +314,15 @@ void BM_Versus(benchmark::State &state, const std::string &path)
         }
         oursFirst = !oursFirst;
     }
+    state.counters["connections"] = connections;
     state.counters["req_per_s"] = median(ours);
     state.counters["p50_ms"] = median(oursP50);
     state.counters["p99_ms"] = median(oursP99);
     state.counters["bare_req_per_s"] = median(bareRate);
     state.counters["bare_p99_ms"] = median(bareP99);
     state.counters["failures"] = double(failures);
+    if (failures != 0)
+        state.SkipWithError("requests failed or the load client did not answer");
     // Throughput: above 1 is faster than the bare library.
     bench_report::setRatio(state, median(ours), median(bareRate));
 }
@@ -392,13 +487,17 @@ void BM_RequestLogLines(benchmark::State &state)
 
 BENCHMARK(BM_RequestLogLines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Versus, AuthMe, std::string("/api/v1/auth/me"))
-    ->Args({0, 1})->Args({0, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({0, 1, 16})->Args({0, 1, 64})->Args({0, 0, 16})->Args({0, 0, 64})
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Versus, Session, std::string("/api/v1/session"))
-    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({0, 1, 16})->Args({0, 1, 64})->Args({1, 1, 64})->Args({0, 0, 16})->Args({0, 0, 64})
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
+    if (std::getenv(kClientVariable))
+        return runLoadClient();
     QCoreApplication app(argc, argv);
     return bench_report::runAll(argc, argv);
 }

@@ -1,16 +1,18 @@
 // Resident memory of the server on 127.0.0.1 after many large requests and
 // after the small ones that follow them, beside a bare cpp-httplib server
 // with the same 16 workers that reads the same bodies as JSON and answers a
-// fixed body, with the allocator left as it comes (an arena per thread, no
-// trimming). Large requests are `.ovt` imports of about 2.7 MB sent by 16
-// clients at once, so that every worker serves some; small ones are
-// GET /health.
+// fixed body, with the allocator set as ours sets it (four shared arenas,
+// trimmed once a large body is answered). Large requests are `.ovt` imports
+// of about 2.7 MB sent by 16 clients at once, so that every worker serves
+// some; small ones are GET /health.
 //
-// Each scenario runs in a fresh process (this program started again), so no
-// scenario inherits another's heap or allocator settings. Figures in MB:
-// rss_start (server up, nothing served), rss_large (after the imports),
-// rss_small (after the small requests), and the ratio of our rss_small to
-// the bare one.
+// Each server runs in a fresh process of its own (this program started
+// again), so no scenario inherits another's heap or allocator settings, and
+// the clients run in this process, so their buffers are not counted. Ours
+// and the bare server take turns rep by rep. Figures in MB: rss_start
+// (server up, nothing served), rss_large (after the imports), rss_small
+// (after the small requests), and the ratio of our rss_small to the bare
+// one.
 //   ORVANTA_MEMORY_IMPORTS=300 server_memory_bench   (the default is 96)
 #include "bench_report.h"
 #include "shared/data/json.h"
@@ -23,7 +25,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,21 +104,28 @@ struct Figures {
     long failures = 0;
 };
 
-Figures measure(int port, const httplib::Headers &headers)
+// --- the server's side: a child process -----------------------------------
+//
+// The child starts its server, writes "port <port> <token>" and then answers
+// each "rss" read from its standard input with "rss <MB>", until "quit".
+// Only the server lives in it: the clients' buffers are not counted.
+
+void serveCommands(int port, const std::string &token)
 {
-    Figures f;
-    f.start = residentMegabytes();
-    const std::string body = largeImportBody();
-    f.failures += spread(port, importCount(), [&](httplib::Client &c) {
-        return c.Post("/api/v1/form-controls/ovt-import", headers, body, "application/json");
-    });
-    f.large = residentMegabytes();
-    f.failures += spread(port, kSmallRequests, [&](httplib::Client &c) { return c.Get("/api/v1/health", headers); });
-    f.small = residentMegabytes();
-    return f;
+    std::printf("port %d %s\n", port, token.empty() ? "-" : token.c_str());
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        if (std::strncmp(line, "rss", 3) == 0) {
+            std::printf("rss %.1f\n", residentMegabytes());
+            std::fflush(stdout);
+        } else if (std::strncmp(line, "quit", 4) == 0) {
+            break;
+        }
+    }
 }
 
-Figures ours()
+void serveOurs()
 {
     HttpTestServer::Options options;
     options.workerThreads = kWorkers;
@@ -123,17 +134,26 @@ Figures ours()
         year.close();
     };
     HttpTestServer server(options);
-    return measure(server.port(), HttpTestServer::bearer(server.loginAsManager()));
+    serveCommands(server.port(), server.loginAsManager());
 }
 
-Figures bare()
+// The bare library with what ours does to its allocator and nothing more:
+// a few shared arenas, and the memory of a large body given back once it
+// is answered.
+void serveBare()
 {
+    ::mallopt(M_ARENA_MAX, 4);
+    constexpr size_t kLargeBody = 512 * 1024;
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_payload_max_length(64u * 1024 * 1024);
     server.Post("/api/v1/form-controls/ovt-import", [](const httplib::Request &req, httplib::Response &res) {
-        const Json body = Json::parse(req.body);
-        res.set_content(Json{{"inserted", body.size()}}.dump(), "application/json");
+        {
+            const Json body = Json::parse(req.body);
+            res.set_content(Json{{"inserted", body.size()}}.dump(), "application/json");
+        }
+        if (req.body.size() >= kLargeBody)
+            ::malloc_trim(0);
     });
     server.Get("/api/v1/health", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(R"({"status":"ok"})", "application/json");
@@ -142,79 +162,158 @@ Figures bare()
     std::thread loop([&] { server.listen_after_bind(); });
     while (!server.is_running())
         std::this_thread::yield();
-    const Figures f = measure(port, {});
+    serveCommands(port, std::string());
     server.stop();
     loop.join();
-    return f;
 }
 
-// Runs this program again as the child of one scenario and reads its figures.
-Figures inChild(const std::string &scenario)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::setenv(kChildVariable, scenario.c_str(), 1);
-        ::execl("/proc/self/exe", "server_memory_bench", static_cast<char *>(nullptr));
-        ::_exit(127);
+// --- the clients' side: this process ---------------------------------------
+
+// A server scenario in a child process (this program started again), with
+// pipes to its standard input and output.
+class ServerChild {
+public:
+    explicit ServerChild(const std::string &scenario)
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::setenv(kChildVariable, scenario.c_str(), 1);
+            ::execl("/proc/self/exe", "server_memory_bench", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        _to = ::fdopen(in[1], "w");
+        _from = ::fdopen(out[0], "r");
+        char token[4096] = {};
+        char line[4200];
+        while (std::fgets(line, sizeof line, _from)) {
+            if (std::sscanf(line, "port %d %4095s", &_port, token) == 2)
+                break;
+        }
+        if (std::strcmp(token, "-") != 0 && token[0])
+            _headers = HttpTestServer::bearer(token);
     }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    ~ServerChild()
+    {
+        if (_to) {
+            std::fputs("quit\n", _to);
+            std::fflush(_to);
+            std::fclose(_to);
+        }
+        if (_from)
+            std::fclose(_from);
+        if (_pid > 0) {
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+        }
+    }
+    int port() const { return _port; }
+    const httplib::Headers &headers() const { return _headers; }
+    double rss()
+    {
+        if (!_to || !_from)
+            return -1;
+        std::fputs("rss\n", _to);
+        std::fflush(_to);
+        char line[128];
+        double mb = -1;
+        while (std::fgets(line, sizeof line, _from))
+            if (std::sscanf(line, "rss %lf", &mb) == 1)
+                break;
+        return mb;
+    }
+
+private:
+    pid_t _pid = -1;
+    FILE *_to = nullptr;
+    FILE *_from = nullptr;
+    int _port = 0;
+    httplib::Headers _headers;
+};
+
+Figures measure(const std::string &scenario, const std::string &body)
+{
+    ServerChild server(scenario);
     Figures f;
-    const size_t at = out.rfind("figures:");
-    if (at == std::string::npos
-        || std::sscanf(out.c_str() + at, "figures: %lf %lf %lf %ld", &f.start, &f.large, &f.small, &f.failures) != 4)
+    if (server.port() <= 0) {
         f.failures = -1;
+        return f;
+    }
+    f.start = server.rss();
+    f.failures += spread(server.port(), importCount(), [&](httplib::Client &c) {
+        return c.Post("/api/v1/form-controls/ovt-import", server.headers(), body, "application/json");
+    });
+    f.large = server.rss();
+    f.failures += spread(server.port(), kSmallRequests,
+                         [&](httplib::Client &c) { return c.Get("/api/v1/health", server.headers()); });
+    f.small = server.rss();
     return f;
 }
 
-std::map<std::string, Figures> &results()
+double median(std::vector<double> v)
 {
-    static std::map<std::string, Figures> r;
-    return r;
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void BM_ResidentMemory(benchmark::State &state, const std::string &scenario)
+// Ours and the bare server, each in a fresh process per rep, in turn (the
+// one or the other first); the figures are the medians over the reps, the
+// ratio that of the rss_small medians.
+void BM_ResidentMemory(benchmark::State &state)
 {
-    Figures f;
+    const std::string body = largeImportBody();
+    std::vector<double> oursStart, oursLarge, oursSmall, bareStart, bareLarge, bareSmall;
+    long failures = 0;
+    bool oursFirst = false;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        f = inChild(scenario);
+        const auto run = [&](bool isOurs) {
+            const Figures f = measure(isOurs ? "ours" : "bare", body);
+            (isOurs ? oursStart : bareStart).push_back(f.start);
+            (isOurs ? oursLarge : bareLarge).push_back(f.large);
+            (isOurs ? oursSmall : bareSmall).push_back(f.small);
+            failures += f.failures < 0 ? 1000000 : f.failures;
+        };
+        run(oursFirst);
+        run(!oursFirst);
+        oursFirst = !oursFirst;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    results()[scenario] = f;
     state.counters["imports"] = importCount();
-    state.counters["rss_start_MB"] = f.start;
-    state.counters["rss_large_MB"] = f.large;
-    state.counters["rss_small_MB"] = f.small;
-    state.counters["failures"] = double(f.failures);
-    if (f.failures != 0)
-        state.SkipWithError("requests failed or the child gave no figures");
-    if (scenario == "ours" && results().count("bare"))
-        bench_report::setRatio(state, f.small, results()["bare"].small);
+    state.counters["rss_start_MB"] = median(oursStart);
+    state.counters["rss_large_MB"] = median(oursLarge);
+    state.counters["rss_small_MB"] = median(oursSmall);
+    state.counters["bare_rss_start_MB"] = median(bareStart);
+    state.counters["bare_rss_large_MB"] = median(bareLarge);
+    state.counters["bare_rss_small_MB"] = median(bareSmall);
+    state.counters["failures"] = double(failures);
+    if (failures != 0)
+        state.SkipWithError("requests failed or a server child did not start");
+    bench_report::setRatio(state, median(oursSmall), median(bareSmall));
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_ResidentMemory, bare, std::string("bare"))->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_ResidentMemory, ours, std::string("ours"))->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ResidentMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
     if (const char *child = std::getenv(kChildVariable)) {
         QCoreApplication app(argc, argv);
-        const Figures f = std::string(child) == "ours" ? ours() : bare();
-        std::printf("figures: %.1f %.1f %.1f %ld\n", f.start, f.large, f.small, f.failures);
+        if (std::string(child) == "ours")
+            serveOurs();
+        else
+            serveBare();
         std::fflush(stdout);
         // The server's log and worker threads end with the process.
         std::_Exit(0);

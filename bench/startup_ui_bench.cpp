@@ -4,8 +4,10 @@
 // (startup_bare_window), spawned alternately in the same run. Both inherit the
 // display of the run (offscreen when there is none). The program runs from a
 // folder of its own (it keeps its settings beside itself) with a year of 100
-// forms, its databases copied afresh before every start. Medians of the
-// starts are printed with their ratio.
+// forms, its databases copied afresh before every start, all in a temporary
+// folder. Ours and the bare start in turn, the one or the other first.
+// Medians of the starts are printed with their ratio, and the processor time
+// each start took (user and system, to its end) with its ratio_cpu.
 //
 // ORVANTA_STARTUP_BENCH_PREVIOUS=<folder holding an earlier orvanta and its
 // libapp.so> starts that build too, in turn with the two others, so that a
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +49,10 @@ namespace {
 constexpr int kForms = 100;
 const char *const kYearFiles[] = {"database/2025/main.db", "database/2025/data0.db"};
 
-// A folder beside the build's programs (hard links need the same file
-// system) holding our program, its settings and a pristine year.
+// A temporary folder holding our program (hard-linked where the file system
+// allows, else copied), its settings and a pristine year.
 struct RunFolder {
-    QTemporaryDir dir{QStringLiteral(ORVANTA_BENCH_WORK_DIR "/startup-bench-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/orvanta-startup-bench-XXXXXX")};
     QString root;
     QString program;
     QString pristine;
@@ -108,15 +111,20 @@ RunFolder *previousRunFolder()
     return &folder;
 }
 
+struct Start {
+    double paintMs = -1; // from the spawn to the reported paint
+    double cpuMs = 0;    // user and system time of the whole run
+};
+
 // Spawns the program, reads its report and waits for it to end. Answers the
-// milliseconds from the spawn to the reported paint, or a negative number
-// when the program reported none.
-double spawnUntilPaint(const QString &program, std::string *failure)
+// milliseconds from the spawn to the reported paint (negative when the
+// program reported none) and the processor time the program took.
+Start spawnUntilPaint(const QString &program, std::string *failure)
 {
     int out[2];
     if (::pipe(out) != 0) {
         *failure = "pipe failed";
-        return -1;
+        return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -132,7 +140,7 @@ double spawnUntilPaint(const QString &program, std::string *failure)
     if (spawned != 0) {
         ::close(out[0]);
         *failure = "cannot start " + path.toStdString();
-        return -1;
+        return {};
     }
     std::string text;
     char buffer[256];
@@ -145,16 +153,21 @@ double spawnUntilPaint(const QString &program, std::string *failure)
     }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Start result;
+    result.cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3
+                   + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
     const std::string key = "home_paint_monotonic_ns ";
     const size_t at = text.find(key);
     if (at == std::string::npos) {
         *failure = path.toStdString() + " reported no paint; output: " + text;
-        return -1;
+        return result;
     }
     const long long paintNs = std::stoll(text.substr(at + key.size()));
     const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-    return double(paintNs - startNs) / 1e6;
+    result.paintMs = double(paintNs - startNs) / 1e6;
+    return result;
 }
 
 double median(std::vector<double> values)
@@ -169,27 +182,43 @@ void BM_ExecToHomePaint(benchmark::State &state)
     RunFolder &folder = runFolder();
     RunFolder *previous = previousRunFolder();
     const QString bare = QStringLiteral(ORVANTA_BARE_WINDOW);
-    std::vector<double> ours, bares, previousRuns;
+    std::vector<double> ours, bares, previousRuns, oursCpu, bareCpu;
     std::string failure;
+    bool oursFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
         folder.restoreYear();
         if (previous)
             previous->restoreYear();
         state.ResumeTiming();
-        const double o = spawnUntilPaint(folder.program, &failure);
-        const double b = o < 0 ? -1 : spawnUntilPaint(bare, &failure);
-        const double p = !previous || b < 0 ? 0 : spawnUntilPaint(previous->program, &failure);
-        if (o < 0 || b < 0 || p < 0) {
+        // The one or the other first in turn.
+        Start o, b;
+        if (oursFirst) {
+            o = spawnUntilPaint(folder.program, &failure);
+            if (o.paintMs >= 0)
+                b = spawnUntilPaint(bare, &failure);
+        } else {
+            b = spawnUntilPaint(bare, &failure);
+            if (b.paintMs >= 0)
+                o = spawnUntilPaint(folder.program, &failure);
+        }
+        oursFirst = !oursFirst;
+        const Start p = !previous || b.paintMs < 0 ? Start{0, 0} : spawnUntilPaint(previous->program, &failure);
+        if (o.paintMs < 0 || b.paintMs < 0 || p.paintMs < 0) {
             state.SkipWithError(failure.c_str());
             break;
         }
-        state.SetIterationTime(o / 1000.0);
-        ours.push_back(o);
-        bares.push_back(b);
+        state.SetIterationTime(o.paintMs / 1000.0);
+        ours.push_back(o.paintMs);
+        bares.push_back(b.paintMs);
+        oursCpu.push_back(o.cpuMs);
+        bareCpu.push_back(b.cpuMs);
         if (previous)
-            previousRuns.push_back(p);
+            previousRuns.push_back(p.paintMs);
     }
+    state.counters["ours_cpu_median_ms"] = median(oursCpu);
+    state.counters["bare_cpu_median_ms"] = median(bareCpu);
+    state.counters["ratio_cpu"] = median(bareCpu) > 0 ? median(oursCpu) / median(bareCpu) : 0.0;
     if (!previousRuns.empty()) {
         state.counters["previous_median_ms"] = median(previousRuns);
         state.counters["previous_min_ms"] = *std::min_element(previousRuns.begin(), previousRuns.end());

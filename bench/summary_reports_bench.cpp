@@ -4,8 +4,9 @@
 // tree, then 10 summaries (one territory each) in turn, against a bare
 // INSERT … SELECT SUM … GROUP BY through the sqlite3 C API on a connection
 // of its own to the same file, with the leaf ids written into the SQL.
-// Counters: peak_MB is the process's peak resident set during the run
-// (reset before each run); ratio is ours over bare in the same process.
+// Ours and the bare take turns rep by rep (the one or the other first).
+// Counters: peak_MB is the process's peak resident set during a run (reset
+// before each run, ours and bare apart); ratio is ours over bare, medians.
 //
 // BM_HealthWhileRecalculating: a real server on 127.0.0.1 over the same kind
 // of year recalculates a whole-tree summary again and again while a client
@@ -133,11 +134,6 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void reportPeak(benchmark::State &state)
-{
-    state.counters["peak_MB"] = double(statusKb("VmHWM")) / 1024.0;
-}
-
 // The bare form: one connection of its own, the ids in the text.
 void bareRecalculate(sqlite3 *db, qint64 report, const QList<qint64> &leaves)
 {
@@ -168,48 +164,73 @@ sqlite3 *openBare(const Year &y)
     return db;
 }
 
-void BM_Ours_WholeTree(benchmark::State &state)
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the bare in turn, rep by rep (the one or the other first), each
+// timed and its peak memory taken on its own; medians and their ratio.
+template <typename Ours, typename Bare>
+void paired(benchmark::State &state, Ours &&ours, Bare &&bare)
+{
+    std::vector<double> oursMs, bareMs, oursPeak, barePeak;
+    const auto timed = [](auto &&run, std::vector<double> &ms, std::vector<double> &peak) {
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        peak.push_back(double(statusKb("VmHWM")) / 1024.0);
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            timed(ours, oursMs, oursPeak);
+            timed(bare, bareMs, barePeak);
+        } else {
+            timed(bare, bareMs, barePeak);
+            timed(ours, oursMs, oursPeak);
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursMs.back() / 1e3);
+    }
+    state.counters["ours_ms"] = medianOf(oursMs);
+    state.counters["bare_ms"] = medianOf(bareMs);
+    state.counters["peak_MB"] = medianOf(oursPeak);
+    state.counters["bare_peak_MB"] = medianOf(barePeak);
+    bench_report::setRatio(state, medianOf(oursMs), medianOf(bareMs));
+}
+
+void BM_WholeTree(benchmark::State &state)
 {
     Year &y = sharedYear();
     LocalSummaryReportsRepository repo(y.year->databases().main, y.year->databases().userFormData);
-    resetPeak();
-    for (auto _ : state)
-        repo.recalculate(y.wholeReport, 2025);
-    reportPeak(state);
-    state.counters["rows"] = double(y.tree.allLeaves.size()) * cellsPerLeaf();
-}
-
-void BM_Bare_WholeTree(benchmark::State &state)
-{
-    Year &y = sharedYear();
     sqlite3 *db = openBare(y);
-    resetPeak();
-    for (auto _ : state)
-        bareRecalculate(db, y.wholeReport, y.tree.allLeaves);
-    reportPeak(state);
+    paired(
+        state, [&] { repo.recalculate(y.wholeReport, 2025); },
+        [&] { bareRecalculate(db, y.wholeReport, y.tree.allLeaves); });
+    state.counters["rows"] = double(y.tree.allLeaves.size()) * cellsPerLeaf();
     sqlite3_close(db);
 }
 
-void BM_Ours_TenInTurn(benchmark::State &state)
+void BM_TenInTurn(benchmark::State &state)
 {
     Year &y = sharedYear();
     LocalSummaryReportsRepository repo(y.year->databases().main, y.year->databases().userFormData);
-    resetPeak();
-    for (auto _ : state)
-        for (qint64 report : y.territoryReports)
-            repo.recalculate(report, 2025);
-    reportPeak(state);
-}
-
-void BM_Bare_TenInTurn(benchmark::State &state)
-{
-    Year &y = sharedYear();
     sqlite3 *db = openBare(y);
-    resetPeak();
-    for (auto _ : state)
-        for (int i = 0; i < y.territoryReports.size(); ++i)
-            bareRecalculate(db, y.territoryReports[i], y.tree.leaves.at(y.tree.territories[i]));
-    reportPeak(state);
+    paired(
+        state,
+        [&] {
+            for (qint64 report : y.territoryReports)
+                repo.recalculate(report, 2025);
+        },
+        [&] {
+            for (int i = 0; i < y.territoryReports.size(); ++i)
+                bareRecalculate(db, y.territoryReports[i], y.tree.leaves.at(y.tree.territories[i]));
+        });
     sqlite3_close(db);
 }
 
@@ -287,10 +308,8 @@ void BM_HealthWhileRecalculating(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Ours_WholeTree)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Bare_WholeTree)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_TenInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Bare_TenInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TenInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_HealthWhileRecalculating)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 // Apply and roll back a row insert of a 60 × 30 table whose values fill three
 // user-data files (1,500 organisations × 2 years: about 2.7 million rows),
-// beside a bare sqlite3 run of the same statements on the same files; and
+// beside a bare sqlite3 run of the same statements on the same files, the
+// two in turn rep by rep with their ratio; and
 // the formula change scan over 30,000 controls, 5,000 conditions and 20,000
 // indicator formulas. ORVANTA_BENCH_ORGS scales the organisations.
 
@@ -117,42 +118,22 @@ QString planInsert(Year &y, const AxisMutationJournalStore &journal)
     return planner.planOrAppend(r).meta.id;
 }
 
-void BM_ApplyAndRollback(benchmark::State &state)
-{
-    Year &y = year();
-    QTemporaryDir journalDir;
-    AxisMutationJournalStore journal(journalDir.path());
-    double applySeconds = 0, rollbackSeconds = 0;
-    for (auto _ : state) {
-        const QString id = planInsert(y, journal);
-        TableAxisMutationApplier applier(y.fixture->main(), y.yearDir, journal, kYear);
-        auto t0 = std::chrono::steady_clock::now();
-        applier.apply(id, true);
-        auto t1 = std::chrono::steady_clock::now();
-        applier.rollback(id);
-        auto t2 = std::chrono::steady_clock::now();
-        applySeconds += std::chrono::duration<double>(t1 - t0).count();
-        rollbackSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["apply_s"] = applySeconds / double(state.iterations());
-    state.counters["rollback_s"] = rollbackSeconds / double(state.iterations());
-    state.counters["peak_rss_mb"] = double(peakRssMb());
-}
-
 // The same work in bare sqlite3: every stored row of the table read and
 // written out as a line and flushed to disk (the snapshot must survive a
 // crash), the look-up index on (table_id, year) the shift creates, the
 // park-and-shift updates; then the index the apply added dropped again,
 // delete and one prepared insert per recorded row. The files keep the
 // journal mode and synchronous setting they have for the program.
-void BM_BareSqlite(benchmark::State &state)
+struct Seconds {
+    double apply = 0;
+    double rollback = 0;
+};
+
+Seconds bareApplyAndRollback(Year &y, const QTemporaryDir &out)
 {
-    Year &y = year();
-    QTemporaryDir out;
     static const char *const kKeys[] = {"{\"hospital_id\":", ",\"year\":", ",\"table_id\":", ",\"column\":", ",\"row\":",
                                         ",\"data\":"};
-    double applySeconds = 0, rollbackSeconds = 0;
-    for (auto _ : state) {
+    {
         auto t0 = std::chrono::steady_clock::now();
         for (const QString &f : y.files) {
             sqlite3 *db = nullptr;
@@ -248,11 +229,69 @@ void BM_BareSqlite(benchmark::State &state)
             sqlite3_close(db);
         }
         auto t2 = std::chrono::steady_clock::now();
-        applySeconds += std::chrono::duration<double>(t1 - t0).count();
-        rollbackSeconds += std::chrono::duration<double>(t2 - t1).count();
+        return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count()};
     }
-    state.counters["apply_s"] = applySeconds / double(state.iterations());
-    state.counters["rollback_s"] = rollbackSeconds / double(state.iterations());
+}
+
+Seconds oursApplyAndRollback(Year &y, const AxisMutationJournalStore &journal)
+{
+    const QString id = planInsert(y, journal);
+    TableAxisMutationApplier applier(y.fixture->main(), y.yearDir, journal, kYear);
+    auto t0 = std::chrono::steady_clock::now();
+    applier.apply(id, true);
+    auto t1 = std::chrono::steady_clock::now();
+    applier.rollback(id);
+    auto t2 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count()};
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the bare run in turn, rep by rep (the one or the other first);
+// the figures are medians, the ratio that of apply and rollback together.
+void BM_ApplyAndRollback(benchmark::State &state)
+{
+    Year &y = year();
+    QTemporaryDir journalDir;
+    AxisMutationJournalStore journal(journalDir.path());
+    QTemporaryDir out;
+    std::vector<double> oursApply, oursRollback, bareApply, bareRollback;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto runOurs = [&] {
+            const Seconds s = oursApplyAndRollback(y, journal);
+            oursApply.push_back(s.apply);
+            oursRollback.push_back(s.rollback);
+        };
+        const auto runBare = [&] {
+            const Seconds s = bareApplyAndRollback(y, out);
+            bareApply.push_back(s.apply);
+            bareRollback.push_back(s.rollback);
+        };
+        if (oursFirst) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursApply.back() + oursRollback.back());
+    }
+    state.counters["apply_s"] = median(oursApply);
+    state.counters["rollback_s"] = median(oursRollback);
+    state.counters["bare_apply_s"] = median(bareApply);
+    state.counters["bare_rollback_s"] = median(bareRollback);
+    state.counters["ratio_apply"] = median(bareApply) > 0 ? median(oursApply) / median(bareApply) : 0;
+    state.counters["ratio_rollback"] = median(bareRollback) > 0 ? median(oursRollback) / median(bareRollback) : 0;
+    state.counters["peak_rss_mb"] = double(peakRssMb());
+    bench_report::setRatio(state, median(oursApply) + median(oursRollback), median(bareApply) + median(bareRollback));
 }
 
 // 30,000 controls (600 on the table), 5,000 conditions, 20,000 indicator formulas.
@@ -302,8 +341,7 @@ void BM_FormulaScan(benchmark::State &state)
     Q_UNUSED(table);
 }
 
-BENCHMARK(BM_ApplyAndRollback)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_BareSqlite)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ApplyAndRollback)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_FormulaScan)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

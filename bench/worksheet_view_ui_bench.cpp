@@ -5,9 +5,10 @@
 // the tiles recorded per frame and the tile cache's memory; then a paste of
 // a 200 × 50 block and its undo. The bare baseline draws the same visible
 // numbers straight onto the canvas, without tiles or layers. A long table of
-// 1,000 to 1,000,000 rows is jumped through page by page to far positions,
-// each frame beside a bare QPainter drawing the same visible cells in the
-// same run: the frame time must not depend on how far down the view is.
+// 1,000 to 1,000,000 rows, every cell filled, is jumped through page by page
+// to far positions, each frame paired with a bare QPainter drawing the same
+// picture in the same run: the frame time must not depend on how far down
+// the view is nor on how long the table is.
 #include "bench_report.h"
 #include "worksheet_demo/demo_table.h"
 
@@ -226,15 +227,19 @@ void BM_ReplayTile(benchmark::State &state)
 }
 BENCHMARK(BM_ReplayTile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// A long table: 2 header rows, 2 frozen side columns (a name and a code) and
-// 12 number columns. Only the rows a frame shows are filled (a million rows
-// of values would only measure the store); what the walk above the view
-// costs does not depend on values.
+// A long table as a statistician keeps it: 5 frozen title rows, 2 frozen
+// side columns (a name and a code) and 12 number columns, every cell filled,
+// from 1,000 to 1,000,000 rows.
 constexpr int kLongColumns = 14;
-constexpr int kLongHeaderRows = 2;
+constexpr int kLongHeaderRows = 5;
 constexpr int kLongSideColumns = 2;
-constexpr int kLongVisibleRows = 720 / 24 + 1;
-constexpr int kLongJumps = 60;
+constexpr int kLongRowHeight = 24;
+constexpr int kLongColumnWidth = 100;
+constexpr int kLongHeaderWidth = 50;  // the row numbers
+constexpr int kLongHeaderHeight = 24; // the column letters
+// The unfrozen rows a frame shows (the last one in part).
+constexpr int kLongVisibleRows = (720 - kLongHeaderHeight - kLongHeaderRows * kLongRowHeight) / kLongRowHeight + 1;
+constexpr int kLongJumps = 200;
 
 double longValue(int row, int column) { return double((row * 7919 + column * 104729) % 100000) / 7.0; }
 
@@ -242,6 +247,8 @@ QString longSideText(int row, int column)
 {
     return column == 0 ? QStringLiteral("Показатель %1").arg(row) : QString::number(row);
 }
+
+QString longTitleText(int row, int column) { return QStringLiteral("гр. %1.%2").arg(column + 1).arg(row + 1); }
 
 struct LongGrid {
     int rows;
@@ -258,21 +265,19 @@ struct LongGrid {
         const int last = rows - kLongVisibleRows;
         for (int j = 0; j < kLongJumps; ++j)
             targets.push_back(kLongHeaderRows + int(qint64(last - kLongHeaderRows) * ((j * 37) % kLongJumps) / (kLongJumps - 1)));
+        data->reserve(qsizetype(rows) * kLongColumns, qsizetype(rows) * (kLongColumns - kLongSideColumns));
         data->batchUpdate([&](WorksheetDataBatch &batch) {
-            for (int c = 0; c < kLongColumns; ++c)
-                for (int r = 0; r < kLongHeaderRows; ++r)
-                    batch.setCell(CellCoordinate(r, c), CellValue::text(QStringLiteral("гр. %1").arg(c + 1)));
-            for (const int top : targets)
-                for (int row = top; row < std::min(rows, top + kLongVisibleRows); ++row)
-                    for (int c = 0; c < kLongColumns; ++c) {
-                        const CellCoordinate cell(row, c);
-                        if (c < kLongSideColumns) {
-                            batch.setCell(cell, CellValue::text(longSideText(row, c)));
-                        } else {
-                            batch.setCell(cell, CellValue::number(longValue(row, c)));
-                            batch.setFormat(cell, twoDecimals);
-                        }
-                    }
+            for (int r = 0; r < kLongHeaderRows; ++r)
+                for (int c = 0; c < kLongColumns; ++c)
+                    batch.setCell(CellCoordinate(r, c), CellValue::text(longTitleText(r, c)));
+            for (int row = kLongHeaderRows; row < rows; ++row)
+                for (int c = 0; c < kLongColumns; ++c) {
+                    const CellCoordinate cell(row, c);
+                    if (c < kLongSideColumns)
+                        batch.setCell(cell, CellValue::text(longSideText(row, c)));
+                    else
+                        batch.setValueAndFormat(cell, CellValue::number(longValue(row, c)), twoDecimals);
+                }
         });
         WorksheetOptions options;
         options.rowCount = rows;
@@ -285,7 +290,7 @@ struct LongGrid {
 
     void jump(int index)
     {
-        controller.verticalScrollController()->jumpTo(double(targets[size_t(index)] - kLongHeaderRows) * 24.0);
+        controller.verticalScrollController()->jumpTo(double(targets[size_t(index)] - kLongHeaderRows) * kLongRowHeight);
     }
 
     double paint(QImage &image)
@@ -299,8 +304,9 @@ struct LongGrid {
     }
 };
 
-// The bare frame: the same visible cells (header rows, side columns and the
-// numbers of the rows in view) with their gridlines, straight onto the canvas.
+// The bare frame: the picture ours draws, straight onto the canvas: the
+// column letters and row numbers, the title rows, side columns and numbers
+// of the rows in view with their gridlines.
 double bareLongFrame(QImage &image, const QFont &font, const QFontMetricsF &metrics, int top)
 {
     QElapsedTimer timer;
@@ -308,33 +314,46 @@ double bareLongFrame(QImage &image, const QFont &font, const QFontMetricsF &metr
     QPainter painter(&image);
     painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kWindow)), Qt::white);
     painter.setFont(font);
+    const int lines = kLongHeaderRows + kLongVisibleRows;
+    const int shownColumns = (kWindow.width() - kLongHeaderWidth + kLongColumnWidth - 1) / kLongColumnWidth;
     painter.setPen(QColor::fromRgba(0xFFD4D4D4));
-    for (int c = 0; c <= kLongColumns; ++c)
-        painter.drawLine(QPointF(50 + c * 100 + 0.5, 24), QPointF(50 + c * 100 + 0.5, kWindow.height()));
-    for (int r = 0; r <= kLongHeaderRows + kLongVisibleRows; ++r)
-        painter.drawLine(QPointF(50, 24 + r * 24 + 0.5), QPointF(kWindow.width(), 24 + r * 24 + 0.5));
+    for (int c = 0; c <= shownColumns; ++c)
+        painter.drawLine(QPointF(kLongHeaderWidth + c * kLongColumnWidth + 0.5, 0),
+                         QPointF(kLongHeaderWidth + c * kLongColumnWidth + 0.5, kWindow.height()));
+    for (int r = 0; r <= lines; ++r)
+        painter.drawLine(QPointF(0, kLongHeaderHeight + r * kLongRowHeight + 0.5),
+                         QPointF(kWindow.width(), kLongHeaderHeight + r * kLongRowHeight + 0.5));
     painter.setPen(Qt::black);
+    // Texts at their baselines, placed by their advance where they are not
+    // left-aligned: the cheapest way QPainter has to draw them.
+    const auto centred = [&](const QString &text, double left, double width, double top) {
+        painter.drawText(QPointF(left + (width - metrics.horizontalAdvance(text)) / 2, top + 17), text);
+    };
+    for (int c = 0; c < shownColumns; ++c)
+        centred(QString(QChar(u'A' + c)), kLongHeaderWidth + c * kLongColumnWidth, kLongColumnWidth, 0);
     const auto cell = [&](int line, int row, int c) {
-        const QRectF rect(50 + c * 100, 24 + line * 24, 100, 24);
+        const QRectF rect(kLongHeaderWidth + c * kLongColumnWidth, kLongHeaderHeight + line * kLongRowHeight, kLongColumnWidth,
+                          kLongRowHeight);
         if (row < kLongHeaderRows || c < kLongSideColumns) {
-            const QString text = row < kLongHeaderRows ? QStringLiteral("гр. %1").arg(c + 1) : longSideText(row, c);
-            painter.drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            const QString text = row < kLongHeaderRows ? longTitleText(row, c) : longSideText(row, c);
+            painter.drawText(QPointF(rect.left() + 4, rect.top() + 17), text);
         } else {
             const QString text = numtext::fixedDecimals(longValue(row, c), 2);
             painter.drawText(QPointF(rect.right() - 4 - metrics.horizontalAdvance(text), rect.top() + 17), text);
         }
     };
-    for (int line = 0; line < kLongHeaderRows + kLongVisibleRows; ++line) {
+    for (int line = 0; line < lines; ++line) {
         const int row = line < kLongHeaderRows ? line : top + line - kLongHeaderRows;
-        for (int c = 0; c < 13; ++c)
+        centred(QString::number(row + 1), 0, kLongHeaderWidth, kLongHeaderHeight + line * kLongRowHeight);
+        for (int c = 0; c < shownColumns; ++c)
             cell(line, row, c);
     }
     painter.end();
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Page jumps to far positions (the first frame not counted), each beside
-// the bare frame of the same rows.
+// Page jumps to far positions (the first frame not counted), each paired
+// with the bare frame of the same rows, the one or the other first in turn.
 void BM_LongTablePageJump(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -349,12 +368,20 @@ void BM_LongTablePageJump(benchmark::State &state)
         grid.paint(image);
         state.ResumeTiming();
         for (int j = 0; j < kLongJumps; ++j) {
-            grid.jump(j);
-            const double frame = grid.paint(image);
+            const int top = grid.targets[size_t(j)];
+            double frame = 0;
+            if (j % 2 == 0) {
+                grid.jump(j);
+                frame = grid.paint(image);
+                bare.push_back(bareLongFrame(bareImage, font, metrics, top));
+            } else {
+                bare.push_back(bareLongFrame(bareImage, font, metrics, top));
+                grid.jump(j);
+                frame = grid.paint(image);
+            }
             ours.push_back(frame);
-            if (grid.targets[size_t(j)] > rows * 9 / 10)
+            if (top > rows * 9 / 10)
                 farOurs.push_back(frame);
-            bare.push_back(bareLongFrame(bareImage, font, metrics, grid.targets[size_t(j)]));
         }
     }
     const double oursP99 = percentile(ours, 0.99);
@@ -364,9 +391,10 @@ void BM_LongTablePageJump(benchmark::State &state)
     state.counters["far_p50_ms"] = farOurs.empty() ? 0.0 : percentile(farOurs, 0.5);
     state.counters["bare_p50_ms"] = percentile(bare, 0.5);
     state.counters["bare_p99_ms"] = bareP99;
+    state.counters["ratio_p50"] = percentile(ours, 0.5) / percentile(bare, 0.5);
     bench_report::setRatio(state, oursP99, bareP99);
 }
-BENCHMARK(BM_LongTablePageJump)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongTablePageJump)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 QString pasteBlock()
 {

@@ -684,6 +684,28 @@ CompiledSide compileSide(const PreparedSide &side)
     return out;
 }
 
+// A side of at most two operands, each a number or one cell (most stored
+// controls: «ГР3», «ГР2+ГР3», «ГР9*2»), run straight over the values of a
+// line without the general compiled program's dispatch.
+struct KernelOperand {
+    bool cell = false;
+    quint32 slot = 0; // for a cell: its slot among both sides'
+    double number = 0;
+};
+
+struct KernelSide {
+    bool binary = false;
+    char16_t op = 0;
+    KernelOperand a;
+    KernelOperand b;
+};
+
+struct LineKernel {
+    bool usable = false;
+    KernelSide left;
+    KernelSide right;
+};
+
 struct CompiledRule {
     Relation relation = Relation::other;
     size_t placesStart = 0;
@@ -712,6 +734,9 @@ struct CompiledRule {
     qint64 shapeUnit = 0;
     std::vector<qint64> shapeOffsets;
     std::vector<quint32> shapeEnds;
+    // Set when every slot reads one cell (a shaped rule without shapeEnds,
+    // or onePlaceEach) and both sides are small enough for it.
+    LineKernel kernel;
 
     bool lineRunsCompiled(size_t line) const
     {
@@ -863,6 +888,45 @@ bool compileShaped(const PreparedRule &prepared, CompiledRule &rule, const EvalC
     return true;
 }
 
+// The side as a kernel side, counting its cell slots on from slot; false
+// when it is longer than two operands.
+bool kernelSideOf(const CompiledSide &side, quint32 &slot, KernelSide &out)
+{
+    using Kind = FlatToken::Kind;
+    const auto operand = [&](const FlatToken &t, KernelOperand &o) {
+        if (t.kind == Kind::cells) {
+            o.cell = true;
+            o.slot = slot++;
+            return true;
+        }
+        if (t.kind == Kind::number) {
+            o.number = t.number;
+            return true;
+        }
+        return false;
+    };
+    if (side.tokens.size() == 1)
+        return operand(side.tokens[0], out.a);
+    if (side.tokens.size() == 3 && side.tokens[1].kind == Kind::op) {
+        out.binary = true;
+        out.op = side.tokens[1].symbol;
+        return operand(side.tokens[0], out.a) && operand(side.tokens[2], out.b);
+    }
+    return false;
+}
+
+LineKernel kernelOf(const CompiledRule &rule)
+{
+    LineKernel kernel;
+    if (rule.relation == Relation::other || !rule.left.compiles || !rule.right.compiles)
+        return kernel;
+    if (!(rule.shaped ? rule.shapeEnds.empty() : rule.onePlaceEach))
+        return kernel;
+    quint32 slot = 0;
+    kernel.usable = kernelSideOf(rule.left, slot, kernel.left) && kernelSideOf(rule.right, slot, kernel.right);
+    return kernel;
+}
+
 std::shared_ptr<const CompiledControls> compileControls(const std::vector<PreparedRule> &rules, const EvalContext &ctx,
                                                         CompileKey key)
 {
@@ -877,8 +941,10 @@ std::shared_ptr<const CompiledControls> compileControls(const std::vector<Prepar
         rule.right = compileSide(prepared.right);
         const size_t lines = prepared.lines->size();
         rule.placesStart = out->places.size();
-        if (rule.left.compiles && rule.right.compiles && compileShaped(prepared, rule, ctx))
+        if (rule.left.compiles && rule.right.compiles && compileShaped(prepared, rule, ctx)) {
+            rule.kernel = kernelOf(rule);
             continue;
+        }
         rule.lineCompiles.assign(lines, 0);
         if (!rule.left.compiles || !rule.right.compiles)
             continue;
@@ -908,8 +974,32 @@ std::shared_ptr<const CompiledControls> compileControls(const std::vector<Prepar
             rule.onePlaceEach = true;
             rule.slotEnds = {};
         }
+        rule.kernel = kernelOf(rule);
     }
     return out;
+}
+
+// numtext::roundHalfAwayFromZero, which leaves whole numbers and non-finite
+// values as they are, without the call for those.
+inline double flatRounded(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::trunc(value) == value)
+        return value;
+    return numtext::roundHalfAwayFromZero(value, decimals);
+}
+
+inline double flatApply(char16_t op, double a, double b)
+{
+    switch (op) {
+    case u'*':
+        return a * b;
+    case u'/':
+        return b == 0 ? 0.0 : a / b;
+    case u'-':
+        return a - b;
+    default:
+        return a + b;
+    }
 }
 
 // One side of one compiled line on numbers alone: the legacy arithmetic
@@ -1021,28 +1111,8 @@ private:
         return rounded(s, _sumDecimals);
     }
 
-    // numtext::roundHalfAwayFromZero, which leaves whole numbers and
-    // non-finite values as they are, without the call for those.
-    static double rounded(double value, int decimals)
-    {
-        if (!std::isfinite(value) || std::trunc(value) == value)
-            return value;
-        return numtext::roundHalfAwayFromZero(value, decimals);
-    }
-
-    static double apply(char16_t op, double a, double b)
-    {
-        switch (op) {
-        case u'*':
-            return a * b;
-        case u'/':
-            return b == 0 ? 0.0 : a / b;
-        case u'-':
-            return a - b;
-        default:
-            return a + b;
-        }
-    }
+    static double rounded(double value, int decimals) { return flatRounded(value, decimals); }
+    static double apply(char16_t op, double a, double b) { return flatApply(op, a, b); }
 
     static bool combine(double *operands, int count, char16_t *ops, int opCount, double &result)
     {
@@ -1091,6 +1161,109 @@ private:
     int _sumDecimals;
     size_t _slot = 0;
 };
+
+// A kernel side on one line, as FlatRun::evaluate computes it; place(slot)
+// is where the slot's one cell lies in values.
+template <typename Place>
+inline bool kernelSide(const KernelSide &side, const double *values, const Place &place, int sumDecimals, double &result)
+{
+    const auto operand = [&](const KernelOperand &o) {
+        return o.cell ? flatRounded(0.0 + values[place(o.slot)], sumDecimals) : o.number;
+    };
+    if (!side.binary) {
+        result = operand(side.a);
+        return true;
+    }
+    const double r = flatApply(side.op, operand(side.a), operand(side.b));
+    if (!std::isfinite(r))
+        return false;
+    result = flatRounded(r, 2);
+    return true;
+}
+
+// A cell of a kernel operand, rounded as a sum of it: the whole number it
+// mostly is needs no call.
+inline double kernelCell(double value, int sumDecimals)
+{
+    const double v = 0.0 + value;
+    return std::trunc(v) == v ? v : numtext::roundHalfAwayFromZero(v, sumDecimals);
+}
+
+template <Relation R>
+inline bool holds(double left, double right)
+{
+    // Both are whole or rounded numbers here: NaN fails every relation
+    // below as relationFails has it (NaN compares false, "=" on NaN fails).
+    if constexpr (R == Relation::equal)
+        return std::fabs(left - right) <= 1e-9;
+    else if constexpr (R == Relation::notEqual)
+        return std::fabs(left - right) > 1e-9 && !std::isnan(left) && !std::isnan(right);
+    else if constexpr (R == Relation::greater)
+        return left > right;
+    else if constexpr (R == Relation::greaterOrEqual)
+        return left >= right;
+    else if constexpr (R == Relation::less)
+        return left < right;
+    else
+        return left <= right;
+}
+
+// The commonest rule, one cell against one cell, the lines' cells lying at
+// a fixed stride from those of the first line: how many of count lines pass
+// before the first that fails.
+template <Relation R>
+size_t runCellAgainstCell(const double *left, const double *right, qint64 stride, size_t count, int sumDecimals)
+{
+    for (size_t line = 0; line < count; ++line) {
+        const qint64 at = qint64(line) * stride;
+        if (!holds<R>(kernelCell(left[at], sumDecimals), kernelCell(right[at], sumDecimals)))
+            return line;
+    }
+    return count;
+}
+
+size_t runCellAgainstCell(Relation relation, const double *left, const double *right, qint64 stride, size_t count, int sumDecimals)
+{
+    switch (relation) {
+    case Relation::equal:
+        return runCellAgainstCell<Relation::equal>(left, right, stride, count, sumDecimals);
+    case Relation::notEqual:
+        return runCellAgainstCell<Relation::notEqual>(left, right, stride, count, sumDecimals);
+    case Relation::greater:
+        return runCellAgainstCell<Relation::greater>(left, right, stride, count, sumDecimals);
+    case Relation::greaterOrEqual:
+        return runCellAgainstCell<Relation::greaterOrEqual>(left, right, stride, count, sumDecimals);
+    case Relation::less:
+        return runCellAgainstCell<Relation::less>(left, right, stride, count, sumDecimals);
+    case Relation::lessOrEqual:
+        return runCellAgainstCell<Relation::lessOrEqual>(left, right, stride, count, sumDecimals);
+    case Relation::other:
+        break;
+    }
+    return 0;
+}
+
+bool cellAgainstCell(const LineKernel &kernel)
+{
+    return !kernel.left.binary && !kernel.right.binary && kernel.left.a.cell && kernel.right.a.cell;
+}
+
+// Runs lines [from, to) of a rule through its kernel and answers the first
+// that does not pass there (to when all do); place(line, slot) is where a
+// slot's cell lies on a line.
+template <typename Place>
+size_t runKernel(const LineKernel &kernel, Relation relation, const double *values, size_t from, size_t to, int sumDecimals,
+                 const Place &place)
+{
+    for (size_t line = from; line < to; ++line) {
+        const auto at = [&](quint32 slot) { return place(line, slot); };
+        double left = 0, right = 0;
+        if (!kernelSide(kernel.left, values, at, sumDecimals, left) || !kernelSide(kernel.right, values, at, sumDecimals, right)
+            || relationFails(relation, left, right))
+            return line;
+    }
+    return to;
+}
 
 } // namespace intra_control
 
@@ -1327,8 +1500,37 @@ QList<FormTableControlViolation> IntraTableControlEvaluator::evaluate(const QStr
             : FlatRun(cells.denseValues(), compiled ? compiled->places.data() : nullptr,
                       flat && !flat->onePlaceEach ? flat->slotEnds.data() : nullptr, flat ? flat->placesStart : 0,
                       sumDecimals);
+        const LineKernel *kernel = flat && flat->kernel.usable ? &flat->kernel : nullptr;
+        const double *values = cells.denseValues();
         for (size_t li = 0; li < lines.size(); ++li) {
-            if (flat && flat->lineRunsCompiled(li)) {
+            if (kernel && flat->shaped) {
+                if (li >= flat->shapedFrom && li < flat->shapedTo) {
+                    const qint64 *offsets = flat->shapeOffsets.data();
+                    const qint64 unit = flat->shapeUnit;
+                    if (cellAgainstCell(*kernel)) {
+                        // Line li's cells lie at the offsets moved by its
+                        // item; the next line's one item step further.
+                        const qint64 base = lines.itemOf(li) * unit;
+                        const qint64 stride = (lines.itemOf(li + 1) - lines.itemOf(li)) * unit;
+                        li += runCellAgainstCell(flat->relation, values + (offsets[kernel->left.a.slot] + base),
+                                                 values + (offsets[kernel->right.a.slot] + base), stride, flat->shapedTo - li,
+                                                 sumDecimals);
+                    } else {
+                        li = runKernel(*kernel, flat->relation, values, li, flat->shapedTo, sumDecimals,
+                                       [&](size_t line, quint32 slot) { return offsets[slot] + lines.itemOf(line) * unit; });
+                    }
+                    if (li >= flat->shapedTo) {
+                        li = flat->shapedTo - 1;
+                        continue;
+                    }
+                }
+            } else if (kernel) {
+                const quint32 *places = compiled->places.data() + flat->placesStart;
+                li = runKernel(*kernel, flat->relation, values, li, lines.size(), sumDecimals,
+                               [&](size_t line, quint32 slot) { return places[line * slotCount + slot]; });
+                if (li >= lines.size())
+                    break;
+            } else if (flat && flat->lineRunsCompiled(li)) {
                 size_t slot = li * slotCount;
                 if (flat->shaped) {
                     run.setShift(lines.itemOf(li) * flat->shapeUnit);

@@ -357,6 +357,14 @@ TEST(IntraTableControlEvaluatorTest, ShapedRangeCyclesReportWhatTheGeneralOnesDo
         {"Ф12ГР3", "=", "ГР3"},
         {"2", "=", "2"},
         {"ГР3/ГР4", "==", "1"},
+        // One cell against one cell, under every relation.
+        {"ГР3", ">=", "ГР4"},
+        {"ГР4", "<>", "ГР3"},
+        {"ГР5", "=", "ГР6"},
+        {"ГР2", "<", "ГР6"},
+        {"ГР3", ">", "ГР4"},
+        {"ГР6", "<=", "ГР3"},
+        {"ГР3", "=", "ГР3"},
     };
     const QList<double> pool{0, 1, -3, 2.5, 1.005, 0.125, -0.5, 1e308, 7, 12.345, 4};
     quint32 seed = 777;

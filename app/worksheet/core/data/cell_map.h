@@ -30,9 +30,11 @@ std::vector<std::pair<CellCoordinate, V>> cellMapEntriesIn(const Map &map, const
 // it again moves it to the end. Removal leaves a hole that later compaction
 // closes, so removals stay cheap during range clears.
 //
-// Told the size of its grid, a map over a grid of at most kMaxDenseCells
-// cells finds an entry by the cell's position instead of by hashing it
-// (cells outside the grid are still hashed).
+// Told the size of its grid, a map whose grid takes at most kMaxDenseTiles
+// pieces of the position index (a long table of a million rows by a few
+// dozen columns does) finds an entry by the cell's position instead of by
+// hashing it (cells outside the grid are still hashed): a hashed look-up
+// far down a long table misses the processor's caches on every cell.
 //
 // Entries and the position index are kept in pieces of a few kilobytes,
 // made as they are first needed: a map of a few title cells over a large
@@ -47,17 +49,24 @@ public:
         V value;
     };
 
-    static constexpr qint64 kMaxDenseCells = qint64(1) << 20;
+    // The list of pieces is made whole on the first entry: at most 512 KB.
+    static constexpr qint64 kMaxDenseTiles = qint64(1) << 16;
 
     // Call while the map is empty.
     void useDenseIndex(int rows, int columns)
     {
-        if (rows > 0 && columns > 0 && qint64(rows) * columns <= kMaxDenseCells) {
+        const qint64 tiles = rows > 0 && columns > 0
+            ? ((qint64(rows) + (1 << kTileRowShift) - 1) >> kTileRowShift) * ((qint64(columns) + kTileColumns - 1) / kTileColumns)
+            : 0;
+        if (tiles > 0 && tiles <= kMaxDenseTiles) {
             _denseRows = rows;
             _denseColumns = columns;
             _tilesAcross = (columns + kTileColumns - 1) / kTileColumns;
         }
     }
+
+    // Whether cells of the grid are found by their position.
+    bool indexesByPosition() const { return _denseRows > 0; }
 
     // Room for that many more entries' piece list, so a store filled at
     // once never moves it while it grows.

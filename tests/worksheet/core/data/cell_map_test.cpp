@@ -128,6 +128,41 @@ TEST(CellMapTest, PositionIndexAnswersAsTheHashedOneOverLargeGrids)
     }
 }
 
+// A long table (a million rows by a few dozen columns) is found by position
+// too, not hashed: far down it a hashed look-up misses the caches on every
+// cell a frame draws. Only a grid whose list of index pieces would be large
+// is hashed. Entries far down the long grid answer as the hashed map's.
+TEST(CellMapTest, LongTablesAreIndexedByPosition)
+{
+    const struct {
+        int rows;
+        int columns;
+        bool byPosition;
+    } grids[] = {{1000000, 14, true}, {1000000, 64, true}, {100000, 300, true}, {1000000, 16384, false}, {0, 10, false}, {10, 0, false}};
+    for (const auto &grid : grids) {
+        CellMap<int> map;
+        map.useDenseIndex(grid.rows, grid.columns);
+        EXPECT_EQ(map.indexesByPosition(), grid.byPosition) << grid.rows << "x" << grid.columns;
+    }
+    CellMap<int> dense, hashed;
+    dense.useDenseIndex(1000000, 14);
+    int n = 0;
+    for (const int row : {0, 63, 64, 500000, 999935, 999936, 999999})
+        for (const int column : {0, 13, 15})
+            for (CellMap<int> *m : {&dense, &hashed})
+                m->set(CellCoordinate(row, column), n++ / 2);
+    dense.remove(CellCoordinate(500000, 13));
+    hashed.remove(CellCoordinate(500000, 13));
+    EXPECT_EQ(entries(dense), entries(hashed));
+    for (const int row : {0, 1, 63, 64, 499999, 500000, 999935, 999936, 999999, 1000000})
+        for (const int column : {0, 12, 13, 14, 15}) {
+            const CellCoordinate cell(row, column);
+            ASSERT_EQ(dense.contains(cell), hashed.contains(cell)) << row << "," << column;
+            if (const int *value = hashed.find(cell))
+                EXPECT_EQ(*dense.find(cell), *value);
+        }
+}
+
 // A map keeping each distinct value once answers as one holding a copy in
 // every cell: the same entries in the same order, finds, sizes and range
 // reads, through runs of one value, values that come back after others,
