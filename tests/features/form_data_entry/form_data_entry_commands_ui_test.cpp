@@ -95,11 +95,15 @@ protected:
         dialogs.showSkipped = [this](QWidget *, const QStringList &s) { _skipped = s; };
         dialogs.showFillPresence = [this](QWidget *, const FillPresenceReport &r) { _report = r; };
         dialogs.showUncomputed = [](QWidget *, int, int) {};
-        _screen->setFileDialogsForTesting(dialogs);
         setExportTempDirectoryForTesting(_temp.path());
+        dialogs.saveDocument = [this](QWidget *, const QString &title, const QString &) {
+            _asked.append(title);
+            return _saveDocumentPath;
+        };
+        _screen->setFileDialogsForTesting(dialogs);
         setOsFileOpener([this](const QString &path) {
             _opened.append(path);
-            return true;
+            return _openerWorks;
         });
         _viewModel->load();
         waitIdle();
@@ -193,6 +197,8 @@ protected:
     FormDataEntryScreen *_screen = nullptr;
     QStringList _pickFiles;
     std::optional<QString> _savePath;
+    std::optional<QString> _saveDocumentPath;
+    bool _openerWorks = true;
     bool _answer = true;
     QStringList _asked;
     QStringList _skipped;
@@ -271,6 +277,35 @@ TEST_P(FormEntryCommandsTest, OfficialPrintWarnsAfterAChange)
     run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
     EXPECT_EQ(_asked.size(), 1) << "a stored printout is reopened without asking";
     EXPECT_EQ(notice(), QStringLiteral("Внимание! После печати формы в нее были внесены изменения!"));
+}
+
+// Without a program for .docx: the reprint still warns of changes, and the
+// protocol's own wording survives a cancelled save.
+TEST_P(FormEntryCommandsTest, PrintMessagesWithoutAProgramForDocx)
+{
+    const auto &ids = _stores.year().ids();
+    writeFile(_storage.filePath(QStringLiteral("2025/forms/Ф11.txt")), "1,2,2,(1000),3,1,4,3\n");
+    writeFile(_storage.filePath(QStringLiteral("2025/forms/Ф11.docx")), templateBytes());
+    select(ids.orgNorthHospital, QStringLiteral("f%1").arg(ids.formF11));
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
+    ASSERT_EQ(_opened.size(), 1);
+
+    _openerWorks = false;
+    _stores.year().setCellAt(ids.orgNorthHospital, ids.tableF11_1000, 1, 3, 11);
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
+    EXPECT_TRUE(notice().startsWith(QStringLiteral("Внимание! После печати формы в нее были внесены изменения!")))
+        << notice().toStdString();
+    EXPECT_TRUE(notice().contains(QStringLiteral("Не удалось открыть файл"))) << notice().toStdString();
+
+    _asked.clear();
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_protocol"));
+    EXPECT_EQ(_asked, QStringList{QStringLiteral("Сохранить протокол")});
+    EXPECT_EQ(notice(), QStringLiteral("Не удалось открыть протокол программой по умолчанию для .docx"));
+
+    _asked.clear();
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_draft"));
+    EXPECT_EQ(_asked, QStringList{QStringLiteral("Сохранить документ")});
+    EXPECT_EQ(notice(), QStringLiteral("Не удалось открыть документ программой по умолчанию для .docx"));
 }
 
 TEST_P(FormEntryCommandsTest, ExcelOutputsOpenOrWriteWorkbooks)

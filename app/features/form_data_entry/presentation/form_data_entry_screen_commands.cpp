@@ -472,7 +472,8 @@ void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
                             self->_printRunning = false;
                             self->rebuildMenus();
                             emit self->jobFinished();
-                        });
+                        },
+                        _dialogs.saveDocument);
 }
 
 // --- Excel -------------------------------------------------------------------

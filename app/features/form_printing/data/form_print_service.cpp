@@ -148,6 +148,11 @@ std::optional<QString> findOfficialFormPrintDoc(const FormPrintArgs &args)
     return std::nullopt;
 }
 
+QString formPrintOfficialChangedWarning()
+{
+    return QStringLiteral("Внимание! После печати формы в нее были внесены изменения!");
+}
+
 QString formPrintFillLogLine(const QString &formName, int fills, int written, int missed, int wordTables,
                              const QList<FormPrintMissedCell> &missedCells)
 {
@@ -302,8 +307,13 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
                     outcome.officialChanged = m.captured(0) != QString::number(pack.formCrc);
             }
         }
-        if (!openPathWithOs(*existing))
-            throw FormPrintException(QStringLiteral("Не удалось открыть файл %1").arg(*existing));
+        if (!openPathWithOs(*existing)) {
+            // The change warning is about the figures, not about the opener:
+            // it must reach the user even when nothing opens the file.
+            const QString unopened = QStringLiteral("Не удалось открыть файл %1").arg(*existing);
+            throw FormPrintException(outcome.officialChanged ? formPrintOfficialChangedWarning() + u'\n' + unopened
+                                                             : unopened);
+        }
         return outcome;
     }
     case FormPrintKind::protocol: {
