@@ -12,6 +12,7 @@
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/menu/orvanta_menu_strip.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/services/export/docx_document_writer.h"
 #include "shared/services/export/export_file_service.h"
@@ -19,7 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QMainWindow>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,10 +94,14 @@ protected:
         };
         dialogs.confirmOfficial = [this](QWidget *, const QString &) {
             _asked.append(QStringLiteral("official"));
+            _rowsUnderDialog.append(shownMenuRows());
             return true;
         };
         dialogs.showSkipped = [this](QWidget *, const QStringList &s) { _skipped = s; };
-        dialogs.showFillPresence = [this](QWidget *, const FillPresenceReport &r) { _report = r; };
+        dialogs.showFillPresence = [this](QWidget *, const FillPresenceReport &r) {
+            _report = r;
+            _rowsUnderDialog.append(shownMenuRows());
+        };
         dialogs.showUncomputed = [](QWidget *, int, int) {};
         setExportTempDirectoryForTesting(_temp.path());
         dialogs.saveDocument = [this](QWidget *, const QString &title, const QString &) {
@@ -164,6 +172,38 @@ protected:
         ASSERT_TRUE(finished.wait(30000)) << id.toStdString();
     }
 
+    // The rows each menu strip shows, as a modal dialog's nested loop finds
+    // them (deferred deletions do not run there): one each.
+    QList<int> shownMenuRows() const
+    {
+        // A dialog's own loop: queued events (the new row's show) run,
+        // deferred deletions do not.
+        QEventLoop loop;
+        QTimer poll;
+        int polls = 0;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            const auto rows = visibleRows();
+            if ((rows[0] >= 1 && rows[1] >= 1) || ++polls > 1000)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        return visibleRows();
+    }
+
+    QList<int> visibleRows() const
+    {
+        QList<int> counts;
+        for (OrvantaMenuBarRow *row : {_screen->organisationMenu(), _screen->formsMenu()}) {
+            const auto *strip = row->findChild<OrvantaMenuStrip *>();
+            int shown = 0;
+            for (QWidget *w : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                shown += w->isVisible() && strip->layout()->indexOf(w) >= 0 ? 1 : 0;
+            counts.append(shown);
+        }
+        return counts;
+    }
+
     QString notice() const
     {
         const OrvantaNotice *n = OrvantaNotice::of(_window.get());
@@ -200,6 +240,7 @@ protected:
     std::optional<QString> _saveDocumentPath;
     bool _openerWorks = true;
     bool _answer = true;
+    QList<QList<int>> _rowsUnderDialog;
     QStringList _asked;
     QStringList _skipped;
     QStringList _opened;
@@ -269,6 +310,7 @@ TEST_P(FormEntryCommandsTest, OfficialPrintWarnsAfterAChange)
     select(ids.orgNorthHospital, QStringLiteral("f%1").arg(ids.formF11));
     run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
     EXPECT_EQ(_asked, QStringList{QStringLiteral("official")});
+    EXPECT_EQ(_rowsUnderDialog, (QList<QList<int>>{{1, 1}}));
     EXPECT_EQ(notice(), QStringLiteral("Печать формы завершена. Документ открыт программой по умолчанию для .docx."));
     ASSERT_EQ(_opened.size(), 1);
     EXPECT_TRUE(QFileInfo(_opened[0]).fileName().startsWith(QStringLiteral("Ф11 ЦРБ Северная 2025")));
@@ -361,6 +403,7 @@ TEST_P(FormEntryCommandsTest, FillPresenceAndClearing)
     select(ids.orgNorthHospital, QStringLiteral("t_%1_%2").arg(ids.formF11).arg(ids.tableF11_1000));
     run(_screen->organisationMenu(), QStringLiteral("form_entry_fill_presence_db"));
     ASSERT_TRUE(_report);
+    EXPECT_EQ(_rowsUnderDialog, (QList<QList<int>>{{1, 1}}));
     ASSERT_EQ(_report->lines.size(), 2);
     EXPECT_EQ(_report->lines[1].text, QStringLiteral("(1000) - 67%, (2000) - 50%"));
     EXPECT_TRUE(_report->subtitle.startsWith(QStringLiteral("Основная база — 2025 — ")));
