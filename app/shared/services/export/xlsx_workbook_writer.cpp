@@ -1,6 +1,7 @@
 #include "shared/services/export/xlsx_workbook_writer.h"
 
 #include "core/utils/app_error.h"
+#include "shared/services/export/export_file_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,8 @@
 #include "shared/services/export/xlsxwriter_library.h"
 
 struct XlsxWorkbookWriter::Impl {
-    QTemporaryDir dir;
+    // In the program's private folder, removed with the writer.
+    QTemporaryDir dir{privateScratchTemplate(QStringLiteral("orvanta_xlsx"))};
     QString path;
     QByteArray pathUtf8;
     lxw_workbook *workbook = nullptr;
