@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include "shared/services/export/xlsxwriter_library.h"
@@ -16,6 +17,7 @@ struct XlsxWorkbookWriter::Impl {
     QByteArray pathUtf8;
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
+    QHash<QString, lxw_format *> numberFormats;
     bool finished = false;
 };
 
@@ -82,6 +84,24 @@ void XlsxWorkbookWriter::writeText(int row, int column, const QString &text)
             throw xlsxError(QStringLiteral("ячейка"), again);
         return;
     }
+    if (error != LXW_NO_ERROR)
+        throw xlsxError(QStringLiteral("ячейка"), error);
+}
+
+void XlsxWorkbookWriter::writeNumber(int row, int column, double value, const QString &numberFormat)
+{
+    if (!_impl->sheet)
+        throw AppError::state(QStringLiteral("Excel: нет листа"));
+    lxw_format *&format = _impl->numberFormats[numberFormat];
+    if (!format) {
+        format = xlsxLib().workbook_add_format(_impl->workbook);
+        if (!format)
+            throw AppError::io(QStringLiteral("Excel: не удалось создать формат числа"));
+        const QByteArray utf8 = numberFormat.toUtf8();
+        xlsxLib().format_set_num_format(format, utf8.constData());
+    }
+    const lxw_error error =
+        xlsxLib().worksheet_write_number(_impl->sheet, lxw_row_t(row), lxw_col_t(column), value, format);
     if (error != LXW_NO_ERROR)
         throw xlsxError(QStringLiteral("ячейка"), error);
 }
