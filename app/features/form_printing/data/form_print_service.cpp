@@ -221,8 +221,18 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
         progress(args, QStringLiteral("Чтение макета печати…"));
         const QList<FormPrintMappingLine> mapping = parseFormPrintMapping(decodeBytes(readFileBytes(files->mappingPath)));
         throwIfCancelled(args);
-        const QList<FormPrintWordFill> fills =
-            debug ? buildDebugFormPrintFills(mapping) : buildDraftFormPrintFills(cells, mapping, tables);
+        QHash<qint64, FormPrintTableExtent> extents;
+        if (debug) {
+            // The sizes only: the labels are cut to each table's grid.
+            for (const FormPrintTableMeta &table : tables) {
+                throwIfCancelled(args);
+                if (const auto bundle = _repository.loadTableFormulaBundle(0, table.tableId, args.year))
+                    extents.insert(table.tableId, {bundle->layout.fixedRows, bundle->layout.totalRows,
+                                                   bundle->layout.totalColumns});
+            }
+        }
+        const QList<FormPrintWordFill> fills = debug ? buildDebugFormPrintFills(mapping, tables, extents)
+                                                     : buildDraftFormPrintFills(cells, mapping, tables);
         throwIfCancelled(args);
         if (!debug && fills.isEmpty()) {
             qsizetype total = 0;
