@@ -158,8 +158,9 @@ protected:
         _screen->selectFormsTreeKey(formsKey);
         if (formsKey.startsWith(QLatin1String("t_"))) {
             QSignalSpy loaded(_screen, &FormDataEntryScreen::tablesLoaded);
-            if (!_screen->resolveFormTreeSelection())
+            if (!_screen->resolveFormTreeSelection()) {
                 ASSERT_TRUE(loaded.wait(10000));
+            }
         }
         ASSERT_TRUE(_screen->resolveFormTreeSelection());
     }

@@ -631,7 +631,7 @@ std::optional<PickedTransferFile> pickOneTransferFile(QWidget *parent, const For
     const QStringList paths = dialogs.openFiles(parent, title, directory, false);
     if (paths.isEmpty())
         return std::nullopt;
-    PickedTransferFile picked{describe(paths.first())};
+    PickedTransferFile picked{describe(paths.first()), false, {}};
     if (!picked.file.isFormId) {
         OrvantaNotice::show(parent, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
         return std::nullopt;
