@@ -6,6 +6,7 @@
 #include "features/report_forms/presentation/report_forms_screen.h"
 #include "features/report_levels/presentation/report_levels_screen.h"
 #include "features/summary_reports/presentation/summary_reports_screen.h"
+#include "shared/presentation/dialogs/orvanta_delete_confirmation_dialog.h"
 #include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QApplication>
@@ -198,3 +199,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, DestructiveQuestionsTest,
                          });
 
 } // namespace
+
+// The record deletion question of the trees: Enter on the freshly opened
+// dialog cancels; only «Удалить» deletes.
+TEST(DestructiveQuestions, RecordDeletionAnswersNoOnEnter)
+{
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    for (const bool clickDelete : {false, true}) {
+        bool deleted = false;
+        OrvantaDeleteConfirmationDialog *dialog =
+            OrvantaDeleteConfirmationDialog::ask(&parent, [&deleted] { deleted = true; });
+        QPointer<OrvantaDeleteConfirmationDialog> guard(dialog);
+        for (int i = 0; i < 1000 && !dialog->isVisible(); ++i)
+            spin(5);
+        ASSERT_TRUE(dialog->isVisible());
+        if (clickDelete) {
+            dialog->deleteButton()->click();
+        } else {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            keyClick(target, Qt::Key_Return);
+        }
+        for (int i = 0; i < 1000 && guard && guard->isVisible(); ++i)
+            spin(5);
+        EXPECT_FALSE(guard && guard->isVisible());
+        EXPECT_EQ(deleted, clickDelete);
+    }
+}
