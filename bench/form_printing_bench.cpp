@@ -5,6 +5,7 @@
 // resident size is reported (peak_rss_kb), so the two memory figures compare.
 #include "bench_report.h"
 #include "features/form_printing/data/form_print_docx_package.h"
+#include "features/form_printing/domain/form_print_mapping.h"
 #include "shared/services/export/zip_bytes.h"
 
 #include <QString>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 
@@ -139,6 +141,59 @@ void BM_PrintFillBarePugixml(benchmark::State &state)
     state.counters["peak_rss_kb"] = double(peakRssOfChild([] { (void)bare(); }));
 }
 BENCHMARK(BM_PrintFillBarePugixml)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The debug print of a mapping file whose one line spans N × N model
+// positions (`1,1,1,(1000),1,1,N,N`), over a table of 60 data rows and 40
+// columns. Ours: the label builder, which cuts the block to the table. Bare:
+// the labels of that grid formatted straight with QString, the least any
+// builder does. Both run in each iteration; ratio = ours / bare.
+constexpr int kDebugRows = 60;
+constexpr int kDebugColumns = 40;
+
+QList<FormPrintWordFill> debugOurs(int n)
+{
+    const QList<FormPrintTableMeta> tables{{1, QStringLiteral("(1000)"), 2, false}};
+    const QHash<qint64, FormPrintTableExtent> extents{{1, {2, 2 + kDebugRows, kDebugColumns}}};
+    FormPrintMappingLine line{1, 1, 1, QStringLiteral("(1000)"), 1, 1, n, n};
+    return buildDebugFormPrintFills({line}, tables, extents);
+}
+
+QList<FormPrintWordFill> debugBare()
+{
+    QList<FormPrintWordFill> out;
+    for (int j = 1; j <= kDebugRows; ++j)
+        for (int k = 1; k <= kDebugColumns; ++k)
+            if (j == 1 || j == kDebugRows || k == 1 || k == kDebugColumns || (j + k) % 2 == 0)
+                out.append({1, j, k, QStringLiteral("(1000)(1) стр:%1 гр:%2").arg(j).arg(k)});
+    return out;
+}
+
+void BM_PrintDebugLabelsOfAnOversizedLine(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    double oursSeconds = 0;
+    double bareSeconds = 0;
+    qsizetype labels = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto fills = debugOurs(n);
+        const auto t1 = std::chrono::steady_clock::now();
+        const auto bare = debugBare();
+        const auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(fills.size());
+        benchmark::DoNotOptimize(bare.size());
+        labels = fills.size();
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["labels"] = double(labels);
+    state.counters["ours_ms"] = oursSeconds * 1e3 / double(state.iterations());
+    state.counters["bare_ms"] = bareSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = bareSeconds > 0 ? oursSeconds / bareSeconds : 0.0;
+    state.counters["peak_rss_kb_ours"] = double(peakRssOfChild([n] { (void)debugOurs(n); }));
+    state.counters["peak_rss_kb_bare"] = double(peakRssOfChild([] { (void)debugBare(); }));
+}
+BENCHMARK(BM_PrintDebugLabelsOfAnOversizedLine)->Arg(3000)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

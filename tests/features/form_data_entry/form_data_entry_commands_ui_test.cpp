@@ -12,6 +12,7 @@
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
+#include "shared/presentation/menu/orvanta_menu_strip.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/services/export/docx_document_writer.h"
 #include "shared/services/export/export_file_service.h"
@@ -19,7 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QMainWindow>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,16 +94,24 @@ protected:
         };
         dialogs.confirmOfficial = [this](QWidget *, const QString &) {
             _asked.append(QStringLiteral("official"));
+            _rowsUnderDialog.append(shownMenuRows());
             return true;
         };
         dialogs.showSkipped = [this](QWidget *, const QStringList &s) { _skipped = s; };
-        dialogs.showFillPresence = [this](QWidget *, const FillPresenceReport &r) { _report = r; };
+        dialogs.showFillPresence = [this](QWidget *, const FillPresenceReport &r) {
+            _report = r;
+            _rowsUnderDialog.append(shownMenuRows());
+        };
         dialogs.showUncomputed = [](QWidget *, int, int) {};
-        _screen->setFileDialogsForTesting(dialogs);
         setExportTempDirectoryForTesting(_temp.path());
+        dialogs.saveDocument = [this](QWidget *, const QString &title, const QString &) {
+            _asked.append(title);
+            return _saveDocumentPath;
+        };
+        _screen->setFileDialogsForTesting(dialogs);
         setOsFileOpener([this](const QString &path) {
             _opened.append(path);
-            return true;
+            return _openerWorks;
         });
         _viewModel->load();
         waitIdle();
@@ -146,8 +158,9 @@ protected:
         _screen->selectFormsTreeKey(formsKey);
         if (formsKey.startsWith(QLatin1String("t_"))) {
             QSignalSpy loaded(_screen, &FormDataEntryScreen::tablesLoaded);
-            if (!_screen->resolveFormTreeSelection())
+            if (!_screen->resolveFormTreeSelection()) {
                 ASSERT_TRUE(loaded.wait(10000));
+            }
         }
         ASSERT_TRUE(_screen->resolveFormTreeSelection());
     }
@@ -158,6 +171,38 @@ protected:
         QSignalSpy finished(_screen, &FormDataEntryScreen::jobFinished);
         ASSERT_TRUE(row->trigger(id)) << id.toStdString();
         ASSERT_TRUE(finished.wait(30000)) << id.toStdString();
+    }
+
+    // The rows each menu strip shows, as a modal dialog's nested loop finds
+    // them (deferred deletions do not run there): one each.
+    QList<int> shownMenuRows() const
+    {
+        // A dialog's own loop: queued events (the new row's show) run,
+        // deferred deletions do not.
+        QEventLoop loop;
+        QTimer poll;
+        int polls = 0;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            const auto rows = visibleRows();
+            if ((rows[0] >= 1 && rows[1] >= 1) || ++polls > 1000)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        return visibleRows();
+    }
+
+    QList<int> visibleRows() const
+    {
+        QList<int> counts;
+        for (OrvantaMenuBarRow *row : {_screen->organisationMenu(), _screen->formsMenu()}) {
+            const auto *strip = row->findChild<OrvantaMenuStrip *>();
+            int shown = 0;
+            for (QWidget *w : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                shown += w->isVisible() && strip->layout()->indexOf(w) >= 0 ? 1 : 0;
+            counts.append(shown);
+        }
+        return counts;
     }
 
     QString notice() const
@@ -193,7 +238,10 @@ protected:
     FormDataEntryScreen *_screen = nullptr;
     QStringList _pickFiles;
     std::optional<QString> _savePath;
+    std::optional<QString> _saveDocumentPath;
+    bool _openerWorks = true;
     bool _answer = true;
+    QList<QList<int>> _rowsUnderDialog;
     QStringList _asked;
     QStringList _skipped;
     QStringList _opened;
@@ -263,6 +311,7 @@ TEST_P(FormEntryCommandsTest, OfficialPrintWarnsAfterAChange)
     select(ids.orgNorthHospital, QStringLiteral("f%1").arg(ids.formF11));
     run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
     EXPECT_EQ(_asked, QStringList{QStringLiteral("official")});
+    EXPECT_EQ(_rowsUnderDialog, (QList<QList<int>>{{1, 1}}));
     EXPECT_EQ(notice(), QStringLiteral("Печать формы завершена. Документ открыт программой по умолчанию для .docx."));
     ASSERT_EQ(_opened.size(), 1);
     EXPECT_TRUE(QFileInfo(_opened[0]).fileName().startsWith(QStringLiteral("Ф11 ЦРБ Северная 2025")));
@@ -271,6 +320,35 @@ TEST_P(FormEntryCommandsTest, OfficialPrintWarnsAfterAChange)
     run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
     EXPECT_EQ(_asked.size(), 1) << "a stored printout is reopened without asking";
     EXPECT_EQ(notice(), QStringLiteral("Внимание! После печати формы в нее были внесены изменения!"));
+}
+
+// Without a program for .docx: the reprint still warns of changes, and the
+// protocol's own wording survives a cancelled save.
+TEST_P(FormEntryCommandsTest, PrintMessagesWithoutAProgramForDocx)
+{
+    const auto &ids = _stores.year().ids();
+    writeFile(_storage.filePath(QStringLiteral("2025/forms/Ф11.txt")), "1,2,2,(1000),3,1,4,3\n");
+    writeFile(_storage.filePath(QStringLiteral("2025/forms/Ф11.docx")), templateBytes());
+    select(ids.orgNorthHospital, QStringLiteral("f%1").arg(ids.formF11));
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
+    ASSERT_EQ(_opened.size(), 1);
+
+    _openerWorks = false;
+    _stores.year().setCellAt(ids.orgNorthHospital, ids.tableF11_1000, 1, 3, 11);
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_official"));
+    EXPECT_TRUE(notice().startsWith(QStringLiteral("Внимание! После печати формы в нее были внесены изменения!")))
+        << notice().toStdString();
+    EXPECT_TRUE(notice().contains(QStringLiteral("Не удалось открыть файл"))) << notice().toStdString();
+
+    _asked.clear();
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_protocol"));
+    EXPECT_EQ(_asked, QStringList{QStringLiteral("Сохранить протокол")});
+    EXPECT_EQ(notice(), QStringLiteral("Не удалось открыть протокол программой по умолчанию для .docx"));
+
+    _asked.clear();
+    run(_screen->formsMenu(), QStringLiteral("form_entry_print_draft"));
+    EXPECT_EQ(_asked, QStringList{QStringLiteral("Сохранить документ")});
+    EXPECT_EQ(notice(), QStringLiteral("Не удалось открыть документ программой по умолчанию для .docx"));
 }
 
 TEST_P(FormEntryCommandsTest, ExcelOutputsOpenOrWriteWorkbooks)
@@ -326,6 +404,7 @@ TEST_P(FormEntryCommandsTest, FillPresenceAndClearing)
     select(ids.orgNorthHospital, QStringLiteral("t_%1_%2").arg(ids.formF11).arg(ids.tableF11_1000));
     run(_screen->organisationMenu(), QStringLiteral("form_entry_fill_presence_db"));
     ASSERT_TRUE(_report);
+    EXPECT_EQ(_rowsUnderDialog, (QList<QList<int>>{{1, 1}}));
     ASSERT_EQ(_report->lines.size(), 2);
     EXPECT_EQ(_report->lines[1].text, QStringLiteral("(1000) - 67%, (2000) - 50%"));
     EXPECT_TRUE(_report->subtitle.startsWith(QStringLiteral("Основная база — 2025 — ")));

@@ -105,6 +105,25 @@ TEST(ControlViolationSteps, StepsSkipSectionHeadersAndStopAtTheEnds)
     EXPECT_EQ(steps::stepDataIndex(lines, 1, -1), 1);
 }
 
+// A step of 0 answers the current index, also on a section header (where it
+// used to look at that header for ever), and on an empty list.
+TEST(ControlViolationSteps, AStepOfZeroStaysPut)
+{
+    const QList<FormTableControlViolation> lines{FormTableControlViolation::sectionHeader(QStringLiteral("Ф11")),
+                                                 line(1, {}, {}, {}),
+                                                 FormTableControlViolation::sectionHeader(QStringLiteral("Ф12")),
+                                                 line(2, {}, {}, {})};
+    struct Case {
+        QList<FormTableControlViolation> lines;
+        int index, step, expected;
+    };
+    const Case cases[] = {{lines, 0, 0, 0}, {lines, 1, 0, 1}, {lines, 2, 0, 2}, {lines, 3, 0, 3},
+                          {{}, 0, 0, 0},    {{}, 2, 1, 2},    {lines, 0, 2, 0}, {lines, 2, -1, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(steps::stepDataIndex(c.lines, c.index, c.step), c.expected)
+            << "index " << c.index << " step " << c.step << " of " << c.lines.size();
+}
+
 TEST(ControlErrorsCaption, Heading)
 {
     FormTableControlErrorsPanelCaption caption;

@@ -111,6 +111,19 @@ TEST(FormPrintMapping, DraftFillsShiftRowsByTitleRowsAndSkipWhatLiesOutside)
     EXPECT_TRUE(buildDraftFormPrintFills(cells, {line(1, 1, 1, QStringLiteral("9999"), 0, 0, 9, 9)}, tables).isEmpty());
 }
 
+namespace {
+
+// One table «T» of 2 title rows and a grid wide and tall enough for the cases.
+const QList<FormPrintTableMeta> kDebugTables{{7, QStringLiteral("T"), 2, false}};
+const QHash<qint64, FormPrintTableExtent> kDebugExtents{{7, {2, 12, 10}}};
+
+QList<FormPrintWordFill> debugFills(const QList<FormPrintMappingLine> &lines)
+{
+    return buildDebugFormPrintFills(lines, kDebugTables, kDebugExtents);
+}
+
+} // namespace
+
 TEST(FormPrintMapping, DebugLabelsCoverTheBorderAndACheckerboard)
 {
     const struct {
@@ -118,14 +131,44 @@ TEST(FormPrintMapping, DebugLabelsCoverTheBorderAndACheckerboard)
         int count;
     } cases[] = {{1, 1}, {3, 9}, {4, 14}};
     for (const auto &c : cases)
-        EXPECT_EQ(buildDebugFormPrintFills({line(1, 1, 1, QStringLiteral("T"), 1, 1, c.last, c.last)}).size(), c.count)
-            << c.last;
-    const auto four = buildDebugFormPrintFills({line(2, 1, 1, QStringLiteral("\"T\""), 1, 1, 4, 4)});
+        EXPECT_EQ(debugFills({line(1, 1, 1, QStringLiteral("T"), 1, 1, c.last, c.last)}).size(), c.count) << c.last;
+    const auto four = debugFills({line(2, 1, 1, QStringLiteral("\"T\""), 1, 1, 4, 4)});
     QSet<QString> inner;
     for (const auto &f : four)
         if (f.r > 1 && f.r < 4 && f.c > 1 && f.c < 4)
             inner.insert(QStringLiteral("%1,%2").arg(f.r).arg(f.c));
     EXPECT_EQ(inner, (QSet<QString>{QStringLiteral("2,2"), QStringLiteral("3,3")}));
     EXPECT_EQ(four[0].v, QStringLiteral("\"T\"(2) стр:1 гр:1"));
-    EXPECT_EQ(buildDebugFormPrintFills({line(1, 1, 0, QStringLiteral("T"), 1, 1, 1, 2)}).size(), 1);
+    EXPECT_EQ(debugFills({line(1, 1, 0, QStringLiteral("T"), 1, 1, 1, 2)}).size(), 1);
+}
+
+// A mapping line over 10,000 × 10,000 positions used to build ~50 million
+// labels: the block is cut to the table's grid (10 data rows below the 2
+// title rows, 10 columns), and a table the form lacks gets none.
+TEST(FormPrintMapping, DebugLabelsStayWithinTheTable)
+{
+    const struct {
+        FormPrintMappingLine line;
+        qsizetype count;
+        int maxRow, maxColumn;
+    } cases[] = {
+        {line(1, 1, 1, QStringLiteral("T"), 1, 1, 10000, 10000), 10 * 10 - (8 * 8) / 2, 10, 10},
+        {line(1, 1, 1, QStringLiteral("T"), 1, 1, 10, 10), 10 * 10 - (8 * 8) / 2, 10, 10},
+        {line(1, 1, 1, QStringLiteral("T"), 1, 1, 3, 3), 9, 3, 3},
+        {line(1, 1, 1, QStringLiteral("T"), 9, 9, 2000000, 2000000), 4, 2, 2},
+        {line(1, 1, 1, QStringLiteral("T"), 11, 11, 20, 20), 0, 0, 0},
+        {line(1, 1, 1, QStringLiteral("Нет такой"), 1, 1, 10000, 10000), 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const auto fills = debugFills({c.line});
+        EXPECT_EQ(fills.size(), c.count) << c.line.mec;
+        int maxRow = 0, maxColumn = 0;
+        for (const auto &f : fills) {
+            maxRow = std::max(maxRow, f.r);
+            maxColumn = std::max(maxColumn, f.c);
+        }
+        EXPECT_EQ(maxRow, c.maxRow) << c.line.mec;
+        EXPECT_EQ(maxColumn, c.maxColumn) << c.line.mec;
+    }
+    EXPECT_TRUE(buildDebugFormPrintFills({line(1, 1, 1, QStringLiteral("T"), 1, 1, 5, 5)}, kDebugTables, {}).isEmpty());
 }

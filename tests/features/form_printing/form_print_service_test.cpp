@@ -160,6 +160,11 @@ TEST_P(FormPrintServiceTest, OfficialPrintoutIsStoredOnceAndReportsLaterChanges)
 
     _openerWorks = false;
     EXPECT_EQ(failureOf(a), QStringLiteral("Не удалось открыть файл %1").arg(path));
+    // The change warning does not depend on the opener.
+    _stores->year().setCellAt(ids.orgNorthHospital, ids.tableF11_1000, 2, 3, 7);
+    EXPECT_EQ(failureOf(a), QStringLiteral("Внимание! После печати формы в нее были внесены изменения!\n"
+                                           "Не удалось открыть файл %1")
+                                .arg(path));
 }
 
 TEST_P(FormPrintServiceTest, FailuresNameWhatIsMissing)

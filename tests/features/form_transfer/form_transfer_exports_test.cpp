@@ -134,6 +134,26 @@ TEST_P(FormTransferStoresTest, ATableReadBackFromItsWorkbookGivesTheStoredValues
     EXPECT_EQ(store().loadCellValues(ids().orgNorthClinic, ids().tableF11_1000, 2025), stored);
 }
 
+// A whole form's workbook names its sheets after the tables alone («(1000)»);
+// each of its tables loads back all the same.
+TEST_P(FormTransferStoresTest, EveryTableOfAFormWorkbookLoadsBack)
+{
+    RepositoryFormExcelExportSource source(store());
+    FormExcelExportService service(source);
+    const QByteArray bytes = service.exportEntireFormCurrentUnit(
+        FormExcelDataSource::hospital, ids().formF11, QStringLiteral("Ф11"), QStringLiteral("ЦРБ Северная"), 2025,
+        ids().orgNorthHospital, std::nullopt);
+    for (const auto &[tableId, tableName] : {std::pair{ids().tableF11_1000, QStringLiteral("(1000)")},
+                                             std::pair{ids().tableF11_2000, QStringLiteral("(2000)")}}) {
+        SCOPED_TRACE(tableName.toStdString());
+        const auto layout = store().loadTableLayout(tableId);
+        ASSERT_TRUE(layout);
+        const auto read = importFormTableFromXlsxBytes(bytes, QStringLiteral("Ф11"), *layout, tableName);
+        ASSERT_TRUE(read.ok) << read.message.toStdString();
+        EXPECT_EQ(read.values, store().loadCellValues(ids().orgNorthHospital, tableId, 2025));
+    }
+}
+
 TEST_P(FormTransferStoresTest, AnOrganisationsTransferFileIsPinnedAndLoadsIntoAnotherOrganisation)
 {
     const QByteArray ovd = store().exportHospitalOvdBytes(ids().orgNorthHospital, 2025);

@@ -8,6 +8,7 @@
 
 #include "core/utils/app_error.h"
 #include "shared/services/export/xlsx_workbook_reader.h"
+#include "shared/services/export/zip_bytes.h"
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 
@@ -216,6 +217,70 @@ TEST(IndicatorsBreakdown, TablesByKind)
                                                titles, {ok}));
 }
 
+// Figures go to Excel as numbers (they were texts such as "415.16"), with
+// the decimals the screen shows; labels and absent values stay texts.
+TEST(IndicatorsMatrixExport, FiguresAreNumbersWithTheScreensDecimals)
+{
+    const auto axes = methodologyAxesForDisplay({row(0, QStringLiteral("Показатель")), row(1), row(2)},
+                                                {col(1, QStringLiteral("A")), col(2, QStringLiteral("B"))});
+    const QMap<QString, std::optional<double>> values{{QStringLiteral("1_1"), 415.16},
+                                                      {QStringLiteral("1_2"), 12.0},
+                                                      {QStringLiteral("2_1"), 0.125},
+                                                      {QStringLiteral("2_2"), std::nullopt}};
+    struct Case {
+        int row, column;
+        std::optional<double> number; // none: a text cell
+        QString format;
+    };
+    const Case cases[] = {{1, 1, 415.16, QStringLiteral("0.00")},
+                          {1, 2, 12.0, QStringLiteral("0")},
+                          {2, 1, 0.13, QStringLiteral("0.00")},
+                          {2, 2, std::nullopt, {}},
+                          {0, 1, std::nullopt, {}},
+                          {2, 0, std::nullopt, {}}};
+    const auto bytes = buildIndicatorsMatrixExcelBytes(axes, QStringLiteral("М"), values);
+    ASSERT_TRUE(bytes);
+    const XlsxWorkbookReader::Sheet sheet = XlsxWorkbookReader(*bytes).sheets().first();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        if (c.number) {
+            EXPECT_EQ(sheet.kind(c.row, c.column), XlsxWorkbookReader::CellKind::number);
+            EXPECT_DOUBLE_EQ(sheet.text(c.row, c.column).toDouble(), *c.number);
+        } else {
+            EXPECT_EQ(sheet.kind(c.row, c.column), XlsxWorkbookReader::CellKind::text);
+        }
+    }
+    EXPECT_EQ(sheet.text(0, 1), QStringLiteral("A"));
+    EXPECT_EQ(sheet.text(2, 0), QStringLiteral("Стр 2"));
+    EXPECT_EQ(sheet.text(2, 2), QString());
+    // Both number formats are in the workbook's styles.
+    const QByteArray styles = readZipEntry(*bytes, QStringLiteral("xl/styles.xml"));
+    EXPECT_TRUE(styles.contains("formatCode=\"0.00\"")) << styles.toStdString();
+}
+
+// The Word output names what its figures are for right under its heading.
+TEST(IndicatorsMatrixExport, DocumentNamesItsScope)
+{
+    const auto axes = methodologyAxesForDisplay({row(0, QStringLiteral("Показатель")), row(1)}, {col(1, QStringLiteral("A"))});
+    const QMap<QString, std::optional<double>> values{{QStringLiteral("1_1"), 3.0}};
+    const auto doc = buildIndicatorsMatrixDocxBytes(QStringLiteral("Показатели: М"), axes, values,
+                                                    QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 0,
+                                                    QStringLiteral("ЛПУ: ЦРБ Северная, Поликлиника №1"));
+    ASSERT_TRUE(doc.bytes);
+    const QString xml = QString::fromUtf8(readZipEntry(*doc.bytes, QStringLiteral("word/document.xml")));
+    const qsizetype heading = xml.indexOf(QStringLiteral("Показатели: М"));
+    const qsizetype scope = xml.indexOf(QStringLiteral("ЛПУ: ЦРБ Северная, Поликлиника №1"));
+    const qsizetype built = xml.indexOf(QStringLiteral("Сформировано: "));
+    ASSERT_GE(heading, 0);
+    EXPECT_GT(scope, heading);
+    EXPECT_GT(built, scope);
+    const auto bare = buildIndicatorsMatrixDocxBytes(QStringLiteral("Показатели: М"), axes, values,
+                                                     QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 0);
+    ASSERT_TRUE(bare.bytes);
+    EXPECT_FALSE(QString::fromUtf8(readZipEntry(*bare.bytes, QStringLiteral("word/document.xml")))
+                     .contains(QStringLiteral("ЛПУ:")));
+}
+
 TEST(IndicatorsMatrixExport, WorkbookHoldsTheScreensTexts)
 {
     const auto axes = methodologyAxesForDisplay({row(0, QStringLiteral("Показатель")), row(1)}, {col(1, QStringLiteral("A"))});
@@ -228,8 +293,10 @@ TEST(IndicatorsMatrixExport, WorkbookHoldsTheScreensTexts)
     const XlsxWorkbookReader workbook(*bytes);
     ASSERT_EQ(workbook.sheets().size(), 1);
     EXPECT_EQ(workbook.sheetNames().first(), QStringLiteral("Методика_ a_b"));
-    EXPECT_EQ(workbook.sheets().first().text(1, 1), QStringLiteral("1234.50"));
+    EXPECT_EQ(workbook.sheets().first().kind(1, 1), XlsxWorkbookReader::CellKind::number);
+    EXPECT_EQ(workbook.sheets().first().text(1, 1).toDouble(), 1234.5);
     EXPECT_EQ(workbook.sheets().first().text(0, 0), QStringLiteral("Показатель"));
+    EXPECT_EQ(workbook.sheets().first().kind(0, 0), XlsxWorkbookReader::CellKind::text);
     EXPECT_FALSE(buildIndicatorsMatrixExcelBytes(methodologyAxesForDisplay({}, {}), QString(), {}));
     const auto doc = buildIndicatorsMatrixDocxBytes(QStringLiteral("Показатели: М"), axes, values);
     ASSERT_TRUE(doc.bytes);

@@ -553,3 +553,33 @@ TEST_F(IndicatorsScreens, EditorCreatesTheFirstAxesAndReportsAMissingMethodology
     ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<IndicatorEditorError>(missing.state()); }));
     EXPECT_EQ(std::get<IndicatorEditorError>(missing.state()).message, QStringLiteral("Методика не найдена"));
 }
+
+// What the Word output names under its heading: a node whose whole subtree
+// is chosen stands for it, otherwise its chosen parts are named.
+TEST(IndicatorsOutputScope, NamesTheChosenObjectsOfTheSlice)
+{
+    IndicatorsOutputReady ready;
+    ready.administrationRoots = {
+        {1, QStringLiteral("Северный район"), {{11, QStringLiteral("ЦРБ Северная"), {}}, {12, QStringLiteral("Поликлиника №1"), {}}}},
+        {2, QStringLiteral("Южный район"), {{21, QStringLiteral("Больница Южная"), {}}}}};
+    ready.medicalTypeRoots = {{5, QStringLiteral("Больницы"), {{6, QStringLiteral("Детские больницы"), {}}}}};
+    ready.summaryReports = {{7, QStringLiteral("Свод по области")}, {8, QStringLiteral("Свод по району")}};
+    struct Case {
+        IndicatorsViewSlice slice;
+        QSet<qint64> chosen;
+        QString text;
+    };
+    const Case cases[] = {
+        {IndicatorsViewSlice::lpu, {1, 11, 12, 21}, QStringLiteral("ЛПУ: Северный район, Больница Южная")},
+        {IndicatorsViewSlice::lpu, {12}, QStringLiteral("ЛПУ: Поликлиника №1")},
+        {IndicatorsViewSlice::lpu, {}, QString()},
+        {IndicatorsViewSlice::medicalType, {6}, QStringLiteral("Типы учреждений: Детские больницы")},
+        {IndicatorsViewSlice::medicalType, {5, 6}, QStringLiteral("Типы учреждений: Больницы")},
+        {IndicatorsViewSlice::summary, {8}, QStringLiteral("Сводные отчёты: Свод по району")},
+    };
+    for (const Case &c : cases) {
+        ready.slice = c.slice;
+        ready.selectedEntityIds = c.chosen;
+        EXPECT_EQ(indicatorsOutputScopeText(ready), c.text);
+    }
+}

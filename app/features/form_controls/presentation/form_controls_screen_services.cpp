@@ -31,6 +31,10 @@ void fillPlatformDialogs(FormControlsScreenServices &services)
         QList<QAbstractButton *> made;
         for (const QString &b : buttons)
             made.append(box.addButton(b, QMessageBox::ActionRole));
+        // The first answer is the safe one ("Отмена", or loading without
+        // replacing): Enter must not delete or replace controls.
+        if (!made.isEmpty())
+            box.setDefaultButton(qobject_cast<QPushButton *>(made.first()));
         box.exec();
         const int index = int(made.indexOf(box.clickedButton()));
         return index < 0 ? std::nullopt : std::optional<int>(index);

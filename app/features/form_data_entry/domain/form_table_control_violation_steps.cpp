@@ -19,6 +19,9 @@ int preservedIndex(const QList<FormTableControlViolation> &fresh, const QList<Fo
 
 int stepDataIndex(const QList<FormTableControlViolation> &lines, int index, int delta)
 {
+    // A step of 0 stays put (it would otherwise look at the same line for ever).
+    if (delta == 0 || lines.isEmpty())
+        return index;
     for (int i = index + delta; i >= 0 && i < lines.size(); i += delta)
         if (!lines[i].isSectionHeader)
             return i;

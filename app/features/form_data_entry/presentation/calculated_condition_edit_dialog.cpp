@@ -9,6 +9,7 @@
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -70,13 +71,9 @@ CalculatedConditionEditDialog::CalculatedConditionEditDialog(CalculatedCondition
     setWindowTitle(calculated_formula::dialogTitle(target, rowIndex, columnIndex));
     setModal(true);
     _confirmDelete = [](QWidget *parent) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Удалить условие?"), QStringLiteral("Удалить условие?"),
-                        QMessageBox::NoButton, parent);
-        box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-        QPushButton *yes = box.addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        return box.clickedButton() == yes;
+        return askOrvantaDestructiveQuestion(parent, {QStringLiteral("Удалить условие?"),
+                                                      QStringLiteral("Удалить условие?"), QStringLiteral("Отмена"),
+                                                      QStringLiteral("Удалить")});
     };
     if (_services.decoder)
         _binder = new FormulaDecodeBinder(_services.decoder, this);

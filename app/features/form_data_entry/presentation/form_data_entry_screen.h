@@ -62,6 +62,9 @@ public:
         std::function<QStringList(QWidget *, const QString &title, const QString &dir, bool many)> openFiles;
         std::function<std::optional<QString>(QWidget *, const QString &title, const QString &path)> saveFile;
         std::function<std::optional<QString>(QWidget *)> pickFolder;
+        // Where a printout that no program opened is saved; none: cancelled.
+        std::function<std::optional<QString>(QWidget *, const QString &title, const QString &suggestedFileName)>
+            saveDocument;
         std::function<bool(QWidget *, const QString &title, const QString &message)> confirm;
         std::function<bool(QWidget *, const QString &formName)> confirmOfficial;
         std::function<std::optional<QSet<QString>>(QWidget *, const QList<FormDataFormSummary> &,

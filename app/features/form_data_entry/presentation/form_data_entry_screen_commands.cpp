@@ -31,6 +31,7 @@
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/export_text_cleaners.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -101,12 +102,8 @@ FormDataEntryScreen::FileDialogs FormDataEntryScreen::defaultFileDialogs()
     };
     d.pickFolder = [](QWidget *parent) { return pickExcelExportDirectory(parent); };
     d.confirm = [](QWidget *parent, const QString &title, const QString &message) {
-        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
-        box.addButton(QStringLiteral("Нет"), QMessageBox::RejectRole);
-        QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::AcceptRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        return box.clickedButton() == yes;
+        return askOrvantaDestructiveQuestion(parent, {title, message, QStringLiteral("Нет"), QStringLiteral("Да"),
+                                                      QMessageBox::Warning});
     };
     d.confirmOfficial = [](QWidget *parent, const QString &formName) {
         return showFormPrintOfficialConfirmDialog(parent, formName);
@@ -475,7 +472,8 @@ void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
                             self->_printRunning = false;
                             self->rebuildMenus();
                             emit self->jobFinished();
-                        });
+                        },
+                        _dialogs.saveDocument);
 }
 
 // --- Excel -------------------------------------------------------------------
@@ -633,7 +631,7 @@ std::optional<PickedTransferFile> pickOneTransferFile(QWidget *parent, const For
     const QStringList paths = dialogs.openFiles(parent, title, directory, false);
     if (paths.isEmpty())
         return std::nullopt;
-    PickedTransferFile picked{describe(paths.first())};
+    PickedTransferFile picked{describe(paths.first()), false, {}};
     if (!picked.file.isFormId) {
         OrvantaNotice::show(parent, QStringLiteral("Укажите файл с расширением .ovt или .ovd"));
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/form_printing/data/form_print_service.h"
+#include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/logging/app_logger.h"
 
@@ -80,8 +81,19 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor
                          std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
                          const QString &logLabel, const QString &logTag,
                          std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
-                         std::function<void()> done)
+                         std::function<void()> done, FormPrintSaveDocument saveDocument)
 {
+    if (!saveDocument) {
+        saveDocument = [](QWidget *parent, const QString &title, const QString &suggested) -> std::optional<QString> {
+            const auto picked = ExclusiveFilePickerGuard::run([&] {
+                return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("Документ Word (*.docx)"));
+            });
+            if (!picked || picked->isEmpty())
+                return std::nullopt;
+            return *picked;
+        };
+    }
+    const bool protocol = args.kind == FormPrintKind::protocol;
     if (!confirmOfficial)
         confirmOfficial = &showFormPrintOfficialConfirmDialog;
     if (args.kind == FormPrintKind::official && !findOfficialFormPrintDoc(args) && !confirmOfficial(view, args.formName)) {
@@ -134,19 +146,23 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor
             case PrintResult::Kind::done:
                 if (!r.outcome.unopenedBytes.isEmpty()) {
                     // Nothing opens .docx here: the document is offered for saving instead.
-                    const QString path = QFileDialog::getSaveFileName(viewGuard, QStringLiteral("Сохранить документ"),
-                                                                      r.outcome.suggestedFileName,
-                                                                      QStringLiteral("Документ Word (*.docx)"));
-                    if (path.isEmpty()) {
-                        message = QStringLiteral("Не удалось открыть документ программой по умолчанию для .docx");
-                    } else if (const auto failure =
-                                   writeDocxBytesToPath(r.outcome.unopenedBytes, withRequiredSuffix(path, QStringLiteral(".docx")))) {
+                    const auto picked =
+                        saveDocument(viewGuard, protocol ? QStringLiteral("Сохранить протокол")
+                                                         : QStringLiteral("Сохранить документ"),
+                                     r.outcome.suggestedFileName);
+                    if (!picked) {
+                        message = protocol
+                            ? QStringLiteral("Не удалось открыть протокол программой по умолчанию для .docx")
+                            : QStringLiteral("Не удалось открыть документ программой по умолчанию для .docx");
+                    } else if (const auto failure = writeDocxBytesToPath(
+                                   r.outcome.unopenedBytes, withRequiredSuffix(*picked, QStringLiteral(".docx")))) {
                         message = *failure;
                     } else {
-                        message = QStringLiteral("Документ сохранён: %1").arg(withRequiredSuffix(path, QStringLiteral(".docx")));
+                        message = QStringLiteral("Документ сохранён: %1")
+                                      .arg(withRequiredSuffix(*picked, QStringLiteral(".docx")));
                     }
                 } else if (r.outcome.officialChanged) {
-                    message = QStringLiteral("Внимание! После печати формы в нее были внесены изменения!");
+                    message = formPrintOfficialChangedWarning();
                 } else {
                     message = QStringLiteral("Печать формы завершена. Документ открыт программой по умолчанию для .docx.");
                 }

@@ -4,10 +4,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FormDataEntryRepository;
 class QWidget;
 class SerialExecutor;
+
+// Asks where to save a document that no program opened (title, suggested
+// file name); none when cancelled.
+using FormPrintSaveDocument =
+    std::function<std::optional<QString>(QWidget *, const QString &title, const QString &suggestedFileName)>;
 
 // The print command as every form-level screen runs it: the confirmation of
 // a first official printout, the progress dialog titled by kind with
@@ -20,7 +26,7 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor
                          std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
                          const QString &logLabel, const QString &logTag,
                          std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
-                         std::function<void()> done);
+                         std::function<void()> done, FormPrintSaveDocument saveDocument = {});
 
 // «Печать формы (черновая)», … by kind.
 QString formPrintProgressTitle(FormPrintKind kind);

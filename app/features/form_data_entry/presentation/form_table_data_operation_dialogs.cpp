@@ -34,6 +34,13 @@ FormTableQuestion FormTableQuestion::importFromExcel()
             QStringLiteral("Отмена"), QStringLiteral("Выбрать файл")};
 }
 
+FormTableQuestion FormTableQuestion::importFromTransferFile()
+{
+    return {QStringLiteral("Подгрузить из файла?"),
+            QStringLiteral("Текущие значения таблицы будут удалены и заменены данными из файла. Продолжить?"),
+            QStringLiteral("Отмена"), QStringLiteral("Выбрать файл"), true};
+}
+
 bool askFormTableQuestion(QWidget *parent, const FormTableQuestion &question)
 {
     QMessageBox box(parent);

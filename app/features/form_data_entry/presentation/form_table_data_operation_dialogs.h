@@ -21,6 +21,7 @@ struct FormTableQuestion {
     static FormTableQuestion recalculateTable();
     static FormTableQuestion roundResults();
     static FormTableQuestion importFromExcel();
+    static FormTableQuestion importFromTransferFile();
 };
 
 // Asks modally; true only when the accepting button was pressed (a dialog

@@ -1416,6 +1416,9 @@ void FormTableFillWorksheetScreen::importTableFromTransferFile()
     const FormTableFillScreenParams &params = _viewModel->params();
     if (!layout() || !_viewModel->year() || (!params.hospitalId && !params.summaryReportId))
         return;
+    // The file replaces the whole table: values already there go, as with Excel.
+    if (!_viewModel->values().isEmpty() && _confirm && !_confirm(this, FormTableQuestion::importFromTransferFile()))
+        return;
     const bool summary = params.summaryReportId.has_value();
     std::optional<QString> dir;
     if (const auto scope = _context->find<OrvantaSessionScope>()) {

@@ -148,6 +148,11 @@ std::optional<QString> findOfficialFormPrintDoc(const FormPrintArgs &args)
     return std::nullopt;
 }
 
+QString formPrintOfficialChangedWarning()
+{
+    return QStringLiteral("Внимание! После печати формы в нее были внесены изменения!");
+}
+
 QString formPrintFillLogLine(const QString &formName, int fills, int written, int missed, int wordTables,
                              const QList<FormPrintMissedCell> &missedCells)
 {
@@ -216,8 +221,18 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
         progress(args, QStringLiteral("Чтение макета печати…"));
         const QList<FormPrintMappingLine> mapping = parseFormPrintMapping(decodeBytes(readFileBytes(files->mappingPath)));
         throwIfCancelled(args);
-        const QList<FormPrintWordFill> fills =
-            debug ? buildDebugFormPrintFills(mapping) : buildDraftFormPrintFills(cells, mapping, tables);
+        QHash<qint64, FormPrintTableExtent> extents;
+        if (debug) {
+            // The sizes only: the labels are cut to each table's grid.
+            for (const FormPrintTableMeta &table : tables) {
+                throwIfCancelled(args);
+                if (const auto bundle = _repository.loadTableFormulaBundle(0, table.tableId, args.year))
+                    extents.insert(table.tableId, {bundle->layout.fixedRows, bundle->layout.totalRows,
+                                                   bundle->layout.totalColumns});
+            }
+        }
+        const QList<FormPrintWordFill> fills = debug ? buildDebugFormPrintFills(mapping, tables, extents)
+                                                     : buildDraftFormPrintFills(cells, mapping, tables);
         throwIfCancelled(args);
         if (!debug && fills.isEmpty()) {
             qsizetype total = 0;
@@ -302,8 +317,13 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
                     outcome.officialChanged = m.captured(0) != QString::number(pack.formCrc);
             }
         }
-        if (!openPathWithOs(*existing))
-            throw FormPrintException(QStringLiteral("Не удалось открыть файл %1").arg(*existing));
+        if (!openPathWithOs(*existing)) {
+            // The change warning is about the figures, not about the opener:
+            // it must reach the user even when nothing opens the file.
+            const QString unopened = QStringLiteral("Не удалось открыть файл %1").arg(*existing);
+            throw FormPrintException(outcome.officialChanged ? formPrintOfficialChangedWarning() + u'\n' + unopened
+                                                             : unopened);
+        }
         return outcome;
     }
     case FormPrintKind::protocol: {

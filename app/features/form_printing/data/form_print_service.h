@@ -43,6 +43,10 @@ QString resolveFormPrintOfficialLegacyDocPath(const QString &formName, const QSt
 // The existing official printout (".docx" first, then ".doc"), none else.
 std::optional<QString> findOfficialFormPrintDoc(const FormPrintArgs &args);
 
+// «Внимание! После печати формы в нее были внесены изменения!»: a reopened
+// official printout whose figures changed since.
+QString formPrintOfficialChangedWarning();
+
 // «Печать <form>: fills=…, записано=…, мимо сетки=…, таблиц Word=…[; мимо: …]».
 QString formPrintFillLogLine(const QString &formName, int fills, int written, int missed, int wordTables,
                              const QList<FormPrintMissedCell> &missedCells);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,26 +156,37 @@ QString formPrintValueText(double value, bool floatType)
     return numtext::fixedDecimals(value, 0);
 }
 
+namespace {
+
+using TableLookup = QHash<QString, const FormPrintTableMeta *>;
+
+TableLookup tableLookup(const QList<FormPrintTableMeta> &tables)
+{
+    TableLookup lookup;
+    for (const FormPrintTableMeta &table : tables)
+        for (const QString &key : formPrintTableNameLookupKeys(table.tableName))
+            lookup.insert(key, &table);
+    return lookup;
+}
+
+const FormPrintTableMeta *mappedTable(const TableLookup &lookup, const FormPrintMappingLine &line)
+{
+    for (const QString &key : formPrintTableNameLookupKeys(line.mtn))
+        if (const auto it = lookup.constFind(key); it != lookup.constEnd())
+            return *it;
+    return lookup.value(line.normalizedTableName(), nullptr);
+}
+
+} // namespace
+
 QList<FormPrintWordFill> buildDraftFormPrintFills(const QMap<qint64, QList<FormPrintCellRecord>> &cellsByTableId,
                                                   const QList<FormPrintMappingLine> &mappingLines,
                                                   const QList<FormPrintTableMeta> &tables)
 {
-    QHash<QString, const FormPrintTableMeta *> lookup;
-    for (const FormPrintTableMeta &table : tables)
-        for (const QString &key : formPrintTableNameLookupKeys(table.tableName))
-            lookup.insert(key, &table);
-
+    const TableLookup lookup = tableLookup(tables);
     QList<FormPrintWordFill> fills;
     for (const FormPrintMappingLine &line : mappingLines) {
-        const FormPrintTableMeta *table = nullptr;
-        for (const QString &key : formPrintTableNameLookupKeys(line.mtn)) {
-            if (const auto it = lookup.constFind(key); it != lookup.constEnd()) {
-                table = *it;
-                break;
-            }
-        }
-        if (!table)
-            table = lookup.value(line.normalizedTableName(), nullptr);
+        const FormPrintTableMeta *table = mappedTable(lookup, line);
         if (!table)
             continue;
         const auto cellsIt = cellsByTableId.constFind(table->tableId);
@@ -205,13 +217,28 @@ QList<FormPrintWordFill> buildDraftFormPrintFills(const QMap<qint64, QList<FormP
     return fills;
 }
 
-QList<FormPrintWordFill> buildDebugFormPrintFills(const QList<FormPrintMappingLine> &mappingLines)
+QList<FormPrintWordFill> buildDebugFormPrintFills(const QList<FormPrintMappingLine> &mappingLines,
+                                                  const QList<FormPrintTableMeta> &tables,
+                                                  const QHash<qint64, FormPrintTableExtent> &extentsByTableId)
 {
+    const TableLookup lookup = tableLookup(tables);
     QList<FormPrintWordFill> fills;
     for (const FormPrintMappingLine &line : mappingLines) {
-        for (int j = line.msr; j <= line.mer; ++j) {
-            for (int k = line.msc; k <= line.mec; ++k) {
-                const bool border = j == line.msr || j == line.mer || k == line.msc || k == line.mec;
+        const FormPrintTableMeta *table = mappedTable(lookup, line);
+        if (!table)
+            continue;
+        const auto extent = extentsByTableId.constFind(table->tableId);
+        if (extent == extentsByTableId.constEnd())
+            continue;
+        // Model row j is grid row fixedRows + j, model column k grid column k:
+        // only positions of the table's grid are labelled.
+        const int firstRow = std::max(line.msr, 1 - extent->fixedRows);
+        const int lastRow = std::min(line.mer, extent->totalRows - extent->fixedRows);
+        const int firstColumn = std::max(line.msc, 1);
+        const int lastColumn = std::min(line.mec, extent->totalColumns);
+        for (int j = firstRow; j <= lastRow; ++j) {
+            for (int k = firstColumn; k <= lastColumn; ++k) {
+                const bool border = j == firstRow || j == lastRow || k == firstColumn || k == lastColumn;
                 if (!border && (j + k) % 2 != 0)
                     continue;
                 const int r = line.wsr + (j - line.msr);

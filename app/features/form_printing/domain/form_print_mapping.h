@@ -2,6 +2,7 @@
 
 #include "features/form_data_entry/data/form_print_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -48,9 +49,23 @@ QStringList formPrintTableNameLookupKeys(const QString &name);
 QList<FormPrintWordFill> buildDraftFormPrintFills(const QMap<qint64, QList<FormPrintCellRecord>> &cellsByTableId,
                                                   const QList<FormPrintMappingLine> &mappingLines,
                                                   const QList<FormPrintTableMeta> &tables);
+// The size of a report table in the mapping's model numbers: rows below the
+// title rows, and grid columns.
+struct FormPrintTableExtent {
+    int fixedRows = 0;
+    int totalRows = 0;
+    int totalColumns = 0;
+    bool operator==(const FormPrintTableExtent &) const = default;
+};
+
 // Address labels of every mapped position (border and checkerboard), for
-// checking a mapping file without figures.
-QList<FormPrintWordFill> buildDebugFormPrintFills(const QList<FormPrintMappingLine> &mappingLines);
+// checking a mapping file without figures. Each line's block is cut to its
+// report table (extents by table id; a line whose table the form does not
+// have, or whose size is unknown, gets no labels): a mapping file from a year
+// pack cannot make the labels grow without bound.
+QList<FormPrintWordFill> buildDebugFormPrintFills(const QList<FormPrintMappingLine> &mappingLines,
+                                                  const QList<FormPrintTableMeta> &tables,
+                                                  const QHash<qint64, FormPrintTableExtent> &extentsByTableId);
 
 // How a printed figure reads: two decimals with a comma in a float table,
 // a whole number (half away from zero) otherwise.

@@ -24,6 +24,11 @@ QString columnLetters(int column)
 
 } // namespace
 
+QString formWorkbookTableSheetName(const QString &tableName)
+{
+    return sanitizeExcelWorksheetName(tableName);
+}
+
 QString formTableExcelSheetName(const QString &formName, const QString &tableName)
 {
     return sanitizeExcelWorksheetName(sanitizeExportFileStem(formName.trimmed(), QStringLiteral("form"), 40)
@@ -49,12 +54,17 @@ FormTableExcelImportResult importFormTableFromXlsxBytes(const QByteArray &bytes,
         result.message = QStringLiteral("Не удалось прочитать файл Excel: ") + e.message();
         return result;
     }
-    const XlsxWorkbookReader::Sheet *sheet = nullptr;
-    for (const auto &s : reader->sheets())
-        if (s.name.toUpper() == expected.toUpper()) {
-            sheet = &s;
-            break;
-        }
+    const auto findSheet = [&reader](const QString &name) -> const XlsxWorkbookReader::Sheet * {
+        for (const auto &s : reader->sheets())
+            if (s.name.toUpper() == name.toUpper())
+                return &s;
+        return nullptr;
+    };
+    const XlsxWorkbookReader::Sheet *sheet = findSheet(expected);
+    // A whole form's workbook names each sheet by its table alone: such a
+    // workbook written by this program loads back as well.
+    if (!sheet)
+        sheet = findSheet(formWorkbookTableSheetName(tableName));
     if (!sheet) {
         QStringList names = reader->sheetNames();
         names.sort();

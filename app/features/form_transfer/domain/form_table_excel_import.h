@@ -15,7 +15,8 @@ struct FormTableExcelImportResult {
     QString firstSkippedCell; // its A1 address
 };
 
-// The sheet «<form stem><table stem>» (found without regard to case); grid
+// The sheet «<form stem><table stem>» (found without regard to case), else
+// the sheet a whole form's workbook names after the table alone; grid
 // cell (r, c) is sheet cell (r, c). The workbook is read whole first, so a
 // damaged file never yields part of a table.
 FormTableExcelImportResult importFormTableFromXlsxBytes(const QByteArray &bytes, const QString &formName,
@@ -24,6 +25,8 @@ FormTableExcelImportResult importFormTableFromXlsxBytes(const QByteArray &bytes,
 
 // The sheet name of a table's one-table workbook.
 QString formTableExcelSheetName(const QString &formName, const QString &tableName);
+// The sheet name of a table in a whole form's workbook (its first sheet of that name).
+QString formWorkbookTableSheetName(const QString &tableName);
 
 // «Загружено значений: 12», with the skipped cells named when there were any.
 QString formTableExcelImportNotice(const FormTableExcelImportResult &result);

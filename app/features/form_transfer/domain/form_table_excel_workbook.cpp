@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "shared/services/export/xlsxwriter_library.h"
+#include "shared/services/export/export_file_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,8 @@ std::optional<QByteArray> buildFormExcelWorkbookBytes(const QList<FormExcelSheet
 {
     if (specs.isEmpty())
         return std::nullopt;
-    QTemporaryDir dir;
+    // Scratch in the program's private folder, removed when the bytes are read.
+    QTemporaryDir dir(privateScratchTemplate(QStringLiteral("orvanta_book")));
     if (!dir.isValid())
         throw AppError::io(QStringLiteral("Не удалось создать временную папку для книги Excel"));
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,10 +60,17 @@ HospitalImportFormsDialog::HospitalImportFormsDialog(const QList<FormDataFormSum
     _list->setFixedSize(420, 420);
     for (const FormDataFormSummary &f : _forms) {
         auto *item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(f.formName, f.title), _list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        // Not user-checkable: the view would toggle the box itself on a click
+        // on it, and the row's click handler would then toggle it back. The
+        // dialog alone toggles, on a click anywhere on the row and on Space.
+        item->setFlags(Qt::ItemIsEnabled);
         const bool checked = currentChoiceUpper.isEmpty() || currentChoiceUpper.contains(f.formName.trimmed().toUpper());
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
+    // Chosen names that this year does not offer stay chosen.
+    _unoffered = currentChoiceUpper;
+    for (const FormDataFormSummary &f : _forms)
+        _unoffered.remove(f.formName.trimmed().toUpper());
     layout->addWidget(_list);
     _all = new QCheckBox(QStringLiteral("Выбрать все"), this);
     layout->addWidget(_all);
@@ -72,10 +80,8 @@ HospitalImportFormsDialog::HospitalImportFormsDialog(const QList<FormDataFormSum
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        // A click on the row toggles as a click on its box does.
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    });
+    connect(_list, &QListWidget::itemClicked, this, &HospitalImportFormsDialog::toggle);
+    _list->installEventFilter(this);
     connect(_list, &QListWidget::itemChanged, this, [this] { syncSelectAll(); });
     connect(_all, &QCheckBox::clicked, this, [this] {
         bool every = _list->count() > 0;
@@ -87,6 +93,24 @@ HospitalImportFormsDialog::HospitalImportFormsDialog(const QList<FormDataFormSum
         syncSelectAll();
     });
     syncSelectAll();
+}
+
+void HospitalImportFormsDialog::toggle(QListWidgetItem *item)
+{
+    if (item)
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool HospitalImportFormsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Select) && _list->currentItem()) {
+            toggle(_list->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void HospitalImportFormsDialog::syncSelectAll()
@@ -103,9 +127,9 @@ QSet<QString> HospitalImportFormsDialog::choice() const
     for (int i = 0; i < _list->count(); ++i)
         if (_list->item(i)->checkState() == Qt::Checked)
             checked.insert(_forms[i].formName.trimmed().toUpper());
-    if (checked.size() == _list->count())
+    if (checked.isEmpty() || checked.size() == _list->count())
         return {};
-    return checked;
+    return checked.unite(_unoffered);
 }
 
 std::optional<QSet<QString>> showHospitalImportFormsDialog(QWidget *parent, const QList<FormDataFormSummary> &forms,

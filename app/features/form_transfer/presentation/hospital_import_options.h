@@ -11,6 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class OrvantaDropdownButtonBase;
 
 // The row above the form entry trees that shows which forms an organisation
@@ -46,10 +47,15 @@ public:
     QListWidget *list() const { return _list; }
     QCheckBox *selectAll() const { return _all; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void toggle(QListWidgetItem *item);
     void syncSelectAll();
 
     QList<FormDataFormSummary> _forms;
+    QSet<QString> _unoffered;
     QListWidget *_list;
     QCheckBox *_all;
 };

@@ -12,6 +12,7 @@
 #include "shared/app/repository_builder.h"
 #include "shared/services/formula/formula_decoder.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -89,16 +90,8 @@ IndicatorMethodologyEditorScreen::IndicatorMethodologyEditorScreen(std::shared_p
 {
     _viewModel->setParent(this);
     confirm = [this](const QString &title, const QString &text, std::function<void()> onYes) {
-        auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-        QPushButton *yes = box->addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
-        QPointer<IndicatorMethodologyEditorScreen> self(this);
-        connect(box, &QMessageBox::finished, this, [self, box, yes, onYes](int) {
-            if (self && box->clickedButton() == yes)
-                onYes();
-        });
-        box->open();
+        openOrvantaDestructiveQuestion(this, {title, text, QStringLiteral("Отмена"), QStringLiteral("Удалить")},
+                                       std::move(onYes));
     };
 
     auto *layout = new QVBoxLayout(this);

@@ -542,7 +542,8 @@ void IndicatorsOutputScreen::exportWord()
         return;
     const QString stem = methodologyStem();
     const IndicatorsDocxResult doc =
-        buildIndicatorsMatrixDocxBytes(QStringLiteral("Показатели: ") + stem, _axes, r->matrix->values);
+        buildIndicatorsMatrixDocxBytes(QStringLiteral("Показатели: ") + stem, _axes, r->matrix->values,
+                                       indicatorsOutputScopeText(*r));
     if (!doc.bytes) {
         notice(doc.message.value_or(QStringLiteral("Не удалось сформировать Word")));
         return;

@@ -373,3 +373,56 @@ void IndicatorsOutputViewModel::loadLpuBreakdownByLpu(
         }),
         this, std::move(onTable), std::move(onError));
 }
+
+namespace {
+
+template<typename Node>
+bool wholeSubtreeChosen(const Node &node, const QSet<qint64> &chosen)
+{
+    if (!chosen.contains(node.id))
+        return false;
+    for (const Node &child : node.children)
+        if (!wholeSubtreeChosen(child, chosen))
+            return false;
+    return true;
+}
+
+template<typename Node, typename Title>
+void collectChosenTitles(const QList<Node> &nodes, const QSet<qint64> &chosen, Title title, QStringList &out)
+{
+    for (const Node &node : nodes) {
+        if (wholeSubtreeChosen(node, chosen))
+            out.append(title(node).trimmed());
+        else
+            collectChosenTitles(node.children, chosen, title, out);
+    }
+}
+
+} // namespace
+
+QString indicatorsOutputScopeText(const IndicatorsOutputReady &ready)
+{
+    QStringList names;
+    QString label;
+    switch (ready.slice) {
+    case IndicatorsViewSlice::lpu:
+        label = QStringLiteral("ЛПУ");
+        collectChosenTitles(ready.administrationRoots, ready.selectedEntityIds,
+                            [](const indicators::AdministrationTreeNode &n) { return n.title; }, names);
+        break;
+    case IndicatorsViewSlice::medicalType:
+        label = QStringLiteral("Типы учреждений");
+        collectChosenTitles(ready.medicalTypeRoots, ready.selectedEntityIds,
+                            [](const indicators::MedicalTypeTreeNode &n) { return n.type; }, names);
+        break;
+    case IndicatorsViewSlice::summary:
+        label = QStringLiteral("Сводные отчёты");
+        for (const IndicatorsSummaryReportItem &item : ready.summaryReports)
+            if (ready.selectedEntityIds.contains(item.id))
+                names.append(item.title.trimmed());
+        break;
+    }
+    if (names.isEmpty())
+        return {};
+    return label + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+}

@@ -107,6 +107,12 @@ private:
     quint64 _choices = 0;
 };
 
+// What the figures of the matrix are for, as the Word output names it:
+// «ЛПУ: …», «Типы учреждений: …» or «Сводные отчёты: …» with the chosen
+// objects (a node whose whole subtree is chosen stands for it); empty
+// without a choice.
+QString indicatorsOutputScopeText(const IndicatorsOutputReady &ready);
+
 // Options of the methodology tree: every leaf, labelled with its path.
 QList<MethodologyOption> flattenMethodologies(const QList<IndicatorMethodologyTreeNode> &roots);
 // The leaf ids at or below a node of a picker tree, depth first.

@@ -14,6 +14,7 @@
 #include "shared/presentation/tree/orvanta_tree_view.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -328,16 +329,13 @@ void MethodologyTreeScreen::importIntoSelected()
         return;
     const IndicatorMethodologyRecord record = *r;
     QPointer<MethodologyTreeScreen> self(this);
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Загрузить из файла?"),
-                                QStringLiteral("Все дочерние методики выбранной записи «%1» будут удалены и заменены "
-                                               "данными из файла.")
-                                    .arg(record.title),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    QPushButton *choose = box->addButton(QStringLiteral("Выбрать файл"), QMessageBox::AcceptRole);
-    connect(box, &QMessageBox::finished, this, [self, box, choose, record](int) {
-        if (!self || box->clickedButton() != choose)
+    const OrvantaDestructiveQuestion question{
+        QStringLiteral("Загрузить из файла?"),
+        QStringLiteral("Все дочерние методики выбранной записи «%1» будут удалены и заменены данными из файла.")
+            .arg(record.title),
+        QStringLiteral("Отмена"), QStringLiteral("Выбрать файл")};
+    openOrvantaDestructiveQuestion(this, question, [self, record] {
+        if (!self)
             return;
         const auto path = self->_services.pickOpenPath(self, QStringLiteral("Загрузка методики (*.stt, UTF-8 или Windows-1251)"),
                                                        QStringLiteral("stt"));
@@ -345,7 +343,6 @@ void MethodologyTreeScreen::importIntoSelected()
             return;
         self->importFileAt(record.id, *path);
     });
-    box->open();
 }
 
 void MethodologyTreeScreen::importFileAt(qint64 id, const QString &path)

@@ -5,6 +5,7 @@
 #include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/presentation/dropdown/orvanta_dropdown_button.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -34,16 +35,12 @@ QString defaultPick(QWidget *parent)
 
 bool defaultConfirm(QWidget *parent, int year)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("База года уже есть"),
-                    QStringLiteral("Каталог года %1 уже содержит файлы БД. Импорт удалит существующие данные! "
-                                   "Продолжить?")
-                        .arg(year),
-                    QMessageBox::NoButton, parent);
-    box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    QPushButton *replace = box.addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
-    box.setDefaultButton(replace);
-    box.exec();
-    return box.clickedButton() == replace;
+    return askOrvantaDestructiveQuestion(
+        parent, {QStringLiteral("База года уже есть"),
+                 QStringLiteral("Каталог года %1 уже содержит файлы БД. Импорт удалит существующие данные! "
+                                "Продолжить?")
+                     .arg(year),
+                 QStringLiteral("Отмена"), QStringLiteral("Заменить"), QMessageBox::Warning});
 }
 
 QWidget *checkRow(const AccessImportCheckResult &check, QWidget *parent)

@@ -11,6 +11,7 @@
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/services/storage/database_storage_paths.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -56,12 +57,7 @@ ReportFormsScreenDialogs ReportFormsScreenDialogs::standard()
         return *picked;
     };
     d.confirm = [](QWidget *parent, const QString &title, const QString &text, const QString &no, const QString &yes) {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-        box.addButton(no, QMessageBox::ActionRole); // ActionRole keeps the order: no, then yes
-        QPushButton *accept = box.addButton(yes, QMessageBox::ActionRole);
-        box.setDefaultButton(accept);
-        box.exec();
-        return box.clickedButton() == accept;
+        return askOrvantaDestructiveQuestion(parent, {title, text, no, yes});
     };
     d.editForm = [](QWidget *parent, const std::optional<FormRecord> &form,
                     std::function<void(FormEditDialog *)> hash) -> std::optional<FormEditResult> {

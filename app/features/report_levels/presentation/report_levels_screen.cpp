@@ -7,6 +7,7 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,11 +41,7 @@ void ReportLevelsScreenDialogs::showSum(QWidget *parent, const ReportLevelsServi
 
 bool ReportLevelsScreenDialogs::askDelete(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    QPushButton *yes = box.addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
-    box.exec();
-    return box.clickedButton() == yes;
+    return askOrvantaDestructiveQuestion(parent, {title, text, QStringLiteral("Отмена"), QStringLiteral("Удалить")});
 }
 
 namespace {

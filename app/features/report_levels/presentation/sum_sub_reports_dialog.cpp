@@ -3,6 +3,7 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +19,8 @@ namespace {
 
 bool askWithMessageBox(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text, QMessageBox::NoButton, parent);
-    box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    QPushButton *yes = box.addButton(QStringLiteral("Суммировать"), QMessageBox::AcceptRole);
-    box.exec();
-    return box.clickedButton() == yes;
+    return askOrvantaDestructiveQuestion(
+        parent, {QStringLiteral("Подтверждение"), text, QStringLiteral("Отмена"), QStringLiteral("Суммировать")});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "shared/presentation/tree/summary_admin_check_tree.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,12 +147,8 @@ std::optional<SummaryReportHeaderAnswer> SummaryReportsScreenDialogs::showHeader
 bool SummaryReportsScreenDialogs::showConfirm(QWidget *parent, const QString &title, const QString &text,
                                               const QString &no, const QString &yes)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.addButton(no, QMessageBox::RejectRole);
-    QPushButton *accept = box.addButton(yes, QMessageBox::AcceptRole);
-    box.setDefaultButton(accept);
-    box.exec();
-    return box.clickedButton() == accept;
+    // Deletes and recalculations replace stored figures: Enter answers no.
+    return askOrvantaDestructiveQuestion(parent, {title, text, no, yes});
 }
 
 std::optional<QString> SummaryReportsScreenDialogs::showImportPicker(QWidget *parent)

@@ -130,6 +130,9 @@ void FormulaDecodeBinder::decodeActive()
     if (!candidate)
         candidate = formula_cursor::extractFormulaOperandAtCursor(text, cursor);
     auto reset = [this]() {
+        // An answer still on its way belongs to text that is gone (another
+        // record filled the fields): it must not come back over the blank.
+        _clearedAt = _counter;
         if (_state.referenceText.isEmpty() && _state.decodeText.isEmpty() && !_state.error)
             return;
         setState(FormulaDecodeViewState{});
@@ -156,12 +159,12 @@ void FormulaDecodeBinder::decodeActive()
     orvanta::async::runThen(
         this, [decoder, req]() { return decoder->decode(req); },
         [this, request](FormulaDecodeResult result) {
-            if (_disposed || request != _counter)
+            if (_disposed || request != _counter || request <= _clearedAt)
                 return;
             setState({result.referenceText, result.normalizedReferenceText, result.decodeText, std::nullopt});
         },
         [this, request, toDecode](const QString &error) {
-            if (_disposed || request != _counter)
+            if (_disposed || request != _counter || request <= _clearedAt)
                 return;
             setState({toDecode, toDecode, QString(), QStringLiteral("Ошибка расшифровки: ") + error});
         });

@@ -66,5 +66,7 @@ private:
     FormulaDecodeViewState _state;
     std::optional<QString> _active;
     quint64 _counter = 0;
+    // The request count when the panel was last cleared: older answers are dropped.
+    quint64 _clearedAt = 0;
     bool _disposed = false;
 };

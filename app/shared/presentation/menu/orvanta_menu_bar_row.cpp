@@ -108,10 +108,17 @@ void OrvantaMenuBarRow::setContent(const QList<QWidget *> &leading, const QList<
     h->addWidget(_bar, 1);
     for (QWidget *w : trailing)
         h->addWidget(w);
-    // Replace the previous content of the strip.
-    for (QObject *old : _strip->children())
-        if (auto *ow = qobject_cast<QWidget *>(old))
+    // Replace the previous content of the strip. The old row leaves the
+    // layout and the screen at once: its deletion waits for the event loop,
+    // and under a modal dialog opened right after (a nested loop) it would
+    // otherwise stay beside the new row, both squeezed to half the width.
+    for (QObject *old : _strip->children()) {
+        if (auto *ow = qobject_cast<QWidget *>(old)) {
+            ow->hide();
+            _strip->layout()->removeWidget(ow);
             ow->deleteLater();
+        }
+    }
     _strip->setChild(row);
 }
 

@@ -12,6 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -77,6 +81,21 @@ OsFileOpener osFileOpener()
     return openerSlot();
 }
 
+QString privateTempRoot()
+{
+    const QString root = QDir(QDir::tempPath()).filePath(QStringLiteral("orvanta-%1").arg(::getuid()));
+    const QByteArray native = QFile::encodeName(root);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw AppError::io(QStringLiteral("Не удалось создать временный каталог %1: %2")
+                               .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        throw AppError::io(QStringLiteral("Временный каталог %1 принадлежит другому пользователю").arg(root));
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        throw AppError::io(QStringLiteral("Не удалось закрыть доступ к временному каталогу %1").arg(root));
+    return root;
+}
+
 QString exportTempDirectory()
 {
     {
@@ -84,7 +103,12 @@ QString exportTempDirectory()
         if (!tempDirSlot().isEmpty())
             return tempDirSlot();
     }
-    return QDir::tempPath();
+    return privateTempRoot();
+}
+
+QString privateScratchTemplate(const QString &prefix)
+{
+    return QDir(exportTempDirectory()).filePath(prefix + QStringLiteral("_XXXXXX"));
 }
 
 void setExportTempDirectoryForTesting(const QString &path)
@@ -121,11 +145,20 @@ bool runTempExportOpenWithOs(const QByteArray &bytes, const QString &fileName)
             QFile::remove(path);
             return false;
         }
-        {
-            QMutexLocker lock(&hookMutex());
-            tempExportsSlot().append(path);
+        bool opened = false;
+        try {
+            opened = opener(path);
+        } catch (...) {
         }
-        return opener(path);
+        // A file nothing opened is of no further use: the caller offers to
+        // save the bytes elsewhere (or the user cancels), so it goes now.
+        if (!opened) {
+            QFile::remove(path);
+            return false;
+        }
+        QMutexLocker lock(&hookMutex());
+        tempExportsSlot().append(path);
+        return true;
     } catch (...) {
         return false;
     }

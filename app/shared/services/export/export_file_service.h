@@ -31,9 +31,17 @@ using OsFileOpener = std::function<bool(const QString &path)>;
 void setOsFileOpener(OsFileOpener opener);
 OsFileOpener osFileOpener();
 
-// The folder temporary export files go to (the platform's temporary folder
-// unless a test moved it).
+// The program's per-user folder "<system temp>/orvanta-<uid>" (mode 0700),
+// created when missing, so that another user of the machine can neither read
+// a printout or workbook nor plant a file where one will be read. Throws
+// AppError (Io) when it cannot be made private (another user owns it).
+QString privateTempRoot();
+// The folder temporary export files go to: the private folder unless a test
+// moved it. Throws as privateTempRoot.
 QString exportTempDirectory();
+// A QTemporaryDir/QTemporaryFile template "<export temp folder>/<prefix>_XXXXXX"
+// for scratch files of the writers. Throws as privateTempRoot.
+QString privateScratchTemplate(const QString &prefix);
 void setExportTempDirectoryForTesting(const QString &path);
 
 // Writes the bytes to a new uniquely named file in the temporary folder whose

@@ -1,19 +1,23 @@
 #include "shared/services/export/xlsx_workbook_writer.h"
 
 #include "core/utils/app_error.h"
+#include "shared/services/export/export_file_service.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include "shared/services/export/xlsxwriter_library.h"
 
 struct XlsxWorkbookWriter::Impl {
-    QTemporaryDir dir;
+    // In the program's private folder, removed with the writer.
+    QTemporaryDir dir{privateScratchTemplate(QStringLiteral("orvanta_xlsx"))};
     QString path;
     QByteArray pathUtf8;
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
+    QHash<QString, lxw_format *> numberFormats;
     bool finished = false;
 };
 
@@ -80,6 +84,24 @@ void XlsxWorkbookWriter::writeText(int row, int column, const QString &text)
             throw xlsxError(QStringLiteral("ячейка"), again);
         return;
     }
+    if (error != LXW_NO_ERROR)
+        throw xlsxError(QStringLiteral("ячейка"), error);
+}
+
+void XlsxWorkbookWriter::writeNumber(int row, int column, double value, const QString &numberFormat)
+{
+    if (!_impl->sheet)
+        throw AppError::state(QStringLiteral("Excel: нет листа"));
+    lxw_format *&format = _impl->numberFormats[numberFormat];
+    if (!format) {
+        format = xlsxLib().workbook_add_format(_impl->workbook);
+        if (!format)
+            throw AppError::io(QStringLiteral("Excel: не удалось создать формат числа"));
+        const QByteArray utf8 = numberFormat.toUtf8();
+        xlsxLib().format_set_num_format(format, utf8.constData());
+    }
+    const lxw_error error =
+        xlsxLib().worksheet_write_number(_impl->sheet, lxw_row_t(row), lxw_col_t(column), value, format);
     if (error != LXW_NO_ERROR)
         throw xlsxError(QStringLiteral("ячейка"), error);
 }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// Writes a workbook of text cells through libxlsxwriter. The library writes
+// Writes a workbook of text and number cells through libxlsxwriter. The library writes
 // only to a path, so the workbook goes to a private temporary file whose
 // bytes are read back and which is then removed.
 class XlsxWorkbookWriter {
@@ -20,6 +20,9 @@ public:
     void addSheet(const QString &name);
     // Row and column from 0. Texts must be free of XML-forbidden characters.
     void writeText(int row, int column, const QString &text);
+    // A numeric cell shown with the number format (as "0" or "0.00"); the
+    // formats are made once per workbook.
+    void writeNumber(int row, int column, double value, const QString &numberFormat);
     // Optional widths in characters (libxlsxwriter's unit).
     void setColumnWidth(int column, double width);
 

@@ -7,12 +7,14 @@
 #include "features/form_controls/presentation/comment_audit_panel.h"
 
 #include "core/async/serial_executor.h"
+#include "core/async/ui_async.h"
 #include "core/theme/presentation/app_theme.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/domain/controls_ovt_codec.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
+#include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fixture_year.h"
 #include "support/signal_wait.h"
@@ -172,6 +174,32 @@ TEST_F(FormControlsScreenTest, EditorFollowsTheListAndLocks)
     waitForSignal(screen->binder(), &FormulaDecodeBinder::stateChanged,
                   [&] { screen->leftField()->moveCursor(QTextCursor::End); });
     EXPECT_FALSE(screen->binder()->state().referenceText.isEmpty());
+}
+
+// The right field decoded, then a new draft empties the fields: the left
+// field's change used to decode the right field's old text once more, and
+// that answer came back over the empty fields.
+TEST_F(FormControlsScreenTest, ANewDraftLeavesTheDecodePanelEmpty)
+{
+    openScreen();
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    ASSERT_FALSE(screen->leftField()->toPlainText().isEmpty());
+    ASSERT_FALSE(screen->rightField()->toPlainText().isEmpty());
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(screen->rightField(), &focusIn);
+    ASSERT_EQ(screen->binder()->activeField(), q("right"));
+    waitForSignal(screen->binder(), &FormulaDecodeBinder::stateChanged,
+                  [&] { screen->rightField()->moveCursor(QTextCursor::End); });
+    ASSERT_FALSE(screen->binder()->state().referenceText.isEmpty());
+
+    screen->button(q("Добавить"))->click();
+    ASSERT_TRUE(screen->leftField()->toPlainText().isEmpty());
+    ASSERT_TRUE(screen->rightField()->toPlainText().isEmpty());
+    orvanta::async::workerPool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->binder()->state(), FormulaDecodeViewState{});
+    EXPECT_TRUE(screen->decodePanel()->bodyText().isEmpty());
 }
 
 TEST_F(FormControlsScreenTest, ExchangeFileExportAndImport)

@@ -192,6 +192,40 @@ TEST_F(FormulaDecodeBinderTest, FailureShowsTheErrorAndBlankTextClears)
     EXPECT_EQ(binder.requestCounter(), sent);
 }
 
+// The controls editor refills its fields from another record: a left field
+// change decodes the active right field's old text, then the right field
+// goes blank. The old answer, arriving last, must not come back over the
+// blank fields («Форма: не найдена (…)» of the previous control).
+TEST_F(FormulaDecodeBinderTest, AnAnswerForTextThatWentBlankIsDropped)
+{
+    QLineEdit left;
+    QLineEdit right;
+    FormulaDecodeFieldConfig l;
+    l.controller = &left;
+    FormulaDecodeFieldConfig r;
+    r.controller = &right;
+    binder.registerField(QStringLiteral("left"), l);
+    binder.registerField(QStringLiteral("right"), r);
+    right.setText(QStringLiteral("Ф4"));
+    right.setCursorPosition(1);
+    binder.activateField(QStringLiteral("right"));
+    ASSERT_TRUE(waitFor([&] { return decoder->seen("Ф4"); }));
+
+    left.setText(QString()); // the refill: the active field is decoded again, still with its old text
+    right.setText(QString());
+    EXPECT_EQ(binder.state(), FormulaDecodeViewState{});
+    decoder->release("Ф4");
+    orvanta::async::workerPool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(binder.state(), FormulaDecodeViewState{});
+
+    // Text typed afterwards is decoded as before.
+    right.setText(QStringLiteral("Ф1"));
+    right.setCursorPosition(1);
+    decoder->release("Ф1");
+    ASSERT_TRUE(waitFor([&] { return binder.state().referenceText == QStringLiteral("Ф1"); }));
+}
+
 TEST_F(FormulaDecodeBinderTest, ReRegisteredFieldStopsListeningToTheOldController)
 {
     QLineEdit oldField;

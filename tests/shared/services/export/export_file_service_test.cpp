@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 class ExportFileServiceTest : public ::testing::Test {
@@ -74,6 +76,49 @@ TEST_F(ExportFileServiceTest, TemporaryExportsAreRemovedWhenTheProgramEnds)
         EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
     EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_TRUE(temporaryExportFiles().isEmpty());
+}
+
+// A file that nothing opened is removed at once: the caller offers a save
+// dialog instead, and a cancelled save left it behind until the end.
+TEST_F(ExportFileServiceTest, AFileNothingOpenedIsRemovedAtOnce)
+{
+    removeTemporaryExportFiles();
+    _openerAnswer = false;
+    EXPECT_FALSE(tryOpenDocxWithOsAssociation("doc", QStringLiteral("Ф11")));
+    EXPECT_FALSE(tryOpenXlsxWithOsAssociation("PK", QStringLiteral("Ф11")));
+    ASSERT_EQ(_opened.size(), 2);
+    for (const QString &p : _opened)
+        EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+    EXPECT_TRUE(QDir(_dir.path()).isEmpty());
+    EXPECT_TRUE(temporaryExportFiles().isEmpty());
+}
+
+// Without a test's folder, temporary exports go to the program's own
+// per-user folder of mode 0700 under the system's temporary folder, never
+// into the shared folder itself; a folder left readable by others is closed.
+TEST_F(ExportFileServiceTest, TemporaryExportsLiveInThePrivateFolder)
+{
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(_dir.path()));
+    setExportTempDirectoryForTesting(QString());
+    const QString expected = QDir(_dir.path()).filePath(QStringLiteral("orvanta-%1").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(expected));
+    ASSERT_TRUE(QFile::setPermissions(expected, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_EQ(exportTempDirectory(), expected);
+    EXPECT_EQ(QFileInfo(expected).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                                   | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                   | QFileDevice::ExeGroup),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(tryOpenDocxWithOsAssociation("doc", QStringLiteral("Ф11")));
+    EXPECT_EQ(QFileInfo(_opened.last()).absolutePath(), expected);
+    EXPECT_TRUE(privateScratchTemplate(QStringLiteral("orvanta_xlsx")).startsWith(expected + u'/'));
+    removeTemporaryExportFiles();
+    EXPECT_TRUE(QDir(expected).isEmpty());
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
 }
 
 TEST_F(ExportFileServiceTest, EmptyPayloadOrMissingOpenerAnswersFalse)
