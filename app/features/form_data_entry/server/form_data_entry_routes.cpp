@@ -7,6 +7,7 @@
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
+#include "server/http/route_params.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 
 #include <QSet>
@@ -61,14 +62,6 @@ void requireSummaryReportRight(const ApiRequest &request, qint64 summaryReportId
     const auto filter = request.api().userSession.summaryReportAccessFilter();
     if (filter && !filter->contains(summaryReportId))
         throw AppError::forbidden(kNoSummaryAccess);
-}
-
-qint64 pathId(const ApiRequest &request, const char *name, const QString &invalidText)
-{
-    const auto id = parseRouteInt(request.pathParam(name));
-    if (!id)
-        throw formatFailure(invalidText);
-    return *id;
 }
 
 // Routes 7 and 12 answer the cells as the cell value list unless our own
