@@ -206,8 +206,9 @@ TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWrites
         // Rights: no token, then a plain user on a supervisor's route.
         if (route.guard != RouteGuard::publicRoute) {
             EXPECT_EQ(server->request(route.method, path, {}, "{}").status, 401);
-            if (route.guard == RouteGuard::supervisor)
+            if (route.guard == RouteGuard::supervisor) {
                 EXPECT_EQ(server->request(route.method, path, plain, "{}").status, 403);
+            }
         }
         const bool readsBody = route.method == "POST" || route.method == "PUT" || route.method == "PATCH";
         if (!readsBody || kWithoutJsonBody.count(name))
@@ -302,8 +303,9 @@ TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)
         SCOPED_TRACE(c.name);
         const auto answer = server->request(c.method, c.path, manager, c.body);
         EXPECT_EQ(answer.status, c.status) << answer.body;
-        if (*c.error)
+        if (*c.error) {
             EXPECT_EQ(answer.json().value("error", std::string()), c.error) << answer.body;
+        }
         EXPECT_EQ(answer.body.find("SQL:"), std::string::npos) << answer.body;
     }
     EXPECT_EQ(changedTables(before, snapshot()), "");

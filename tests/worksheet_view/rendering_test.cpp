@@ -539,8 +539,9 @@ TEST(FrozenPaneTest, KeptBandPicturesGiveTheFramePaintedDirectly)
         const QImage again = frame(true);
         EXPECT_EQ(layer.lastReusedCount(), step.reused);
         EXPECT_TRUE(again == kept) << "the frame from kept pictures";
-        if (!previous.isNull())
+        if (!previous.isNull()) {
             EXPECT_FALSE(kept == previous) << "each step changes the frame";
+        }
         previous = kept;
     }
 

@@ -82,8 +82,9 @@ TEST(CalculatedFormulaMenu, AddressesAndTitlesOfTheTargets)
         SCOPED_TRACE(c.title.toStdString());
         const auto a = addressFor(c.target, calculatedLayout(), c.gridRow, c.gridColumn);
         EXPECT_EQ(a, c.address);
-        if (a)
+        if (a) {
             EXPECT_EQ(dialogTitle(c.target, a->rowIndex, a->columnIndex), c.title);
+        }
     }
     EXPECT_FALSE(addressFor(CalculatedFormulaTarget::cell, calculatedLayout(false), 3, 3));
 }

@@ -22,8 +22,9 @@ TEST_P(EntryNumberTest, ReadsOneWay)
     const NumberCase c = GetParam();
     const auto got = FormTableEntryNumber::parse(QString::fromUtf16(c.text));
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << QString::fromUtf16(c.text).toStdString();
-    if (got)
+    if (got) {
         EXPECT_DOUBLE_EQ(*got, *c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

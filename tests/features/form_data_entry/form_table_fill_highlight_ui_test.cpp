@@ -835,8 +835,9 @@ TEST_P(HighlightScreenTest, RecalculationAsksSumsOrComputesAndTakesTheNewValues)
         QSignalSpy finished(&s, &FormTableFillWorksheetScreen::recalculationFinished);
         s.recalculateSummaryTable();
         ASSERT_EQ(asked.size(), 1 + k.questions);
-        if (k.questions == 2)
+        if (k.questions == 2) {
             EXPECT_EQ(asked.last(), FormTableQuestion::roundResults());
+        }
         ASSERT_TRUE(s.recalculationProgress());
         EXPECT_EQ(s.recalculationProgress()->line(), k.line);
         EXPECT_TRUE(s.isRecalculating());
@@ -853,8 +854,9 @@ TEST_P(HighlightScreenTest, RecalculationAsksSumsOrComputesAndTakesTheNewValues)
         // The typed 999 is gone from the grid as from the store.
         const CellValue *shown = s.worksheetData()->valueAt(first);
         ASSERT_EQ(shown != nullptr, k.firstCell.has_value());
-        if (shown)
+        if (shown) {
             EXPECT_DOUBLE_EQ(shown->numberValue(), *k.firstCell);
+        }
     }
 }
 

@@ -110,8 +110,9 @@ TEST_P(FillViewModelTest, PatchesOnlyDataCellsWhoseFigureChanged)
     for (const auto &c : cases) {
         const auto patch = vm.patchFor(c.row, c.column, c.value);
         EXPECT_EQ(patch.has_value(), c.patched) << c.row << "," << c.column << " " << c.value;
-        if (patch)
+        if (patch) {
             EXPECT_EQ(patch->key, QStringLiteral("%1_%2").arg(c.column + 2).arg(c.row + 2));
+        }
     }
 }
 

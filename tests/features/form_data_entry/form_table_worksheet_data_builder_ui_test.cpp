@@ -55,8 +55,9 @@ TEST(FormTableWorksheetDataBuilderTest, StoredValuesLandAtTheirGridCellsAndOther
             const CellValue *a = data->valueAt(CellCoordinate(row, column));
             const CellValue *b = fromDense->valueAt(CellCoordinate(row, column));
             ASSERT_EQ(bool(a), bool(b)) << row << " " << column;
-            if (a && a->isNumber())
+            if (a && a->isNumber()) {
                 EXPECT_DOUBLE_EQ(a->numberValue(), b->numberValue()) << row << " " << column;
+            }
         }
 }
 
@@ -95,9 +96,10 @@ TEST(FormTableWorksheetDataBuilderTest, SelectionTintNoticesStayInsideTheTitleBa
             EXPECT_EQ(data->getStyle(cell)->backgroundColor, FormTableWorksheetDataBuilder::kSelectionHeaderTint)
                 << move.name;
         for (const CellCoordinate &cell : previous)
-            if (!targets.contains(cell))
+            if (!targets.contains(cell)) {
                 EXPECT_EQ(data->getStyle(cell)->backgroundColor, FormTableWorksheetDataBuilder::kTitleBackground)
                     << move.name;
+            }
         previous = targets;
     }
     subscription.cancel();

@@ -154,8 +154,9 @@ TEST(FormTableTitleTargetsTest, ContextMenuTargetsAndMergeReadiness)
         EXPECT_EQ(targets.titleTargetsForSelectionContaining(c.cell, c.selection), c.targets) << c.name;
         const auto merge = targets.titleMergeSelectionIfReady(c.cell, c.selection);
         EXPECT_EQ(merge.has_value(), c.mergeable) << c.name;
-        if (merge && c.mergeable)
+        if (merge && c.mergeable) {
             EXPECT_EQ(merge->targets, c.targets) << c.name;
+        }
     }
 }
 

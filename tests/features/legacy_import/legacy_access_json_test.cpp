@@ -65,8 +65,9 @@ TEST(LegacyAccessJson, ReadersOnEveryKindOfValue)
         EXPECT_EQ(jsonInt(&value), c.asInt) << c.json;
         EXPECT_DOUBLE_EQ(jsonDouble(&value), c.asDouble) << c.json;
         EXPECT_EQ(jsonStr(&value), QString::fromUtf8(c.asText)) << c.json;
-        if (std::string(c.json) != "1e300")
+        if (std::string(c.json) != "1e300") {
             EXPECT_EQ(jsonBoolInt(&value), c.asFlag) << c.json;
+        }
     }
     EXPECT_EQ(jsonInt(nullptr), std::nullopt);
     EXPECT_EQ(jsonStr(nullptr), QString());

@@ -12,7 +12,7 @@ TEST(CalculatedFormulasLegacyFormatTest, LineReading)
         QString line;
         bool valid;
         qint64 average = 0;
-        QString types;
+        QString types{};
     };
     const QList<Case> cases = {
         {"nine fields", QStringLiteral("Ф1\t(1)\t1\t2\tTrue\tf\tc\t1\tFalse"), true, 0, {}},

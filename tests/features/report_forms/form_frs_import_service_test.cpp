@@ -499,8 +499,9 @@ TEST_F(FormFrsImportServiceTest, BackupFolderStaysInsideTheYear)
         SCOPED_TRACE(c.formName.toStdString());
         const QString stem = FormFrsImportService::backupFolderStem(c.formName, 7);
         EXPECT_FALSE(stem.contains(u'/'));
-        if (c.stem != QStringLiteral("etc"))
+        if (c.stem != QStringLiteral("etc")) {
             EXPECT_EQ(stem, c.stem);
+        }
         EXPECT_NO_THROW(FormFrsImportService::checkBackupDirInsideYear(
             FormFrsImportService::defaultExcelBackupDir(c.formName, _year.directory(), 7), _year.directory()));
     }

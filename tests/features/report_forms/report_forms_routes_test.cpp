@@ -13,11 +13,6 @@ namespace {
 
 const std::string kForbidden = R"x({"error":"Нет доступа: действие доступно только управляющему"})x";
 
-std::string jsonText(const Json &j)
-{
-    return j.dump();
-}
-
 std::string contentBody(const QString &content, bool wipeConfirmed = false)
 {
     Json body = Json::object();

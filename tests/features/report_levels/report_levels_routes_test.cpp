@@ -78,8 +78,9 @@ TEST_F(ReportLevelsRoutesTest, RightsTable)
         EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, {}, r.body).status, 401);
         const HttpTestServer::Result plain = server.request(r.method, "/api/v1" + r.path, user, r.body);
         EXPECT_EQ(plain.status, r.changes ? 403 : r.allowed);
-        if (r.changes)
+        if (r.changes) {
             EXPECT_EQ(plain.json(), Json::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
+        }
         EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, supervisor, r.body).status, r.allowed);
         EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, manager, r.body).status, r.allowed);
     }

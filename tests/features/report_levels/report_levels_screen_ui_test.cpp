@@ -184,8 +184,9 @@ TEST_F(ReportLevelsScreenTest, CreateDialogChecksTheTitleAndMakesTheDataFile)
         QSignalSpy done(&dialog, &SubReportTitleDialog::finishedWork);
         dialog.field()->setText(q(c.typed));
         dialog.submit();
-        if (dialog.saving())
+        if (dialog.saving()) {
             ASSERT_TRUE(done.wait());
+        }
         EXPECT_EQ(dialog.errorLabel()->text(), q(c.error));
         EXPECT_EQ(dialog.result() == QDialog::Accepted, QString::fromUtf8(c.error).isEmpty());
     }
@@ -226,8 +227,9 @@ TEST_F(ReportLevelsScreenTest, SumDialogChoosesSourcesAndTarget)
     const qint64 t = store.insertActive(q("Итог"));
     SumSubReportsDialog dialog(services);
     QSignalSpy loaded(&dialog, &SumSubReportsDialog::levelsLoaded);
-    if (dialog.loading())
+    if (dialog.loading()) {
         ASSERT_TRUE(loaded.wait());
+    }
     dialog.show();
     dialog.chooseTarget(t);
     EXPECT_FALSE(dialog.runButton()->isEnabled());
@@ -262,8 +264,9 @@ TEST_F(ReportLevelsScreenTest, SumDialogChoosesSourcesAndTarget)
     dialog.confirm = [](QWidget *, const QString &) { return true; };
     QSignalSpy finished(&dialog, &SumSubReportsDialog::runFinished);
     dialog.run();
-    if (finished.isEmpty())
+    if (finished.isEmpty()) {
         ASSERT_TRUE(finished.wait());
+    }
     EXPECT_TRUE(finished.first().first().toBool());
     auto db = openUserFormDataDatabase(root.filePath(QStringLiteral("database/2025/data%1.db").arg(t)), false);
     const SqlRows stored = db->rawQuery(QStringLiteral("SELECT data FROM \"data\""));

@@ -127,8 +127,9 @@ protected:
     {
         QSignalSpy finished(screen.get(), &SummaryReportFormsScreen::exportFinished);
         command();
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
             ASSERT_TRUE(finished.wait(15000));
+        }
         EXPECT_FALSE(screen->isBusy());
     }
 

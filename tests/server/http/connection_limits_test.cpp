@@ -81,8 +81,9 @@ TEST(ConnectionLimitsTest, BodiesAreRefusedBeforeTheyAreRead)
         ASSERT_TRUE(client.send(requestHead(c.method, c.path, c.headers)));
         const std::string answer = client.readAnswer();
         EXPECT_EQ(RawClient::status(answer), c.status) << answer;
-        if (!c.error.empty())
+        if (!c.error.empty()) {
             EXPECT_EQ(RawClient::body(answer), "{\"error\":\"" + c.error + "\"}") << answer;
+        }
         EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
         EXPECT_TRUE(client.waitClosed());
     }

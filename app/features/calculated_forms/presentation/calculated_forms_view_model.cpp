@@ -29,9 +29,11 @@ void CalculatedFormsViewModel::publish(CalculatedFormsState state, bool newForms
 
 void CalculatedFormsViewModel::load()
 {
-    CalculatedFormsState loading = _state;
+    CalculatedFormsState loading;
     loading.loading = true;
-    loading.errorMessage.reset();
+    loading.summaryReports = _state.summaryReports;
+    loading.selectedSummaryReportId = _state.selectedSummaryReportId;
+    loading.calculatedForms = _state.calculatedForms;
     publish(loading, false);
     const StoreBuilder store = _store;
     const auto visible = _visible;

@@ -492,14 +492,6 @@ void replaceDataTable(LocalDatabase &tx, const CellValueMap &values, qint64 hosp
                         rows);
 }
 
-bool anyCells(const QHash<qint64, CellValueMap> &values)
-{
-    for (const CellValueMap &m : values)
-        if (!m.isEmpty())
-            return true;
-    return false;
-}
-
 void logNothingImported(const QString &what)
 {
     AppLogger::instance().info(QStringLiteral("%1: в файле нет ни одной подходящей строки, данные не изменены").arg(what),

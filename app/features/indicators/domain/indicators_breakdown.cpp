@@ -65,7 +65,8 @@ std::optional<IndicatorsLpuBreakdownTable> buildIndicatorsBreakdownTable(
     for (qsizetype i = 0; i < hospitalIds.size(); ++i) {
         const qint64 id = hospitalIds[i];
         const QString name = titles.contains(id) ? titles.value(id) : QStringLiteral("id ") + QString::number(id);
-        const IndicatorComputedMatrix m = matrices.value(i);
+        static const IndicatorComputedMatrix kNone;
+        const IndicatorComputedMatrix &m = i < matrices.size() ? matrices.at(i) : kNone;
         QStringList line{name};
         switch (kind) {
         case IndicatorsOutputBreakdownKind::cell:

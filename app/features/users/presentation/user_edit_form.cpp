@@ -129,9 +129,8 @@ void UserEditForm::setInputs(const AppUserRecord *selectedUser, bool isNewDraft,
                              const QList<SummaryAdminNode> &administrationTree,
                              const QList<SummaryReportPickerItem> &summaryReports)
 {
-    const std::optional<qint64> newId = selectedUser ? std::optional<qint64>(selectedUser->id) : std::nullopt;
-    const std::optional<qint64> oldId = _user ? std::optional<qint64>(_user->id) : std::nullopt;
-    const bool refill = !_shown || newId != oldId || isNewDraft != _isNewDraft
+    const bool sameUser = selectedUser && _user ? selectedUser->id == _user->id : !selectedUser && !_user;
+    const bool refill = !_shown || !sameUser || isNewDraft != _isNewDraft
                         || (isNewDraft && draftNumber != _draftNumber);
     _shown = true;
     _draftNumber = draftNumber;

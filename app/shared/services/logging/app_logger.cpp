@@ -107,10 +107,11 @@ const SecondStamp &stampOf(std::time_t second)
     if (t_stamp.second != second) {
         struct tm local;
         ::localtime_r(&second, &local);
-        std::snprintf(t_stamp.date, sizeof t_stamp.date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                      local.tm_mday);
-        std::snprintf(t_stamp.time, sizeof t_stamp.time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
-                      local.tm_sec);
+        // The fields in their ranges, so that each fits its two or four places.
+        std::snprintf(t_stamp.date, sizeof t_stamp.date, "%04u-%02u-%02u", unsigned(local.tm_year + 1900) % 10000u,
+                      unsigned(local.tm_mon + 1) % 100u, unsigned(local.tm_mday) % 100u);
+        std::snprintf(t_stamp.time, sizeof t_stamp.time, "%02u:%02u:%02u", unsigned(local.tm_hour) % 100u,
+                      unsigned(local.tm_min) % 100u, unsigned(local.tm_sec) % 100u);
         t_stamp.second = second;
     }
     return t_stamp;

@@ -239,7 +239,7 @@ TEST(AppLogger, LocalTimeWithMicroseconds)
     const std::time_t second = 1767225600; // some second of 2026
     struct tm local;
     ::localtime_r(&second, &local);
-    char expected[32];
+    char expected[96];
     std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     const auto at = system_clock::from_time_t(second);

@@ -76,8 +76,9 @@ TEST(CellMapTest, PositionIndexAnswersAsTheHashedOne)
             for (int column = 0; column < 14; ++column) {
                 const CellCoordinate cell(row, column);
                 ASSERT_EQ(dense.contains(cell), hashed.contains(cell)) << c.name;
-                if (const int *value = hashed.find(cell))
+                if (const int *value = hashed.find(cell)) {
                     EXPECT_EQ(*dense.find(cell), *value) << c.name;
+                }
             }
         EXPECT_EQ(dense.contains(CellCoordinate(200, 300)), hashed.contains(CellCoordinate(200, 300))) << c.name;
     }
@@ -158,8 +159,9 @@ TEST(CellMapTest, LongTablesAreIndexedByPosition)
         for (const int column : {0, 12, 13, 14, 15}) {
             const CellCoordinate cell(row, column);
             ASSERT_EQ(dense.contains(cell), hashed.contains(cell)) << row << "," << column;
-            if (const int *value = hashed.find(cell))
+            if (const int *value = hashed.find(cell)) {
                 EXPECT_EQ(*dense.find(cell), *value);
+            }
         }
 }
 
