@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace bench_report {
 
@@ -55,5 +57,39 @@ inline void setRatio(benchmark::State &state, double ours, double bare)
     }
     state.counters["load1"] = one;
 }
+
+// The middle of the figures (the mean of the two middle ones for an even
+// count), 0 for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Ours and the bare one, one after the other, the one or the other first in
+// turn: neither always meets the warmer caches or the quieter machine.
+class Turns {
+public:
+    explicit Turns(bool oursFirst = true) : _oursFirst(oursFirst) {}
+
+    template <typename Ours, typename Bare>
+    void run(Ours &&ours, Bare &&bare)
+    {
+        if (_oursFirst) {
+            ours();
+            bare();
+        } else {
+            bare();
+            ours();
+        }
+        _oursFirst = !_oursFirst;
+    }
+
+private:
+    bool _oursFirst = true;
+};
 
 } // namespace bench_report

@@ -34,6 +34,8 @@
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kYear = 2025;
 
 int scaled(int n)
@@ -443,11 +445,6 @@ double msSince(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Each iteration: the store writes <n> new cells of one table in one batch
 // and the bare loop writes the same cells with the same statement, each from
@@ -506,16 +503,9 @@ void BM_PutCellValuesAtScale(benchmark::State &state)
         return msSince(start);
     };
     std::vector<double> oursMs, bareMs;
-    bool oursFirst = true;
+    bench_report::Turns turns;
     for (auto _ : state) {
-        if (oursFirst) {
-            oursMs.push_back(ours());
-            bareMs.push_back(bare());
-        } else {
-            bareMs.push_back(bare());
-            oursMs.push_back(ours());
-        }
-        oursFirst = !oursFirst;
+        turns.run([&] { oursMs.push_back(ours()); }, [&] { bareMs.push_back(bare()); });
         state.SetIterationTime(oursMs.back() / 1000.0);
     }
     sqlite3_finalize(stmt);

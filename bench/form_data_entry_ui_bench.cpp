@@ -61,6 +61,8 @@ using namespace worksheet;
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kYear = 2025;
 constexpr int kFixedRows = 3;
 constexpr int kFixedColumns = 2;
@@ -570,13 +572,6 @@ qsizetype bareWriteNumbers(const QByteArray &answer, const AnswerPieces &pieces,
     return qsizetype(out.size());
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The client's part of the remote fill context: the server's answer, taken
 // once, read into the context; bare, one pass over the same text reading its
@@ -588,7 +583,7 @@ void BM_FillContextAnswerRead(benchmark::State &state)
         form_data_entry_paths::tableFillContext(b.large.table),
         {{QStringLiteral("hospitalId"), QString::number(b.large.hospital)}});
     std::vector<double> ours, bare, numbers;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         double read = 0;
         const auto runOurs = [&] {
@@ -603,14 +598,7 @@ void BM_FillContextAnswerRead(benchmark::State &state)
             benchmark::DoNotOptimize(bareScanNumbers(answer, numbers));
             bare.push_back(timer.nsecsElapsed() / 1e6);
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         ours.push_back(read);
         state.SetIterationTime(read / 1e3);
     }
@@ -635,7 +623,7 @@ void BM_FillContextAnswerWrite(benchmark::State &state)
     bareScanNumbers(answer, numbers, &pieces);
     std::string written;
     std::vector<double> ours, bare;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         double one = 0;
         const auto runOurs = [&] {
@@ -650,14 +638,7 @@ void BM_FillContextAnswerWrite(benchmark::State &state)
             benchmark::DoNotOptimize(bareWriteNumbers(answer, pieces, written));
             bare.push_back(timer.nsecsElapsed() / 1e6);
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         ours.push_back(one);
         state.SetIterationTime(one / 1e3);
     }

@@ -494,7 +494,7 @@ void BM_ControlMix_Recheck(benchmark::State &state)
         return;
     }
     std::vector<double> ours, bare;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         double one = 0;
         int failed = 0;
@@ -511,14 +511,7 @@ void BM_ControlMix_Recheck(benchmark::State &state)
             bare.push_back(elapsedMs(start));
             failed += plain;
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         ours.push_back(one);
         state.SetIterationTime(one / 1000.0);
         if (failed != 0) {
@@ -548,7 +541,7 @@ void BM_ControlMix_FirstCold(benchmark::State &state)
     const IntraTableControlEvaluator evaluator;
     const FormulaCellTable kept = table.cellTable();
     std::vector<double> ours, bare, preparing;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     qint64 round = 0;
     for (auto _ : state) {
         QList<FormTableIntraControlRule> rules = table.rules;
@@ -572,14 +565,7 @@ void BM_ControlMix_FirstCold(benchmark::State &state)
             bare.push_back(elapsedMs(start));
             failed += plain;
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         ours.push_back(one);
         state.SetIterationTime(one / 1000.0);
         if (failed != 0) {

@@ -20,6 +20,8 @@
 
 namespace {
 
+using bench_report::median;
+
 constexpr int cellCount = 100000;
 constexpr int columnsPerRow = 20;
 
@@ -51,13 +53,6 @@ void clearCells(LocalDatabase &db)
     db.execute("DELETE FROM \"data\"");
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -70,16 +65,9 @@ template <typename Ours, typename Bare>
 void paired(benchmark::State &state, Ours &&ours, Bare &&bare)
 {
     std::vector<double> oursMs, bareMs;
-    bool oursFirst = true;
+    bench_report::Turns turns;
     for (auto _ : state) {
-        if (oursFirst) {
-            oursMs.push_back(ours());
-            bareMs.push_back(bare());
-        } else {
-            bareMs.push_back(bare());
-            oursMs.push_back(ours());
-        }
-        oursFirst = !oursFirst;
+        turns.run([&] { oursMs.push_back(ours()); }, [&] { bareMs.push_back(bare()); });
         state.SetIterationTime(oursMs.back() / 1e3);
     }
     state.counters["ours_ms"] = median(oursMs);

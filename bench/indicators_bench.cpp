@@ -35,15 +35,10 @@
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kYear = 2025;
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -291,7 +286,7 @@ void BM_BreakdownLocal(benchmark::State &state)
     BareCells bare(y.year->userDataPath());
     std::vector<std::vector<double>> perHospital;
     std::vector<double> ours, bareMs;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         const auto runOurs = [&] {
             const auto start = std::chrono::steady_clock::now();
@@ -307,14 +302,7 @@ void BM_BreakdownLocal(benchmark::State &state)
             benchmark::DoNotOptimize(total);
             bareMs.push_back(msSince(start));
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         state.SetIterationTime(ours.back() / 1e3);
     }
     state.counters["organisations"] = double(y.data.hospitals.size());
@@ -337,7 +325,7 @@ void BM_BreakdownRemote(benchmark::State &state)
     std::vector<std::vector<double>> perHospital;
     std::vector<double> ours, bareMs;
     gRequests = 0;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         const auto runOurs = [&] {
             const auto start = std::chrono::steady_clock::now();
@@ -349,14 +337,7 @@ void BM_BreakdownRemote(benchmark::State &state)
             benchmark::DoNotOptimize(bareBreakdownRead(bare, y.data, 40, 10, perHospital));
             bareMs.push_back(msSince(start));
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         state.SetIterationTime(ours.back() / 1e3);
     }
     // One more for the formulas of each run.
@@ -398,7 +379,7 @@ void BM_MatrixOverSummary(benchmark::State &state)
     BareCells bare(y.year->userDataPath());
     const QByteArray ids = idList(y.data.hospitals).toUtf8();
     std::vector<double> ours, bareMs;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         const auto runOurs = [&] {
             const auto start = std::chrono::steady_clock::now();
@@ -422,14 +403,7 @@ void BM_MatrixOverSummary(benchmark::State &state)
             benchmark::DoNotOptimize(total);
             bareMs.push_back(msSince(start));
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         state.SetIterationTime(ours.back() / 1e3);
     }
     state.counters["formula_cells"] = 200 * 5;

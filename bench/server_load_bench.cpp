@@ -38,6 +38,8 @@
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kConnections = 64;
 constexpr int kRequestsPerConnection = 1000;
 
@@ -93,11 +95,6 @@ double percentile(const std::vector<double> &sorted, double p)
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 const QString kSecret = QStringLiteral("bench-secret-bench-secret-bench-secret");
 
@@ -289,7 +286,7 @@ void BM_Versus(benchmark::State &state, const std::string &path)
     LoadClient client;
     std::vector<double> ours, oursP50, oursP99, bareRate, bareP99;
     long failures = 0;
-    bool oursFirst = false;
+    bench_report::Turns oursFirst(false);
     for (auto _ : state) {
         const auto runOurs = [&] {
             const LoadClient::Figures r = client.load(server.port(), connections, path, token);
@@ -305,14 +302,7 @@ void BM_Versus(benchmark::State &state, const std::string &path)
             bareP99.push_back(r.p99);
             failures += r.failures < 0 ? 1000000 : r.failures;
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
     }
     state.counters["connections"] = connections;
     state.counters["req_per_s"] = median(ours);

@@ -42,6 +42,8 @@
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kWorkers = 16;
 constexpr int kClients = 16;
 constexpr int kSmallRequests = 4000;
@@ -258,13 +260,6 @@ Figures measure(const std::string &scenario, const std::string &body)
     return f;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Ours and the bare server, each in a fresh process per rep, in turn (the
 // one or the other first); the figures are the medians over the reps, the

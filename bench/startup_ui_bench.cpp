@@ -46,6 +46,8 @@ extern char **environ;
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kForms = 100;
 const char *const kYearFiles[] = {"database/2025/main.db", "database/2025/data0.db"};
 
@@ -170,12 +172,6 @@ Start spawnUntilPaint(const QString &program, std::string *failure)
     return result;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void BM_ExecToHomePaint(benchmark::State &state)
 {
@@ -184,7 +180,7 @@ void BM_ExecToHomePaint(benchmark::State &state)
     const QString bare = QStringLiteral(ORVANTA_BARE_WINDOW);
     std::vector<double> ours, bares, previousRuns, oursCpu, bareCpu;
     std::string failure;
-    bool oursFirst = true;
+    bench_report::Turns turns;
     for (auto _ : state) {
         state.PauseTiming();
         folder.restoreYear();
@@ -193,16 +189,17 @@ void BM_ExecToHomePaint(benchmark::State &state)
         state.ResumeTiming();
         // The one or the other first in turn.
         Start o, b;
-        if (oursFirst) {
-            o = spawnUntilPaint(folder.program, &failure);
-            if (o.paintMs >= 0)
-                b = spawnUntilPaint(bare, &failure);
-        } else {
-            b = spawnUntilPaint(bare, &failure);
-            if (b.paintMs >= 0)
-                o = spawnUntilPaint(folder.program, &failure);
-        }
-        oursFirst = !oursFirst;
+        // A failed start of the first leaves the second unstarted.
+        bool failed = false;
+        turns.run(
+            [&] {
+                if (!failed)
+                    failed = (o = spawnUntilPaint(folder.program, &failure)).paintMs < 0;
+            },
+            [&] {
+                if (!failed)
+                    failed = (b = spawnUntilPaint(bare, &failure)).paintMs < 0;
+            });
         const Start p = !previous || b.paintMs < 0 ? Start{0, 0} : spawnUntilPaint(previous->program, &failure);
         if (o.paintMs < 0 || b.paintMs < 0 || p.paintMs < 0) {
             state.SkipWithError(failure.c_str());

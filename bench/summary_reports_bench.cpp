@@ -164,13 +164,6 @@ sqlite3 *openBare(const Year &y)
     return db;
 }
 
-double medianOf(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Ours and the bare in turn, rep by rep (the one or the other first), each
 // timed and its peak memory taken on its own; medians and their ratio.
@@ -185,23 +178,16 @@ void paired(benchmark::State &state, Ours &&ours, Bare &&bare)
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         peak.push_back(double(statusKb("VmHWM")) / 1024.0);
     };
-    bool oursFirst = true;
+    bench_report::Turns turns;
     for (auto _ : state) {
-        if (oursFirst) {
-            timed(ours, oursMs, oursPeak);
-            timed(bare, bareMs, barePeak);
-        } else {
-            timed(bare, bareMs, barePeak);
-            timed(ours, oursMs, oursPeak);
-        }
-        oursFirst = !oursFirst;
+        turns.run([&] { timed(ours, oursMs, oursPeak); }, [&] { timed(bare, bareMs, barePeak); });
         state.SetIterationTime(oursMs.back() / 1e3);
     }
-    state.counters["ours_ms"] = medianOf(oursMs);
-    state.counters["bare_ms"] = medianOf(bareMs);
-    state.counters["peak_MB"] = medianOf(oursPeak);
-    state.counters["bare_peak_MB"] = medianOf(barePeak);
-    bench_report::setRatio(state, medianOf(oursMs), medianOf(bareMs));
+    state.counters["ours_ms"] = bench_report::median(oursMs);
+    state.counters["bare_ms"] = bench_report::median(bareMs);
+    state.counters["peak_MB"] = bench_report::median(oursPeak);
+    state.counters["bare_peak_MB"] = bench_report::median(barePeak);
+    bench_report::setRatio(state, bench_report::median(oursMs), bench_report::median(bareMs));
 }
 
 void BM_WholeTree(benchmark::State &state)

@@ -30,6 +30,8 @@
 
 namespace {
 
+using bench_report::median;
+
 constexpr int kYear = 2025;
 constexpr int kRows = 60, kColumns = 30, kFixedRows = 1, kFixedColumns = 2;
 constexpr int kCellsPerOrg = 300;
@@ -245,13 +247,6 @@ Seconds oursApplyAndRollback(Year &y, const AxisMutationJournalStore &journal)
     return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count()};
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Ours and the bare run in turn, rep by rep (the one or the other first);
 // the figures are medians, the ratio that of apply and rollback together.
@@ -262,7 +257,7 @@ void BM_ApplyAndRollback(benchmark::State &state)
     AxisMutationJournalStore journal(journalDir.path());
     QTemporaryDir out;
     std::vector<double> oursApply, oursRollback, bareApply, bareRollback;
-    bool oursFirst = true;
+    bench_report::Turns oursFirst;
     for (auto _ : state) {
         const auto runOurs = [&] {
             const Seconds s = oursApplyAndRollback(y, journal);
@@ -274,14 +269,7 @@ void BM_ApplyAndRollback(benchmark::State &state)
             bareApply.push_back(s.apply);
             bareRollback.push_back(s.rollback);
         };
-        if (oursFirst) {
-            runOurs();
-            runBare();
-        } else {
-            runBare();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        oursFirst.run(runOurs, runBare);
         state.SetIterationTime(oursApply.back() + oursRollback.back());
     }
     state.counters["apply_s"] = median(oursApply);

@@ -4,10 +4,8 @@
 #include "core/database/user_form_data_database.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/services/storage/user_data_undo.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -20,19 +18,7 @@ const QStringList kTables = {QStringLiteral("\"data\""), QStringLiteral("summary
 
 QStringList FormUserDataAxisShift::listUserDataDbPaths(const QString &yearDir)
 {
-    const QDir dir(yearDir);
-    if (yearDir.isEmpty() || !dir.exists())
-        return {};
-    static const QRegularExpression pattern(QStringLiteral("^data\\d+\\.db$"));
-    QStringList out;
-    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
-        if (f.isSymLink() || !f.isFile())
-            continue;
-        if (pattern.match(f.fileName().toLower()).hasMatch())
-            out.append(f.absoluteFilePath());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return userdataundo::userDataFilePaths(yearDir);
 }
 
 void FormUserDataAxisShift::ensureTableYearIndexes(LocalDatabase &database)
