@@ -11,6 +11,7 @@
 // refreshes, session switches and reads; counts answers of 500 and above.
 //   server_load_bench --benchmark_filter=Soak   (the soak alone)
 //   ORVANTA_SOAK_SECONDS=20 server_load_bench   (a shorter soak)
+#include "bench_child.h"
 #include "bench_report.h"
 #include "shared/data/json.h"
 #include "core/utils/crypto_utils.h"
@@ -206,37 +207,6 @@ int runLoadClient()
 
 class LoadClient {
 public:
-    LoadClient()
-    {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::setenv(kClientVariable, "1", 1);
-            ::execl("/proc/self/exe", "server_load_bench", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        _to = ::fdopen(in[1], "w");
-        _from = ::fdopen(out[0], "r");
-    }
-    ~LoadClient()
-    {
-        if (_to)
-            std::fclose(_to); // its input ends: the client returns
-        if (_from)
-            std::fclose(_from);
-        if (_pid > 0) {
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-        }
-    }
     struct Figures {
         double seconds = 0;
         long requests = 0;
@@ -248,12 +218,11 @@ public:
     {
         Figures f;
         f.failures = -1;
-        if (!_to || !_from)
+        if (!_child.started())
             return f;
-        std::fprintf(_to, "load %d %d %s %s\n", port, connections, path.c_str(), token.c_str());
-        std::fflush(_to);
+        _child.send("load " + std::to_string(port) + ' ' + std::to_string(connections) + ' ' + path + ' ' + token);
         char line[256];
-        while (std::fgets(line, sizeof line, _from))
+        while (std::fgets(line, sizeof line, _child.output()))
             if (std::sscanf(line, "result %lf %ld %ld %lf %lf", &f.seconds, &f.requests, &f.failures, &f.p50, &f.p99) == 5)
                 return f;
         f.failures = -1;
@@ -261,9 +230,7 @@ public:
     }
 
 private:
-    pid_t _pid = -1;
-    FILE *_to = nullptr;
-    FILE *_from = nullptr;
+    bench_report::BenchChild _child{kClientVariable, "1", "server_load_bench"};
 };
 
 // The bare library and our server, driven in turn (each first every other

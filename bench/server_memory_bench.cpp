@@ -14,6 +14,7 @@
 // (after the small requests), and the ratio of our rss_small to the bare
 // one.
 //   ORVANTA_MEMORY_IMPORTS=300 server_memory_bench   (the default is 96)
+#include "bench_child.h"
 #include "bench_report.h"
 #include "shared/data/json.h"
 #include "support/fixture_year.h"
@@ -175,28 +176,13 @@ void serveBare()
 // pipes to its standard input and output.
 class ServerChild {
 public:
-    explicit ServerChild(const std::string &scenario)
+    explicit ServerChild(const std::string &scenario) : _child(kChildVariable, scenario, "server_memory_bench")
     {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
+        if (!_child.started())
             return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::setenv(kChildVariable, scenario.c_str(), 1);
-            ::execl("/proc/self/exe", "server_memory_bench", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        _to = ::fdopen(in[1], "w");
-        _from = ::fdopen(out[0], "r");
         char token[4096] = {};
         char line[4200];
-        while (std::fgets(line, sizeof line, _from)) {
+        while (std::fgets(line, sizeof line, _child.output())) {
             if (std::sscanf(line, "port %d %4095s", &_port, token) == 2)
                 break;
         }
@@ -205,38 +191,26 @@ public:
     }
     ~ServerChild()
     {
-        if (_to) {
-            std::fputs("quit\n", _to);
-            std::fflush(_to);
-            std::fclose(_to);
-        }
-        if (_from)
-            std::fclose(_from);
-        if (_pid > 0) {
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-        }
+        if (_child.started())
+            _child.send("quit");
     }
     int port() const { return _port; }
     const httplib::Headers &headers() const { return _headers; }
     double rss()
     {
-        if (!_to || !_from)
+        if (!_child.started())
             return -1;
-        std::fputs("rss\n", _to);
-        std::fflush(_to);
+        _child.send("rss");
         char line[128];
         double mb = -1;
-        while (std::fgets(line, sizeof line, _from))
+        while (std::fgets(line, sizeof line, _child.output()))
             if (std::sscanf(line, "rss %lf", &mb) == 1)
                 break;
         return mb;
     }
 
 private:
-    pid_t _pid = -1;
-    FILE *_to = nullptr;
-    FILE *_from = nullptr;
+    bench_report::BenchChild _child;
     int _port = 0;
     httplib::Headers _headers;
 };
