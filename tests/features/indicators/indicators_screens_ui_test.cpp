@@ -105,7 +105,7 @@ TEST_F(IndicatorsScreens, OutputCalculatesTheQuotientOfSumsAndBreaksACellDown)
     vm->setEntityChecked(true, {a, b});
     vm->calculate();
     EXPECT_FALSE(screen->calculateButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     EXPECT_EQ(screen->matrixText(), QStringLiteral("Показатель\tX/Y\tX\nОборот\t2.50\t10"));
     EXPECT_EQ(vm->ready()->calculationHospitalIds, (QList<qint64>{a, b}));
 
@@ -134,7 +134,7 @@ TEST_F(IndicatorsScreens, OutputOffersAndSumsOnlyWhatTheUserMaySee)
     // The territory resolves to its organisations, cut to the allowed ones.
     vm->setEntityChecked(true, {territory});
     vm->calculate();
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     EXPECT_EQ(vm->ready()->calculationHospitalIds, QList<qint64>{a});
     EXPECT_EQ(screen->matrixText(), QStringLiteral("Показатель\tX/Y\tX\nОборот\t3\t6"));
 }
@@ -151,7 +151,7 @@ TEST_F(IndicatorsScreens, AResultForChoicesChangedMeanwhileIsDropped)
     vm->calculate();
     vm->setEntityChecked(true, {b});
     release.set_value();
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     EXPECT_FALSE(vm->ready()->matrix.has_value());
     EXPECT_EQ(vm->ready()->selectedEntityIds, (QSet<qint64>{a, b}));
 }
@@ -191,7 +191,7 @@ TEST_F(IndicatorsScreens, AMethodologyChosenWhileCalculatingIsSelectedWithoutASe
         EXPECT_EQ(vm->ready()->selectedMethodologyId, std::optional<qint64>(second)) << gesture.name;
         EXPECT_TRUE(vm->ready()->calculating) << gesture.name << ": still the first calculation";
         release.set_value();
-        ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; })) << gesture.name;
+        ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; })) << gesture.name;
         // A second calculation would have left the new methodology's matrix.
         EXPECT_FALSE(vm->ready()->matrix.has_value()) << gesture.name << ": the result was for the other methodology";
     }
@@ -273,7 +273,7 @@ TEST_F(IndicatorsScreens, OutputEdgeCasesSayWhatIsMissingAndKeepTheScreenUsable)
     vm->selectSlice(IndicatorsViewSlice::medicalType);
     vm->setEntityChecked(true, {lonelyType});
     vm->calculate();
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     EXPECT_EQ(vm->ready()->message, std::optional<QString>(QStringLiteral("Нет учреждений для выбранного разреза")));
     EXPECT_FALSE(vm->ready()->matrix);
     EXPECT_TRUE(screen->calculateButton()->isEnabled());
@@ -284,14 +284,14 @@ TEST_F(IndicatorsScreens, OutputEdgeCasesSayWhatIsMissingAndKeepTheScreenUsable)
     vm->setEntityChecked(true, {a, b});
     *fail = true;
     vm->calculate();
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     ASSERT_TRUE(vm->ready()->message);
     EXPECT_TRUE(vm->ready()->message->contains(QStringLiteral("Файл данных недоступен")));
     EXPECT_FALSE(vm->ready()->matrix);
     EXPECT_TRUE(screen->calculateButton()->isEnabled());
     *fail = false;
     vm->calculate();
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     ASSERT_TRUE(vm->ready()->matrix);
     EXPECT_FALSE(vm->ready()->message);
 
@@ -318,7 +318,7 @@ TEST_F(IndicatorsScreens, OutputEdgeCasesSayWhatIsMissingAndKeepTheScreenUsable)
     LocalIndicatorsRepository(year->databases().main)
         .upsertFormulaCell(methodology, 1, 1, QStringLiteral("Ф99Т[5]СТР1ГР1"));
     vm->calculate();
-    ASSERT_TRUE(waitUntil([vm] { return !vm->ready()->calculating; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && !vm->ready()->calculating; }));
     ASSERT_TRUE(vm->ready()->message);
     EXPECT_TRUE(vm->ready()->message->startsWith(QStringLiteral("Не найдена таблица: форма Ф99")))
         << vm->ready()->message->toStdString();
@@ -341,7 +341,7 @@ TEST_F(IndicatorsScreens, TreeScreenAddsRenamesAndDeletes)
     vm->addRoot(QStringLiteral("   "));
     vm->select(section);
     vm->addChild(vm->ready()->roots[0].record, QStringLiteral("  Новая  "));
-    ASSERT_TRUE(waitUntil([vm] { return vm->ready()->roots[0].children.size() == 2; }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && vm->ready()->roots[0].children.size() == 2; }));
     EXPECT_EQ(vm->ready()->selectedId, std::optional<qint64>(section));
     EXPECT_EQ(vm->ready()->roots[0].children[1].record.title, QStringLiteral("Новая"));
     EXPECT_EQ(screen.nameField()->toPlainText(), QStringLiteral("Раздел"));
@@ -350,7 +350,7 @@ TEST_F(IndicatorsScreens, TreeScreenAddsRenamesAndDeletes)
 
     vm->select(methodology);
     vm->deleteNode(section);
-    ASSERT_TRUE(waitUntil([vm] { return vm->ready()->roots.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([vm] { return vm->ready() && vm->ready()->roots.isEmpty(); }));
     EXPECT_EQ(vm->ready()->selectedId, std::nullopt);
 }
 
@@ -411,7 +411,7 @@ TEST_F(IndicatorsScreens, EditorShowsTheTableOnTheGridAndMovesFormulasWithItsAxe
 
     // A column before column 1 moves both formulas one column on.
     screen.insertColumn(MethodologyCellRef(MethodologyFormulaRef{1, 1}), false);
-    ASSERT_TRUE(waitUntil([&] { return screen.selection() == std::optional<MethodologyCellRef>(MethodologyFormulaRef{1, 1}) && vm->ready()->columnTitles.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return screen.selection() == std::optional<MethodologyCellRef>(MethodologyFormulaRef{1, 1}) && vm->ready() && vm->ready()->columnTitles.size() == 3; }));
     EXPECT_EQ(grid->textAt(0, 1), QStringLiteral("Новый столбец"));
     EXPECT_EQ(grid->textAt(1, 3), QStringLiteral("Ф11Т[1000]СТР1ГР1"));
 
@@ -421,12 +421,12 @@ TEST_F(IndicatorsScreens, EditorShowsTheTableOnTheGridAndMovesFormulasWithItsAxe
         yes();
     };
     screen.deleteColumn(MethodologyCellRef(MethodologyColumnHeaderRef{1}));
-    ASSERT_TRUE(waitUntil([&] { return vm->ready()->columnTitles.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->ready() && vm->ready()->columnTitles.size() == 2; }));
     EXPECT_EQ(grid->textAt(1, 2), QStringLiteral("Ф11Т[1000]СТР1ГР1"));
 
     // A finished drag of the first column's edge stores its width.
     grid->finishResize(false, 1, 100.5);
-    ASSERT_TRUE(waitUntil([&] { return vm->ready()->columnTitles[0].size == 101; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->ready() && vm->ready()->columnTitles[0].size == 101; }));
     EXPECT_EQ(vm->ready()->columnTitles[0].axisIndex, 1);
     EXPECT_EQ(IndicatorMethodologyEditorGrid::columnWidthPx(0, 140), 140);
     EXPECT_EQ(IndicatorMethodologyEditorGrid::columnWidthPx(10000, 140), 4000);
@@ -437,6 +437,8 @@ TEST_F(IndicatorsScreens, EditorShowsTheTableOnTheGridAndMovesFormulasWithItsAxe
     screen.editField()->setPlainText(QStringLiteral("   "));
     screen.save();
     ASSERT_TRUE(waitUntil([&] {
+        if (!vm->ready())
+            return false;
         for (const IndicatorFormulaCell &c : vm->ready()->formulas)
             if (c.row == 1 && c.column == 1)
                 return !c.formula.has_value();
@@ -493,11 +495,13 @@ TEST_F(IndicatorsScreens, EditorHeaderEdgesResizeByThePointer)
     // Column X/Y 40 px wider.
     drag(QPointF(xy.right() - 2, xy.center().y()), QPointF(xy.right() + 38, xy.center().y()));
     EXPECT_FALSE(grid->isResizing());
-    ASSERT_TRUE(waitUntil([&] { return vm->ready()->columnTitles[0].size == 180; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->ready() && vm->ready()->columnTitles[0].size == 180; }));
     ASSERT_TRUE(waitUntil([&] { return std::abs(grid->columnWidthAt(1) - 180) < 0.5; }));
     // Row «Оборот» 30 px lower, and never below 20.
     drag(QPointF(row1.center().x(), row1.bottom() - 2), QPointF(row1.center().x(), row1.bottom() + 28));
     ASSERT_TRUE(waitUntil([&] {
+        if (!vm->ready())
+            return false;
         for (const IndicatorAxisTitle &t : vm->ready()->rowTitles)
             if (t.axisIndex == 1)
                 return t.size == 82;
@@ -506,6 +510,8 @@ TEST_F(IndicatorsScreens, EditorHeaderEdgesResizeByThePointer)
     const QRectF lower = *controller->getCellScreenBounds(worksheet::CellCoordinate(1, 0));
     drag(QPointF(lower.center().x(), lower.bottom() - 2), QPointF(lower.center().x(), lower.top() - 200));
     ASSERT_TRUE(waitUntil([&] {
+        if (!vm->ready())
+            return false;
         for (const IndicatorAxisTitle &t : vm->ready()->rowTitles)
             if (t.axisIndex == 1)
                 return t.size == 20;

@@ -119,7 +119,7 @@ TEST_F(MedicalTypesScreenTest, FormsAreLinkedOrInheritedFromTheParent)
 
     // Unticking a form unlinks it without a reload.
     formBox(QStringLiteral("Ф99"))->setChecked(false);
-    ASSERT_TRUE(waitUntil([&] { return !viewModel->ready()->effectiveFormIds.contains(ids.formF99); }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && !viewModel->ready()->effectiveFormIds.contains(ids.formF99); }));
     EXPECT_TRUE(waitUntil([&] {
         return year->main()
                    .rawQuery(
@@ -152,7 +152,7 @@ TEST_F(MedicalTypesScreenTest, FormsAreLinkedOrInheritedFromTheParent)
     EXPECT_FALSE(formBox(QStringLiteral("Ф11"))->isChecked());
     EXPECT_FALSE(forms()->formsList()->testAttribute(Qt::WA_TransparentForMouseEvents));
     formBox(QStringLiteral("Ф11"))->setChecked(true);
-    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->effectiveFormIds.contains(ids.formF11); }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->effectiveFormIds.contains(ids.formF11); }));
     screen->refreshButton()->click();
     ASSERT_TRUE(
         reloaded([&] { return formBox(QStringLiteral("Ф11")) && formBox(QStringLiteral("Ф11"))->isChecked(); }));
@@ -187,7 +187,7 @@ TEST_F(MedicalTypesScreenTest, RenameAddDeleteThroughTheMenus)
               (QStringList{QStringLiteral("Корректировать"), QStringLiteral("Удалить"),
                            QStringLiteral("Добавить на этом уровне"), QStringLiteral("Добавить внутрь (подуровень)")}));
     menu->close();
-    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->selectedTypeId == ids.typeClinics; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->selectedTypeId == ids.typeClinics; }));
 
     // Deleting the selected type clears the selection; the forms panel shows its hint.
     tree()->deleteAction()->click();

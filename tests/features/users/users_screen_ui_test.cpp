@@ -118,7 +118,7 @@ TEST_F(UsersScreenTest, ANewUserWithOrganisationsAndSummaryReports)
     EXPECT_FALSE(list()->deleteButton()->isEnabled());
 
     list()->addButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->isNewDraft; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->isNewDraft; }));
     EXPECT_EQ(rows(), QStringList{QStringLiteral("(новая запись)")});
     EXPECT_TRUE(form()->loginField()->isEnabled());
     EXPECT_EQ(form()->passwordLabel()->text(), QStringLiteral("Пароль (необязательно)"));
@@ -171,7 +171,7 @@ TEST_F(UsersScreenTest, ANewUserWithOrganisationsAndSummaryReports)
         EXPECT_TRUE(form()->summaryReportIds().isEmpty()) << when;
     };
     list()->addButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->isNewDraft; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->isNewDraft; }));
     expectEmptyDraft("after a saved user");
     form()->loginField()->setText(QStringLiteral("Петров"));
     form()->administrationTree()->clickBox(ids.territoryNorth);
@@ -248,7 +248,7 @@ TEST_F(UsersScreenTest, TheLastSupervisorCannotBeDeletedOrDemoted)
     actorSession = AppUserSession::serviceManager();
     reload();
     list()->clickRow(2);
-    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->selectedId == deputy.id; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->selectedId == deputy.id; }));
     list()->deleteButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !users().findById(deputy.id); }));
 }
@@ -261,7 +261,7 @@ TEST_F(UsersScreenTest, WithoutAManagerPasswordTheFirstUserMustBeASupervisor)
     managerCanLogIn = false;
     open(AppUserSession::serviceManager());
     QTest::mouseClick(list()->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return viewModel->ready()->isNewDraft; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->ready() && viewModel->ready()->isNewDraft; }));
     EXPECT_TRUE(form()->supervisorFirstNote()->isVisibleTo(form())) << "says why before the first save";
     EXPECT_EQ(form()->supervisorFirstNote()->text(), UsersViewModel::kSupervisorFirst);
 
