@@ -1,5 +1,6 @@
 #include "client/presentation/app.h"
 
+#include "client/app_user_lookup_of_users.h"
 #include "client/orvanta_repository_factory.h"
 #include "client/update_server_home_version_source.h"
 #include "client/presentation/app_route_table.h"
@@ -329,7 +330,7 @@ void App::rebuild()
 void App::initializeUserSession(std::function<void()> then)
 {
     const auto users = _context->get<RepositoryBuilder<UsersRepository>>();
-    auto backend = std::make_shared<LocalAppUserAuthBackend>(*users, _settings.managerPassword);
+    auto backend = std::make_shared<LocalAppUserAuthBackend>(appUserLookupOf(*users), _settings.managerPassword);
     QPointer<App> self(this);
     _userSession->initialize(backend, [self, then](const std::optional<QString> &error) {
         if (!self)

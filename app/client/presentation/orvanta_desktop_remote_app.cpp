@@ -4,6 +4,7 @@
 #include "shared/presentation/notice/orvanta_notice.h"
 #include <QPushButton>
 #include <QMessageBox>
+#include "client/app_user_lookup_of_users.h"
 #include "client/orvanta_repository_factory.h"
 #include "client/update_server_home_version_source.h"
 #include "client/platform_capabilities.h"
@@ -205,7 +206,7 @@ void OrvantaDesktopRemoteApp::connectToServer(bool isRetry, std::function<void(b
             done(!error);
     };
     auto users = *_context->get<RepositoryBuilder<UsersRepository>>();
-    auto backend = std::make_shared<RemoteAppUserAuthBackend>(_apiClient, users);
+    auto backend = std::make_shared<RemoteAppUserAuthBackend>(_apiClient, appUserLookupOf(users));
     _userSession->initialize(backend, [self, finish](const std::optional<QString> &error) {
         if (!self)
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/users/data/app_user_type.h"
+#include "shared/data/app_user_type.h"
 
 #include <QString>
 #include <optional>

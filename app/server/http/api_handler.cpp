@@ -62,7 +62,7 @@ AppUserSession sessionFromClaims(const ServerContext &context, const JwtClaims &
         const auto user = context.userCache().find(
             id, [&] { return LocalUsersRepository(context.mainReader()).findById(id); });
         if (user)
-            return AppUserSession::fromRecord(*user);
+            return appUserSessionOf(*user);
         *userGone = true;
     }
     return AppUserSession(claims.sub, claims.login, claims.userType);

@@ -2,7 +2,7 @@
 
 #include "server/auth/jwt_claims.h"
 #include "server/session/user_database_pool.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 #include "shared/services/config/app_runtime_config.h"
 
 // What every protected request carries: who calls, on which working settings,

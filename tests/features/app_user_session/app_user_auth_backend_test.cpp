@@ -1,6 +1,7 @@
 #include "features/app_user_session/data/local_app_user_auth_backend.h"
 #include "features/app_user_session/data/remote_app_user_auth_backend.h"
 
+#include "client/app_user_lookup_of_users.h"
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
 #include "features/users/data/local_users_repository.h"
@@ -15,10 +16,11 @@
 
 namespace {
 
-RepositoryBuilder<UsersRepository> localUsers(const FixtureYear &year)
+AppUserLookup localUsers(const FixtureYear &year)
 {
     auto main = year.databases().main;
-    return {[main]() -> std::shared_ptr<UsersRepository> { return std::make_shared<LocalUsersRepository>(main); }};
+    return appUserLookupOf(
+        {[main]() -> std::shared_ptr<UsersRepository> { return std::make_shared<LocalUsersRepository>(main); }});
 }
 
 } // namespace
@@ -66,8 +68,8 @@ TEST(RemoteAppUserAuthBackend, NoImplicitLoginAndResumeFromTheStoredToken)
     QTemporaryDir clientRoot;
     auto api = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
                                                   clientRoot.path());
-    RepositoryBuilder<UsersRepository> users{
-        [api]() -> std::shared_ptr<UsersRepository> { return std::make_shared<RemoteUsersRepository>(*api); }};
+    const AppUserLookup users = appUserLookupOf(
+        {[api]() -> std::shared_ptr<UsersRepository> { return std::make_shared<RemoteUsersRepository>(*api); }});
     RemoteAppUserAuthBackend backend(api, users);
     const auto fresh = backend.start();
     EXPECT_FALSE(fresh.session.has_value()) << "a server without users still asks for a login";

@@ -69,7 +69,7 @@ public:
         const auto asUser = [&](const AppUserRecord &user) {
             login = user.login;
             password = QStringLiteral("pw");
-            session = AppUserSession::fromRecord(*LocalUsersRepository(_server.context().databases().main).findById(user.id));
+            session = appUserSessionOf(*LocalUsersRepository(_server.context().databases().main).findById(user.id));
         };
         if (caller == Caller::plainWithS1)
             asUser(plain);

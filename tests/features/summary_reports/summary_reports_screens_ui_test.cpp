@@ -601,7 +601,7 @@ TEST(SummaryReportsRemoteRoad, ComposeRecalculateAndExchangeThroughTheServer)
     auto plain = std::make_shared<OrvantaApiClient>(base, QString());
     plain->login(QStringLiteral("plain"), QStringLiteral("pw"));
     SummaryReportsViewModel refused([plain] { return std::make_shared<RemoteSummaryReportsRepository>(*plain); },
-                                    executor, kYear, AppUserSession::fromRecord(plainUser), QSet<qint64>{});
+                                    executor, kYear, appUserSessionOf(plainUser), QSet<qint64>{});
     EXPECT_EQ(waitFor([&](auto done) { refused.addReport(QStringLiteral("Чужой"), done); }),
               QStringLiteral("Нет доступа: действие доступно только управляющему"));
     EXPECT_EQ(waitFor([&](auto done) { refused.recalculateReports({report}, done); }),

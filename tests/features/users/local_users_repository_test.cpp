@@ -5,7 +5,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

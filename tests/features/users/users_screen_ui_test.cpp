@@ -225,7 +225,7 @@ TEST_F(UsersScreenTest, TheLastSupervisorCannotBeDeletedOrDemoted)
     open();
     const AppUserRecord boss = addUser(QStringLiteral("boss"), AppUserType::supervisor, QStringLiteral("pw"));
     addUser(QStringLiteral("clerk"), AppUserType::user);
-    actorSession = AppUserSession::fromRecord(boss);
+    actorSession = appUserSessionOf(boss);
     reload();
     ASSERT_EQ(viewModel->ready()->selectedUser()->login, QStringLiteral("boss"));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/data/json_support.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 
 // The "user" object of the server's login and /auth/me answers as a
 // session: the service manager when "isServiceManager" is true, otherwise a

@@ -2,7 +2,7 @@
 
 #include "shared/data/service_login.h"
 
-LocalAppUserAuthBackend::LocalAppUserAuthBackend(RepositoryBuilder<UsersRepository> users, QString managerPassword)
+LocalAppUserAuthBackend::LocalAppUserAuthBackend(AppUserLookup users, QString managerPassword)
     : _users(std::move(users)), _managerPassword(std::move(managerPassword))
 {
 }
@@ -10,7 +10,7 @@ LocalAppUserAuthBackend::LocalAppUserAuthBackend(RepositoryBuilder<UsersReposito
 AppUserAuthBackend::Start LocalAppUserAuthBackend::start()
 {
     Start start;
-    start.hasUsers = _users.build()->hasAnyUsers();
+    start.hasUsers = _users.hasAnyUsers();
     if (!start.hasUsers)
         start.session = AppUserSession::serviceManager();
     return start;
@@ -24,7 +24,6 @@ AppUserAuthBackend::LoginOutcome LocalAppUserAuthBackend::login(const QString &l
             outcome.session = AppUserSession::serviceManager();
         return outcome;
     }
-    if (const auto record = _users.build()->authenticate(login, password))
-        outcome.session = AppUserSession::fromRecord(*record);
+    outcome.session = _users.authenticate(login, password);
     return outcome;
 }

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "features/app_user_session/data/app_user_auth_backend.h"
-#include "shared/app/repository_builder.h"
-#include "features/users/data/users_repository.h"
-
-#include <memory>
+#include "features/app_user_session/data/app_user_lookup.h"
 
 // Logins against the users of this machine's open main database. A
 // database without users is used without a login, as the service manager;
@@ -12,7 +9,7 @@
 class LocalAppUserAuthBackend : public AppUserAuthBackend {
 public:
     // managerPassword: the settings' value (a tagged hash after loading).
-    LocalAppUserAuthBackend(RepositoryBuilder<UsersRepository> users, QString managerPassword);
+    LocalAppUserAuthBackend(AppUserLookup users, QString managerPassword);
 
     Start start() override;
     LoginOutcome login(const QString &login, const QString &password) override;
@@ -21,6 +18,6 @@ public:
     bool serviceManagerCanLogIn() const override { return !_managerPassword.trimmed().isEmpty(); }
 
 private:
-    RepositoryBuilder<UsersRepository> _users;
+    AppUserLookup _users;
     QString _managerPassword;
 };

@@ -11,7 +11,7 @@ const QString kTag = QStringLiteral("AppUserSession");
 }
 
 RemoteAppUserAuthBackend::RemoteAppUserAuthBackend(std::shared_ptr<OrvantaApiClient> apiClient,
-                                                   RepositoryBuilder<UsersRepository> users)
+                                                   AppUserLookup users)
     : _apiClient(std::move(apiClient)), _users(std::move(users))
 {
 }
@@ -21,7 +21,7 @@ std::optional<AppUserAuthBackend::Start> RemoteAppUserAuthBackend::resume()
     try {
         Start start;
         start.session = appUserSessionFromAuthUser(authAnswerUser(_apiClient->authMe()));
-        start.hasUsers = _users.build()->hasAnyUsers();
+        start.hasUsers = _users.hasAnyUsers();
         return start;
     } catch (const std::exception &e) {
         // An unreachable server says nothing about the stored login: keep it
@@ -45,7 +45,7 @@ AppUserAuthBackend::Start RemoteAppUserAuthBackend::start()
             return *resumed;
     }
     Start start;
-    start.hasUsers = _users.build()->hasAnyUsers();
+    start.hasUsers = _users.hasAnyUsers();
     return start;
 }
 

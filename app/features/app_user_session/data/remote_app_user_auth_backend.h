@@ -1,8 +1,7 @@
 #pragma once
 
 #include "features/app_user_session/data/app_user_auth_backend.h"
-#include "shared/app/repository_builder.h"
-#include "features/users/data/users_repository.h"
+#include "features/app_user_session/data/app_user_lookup.h"
 
 #include <memory>
 
@@ -14,7 +13,7 @@ class OrvantaApiClient;
 // server hands out no token without credentials).
 class RemoteAppUserAuthBackend : public AppUserAuthBackend {
 public:
-    RemoteAppUserAuthBackend(std::shared_ptr<OrvantaApiClient> apiClient, RepositoryBuilder<UsersRepository> users);
+    RemoteAppUserAuthBackend(std::shared_ptr<OrvantaApiClient> apiClient, AppUserLookup users);
 
     // Only the question whether users exist lets a failure through; a
     // resume that fails for any other reason than an unreachable server
@@ -29,5 +28,5 @@ private:
     std::optional<Start> resume();
 
     std::shared_ptr<OrvantaApiClient> _apiClient;
-    RepositoryBuilder<UsersRepository> _users;
+    AppUserLookup _users;
 };

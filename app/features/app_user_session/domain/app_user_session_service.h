@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/app_user_session/data/app_user_auth_backend.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 
 #include <QObject>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "features/session/data/session_wire.h"
 #include "features/users/data/users_wire.h"
 #include "server/server_context.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 #include "features/users/data/local_users_repository.h"
 
 #include <mutex>

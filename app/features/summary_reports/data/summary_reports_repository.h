@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/summary_reports/data/summary_report.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 #include "shared/data/administration_record.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/users/data/app_user_type.h"
+#include "shared/data/app_user_session.h"
+#include "shared/data/app_user_type.h"
 
 #include <QList>
 #include <QString>
@@ -18,3 +19,9 @@ struct AppUserRecord {
 
     bool operator==(const AppUserRecord &) const = default;
 };
+
+// The session of a stored user who has logged in.
+inline AppUserSession appUserSessionOf(const AppUserRecord &record)
+{
+    return AppUserSession(record.id, record.login, record.userType, record.administrationIds, record.summaryReportIds);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/users/data/app_user_draft.h"
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 #include "features/users/presentation/users_state.h"
 #include "shared/app/repository_builder.h"
 #include "shared/services/config/app_runtime_config.h"

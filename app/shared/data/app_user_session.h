@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/users/data/app_user_record.h"
+#include "shared/data/app_user_type.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,6 @@ public:
                    QList<qint64> administrationIds = {}, QList<qint64> summaryReportIds = {});
 
     static AppUserSession serviceManager();
-    static AppUserSession fromRecord(const AppUserRecord &record);
 
     const std::optional<qint64> &id() const { return _id; }
     const QString &login() const { return _login; }

@@ -1,4 +1,4 @@
-#include "features/users/data/app_user_session.h"
+#include "shared/data/app_user_session.h"
 
 AppUserSession::AppUserSession(std::optional<qint64> id, QString login, AppUserType userType,
                                QList<qint64> administrationIds, QList<qint64> summaryReportIds)
@@ -10,12 +10,6 @@ AppUserSession::AppUserSession(std::optional<qint64> id, QString login, AppUserT
 AppUserSession AppUserSession::serviceManager()
 {
     return AppUserSession(std::nullopt, QStringLiteral("manager"), AppUserType::supervisor);
-}
-
-AppUserSession AppUserSession::fromRecord(const AppUserRecord &record)
-{
-    return AppUserSession(record.id, record.login, record.userType, record.administrationIds,
-                          record.summaryReportIds);
 }
 
 bool AppUserSession::isServiceManager() const
