@@ -11,9 +11,10 @@
 #     UI library fails the configuration.
 #
 #   orvanta_feature(<feature> [CORE <links…>] [REMOTE <links…>] [SERVER <links…>]
-#                   [UI <links…>] [STORES <function>])
+#                   [UI <links…>] [STORES <function>] [DEPENDS <features…>])
 #     A feature's libraries, one per role named, from the folders of the
-#     feature layout (README, "Adding a feature").
+#     feature layout (README, "Adding a feature"); DEPENDS: the other
+#     features it uses.
 #
 #   orvanta_test(<name> [UI] SOURCES <files…> [LINKS <targets…>])
 #     One GoogleTest program per module; CTest sees every case on its own.
@@ -271,9 +272,16 @@ endfunction()
 # function (declared in data/<feature>_stores.h) that provides the feature's
 # store builders to the desktop's repository factory; data/<feature>_stores.*
 # join the remote library, which sees both forms of a store, or the core one
-# when the feature has no remote side.
+# when the feature has no remote side. DEPENDS names the features this one
+# may use, each directly (none through another): the layering test refuses
+# an include or link of an undeclared feature, a declared one left unused,
+# and a cycle among the declarations.
 function(orvanta_feature feature)
-  cmake_parse_arguments(ARG "" "STORES" "CORE;REMOTE;SERVER;UI" ${ARGN})
+  cmake_parse_arguments(ARG "" "STORES" "CORE;REMOTE;SERVER;UI;DEPENDS" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_FEATURES ${feature})
+  set_property(GLOBAL PROPERTY ORVANTA_FEATURE_${feature}_FOLDER ${folder})
+  set_property(GLOBAL PROPERTY ORVANTA_FEATURE_${feature}_DEPENDS ${ARG_DEPENDS})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(given "")
   foreach(role CORE REMOTE SERVER UI)
@@ -373,6 +381,21 @@ function(orvanta_write_module_table path)
     set(sep "")
     foreach(src ${sources})
       string(APPEND json "${sep}\"${src}\"")
+      set(sep ", ")
+    endforeach()
+    string(APPEND json "]}")
+    set(msep ",\n")
+  endforeach()
+  string(APPEND json "\n  ],\n  \"features\": [")
+  get_property(features GLOBAL PROPERTY ORVANTA_FEATURES)
+  set(msep "\n")
+  foreach(f ${features})
+    get_property(folder GLOBAL PROPERTY ORVANTA_FEATURE_${f}_FOLDER)
+    get_property(depends GLOBAL PROPERTY ORVANTA_FEATURE_${f}_DEPENDS)
+    string(APPEND json "${msep}    {\"name\": \"${f}\", \"folder\": \"${folder}\", \"depends\": [")
+    set(sep "")
+    foreach(d ${depends})
+      string(APPEND json "${sep}\"${d}\"")
       set(sep ", ")
     endforeach()
     string(APPEND json "]}")

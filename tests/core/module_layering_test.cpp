@@ -3,7 +3,11 @@
 // orvanta_feature), and the sources are checked against it. A link the role
 // forbids, a core library that reaches the HTTP client or the server's spine,
 // a Qt-Core-only library that includes a widget header, or an include of a
-// library the includer does not link all fail here.
+// library the includer does not link all fail here. Between features the
+// declared dependencies (orvanta_feature's DEPENDS) are checked: each use of
+// another feature is declared, each declaration used, and the declarations
+// form no cycle. Widget files of a feature's screens reach no store and no
+// executor: those belong to its view models.
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Module {
@@ -27,9 +33,15 @@ struct Module {
     QStringList sources; // relative to the source root
 };
 
+struct Feature {
+    QString folder; // relative to the source root
+    QStringList depends;
+};
+
 struct ModuleTable {
     QMap<QString, Module> modules;
     QStringList guiHeaderFolders;
+    QMap<QString, Feature> features;
 };
 
 // What a library of each role may link (cmake/OrvantaModules.cmake says why).
@@ -89,6 +101,14 @@ ModuleTable readTable(const QString &path)
         for (const QJsonValue &s : o.value(QStringLiteral("sources")).toArray())
             m.sources << s.toString();
         table.modules.insert(o.value(QStringLiteral("name")).toString(), m);
+    }
+    for (const QJsonValue &value : root.value(QStringLiteral("features")).toArray()) {
+        const QJsonObject o = value.toObject();
+        Feature f;
+        f.folder = o.value(QStringLiteral("folder")).toString();
+        for (const QJsonValue &d : o.value(QStringLiteral("depends")).toArray())
+            f.depends << d.toString();
+        table.features.insert(o.value(QStringLiteral("name")).toString(), f);
     }
     return table;
 }
@@ -223,6 +243,214 @@ QStringList includeFaults(const ModuleTable &table, const QString &sourceRoot, c
     return faults;
 }
 
+// The feature whose folder holds the file; empty outside every feature.
+QString featureOfFile(const ModuleTable &table, const QString &path)
+{
+    for (auto it = table.features.cbegin(); it != table.features.cend(); ++it)
+        if (path.startsWith(it.value().folder + QLatin1Char('/')))
+            return it.key();
+    return {};
+}
+
+QString featureOfModule(const ModuleTable &table, const QString &name)
+{
+    const QStringList sources = table.modules.value(name).sources;
+    return sources.isEmpty() ? QString() : featureOfFile(table, sources.first());
+}
+
+// For each feature, the other features its files include or its libraries
+// link, each with the first place that shows it.
+QMap<QString, QMap<QString, QString>> featureUses(const ModuleTable &table, const QString &sourceRoot,
+                                                  const QString &includeRoot)
+{
+    QMap<QString, QMap<QString, QString>> uses;
+    const auto note = [&](const QString &from, const QString &to, const QString &where) {
+        if (!from.isEmpty() && !to.isEmpty() && from != to && !uses[from].contains(to))
+            uses[from].insert(to, where);
+    };
+    for (auto it = table.modules.cbegin(); it != table.modules.cend(); ++it) {
+        const QString from = featureOfModule(table, it.key());
+        for (const QString &link : it.value().links)
+            note(from, featureOfModule(table, link), it.key() + QStringLiteral(" links ") + link);
+        for (const QString &source : it.value().sources)
+            for (const Include &inc : includesOf(sourceRoot + QLatin1Char('/') + source))
+                if (!inc.angled)
+                    note(featureOfFile(table, source), featureOfFile(table, includeRoot + QLatin1Char('/') + inc.path),
+                         source + QStringLiteral(" includes ") + inc.path);
+    }
+    return uses;
+}
+
+// Direct declarations only: a feature that uses another through a third
+// still names it, so that its CMakeLists.txt lists every feature its code
+// names and a change to the third cannot silently cut the link.
+QStringList featureDependencyFaults(const ModuleTable &table, const QString &sourceRoot, const QString &includeRoot)
+{
+    const auto uses = featureUses(table, sourceRoot, includeRoot);
+    QStringList faults;
+    for (auto it = table.features.cbegin(); it != table.features.cend(); ++it) {
+        const QMap<QString, QString> used = uses.value(it.key());
+        for (auto use = used.cbegin(); use != used.cend(); ++use)
+            if (!it.value().depends.contains(use.key()))
+                faults << QStringLiteral("%1 uses %2 without declaring it: %3").arg(it.key(), use.key(), use.value());
+        for (const QString &dependency : it.value().depends) {
+            if (!table.features.contains(dependency))
+                faults << QStringLiteral("%1 declares %2, which is no feature").arg(it.key(), dependency);
+            else if (!used.contains(dependency))
+                faults << QStringLiteral("%1 declares %2, which it does not use").arg(it.key(), dependency);
+        }
+    }
+    return faults;
+}
+
+using FeatureGraph = QMap<QString, QSet<QString>>;
+
+FeatureGraph declaredFeatureGraph(const ModuleTable &table)
+{
+    FeatureGraph graph;
+    for (auto it = table.features.cbegin(); it != table.features.cend(); ++it) {
+        QSet<QString> &next = graph[it.key()];
+        for (const QString &dependency : it.value().depends)
+            if (table.features.contains(dependency))
+                next.insert(dependency);
+    }
+    return graph;
+}
+
+QStringList sorted(const QSet<QString> &set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return list;
+}
+
+// The shortest way from one feature to another along the graph, both ends
+// included; empty when there is none.
+QStringList pathBetween(const FeatureGraph &graph, const QString &from, const QString &to)
+{
+    if (from == to)
+        return {from};
+    QMap<QString, QString> cameFrom;
+    QStringList todo{from};
+    while (!todo.isEmpty()) {
+        const QString next = todo.takeFirst();
+        for (const QString &target : sorted(graph.value(next))) {
+            if (cameFrom.contains(target) || target == from)
+                continue;
+            cameFrom.insert(target, next);
+            if (target == to) {
+                QStringList path{to};
+                while (path.first() != from)
+                    path.prepend(cameFrom.value(path.first()));
+                return path;
+            }
+            todo << target;
+        }
+    }
+    return {};
+}
+
+// One cycle named for each group of features that reach one another,
+// starting at the group's first feature by name.
+QStringList featureCycleFaults(const FeatureGraph &graph)
+{
+    QStringList faults;
+    QSet<QString> reported;
+    for (auto it = graph.cbegin(); it != graph.cend(); ++it) {
+        if (reported.contains(it.key()))
+            continue;
+        QStringList cycle;
+        for (const QString &next : sorted(it.value())) {
+            QStringList back = pathBetween(graph, next, it.key());
+            if (!back.isEmpty() && (cycle.isEmpty() || back.size() + 1 < cycle.size())) {
+                back.prepend(it.key());
+                cycle = back;
+            }
+        }
+        if (cycle.isEmpty())
+            continue;
+        // Every feature that reaches this one and is reached by it is in the
+        // same group: one message for the group, naming the rest of it.
+        QStringList group;
+        for (auto other = graph.cbegin(); other != graph.cend(); ++other)
+            if (!pathBetween(graph, it.key(), other.key()).isEmpty()
+                && !pathBetween(graph, other.key(), it.key()).isEmpty()) {
+                reported.insert(other.key());
+                if (!cycle.contains(other.key()))
+                    group << other.key();
+            }
+        QString fault = QStringLiteral("feature cycle: ") + cycle.join(QStringLiteral(" -> "));
+        if (!group.isEmpty())
+            fault += QStringLiteral(" (also caught in it: %1)").arg(group.join(QStringLiteral(", ")));
+        faults << fault;
+    }
+    return faults;
+}
+
+// Known edges ("a -> b") taken out of the graph before the cycle check.
+FeatureGraph withoutEdges(FeatureGraph graph, const QStringList &edges)
+{
+    for (const QString &edge : edges) {
+        const QStringList ends = edge.split(QStringLiteral(" -> "));
+        if (ends.size() == 2)
+            graph[ends.at(0)].remove(ends.at(1));
+    }
+    return graph;
+}
+
+// Known edges that no longer close a cycle (or are no longer declared):
+// the list of exceptions only shrinks.
+QStringList staleCycleEdges(const FeatureGraph &graph, const QStringList &edges)
+{
+    QStringList stale;
+    for (const QString &edge : edges) {
+        const QStringList ends = edge.split(QStringLiteral(" -> "));
+        if (ends.size() != 2 || !graph.value(ends.at(0)).contains(ends.at(1))
+            || pathBetween(graph, ends.at(1), ends.at(0)).isEmpty())
+            stale << edge;
+    }
+    return stale;
+}
+
+// Text without comments and string literals, so that a word in either
+// counts for nothing.
+QString codeOnly(const QString &text)
+{
+    static const QRegularExpression noise(
+        QStringLiteral(R"(//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*')"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString code = text;
+    return code.replace(noise, QStringLiteral(" "));
+}
+
+// A widget file: a source of a feature's screens that is neither a view
+// model nor a wiring file (the screen routes and the screen services, which
+// hand a screen what it needs). It reaches the stores through its view
+// model: it includes no store interface and holds no executor.
+QStringList widgetStoreFaults(const ModuleTable &table, const QString &sourceRoot)
+{
+    static const QRegularExpression notWidget(QStringLiteral("(_view_model|_screen_routes|_services)\\.(h|cpp)$"));
+    static const QRegularExpression store(QStringLiteral("(^|/)[a-z0-9_]+_repository\\.h$"));
+    static const QRegularExpression executor(QStringLiteral("[Ee]xecutor"));
+    QStringList faults;
+    for (auto it = table.modules.cbegin(); it != table.modules.cend(); ++it) {
+        if (it.value().role != QLatin1String("ui"))
+            continue;
+        for (const QString &source : it.value().sources) {
+            if (!source.contains(QLatin1String("/presentation/")) || notWidget.match(source).hasMatch())
+                continue;
+            const QString path = sourceRoot + QLatin1Char('/') + source;
+            for (const Include &inc : includesOf(path))
+                if (!inc.angled && store.match(inc.path).hasMatch())
+                    faults << QStringLiteral("%1 includes %2").arg(source, inc.path);
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly) && executor.match(codeOnly(QString::fromUtf8(f.readAll()))).hasMatch())
+                faults << source + QStringLiteral(" names an executor");
+        }
+    }
+    return faults;
+}
+
 const ModuleTable &declared()
 {
     static const ModuleTable table = readTable(QStringLiteral(ORVANTA_BINARY_DIR "/generated/layering/modules.json"));
@@ -232,6 +460,76 @@ const ModuleTable &declared()
 QString joined(const QStringList &lines)
 {
     return lines.join(QLatin1Char('\n'));
+}
+
+// The faults a list of known ones does not name, then each known one that
+// no longer occurs: the list only shrinks.
+QStringList unknownAndStale(const QStringList &faults, const QStringList &known,
+                            const std::function<QString(const QString &)> &keyOf)
+{
+    QStringList left;
+    QSet<QString> seen;
+    for (const QString &fault : faults) {
+        seen.insert(keyOf(fault));
+        if (!known.contains(keyOf(fault)))
+            left << fault;
+    }
+    for (const QString &k : known)
+        if (!seen.contains(k))
+            left << k + QStringLiteral(" is listed as known but no longer occurs: take it off the list");
+    return left;
+}
+
+// Features that still use one another both ways, while form_data_entry's
+// sections move to the features that own them. Each edge runs back against
+// the direction the features are meant to have; the cycle check ignores it.
+// Take an edge off once its cycle is gone (the test says so).
+const QStringList kKnownCycleEdges = {
+    // Print data is read from the form data store.
+    QStringLiteral("form_printing -> form_data_entry"),
+    // Transfer import, cell value maps and the organisation tree node live in
+    // the form data store.
+    QStringLiteral("form_transfer -> form_data_entry"),
+};
+
+// Widget files that still reach a store or an executor themselves, until
+// their screens get view models that do it.
+const QStringList kKnownWidgetFiles = {
+    QStringLiteral("app/features/calculated_forms/presentation/calculated_forms_screen.cpp"),
+    QStringLiteral("app/features/form_controls/presentation/control_comment_job.cpp"),
+    QStringLiteral("app/features/form_controls/presentation/control_comment_job.h"),
+    QStringLiteral("app/features/form_controls/presentation/control_comment_review_screen.cpp"),
+    QStringLiteral("app/features/form_controls/presentation/control_editor.cpp"),
+    QStringLiteral("app/features/form_controls/presentation/control_record_edit_dialog.cpp"),
+    QStringLiteral("app/features/form_controls/presentation/form_controls_screen.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/calculated_condition_edit_dialog.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/calculated_condition_edit_dialog.h"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_data_entry_screen.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_data_entry_screen_commands.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_print_command.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_print_command.h"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_cell_highlight_controller.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_cell_highlight_controller.h"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_fill_worksheet_screen.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_structure_edit_controller.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_summary_breakdown_overlay.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_title_edit_controller.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/form_table_title_edit_controller.h"),
+    QStringLiteral("app/features/form_data_entry/presentation/table_title_edit_dialog.cpp"),
+    QStringLiteral("app/features/form_data_entry/presentation/table_title_edit_dialog.h"),
+    QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.cpp"),
+    QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.h"),
+    QStringLiteral("app/features/report_levels/presentation/sub_report_title_dialog.cpp"),
+    QStringLiteral("app/features/report_levels/presentation/sum_sub_reports_dialog.cpp"),
+    QStringLiteral("app/features/summary_reports/presentation/summary_excel_exports.cpp"),
+    QStringLiteral("app/features/summary_reports/presentation/summary_report_forms_screen.cpp"),
+    QStringLiteral("app/features/summary_reports/presentation/summary_reports_screen.cpp"),
+};
+
+QString fileOfWidgetFault(const QString &fault)
+{
+    return fault.section(QLatin1Char(' '), 0, 0);
 }
 
 } // namespace
@@ -247,6 +545,9 @@ TEST(ModuleLayeringTest, TheConfigurationWroteTheModuleTable)
     EXPECT_EQ(table.modules.value(QStringLiteral("orv_report_forms")).role, QStringLiteral("core"));
     EXPECT_EQ(table.modules.value(QStringLiteral("orv_api")).role, QStringLiteral("transport"));
     EXPECT_EQ(table.modules.value(QStringLiteral("orv_server")).role, QStringLiteral("spine"));
+    ASSERT_GT(table.features.size(), 15);
+    EXPECT_EQ(table.features.value(QStringLiteral("report_forms")).folder, QStringLiteral("app/features/report_forms"));
+    EXPECT_EQ(table.features.value(QStringLiteral("session")).depends, QStringList{QStringLiteral("users")});
 }
 
 TEST(ModuleLayeringTest, DeclaredLinksFollowTheRoles)
@@ -271,6 +572,30 @@ TEST(ModuleLayeringTest, IncludesStayWithinTheDeclaredLinks)
 {
     const QStringList faults =
         includeFaults(declared(), QStringLiteral(ORVANTA_SOURCE_DIR), QStringLiteral("app"));
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+TEST(ModuleLayeringTest, FeaturesUseOnlyTheFeaturesTheyDeclare)
+{
+    const QStringList faults =
+        featureDependencyFaults(declared(), QStringLiteral(ORVANTA_SOURCE_DIR), QStringLiteral("app"));
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+TEST(ModuleLayeringTest, DeclaredFeatureDependenciesFormNoCycle)
+{
+    const FeatureGraph graph = declaredFeatureGraph(declared());
+    const QStringList cycles = featureCycleFaults(withoutEdges(graph, kKnownCycleEdges));
+    EXPECT_TRUE(cycles.isEmpty()) << joined(cycles).toStdString();
+    const QStringList stale = staleCycleEdges(graph, kKnownCycleEdges);
+    EXPECT_TRUE(stale.isEmpty()) << "known cycle edges that no longer close a cycle (take them off the list):\n"
+                                 << joined(stale).toStdString();
+}
+
+TEST(ModuleLayeringTest, WidgetFilesReachNoStoreAndNoExecutor)
+{
+    const QStringList faults = unknownAndStale(widgetStoreFaults(declared(), QStringLiteral(ORVANTA_SOURCE_DIR)),
+                                               kKnownWidgetFiles, fileOfWidgetFault);
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
 }
 
@@ -317,4 +642,96 @@ TEST(ModuleLayeringTest, EachCheckFindsItsFault)
               QStringList{QStringLiteral("app/a/store.cpp (local, Qt-Core-only): <QWidget>")});
     EXPECT_EQ(includeFaults(table, dir.path(), QStringLiteral("app")),
               QStringList{QStringLiteral("app/a/store.cpp (local) includes b/page.h of screens")});
+}
+
+// Three features: alpha's screens use beta's store and name gamma, which
+// alpha reaches only through beta; gamma declares alpha (a cycle) and a
+// feature that does not exist.
+TEST(ModuleLayeringTest, EachFeatureCheckFindsItsFault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QByteArray usesStore = "#include \"features/beta/data/beta_repository.h\"\n"
+                                 "#include \"features/gamma/data/gamma.h\"\n"
+                                 "std::shared_ptr<SerialExecutor> _executor;\n";
+    const QString ui = QStringLiteral("app/features/alpha/presentation/");
+    write(ui + QStringLiteral("alpha_screen.cpp"), usesStore);
+    write(ui + QStringLiteral("alpha_view_model.cpp"), usesStore);
+    write(ui + QStringLiteral("alpha_screen_routes.cpp"), usesStore);
+    write(ui + QStringLiteral("alpha_screen_services.h"), usesStore);
+    write(ui + QStringLiteral("alpha_dialog.cpp"),
+          "// The view model runs this on its executor.\nconst char *text = \"executor\";\n/* SerialExecutor */\n");
+    write(QStringLiteral("app/features/beta/data/beta_repository.h"), "#include \"features/gamma/data/gamma.h\"\n");
+    write(QStringLiteral("app/features/beta/data/beta_wire.cpp"),
+          "#include \"features/beta/data/beta_repository.h\"\nSerialExecutor *executor = nullptr;\n");
+    write(QStringLiteral("app/features/gamma/data/gamma.h"), "");
+
+    ModuleTable table;
+    const auto feature = [](const char *name, QStringList depends) {
+        return Feature{QStringLiteral("app/features/") + QLatin1String(name), std::move(depends)};
+    };
+    table.features.insert(QStringLiteral("alpha"), feature("alpha", {QStringLiteral("beta")}));
+    table.features.insert(QStringLiteral("beta"), feature("beta", {QStringLiteral("gamma")}));
+    table.features.insert(QStringLiteral("gamma"),
+                          feature("gamma", {QStringLiteral("alpha"), QStringLiteral("delta")}));
+    table.modules.insert(QStringLiteral("alpha_ui"),
+                         {QStringLiteral("ui"), true, {QStringLiteral("beta")},
+                          {ui + QStringLiteral("alpha_screen.cpp"), ui + QStringLiteral("alpha_view_model.cpp"),
+                           ui + QStringLiteral("alpha_screen_routes.cpp"), ui + QStringLiteral("alpha_screen_services.h"),
+                           ui + QStringLiteral("alpha_dialog.cpp")}});
+    table.modules.insert(QStringLiteral("beta"),
+                         {QStringLiteral("core"), false, {QStringLiteral("gamma")},
+                          {QStringLiteral("app/features/beta/data/beta_repository.h"),
+                           QStringLiteral("app/features/beta/data/beta_wire.cpp")}});
+    table.modules.insert(QStringLiteral("gamma"),
+                         {QStringLiteral("core"), false, {}, {QStringLiteral("app/features/gamma/data/gamma.h")}});
+    ASSERT_TRUE(includeFaults(table, dir.path(), QStringLiteral("app")).isEmpty()) << "the links allow every include";
+
+    EXPECT_EQ(featureDependencyFaults(table, dir.path(), QStringLiteral("app")),
+              (QStringList{QStringLiteral("alpha uses gamma without declaring it: "
+                                          "app/features/alpha/presentation/alpha_screen.cpp includes "
+                                          "features/gamma/data/gamma.h"),
+                           QStringLiteral("gamma declares alpha, which it does not use"),
+                           QStringLiteral("gamma declares delta, which is no feature")}));
+
+    const FeatureGraph graph = declaredFeatureGraph(table);
+    EXPECT_EQ(featureCycleFaults(graph),
+              QStringList{QStringLiteral("feature cycle: alpha -> beta -> gamma -> alpha")});
+    struct Case {
+        QStringList known;
+        QStringList cycles;
+        QStringList stale;
+    };
+    const Case cases[] = {
+        // The edge that closes the cycle, known: no cycle left, nothing stale.
+        {{QStringLiteral("gamma -> alpha")}, {}, {}},
+        // An edge that is not declared hides nothing and is stale.
+        {{QStringLiteral("alpha -> gamma")},
+         {QStringLiteral("feature cycle: alpha -> beta -> gamma -> alpha")},
+         {QStringLiteral("alpha -> gamma")}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(featureCycleFaults(withoutEdges(graph, c.known)), c.cycles) << joined(c.known).toStdString();
+        EXPECT_EQ(staleCycleEdges(graph, c.known), c.stale) << joined(c.known).toStdString();
+    }
+    FeatureGraph broken = graph;
+    broken[QStringLiteral("gamma")].clear();
+    EXPECT_EQ(staleCycleEdges(broken, {QStringLiteral("beta -> gamma")}), QStringList{QStringLiteral("beta -> gamma")})
+        << "a known edge whose cycle is gone is stale";
+
+    const QStringList widgets = widgetStoreFaults(table, dir.path());
+    EXPECT_EQ(widgets, (QStringList{QStringLiteral("app/features/alpha/presentation/alpha_screen.cpp includes "
+                                                   "features/beta/data/beta_repository.h"),
+                                    QStringLiteral("app/features/alpha/presentation/alpha_screen.cpp names an executor")}));
+    const QString screen = ui + QStringLiteral("alpha_screen.cpp");
+    const QString dialog = ui + QStringLiteral("alpha_dialog.cpp");
+    EXPECT_TRUE(unknownAndStale(widgets, {screen}, fileOfWidgetFault).isEmpty());
+    EXPECT_EQ(unknownAndStale(widgets, {screen, dialog}, fileOfWidgetFault),
+              QStringList{dialog + QStringLiteral(" is listed as known but no longer occurs: take it off the list")});
 }
