@@ -7,7 +7,9 @@
 // forms, its databases copied afresh before every start, all in a temporary
 // folder. Ours and the bare start in turn, the one or the other first.
 // Medians of the starts are printed with their ratio, and the processor time
-// each start took (user and system, to its end) with its ratio_cpu.
+// each took up to its first paint (as each program reports it) with its
+// ratio_cpu; the processor time to the end of the process beside it
+// (ratio_cpu_to_exit).
 //
 // ORVANTA_STARTUP_BENCH_PREVIOUS=<folder holding an earlier orvanta and its
 // libapp.so> starts that build too, in turn with the two others, so that a
@@ -114,8 +116,9 @@ RunFolder *previousRunFolder()
 }
 
 struct Start {
-    double paintMs = -1; // from the spawn to the reported paint
-    double cpuMs = 0;    // user and system time of the whole run
+    double paintMs = -1;    // from the spawn to the reported paint
+    double paintCpuMs = -1; // processor time up to the reported paint (its own report)
+    double cpuMs = 0;       // user and system time of the whole run, to its end
 };
 
 // Spawns the program, reads its report and waits for it to end. Answers the
@@ -169,6 +172,10 @@ Start spawnUntilPaint(const QString &program, std::string *failure)
     const long long paintNs = std::stoll(text.substr(at + key.size()));
     const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     result.paintMs = double(paintNs - startNs) / 1e6;
+    // An earlier build may not report it.
+    const std::string cpuKey = "home_paint_cpu_ns ";
+    if (const size_t cpuAt = text.find(cpuKey); cpuAt != std::string::npos)
+        result.paintCpuMs = double(std::stoll(text.substr(cpuAt + cpuKey.size()))) / 1e6;
     return result;
 }
 
@@ -178,7 +185,7 @@ void BM_ExecToHomePaint(benchmark::State &state)
     RunFolder &folder = runFolder();
     RunFolder *previous = previousRunFolder();
     const QString bare = QStringLiteral(ORVANTA_BARE_WINDOW);
-    std::vector<double> ours, bares, previousRuns, oursCpu, bareCpu;
+    std::vector<double> ours, bares, previousRuns, oursCpu, bareCpu, oursExitCpu, bareExitCpu, previousCpu;
     std::string failure;
     bench_report::Turns turns;
     for (auto _ : state) {
@@ -205,18 +212,34 @@ void BM_ExecToHomePaint(benchmark::State &state)
             state.SkipWithError(failure.c_str());
             break;
         }
+        if (o.paintCpuMs < 0 || b.paintCpuMs < 0) {
+            state.SkipWithError("a start reported no processor time at its paint");
+            break;
+        }
         state.SetIterationTime(o.paintMs / 1000.0);
         ours.push_back(o.paintMs);
         bares.push_back(b.paintMs);
-        oursCpu.push_back(o.cpuMs);
-        bareCpu.push_back(b.cpuMs);
-        if (previous)
+        oursCpu.push_back(o.paintCpuMs);
+        bareCpu.push_back(b.paintCpuMs);
+        oursExitCpu.push_back(o.cpuMs);
+        bareExitCpu.push_back(b.cpuMs);
+        if (previous) {
             previousRuns.push_back(p.paintMs);
+            previousCpu.push_back(p.paintCpuMs >= 0 ? p.paintCpuMs : p.cpuMs);
+        }
     }
+    // Processor time to the first paint, as each program reports it at the
+    // same point (a turn of the event loop after the paint).
     state.counters["ours_cpu_median_ms"] = median(oursCpu);
     state.counters["bare_cpu_median_ms"] = median(bareCpu);
     state.counters["ratio_cpu"] = median(bareCpu) > 0 ? median(oursCpu) / median(bareCpu) : 0.0;
+    // And to the end of the process: ours then also begins what the home
+    // screen does once shown (the version check) and closes its year.
+    state.counters["ours_cpu_to_exit_median_ms"] = median(oursExitCpu);
+    state.counters["bare_cpu_to_exit_median_ms"] = median(bareExitCpu);
+    state.counters["ratio_cpu_to_exit"] = median(bareExitCpu) > 0 ? median(oursExitCpu) / median(bareExitCpu) : 0.0;
     if (!previousRuns.empty()) {
+        state.counters["previous_cpu_median_ms"] = median(previousCpu);
         state.counters["previous_median_ms"] = median(previousRuns);
         state.counters["previous_min_ms"] = *std::min_element(previousRuns.begin(), previousRuns.end());
         state.counters["previous_ratio"] = median(bares) > 0 ? median(previousRuns) / median(bares) : 0.0;

@@ -1,6 +1,7 @@
 // Shows a main window of the program's size with one label and, after the
 // label's first paint, writes "home_paint_monotonic_ns <n>" (CLOCK_MONOTONIC)
-// to stdout and quits: the same report the program gives when
+// and "home_paint_cpu_ns <n>" (its processor time so far) to stdout and
+// quits: the same report the program gives when
 // ORVANTA_PRINT_HOME_PAINT_TIME is set.
 #include <QApplication>
 #include <QEvent>
@@ -25,8 +26,11 @@ protected:
             QTimer::singleShot(0, this, [] {
                 timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("home_paint_monotonic_ns %lld\n",
-                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                timespec cpu{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("home_paint_monotonic_ns %lld\nhome_paint_cpu_ns %lld\n",
+                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                            static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

@@ -1,6 +1,7 @@
 #include "client/presentation/app.h"
 
 #include "client/app_user_lookup_of_users.h"
+#include "client/deferred_start_work.h"
 #include "client/orvanta_repository_factory.h"
 #include "client/update_server_home_version_source.h"
 #include "client/presentation/app_route_table.h"
@@ -141,6 +142,7 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
       _userSession(std::make_shared<AppUserSessionService>(_executor)),
       _scope(std::make_shared<OrvantaSessionScope>()),
       _context(std::make_shared<AppContext>()),
+      _deferredStartWork(std::make_shared<DeferredStartWork>()),
       _layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("orvantaLocalApp"));
@@ -160,6 +162,7 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     _context->provide<OrvantaSessionScope>(_scope);
     _context->provide<AdminModeService>(_adminMode);
     _context->provide<AppUserSessionService>(_userSession);
+    _context->provide<DeferredStartWork>(_deferredStartWork);
     // Admin mode is the person's, not the window's: it ends with every
     // login and logout and with every year, level or storage opened (each
     // of which starts the session over).
@@ -615,8 +618,12 @@ void App::removeAbandonedImportWorkSoon()
     } catch (const std::exception &) {
         // No active storage: the configured ones are all there is to look at.
     }
-    // Off the UI thread: removing a left-over build can take a moment.
-    orvanta::async::submit([roots, temporary = QDir::tempPath()] { removeAbandonedImportWork(roots, temporary); });
+    // Off the UI thread: removing a left-over build can take a moment. And
+    // only once the home screen is up: listing the temporary folder (which
+    // may hold thousands of entries) is no part of showing it.
+    _deferredStartWork->whenHomeShown([roots, temporary = QDir::tempPath()] {
+        orvanta::async::submit([roots, temporary] { removeAbandonedImportWork(roots, temporary); });
+    });
 }
 
 void App::importLegacyAccessYear(const LegacyAccessYearImportArguments &arguments, SessionOperationDone done)

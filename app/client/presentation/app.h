@@ -16,6 +16,7 @@ class AdminModeService;
 class LegacyAccessImportFlowService;
 class AppContext;
 class AppUserSessionService;
+class DeferredStartWork;
 class OrvantaAppShell;
 class OrvantaRouter;
 class OrvantaSessionScope;
@@ -113,6 +114,7 @@ private:
     std::shared_ptr<AppUserSessionService> _userSession;
     std::shared_ptr<OrvantaSessionScope> _scope;
     std::shared_ptr<AppContext> _context;
+    std::shared_ptr<DeferredStartWork> _deferredStartWork;
     std::shared_ptr<LegacyAccessImportFlowService> _legacyImport;
     bool _legacyImportDialogPending = false;
     QString _identity;

@@ -53,7 +53,13 @@ void HomePaintProbe::reportIfUncovered(QObject *home)
     }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("home_paint_monotonic_ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    // The processor time of every thread so far: what the start cost up to
+    // this paint, without the work the home screen begins once it is shown.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("home_paint_monotonic_ns %lld\nhome_paint_cpu_ns %lld\n",
+                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
     std::fflush(stdout);
     _reported = true;
     // exit, not quit: quit closes the windows, which asks the exit question.

@@ -1,6 +1,7 @@
 #include "client/presentation/home_screen.h"
 #include "shared/presentation/font_scale.h"
 
+#include "client/deferred_start_work.h"
 #include "client/presentation/admin_mode_entry_dialog.h"
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_collapsible_section.h"
@@ -130,6 +131,10 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
     cornerColumn->addWidget(_version, 0, Qt::AlignRight);
 
     connect(_version, &HomeVersionCorner::checked, this, &HomeScreen::placeCorner);
+    connect(_version, &HomeVersionCorner::firstShown, this, [this] {
+        if (const auto deferred = _context->find<DeferredStartWork>())
+            deferred->homeShown();
+    });
     connect(_attach, &QToolButton::clicked, this, &HomeScreen::attachStorage);
     connect(_manageLevels, &QToolButton::clicked, this,
             [this] { openAndReturn(QStringLiteral("/report-levels"), &_levelListVersion); });

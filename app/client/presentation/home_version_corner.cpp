@@ -103,6 +103,8 @@ void HomeVersionCorner::paintEvent(QPaintEvent *event)
     QPointer<HomeVersionCorner> self(this);
     orvanta::async::afterFrame(this, [self] {
         if (self)
+            emit self->firstShown();
+        if (self)
             self->check();
     });
 }

@@ -38,6 +38,9 @@ public:
 
 signals:
     void checked();
+    // Once, a turn of the event loop after the corner's first paint on the
+    // screen (not under the shell's waiting view).
+    void firstShown();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

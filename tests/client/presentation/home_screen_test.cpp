@@ -1,3 +1,4 @@
+#include "client/deferred_start_work.h"
 #include "client/presentation/admin_mode_entry_dialog.h"
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_screen.h"
@@ -216,6 +217,34 @@ TEST_F(HomeScreenTest, UserLineAndChangeOfUser)
     home.userLine()->changeUser();
     EXPECT_FALSE(session->currentSession().has_value());
     EXPECT_TRUE(session->loginRequired());
+}
+
+// The start's housekeeping waits for the home screen on the screen: a
+// screen built but not shown releases none of it, its first paint all of it,
+// and what is added later runs at once.
+TEST_F(HomeScreenTest, StartHousekeepingWaitsForTheFirstPaint)
+{
+    auto deferred = std::make_shared<DeferredStartWork>();
+    context->provide<DeferredStartWork>(deferred);
+    QStringList ran;
+    deferred->whenHomeShown([&] { ran.append(QStringLiteral("sweep")); });
+    start(std::nullopt, false);
+    HomeScreen home(context);
+    ASSERT_TRUE(waitFor([&] { return !home.levelDropdown()->isBusy() && !home.yearSelector()->isBusy(); }));
+    EXPECT_TRUE(ran.isEmpty()) << "released before the screen was shown";
+    EXPECT_FALSE(deferred->isHomeShown());
+
+    home.resize(1000, 700);
+    home.show();
+    ASSERT_TRUE(waitFor([&] { return !ran.isEmpty(); }));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("sweep")});
+    EXPECT_TRUE(deferred->isHomeShown());
+    deferred->whenHomeShown([&] { ran.append(QStringLiteral("later")); });
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("sweep"), QStringLiteral("later")}));
+    home.hide();
+    home.show();
+    ASSERT_TRUE(waitFor([&] { return !home.versionCorner()->isBusy(); }));
+    EXPECT_EQ(ran.size(), 2) << "released once";
 }
 
 TEST_F(HomeScreenTest, LevelChooserWithoutStoreOffersTheAnnualLevel)

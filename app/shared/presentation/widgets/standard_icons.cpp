@@ -22,18 +22,19 @@ const QString kStyleImages = QStringLiteral(":/qt-project.org/styles/commonstyle
 struct StyleFileIcon {
     QStyle::StandardPixmap which;
     const char *stem;
+    const char *themeName; // what the style asks a desktop icon theme for
     std::initializer_list<int> sizes;
 };
 
 // The style's icons made of image files of its own, with their sizes.
 const StyleFileIcon kStyleFileIcons[] = {
-    {QStyle::SP_ArrowLeft, "left", {16, 32, 128}},
-    {QStyle::SP_ArrowRight, "right", {16, 32, 128}},
-    {QStyle::SP_ArrowDown, "down", {16, 32, 128}},
-    {QStyle::SP_TrashIcon, "trash", {16, 32, 128}},
-    {QStyle::SP_FileDialogNewFolder, "newdirectory", {16, 32, 128}},
-    {QStyle::SP_FileDialogDetailedView, "viewdetailed", {16, 32, 128}},
-    {QStyle::SP_BrowserReload, "refresh", {24, 32}},
+    {QStyle::SP_ArrowLeft, "left", "go-previous", {16, 32, 128}},
+    {QStyle::SP_ArrowRight, "right", "go-next", {16, 32, 128}},
+    {QStyle::SP_ArrowDown, "down", "go-down", {16, 32, 128}},
+    {QStyle::SP_TrashIcon, "trash", "user-trash", {16, 32, 128}},
+    {QStyle::SP_FileDialogNewFolder, "newdirectory", "folder-new", {16, 32, 128}},
+    {QStyle::SP_FileDialogDetailedView, "viewdetailed", "view-list-details", {16, 32, 128}},
+    {QStyle::SP_BrowserReload, "refresh", "view-refresh", {24, 32}},
 };
 
 qint64 area(const QSize &size)
@@ -63,7 +64,9 @@ QPixmap readPng(const QString &file)
 // largest, scaled down smoothly when larger, the style's generated pixmap
 // for another mode; each file read when it is first chosen. Drawing for a
 // device pixel ratio above one, and an icon changed after it was made, go
-// to the same icon made the style's way.
+// to the same icon made the style's way. Under a desktop icon theme the
+// style takes the theme's icon when the theme has one: whether it has is
+// asked when the icon is first used, and such an icon is the theme's.
 class LazyFileIconEngine : public QIconEngine {
 public:
     struct Entry {
@@ -72,11 +75,14 @@ public:
         QPixmap pixmap;
     };
 
-    explicit LazyFileIconEngine(QList<Entry> entries) : _entries(std::move(entries)) {}
+    LazyFileIconEngine(QList<Entry> entries, QString themeName)
+        : _entries(std::move(entries)), _themeName(std::move(themeName))
+    {
+    }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        if (_changed)
+        if (changed())
             return full().pixmap(size, 1.0, mode, state);
         Entry *entry = bestMatch(size);
         if (!entry)
@@ -109,6 +115,7 @@ public:
     {
         if (scale == 1.0)
             return pixmap(size, mode, state);
+        changed();
         // `size` is the logical size times `scale`; the rounding of that
         // product is undone exactly for any scale above one.
         const QSize logical(qRound(size.width() / scale), qRound(size.height() / scale));
@@ -124,7 +131,7 @@ public:
 
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        if (_changed)
+        if (changed())
             return full().actualSize(size, mode, state);
         // Every mode and state falls back to the normal, off files.
         const Entry *entry = bestMatch(size);
@@ -133,7 +140,7 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        if (_changed)
+        if (changed())
             return full().availableSizes(mode, state);
         QList<QSize> sizes;
         if (mode == QIcon::Normal && state == QIcon::Off)
@@ -144,24 +151,26 @@ public:
 
     void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state) override
     {
+        changed();
         full().addPixmap(pixmap, mode, state);
         _changed = true;
     }
 
     void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        changed();
         full().addFile(fileName, size, mode, state);
         _changed = true;
     }
 
-    bool isNull() override { return _changed ? full().isNull() : _entries.isEmpty(); }
+    bool isNull() override { return changed() ? full().isNull() : _entries.isEmpty(); }
 
     // Streamed as the pixmap engine streams itself, so that it reads back.
     QString key() const override { return QStringLiteral("QPixmapIconEngine"); }
 
     bool write(QDataStream &out) const override
     {
-        if (_changed) {
+        if (const_cast<LazyFileIconEngine *>(this)->changed()) {
             // Only the style's engine knows what was added; the icon as a
             // whole goes out through it.
             return false;
@@ -196,6 +205,21 @@ private:
         return best;
     }
 
+    // Answered by a whole icon: one changed since it was made, or the
+    // theme's own.
+    bool changed()
+    {
+        if (!_themeName.isEmpty()) {
+            const QIcon themed = QIcon::fromTheme(_themeName);
+            _themeName.clear();
+            if (!themed.isNull()) {
+                _full = themed;
+                _changed = true;
+            }
+        }
+        return _changed;
+    }
+
     QIcon &full()
     {
         if (!_full) {
@@ -208,6 +232,7 @@ private:
     }
 
     QList<Entry> _entries;
+    QString _themeName; // still to ask the theme for; empty once asked
     QHash<QString, QPixmap> _made;
     std::optional<QIcon> _full;
     bool _changed = false;
@@ -246,9 +271,11 @@ QIcon orvantaStandardIcon(const QWidget *widget, QStyle::StandardPixmap which)
     QStyle *style = widget ? widget->style() : QApplication::style();
     const StyleFileIcon *icon = styleFileIcon(which);
     QList<LazyFileIconEngine::Entry> entries;
-    // The style takes a desktop theme's icon first; a widget with a style
-    // of its own may draw its icons otherwise.
-    if (icon && style == QApplication::style() && QIcon::themeName().isEmpty())
+    // The style takes a desktop theme's icon first (asked for when the icon
+    // is first used); a widget with a style of its own may draw its icons
+    // otherwise.
+    const bool themed = QGuiApplication::desktopSettingsAware() && !QIcon::themeName().isEmpty();
+    if (icon && style == QApplication::style())
         for (int size : icon->sizes) {
             const QString file = styleImageFile(*icon, size);
             if (!QFile::exists(file)) {
@@ -259,7 +286,7 @@ QIcon orvantaStandardIcon(const QWidget *widget, QStyle::StandardPixmap which)
         }
     if (entries.isEmpty())
         return style->standardIcon(which, nullptr, widget);
-    return QIcon(new LazyFileIconEngine(std::move(entries)));
+    return QIcon(new LazyFileIconEngine(std::move(entries), themed ? QString::fromLatin1(icon->themeName) : QString()));
 }
 
 QIcon orvantaKeptStandardIcon(QStyle *style, QStyle::StandardPixmap which)

@@ -10,8 +10,10 @@ class QWidget;
 // (16, 32 and 128 pixels) when the icon is made, and its first icon makes
 // the image reader load every image format plugin; the icons of the style's
 // own image files are read here one size at a time, when a size is drawn,
-// by the PNG reader alone. Icons of a desktop icon theme, of a widget with
-// a style of its own and those not known here come from the style itself.
+// by the PNG reader alone. Under a desktop icon theme, the theme is asked
+// for the icon when it is first used, and the theme's icon answers where
+// the theme has one. Icons of a widget with a style of its own and those
+// not known here come from the style itself.
 QIcon orvantaStandardIcon(const QWidget *widget, QStyle::StandardPixmap which);
 
 // The image files the style makes `which` of (its own resources), smallest

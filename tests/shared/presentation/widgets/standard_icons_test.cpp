@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,51 @@ TEST_F(StandardIcons, AnswerAsTheStyleDoesForEverySizeModeAndRatio)
             expectSameIcon(orvantaStandardIcon(&widget, lazy.which), widget.style()->standardIcon(lazy.which), what);
         }
     }
+}
+
+// Under a desktop icon theme the style takes the theme's icon where the
+// theme has one and its own files where it has none: ours too, for a theme
+// with every one of them and for one with none.
+TEST_F(StandardIcons, UnderAnIconThemeAnswerAsTheStyleDoes)
+{
+    const QStringList themeNames = {QStringLiteral("go-previous"), QStringLiteral("go-next"),
+                                    QStringLiteral("go-down"), QStringLiteral("user-trash"),
+                                    QStringLiteral("folder-new"), QStringLiteral("view-list-details"),
+                                    QStringLiteral("view-refresh")};
+    QTemporaryDir icons;
+    ASSERT_TRUE(icons.isValid());
+    const QString index = QStringLiteral("[Icon Theme]\nName=%1\nDirectories=16x16/actions\n\n"
+                                         "[16x16/actions]\nSize=16\nType=Fixed\n");
+    for (const QString &theme : {QStringLiteral("orvanta-full"), QStringLiteral("orvanta-empty")}) {
+        const QString folder = icons.filePath(theme + QStringLiteral("/16x16/actions"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(icons.filePath(theme + QStringLiteral("/index.theme")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(index.arg(theme).toUtf8());
+        file.close();
+        if (theme != QStringLiteral("orvanta-full"))
+            continue;
+        for (int i = 0; i < themeNames.size(); ++i) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(QColor::fromHsv(i * 40, 200, 200));
+            ASSERT_TRUE(image.save(folder + QLatin1Char('/') + themeNames[i] + QStringLiteral(".png")));
+        }
+    }
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeBefore = QIcon::themeName();
+    QIcon::setThemeSearchPaths({icons.path()});
+    for (const QString &theme : {QStringLiteral("orvanta-full"), QStringLiteral("orvanta-empty")}) {
+        QIcon::setThemeName(theme);
+        QWidget widget;
+        for (const auto &lazy : kLazy) {
+            const std::string what = "icon " + std::to_string(int(lazy.which)) + " under " + theme.toStdString();
+            const QIcon style = widget.style()->standardIcon(lazy.which);
+            EXPECT_EQ(style.name().isEmpty(), theme == QStringLiteral("orvanta-empty")) << what;
+            expectSameIcon(orvantaStandardIcon(&widget, lazy.which), style, what);
+        }
+    }
+    QIcon::setThemeName(themeBefore);
+    QIcon::setThemeSearchPaths(searchPaths);
 }
 
 // A copy changed after it was made, and one streamed and read back, are
