@@ -165,6 +165,43 @@ TEST_P(FillViewModelTest, ACellInputIsParsedRefusedAndMappedToItsStoredAddress)
     }
 }
 
+TEST_P(FillViewModelTest, DuringADraftACellInputMapsTheShownCellToTheStoredOne)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 3);
+    // The figure two rows further down, where the shown row would point
+    // without the draft's mapping.
+    stores->year().setCell(hospital(), table, 4, 7, 9);
+    auto &vm = openTable();
+    // Two new rows before the first data row.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.schemaPivot = 4;
+    insert.count = 2;
+    insert.formulaPivot = 1;
+    insert.normalizeTitles();
+    draft.ops = {insert};
+    vm.setStructureDraft(draft);
+    ASSERT_TRUE(vm.plannedGrid());
+    using Kind = FormTableCellInput::Kind;
+    const struct {
+        const char *what;
+        QString text;
+        int row, column;
+        FormTableCellInput expected;
+    } cases[] = {
+        {"a new row", QStringLiteral("5"), 3, 2,
+         {Kind::plannedLine, 0, std::nullopt, FormTableFillViewModel::kPlannedCellReadOnly}},
+        {"a fraction goes back to the shown figure", QStringLiteral("2,5"), 5, 2,
+         {Kind::wholeNumbersOnly, 3, std::nullopt, FormTableFillViewModel::kWholeNumbersOnly}},
+        {"a figure goes to the stored row", QStringLiteral("8"), 5, 2,
+         {Kind::figure, 8, FormTableCellPatch{4, 5, 8, QStringLiteral("4_5")}, {}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vm.cellInput(c.text, c.row, c.column), c.expected) << c.what;
+}
+
 TEST_P(FillViewModelTest, TypedTextIsStoredOnlyWhenItIsAFigureTheTableTakes)
 {
     stores->year().setCell(hospital(), table, 4, 5, 3);

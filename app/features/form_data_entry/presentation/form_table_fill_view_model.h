@@ -93,7 +93,8 @@ struct FormTableCellInput {
 // store, the serial chain that saves its figures, the control check with its
 // current violation, the view preferences and where the steps lead. Every
 // store call runs on the year pair's executor; a continuation runs only while
-// the view model exists. The screen binds the grid and its panels to it.
+// the view model exists. The screen binds the grid and its panels to it; they
+// read and write through it and never see the store or the executor.
 class FormTableFillViewModel : public QObject {
     Q_OBJECT
 public:
