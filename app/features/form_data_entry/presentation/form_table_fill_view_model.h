@@ -94,7 +94,8 @@ struct FormTableCellInput {
 // current violation, the view preferences and where the steps lead. Every
 // store call runs on the year pair's executor; a continuation runs only while
 // the view model exists. The screen binds the grid and its panels to it; they
-// read and write through it and never see the store or the executor.
+// read and write through it, the calculation condition dialog alone still
+// taking the store and the executor themselves.
 class FormTableFillViewModel : public QObject {
     Q_OBJECT
 public:
@@ -293,7 +294,8 @@ public:
     // Stores the draft as it is now (its planned titles edited). Both are
     // none where the program has no structure store.
     std::optional<QFuture<void>> saveStructureDraft(AxisMutationBatch batch) const;
-    // What the calculation condition dialog works with.
+    // What the calculation condition dialog works with (it calls the store
+    // itself).
     CalculatedConditionDialogServices calculatedConditionServices() const;
 
 signals:
