@@ -202,6 +202,13 @@ TEST_P(FillViewModelTest, DuringADraftACellInputMapsTheShownCellToTheStoredOne)
         EXPECT_EQ(vm.cellInput(c.text, c.row, c.column), c.expected) << c.what;
 }
 
+TEST_P(FillViewModelTest, WithoutAStructureStoreNoJournalCallStarts)
+{
+    auto &vm = openTable();
+    EXPECT_FALSE(vm.listStructureBatches());
+    EXPECT_FALSE(vm.saveStructureDraft(AxisMutationBatch{}));
+}
+
 TEST_P(FillViewModelTest, TypedTextIsStoredOnlyWhenItIsAFigureTheTableTakes)
 {
     stores->year().setCell(hospital(), table, 4, 5, 3);
