@@ -78,7 +78,7 @@ protected:
         context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(data));
         _context = context;
 
-        _viewModel = std::make_shared<FormDataEntryViewModel>(builder->build(), _executor, std::nullopt);
+        _viewModel = std::make_shared<FormDataEntryViewModel>(builder->build(), _executor, std::nullopt, _context);
         _window = std::make_unique<QMainWindow>();
         _window->resize(1200, 800);
         _screen = new FormDataEntryScreen(_context, _viewModel);

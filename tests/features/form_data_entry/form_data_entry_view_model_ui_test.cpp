@@ -9,7 +9,11 @@
 #include "shared/app/app_context.h"
 #include "shared/presentation/widgets/server_connection_lost_view.h"
 
+#include "core/utils/legacy_text.h"
+
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +71,99 @@ TEST_P(FormEntryViewModelTest, RestrictedUserSeesOnlyAllowedNodes)
     other.id = stores.year().ids().orgSouthHospital;
     vm->selectLeaf(other);
     EXPECT_FALSE(vm->state().selectedLeaf);
+}
+
+// The stored figures the next tests watch: one in each table of Ф11 of the
+// northern hospital and one of the southern.
+struct WatchedCells {
+    std::optional<double> northFirst, northSecond, southFirst;
+    bool operator==(const WatchedCells &) const = default;
+};
+
+WatchedCells watched(const FixtureYear &year)
+{
+    const auto &ids = year.ids();
+    return {year.cell(ids.orgNorthHospital, ids.tableF11_1000, FixtureYear::storedColumn(3), FixtureYear::storedRow(2, 1)),
+            year.cell(ids.orgNorthHospital, ids.tableF11_2000, FixtureYear::storedColumn(2), FixtureYear::storedRow(1, 1)),
+            year.cell(ids.orgSouthHospital, ids.tableF11_1000, FixtureYear::storedColumn(3), FixtureYear::storedRow(2, 1))};
+}
+
+const FormDataEntryJob kRunning{[](const FormEntryControlsCheckProgress &) {}, [] { return false; }};
+const FormDataEntryJob kCancelled{[](const FormEntryControlsCheckProgress &) {}, [] { return true; }};
+
+TEST_P(FormEntryViewModelTest, ReadsTheFormsTreeItsScreenAsksFor)
+{
+    const auto &ids = stores.year().ids();
+    auto vm = make();
+    QList<qint64> tableIds;
+    for (const FormDataTableSummary &t : vm->loadTablesForForm(ids.formF11).result())
+        tableIds << t.id;
+    EXPECT_EQ(tableIds, (QList<qint64>{ids.tableF11_1000, ids.tableF11_2000}));
+    EXPECT_EQ(vm->loadFormIdForTable(ids.tableF11_2000).result(), ids.formF11);
+    EXPECT_EQ(vm->loadFormIdForTable(ids.tableF11_2000 + 1000).result(), std::nullopt);
+    QSet<qint64> formIds;
+    for (const FormDataFormSummary &f : vm->loadAllFormSummaries().result())
+        formIds << f.id;
+    EXPECT_EQ(formIds, (QSet<qint64>{ids.formF11, ids.formF99}));
+}
+
+TEST_P(FormEntryViewModelTest, EachClearingDeletesOnlyItsOwnFigures)
+{
+    const auto &ids = stores.year().ids();
+    const int year = stores.year().year();
+    const WatchedCells before = watched(stores.year());
+    ASSERT_TRUE(before.northFirst && before.northSecond && before.southFirst);
+    const struct {
+        const char *what;
+        std::function<QFuture<void>(FormDataEntryViewModel &)> clear;
+        WatchedCells left;
+    } cases[] = {
+        {"a table", [&](auto &vm) { return vm.clearTable(ids.orgNorthHospital, ids.tableF11_1000, year); },
+         {std::nullopt, before.northSecond, before.southFirst}},
+        {"a form", [&](auto &vm) { return vm.clearForm(ids.orgNorthHospital, ids.formF11, year); },
+         {std::nullopt, std::nullopt, before.southFirst}},
+        {"an organisation", [&](auto &vm) { return vm.clearHospital(ids.orgNorthHospital, year); },
+         {std::nullopt, std::nullopt, before.southFirst}},
+    };
+    auto vm = make();
+    for (const auto &c : cases) {
+        stores.year().setCellAt(ids.orgNorthHospital, ids.tableF11_1000, 1, 3, *before.northFirst);
+        stores.year().setCellAt(ids.orgNorthHospital, ids.tableF11_2000, 1, 2, *before.northSecond);
+        c.clear(*vm).waitForFinished();
+        const WatchedCells left = watched(stores.year());
+        // A cleared figure may leave its row with nothing in it.
+        EXPECT_EQ(left.northFirst.value_or(0), c.left.northFirst.value_or(0)) << c.what;
+        EXPECT_EQ(left.northSecond.value_or(0), c.left.northSecond.value_or(0)) << c.what;
+        EXPECT_EQ(left.southFirst, c.left.southFirst) << c.what;
+    }
+}
+
+TEST_P(FormEntryViewModelTest, AnOrganisationGoesOutToAFileAndComesBackFromIt)
+{
+    const auto &ids = stores.year().ids();
+    const int year = stores.year().year();
+    const WatchedCells before = watched(stores.year());
+    auto vm = make();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("north.ovd"));
+    const FormDataAdminNode north{ids.orgNorthHospital, QStringLiteral("ЦРБ Северная"), 0, {}};
+    EXPECT_EQ(vm->exportHospital(north, year, path).result(),
+              QStringLiteral("Данные по ЦРБ Северная за %1 год выгружены в файл %2").arg(year).arg(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = decodeBytes(file.readAll());
+    vm->clearHospital(ids.orgNorthHospital, year).waitForFinished();
+    ASSERT_EQ(watched(stores.year()).northFirst.value_or(0), 0);
+
+    // A job cancelled before it ran changes nothing and answers nothing.
+    EXPECT_EQ(vm->importHospital(kCancelled, false, ids.orgNorthHospital, {}, text, false, year).result(),
+              std::nullopt);
+    EXPECT_EQ(watched(stores.year()).northFirst.value_or(0), 0);
+
+    const auto report = vm->importHospital(kRunning, false, ids.orgNorthHospital, {}, text, false, year).result();
+    ASSERT_TRUE(report);
+    EXPECT_GT(report->tables, 0);
+    EXPECT_EQ(watched(stores.year()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FormEntryViewModelTest, ::testing::Values(StoreKind::local, StoreKind::remote),

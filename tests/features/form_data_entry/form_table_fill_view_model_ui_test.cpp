@@ -116,6 +116,112 @@ TEST_P(FillViewModelTest, PatchesOnlyDataCellsWhoseFigureChanged)
     }
 }
 
+TEST_P(FillViewModelTest, ACellInputIsParsedRefusedAndMappedToItsStoredAddress)
+{
+    // The same grid in a table of decimals.
+    const qint64 decimals = stores->year().addTable(stores->year().ids().formF11, QStringLiteral("(3100)"),
+                                                    QStringLiteral("Дробная"), 2, 3, 6, 7, true);
+    stores->year().setCell(hospital(), table, 4, 5, 3);
+    stores->year().setCell(hospital(), decimals, 4, 5, 2.5);
+    using Kind = FormTableCellInput::Kind;
+    const auto patch = [](qint64 column, qint64 row, double value) {
+        return FormTableCellPatch{column, row, value, QStringLiteral("%1_%2").arg(column).arg(row)};
+    };
+    const struct {
+        const char *what;
+        bool decimalTable;
+        FormTableCellEntry entry;
+        int row, column;
+        FormTableCellInput expected;
+    } cases[] = {
+        {"a whole figure", false, QStringLiteral("12"), 3, 2, {Kind::figure, 12, patch(4, 5, 12), {}}},
+        {"blanks dropped", false, QStringLiteral(" 1\u00a0200 "), 4, 3, {Kind::figure, 1200, patch(5, 6, 1200), {}}},
+        {"the stored figure", false, QStringLiteral("3"), 3, 2, {Kind::figure, 3, std::nullopt, {}}},
+        {"a fraction refused", false, QStringLiteral("2,5"), 3, 2,
+         {Kind::wholeNumbersOnly, 3, std::nullopt, FormTableFillViewModel::kWholeNumbersOnly}},
+        {"a pasted fraction refused", false, 0.25, 4, 3,
+         {Kind::wholeNumbersOnly, 0, std::nullopt, FormTableFillViewModel::kWholeNumbersOnly}},
+        {"not a figure", false, QStringLiteral("abc"), 3, 2,
+         {Kind::notANumber, 3, std::nullopt, FormTableFillViewModel::kNotANumber}},
+        {"empty clears", false, QStringLiteral(""), 3, 2, {Kind::figure, 0, patch(4, 5, 0), {}}},
+        {"an emptied cell clears", false, 0.0, 3, 2, {Kind::figure, 0, patch(4, 5, 0), {}}},
+        {"an empty cell stays empty", false, QStringLiteral("  "), 4, 3, {Kind::figure, 0, std::nullopt, {}}},
+        {"a formula is no figure", false, std::monostate{}, 3, 2, {Kind::ignored, 0, std::nullopt, {}}},
+        {"a decimal comma", true, QStringLiteral("1,25"), 3, 2, {Kind::figure, 1.25, patch(4, 5, 1.25), {}}},
+        {"a decimal point", true, QStringLiteral("-0.5"), 6, 5, {Kind::figure, -0.5, patch(7, 8, -0.5), {}}},
+        {"equal within 1e-12", true, 2.5 + 1e-13, 3, 2, {Kind::figure, 2.5 + 1e-13, std::nullopt, {}}},
+        {"a header row", false, QStringLiteral("5"), 2, 2, {}},
+        {"a side-title column", false, QStringLiteral("5"), 3, 1, {}},
+        {"below the table", false, QStringLiteral("5"), 7, 2, {}},
+        {"right of the table", true, QStringLiteral("5"), 3, 6, {}},
+    };
+    for (const bool decimalTable : {false, true}) {
+        auto &vm = openTable(decimalTable ? decimals : table);
+        for (const auto &c : cases) {
+            if (c.decimalTable != decimalTable)
+                continue;
+            EXPECT_EQ(vm.cellInput(c.entry, c.row, c.column), c.expected) << c.what;
+        }
+    }
+}
+
+TEST_P(FillViewModelTest, DuringADraftACellInputMapsTheShownCellToTheStoredOne)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 3);
+    // The figure two rows further down, where the shown row would point
+    // without the draft's mapping.
+    stores->year().setCell(hospital(), table, 4, 7, 9);
+    auto &vm = openTable();
+    // Two new rows before the first data row.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.schemaPivot = 4;
+    insert.count = 2;
+    insert.formulaPivot = 1;
+    insert.normalizeTitles();
+    draft.ops = {insert};
+    vm.setStructureDraft(draft);
+    ASSERT_TRUE(vm.plannedGrid());
+    using Kind = FormTableCellInput::Kind;
+    const struct {
+        const char *what;
+        QString text;
+        int row, column;
+        FormTableCellInput expected;
+    } cases[] = {
+        {"a new row", QStringLiteral("5"), 3, 2,
+         {Kind::plannedLine, 0, std::nullopt, FormTableFillViewModel::kPlannedCellReadOnly}},
+        {"a fraction goes back to the shown figure", QStringLiteral("2,5"), 5, 2,
+         {Kind::wholeNumbersOnly, 3, std::nullopt, FormTableFillViewModel::kWholeNumbersOnly}},
+        {"a figure goes to the stored row", QStringLiteral("8"), 5, 2,
+         {Kind::figure, 8, FormTableCellPatch{4, 5, 8, QStringLiteral("4_5")}, {}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vm.cellInput(c.text, c.row, c.column), c.expected) << c.what;
+}
+
+TEST_P(FillViewModelTest, WithoutAStructureStoreNoJournalCallStarts)
+{
+    auto &vm = openTable();
+    EXPECT_FALSE(vm.listStructureBatches());
+    EXPECT_FALSE(vm.saveStructureDraft(AxisMutationBatch{}));
+}
+
+TEST_P(FillViewModelTest, TypedTextIsStoredOnlyWhenItIsAFigureTheTableTakes)
+{
+    stores->year().setCell(hospital(), table, 4, 5, 3);
+    auto &vm = openTable();
+    vm.enqueueTypedText(QStringLiteral("7"), 3, 3);
+    vm.enqueueTypedText(QStringLiteral("1,5"), 3, 2);
+    vm.enqueueTypedText(QStringLiteral("8-"), 4, 2);
+    waitSaved();
+    EXPECT_EQ(stores->year().cell(hospital(), table, 5, 5), 7.0);
+    EXPECT_EQ(stores->year().cell(hospital(), table, 4, 5), 3.0);
+    EXPECT_FALSE(stores->year().cell(hospital(), table, 4, 6));
+}
+
 TEST_P(FillViewModelTest, TheChainStoresWritesInOrderAndZeroDeletes)
 {
     auto &vm = openTable();

@@ -9,6 +9,7 @@
 #include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
 #include "features/form_data_entry/presentation/form_table_title_oriented_text.h"
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
+#include "features/form_data_entry/presentation/table_title_edit_view_model.h"
 #include "features/form_data_entry/presentation/table_title_merge_confirm_dialog.h"
 #include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
@@ -119,6 +120,22 @@ protected:
     }
 
     FormTableTitleEditController &titles() { return *screen->titleEdit(); }
+
+    std::shared_ptr<const TableTitleEditViewModel> titleWrites(std::shared_ptr<TableTitleStore> store)
+    {
+        return std::make_shared<TableTitleEditViewModel>(table, std::move(store), executor);
+    }
+
+    // Waits for a write of the view model; its failure text, none when it stored.
+    static std::optional<QString> outcomeOf(QFuture<void> write)
+    {
+        try {
+            write.waitForFinished();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return std::nullopt;
+    }
 
     FormTableLayoutForEntry storedLayout()
     {
@@ -307,14 +324,39 @@ TEST_P(TitleEditTest, RefusedMergeWritesNothing)
     EXPECT_EQ(title_maps::texts(storedLayout()), title_maps::texts(before));
 }
 
+// --- The title writes without a window ------------------------------------------------
+
+TEST_P(TitleEditTest, TitleWritesStoreTitlesSizesAndMerges)
+{
+    const auto writes = titleWrites(std::shared_ptr<FormDataEntryRepository>(&stores->store(), [](auto *) {}));
+    TableTitleStyle style;
+    style.text = QStringLiteral("Итого");
+    TableTitleEditWrites batch;
+    batch.titles << TableTitleEditWrites::Title{2, 3, style};
+    batch.columnWidths << std::pair{3, 120.0};
+    batch.rowHeights << std::pair{2, 40.0};
+    EXPECT_EQ(outcomeOf(writes->write(batch)), std::nullopt);
+    FormTableLayoutForEntry after = storedLayout();
+    EXPECT_EQ(title_maps::texts(after).value(QStringLiteral("2_3")), QStringLiteral("Итого"));
+    EXPECT_EQ(after.columnWidthsByIndex.value(3), 120.0);
+    EXPECT_EQ(after.rowHeightsByIndex.value(2), 40.0);
+
+    // Grid cells (1, 2) and (1, 3) are the titles at (2, 3) and (2, 4).
+    style.text = QStringLiteral("Вместе");
+    EXPECT_EQ(outcomeOf(writes->merge(1, 2, 1, 3, style)), std::nullopt);
+    after = storedLayout();
+    EXPECT_EQ(after.titleAnchorIndices(2, 4), (std::pair<int, int>{2, 3}));
+    EXPECT_EQ(title_maps::texts(after).value(QStringLiteral("2_3")), QStringLiteral("Вместе"));
+}
+
 // --- The dialog on its own -----------------------------------------------------------
 
 TEST_P(TitleEditTest, DialogWithMixedTargets)
 {
     const FormTableLayoutForEntry layout = storedLayout();
     // "Всего", "из них" and a cell of "Графы": three texts.
-    TableTitleEditDialog dialog(table, layout, {{2, 3}, {2, 4}, {1, 5}},
-                                std::shared_ptr<FormDataEntryRepository>(&stores->store(), [](auto *) {}), executor);
+    TableTitleEditDialog dialog(layout, {{2, 3}, {2, 4}, {1, 5}},
+                                titleWrites(std::shared_ptr<FormDataEntryRepository>(&stores->store(), [](auto *) {})));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Корректировка заголовков таблицы (3)"));
     EXPECT_EQ(dialog.textField()->toPlainText(), QString());
@@ -352,7 +394,7 @@ TEST_P(TitleEditTest, DialogValidationAndEscapeWriteNothing)
     const FormTableLayoutForEntry before = storedLayout();
     auto store = std::shared_ptr<FormDataEntryRepository>(&stores->store(), [](auto *) {});
     {
-        TableTitleEditDialog dialog(table, before, {{2, 3}}, store, executor);
+        TableTitleEditDialog dialog(before, {{2, 3}}, titleWrites(store));
         dialog.show();
         typeInto(dialog.columnWidthField(), QStringLiteral("10"));
         QSignalSpy failed(&dialog, &TableTitleEditDialog::validationFailed);
@@ -363,7 +405,7 @@ TEST_P(TitleEditTest, DialogValidationAndEscapeWriteNothing)
         EXPECT_TRUE(dialog.isVisible());
     }
     {
-        TableTitleEditDialog dialog(table, before, {{2, 3}}, store, executor);
+        TableTitleEditDialog dialog(before, {{2, 3}}, titleWrites(store));
         dialog.show();
         typeText(dialog.textField(), QStringLiteral("лишнее"));
         QSignalSpy rejected(&dialog, &QDialog::rejected);
@@ -379,8 +421,8 @@ TEST_P(TitleEditTest, DialogFontList)
                                   "AND col_index = 4",
                                   {table});
     const FormTableLayoutForEntry layout = storedLayout();
-    TableTitleEditDialog dialog(table, layout, {{2, 4}},
-                                std::shared_ptr<FormDataEntryRepository>(&stores->store(), [](auto *) {}), executor);
+    TableTitleEditDialog dialog(layout, {{2, 4}},
+                                titleWrites(std::shared_ptr<FormDataEntryRepository>(&stores->store(), [](auto *) {})));
     dialog.show();
     EXPECT_EQ(dialog.fontField()->shownText(), QStringLiteral("PT Serif"));
     QPointer<OrvantaCompactValueMenu> menu = dialog.fontField()->openMenu();
@@ -400,7 +442,7 @@ TEST_P(TitleEditTest, AFailedWriteKeepsTheDialogOpen)
     client.login(QStringLiteral("plain"), QStringLiteral("pw"));
     auto plainStore = std::make_shared<RemoteFormDataEntryRepository>(client);
     const FormTableLayoutForEntry before = storedLayout();
-    TableTitleEditDialog dialog(table, before, {{2, 3}}, plainStore, executor);
+    TableTitleEditDialog dialog(before, {{2, 3}}, titleWrites(plainStore));
     dialog.show();
     typeText(dialog.textField(), QStringLiteral("!"));
     QSignalSpy failed(&dialog, &TableTitleEditDialog::writeFailed);

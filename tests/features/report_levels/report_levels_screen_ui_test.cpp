@@ -72,11 +72,19 @@ protected:
 
     std::unique_ptr<ReportLevelsScreen> makeScreen(ReportLevelsScreen::Dialogs dialogs = {})
     {
-        vm = std::make_shared<ReportLevelsViewModel>(services.store, executor, services.callerIsSupervisor);
-        auto screen = std::make_unique<ReportLevelsScreen>(std::make_shared<AppContext>(), vm, services, dialogs);
+        vm = std::make_shared<ReportLevelsViewModel>(services);
+        auto screen = std::make_unique<ReportLevelsScreen>(std::make_shared<AppContext>(), vm, dialogs);
         vm->load();
         waitLoaded(*vm);
         return screen;
+    }
+
+    // The view model the dialogs work through (the screen's once it is made).
+    ReportLevelsViewModel &levels()
+    {
+        if (!vm)
+            vm = std::make_shared<ReportLevelsViewModel>(services);
+        return *vm;
     }
 
     QTemporaryDir root;
@@ -160,7 +168,7 @@ TEST_F(ReportLevelsScreenTest, ChangesAreRefusedToOtherCallers)
     EXPECT_EQ(vm->state().errorMessage, q("Нет доступа: действие доступно только управляющему"));
     EXPECT_EQ(store.loadActiveTitleById(a), q("А"));
 
-    SubReportTitleDialog dialog(services, std::nullopt);
+    SubReportTitleDialog dialog(levels(), std::nullopt);
     dialog.field()->setText(q("Новый"));
     dialog.submit();
     EXPECT_EQ(dialog.errorLabel()->text(), q("Нет доступа: действие доступно только управляющему"));
@@ -180,7 +188,7 @@ TEST_F(ReportLevelsScreenTest, CreateDialogChecksTheTitleAndMakesTheDataFile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        SubReportTitleDialog dialog(services, std::nullopt);
+        SubReportTitleDialog dialog(levels(), std::nullopt);
         QSignalSpy done(&dialog, &SubReportTitleDialog::finishedWork);
         dialog.field()->setText(q(c.typed));
         dialog.submit();
@@ -201,7 +209,7 @@ TEST_F(ReportLevelsScreenTest, CreateUndoesTheLevelWhenTheFileFails)
     const qint64 next = store.insertActive(q("x")) + 1;
     store.deleteById(next - 1);
     QDir().mkpath(root.filePath(QStringLiteral("database/2025/data%1.db").arg(next)));
-    SubReportTitleDialog dialog(services, std::nullopt);
+    SubReportTitleDialog dialog(levels(), std::nullopt);
     QSignalSpy done(&dialog, &SubReportTitleDialog::finishedWork);
     dialog.field()->setText(q("Районный"));
     dialog.submit();
@@ -210,10 +218,42 @@ TEST_F(ReportLevelsScreenTest, CreateUndoesTheLevelWhenTheFileFails)
     EXPECT_TRUE(store.listActiveOrderedBySort().isEmpty());
 }
 
+TEST_F(ReportLevelsScreenTest, TheViewModelSavesTitlesWithoutAWindow)
+{
+    using Outcome = SubReportTitleSave::Outcome;
+    const qint64 city = store.insertActive(q("Городской"));
+    const qint64 district = store.insertActive(q("Районный"));
+    const struct {
+        const char *what;
+        std::optional<SubReport> level;
+        const char *title;
+        Outcome outcome;
+    } cases[] = {
+        {"a new title", std::nullopt, "Сельский", Outcome::saved},
+        {"a title taken", std::nullopt, "Городской", Outcome::taken},
+        {"a rename onto another level's title", SubReport{district, q("Районный"), 0}, "Городской", Outcome::taken},
+        {"a rename", SubReport{district, q("Районный"), 0}, "Областной", Outcome::saved},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(levels().saveTitle(c.level, q(c.title)).result().outcome, c.outcome) << c.what;
+    QStringList titles;
+    for (const SubReport &l : store.listActiveOrderedBySort())
+        titles << l.title;
+    EXPECT_EQ(titles, (QStringList{q("Городской"), q("Областной"), q("Сельский")}));
+    EXPECT_EQ(store.loadActiveTitleById(city), q("Городской"));
+    EXPECT_EQ(levels().listLevels().result().size(), 3);
+
+    // Without an open year nothing is summed and nothing is called back.
+    services.session = [] { return OrvantaSessionData(); };
+    bool called = false;
+    EXPECT_FALSE(ReportLevelsViewModel(services).sumIntoTarget({city}, district, [&](const auto &) { called = true; }));
+    EXPECT_FALSE(called);
+}
+
 TEST_F(ReportLevelsScreenTest, RenameToItsOwnTitleSavesNothing)
 {
     const qint64 a = store.insertActive(q("Городской"));
-    SubReportTitleDialog dialog(services, SubReport{a, q("Городской"), 0});
+    SubReportTitleDialog dialog(levels(), SubReport{a, q("Городской"), 0});
     dialog.field()->setText(q("  Городской "));
     dialog.submit();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -225,7 +265,7 @@ TEST_F(ReportLevelsScreenTest, SumDialogChoosesSourcesAndTarget)
     const qint64 a = store.insertActive(q("А"));
     const qint64 b = store.insertActive(q("Б"));
     const qint64 t = store.insertActive(q("Итог"));
-    SumSubReportsDialog dialog(services);
+    SumSubReportsDialog dialog(levels());
     QSignalSpy loaded(&dialog, &SumSubReportsDialog::levelsLoaded);
     if (dialog.loading()) {
         ASSERT_TRUE(loaded.wait());

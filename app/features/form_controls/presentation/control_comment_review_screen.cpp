@@ -1,6 +1,5 @@
 #include "features/form_controls/presentation/control_comment_review_screen.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "features/form_controls/domain/control_comment_generator.h"
 #include "features/form_controls/presentation/control_comment_job.h"
@@ -100,7 +99,7 @@ bool CommentReviewRow::computeMismatch(const QString &stored, const std::optiona
 
 QString CommentReviewRow::computeScopeLabel(const ControlRecord &c)
 {
-    switch (FormControlsRepository::inferImportKind(c)) {
+    switch (ControlCommandsViewModel::kindOf(c)) {
     case FormControlKind::interForm: return QStringLiteral("Межформенный");
     case FormControlKind::interTable: return QStringLiteral("Межтабл. · ") + trimmedOrDash(c.formName);
     case FormControlKind::intraTable:
@@ -121,7 +120,7 @@ void CommentReviewRow::refreshScope()
 }
 
 ControlCommentReviewScreen::ControlCommentReviewScreen(FormControlsScreenServices services, QWidget *parent)
-    : QWidget(parent), _services(std::move(services))
+    : QWidget(parent), _services(services.forWidgets())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -298,7 +297,6 @@ void ControlCommentReviewScreen::runCheck()
     AppLogger::instance().info(QStringLiteral("Сверка: старт поиска commentContains=\"%1\"").arg(text), kTag);
     auto watch = std::make_shared<QElapsedTimer>();
     watch->start();
-    auto storeOf = _services.store;
     const int y = *year;
     QPointer<ControlCommentReviewScreen> self(this);
     const auto fail = [self](const QString &error) {
@@ -312,7 +310,7 @@ void ControlCommentReviewScreen::runCheck()
         emit self->settled();
     };
     orvanta::async::whenDone(
-        _services.executor->submit([storeOf, text] { return storeOf()->searchControlsByCommentSubstring(text); }), this,
+        _services.commands->searchByComment(text), this,
         [this, watch, y, fail](QList<ControlRecord> found) {
             AppLogger::instance().info(
                 QStringLiteral("Сверка: найдено %1 за %2 мс").arg(found.size()).arg(watch->elapsed()), kTag);
@@ -320,9 +318,9 @@ void ControlCommentReviewScreen::runCheck()
             _status->setText(*_statusText);
             QList<ControlCommentJobItem> items;
             for (const ControlRecord &c : found)
-                items.append({c, c.formName, c.tableName, FormControlsRepository::inferImportKind(c)});
+                items.append({c, c.formName, c.tableName, ControlCommandsViewModel::kindOf(c)});
             if (!_job) {
-                _job = new ControlCommentJob(_services.executor, _services.commentLookup, this);
+                _job = new ControlCommentJob(_services.commands, this);
                 _job->setLogTag(kTag);
             }
             _job->disconnect(this);
@@ -482,14 +480,9 @@ void ControlCommentReviewScreen::replaceRow(qint64 id, std::function<void()> don
     const ControlRecord control = _rows[at].control;
     ControlRecord changed = control;
     changed.comment = *_rows[at].generated;
-    const FormControlKind kind = FormControlsRepository::inferImportKind(control);
-    auto storeOf = _services.store;
+    const FormControlKind kind = ControlCommandsViewModel::kindOf(control);
     orvanta::async::whenDone(
-        _services.executor->submit([storeOf, changed, kind] {
-            storeOf()->updateControl(changed, kind);
-            return changed;
-        }),
-        this,
+        _services.commands->updateControl(changed, kind), this,
         [this, id, done](ControlRecord saved) {
             for (CommentReviewRow &row : _rows)
                 if (row.control.id == id) {
@@ -610,15 +603,9 @@ void ControlCommentReviewScreen::openDetails(int index)
         return apply(std::nullopt, std::nullopt, false);
     const ControlRecord c = *saved;
     const int y = *year;
-    auto lookup = _services.commentLookup;
     orvanta::async::whenDone(
-        _services.executor->submit([lookup, c, y] {
-            const auto source = lookup();
-            return ControlCommentGenerator(*source).generate(c.formName, c.tableName,
-                                                             FormControlsRepository::inferImportKind(c),
-                                                             c.leftExpression, c.relation, c.rightExpression, c.cycl,
-                                                             c.comment, y);
-        }),
+        _services.commands->generateComment(c.formName, c.tableName, ControlCommandsViewModel::kindOf(c),
+                                            c.leftExpression, c.relation, c.rightExpression, c.cycl, c.comment, y),
         this, [apply](QString text) { apply(text, std::nullopt, true); },
         [apply](const QString &error) { apply(std::nullopt, error, true); });
 }

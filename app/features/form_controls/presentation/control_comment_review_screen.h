@@ -83,7 +83,7 @@ private:
     void notice(const QString &text);
     void setRunning(bool running);
 
-    FormControlsScreenServices _services;
+    FormControlsWidgetServices _services;
     QLineEdit *_search;
     QPushButton *_check;
     QCheckBox *_only;

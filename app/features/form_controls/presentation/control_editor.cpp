@@ -1,6 +1,6 @@
 #include "features/form_controls/presentation/control_editor.h"
 
-#include "core/async/serial_executor.h"
+#include "features/form_controls/presentation/control_commands_view_model.h"
 #include "core/async/ui_async.h"
 #include "features/form_controls/domain/control_comment_generator.h"
 #include "features/form_controls/domain/control_expression_normalizer.h"
@@ -52,6 +52,12 @@ void setPlainText(QPlainTextEdit *field, const QString &text)
 } // namespace
 
 ControlEditor::ControlEditor(FormControlsViewModel *viewModel, const FormControlsScreenServices &services,
+                             Options options, QWidget *parent)
+    : ControlEditor(viewModel, services.forWidgets(), std::move(options), parent)
+{
+}
+
+ControlEditor::ControlEditor(FormControlsViewModel *viewModel, const FormControlsWidgetServices &services,
                              Options options, QWidget *parent)
     : QWidget(parent), _viewModel(viewModel), _services(services), _options(std::move(options))
 {
@@ -328,9 +334,8 @@ void ControlEditor::computeComment(bool showErrors, std::function<void(std::opti
         return done(std::nullopt);
     }
     const FormControlsReady *s = _viewModel->ready();
-    if (!s || !_services.executor)
+    if (!s || !_services.commands)
         return done(std::nullopt);
-    const auto lookup = _services.commentLookup;
     const QString left = leftText(), right = rightText(), cycl = cyclText();
     const QString relation = _relation, comment = _comment->text();
     const auto form = contextFormName();
@@ -339,14 +344,7 @@ void ControlEditor::computeComment(bool showErrors, std::function<void(std::opti
     const int y = *year;
     QPointer<ControlEditor> self(this);
     orvanta::async::whenDone(
-        _services.executor->submit([=] {
-            if (!lookup)
-                throw AppError::state(QStringLiteral("Нет базы данных года для генерации комментария"));
-            const std::shared_ptr<ControlCommentLookup> source = lookup();
-            return ControlCommentGenerator(*source).generate(form, table, kind, left, relation, right, cycl, comment,
-                                                             y);
-        }),
-        this, [done](QString text) { done(text); },
+        _services.commands->generateComment(form, table, kind, left, relation, right, cycl, comment, y), this, [done](QString text) { done(text); },
         [self, showErrors, done](const QString &error) {
             if (self && showErrors) {
                 if (error.contains(ControlCommentGenerator::kBlankSidesMessage))

@@ -44,6 +44,8 @@ public:
         bool quickPreview = false;
     };
 
+    ControlEditor(FormControlsViewModel *viewModel, const FormControlsWidgetServices &services, Options options,
+                  QWidget *parent = nullptr);
     ControlEditor(FormControlsViewModel *viewModel, const FormControlsScreenServices &services, Options options,
                   QWidget *parent = nullptr);
     ~ControlEditor() override;
@@ -112,7 +114,7 @@ private:
     void clearPreview();
 
     FormControlsViewModel *_viewModel;
-    FormControlsScreenServices _services;
+    FormControlsWidgetServices _services;
     Options _options;
     QVBoxLayout *_layout = nullptr;
     QPlainTextEdit *_left = nullptr;

@@ -1,6 +1,6 @@
 #include "features/form_controls/presentation/control_record_edit_dialog.h"
 
-#include "core/async/serial_executor.h"
+#include "features/form_controls/presentation/control_commands_view_model.h"
 #include "core/async/ui_async.h"
 #include "features/form_controls/domain/control_validator.h"
 #include "features/form_controls/presentation/labelled_field.h"
@@ -47,8 +47,8 @@ QPlainTextEdit *formulaField(QWidget *parent, const QString &label, const QStrin
 } // namespace
 
 ControlRecordEditDialog::ControlRecordEditDialog(const ControlRecord &control,
-                                                 const FormControlsScreenServices &services, QWidget *parent)
-    : QDialog(parent), _control(control), _services(services), _kind(FormControlsRepository::inferImportKind(control))
+                                                 const FormControlsWidgetServices &services, QWidget *parent)
+    : QDialog(parent), _control(control), _services(services), _kind(ControlCommandsViewModel::kindOf(control))
 {
     setModal(true);
     setWindowTitle(control.id ? QStringLiteral("Контроль #%1").arg(*control.id) : QStringLiteral("Контроль #—"));
@@ -175,13 +175,8 @@ void ControlRecordEditDialog::save()
     ControlRecord record = _control.copyWith({_left->toPlainText(), _right->toPlainText(), _relation,
                                               _cycl->toPlainText(), _comment->text(), std::nullopt});
     const FormControlKind kind = _kind;
-    auto storeOf = _services.store;
     orvanta::async::whenDone(
-        _services.executor->submit([storeOf, record, kind] {
-            storeOf()->updateControl(record, kind);
-            return record;
-        }),
-        this,
+        _services.commands->updateControl(record, kind), this,
         [this](ControlRecord written) {
             _saved = written;
             emit saveFinished(std::nullopt);
@@ -200,7 +195,7 @@ void ControlRecordEditDialog::save()
 }
 
 std::optional<ControlRecord> showControlRecordEditDialog(QWidget *parent, const ControlRecord &control,
-                                                         const FormControlsScreenServices &services)
+                                                         const FormControlsWidgetServices &services)
 {
     ControlRecordEditDialog dialog(control, services, parent);
     if (dialog.exec() != QDialog::Accepted)

@@ -23,7 +23,7 @@ class OrvantaCompactRadioColumn;
 class ControlRecordEditDialog : public QDialog {
     Q_OBJECT
 public:
-    ControlRecordEditDialog(const ControlRecord &control, const FormControlsScreenServices &services,
+    ControlRecordEditDialog(const ControlRecord &control, const FormControlsWidgetServices &services,
                             QWidget *parent = nullptr);
     ~ControlRecordEditDialog() override;
 
@@ -55,7 +55,7 @@ private:
     void setRelation(const QString &relation);
 
     ControlRecord _control;
-    FormControlsScreenServices _services;
+    FormControlsWidgetServices _services;
     FormControlKind _kind;
     QString _relation;
     bool _saving = false;
@@ -74,7 +74,7 @@ private:
 // Opens the dialog modally; the saved record, or none when it was closed
 // without saving.
 std::optional<ControlRecord> showControlRecordEditDialog(QWidget *parent, const ControlRecord &control,
-                                                         const FormControlsScreenServices &services);
+                                                         const FormControlsWidgetServices &services);
 
 // The same rule for the editors of the controls screen.
 QString mergeReferenceWithCycle(const QString &reference, const QString &cycle);

@@ -1,7 +1,6 @@
 #include "features/form_controls/presentation/form_controls_screen.h"
 
 #include "shared/presentation/font_scale.h"
-#include "core/async/serial_executor.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/domain/cached_control_comment_lookup.h"
@@ -43,7 +42,7 @@ const QString kNewControlHint = QStringLiteral("Новый контроль");
 
 FormControlsScreen::FormControlsScreen(std::shared_ptr<FormControlsViewModel> viewModel,
                                        FormControlsScreenServices services, QWidget *parent)
-    : QWidget(parent), _viewModel(std::move(viewModel)), _services(std::move(services))
+    : QWidget(parent), _viewModel(std::move(viewModel)), _services(services.forWidgets())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -472,7 +471,7 @@ void FormControlsScreen::startJob(const QList<ControlCommentJobItem> &items, int
                                   std::function<void(const QList<ControlCommentJobResult> &, bool)> done)
 {
     if (!_job)
-        _job = new ControlCommentJob(_services.executor, _services.commentLookup, this);
+        _job = new ControlCommentJob(_services.commands, this);
     _job->disconnect(this);
     _progress = new QProgressDialog(title, QStringLiteral("Остановить"), 0, int(items.size()), this);
     _progress->setWindowTitle(QStringLiteral("Комментарии"));

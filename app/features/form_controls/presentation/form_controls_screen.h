@@ -103,7 +103,7 @@ private:
                   std::function<void(const QList<struct ControlCommentJobResult> &, bool)> done);
 
     std::shared_ptr<FormControlsViewModel> _viewModel;
-    FormControlsScreenServices _services;
+    FormControlsWidgetServices _services;
     QStackedWidget *_stack;
     QLabel *_errorLabel;
     FormControlsFilterBar *_filterBar = nullptr;

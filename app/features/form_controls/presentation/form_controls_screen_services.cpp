@@ -1,5 +1,7 @@
 #include "features/form_controls/presentation/form_controls_screen_services.h"
 
+#include "features/form_controls/presentation/control_commands_view_model.h"
+
 #include "shared/platform/exclusive_file_picker_guard.h"
 
 #include <QFileDialog>
@@ -39,4 +41,12 @@ void fillPlatformDialogs(FormControlsScreenServices &services)
         const int index = int(made.indexOf(box.clickedButton()));
         return index < 0 ? std::nullopt : std::optional<int>(index);
     };
+}
+
+FormControlsWidgetServices FormControlsScreenServices::forWidgets() const
+{
+    FormControlsWidgetServices widgets = *this;
+    if (!widgets.commands && executor)
+        widgets.commands = std::make_shared<ControlCommandsViewModel>(executor, store, commentLookup);
+    return widgets;
 }

@@ -10,19 +10,16 @@
 #include <memory>
 #include <optional>
 
+class ControlCommandsViewModel;
 class QObject;
 class QWidget;
 class SerialExecutor;
 
-// What the controls screens take from the program, gathered by their route
-// registration: the year's serial executor, the store and the comment
-// look-ups (both built on that executor), the formula decoder, the report
-// year, the admin-mode flag, navigation and the file pickers.
-struct FormControlsScreenServices {
-    std::shared_ptr<SerialExecutor> executor;
-    std::function<std::shared_ptr<FormControlsRepository>()> store;
-    // Throws where the year's main database is not at hand (remote mode).
-    std::function<std::shared_ptr<ControlCommentLookup>()> commentLookup;
+// What the controls widgets take from the program: their store calls
+// through the commands view model, the formula decoder, the report year, the
+// admin-mode flag, navigation and the file pickers.
+struct FormControlsWidgetServices {
+    std::shared_ptr<const ControlCommandsViewModel> commands;
     std::shared_ptr<FormulaDecoder> decoder;
     std::function<std::optional<int>()> reportYear;
     std::function<bool()> isAdminMode;
@@ -37,6 +34,21 @@ struct FormControlsScreenServices {
     std::function<std::optional<int>(QWidget *parent, const QString &title, const QString &text,
                                      const QStringList &buttons)>
         ask;
+};
+
+// What the controls screens take from the program, gathered by their route
+// registration: the widgets' part, and the year's serial executor, the store
+// and the comment look-ups (both built on that executor) that view models
+// are made of.
+struct FormControlsScreenServices : FormControlsWidgetServices {
+    std::shared_ptr<SerialExecutor> executor;
+    std::function<std::shared_ptr<FormControlsRepository>()> store;
+    // Throws where the year's main database is not at hand (remote mode).
+    std::function<std::shared_ptr<ControlCommentLookup>()> commentLookup;
+
+    // The widgets' part, its commands made of the three above when none
+    // were given.
+    FormControlsWidgetServices forWidgets() const;
 };
 
 // The platform's dialogs for the three question and picker members.

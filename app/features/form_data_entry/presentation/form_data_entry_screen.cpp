@@ -1,10 +1,8 @@
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
-#include "shared/app/repository_builder.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
@@ -299,10 +297,8 @@ void FormDataEntryScreen::ensureTablesLoaded(qint64 formId, std::function<void()
         _loadsInFlight[formId];
     if (running)
         return;
-    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
-    auto executor = _context->get<SerialExecutor>();
     orvanta::async::whenDone(
-        executor->submit([repository, formId] { return repository->loadTablesForForm(formId); }), this,
+        _viewModel->loadTablesForForm(formId), this,
         [this, formId](QList<FormDataTableSummary> tables) {
             const auto waiters = _loadsInFlight.take(formId);
             _tablesByForm.insert(formId, tables);
@@ -368,11 +364,8 @@ void FormDataEntryScreen::applyReturnFromTable(const FormDataEntryTableReturn &t
         select(*ticket.formId);
         return;
     }
-    auto repository = _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
-    auto executor = _context->get<SerialExecutor>();
-    const qint64 tableId = ticket.tableId;
     orvanta::async::whenDone(
-        executor->submit([repository, tableId] { return repository->loadFormIdForTable(tableId); }), this,
+        _viewModel->loadFormIdForTable(ticket.tableId), this,
         [select](std::optional<qint64> formId) {
             if (formId)
                 select(*formId);

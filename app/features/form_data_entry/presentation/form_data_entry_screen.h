@@ -125,26 +125,19 @@ private:
     void rebuildFormsTree();
     void rebuildMenus();
 
-    struct JobContext {
-        std::function<void(const FormEntryControlsCheckProgress &)> progress;
-        std::function<bool()> isCancelled;
-    };
-    // Sets the flag, shows the progress dialog and runs the work on the
-    // year's executor; what the work returns runs on the UI thread after
-    // the dialog closed. Cancellation ends the job without a message.
-    void runJob(bool FormDataEntryScreen::*flag, const QString &title,
-                std::function<std::function<void()>(const JobContext &)> work, const QString &failureLog,
-                const QString &failurePrefix, const QString &cancelNotice = {});
-    void runGroupImport(const QString &title, const QStringList &paths,
-                        std::function<void(FormDataEntryRepository &, qint64 nodeId, const QString &text, bool isFormId)>
-                            load,
-                        const QString &failureLog, const QString &failurePrefix);
+    // Sets the flag, shows the progress dialog and starts the job through
+    // the view model (start answers its future); then gets what the job
+    // answered, on the UI thread after the dialog closed. Cancellation ends
+    // the job without a message.
+    template <typename Start, typename Then>
+    void runJob(bool FormDataEntryScreen::*flag, const QString &title, Start start, Then then,
+                const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice = {});
+    void showGroupImport(const FormDataGroupImportResult &result);
     void runExcelJob(const QString &title, FormExcelJob job);
-    void runFillPresenceReport(const QString &title,
-                               std::function<FillPresenceReport(FormDataEntryRepository &, const JobContext &)> work);
-    void runClearing(const QString &title, const QString &message,
-                     std::function<void(FormDataEntryRepository &, int year)> clear, const QString &failureLog,
-                     const QString &failurePrefix);
+    template <typename Start>
+    void runFillPresenceReport(const QString &title, Start start);
+    void runClearing(const QString &title, const QString &message, std::function<QFuture<void>(int year)> clear,
+                     const QString &failureLog, const QString &failurePrefix);
     void presentControlCheck(FormEntryControlCheckKind kind, const QList<FormTableControlViolation> &violations,
                              const FormTableControlErrorsPanelCaption &caption);
     FormTableControlErrorsPanelCaption controlErrorsPanelCaption() const;

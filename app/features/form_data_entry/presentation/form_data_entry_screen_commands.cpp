@@ -6,19 +6,16 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/legacy_text.h"
-#include "features/form_controls/data/form_controls_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
-#include "features/form_transfer/data/fill_presence_report_service.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/domain/form_transfer_targets.h"
 #include "features/form_transfer/presentation/fill_presence_report_dialog.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/form_transfer/presentation/hospital_import_options.h"
-#include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -54,28 +51,9 @@ namespace {
 
 const QString kTag = QStringLiteral("FormDataEntry");
 
-// Failures travel back from the worker with their kind, so that a
-// cancellation is told apart from an error.
-struct JobOutcome {
-    bool cancelled = false;
-    std::optional<QString> failure;
-    std::function<void()> then; // runs on the UI thread after the dialog closed
-};
-
 QString transferFilter()
 {
     return QStringLiteral("Файлы передачи (*.ovt *.ovd)");
-}
-
-const FormDataAdminNode *findByTitle(const QList<FormDataAdminNode> &nodes, const QString &title)
-{
-    for (const FormDataAdminNode &n : nodes) {
-        if (n.title == title)
-            return &n;
-        if (const FormDataAdminNode *found = findByTitle(n.children, title))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -173,13 +151,15 @@ std::optional<int> FormDataEntryScreen::sessionYear() const
     return std::nullopt;
 }
 
+// Printing and the Excel outputs run through their features' own commands,
+// which take the store and the year's executor.
 std::shared_ptr<FormDataEntryRepository> FormDataEntryScreen::repository() const
 {
     return _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
 }
 
-void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString &title,
-                                 std::function<std::function<void()>(const JobContext &)> work,
+template <typename Start, typename Then>
+void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString &title, Start start, Then then,
                                  const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice)
 {
     this->*flag = true;
@@ -190,7 +170,7 @@ void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString 
     dialog->open();
     QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
     QPointer<FormDataEntryScreen> self(this);
-    const JobContext job{post, [cancelled] { return cancelled->load(); }};
+    const FormDataEntryJob job{post, [cancelled] { return cancelled->load(); }};
     const auto end = [self, dialogGuard, flag] {
         if (dialogGuard)
             dialogGuard->finish();
@@ -200,35 +180,17 @@ void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString 
         self->rebuildMenus();
     };
     orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([work, job]() -> JobOutcome {
-            JobOutcome out;
-            if (job.isCancelled()) {
-                out.cancelled = true;
-                return out;
-            }
-            try {
-                out.then = work(job);
-                out.cancelled = job.isCancelled();
-            } catch (const FormEntryControlsCheckCancelled &) {
-                out.cancelled = true;
-            } catch (const std::exception &e) {
-                out.failure = exceptionText(e);
-            }
-            return out;
-        }),
-        this,
-        [self, end, failureLog, failurePrefix, cancelNotice](JobOutcome out) {
+        start(job), this,
+        [self, end, then, cancelNotice](auto outcome) {
             end();
             if (!self)
                 return;
-            if (out.cancelled) {
+            // No value: the job was cancelled.
+            if (!outcome) {
                 if (!cancelNotice.isEmpty())
                     OrvantaNotice::show(self, cancelNotice);
-            } else if (out.failure) {
-                AppLogger::instance().error(failureLog, kTag, *out.failure);
-                OrvantaNotice::show(self, failurePrefix + QStringLiteral(": ") + *out.failure);
-            } else if (out.then) {
-                out.then();
+            } else {
+                then(std::move(*outcome));
             }
             if (self)
                 emit self->jobFinished();
@@ -269,87 +231,27 @@ void FormDataEntryScreen::runEntryControlCheck(FormEntryControlCheckKind kind)
     const QString formName = selection ? selection->formName : QString();
     const QString tableName = selection ? selection->tableName.trimmed() : QString();
     const std::optional<qint64> formId = selection ? std::optional<qint64>(selection->formId) : std::nullopt;
-    // The forms of the tree with the tables loaded there at this moment.
-    QList<ContinuousControlSpec> specs;
-    QList<FormDataFormSummary> forms = state.formsForLeaf;
-    for (const FormDataFormSummary &f : forms) {
-        if (f.calculated)
-            continue;
-        ContinuousControlSpec spec;
-        spec.formName = f.formName;
-        for (const FormDataTableSummary &t : _tablesByForm.value(f.id))
-            spec.tableNames.append(t.tableName);
-        specs.append(spec);
-    }
-    auto repository = this->repository();
-    auto controls = _context->get<RepositoryBuilder<FormControlsRepository>>()->build();
-    QPointer<FormDataEntryScreen> self(this);
-    const int y = *year;
-    FormTableControlErrorsPanelCaption baseCaption;
-    std::optional<qint64> levelId;
+    FormDataEntryControlCheckRequest request;
+    request.kind = kind;
+    request.hospitalId = hospitalId;
+    request.formId = formId;
+    request.formName = formName;
+    request.tableName = tableName;
+    request.year = *year;
+    request.tablesByForm = _tablesByForm;
     if (const auto scope = _context->find<OrvantaSessionScope>()) {
-        levelId = scope->config().activeSubReportId;
         try {
-            baseCaption.storageTitle = scope->config().resolvedActiveEntry(scope->data().applicationRoot).title;
+            request.caption.storageTitle = scope->config().resolvedActiveEntry(scope->data().applicationRoot).title;
         } catch (const std::exception &) {
         }
     }
-    const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>();
+    QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_controlRunning, title,
-        [=](const JobContext &job) -> std::function<void()> {
-            job.progress({QStringLiteral("Загрузка списка контролей…"), 0, 1});
-            QList<ControlRecord> records;
-            switch (kind) {
-            case FormEntryControlCheckKind::interTable:
-                if (!formName.trimmed().isEmpty())
-                    records = controls->loadControls(FormControlListFilter::all, FormControlKind::interTable, formName);
-                break;
-            case FormEntryControlCheckKind::interForm:
-                records = controls->loadInterFormControlsForFrmListCheck();
-                break;
-            case FormEntryControlCheckKind::globalAll:
-                records = controls->loadContinuousControlRecords(specs);
-                break;
-            }
-            if (job.isCancelled())
-                throw FormEntryControlsCheckCancelled();
-            QList<ReportControlRule> rules;
-            for (const ControlRecord &r : records) {
-                if (!r.id)
-                    continue;
-                rules.append({*r.id, r.formName, r.tableName, r.leftExpression, r.rightExpression, r.relation, r.cycl,
-                              r.comment});
-            }
-            const QList<qint64> tableIds = kind == FormEntryControlCheckKind::interTable
-                                               ? (formId ? repository->loadTableIdsForForm(*formId) : QList<qint64>())
-                                               : repository->loadAllFormTableIds();
-            if (job.isCancelled())
-                throw FormEntryControlsCheckCancelled();
-            FormEntryControlsCheckService::Request request;
-            request.formName = formName;
-            request.tableName = tableName;
-            request.isCancelled = job.isCancelled;
-            request.onProgress = job.progress;
-            request.rules = rules;
-            request.tableIds = tableIds;
-            request.year = y;
-            request.hospitalId = hospitalId;
-            const QList<FormTableControlViolation> violations =
-                FormEntryControlsCheckService(*repository, ReportControlEvaluator()).run(request);
-            // The caption's titles are read here, off the UI thread.
-            FormTableControlErrorsPanelCaption caption = baseCaption;
-            caption.entityTitle = repository->loadAdministrationTitle(hospitalId);
-            caption.reportLevelTitle = QStringLiteral("Годовой");
-            if (levelId && levels) {
-                const QString t = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
-                if (!t.isEmpty())
-                    caption.reportLevelTitle = t;
-            }
-            return [self, violations, kind, caption] {
-                if (self)
-                    self->presentControlCheck(kind, violations, caption);
-            };
+        [this, request](const FormDataEntryJob &job) { return _viewModel->runControlCheck(job, request); },
+        [self, kind](FormDataEntryControlCheckResult result) {
+            if (self)
+                self->presentControlCheck(kind, result.violations, result.caption);
         },
         QStringLiteral("Проверка контроля (экран ввода)"), QStringLiteral("Проверка контроля"),
         QStringLiteral("Проверка контроля прервана"));
@@ -643,22 +545,6 @@ std::optional<PickedTransferFile> pickOneTransferFile(QWidget *parent, const For
     return picked;
 }
 
-// What reads the active report level's title on the worker.
-std::function<QString()> levelTitleReader(const std::shared_ptr<const AppContext> &context)
-{
-    const auto scope = context->find<OrvantaSessionScope>();
-    const auto levels = context->find<RepositoryBuilder<SubReportsRepository>>();
-    const std::optional<qint64> levelId = scope ? scope->config().activeSubReportId : std::nullopt;
-    return [levels, levelId] {
-        if (levels && levelId) {
-            const QString t = levels->build()->loadActiveTitleById(*levelId).value_or(QString()).trimmed();
-            if (!t.isEmpty())
-                return t;
-        }
-        return QStringLiteral("Годовой");
-    };
-}
-
 } // namespace
 
 void FormDataEntryScreen::importFormFromOvtFile()
@@ -678,68 +564,33 @@ void FormDataEntryScreen::importFormFromOvtFile()
     if (!picked)
         return;
     const PickedTransferFile file = *picked;
-    auto repository = this->repository();
     const qint64 hospitalId = state.selectedLeaf->id;
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка формы"),
-        [=](const JobContext &job) -> std::function<void()> {
-            job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            const TransferFileImportReport report = repository->importFormFromOvtText(
-                form.formId, form.formName, hospitalId, decodeBytes(file.bytes), file.isFormId, y);
-            return [self, form, name = file.file.name, refused = report.refusalText()] {
-                if (self)
-                    OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, name)
-                                                  + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
-            };
+        [this, form, hospitalId, file, y](const FormDataEntryJob &job) {
+            return _viewModel->importForm(job, form.formId, form.formName, hospitalId, decodeBytes(file.bytes),
+                                          file.isFormId, y);
+        },
+        [self, form, name = file.file.name](const TransferFileImportReport &report) {
+            const QString refused = report.refusalText();
+            if (self)
+                OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, name)
+                                              + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
         },
         QStringLiteral("Подгрузка формы formId=%1").arg(form.formId), QStringLiteral("Подгрузка формы"));
 }
 
-void FormDataEntryScreen::runGroupImport(const QString &title, const QStringList &paths,
-                                         std::function<void(FormDataEntryRepository &, qint64 nodeId,
-                                                            const QString &text, bool isFormId)>
-                                             load,
-                                         const QString &failureLog, const QString &failurePrefix)
+void FormDataEntryScreen::showGroupImport(const FormDataGroupImportResult &result)
 {
-    const QList<FormDataAdminNode> tree = _viewModel->state().adminTree;
-    auto repository = this->repository();
-    QPointer<FormDataEntryScreen> self(this);
-    runJob(
-        &FormDataEntryScreen::_fileJobRunning, title,
-        [=](const JobContext &job) -> std::function<void()> {
-            job.progress({QStringLiteral("Подготовка…"), 0, int(paths.size())});
-            QStringList skipped;
-            int loaded = 0;
-            for (qsizetype i = 0; i < paths.size(); ++i) {
-                if (job.isCancelled())
-                    throw FormEntryControlsCheckCancelled();
-                const PickedFile file = describe(paths[i]);
-                const QString unit = hospitalUnitFromFormDataFileName(file.path);
-                job.progress({unit, int(i), int(paths.size())});
-                const FormDataAdminNode *node = findByTitle(tree, unit);
-                const QByteArray bytes = file.isFormId && node ? readBytesOrEmpty(file.path) : QByteArray();
-                if (!file.isFormId || !node || bytes.isEmpty()) {
-                    skipped.append(unit);
-                    continue;
-                }
-                load(*repository, node->id, decodeBytes(bytes), *file.isFormId);
-                ++loaded;
-            }
-            return [self, loaded, skipped] {
-                if (!self)
-                    return;
-                QString notice = QStringLiteral("Подгрузка информации закончена");
-                if (loaded > 0)
-                    notice += QStringLiteral(" (%1)").arg(loaded);
-                OrvantaNotice::show(self, notice);
-                if (!skipped.isEmpty())
-                    self->_dialogs.showSkipped(self, skipped);
-            };
-        },
-        failureLog, failurePrefix);
+    QString notice = QStringLiteral("Подгрузка информации закончена");
+    if (result.loaded > 0)
+        notice += QStringLiteral(" (%1)").arg(result.loaded);
+    OrvantaNotice::show(this, notice);
+    if (!result.skipped.isEmpty())
+        _dialogs.showSkipped(this, result.skipped);
 }
 
 void FormDataEntryScreen::importTableGroupFromOvtFiles()
@@ -759,14 +610,15 @@ void FormDataEntryScreen::importTableGroupFromOvtFiles()
         return;
     const qint64 tableId = *selection->tableId;
     const int y = *year;
-    // The layout is read inside the job, before the first file, on the same worker.
-    auto layout = std::make_shared<std::optional<std::optional<FormTableLayoutForEntry>>>();
-    runGroupImport(
-        QStringLiteral("Групповая подгрузка таблицы"), paths,
-        [tableId, y, layout](FormDataEntryRepository &repo, qint64 nodeId, const QString &text, bool isFormId) {
-            if (!*layout)
-                *layout = repo.loadTableLayout(tableId);
-            repo.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, y);
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Групповая подгрузка таблицы"),
+        [this, paths, tableId, y](const FormDataEntryJob &job) {
+            return _viewModel->importTableGroup(job, paths, tableId, y);
+        },
+        [self](const FormDataGroupImportResult &result) {
+            if (self)
+                self->showGroupImport(result);
         },
         QStringLiteral("Групповая подгрузка таблицы tableId=%1").arg(tableId),
         QStringLiteral("Групповая подгрузка таблицы"));
@@ -788,30 +640,30 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
     if (!picked)
         return;
     const PickedTransferFile file = *picked;
-    auto repository = this->repository();
     const bool onlyChosen = _clearOnlyChosenForms;
     const QSet<QString> chosen = _chosenImportForms;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка учреждения"),
-        [=](const JobContext &job) -> std::function<void()> {
-            job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            const TransferFileImportReport report = repository->importHospitalFromOvtText(
-                onlyChosen, node.id, chosen, decodeBytes(file.bytes), file.isFormId, y);
-            return [self, node, tables = report.tables, refused = report.refusalText(), y] {
-                if (!self)
-                    return;
-                // A file of another year or of other forms changes nothing;
-                // saying it was loaded would hide that.
-                OrvantaNotice::show(self, (tables > 0
-                                               ? QStringLiteral("Данные по %1 загружены из файла").arg(node.title)
-                                               : QStringLiteral("В файле нет подходящих данных за %1 год — данные по %2 "
-                                                                "не изменены")
-                                                     .arg(y)
-                                                     .arg(node.title))
-                                              + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
-            };
+        [this, onlyChosen, node, chosen, file, y](const FormDataEntryJob &job) {
+            return _viewModel->importHospital(job, onlyChosen, node.id, chosen, decodeBytes(file.bytes), file.isFormId,
+                                              y);
+        },
+        [self, node, y](const TransferFileImportReport &report) {
+            const int tables = report.tables;
+            const QString refused = report.refusalText();
+            if (!self)
+                return;
+            // A file of another year or of other forms changes nothing;
+            // saying it was loaded would hide that.
+            OrvantaNotice::show(self, (tables > 0
+                                           ? QStringLiteral("Данные по %1 загружены из файла").arg(node.title)
+                                           : QStringLiteral("В файле нет подходящих данных за %1 год — данные по %2 "
+                                                            "не изменены")
+                                                 .arg(y)
+                                                 .arg(node.title))
+                                          + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
         },
         QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"));
 }
@@ -830,10 +682,15 @@ void FormDataEntryScreen::importHospitalGroupFromOvtFiles()
     const bool onlyChosen = _clearOnlyChosenForms;
     const QSet<QString> chosen = _chosenImportForms;
     const int y = *year;
-    runGroupImport(
-        QStringLiteral("Подгрузка группы"), paths,
-        [onlyChosen, chosen, y](FormDataEntryRepository &repo, qint64 nodeId, const QString &text, bool isFormId) {
-            repo.importHospitalFromOvtText(onlyChosen, nodeId, chosen, text, isFormId, y);
+    QPointer<FormDataEntryScreen> self(this);
+    runJob(
+        &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка группы"),
+        [this, paths, onlyChosen, chosen, y](const FormDataEntryJob &job) {
+            return _viewModel->importHospitalGroup(job, paths, onlyChosen, chosen, y);
+        },
+        [self](const FormDataGroupImportResult &result) {
+            if (self)
+                self->showGroupImport(result);
         },
         QStringLiteral("Групповая подгрузка ЛПУ"), QStringLiteral("Подгрузка группы"));
 }
@@ -842,10 +699,9 @@ void FormDataEntryScreen::chooseHospitalImportForms()
 {
     if (jobRunning())
         return;
-    auto repository = this->repository();
     QPointer<FormDataEntryScreen> self(this);
     orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([repository] { return repository->loadAllFormSummaries(); }), this,
+        _viewModel->loadAllFormSummaries(), this,
         [self](QList<FormDataFormSummary> forms) {
             if (!self)
                 return;
@@ -876,8 +732,6 @@ void FormDataEntryScreen::exportSelectedHospital()
     const FormDataAdminNode node = *state.selectedLeaf;
     const int y = *year;
     const QString folder = transferFilesDirectory().value_or(QString());
-    auto repository = this->repository();
-    auto executor = _context->get<SerialExecutor>();
     QPointer<FormDataEntryScreen> self(this);
     const auto fail = [self, node](const QString &error) {
         if (!self)
@@ -892,7 +746,7 @@ void FormDataEntryScreen::exportSelectedHospital()
     rebuildMenus();
     // The level title names the file, so it is read before the save dialog opens.
     orvanta::async::whenDone(
-        executor->submit(levelTitleReader(_context)), this,
+        _viewModel->loadActiveLevelTitle(), this,
         [=](QString level) {
             if (!self)
                 return;
@@ -908,14 +762,7 @@ void FormDataEntryScreen::exportSelectedHospital()
             }
             const QString path = withRequiredSuffix(*picked, QStringLiteral(".ovd"));
             orvanta::async::whenDone(
-                executor->submit([repository, node, y, path]() -> QString {
-                    const QByteArray bytes = repository->exportHospitalOvdBytes(node.id, y);
-                    if (const auto failure = ensureExportDirectory(QFileInfo(path).absolutePath()))
-                        return *failure;
-                    if (const auto failure = writeExportBytesToPath(bytes, path))
-                        return *failure;
-                    return QStringLiteral("Данные по %1 за %2 год выгружены в файл %3").arg(node.title).arg(y).arg(path);
-                }),
+                self->_viewModel->exportHospital(node, y, path),
                 self,
                 [self](QString notice) {
                     if (!self)
@@ -946,44 +793,17 @@ void FormDataEntryScreen::exportSelectedHospitalGroup()
         OrvantaNotice::show(this, QStringLiteral("В выбранной группе нет учреждений"));
         return;
     }
-    const auto readLevel = levelTitleReader(_context);
     const int y = *year;
     const QString root = *folder;
-    auto repository = this->repository();
     QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Выгрузка группы"),
-        [=](const JobContext &job) -> std::function<void()> {
-            const int n = int(targets.size());
-            job.progress({QStringLiteral("Подготовка…"), 0, n});
-            const QString level = readLevel();
-            const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
-            QSet<QString> usedPaths;
-            for (int i = 0; i < n; ++i) {
-                if (job.isCancelled())
-                    throw FormEntryControlsCheckCancelled();
-                job.progress({targets[i].title, i, n});
-                const QByteArray bytes = repository->exportHospitalOvdBytes(targets[i].id, y);
-                QStringList segments = hospitalOvdExportPathSegments(targets[i], level, y);
-                QString path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + segments.join(QLatin1Char('/')));
-                // Two organisations of one title in one folder keep a file each.
-                if (usedPaths.contains(path.toLower())) {
-                    segments.last().insert(segments.last().size() - 4, QStringLiteral("_%1").arg(targets[i].id));
-                    path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + segments.join(QLatin1Char('/')));
-                }
-                usedPaths.insert(path.toLower());
-                if (!path.startsWith(cleanRoot + QLatin1Char('/')))
-                    throw AppError::invalidArgument(QStringLiteral("path"), QStringLiteral("Путь вне каталога выгрузки"), path);
-                if (const auto failure = ensureExportDirectory(QFileInfo(path).absolutePath()))
-                    throw AppError::io(*failure);
-                if (const auto failure = writeExportBytesToPath(bytes, path))
-                    throw AppError::io(*failure);
-            }
-            job.progress({QStringLiteral("Готово"), n, n});
-            return [self, root] {
-                if (self)
-                    OrvantaNotice::show(self, QStringLiteral("Выгрузка закончена (%1)").arg(root));
-            };
+        [this, targets, root, y](const FormDataEntryJob &job) {
+            return _viewModel->exportHospitalGroup(job, targets, root, y);
+        },
+        [self, root](bool) {
+            if (self)
+                OrvantaNotice::show(self, QStringLiteral("Выгрузка закончена (%1)").arg(root));
         },
         QStringLiteral("Выгрузка группы administrationId=%1").arg(state.selectedLeaf->id),
         QStringLiteral("Выгрузка группы"));
@@ -991,20 +811,16 @@ void FormDataEntryScreen::exportSelectedHospitalGroup()
 
 // --- Fill presence and clearing ---------------------------------------------------
 
-void FormDataEntryScreen::runFillPresenceReport(
-    const QString &title, std::function<FillPresenceReport(FormDataEntryRepository &, const JobContext &)> work)
+template <typename Start>
+void FormDataEntryScreen::runFillPresenceReport(const QString &title, Start start)
 {
-    auto repository = this->repository();
     QPointer<FormDataEntryScreen> self(this);
     runJob(
-        &FormDataEntryScreen::_fileJobRunning, title,
-        [=](const JobContext &job) -> std::function<void()> {
-            const FillPresenceReport report = work(*repository, job);
-            // Runs after the flag is cleared, so the menus are usable again behind the dialog.
-            return [self, report] {
-                if (self)
-                    self->_dialogs.showFillPresence(self, report);
-            };
+        &FormDataEntryScreen::_fileJobRunning, title, start,
+        // Runs after the flag is cleared, so the menus are usable again behind the dialog.
+        [self](const FillPresenceReport &report) {
+            if (self)
+                self->_dialogs.showFillPresence(self, report);
         },
         title, title);
 }
@@ -1030,11 +846,9 @@ void FormDataEntryScreen::runFillPresenceFromDatabase()
                                  .arg(year)
                                  .arg(formatFillPresenceDateTime(QDateTime::currentDateTime()));
     const FormDataAdminNode node = *state.selectedLeaf;
-    runFillPresenceReport(QStringLiteral("Справка по базе"),
-                          [node, subtitle, year](FormDataEntryRepository &repo, const JobContext &job) {
-                              return FillPresenceReportService(repo).fromDatabase(
-                                  {node}, job.isCancelled, job.progress, subtitle, year);
-                          });
+    runFillPresenceReport(QStringLiteral("Справка по базе"), [this, node, subtitle, year](const FormDataEntryJob &job) {
+        return _viewModel->fillPresenceFromDatabase(job, node, subtitle, year);
+    });
 }
 
 void FormDataEntryScreen::runFillPresenceFromFiles()
@@ -1065,26 +879,23 @@ void FormDataEntryScreen::runFillPresenceFromFiles()
         return;
     }
     const int y = *year;
-    runFillPresenceReport(QStringLiteral("Справка по входным файлам"),
-                          [files, y](FormDataEntryRepository &repo, const JobContext &job) {
-                              return FillPresenceReportService(repo).fromFiles(files, job.isCancelled, job.progress, y);
-                          });
+    runFillPresenceReport(QStringLiteral("Справка по входным файлам"), [this, files, y](const FormDataEntryJob &job) {
+        return _viewModel->fillPresenceFromFiles(job, files, y);
+    });
 }
 
 void FormDataEntryScreen::runClearing(const QString &title, const QString &message,
-                                      std::function<void(FormDataEntryRepository &, int year)> clear,
-                                      const QString &failureLog, const QString &failurePrefix)
+                                      std::function<QFuture<void>(int year)> clear, const QString &failureLog,
+                                      const QString &failurePrefix)
 {
     const auto year = sessionYear();
     if (!year || jobRunning())
         return;
     if (!_dialogs.confirm(this, title, message))
         return;
-    auto repository = this->repository();
-    const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([repository, clear, y] { clear(*repository, y); }), this,
+        clear(*year), this,
         [self] {
             if (!self)
                 return;
@@ -1111,9 +922,7 @@ void FormDataEntryScreen::clearSelectedTableData()
     runClearing(QStringLiteral("Очистить таблицу?"),
                 QStringLiteral("Вы действительно желаете удалить ВСЮ информацию из таблицы\n%1\n%2?")
                     .arg(selection->tableName, state.selectedLeaf->title),
-                [hospitalId, tableId](FormDataEntryRepository &repo, int year) {
-                    repo.clearCellValuesForTable(hospitalId, tableId, year);
-                },
+                [this, hospitalId, tableId](int year) { return _viewModel->clearTable(hospitalId, tableId, year); },
                 QStringLiteral("Очистка таблицы tableId=%1").arg(tableId),
                 QStringLiteral("Не удалось очистить таблицу: "));
 }
@@ -1133,9 +942,7 @@ void FormDataEntryScreen::clearFormData()
     runClearing(QStringLiteral("Очистить форму?"),
                 QStringLiteral("Вы действительно желаете удалить ВСЮ информацию из формы\n%1\n%2?")
                     .arg(formText, state.selectedLeaf->title),
-                [hospitalId, formId](FormDataEntryRepository &repo, int year) {
-                    repo.clearCellValuesForForm(formId, hospitalId, year);
-                },
+                [this, hospitalId, formId](int year) { return _viewModel->clearForm(hospitalId, formId, year); },
                 QStringLiteral("Очистка формы formId=%1").arg(formId), QStringLiteral("Не удалось очистить форму: "));
 }
 
@@ -1147,9 +954,7 @@ void FormDataEntryScreen::clearHospitalData()
     const qint64 hospitalId = state.selectedLeaf->id;
     runClearing(QStringLiteral("Очистить ЛПУ?"),
                 QStringLiteral("Вы действительно желаете удалить ВСЮ информацию по %1?").arg(state.selectedLeaf->title),
-                [hospitalId](FormDataEntryRepository &repo, int year) {
-                    repo.clearCellValuesForHospital(hospitalId, year);
-                },
+                [this, hospitalId](int year) { return _viewModel->clearHospital(hospitalId, year); },
                 QStringLiteral("Очистка данных ЛПУ hospitalId=%1").arg(hospitalId),
                 QStringLiteral("Не удалось очистить ЛПУ: "));
 }

@@ -35,7 +35,7 @@ std::shared_ptr<AppContext> makeShellContext(const std::shared_ptr<const AppCont
         }
         return std::make_shared<FormDataEntryViewModel>(
             context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), context->get<SerialExecutor>(),
-            allowed);
+            allowed, context);
     });
     return scope;
 }

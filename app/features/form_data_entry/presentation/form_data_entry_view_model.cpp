@@ -7,9 +7,10 @@
 
 FormDataEntryViewModel::FormDataEntryViewModel(std::shared_ptr<FormDataEntryRepository> repository,
                                                std::shared_ptr<SerialExecutor> executor,
-                                               std::optional<QSet<qint64>> allowedIds, QObject *parent)
+                                               std::optional<QSet<qint64>> allowedIds,
+                                               std::shared_ptr<const AppContext> context, QObject *parent)
     : QObject(parent), _repository(std::move(repository)), _executor(std::move(executor)),
-      _allowedIds(std::move(allowedIds))
+      _allowedIds(std::move(allowedIds)), _context(std::move(context))
 {
 }
 

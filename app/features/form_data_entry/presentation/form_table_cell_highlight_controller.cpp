@@ -1,8 +1,6 @@
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_calculation_conditions_store.h"
 #include "features/form_data_entry/presentation/form_table_cell_controls_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
@@ -24,7 +22,7 @@ const QString kTag = QStringLiteral("FormTableWorksheet");
 
 } // namespace
 
-// The build's latest progress, written by the executor and read by the UI.
+// The build's latest progress, written by the worker and read by the UI.
 struct FormTableCellHighlightController::SharedProgress {
     std::mutex mutex;
     FormTableHighlightBuildProgress progress;
@@ -192,21 +190,14 @@ void FormTableCellHighlightController::enableControlHighlight()
     QTimer::singleShot(40, this, [this, generation, layout, formName, tableName] {
         if (generation != _generation)
             return;
-        auto repository = _host.repository;
-        const qint64 tableId = _host.tableId;
         auto progress = _progress;
         orvanta::async::whenDone(
-            _host.executor->submit([repository, tableId, layout, formName, tableName, progress] {
-                const QList<FormTableHighlightControl> controls = repository->loadTableHighlightControls(tableId);
-                return FormTableCellHighlight::controlIndexReporting(
-                    controls, *formName, *layout,
-                    [progress](const FormTableHighlightBuildProgress &p) {
-                        std::lock_guard lock(progress->mutex);
-                        progress->progress = p;
-                        progress->fresh = true;
-                    },
-                    *tableName);
-            }),
+            _host.buildControlIndex(*layout, *formName, *tableName,
+                                    [progress](const FormTableHighlightBuildProgress &p) {
+                                        std::lock_guard lock(progress->mutex);
+                                        progress->progress = p;
+                                        progress->fresh = true;
+                                    }),
             this,
             [this, generation](FormTableControlHighlightIndex index) {
                 // A load since then has already ended this build.
@@ -243,17 +234,11 @@ void FormTableCellHighlightController::enableFormulaHighlight()
     _busy = true;
     if (_host.changed)
         _host.changed();
-    auto repository = _host.repository;
-    const qint64 tableId = _host.tableId;
     const int dataColumns = std::max(0, layout->totalColumns - layout->fixedColumns);
     const int dataRows = std::max(0, layout->totalRows - layout->fixedRows);
     const quint64 generation = _generation;
     orvanta::async::whenDone(
-        _host.executor->submit([repository, tableId, dataColumns, dataRows] {
-            return FormTableCellHighlight::formulaMasks(repository->loadCalculatedConditions(tableId), dataColumns,
-                                                        dataRows);
-        }),
-        this,
+        _host.loadFormulaMasks(dataColumns, dataRows), this,
         [this, generation](QMap<QString, int> masks) {
             if (generation != _generation)
                 return;

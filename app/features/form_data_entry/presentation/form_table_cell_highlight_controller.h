@@ -8,6 +8,7 @@
 #include "worksheet/core/models/cell_style.h"
 #include "worksheet_view/interaction/edit_controller.h"
 
+#include <QFuture>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -17,9 +18,7 @@
 #include <optional>
 
 class AppLogger;
-class FormCalculationConditionsStore;
 class FormTableCellControlsOverlayController;
-class SerialExecutor;
 class QWidget;
 
 namespace worksheet {
@@ -30,8 +29,14 @@ class WorksheetController;
 // What the highlight needs of the table fill screen it colours.
 struct FormTableCellHighlightHost {
     qint64 tableId = 0;
-    std::shared_ptr<FormCalculationConditionsStore> repository;
-    std::shared_ptr<SerialExecutor> executor;
+    // The reads a build makes, off the UI thread (the fill view model's):
+    // the controls' index of the stored table, with its progress, and the
+    // calculation conditions' masks of its data cells.
+    std::function<QFuture<FormTableControlHighlightIndex>(
+        FormTableLayoutForEntry layout, QString formName, QString tableName,
+        std::function<void(const FormTableHighlightBuildProgress &)> progress)>
+        buildControlIndex;
+    std::function<QFuture<QMap<QString, int>>(int dataColumns, int dataRows)> loadFormulaMasks;
     AppLogger *logger = nullptr;
     // The stored table's layout: controls and conditions name its cells,
     // and the tints, the index and the cell controls speak of them.
@@ -55,8 +60,8 @@ struct FormTableCellHighlightHost {
 // The two persistent highlight modes of the table fill screen: by the
 // controls that touch each data cell (with the «= 0» hatching and the cell
 // controls window) and by the calculation conditions of a calculated form.
-// Building a mode reads the store on the executor; the index of the controls
-// is built there too, so that a table touched by thousands of controls never
+// Building a mode reads through the host off the UI thread; the index of the
+// controls is built there too, so that a table touched by thousands of controls never
 // holds the UI thread while its progress dialog moves.
 class FormTableCellHighlightController : public QObject {
     Q_OBJECT

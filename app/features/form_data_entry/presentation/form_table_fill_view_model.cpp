@@ -9,7 +9,9 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
+#include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/table_title_edit_view_model.h"
 #include "features/form_printing/domain/form_print_mapping.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
 #include "shared/data/form_data_file_codec.h"
@@ -21,6 +23,7 @@
 #include "features/table_structure/data/table_structure_repository.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
+#include "shared/services/formula/formula_decoder.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QPointer>
@@ -37,6 +40,13 @@ const QString kTag = QStringLiteral("FormTableWorksheet");
 // Stored values updated per turn of the event loop after a large batch: a
 // slice stays well within one frame.
 constexpr qsizetype kCellsPerTurn = 2000;
+
+// A grid index (0-based, header rows and side-title columns included) as the
+// store numbers cells: from 1, and one more.
+qint64 storedIndex(int gridIndex)
+{
+    return qint64(gridIndex) + 2;
+}
 
 QString cellKey(qint64 column, qint64 row)
 {
@@ -361,8 +371,8 @@ std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, 
     }
     if (!_layout || gridRow < _layout->fixedRows || gridColumn < _layout->fixedColumns)
         return std::nullopt;
-    const qint64 column = gridColumn + 2;
-    const qint64 row = gridRow + 2;
+    const qint64 column = storedIndex(gridColumn);
+    const qint64 row = storedIndex(gridRow);
     // A figure waiting to be sent is replaced even by the stored one.
     if ((FormTableEntryNumber::same(value, storedValue(column, row)) && !hasUnsent(cellKey(column, row)))
         || !acceptsNumber(value))
@@ -371,6 +381,67 @@ std::optional<FormTableCellPatch> FormTableFillViewModel::patchFor(int gridRow, 
 }
 
 const QString FormTableFillViewModel::kWholeNumbersOnly = QStringLiteral("В этой таблице только целые числа");
+const QString FormTableFillViewModel::kNotANumber = QStringLiteral("В ячейку можно ввести только число");
+const QString FormTableFillViewModel::kPlannedCellReadOnly =
+    QStringLiteral("Новые и удаляемые строки и графы черновика структуры не заполняются, пока правки не применены");
+
+bool FormTableFillViewModel::isPlannedDataCell(int gridRow, int gridColumn) const
+{
+    const std::optional<FormTableLayoutForEntry> &shown = layout();
+    return _plannedGrid && shown && gridRow >= shown->fixedRows && gridColumn >= shown->fixedColumns
+           && (_plannedGrid->rowKind(gridRow) != AxisMutationPreviewSlotKind::kept
+               || _plannedGrid->columnKind(gridColumn) != AxisMutationPreviewSlotKind::kept);
+}
+
+FormTableCellInput FormTableFillViewModel::cellInput(const FormTableCellEntry &entry, int gridRow,
+                                                     int gridColumn) const
+{
+    using Kind = FormTableCellInput::Kind;
+    FormTableCellInput input;
+    const std::optional<FormTableLayoutForEntry> &shown = layout();
+    if (!shown || gridRow < shown->fixedRows || gridColumn < shown->fixedColumns || gridRow >= shown->totalRows
+        || gridColumn >= shown->totalColumns)
+        return input;
+    const double before = shownValueAt(gridRow, gridColumn);
+    auto refuse = [&](Kind kind, const QString &notice) {
+        input.kind = kind;
+        input.shown = before;
+        input.notice = notice;
+        return input;
+    };
+    if (isPlannedDataCell(gridRow, gridColumn))
+        return refuse(Kind::plannedLine, kPlannedCellReadOnly);
+    const QString *text = std::get_if<QString>(&entry);
+    std::optional<double> number;
+    if (text)
+        number = FormTableEntryNumber::parse(*text);
+    else if (const double *figure = std::get_if<double>(&entry))
+        number = *figure;
+    if (!number) {
+        if (text)
+            return refuse(Kind::notANumber, kNotANumber);
+        input.kind = Kind::ignored;
+        return input;
+    }
+    if (!acceptsNumber(*number)) {
+        // What the store already holds stays, rounded as it is shown.
+        if (FormTableEntryNumber::same(*number, before)) {
+            input.kind = Kind::ignored;
+            return input;
+        }
+        return refuse(Kind::wholeNumbersOnly, kWholeNumbersOnly);
+    }
+    input.kind = Kind::figure;
+    input.shown = *number;
+    input.patch = patchFor(gridRow, gridColumn, *number);
+    return input;
+}
+
+void FormTableFillViewModel::enqueueTypedText(const QString &text, int gridRow, int gridColumn)
+{
+    if (const std::optional<double> number = FormTableEntryNumber::parse(text))
+        enqueueNumber(gridRow, gridColumn, *number);
+}
 
 bool FormTableFillViewModel::acceptsNumber(double value) const
 {
@@ -1002,6 +1073,11 @@ double FormTableFillViewModel::shownValue(qint64 column, qint64 row) const
     return _shownValues.value(cellKey(column, row), 0.0);
 }
 
+double FormTableFillViewModel::shownValueAt(int gridRow, int gridColumn) const
+{
+    return shownValue(storedIndex(gridColumn), storedIndex(gridRow));
+}
+
 std::optional<std::pair<int, int>> FormTableFillViewModel::baseCellOf(int shownRow, int shownColumn) const
 {
     if (!_plannedGrid)
@@ -1174,4 +1250,71 @@ void FormTableFillViewModel::planStructureEdit(const TableAxisMutationPlanReques
                             : QStringLiteral("Ошибка: ") + message);
             done(false);
         });
+}
+
+// --- What the screen's panels and dialogs read and write ----------------------
+
+QFuture<FormTableControlHighlightIndex> FormTableFillViewModel::buildControlHighlightIndex(
+    FormTableLayoutForEntry layout, QString formName, QString tableName,
+    std::function<void(const FormTableHighlightBuildProgress &)> progress) const
+{
+    auto repository = _repository;
+    const qint64 tableId = _params.tableId;
+    return _executor->submit([repository, tableId, layout = std::move(layout), formName = std::move(formName),
+                              tableName = std::move(tableName), progress = std::move(progress)] {
+        const QList<FormTableHighlightControl> controls = repository->loadTableHighlightControls(tableId);
+        return FormTableCellHighlight::controlIndexReporting(controls, formName, layout, progress, tableName);
+    });
+}
+
+QFuture<QMap<QString, int>> FormTableFillViewModel::loadFormulaMasks(int dataColumns, int dataRows) const
+{
+    auto repository = _repository;
+    const qint64 tableId = _params.tableId;
+    return _executor->submit([repository, tableId, dataColumns, dataRows] {
+        return FormTableCellHighlight::formulaMasks(repository->loadCalculatedConditions(tableId), dataColumns,
+                                                    dataRows);
+    });
+}
+
+QFuture<std::optional<FormTableSummaryBreakdownTable>>
+FormTableFillViewModel::loadSummaryBreakdown(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind) const
+{
+    auto repository = _repository;
+    const qint64 summaryReportId = _params.summaryReportId.value_or(0);
+    const qint64 tableId = _params.tableId;
+    const int year = _year.value_or(0);
+    return _executor->submit([repository, dataColumn, dataRow, kind, summaryReportId, tableId, year] {
+        return repository->loadSummaryLpuBreakdown(dataColumn, dataRow, kind, summaryReportId, tableId, year);
+    });
+}
+
+std::shared_ptr<TableTitleEditViewModel> FormTableFillViewModel::titleEditing() const
+{
+    return std::make_shared<TableTitleEditViewModel>(_params.tableId, _repository, _executor);
+}
+
+std::optional<QFuture<QList<AxisMutationIndexEntry>>> FormTableFillViewModel::listStructureBatches() const
+{
+    const auto builder = _context->find<RepositoryBuilder<TableStructureRepository>>();
+    if (!builder || !_formName || !_tableName)
+        return std::nullopt;
+    return _executor->submit(
+        [builder, form = *_formName, table = *_tableName] { return builder->build()->listBatches(form, table); });
+}
+
+std::optional<QFuture<void>> FormTableFillViewModel::saveStructureDraft(AxisMutationBatch batch) const
+{
+    const auto builder = _context->find<RepositoryBuilder<TableStructureRepository>>();
+    if (!builder)
+        return std::nullopt;
+    return _executor->submit([builder, batch = std::move(batch)] { builder->build()->saveBatch(batch); });
+}
+
+CalculatedConditionDialogServices FormTableFillViewModel::calculatedConditionServices() const
+{
+    CalculatedConditionDialogServices services{_repository, _executor, nullptr};
+    if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
+        services.decoder = decoders->build();
+    return services;
 }

@@ -8,13 +8,18 @@
 #include "features/form_data_entry/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_cell_highlight.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
+#include "shared/domain/axis_mutation_records.h"
 #include "shared/domain/formula_cell_table.h"
 #include "shared/domain/intra_table_control_evaluator.h"
 
+#include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -28,7 +33,9 @@ class AppContext;
 class AppLogger;
 class FormDataEntryRepository;
 class SerialExecutor;
+class TableTitleEditViewModel;
 class UserSettingsRepository;
+struct CalculatedConditionDialogServices;
 
 // Which table the fill screen opens, for whom: exactly one of hospitalId and
 // summaryReportId is given.
@@ -45,13 +52,50 @@ struct FormTableCellPatch {
     qint64 row = 0;
     double value = 0;
     QString key;
+
+    bool operator==(const FormTableCellPatch &) const = default;
+};
+
+// What a grid cell holds once an edit, paste or clear ended: the text typed
+// or pasted, the figure the grid already made of it (an empty cell is 0), or
+// something that is never a figure of a table (a formula, a date).
+using FormTableCellEntry = std::variant<std::monostate, QString, double>;
+
+// What the entry of one grid cell comes to.
+struct FormTableCellInput {
+    enum class Kind {
+        // Not a data cell of the grid: nothing happens.
+        outside,
+        // Nothing to store and nothing to show (a formula left in a cell, a
+        // refused fraction the store holds already).
+        ignored,
+        // A data cell of a row or column the structure draft inserts or
+        // deletes: the cell shows `shown` again.
+        plannedLine,
+        // A typed text that is no figure: the cell shows `shown` again.
+        notANumber,
+        // A fraction in a table of whole numbers: the cell shows `shown` again.
+        wholeNumbersOnly,
+        // A figure the table takes: the cell shows `shown` in the table's
+        // number format; `patch` stores it (none when the store holds it).
+        figure,
+    };
+    Kind kind = Kind::outside;
+    double shown = 0;
+    std::optional<FormTableCellPatch> patch;
+    // The refusal's notice; empty for the other kinds.
+    QString notice;
+
+    bool operator==(const FormTableCellInput &) const = default;
 };
 
 // What the fill screen shows, without its widgets: the table read from the
 // store, the serial chain that saves its figures, the control check with its
 // current violation, the view preferences and where the steps lead. Every
 // store call runs on the year pair's executor; a continuation runs only while
-// the view model exists. The screen binds the grid and its panels to it.
+// the view model exists. The screen binds the grid and its panels to it; they
+// read and write through it, the calculation condition dialog alone still
+// taking the store and the executor themselves.
 class FormTableFillViewModel : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +106,6 @@ public:
     ~FormTableFillViewModel() override;
 
     const FormTableFillScreenParams &params() const { return _params; }
-    const std::shared_ptr<FormDataEntryRepository> &repository() const { return _repository; }
-    const std::shared_ptr<SerialExecutor> &executor() const { return _executor; }
 
     // --- The table ------------------------------------------------------------
     bool isLoading() const { return _loading; }
@@ -115,6 +157,17 @@ public:
     // whole numbers only (a fraction was stored and later shown rounded).
     bool acceptsNumber(double value) const;
     static const QString kWholeNumbersOnly;
+    static const QString kNotANumber;
+    static const QString kPlannedCellReadOnly;
+    // Whether the grid cell (0-based, whole table as shown) is a data cell of
+    // a row or column the structure draft inserts or deletes.
+    bool isPlannedDataCell(int gridRow, int gridColumn) const;
+    // The one reading of a grid cell's entry: parsed, refused where the table
+    // or the draft does not take it, and mapped to its stored address.
+    FormTableCellInput cellInput(const FormTableCellEntry &entry, int gridRow, int gridColumn) const;
+    // Queues the store of what is typed in an open editor; a text that is not
+    // a figure (yet) stores nothing.
+    void enqueueTypedText(const QString &text, int gridRow, int gridColumn);
     // The table can be written (loaded, for an organisation or a summary).
     bool canWrite() const;
     // Runs link after every link queued before; next() of the link starts
@@ -140,8 +193,10 @@ public:
     // done runs once the pending input and every queued write are saved.
     void flushPendingSaves(std::function<void()> done);
 
-    // The figure shown at a shown cell's stored-style address (grid + 2).
+    // The figure shown at a shown cell's stored-style address.
     double shownValue(qint64 column, qint64 row) const;
+    // The figure shown at a grid cell (0-based, whole table as shown).
+    double shownValueAt(int gridRow, int gridColumn) const;
 
     // --- Structure draft ------------------------------------------------------
     const std::optional<AxisMutationBatch> &structureDraft() const { return _structureDraft; }
@@ -218,6 +273,30 @@ public:
     // Recalculates the summary or calculated table; valuesReplaced follows
     // on success, finish runs either way.
     void recalculate(bool round, std::function<void()> finish);
+
+    // --- What the screen's panels and dialogs read and write ------------------
+    // Every one runs on the year's worker; the future carries the failure.
+    // The stored table's controls, indexed by the data cells they touch;
+    // progress is called from the worker.
+    QFuture<FormTableControlHighlightIndex>
+    buildControlHighlightIndex(FormTableLayoutForEntry layout, QString formName, QString tableName,
+                               std::function<void(const FormTableHighlightBuildProgress &)> progress) const;
+    // The calculation conditions of the table as masks of its data cells.
+    QFuture<QMap<QString, int>> loadFormulaMasks(int dataColumns, int dataRows) const;
+    // The per-organisation breakdown of a summary table's data cell (0-based
+    // data column and row), its data row or its data column.
+    QFuture<std::optional<FormTableSummaryBreakdownTable>>
+    loadSummaryBreakdown(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind) const;
+    // The title writes of this table (the title dialog, merging).
+    std::shared_ptr<TableTitleEditViewModel> titleEditing() const;
+    // The structure journal of this table, newest first as the store lists it.
+    std::optional<QFuture<QList<AxisMutationIndexEntry>>> listStructureBatches() const;
+    // Stores the draft as it is now (its planned titles edited). Both are
+    // none where the program has no structure store.
+    std::optional<QFuture<void>> saveStructureDraft(AxisMutationBatch batch) const;
+    // What the calculation condition dialog works with (it calls the store
+    // itself).
+    CalculatedConditionDialogServices calculatedConditionServices() const;
 
 signals:
     void viewPreferencesRead();

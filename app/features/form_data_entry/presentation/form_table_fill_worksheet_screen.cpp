@@ -5,7 +5,6 @@
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/presentation/calculated_formula_menu_controller.h"
@@ -23,7 +22,6 @@
 #include "features/form_data_entry/presentation/form_table_worksheet_zoom_control.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
-#include "shared/app/repository_builder.h"
 #include "shared/app/route_names.h"
 #include "core/utils/legacy_text.h"
 #include "shared/data/form_data_file_codec.h"
@@ -34,7 +32,6 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
-#include "shared/services/formula/formula_decoder.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
@@ -83,9 +80,6 @@ QString oneLine(QString text)
 
 } // namespace
 
-const QString FormTableFillWorksheetScreen::kPlannedCellReadOnly =
-    QStringLiteral("Новые и удаляемые строки и графы черновика структуры не заполняются, пока правки не применены");
-
 FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const AppContext> context,
                                                            FormTableFillScreenParams params, QWidget *parent)
     : QWidget(parent), _context(std::move(context))
@@ -96,15 +90,19 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     // event loop, after this constructor, so every connection below is made
     // by then.
     _viewModel->load();
-    const auto repository = _viewModel->repository();
-    const auto executor = _viewModel->executor();
     _undoManager = std::make_unique<UndoManager>();
     _controller = std::make_unique<WorksheetController>(_undoManager.get());
     _middlePan = new FormTableWorksheetMiddlePan(_controller.get(), this);
     FormTableCellHighlightHost highlightHost;
     highlightHost.tableId = params.tableId;
-    highlightHost.repository = repository;
-    highlightHost.executor = executor;
+    highlightHost.buildControlIndex = [this](FormTableLayoutForEntry layout, QString formName, QString tableName,
+                                             std::function<void(const FormTableHighlightBuildProgress &)> progress) {
+        return _viewModel->buildControlHighlightIndex(std::move(layout), std::move(formName), std::move(tableName),
+                                                      std::move(progress));
+    };
+    highlightHost.loadFormulaMasks = [this](int dataColumns, int dataRows) {
+        return _viewModel->loadFormulaMasks(dataColumns, dataRows);
+    };
     highlightHost.logger = &_context->logger();
     highlightHost.layout = [this] { return _viewModel->storedLayout(); };
     highlightHost.shownLayout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return layout(); };
@@ -134,12 +132,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
             return std::nullopt;
         return std::make_pair(_focusCell->row, _focusCell->column);
     };
-    formulaInputs.services = [this, repository, executor] {
-        CalculatedConditionDialogServices services{repository, executor, nullptr};
-        if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
-            services.decoder = decoders->build();
-        return services;
-    };
+    formulaInputs.services = [this] { return _viewModel->calculatedConditionServices(); };
     // Over the window, not the screen: Escape then closes a floating window
     // registered for it before the dialog, as everywhere else.
     formulaInputs.dialogParent = [this] { return window(); };
@@ -183,10 +176,8 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
         if (!_editController->isEditing() || !_editController->editingCell())
             return;
         // A text that is not a number yet is not saved while typing.
-        if (const auto number = FormTableEntryNumber::parse(_editController->currentText())) {
-            const CellCoordinate cell = *_editController->editingCell();
-            _viewModel->enqueueNumber(cell.row, cell.column, *number);
-        }
+        const CellCoordinate cell = *_editController->editingCell();
+        _viewModel->enqueueTypedText(_editController->currentText(), cell.row, cell.column);
     });
     _zoomSaveTimer.setSingleShot(true);
     _zoomSaveTimer.setInterval(400);
@@ -259,8 +250,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     titleHost.selectedRange = [this] { return _controller->selection()->selectedRange(); };
     titleHost.reload = [this](std::function<void()> done) { reloadTable(std::move(done)); };
     titleHost.notice = [this](const QString &text) { notice(text); };
-    _titleEdit = new FormTableTitleEditController(_context, params.tableId, repository, executor, this,
-                                                  std::move(titleHost));
+    _titleEdit = new FormTableTitleEditController(_context, _viewModel->titleEditing(), this, std::move(titleHost));
 }
 
 void FormTableFillWorksheetScreen::onStructureDraftChanged()
@@ -445,10 +435,7 @@ bool FormTableFillWorksheetScreen::isDataCell(CellCoordinate cell) const
 
 bool FormTableFillWorksheetScreen::isPlannedDataCell(CellCoordinate cell) const
 {
-    const auto &grid = _viewModel->plannedGrid();
-    return grid && isDataCell(cell)
-           && (grid->rowKind(cell.row) != AxisMutationPreviewSlotKind::kept
-               || grid->columnKind(cell.column) != AxisMutationPreviewSlotKind::kept);
+    return _viewModel->isPlannedDataCell(cell.row, cell.column);
 }
 
 bool FormTableFillWorksheetScreen::acceptsEdit(CellCoordinate cell)
@@ -873,13 +860,12 @@ void FormTableFillWorksheetScreen::setFreezeHeadersEnabled(bool enabled)
 
 // --- Saving ---------------------------------------------------------------
 
-std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate cell)
+FormTableCellEntry FormTableFillWorksheetScreen::entryOfCell(CellCoordinate cell)
 {
-    // What the user typed wins over what the grid made of it.
     if (auto typed = _committedTexts.find(cell); typed != _committedTexts.end()) {
         const QString text = *typed;
         _committedTexts.erase(typed);
-        return FormTableEntryNumber::parse(text);
+        return text;
     }
     const CellValue *value = _worksheetData ? _worksheetData->valueAt(cell) : nullptr;
     if (!value)
@@ -887,9 +873,9 @@ std::optional<double> FormTableFillWorksheetScreen::numberOfCell(CellCoordinate 
     if (value->isNumber())
         return value->numberValue();
     if (value->isText())
-        return FormTableEntryNumber::parse(value->displayValue());
+        return value->displayValue();
     // Formulas, booleans, dates and the like are never figures of a table.
-    return std::nullopt;
+    return std::monostate{};
 }
 
 void FormTableFillWorksheetScreen::onWorksheetDataChanged(const DataChangeEvent &event)
@@ -951,54 +937,47 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         const CellCoordinate cell = run->cells[run->at];
         if (!isDataCell(cell) || cell.row >= _worksheetData->rowCount() || cell.column >= _worksheetData->columnCount())
             continue;
-        if (isPlannedDataCell(cell)) {
+        const FormTableCellInput input = _viewModel->cellInput(entryOfCell(cell), cell.row, cell.column);
+        switch (input.kind) {
+        case FormTableCellInput::Kind::outside:
+        case FormTableCellInput::Kind::ignored:
+            break;
+        case FormTableCellInput::Kind::plannedLine: {
             // A paste, fill or clear over a planned line: the cell shows
             // what the draft shows there again.
-            _committedTexts.remove(cell);
-            const double shown = _viewModel->shownValue(cell.column + 2, cell.row + 2);
             const CellValue *now = _worksheetData->valueAt(cell);
             const double current = now && now->isNumber() ? now->numberValue() : 0.0;
-            if (!(now && !now->isNumber()) && FormTableEntryNumber::same(current, shown))
-                continue;
+            if (!(now && !now->isNumber()) && FormTableEntryNumber::same(current, input.shown))
+                break;
             run->planned = true;
-            revertCellToStored(cell, shown);
-            continue;
+            revertCellToStored(cell, input.shown);
+            break;
         }
-        const CellValue *raw = _worksheetData->valueAt(cell);
-        const bool committed = _committedTexts.contains(cell);
-        const bool typedText = committed || (raw && raw->isText());
-        const std::optional<double> number = numberOfCell(cell);
-        if (number && _viewModel->acceptsNumber(*number)) {
+        case FormTableCellInput::Kind::notANumber:
+            run->refused = true;
+            revertCellToStored(cell, input.shown);
+            break;
+        case FormTableCellInput::Kind::wholeNumbersOnly:
+            run->fraction = true;
+            revertCellToStored(cell, input.shown);
+            break;
+        case FormTableCellInput::Kind::figure:
             // The grid may have made something else of a typed or pasted
             // figure (a text, a grouped number, a format of its own): the
             // cell shows the figure it stands for, in the table's number
             // format, as the grid shows it after reopening and the status
             // line tells it.
-            showFigure(cell, *number);
-        }
-        if (!number) {
-            if (typedText) {
-                // Not a figure: the cell shows its stored value again.
-                run->refused = true;
-                revertCellToStored(cell, _viewModel->shownValue(cell.column + 2, cell.row + 2));
+            showFigure(cell, input.shown);
+            if (const auto &patch = input.patch) {
+                const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
+                if (const auto earlier = run->seen.constFind(at); earlier != run->seen.cend()) {
+                    run->patches[*earlier] = *patch;
+                    break;
+                }
+                run->seen.insert(at, run->patches.size());
+                run->patches << *patch;
             }
-            continue;
-        }
-        if (const double stored = _viewModel->storedValue(cell.column + 2, cell.row + 2);
-            !_viewModel->acceptsNumber(*number) && !FormTableEntryNumber::same(*number, stored)) {
-            // A fraction typed or pasted into a table of whole numbers.
-            run->fraction = true;
-            revertCellToStored(cell, stored);
-            continue;
-        }
-        if (auto patch = _viewModel->patchFor(cell.row, cell.column, *number)) {
-            const quint64 at = (quint64(patch->column) << 32) | quint64(quint32(patch->row));
-            if (const auto earlier = run->seen.constFind(at); earlier != run->seen.cend()) {
-                run->patches[*earlier] = *patch;
-                continue;
-            }
-            run->seen.insert(at, run->patches.size());
-            run->patches << *patch;
+            break;
         }
     }
     if (run->at < run->cells.size()) {
@@ -1006,9 +985,9 @@ void FormTableFillWorksheetScreen::persistCellSlice(const std::shared_ptr<Persis
         return;
     }
     if (run->planned)
-        notice(kPlannedCellReadOnly);
+        notice(FormTableFillViewModel::kPlannedCellReadOnly);
     else if (run->refused)
-        notice(QStringLiteral("В ячейку можно ввести только число"));
+        notice(FormTableFillViewModel::kNotANumber);
     else if (run->fraction)
         notice(FormTableFillViewModel::kWholeNumbersOnly);
     // The status line tells what is stored, not the refused text.
@@ -1110,10 +1089,8 @@ void FormTableFillWorksheetScreen::flushDebouncedEditPersist()
 {
     _editPersistTimer.stop();
     if (_editController->isEditing() && _editController->editingCell()) {
-        if (const auto number = FormTableEntryNumber::parse(_editController->currentText())) {
-            const CellCoordinate cell = *_editController->editingCell();
-            _viewModel->enqueueNumber(cell.row, cell.column, *number);
-        }
+        const CellCoordinate cell = *_editController->editingCell();
+        _viewModel->enqueueTypedText(_editController->currentText(), cell.row, cell.column);
     }
 }
 
@@ -1395,8 +1372,12 @@ void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdow
     request.storageTitle = vm.storageTitle();
     request.reportLevelTitle = vm.reportLevelTitle();
     request.summaryReportTitle = vm.summaryReportTitle();
-    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, vm.repository(), *vm.executor(), request, kind,
-                                  [this](const QString &text) { notice(text); });
+    openFormTableSummaryBreakdown(
+        *_summaryBreakdownOverlay, this,
+        [this](qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind) {
+            return _viewModel->loadSummaryBreakdown(dataColumn, dataRow, kind);
+        },
+        request, kind, [this](const QString &text) { notice(text); });
 }
 
 // --- Clearing and recalculation -------------------------------------------

@@ -25,7 +25,6 @@
 
 class AppContext;
 class CalculatedFormulaMenuController;
-class FormDataEntryRepository;
 class FormTableEscapePop;
 class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
@@ -80,7 +79,7 @@ public:
     // The status line as shown.
     QString shownStatusLine() const;
     QString currentViolationDescriptionText() const;
-    static const QString kPlannedCellReadOnly;
+    static inline const QString &kPlannedCellReadOnly = FormTableFillViewModel::kPlannedCellReadOnly;
     QToolButton *previousButton() const { return _previous; }
     QToolButton *nextButton() const { return _next; }
     FormTableWorksheetFreezeHeadersControl *freezeSwitch() const { return _freeze; }
@@ -166,7 +165,9 @@ private:
     // has no stored place until the draft is applied, so it takes no input.
     bool isPlannedDataCell(worksheet::CellCoordinate cell) const;
     bool acceptsEdit(worksheet::CellCoordinate cell);
-    std::optional<double> numberOfCell(worksheet::CellCoordinate cell);
+    // What the cell holds after an edit: the text the user typed wins over
+    // what the grid made of it.
+    FormTableCellEntry entryOfCell(worksheet::CellCoordinate cell);
     QString statusBarValueFor(worksheet::CellCoordinate cell) const;
     const std::optional<FormTableLayoutForEntry> &layout() const { return _viewModel->layout(); }
 

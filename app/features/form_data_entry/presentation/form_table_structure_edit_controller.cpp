@@ -1,15 +1,12 @@
 #include "features/form_data_entry/presentation/form_table_structure_edit_controller.h"
 #include "shared/presentation/widgets/standard_icons.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/domain/form_table_title_targets.h"
 #include "features/form_data_entry/presentation/form_table_fill_view_model.h"
-#include "features/table_structure/data/table_structure_repository.h"
 #include "shared/app/app_context.h"
-#include "shared/app/repository_builder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -304,13 +301,11 @@ void FormTableStructureEditController::openJournal()
     const auto &table = _viewModel->tableName();
     if (!form || !table)
         return;
-    const auto builder = _context->find<RepositoryBuilder<TableStructureRepository>>();
-    const auto executor = _context->find<SerialExecutor>();
-    if (!builder || !executor)
+    const auto batches = _viewModel->listStructureBatches();
+    if (!batches)
         return;
-    const QString f = *form, t = *table;
     orvanta::async::whenDone(
-        executor->submit([builder, f, t] { return builder->build()->listBatches(f, t); }), this,
+        *batches, this,
         [this](QList<AxisMutationIndexEntry> entries) {
             if (entries.isEmpty()) {
                 _host.notice(QStringLiteral("Журнал пуст для этой таблицы"));
@@ -365,15 +360,13 @@ void FormTableStructureEditController::editDraftTitle(const TitleEditCellAction 
         return;
     }
     titles[action.slotPosition].insert(action.titleIndex, *typed);
-    const auto builder = _context->find<RepositoryBuilder<TableStructureRepository>>();
-    const auto executor = _context->find<SerialExecutor>();
-    if (!builder || !executor) {
+    const auto saved = _viewModel->saveStructureDraft(*draft);
+    if (!saved) {
         _busy = false;
         return;
     }
-    const AxisMutationBatch batch = *draft;
     orvanta::async::whenDone(
-        executor->submit([builder, batch] { builder->build()->saveBatch(batch); }), this,
+        *saved, this,
         [this] {
             _busy = false;
             _viewModel->reloadStructureDraft();

@@ -1,7 +1,5 @@
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 
-#include "core/async/serial_executor.h"
-#include "features/form_data_entry/data/summary_recalculation_store.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_print_heading.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 
@@ -24,9 +22,8 @@ void showFormTableSummaryBreakdownOverlay(OrvantaReadOnlyTableOverlayController 
 }
 
 bool openFormTableSummaryBreakdown(OrvantaReadOnlyTableOverlayController &panel, QWidget *view,
-                                   const std::shared_ptr<SummaryRecalculationStore> &repository,
-                                   SerialExecutor &executor, const FormTableSummaryBreakdownRequest &request,
-                                   FormTableSummaryBreakdownKind kind,
+                                   const FormTableSummaryBreakdownRead &read,
+                                   const FormTableSummaryBreakdownRequest &request, FormTableSummaryBreakdownKind kind,
                                    const std::function<void(const QString &)> &notice)
 {
     const FormTableLayoutForEntry &layout = request.layout;
@@ -38,14 +35,7 @@ bool openFormTableSummaryBreakdown(OrvantaReadOnlyTableOverlayController &panel,
     }
     const qint64 dataColumn = request.focusCell->column - layout.fixedColumns;
     const qint64 dataRow = request.focusCell->row - layout.fixedRows;
-    const qint64 summaryReportId = request.summaryReportId;
-    const qint64 tableId = request.tableId;
-    const int year = request.year;
-    auto store = repository;
-    QFuture<std::optional<FormTableSummaryBreakdownTable>> pending =
-        executor.submit([store, dataColumn, dataRow, kind, summaryReportId, tableId, year] {
-            return store->loadSummaryLpuBreakdown(dataColumn, dataRow, kind, summaryReportId, tableId, year);
-        });
+    QFuture<std::optional<FormTableSummaryBreakdownTable>> pending = read(dataColumn, dataRow, kind);
     showFormTableSummaryBreakdownOverlay(panel, view, pending,
                                          formTableSummaryBreakdownPrintHeading(request.storageTitle,
                                                                                request.reportLevelTitle,

@@ -10,9 +10,7 @@
 #include <memory>
 #include <optional>
 
-class SummaryRecalculationStore;
 class OrvantaReadOnlyTableOverlayController;
-class SerialExecutor;
 class QWidget;
 
 // Shows a breakdown, once it arrives, in the read-only table panel: the same
@@ -34,11 +32,14 @@ struct FormTableSummaryBreakdownRequest {
     std::optional<QString> summaryReportTitle;
 };
 
+// Starts the read of a breakdown (0-based data column and row of the cell).
+using FormTableSummaryBreakdownRead = std::function<QFuture<std::optional<FormTableSummaryBreakdownTable>>(
+    qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind)>;
+
 // The per-organisation breakdown of the focused data cell, its data row or
-// its data column: starts the read on the executor and opens the panel at
-// once. False, with the notice text given, when no data cell is focused.
+// its data column: starts the read and opens the panel at once. False, with
+// the notice text given, when no data cell is focused.
 bool openFormTableSummaryBreakdown(OrvantaReadOnlyTableOverlayController &panel, QWidget *view,
-                                   const std::shared_ptr<SummaryRecalculationStore> &repository,
-                                   SerialExecutor &executor, const FormTableSummaryBreakdownRequest &request,
-                                   FormTableSummaryBreakdownKind kind,
+                                   const FormTableSummaryBreakdownRead &read,
+                                   const FormTableSummaryBreakdownRequest &request, FormTableSummaryBreakdownKind kind,
                                    const std::function<void(const QString &)> &notice);

@@ -1,11 +1,10 @@
 #include "features/form_data_entry/presentation/form_table_title_edit_controller.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/theme/orvanta_theme_extension.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
-#include "features/form_data_entry/data/table_title_store.h"
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
+#include "features/form_data_entry/presentation/table_title_edit_view_model.h"
 #include "features/form_data_entry/presentation/table_title_merge_confirm_dialog.h"
 #include "shared/app/app_context.h"
 #include "shared/services/logging/app_logger.h"
@@ -19,12 +18,10 @@ namespace {
 const QString kTag = QStringLiteral("FormTableWorksheet");
 }
 
-FormTableTitleEditController::FormTableTitleEditController(std::shared_ptr<const AppContext> context, qint64 tableId,
-                                                           std::shared_ptr<TableTitleStore> repository,
-                                                           std::shared_ptr<SerialExecutor> executor, QWidget *screen,
-                                                           Host host)
-    : QObject(screen), _context(std::move(context)), _tableId(tableId), _repository(std::move(repository)),
-      _executor(std::move(executor)), _screen(screen), _host(std::move(host))
+FormTableTitleEditController::FormTableTitleEditController(std::shared_ptr<const AppContext> context,
+                                                           std::shared_ptr<const TableTitleEditViewModel> titles,
+                                                           QWidget *screen, Host host)
+    : QObject(screen), _context(std::move(context)), _titles(std::move(titles)), _screen(screen), _host(std::move(host))
 {
 }
 
@@ -144,7 +141,7 @@ void FormTableTitleEditController::openTableTitleEdit(const TableTitleEditTarget
     if (!layout)
         return;
     _titleEditBusy = true;
-    auto *dialog = new TableTitleEditDialog(_tableId, *layout, targets, _repository, _executor, _screen);
+    auto *dialog = new TableTitleEditDialog(*layout, targets, _titles, _screen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     _dialog = dialog;
     connect(dialog, &QDialog::finished, this, [this](int result) {
@@ -182,14 +179,8 @@ void FormTableTitleEditController::mergeSelectedTitleCells(CellCoordinate cell)
             if (!self || !confirmed || !isShown() || _titleEditBusy)
                 return;
             _titleEditBusy = true;
-            auto repository = _repository;
-            const qint64 tableId = _tableId;
             orvanta::async::whenDone(
-                _executor->submit([repository, tableId, range, style] {
-                    repository->mergeTableTitleCells(tableId, range.startRow + 1, range.startColumn + 1,
-                                                     range.endRow + 1, range.endColumn + 1, style);
-                }),
-                this,
+                _titles->merge(range.startRow, range.startColumn, range.endRow, range.endColumn, style), this,
                 [this] {
                     if (!isShown()) {
                         _titleEditBusy = false;
@@ -203,7 +194,7 @@ void FormTableTitleEditController::mergeSelectedTitleCells(CellCoordinate cell)
                     });
                 },
                 [this](const QString &message) {
-                    _context->logger().error(QStringLiteral("Объединение заголовков tableId=%1").arg(_tableId), kTag,
+                    _context->logger().error(QStringLiteral("Объединение заголовков tableId=%1").arg(_titles->tableId()), kTag,
                                              message);
                     if (isShown() && _host.notice)
                         _host.notice(QStringLiteral("Не удалось объединить ячейки: ") + message);

@@ -12,10 +12,9 @@
 #include <optional>
 
 class AppContext;
-class TableTitleStore;
 class QMenu;
-class SerialExecutor;
 class TableTitleEditDialog;
+class TableTitleEditViewModel;
 class TableTitleMergeConfirmDialog;
 class QWidget;
 
@@ -45,9 +44,9 @@ public:
         std::function<void(worksheet::CellCoordinate)> openCellControls;
     };
 
-    FormTableTitleEditController(std::shared_ptr<const AppContext> context, qint64 tableId,
-                                 std::shared_ptr<TableTitleStore> repository,
-                                 std::shared_ptr<SerialExecutor> executor, QWidget *screen, Host host);
+    // titles: the writes of the table's titles.
+    FormTableTitleEditController(std::shared_ptr<const AppContext> context,
+                                 std::shared_ptr<const TableTitleEditViewModel> titles, QWidget *screen, Host host);
 
     // The grid's callbacks.
     void onWorksheetEditCellForTitle(worksheet::CellCoordinate cell);
@@ -76,9 +75,7 @@ private:
     std::optional<FormTableTitleTargets> targetsResolver() const;
 
     std::shared_ptr<const AppContext> _context;
-    qint64 _tableId;
-    std::shared_ptr<TableTitleStore> _repository;
-    std::shared_ptr<SerialExecutor> _executor;
+    std::shared_ptr<const TableTitleEditViewModel> _titles;
     QPointer<QWidget> _screen;
     Host _host;
     bool _titleEditBusy = false;

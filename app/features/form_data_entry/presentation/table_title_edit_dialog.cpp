@@ -1,9 +1,8 @@
 #include "features/form_data_entry/presentation/table_title_edit_dialog.h"
 
 #include "shared/presentation/font_scale.h"
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/table_title_store.h"
+#include "features/form_data_entry/presentation/table_title_edit_view_model.h"
 #include "features/form_data_entry/presentation/form_table_title_oriented_text.h"
 #include "shared/presentation/dropdown/orvanta_dropdown_button.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -172,11 +171,9 @@ QString fontLabel(const QString &name)
 
 } // namespace
 
-TableTitleEditDialog::TableTitleEditDialog(qint64 tableId, FormTableLayoutForEntry layout, TableTitleEditTargets targets,
-                                           std::shared_ptr<TableTitleStore> repository,
-                                           std::shared_ptr<SerialExecutor> executor, QWidget *parent)
-    : QDialog(parent), _tableId(tableId), _form(std::move(layout), std::move(targets)),
-      _repository(std::move(repository)), _executor(std::move(executor))
+TableTitleEditDialog::TableTitleEditDialog(FormTableLayoutForEntry layout, TableTitleEditTargets targets,
+                                           std::shared_ptr<const TableTitleEditViewModel> titles, QWidget *parent)
+    : QDialog(parent), _form(std::move(layout), std::move(targets)), _titles(std::move(titles))
 {
     setWindowTitle(_form.dialogTitle());
     setWindowModality(Qt::WindowModal);
@@ -454,19 +451,8 @@ void TableTitleEditDialog::apply()
         return;
     }
     _writing = true;
-    auto repository = _repository;
-    const qint64 tableId = _tableId;
     orvanta::async::whenDone(
-        _executor->submit([repository, tableId, writes] {
-            // One after another; a failure stops the rest, the earlier ones stay.
-            for (const auto &t : writes.titles)
-                repository->upsertTableTitleCell(tableId, t.rowIndex, t.colIndex, t.style);
-            for (const auto &[column, width] : writes.columnWidths)
-                repository->updateTableColumnWidth(tableId, column, width);
-            for (const auto &[row, height] : writes.rowHeights)
-                repository->updateTableRowHeight(tableId, row, height);
-        }),
-        this,
+        _titles->write(writes), this,
         [this] {
             _writing = false;
             accept();

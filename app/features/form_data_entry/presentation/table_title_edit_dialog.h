@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <memory>
 
-class TableTitleStore;
 class FormTableTitleOrientedText;
 class OrvantaCompactCheckbox;
 template <typename T>
@@ -14,7 +13,7 @@ class QFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class SerialExecutor;
+class TableTitleEditViewModel;
 
 // Corrects one or several title cells of a table at once: text, font, size,
 // bold, italic, vertical text, indent, alignment, and the height of their
@@ -23,13 +22,12 @@ class SerialExecutor;
 // through the store on the executor, one write after another (titles,
 // widths, heights) and ends accepted once all succeeded; a failed rule or
 // write keeps the dialog open. Cancel, Escape or an OK with nothing to
-// write end it rejected.
+// write end it rejected. The writes go through the table's title view model.
 class TableTitleEditDialog : public QDialog {
     Q_OBJECT
 public:
-    TableTitleEditDialog(qint64 tableId, FormTableLayoutForEntry layout, TableTitleEditTargets targets,
-                         std::shared_ptr<TableTitleStore> repository, std::shared_ptr<SerialExecutor> executor,
-                         QWidget *parent = nullptr);
+    TableTitleEditDialog(FormTableLayoutForEntry layout, TableTitleEditTargets targets,
+                         std::shared_ptr<const TableTitleEditViewModel> titles, QWidget *parent = nullptr);
 
     const TableTitleEditForm &form() const { return _form; }
     bool isWriting() const { return _writing; }
@@ -65,10 +63,8 @@ private:
     void refresh();
     void refreshFontField();
 
-    qint64 _tableId;
     TableTitleEditForm _form;
-    std::shared_ptr<TableTitleStore> _repository;
-    std::shared_ptr<SerialExecutor> _executor;
+    std::shared_ptr<const TableTitleEditViewModel> _titles;
     bool _writing = false;
     bool _refreshing = false;
 

@@ -23,20 +23,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-bool ReportLevelsScreenDialogs::showCreate(QWidget *parent, const ReportLevelsServices &services)
+bool ReportLevelsScreenDialogs::showCreate(QWidget *parent, const ReportLevelsViewModel &levels)
 {
-    return showCreateSubReportDialog(parent, services);
+    return showCreateSubReportDialog(parent, levels);
 }
 
-bool ReportLevelsScreenDialogs::showRename(QWidget *parent, const ReportLevelsServices &services,
-                                             const SubReport &level)
+bool ReportLevelsScreenDialogs::showRename(QWidget *parent, const ReportLevelsViewModel &levels, const SubReport &level)
 {
-    return showEditSubReportTitleDialog(parent, services, level);
+    return showEditSubReportTitleDialog(parent, levels, level);
 }
 
-void ReportLevelsScreenDialogs::showSum(QWidget *parent, const ReportLevelsServices &services)
+void ReportLevelsScreenDialogs::showSum(QWidget *parent, const ReportLevelsViewModel &levels)
 {
-    showSumSubReportsDialog(parent, services);
+    showSumSubReportsDialog(parent, levels);
 }
 
 bool ReportLevelsScreenDialogs::askDelete(QWidget *parent, const QString &title, const QString &text)
@@ -57,9 +56,8 @@ QFrame *bordered(QWidget *parent)
 
 ReportLevelsScreen::ReportLevelsScreen(std::shared_ptr<const AppContext> context,
                                        std::shared_ptr<ReportLevelsViewModel> viewModel,
-                                       ReportLevelsServices services, Dialogs dialogs, QWidget *parent)
-    : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel)),
-      _services(std::move(services)), _dialogs(std::move(dialogs))
+                                       Dialogs dialogs, QWidget *parent)
+    : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel)), _dialogs(std::move(dialogs))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +204,7 @@ void ReportLevelsScreen::buildMenuBar()
 void ReportLevelsScreen::onAdd()
 {
     QPointer<ReportLevelsScreen> self(this);
-    const bool created = _dialogs.create(this, _services);
+    const bool created = _dialogs.create(this, *_viewModel);
     if (self && created)
         _viewModel->load();
 }
@@ -214,7 +212,7 @@ void ReportLevelsScreen::onAdd()
 void ReportLevelsScreen::onSum()
 {
     QPointer<ReportLevelsScreen> self(this);
-    _dialogs.sum(this, _services);
+    _dialogs.sum(this, *_viewModel);
     if (self)
         _viewModel->load();
 }
@@ -222,7 +220,7 @@ void ReportLevelsScreen::onSum()
 void ReportLevelsScreen::editTitle(const SubReport &level)
 {
     QPointer<ReportLevelsScreen> self(this);
-    const bool saved = _dialogs.rename(this, _services, level);
+    const bool saved = _dialogs.rename(this, *_viewModel, level);
     if (self && saved)
         _viewModel->load();
 }
@@ -256,15 +254,10 @@ void ReportLevelsScreen::confirmAndDelete(const SubReport &level)
             return;
         if (self->_selected == id)
             self->select(std::nullopt);
-        const OrvantaSessionData session = self->_services.session ? self->_services.session() : OrvantaSessionData();
-        auto notice = [self] {
+        self->_viewModel->leaveDeletedLevel(id, [self] {
             if (self)
                 OrvantaNotice::show(self, QStringLiteral("Подотчёт помечен как удалённый"));
-        };
-        if (session.config.activeSubReportId == id && session.switchActiveSubReport)
-            session.switchActiveSubReport(std::nullopt, [notice](const std::optional<QString> &) { notice(); });
-        else
-            notice();
+        });
     });
 }
 

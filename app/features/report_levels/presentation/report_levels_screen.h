@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/report_levels/presentation/report_levels_services.h"
 #include "features/report_levels/presentation/report_levels_view_model.h"
 
 #include <QWidget>
@@ -18,14 +17,14 @@ class QStackedWidget;
 
 // The dialogs the report levels screen opens; tests put their own in.
 struct ReportLevelsScreenDialogs {
-    std::function<bool(QWidget *, const ReportLevelsServices &)> create = showCreate;
-    std::function<bool(QWidget *, const ReportLevelsServices &, const SubReport &)> rename = showRename;
-    std::function<void(QWidget *, const ReportLevelsServices &)> sum = showSum;
+    std::function<bool(QWidget *, const ReportLevelsViewModel &)> create = showCreate;
+    std::function<bool(QWidget *, const ReportLevelsViewModel &, const SubReport &)> rename = showRename;
+    std::function<void(QWidget *, const ReportLevelsViewModel &)> sum = showSum;
     std::function<bool(QWidget *, const QString &title, const QString &text)> confirmDelete = askDelete;
 
-    static bool showCreate(QWidget *, const ReportLevelsServices &);
-    static bool showRename(QWidget *, const ReportLevelsServices &, const SubReport &);
-    static void showSum(QWidget *, const ReportLevelsServices &);
+    static bool showCreate(QWidget *, const ReportLevelsViewModel &);
+    static bool showRename(QWidget *, const ReportLevelsViewModel &, const SubReport &);
+    static void showSum(QWidget *, const ReportLevelsViewModel &);
     static bool askDelete(QWidget *, const QString &title, const QString &text);
 };
 
@@ -38,7 +37,7 @@ public:
     using Dialogs = ReportLevelsScreenDialogs;
 
     ReportLevelsScreen(std::shared_ptr<const AppContext> context, std::shared_ptr<ReportLevelsViewModel> viewModel,
-                       ReportLevelsServices services, Dialogs dialogs = {}, QWidget *parent = nullptr);
+                       Dialogs dialogs = {}, QWidget *parent = nullptr);
 
     std::optional<qint64> selectedId() const { return _selected; }
     void select(std::optional<qint64> id);
@@ -70,7 +69,6 @@ private:
 
     std::shared_ptr<const AppContext> _context;
     std::shared_ptr<ReportLevelsViewModel> _viewModel;
-    ReportLevelsServices _services;
     Dialogs _dialogs;
     std::optional<qint64> _selected;
     quint64 _seenGeneration = 0;

@@ -33,9 +33,8 @@ void registerReportLevelsRoutes(OrvantaRouter &router, const std::shared_ptr<con
             const auto session = c ? c->find<AppUserSessionService>() : nullptr;
             return session && session->isSupervisor();
         };
-        auto viewModel =
-            std::make_shared<ReportLevelsViewModel>(services.store, *services.executor, services.callerIsSupervisor);
-        auto *screen = new ReportLevelsScreen(context, viewModel, services);
+        auto viewModel = std::make_shared<ReportLevelsViewModel>(services);
+        auto *screen = new ReportLevelsScreen(context, viewModel);
         viewModel->load();
         return screen;
     };

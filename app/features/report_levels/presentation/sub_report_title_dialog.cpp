@@ -1,7 +1,7 @@
 #include "features/report_levels/presentation/sub_report_title_dialog.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
+#include "features/report_levels/presentation/report_levels_view_model.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,18 +14,11 @@ namespace {
 const QString kEnterTitle = QStringLiteral("Введите название");
 const QString kTitleTaken = QStringLiteral("Подотчёт с таким именем уже есть");
 
-// The outcome of a submit worked out on the executor.
-enum class Outcome { saved, taken, fileFailed };
-struct Answer {
-    Outcome outcome = Outcome::saved;
-    QString detail;
-};
-
 } // namespace
 
-SubReportTitleDialog::SubReportTitleDialog(ReportLevelsServices services, std::optional<SubReport> level,
+SubReportTitleDialog::SubReportTitleDialog(const ReportLevelsViewModel &levels, std::optional<SubReport> level,
                                            QWidget *parent)
-    : QDialog(parent), _services(std::move(services)), _level(std::move(level))
+    : QDialog(parent), _levels(levels), _level(std::move(level))
 {
     setWindowTitle(_level ? QStringLiteral("Переименовать подотчёт") : QStringLiteral("Создать подотчёт"));
     setModal(true);
@@ -84,38 +77,16 @@ void SubReportTitleDialog::submit()
         reject();
         return;
     }
-    if (_services.callerIsSupervisor && !_services.callerIsSupervisor()) {
+    if (!_levels.mayChange()) {
         showError(QStringLiteral("Нет доступа: действие доступно только управляющему"));
         return;
     }
     setSaving(true);
     showError(QString());
-    const auto store = _services.store;
-    const auto dataFiles = _services.dataFiles;
-    const AppRuntimeConfig config = _services.session ? _services.session().config : AppRuntimeConfig();
-    const std::optional<SubReport> level = _level;
     orvanta::async::whenDone(
-        _services.executor->submit([store, dataFiles, config, level, title]() -> Answer {
-            const auto repo = store();
-            if (level) {
-                if (repo->existsActiveWithTitleExcludingId(title, level->id))
-                    return {Outcome::taken, {}};
-                repo->updateActiveTitle(level->id, title);
-                return {};
-            }
-            if (repo->existsActiveWithTitle(title))
-                return {Outcome::taken, {}};
-            const qint64 id = repo->insertActive(title);
-            try {
-                dataFiles()->ensureDataFile(config, id);
-            } catch (...) {
-                repo->deleteById(id);
-                return {Outcome::fileFailed, orvanta::async::errorText(std::current_exception())};
-            }
-            return {};
-        }),
-        this,
-        [this](const Answer &answer) {
+        _levels.saveTitle(_level, title), this,
+        [this](const SubReportTitleSave &answer) {
+            using Outcome = SubReportTitleSave::Outcome;
             setSaving(false);
             switch (answer.outcome) {
             case Outcome::saved:
@@ -139,14 +110,14 @@ void SubReportTitleDialog::submit()
         });
 }
 
-bool showCreateSubReportDialog(QWidget *parent, const ReportLevelsServices &services)
+bool showCreateSubReportDialog(QWidget *parent, const ReportLevelsViewModel &levels)
 {
-    SubReportTitleDialog dialog(services, std::nullopt, parent);
+    SubReportTitleDialog dialog(levels, std::nullopt, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool showEditSubReportTitleDialog(QWidget *parent, const ReportLevelsServices &services, const SubReport &level)
+bool showEditSubReportTitleDialog(QWidget *parent, const ReportLevelsViewModel &levels, const SubReport &level)
 {
-    SubReportTitleDialog dialog(services, level, parent);
+    SubReportTitleDialog dialog(levels, level, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "features/report_levels/data/sub_report.h"
-#include "features/report_levels/presentation/report_levels_services.h"
 
 #include <QDialog>
 #include <optional>
 
 class QLabel;
+class ReportLevelsViewModel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,7 +16,9 @@ class SubReportTitleDialog : public QDialog {
     Q_OBJECT
 public:
     // level: none creates a new level.
-    SubReportTitleDialog(ReportLevelsServices services, std::optional<SubReport> level, QWidget *parent = nullptr);
+    // levels: saves the title; it outlives the dialog.
+    SubReportTitleDialog(const ReportLevelsViewModel &levels, std::optional<SubReport> level,
+                         QWidget *parent = nullptr);
 
     QLineEdit *field() const { return _field; }
     QLabel *errorLabel() const { return _error; }
@@ -32,7 +34,7 @@ private:
     void setSaving(bool saving);
     void showError(const QString &text);
 
-    ReportLevelsServices _services;
+    const ReportLevelsViewModel &_levels;
     std::optional<SubReport> _level;
     QLineEdit *_field;
     QLabel *_error;
@@ -41,5 +43,5 @@ private:
     bool _saving = false;
 };
 
-bool showCreateSubReportDialog(QWidget *parent, const ReportLevelsServices &services);
-bool showEditSubReportTitleDialog(QWidget *parent, const ReportLevelsServices &services, const SubReport &level);
+bool showCreateSubReportDialog(QWidget *parent, const ReportLevelsViewModel &levels);
+bool showEditSubReportTitleDialog(QWidget *parent, const ReportLevelsViewModel &levels, const SubReport &level);

@@ -1,7 +1,7 @@
 #include "features/report_levels/presentation/sum_sub_reports_dialog.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
+#include "features/report_levels/presentation/report_levels_view_model.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/dialogs/orvanta_destructive_question.h"
 
@@ -25,16 +25,15 @@ bool askWithMessageBox(QWidget *parent, const QString &text)
 
 } // namespace
 
-SumSubReportsDialog::SumSubReportsDialog(ReportLevelsServices services, QWidget *parent)
-    : QDialog(parent), confirm(askWithMessageBox), _services(std::move(services))
+SumSubReportsDialog::SumSubReportsDialog(const ReportLevelsViewModel &levels, QWidget *parent)
+    : QDialog(parent), confirm(askWithMessageBox), _levelsViewModel(levels)
 {
     setWindowTitle(QStringLiteral("Суммирование подотчётов"));
     setModal(true);
     _body = new QVBoxLayout(this);
     rebuild();
-    const auto store = _services.store;
     orvanta::async::whenDone(
-        _services.executor->submit([store] { return store()->listActiveOrderedBySort(); }), this,
+        _levelsViewModel.listLevels(), this,
         [this](QList<SubReport> levels) {
             _levels = std::move(levels);
             _loading = false;
@@ -198,7 +197,7 @@ void SumSubReportsDialog::run()
 {
     if (_running || _sources.isEmpty() || !_target)
         return;
-    if (_services.callerIsSupervisor && !_services.callerIsSupervisor()) {
+    if (!_levelsViewModel.mayChange()) {
         OrvantaNotice::show(parentWidget() ? parentWidget() : this,
                             QStringLiteral("Нет доступа: действие доступно только управляющему"));
         return;
@@ -219,22 +218,12 @@ void SumSubReportsDialog::run()
     QPointer<SumSubReportsDialog> self(this);
     if (!confirm(this, text) || !self)
         return;
-    const OrvantaSessionData session = _services.session ? _services.session() : OrvantaSessionData();
-    if (!session.withUserFormDataSuspended) {
-        OrvantaNotice::show(this, QStringLiteral("Ошибка: нет открытого года"));
-        return;
-    }
-    _running = true;
-    refreshControls();
-    const auto summing = _services.summing;
-    const AppRuntimeConfig config = session.config;
-    const QList<qint64> sources = _sources;
-    const qint64 target = *_target;
     QWidget *noticeHost = parentWidget();
     QPointer<QWidget> host(noticeHost);
-    session.withUserFormDataSuspended(
-        [summing, config, sources, target] { summing()->sumIntoTarget(config, sources, target); },
-        [self, host](const std::optional<QString> &error) {
+    _running = true;
+    refreshControls();
+    const bool started = _levelsViewModel.sumIntoTarget(
+        _sources, *_target, [self, host](const std::optional<QString> &error) {
             if (!self)
                 return;
             self->_running = false;
@@ -249,10 +238,15 @@ void SumSubReportsDialog::run()
             OrvantaNotice::show(host ? host.data() : self.data(), QStringLiteral("Ошибка: ") + *error);
             emit self->runFinished(false);
         });
+    if (!started) {
+        _running = false;
+        refreshControls();
+        OrvantaNotice::show(this, QStringLiteral("Ошибка: нет открытого года"));
+    }
 }
 
-void showSumSubReportsDialog(QWidget *parent, const ReportLevelsServices &services)
+void showSumSubReportsDialog(QWidget *parent, const ReportLevelsViewModel &levels)
 {
-    SumSubReportsDialog dialog(services, parent);
+    SumSubReportsDialog dialog(levels, parent);
     dialog.exec();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/report_levels/data/sub_report.h"
-#include "features/report_levels/presentation/report_levels_services.h"
 
 #include <QDialog>
 #include <functional>
@@ -12,12 +11,14 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ReportLevelsViewModel;
 
 // Sums the figures of the ticked levels into the chosen target level.
 class SumSubReportsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SumSubReportsDialog(ReportLevelsServices services, QWidget *parent = nullptr);
+    // levels: reads the levels and sums; it outlives the dialog.
+    explicit SumSubReportsDialog(const ReportLevelsViewModel &levels, QWidget *parent = nullptr);
 
     // Asked before the summing runs; answers yes to go on. The default asks
     // with a message box.
@@ -45,7 +46,7 @@ private:
     void refreshControls();
     QList<SubReport> candidates() const;
 
-    ReportLevelsServices _services;
+    const ReportLevelsViewModel &_levelsViewModel;
     QList<SubReport> _levels;
     QList<qint64> _sources;
     std::optional<qint64> _target;
@@ -62,4 +63,4 @@ private:
     QPushButton *_cancel = nullptr;
 };
 
-void showSumSubReportsDialog(QWidget *parent, const ReportLevelsServices &services);
+void showSumSubReportsDialog(QWidget *parent, const ReportLevelsViewModel &levels);
