@@ -429,7 +429,7 @@ QString codeOnly(const QString &text)
 // model: it includes no store interface and holds no executor.
 QStringList widgetStoreFaults(const ModuleTable &table, const QString &sourceRoot)
 {
-    static const QRegularExpression notWidget(QStringLiteral("(_view_model|_screen_routes|_services)\\.(h|cpp)$"));
+    static const QRegularExpression notWidget(QStringLiteral("(_view_model(_[a-z0-9_]+)?|_screen_routes|_services)\\.(h|cpp)$"));
     static const QRegularExpression store(QStringLiteral("(^|/)[a-z0-9_]+_repository\\.h$"));
     static const QRegularExpression executor(QStringLiteral("[Ee]xecutor"));
     QStringList faults;
@@ -496,32 +496,13 @@ const QStringList kKnownCycleEdges = {
 // their screens get view models that do it.
 const QStringList kKnownWidgetFiles = {
     QStringLiteral("app/features/calculated_forms/presentation/calculated_forms_screen.cpp"),
-    QStringLiteral("app/features/form_controls/presentation/control_comment_job.cpp"),
-    QStringLiteral("app/features/form_controls/presentation/control_comment_job.h"),
-    QStringLiteral("app/features/form_controls/presentation/control_comment_review_screen.cpp"),
-    QStringLiteral("app/features/form_controls/presentation/control_editor.cpp"),
-    QStringLiteral("app/features/form_controls/presentation/control_record_edit_dialog.cpp"),
-    QStringLiteral("app/features/form_controls/presentation/form_controls_screen.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/calculated_condition_edit_dialog.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/calculated_condition_edit_dialog.h"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_data_entry_screen.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/form_data_entry_screen_commands.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/form_print_command.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/form_print_command.h"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_cell_highlight_controller.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_cell_highlight_controller.h"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_fill_worksheet_screen.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_structure_edit_controller.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_summary_breakdown_overlay.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_title_edit_controller.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/form_table_title_edit_controller.h"),
-    QStringLiteral("app/features/form_data_entry/presentation/table_title_edit_dialog.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/table_title_edit_dialog.h"),
     QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.cpp"),
     QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.h"),
-    QStringLiteral("app/features/report_levels/presentation/sub_report_title_dialog.cpp"),
-    QStringLiteral("app/features/report_levels/presentation/sum_sub_reports_dialog.cpp"),
     QStringLiteral("app/features/summary_reports/presentation/summary_excel_exports.cpp"),
     QStringLiteral("app/features/summary_reports/presentation/summary_report_forms_screen.cpp"),
     QStringLiteral("app/features/summary_reports/presentation/summary_reports_screen.cpp"),
