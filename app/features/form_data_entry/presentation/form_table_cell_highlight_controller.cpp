@@ -2,7 +2,8 @@
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_calculation_conditions_store.h"
+#include "features/calculated_forms/data/calculation_conditions_repository.h"
+#include "features/form_data_entry/data/form_table_highlight_controls_store.h"
 #include "features/form_data_entry/presentation/form_table_cell_controls_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
@@ -243,14 +244,14 @@ void FormTableCellHighlightController::enableFormulaHighlight()
     _busy = true;
     if (_host.changed)
         _host.changed();
-    auto repository = _host.repository;
+    auto conditions = _host.conditions;
     const qint64 tableId = _host.tableId;
     const int dataColumns = std::max(0, layout->totalColumns - layout->fixedColumns);
     const int dataRows = std::max(0, layout->totalRows - layout->fixedRows);
     const quint64 generation = _generation;
     orvanta::async::whenDone(
-        _host.executor->submit([repository, tableId, dataColumns, dataRows] {
-            return FormTableCellHighlight::formulaMasks(repository->loadCalculatedConditions(tableId), dataColumns,
+        _host.executor->submit([conditions, tableId, dataColumns, dataRows] {
+            return FormTableCellHighlight::formulaMasks(conditions->loadCalculatedConditions(tableId), dataColumns,
                                                         dataRows);
         }),
         this,

@@ -17,7 +17,8 @@
 #include <optional>
 
 class AppLogger;
-class FormCalculationConditionsStore;
+class CalculationConditionsRepository;
+class FormTableHighlightControlsStore;
 class FormTableCellControlsOverlayController;
 class SerialExecutor;
 class QWidget;
@@ -30,7 +31,8 @@ class WorksheetController;
 // What the highlight needs of the table fill screen it colours.
 struct FormTableCellHighlightHost {
     qint64 tableId = 0;
-    std::shared_ptr<FormCalculationConditionsStore> repository;
+    std::shared_ptr<FormTableHighlightControlsStore> repository;
+    std::shared_ptr<CalculationConditionsRepository> conditions;
     std::shared_ptr<SerialExecutor> executor;
     AppLogger *logger = nullptr;
     // The stored table's layout: controls and conditions name its cells,

@@ -3,9 +3,10 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
+#include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
@@ -966,12 +967,14 @@ void FormTableFillViewModel::recalculate(bool round, std::function<void()> finis
             return;
         }
         auto repository = self->_repository;
+        const auto conditions =
+            calculated ? self->_context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build() : nullptr;
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, calculated, round] {
+            self->_executor->submit([repository, conditions, params, year, calculated, round] {
                 return calculated
-                           ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
+                           ? conditions->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
                            : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
             }),
             self.data(),

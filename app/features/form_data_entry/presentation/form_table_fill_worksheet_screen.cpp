@@ -5,6 +5,7 @@
 #include "core/async/ui_async.h"
 #include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
+#include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
@@ -104,6 +105,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     FormTableCellHighlightHost highlightHost;
     highlightHost.tableId = params.tableId;
     highlightHost.repository = repository;
+    highlightHost.conditions = _context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build();
     highlightHost.executor = executor;
     highlightHost.logger = &_context->logger();
     highlightHost.layout = [this] { return _viewModel->storedLayout(); };
@@ -135,7 +137,10 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
         return std::make_pair(_focusCell->row, _focusCell->column);
     };
     formulaInputs.services = [this, repository, executor] {
-        CalculatedConditionDialogServices services{repository, executor, nullptr};
+        CalculatedConditionDialogServices services{
+            std::make_shared<CalculatedConditionEditViewModel>(
+                _context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build(), repository, executor),
+            nullptr};
         if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
             services.decoder = decoders->build();
         return services;
