@@ -1,6 +1,7 @@
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
 
 #include "core/async/serial_executor.h"
+#include "features/calculated_forms/data/calculated_forms_repository.h"
 #include "core/async/ui_async.h"
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/form_data_entry/presentation/form_print_command.h"

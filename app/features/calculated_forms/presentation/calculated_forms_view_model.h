@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/calculated_forms/data/calculated_forms_repository.h"
+#include "features/calculated_forms/data/calculated_forms_records.h"
 #include "features/form_printing/data/form_print_records.h"
 
 #include <QFuture>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class CalculatedFormsRepository;
 class CalculationConditionsRepository;
 class FormDataEntryRepository;
 class SerialExecutor;
