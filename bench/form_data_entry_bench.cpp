@@ -10,7 +10,8 @@
 // a quick run.
 
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
-#include "features/form_data_entry/data/local_get_net_table_calculator.h"
+#include "features/calculated_forms/data/local_calculation_conditions_repository.h"
+#include "features/calculated_forms/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "shared/api/orvanta_api_client.h"
@@ -213,11 +214,14 @@ struct CalculatedYear {
 void BM_RecalculateCalculatedForm(benchmark::State &state)
 {
     static CalculatedYear y;
-    LocalFormDataEntryRepository store(y.year->main(), y.year->userData());
+    LocalDatabase &main = y.year->main();
+    LocalDatabase &userData = y.year->userData();
+    const auto included = [&](qint64 id) { return summaryIncludedHospitalIds(main, userData, id); };
+    LocalCalculationConditionsRepository store(main, userData, included);
     for (auto _ : state)
         store.recalculateCalculatedForm(y.form, true, y.region.summaryReport, kYear);
     // The statements of one run, counted on a calculator of its own.
-    const QList<NetHospital> participants = store.loadNetHospitals(y.region.summaryReport);
+    const QList<NetHospital> participants = loadNetHospitals(main, included(y.region.summaryReport));
     GetNetTableCalculator calculator(y.year->main(), y.year->userData());
     for (qint64 t : y.tables)
         calculator.calculateTable({}, true, t, participants, kYear);

@@ -10,6 +10,8 @@
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "features/user_settings/data/user_settings_repository.h"
 #include "support/fixture_year.h"
+#include "features/calculated_forms/data/local_calculation_conditions_repository.h"
+#include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/ai_review/data/control_ai_prompt_builder.h"
@@ -92,6 +94,34 @@ TEST(OrvantaRepositoryFactory, FormDataEntryStoreOfEitherMode)
     OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
     EXPECT_NE(dynamic_cast<RemoteFormDataEntryRepository *>(
                   remote.get<RepositoryBuilder<FormDataEntryRepository>>()->build().get()),
+              nullptr);
+}
+
+// The local store reads the pair's year, the participants of a summary
+// report included (its recalculation writes the report's own figures).
+TEST(OrvantaRepositoryFactory, CalculationConditionsStoreOfEitherMode)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
+    AppContext local;
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    const auto store = local.get<RepositoryBuilder<CalculationConditionsRepository>>()->build();
+    ASSERT_NE(dynamic_cast<LocalCalculationConditionsRepository *>(store.get()), nullptr);
+    EXPECT_EQ(store->loadCalculatedConditions(year.ids().tableF99_1000).size(), 2);
+    EXPECT_FALSE(store->recalculateCalculatedTable(false, year.ids().summaryReport, year.ids().tableF99_1000,
+                                                   year.year())
+                     .isEmpty());
+
+    AppContext remote;
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    EXPECT_NE(dynamic_cast<RemoteCalculationConditionsRepository *>(
+                  remote.get<RepositoryBuilder<CalculationConditionsRepository>>()->build().get()),
               nullptr);
 }
 

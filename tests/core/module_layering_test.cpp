@@ -490,14 +490,14 @@ const QStringList kKnownCycleEdges = {
     // Transfer import, cell value maps and the organisation tree node live in
     // the form data store.
     QStringLiteral("form_transfer -> form_data_entry"),
+    // The table fill screen edits calculation conditions and recalculates a
+    // calculated table itself.
+    QStringLiteral("form_data_entry -> calculated_forms"),
 };
 
 // Widget files that still reach a store or an executor themselves, until
 // their screens get view models that do it.
 const QStringList kKnownWidgetFiles = {
-    QStringLiteral("app/features/calculated_forms/presentation/calculated_forms_screen.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/calculated_condition_edit_dialog.cpp"),
-    QStringLiteral("app/features/form_data_entry/presentation/calculated_condition_edit_dialog.h"),
     QStringLiteral("app/features/form_data_entry/presentation/form_data_entry_screen_commands.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/form_print_command.cpp"),
     QStringLiteral("app/features/form_data_entry/presentation/form_print_command.h"),

@@ -1,6 +1,7 @@
 #include "server/root/api_routes.h"
 
 #include "features/administration/server/administration_routes.h"
+#include "features/calculated_forms/server/calculation_condition_routes.h"
 #include "features/form_controls/server/form_controls_routes.h"
 #include "features/form_data_entry/server/form_data_entry_routes.h"
 #include "features/formula_decode/server/formula_routes.h"
@@ -27,6 +28,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createUserSettingsRouter(context));
     routes.mount(createFormControlsRouter(context));
     routes.mount(createFormDataEntryRouter());
+    routes.mount(createCalculationConditionsRouter());
     routes.mount(createFormulaRouter());
     routes.mount(createMedicalTypesRouter());
     routes.mount(createAdministrationRouter(context));

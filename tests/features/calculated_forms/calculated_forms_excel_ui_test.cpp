@@ -42,7 +42,7 @@ protected:
         y.main().execute(QStringLiteral("UPDATE summary_reports SET use_for_calculated_forms = 1"));
         FormDataEntryRepository *store = &stores->store();
         formData = std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {});
-        CalculatedFormsViewModel::StoreBuilder lists;
+        std::function<std::shared_ptr<CalculatedFormsRepository>()> lists;
         if (GetParam() == StoreKind::remote) {
             client = std::make_unique<OrvantaApiClient>(
                 QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
@@ -54,7 +54,7 @@ protected:
             lists = [main] { return std::make_shared<LocalCalculatedFormsRepository>(main); };
         }
         // The figures the export must show are the computed ones.
-        formData->recalculateCalculatedForm(y.ids().formF99, false, y.ids().summaryReport, y.year(), {});
+        stores->conditions().recalculateCalculatedForm(y.ids().formF99, false, y.ids().summaryReport, y.year(), {});
 
         auto ctx = std::make_shared<AppContext>();
         ctx->provide<SerialExecutor>(executor);
@@ -65,7 +65,14 @@ protected:
         session.config.year = y.year();
         ctx->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(session));
         context = ctx;
-        vm = std::make_shared<CalculatedFormsViewModel>(lists, *executor, std::nullopt);
+        CalculationConditionsRepository *conditions = &stores->conditions();
+        vm = std::make_shared<CalculatedFormsViewModel>(
+            CalculatedFormsStores{lists,
+                                  [conditions] {
+                                      return std::shared_ptr<CalculationConditionsRepository>(conditions, [](auto *) {});
+                                  },
+                                  [fd] { return fd; }},
+            executor, std::nullopt);
 
         setExportTempDirectoryForTesting(temp.path());
         setOsFileOpener([this](const QString &path) {

@@ -1,5 +1,6 @@
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
@@ -54,8 +55,17 @@ protected:
     std::shared_ptr<CalculatedFormsViewModel> makeViewModel(std::optional<QSet<qint64>> visible = std::nullopt)
     {
         auto main = year.databases().main;
-        return std::make_shared<CalculatedFormsViewModel>(
-            [main] { return std::make_shared<LocalCalculatedFormsRepository>(main); }, *executor, visible);
+        const YearSqliteDatabases databases = year.databases();
+        auto fd = formData;
+        CalculatedFormsStores stores{[main] { return std::make_shared<LocalCalculatedFormsRepository>(main); },
+                                     [databases] {
+                                         LocalDatabase &m = *databases.main;
+                                         LocalDatabase &u = *databases.userFormData;
+                                         return std::make_shared<LocalCalculationConditionsRepository>(
+                                             m, u, [&m, &u](qint64 id) { return summaryIncludedHospitalIds(m, u, id); });
+                                     },
+                                     [fd] { return fd; }};
+        return std::make_shared<CalculatedFormsViewModel>(std::move(stores), executor, visible);
     }
 
     QTemporaryDir dir;

@@ -84,7 +84,11 @@ protected:
     CalculatedConditionDialogServices services()
     {
         FormDataEntryRepository *store = &stores->store();
-        return {std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}), executor, nullptr};
+        CalculationConditionsRepository *conditions = &stores->conditions();
+        return {std::make_shared<CalculatedConditionEditViewModel>(
+                    std::shared_ptr<CalculationConditionsRepository>(conditions, [](auto *) {}),
+                    std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}), executor),
+                nullptr};
     }
 
     // The dialog shown and its reads done.
@@ -119,7 +123,7 @@ protected:
     std::optional<CalculatedConditionRecord> stored(qint64 row, qint64 column)
     {
         executor->drain();
-        return stores->store().loadCalculatedCondition(column, row, ids().tableF99_1000);
+        return stores->conditions().loadCalculatedCondition(column, row, ids().tableF99_1000);
     }
 
     FormTableFillWorksheetScreen &openSummary(qint64 tableId)

@@ -19,6 +19,12 @@ inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores
     auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
     builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
     context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+    CalculationConditionsRepository *conditions = &stores.conditions();
+    auto conditionsBuilder = std::make_shared<RepositoryBuilder<CalculationConditionsRepository>>();
+    conditionsBuilder->build = [conditions] {
+        return std::shared_ptr<CalculationConditionsRepository>(conditions, [](auto *) {});
+    };
+    context->provide<RepositoryBuilder<CalculationConditionsRepository>>(conditionsBuilder);
     context->provide<SerialExecutor>(executor);
     OrvantaSessionData data;
     data.config.year = stores.year().year();

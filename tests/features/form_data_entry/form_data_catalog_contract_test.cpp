@@ -51,5 +51,4 @@ TEST_P(FormDataCatalogContractTest, OrganisationTreeAndLocalOnlyOperations)
     const QList<SummaryIncludedHospital> included = store().loadSummaryIncludedHospitals(ids().summaryReport);
     ASSERT_EQ(included.size(), 3);
     EXPECT_EQ(included[0], (SummaryIncludedHospital{ids().orgNorthHospital, QStringLiteral("ЦРБ Северная")}));
-    EXPECT_EQ(section().loadMedicalTypesTreeForFormulas().size(), 2);
 }

@@ -1,5 +1,7 @@
 #include "form_data_entry_test_stores.h"
 
+#include "features/calculated_forms/data/local_calculation_conditions_repository.h"
+#include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 
@@ -25,16 +27,22 @@ FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
     if (kind == StoreKind::local) {
         _year.emplace(FixtureYear::create(QDir(_dir.path()).filePath(QStringLiteral("2025")), 2025));
         _store = std::make_unique<LocalFormDataEntryRepository>(_year->main(), _year->userData());
+        LocalDatabase &main = _year->main();
+        LocalDatabase &userData = _year->userData();
+        _conditions = std::make_unique<LocalCalculationConditionsRepository>(
+            main, userData, [&main, &userData](qint64 id) { return summaryIncludedHospitalIds(main, userData, id); });
         return;
     }
     _server = serverOnFixtureYear(_year);
     _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server->port()), QString());
     _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     _store = std::make_unique<RemoteFormDataEntryRepository>(*_client);
+    _conditions = std::make_unique<RemoteCalculationConditionsRepository>(*_client);
 }
 
 FormDataEntryTestStores::~FormDataEntryTestStores()
 {
+    _conditions.reset();
     _store.reset();
     _client.reset();
     _server.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
@@ -22,6 +23,9 @@ public:
     StoreKind kind() const { return _kind; }
     FixtureYear &year() { return *_year; }
     FormDataEntryRepository &store() { return *_store; }
+    // The calculation conditions and the recalculation of calculated forms,
+    // of the same kind on the same year.
+    CalculationConditionsRepository &conditions() { return *_conditions; }
     // Null for the local kind.
     HttpTestServer *server() { return _server.get(); }
 
@@ -39,6 +43,7 @@ private:
     std::unique_ptr<HttpTestServer> _server;
     std::unique_ptr<OrvantaApiClient> _client;
     std::unique_ptr<FormDataEntryRepository> _store;
+    std::unique_ptr<CalculationConditionsRepository> _conditions;
 };
 
 // Skips the rest of a remote case whose store path goes through another

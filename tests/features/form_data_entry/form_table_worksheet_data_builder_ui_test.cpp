@@ -3,7 +3,7 @@
 // notice over the data area has the grid draw all of it again).
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "worksheet/core/data/data_change_event.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-// The contract of SummaryRecalculationStore: recalculation of summary and calculated tables and their breakdowns, over both stores.
+// The contract of SummaryRecalculationStore: recalculation of summary tables and the breakdowns of summary and calculated cells, over both stores.
 #include "form_data_entry_contract.h"
 
 #include "features/form_data_entry/data/summary_recalculation_store.h"
@@ -44,9 +44,6 @@ TEST_P(SummaryRecalculationContractTest, RecalculationsOfUnknownIdsAreNotFound)
         {"unknown table", [&] { section().recalculateSummaryTable(s, unknown, kYear); }},
         {"form of an unknown report", [&] { section().recalculateSummaryForm(f, unknown, kYear); }},
         {"unknown form", [&] { section().recalculateSummaryForm(unknown, s, kYear); }},
-        {"calculated: unknown table", [&] { section().recalculateCalculatedTable(false, s, unknown, kYear); }},
-        {"calculated: unknown report", [&] { section().recalculateCalculatedTable(false, unknown, t, kYear); }},
-        {"calculated: unknown form", [&] { section().recalculateCalculatedForm(unknown, false, s, kYear, {}); }},
     };
     for (const auto &c : calls) {
         SCOPED_TRACE(c.name);
@@ -81,7 +78,7 @@ TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)
 
     // A calculated cell lists whom its conditions select, 0 for no value.
     const qint64 t = addCalculatedTable(year());
-    section().recalculateCalculatedTable(false, s, t, kYear);
+    stores->conditions().recalculateCalculatedTable(false, s, t, kYear);
     const auto calculated = section().loadSummaryLpuBreakdown(0, 0, FormTableSummaryBreakdownKind::row, s, t, kYear);
     ASSERT_TRUE(calculated);
     ASSERT_EQ(calculated->dataRows.size(), 4);
@@ -104,12 +101,4 @@ TEST_P(SummaryRecalculationContractTest, FailedRecalculationsLeaveTheStoredValue
     EXPECT_EQ(year().userData().rawQuery("SELECT data FROM summary_data WHERE table_id = ?", {t1})[0].toDouble("data"),
               18);
     year().userData().execute("DROP TRIGGER refuse_summary");
-
-    // A computation that fails (an operand that is no number) before the write.
-    const qint64 t = addCalculatedTable(year());
-    year().setSummaryCell(s, t, 3, 3, 42);
-    year().addCalculationCondition(t, 1, 1, QStringLiteral("cnt"), QString(), QStringLiteral("Ф11Т[1000]СТР1ГР3>1,2,3"));
-    EXPECT_ANY_THROW(section().recalculateCalculatedTable(false, s, t, kYear));
-    EXPECT_EQ(year().userData().rawQuery("SELECT data FROM summary_data WHERE table_id = ?", {t})[0].toDouble("data"),
-              42);
 }

@@ -1,19 +1,14 @@
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
 
-#include "core/async/serial_executor.h"
-#include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "core/utils/record_order.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
-#include "shared/app/repository_builder.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -84,11 +79,7 @@ CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> c
                                              std::shared_ptr<CalculatedFormsViewModel> viewModel, Dialogs dialogs,
                                              QWidget *parent)
     : QWidget(parent), _context(std::move(context)), _viewModel(std::move(viewModel)), _dialogs(std::move(dialogs)),
-      _tables(this, {[this](qint64 formId) {
-                         const auto store = _viewModel->store();
-                         return _context->get<SerialExecutor>()->submit(
-                             [store, formId] { return store()->loadTablesForForm(formId); });
-                     },
+      _tables(this, {[this](qint64 formId) { return _viewModel->loadTables(formId); },
                      [this](qint64) { render(); }, [this](qint64 formId) { emit tablesLoaded(formId); }, {}})
 {
     auto *layout = new QVBoxLayout(this);
@@ -166,6 +157,20 @@ CalculatedFormsScreen::CalculatedFormsScreen(std::shared_ptr<const AppContext> c
     layout->addWidget(_pages, 1);
 
     connect(_viewModel.get(), &CalculatedFormsViewModel::stateChanged, this, &CalculatedFormsScreen::render);
+    connect(_viewModel.get(), &CalculatedFormsViewModel::recalculationProgress, this, [this](const QString &text) {
+        if (_progress)
+            _progress->setText(text);
+    });
+    connect(_viewModel.get(), &CalculatedFormsViewModel::recalculationFinished, this,
+            [this](bool ok, const QString &message) {
+                OrvantaNotice::show(this, ok ? QStringLiteral("Пересчёт формы закончен")
+                                             : QStringLiteral("Не удалось выполнить пересчёт: ") + message);
+                if (_progress)
+                    _progress->finish();
+                _recalculating = false;
+                render();
+                emit recalculationFinished(ok);
+            });
     if (const auto admin = _context ? _context->find<AdminModeService>() : nullptr)
         connect(admin.get(), &AdminModeService::changed, this, [this] { render(); });
     render();
@@ -384,8 +389,7 @@ void CalculatedFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<CalculatedFormsScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
-                        args, QStringLiteral("Печать рассчитываемой формы"), kTag, {}, [self] {
+    _viewModel->print(this, args, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;
@@ -445,41 +449,5 @@ void CalculatedFormsScreen::recalculateForm(const CalculatedFormsFormRow &form, 
     _progress = new RecalculationProgressDialog(this, QStringLiteral("Пересчитать форму"), QStringLiteral("Расчёт…"), 320);
     _progress->setAttribute(Qt::WA_DeleteOnClose);
     _progress->open();
-    const QPointer<RecalculationProgressDialog> progress = _progress;
-    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
-    const qint64 formId = form.id;
-    // Progress texts arrive on the worker; the dialog is told on the UI thread.
-    const auto onProgress = [progress](const QString &text) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [progress, text] {
-                if (progress)
-                    progress->setText(text);
-            },
-            Qt::QueuedConnection);
-    };
-    const auto finish = [this](bool ok) {
-        if (_progress)
-            _progress->finish();
-        _recalculating = false;
-        render();
-        emit recalculationFinished(ok);
-    };
-    orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([forms, formId, round, summaryReportId, year, onProgress] {
-            forms->build()->recalculateCalculatedForm(formId, round, summaryReportId, year, onProgress);
-        }),
-        this,
-        [this, finish] {
-            OrvantaNotice::show(this, QStringLiteral("Пересчёт формы закончен"));
-            finish(true);
-        },
-        [this, finish, formId, summaryReportId](const QString &message) {
-            AppLogger::instance().error(QStringLiteral("Пересчёт рассчитываемой формы formId=%1 summaryId=%2")
-                                            .arg(formId)
-                                            .arg(summaryReportId),
-                                        kTag, message);
-            OrvantaNotice::show(this, QStringLiteral("Не удалось выполнить пересчёт: ") + message);
-            finish(false);
-        });
+    _viewModel->recalculateForm(form.id, round, summaryReportId, year);
 }

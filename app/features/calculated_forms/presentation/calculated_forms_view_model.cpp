@@ -1,10 +1,17 @@
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
 
 #include "core/async/serial_executor.h"
+#include "features/calculated_forms/data/calculated_forms_repository.h"
 #include "core/async/ui_async.h"
+#include "features/calculated_forms/data/calculation_conditions_repository.h"
+#include "features/form_data_entry/presentation/form_print_command.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <QPointer>
+
 namespace {
+
+const QString kTag = QStringLiteral("CalculatedForms");
 
 struct Lists {
     QList<CalculatedFormsSummaryRow> reports;
@@ -13,9 +20,10 @@ struct Lists {
 
 } // namespace
 
-CalculatedFormsViewModel::CalculatedFormsViewModel(StoreBuilder store, SerialExecutor &executor,
+CalculatedFormsViewModel::CalculatedFormsViewModel(CalculatedFormsStores stores, std::shared_ptr<SerialExecutor> executor,
                                                    std::optional<QSet<qint64>> visibleSummaryReportIds, QObject *parent)
-    : QObject(parent), _store(std::move(store)), _executor(executor), _visible(std::move(visibleSummaryReportIds))
+    : QObject(parent), _stores(std::move(stores)), _executor(std::move(executor)),
+      _visible(std::move(visibleSummaryReportIds))
 {
 }
 
@@ -35,10 +43,10 @@ void CalculatedFormsViewModel::load()
     loading.selectedSummaryReportId = _state.selectedSummaryReportId;
     loading.calculatedForms = _state.calculatedForms;
     publish(loading, false);
-    const StoreBuilder store = _store;
+    const auto store = _stores.lists;
     const auto visible = _visible;
     orvanta::async::whenDone(
-        _executor.submit([store, visible] {
+        _executor->submit([store, visible] {
             const auto repo = store();
             Lists lists{repo->loadSummaryReportsForCalculatedForms(), repo->loadCalculatedForms()};
             if (visible)
@@ -58,7 +66,7 @@ void CalculatedFormsViewModel::load()
         },
         [this](const QString &message) {
             AppLogger::instance().error(QStringLiteral("Ошибка загрузки рассчитываемых форм"),
-                                        QStringLiteral("CalculatedForms"), message);
+                                        kTag, message);
             CalculatedFormsState failed = _state;
             failed.loading = false;
             failed.errorMessage = message;
@@ -73,4 +81,52 @@ void CalculatedFormsViewModel::selectSummaryReport(qint64 id)
     CalculatedFormsState next = _state;
     next.selectedSummaryReportId = id;
     publish(next, false);
+}
+
+QFuture<QList<CalculatedFormsTableRow>> CalculatedFormsViewModel::loadTables(qint64 formId)
+{
+    const auto store = _stores.lists;
+    return _executor->submit([store, formId] { return store()->loadTablesForForm(formId); });
+}
+
+void CalculatedFormsViewModel::recalculateForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year)
+{
+    if (_recalculating)
+        return;
+    _recalculating = true;
+    const auto store = _stores.conditions;
+    // Progress texts arrive on the worker; they are told on the UI thread.
+    const QPointer<CalculatedFormsViewModel> self(this);
+    const auto onProgress = [self](const QString &text) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, text] {
+                if (self)
+                    emit self->recalculationProgress(text);
+            },
+            Qt::QueuedConnection);
+    };
+    orvanta::async::whenDone(
+        _executor->submit([store, formId, roundResults, summaryReportId, year, onProgress] {
+            store()->recalculateCalculatedForm(formId, roundResults, summaryReportId, year, onProgress);
+        }),
+        this,
+        [this] {
+            _recalculating = false;
+            emit recalculationFinished(true, {});
+        },
+        [this, formId, summaryReportId](const QString &message) {
+            AppLogger::instance().error(QStringLiteral("Пересчёт рассчитываемой формы formId=%1 summaryId=%2")
+                                            .arg(formId)
+                                            .arg(summaryReportId),
+                                        kTag, message);
+            _recalculating = false;
+            emit recalculationFinished(false, message);
+        });
+}
+
+void CalculatedFormsViewModel::print(QWidget *view, FormPrintArgs args, std::function<void()> done)
+{
+    runFormPrintCommand(view, _executor, _stores.formData(), std::move(args),
+                        QStringLiteral("Печать рассчитываемой формы"), kTag, {}, std::move(done));
 }

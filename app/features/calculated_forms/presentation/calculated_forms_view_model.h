@@ -1,14 +1,20 @@
 #pragma once
 
-#include "features/calculated_forms/data/calculated_forms_repository.h"
+#include "features/calculated_forms/data/calculated_forms_records.h"
+#include "features/form_printing/data/form_print_records.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class CalculatedFormsRepository;
+class CalculationConditionsRepository;
+class FormDataEntryRepository;
 class SerialExecutor;
+class QWidget;
 
 struct CalculatedFormsState {
     bool loading = false;
@@ -18,36 +24,60 @@ struct CalculatedFormsState {
     QList<CalculatedFormsFormRow> calculatedForms;
 };
 
-// The lists of the calculated forms screen: the summary reports flagged for
+// The stores the calculated forms screen works through, built per call.
+struct CalculatedFormsStores {
+    // The three lists.
+    std::function<std::shared_ptr<CalculatedFormsRepository>()> lists;
+    // The recalculation of a form.
+    std::function<std::shared_ptr<CalculationConditionsRepository>()> conditions;
+    // What a printout reads.
+    std::function<std::shared_ptr<FormDataEntryRepository>()> formData;
+};
+
+// The calculated forms screen's work: the summary reports flagged for
 // calculated forms that the user may see, the chosen one, the calculated
-// forms. Reads run on the year's serial executor.
+// forms and their tables, the recalculation of a form and its printout.
+// Every store call runs on the year's serial executor; the view model hands
+// out neither a store nor the executor.
 class CalculatedFormsViewModel : public QObject {
     Q_OBJECT
 public:
-    using StoreBuilder = std::function<std::shared_ptr<CalculatedFormsRepository>()>;
-
     // visibleSummaryReportIds: none shows all of them.
-    CalculatedFormsViewModel(StoreBuilder store, SerialExecutor &executor,
+    CalculatedFormsViewModel(CalculatedFormsStores stores, std::shared_ptr<SerialExecutor> executor,
                              std::optional<QSet<qint64>> visibleSummaryReportIds, QObject *parent = nullptr);
 
     const CalculatedFormsState &state() const { return _state; }
     // Changes with every newly read list of forms.
     quint64 formsGeneration() const { return _generation; }
-    const StoreBuilder &store() const { return _store; }
+    bool isRecalculating() const { return _recalculating; }
 
     void load();
     // Ignored while a load runs.
     void selectSummaryReport(qint64 id);
+    // The tables of one form, locally by name.
+    QFuture<QList<CalculatedFormsTableRow>> loadTables(qint64 formId);
+    // Recalculates every table of the form for the summary report, computing
+    // first and writing in one transaction. Ignored while one runs. The cell
+    // texts arrive as recalculationProgress (locally only), the end as
+    // recalculationFinished.
+    void recalculateForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year);
+    // The print command over the form data store (its confirmation,
+    // progress and notices open over `view`); done as runFormPrintCommand's.
+    void print(QWidget *view, FormPrintArgs args, std::function<void()> done);
 
 signals:
     void stateChanged();
+    void recalculationProgress(const QString &text);
+    // message: the failure's text; empty on success.
+    void recalculationFinished(bool ok, const QString &message);
 
 private:
     void publish(CalculatedFormsState state, bool newForms);
 
-    StoreBuilder _store;
-    SerialExecutor &_executor;
+    CalculatedFormsStores _stores;
+    std::shared_ptr<SerialExecutor> _executor;
     std::optional<QSet<qint64>> _visible;
     CalculatedFormsState _state;
     quint64 _generation = 0;
+    bool _recalculating = false;
 };

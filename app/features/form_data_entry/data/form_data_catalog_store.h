@@ -26,8 +26,6 @@ public:
     virtual QList<FormDataTableSummary> loadTablesForForm(qint64 formId) = 0;
     virtual QList<qint64> loadTableIdsForForm(qint64 formId) = 0;
     virtual QList<qint64> loadAllFormTableIds() = 0;
-    // Roots and children by sort, then id.
-    virtual QList<MedicalTypeNodeForEntry> loadMedicalTypesTreeForFormulas() = 0;
     virtual void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) = 0;
     virtual void clearCellValuesForHospital(qint64 hospitalId, int year) = 0;
 };

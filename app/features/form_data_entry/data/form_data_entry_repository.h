@@ -6,7 +6,7 @@
 #include "features/form_data_entry/data/form_data_transfer_store.h"
 #include "features/form_data_entry/data/form_data_catalog_store.h"
 #include "features/form_data_entry/data/form_data_print_store.h"
-#include "features/form_data_entry/data/form_calculation_conditions_store.h"
+#include "features/form_data_entry/data/form_table_highlight_controls_store.h"
 #include "features/form_data_entry/data/summary_recalculation_store.h"
 
 #include <optional>
@@ -38,7 +38,7 @@ class FormDataEntryRepository : public FormCellValuesStore,
                                 public FormDataTransferStore,
                                 public FormDataCatalogStore,
                                 public FormDataPrintStore,
-                                public FormCalculationConditionsStore,
+                                public FormTableHighlightControlsStore,
                                 public SummaryRecalculationStore {
 public:
     ~FormDataEntryRepository() override = default;

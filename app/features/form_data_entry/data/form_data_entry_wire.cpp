@@ -3,7 +3,7 @@
 
 #include "core/utils/app_error.h"
 #include "features/form_data_entry/data/form_table_fill_context_text.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 
 #include <QMap>
 
@@ -1019,17 +1019,9 @@ QString summaryTableRecalculate(qint64 s, qint64 t)
 {
     return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/recalculate");
 }
-QString summaryTableRecalculateCalculated(qint64 s, qint64 t)
-{
-    return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/recalculate-calculated");
-}
 QString summaryFormRecalculate(qint64 s, qint64 f)
 {
     return summary(s) + QStringLiteral("/forms/") + id(f) + QStringLiteral("/recalculate");
-}
-QString summaryFormRecalculateCalculated(qint64 s, qint64 f)
-{
-    return summary(s) + QStringLiteral("/forms/") + id(f) + QStringLiteral("/recalculate-calculated");
 }
 
 QString formulaBundles() { return kBase + QStringLiteral("/formula-bundles"); }

@@ -6,7 +6,7 @@
 // remote store and written by the server's routes (reading rules:
 // shared/data/json_support.h), and the paths of the routes.
 
-#include "features/form_data_entry/data/cell_value_map.h"
+#include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_admin_node.h"
 #include "features/form_data_entry/data/form_data_catalog_records.h"
 #include "features/form_data_entry/data/form_print_records.h"
@@ -146,9 +146,7 @@ QString summaryTableCells(qint64 summaryReportId, qint64 tableId);
 QString summaryTableFillContext(qint64 summaryReportId, qint64 tableId);
 QString summaryTableBreakdown(qint64 summaryReportId, qint64 tableId);
 QString summaryTableRecalculate(qint64 summaryReportId, qint64 tableId);
-QString summaryTableRecalculateCalculated(qint64 summaryReportId, qint64 tableId);
 QString summaryFormRecalculate(qint64 summaryReportId, qint64 formId);
-QString summaryFormRecalculateCalculated(qint64 summaryReportId, qint64 formId);
 QString formulaBundles();
 QString summaryFormulaBundles(qint64 summaryReportId);
 

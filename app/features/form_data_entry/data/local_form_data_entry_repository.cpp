@@ -4,8 +4,9 @@
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
-#include "features/form_data_entry/data/local_get_net_table_calculator.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "features/calculated_forms/data/local_calculation_conditions_repository.h"
+#include "features/calculated_forms/data/local_get_net_table_calculator.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
 #include "features/form_data_entry/domain/transfer_file_cells.h"
@@ -272,9 +273,6 @@ const QString kClearSummaryTable = QStringLiteral(
     "DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = ? AND year = ? AND table_id = ?");
 const QString kClearDataTable =
     QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id = ?");
-const QString kInsertSummaryOwn = QStringLiteral(
-    "INSERT INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", \"row\", data ) "
-    "VALUES (?, 0, ?, ?, ?, ?, ?)");
 
 // The changes in their given order as runs of stored and of cleared cells,
 // each run one statement bound straight from the changes (a paste or an
@@ -1108,40 +1106,6 @@ QList<qint64> LocalFormDataEntryRepository::loadAllFormTableIds()
     return out;
 }
 
-QList<MedicalTypeNodeForEntry> LocalFormDataEntryRepository::loadMedicalTypesTreeForFormulas()
-{
-    struct Flat {
-        qint64 id;
-        QString type;
-        qint64 sort;
-    };
-    QHash<qint64, QList<Flat>> byParent;
-    QList<Flat> roots;
-    for (const SqlRow &row : _main.rawQuery(QStringLiteral("SELECT id, type, sort, parent_id FROM medical_types"), {})) {
-        Flat f{strictInt(row, "id"), strictText(row, "type"), row.toInt("sort", 0)};
-        if (const auto parent = row.toOptInt("parent_id"))
-            byParent[*parent].append(f);
-        else
-            roots.append(f);
-    }
-    QSet<qint64> onPath;
-    std::function<QList<MedicalTypeNodeForEntry>(QList<Flat>)> build = [&](QList<Flat> level) {
-        std::stable_sort(level.begin(), level.end(), [](const Flat &a, const Flat &b) {
-            return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
-        });
-        QList<MedicalTypeNodeForEntry> nodes;
-        for (const Flat &f : level) {
-            if (onPath.contains(f.id))
-                continue;
-            onPath.insert(f.id);
-            nodes.append(MedicalTypeNodeForEntry{f.id, f.type, build(byParent.value(f.id))});
-            onPath.remove(f.id);
-        }
-        return nodes;
-    };
-    return build(roots);
-}
-
 void LocalFormDataEntryRepository::clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year)
 {
     const QList<qint64> tableIds = loadTableIdsForForm(formId);
@@ -1395,7 +1359,7 @@ QList<TableFormulaBundleEntry> LocalFormDataEntryRepository::loadSummaryTableFor
     return bundleEntriesOf(loadSummaryTableFormulaCellsEntries(summaryReportId, tableIds, year));
 }
 
-// --- Highlight controls and calculation conditions ---------------------------------
+// --- Highlight controls ---------------------------------
 
 QList<FormTableHighlightControl> LocalFormDataEntryRepository::loadTableHighlightControls(qint64 tableId)
 {
@@ -1428,55 +1392,6 @@ QList<FormTableHighlightControl> LocalFormDataEntryRepository::loadTableHighligh
     return out;
 }
 
-namespace {
-const QString kConditionColumns = QStringLiteral(
-    "SELECT table_id, row_index, column_index, calc_type, formula, condition_text, koeff, country, types, average "
-    "FROM calculation_conditions");
-}
-
-std::optional<CalculatedConditionRecord>
-LocalFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
-{
-    requireTable(tableId);
-    const SqlRows rows = _main.rawQuery(
-        kConditionColumns + QStringLiteral(" WHERE table_id = ? AND row_index = ? AND column_index = ?"),
-        {tableId, rowIndex, columnIndex});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return CalculatedConditionRecord::fromRow(rows[0]);
-}
-
-QList<CalculatedConditionRecord> LocalFormDataEntryRepository::loadCalculatedConditions(qint64 tableId)
-{
-    requireTable(tableId);
-    QList<CalculatedConditionRecord> out;
-    for (const SqlRow &row : _main.rawQuery(kConditionColumns + QStringLiteral(" WHERE table_id = ?"), {tableId}))
-        out.append(CalculatedConditionRecord::fromRow(row));
-    return out;
-}
-
-void LocalFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &r)
-{
-    requireTable(r.tableId);
-    _main.rawInsert(
-        QStringLiteral("INSERT INTO calculation_conditions ( table_id, row_index, column_index, calc_type, formula, "
-                       "condition_text, koeff, country, types, average ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
-                       "CONFLICT(table_id, row_index, column_index) DO UPDATE SET calc_type = excluded.calc_type, "
-                       "formula = excluded.formula, condition_text = excluded.condition_text, koeff = "
-                       "excluded.koeff, country = excluded.country, types = excluded.types, average = "
-                       "excluded.average"),
-        {r.tableId, r.rowIndex, r.columnIndex, calculatedAggregationTypeDbValue(r.calcType), r.formula,
-         r.conditionText, r.koeff, r.country ? 1 : 0, r.types, r.average ? 1 : 0});
-}
-
-void LocalFormDataEntryRepository::deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
-{
-    requireTable(tableId);
-    _main.rawDelete(QStringLiteral("DELETE FROM calculation_conditions WHERE table_id = ? AND row_index = ? AND "
-                                   "column_index = ?"),
-                    {tableId, rowIndex, columnIndex});
-}
-
 // --- Recalculation --------------------------------------------------------------------
 
 QList<qint64> LocalFormDataEntryRepository::loadSummaryIncludeAdministrationIds(qint64 summaryReportId)
@@ -1500,24 +1415,13 @@ QList<SummaryIncludedHospital> LocalFormDataEntryRepository::loadSummaryIncluded
     return out;
 }
 
-QList<NetHospital> LocalFormDataEntryRepository::loadNetHospitals(qint64 summaryReportId)
+QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &userData, qint64 summaryReportId)
 {
-    const QList<SummaryIncludedHospital> included = loadSummaryIncludedHospitals(summaryReportId);
-    QList<NetHospital> out;
-    if (included.isEmpty())
-        return out;
     QList<qint64> ids;
-    for (const SummaryIncludedHospital &h : included)
+    for (const SummaryIncludedHospital &h :
+         LocalFormDataEntryRepository(main, userData).loadSummaryIncludedHospitals(summaryReportId))
         ids.append(h.id);
-    QHash<qint64, NetHospital> rows;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT id, medical_type, country FROM administration WHERE id IN ") + kInIds,
-             {jsonIds(ids)}))
-        rows.insert(row.toInt("id"), NetHospital{row.toInt("id"), row.toInt("medical_type", 0),
-                                                 !row.isNull("country") && row.toInt("country") != 0});
-    for (qint64 id : ids)
-        out.append(rows.value(id, NetHospital{id, 0, false}));
-    return out;
+    return ids;
 }
 
 void LocalFormDataEntryRepository::replaceSummaryAggregatesForTables(qint64 summaryReportId,
@@ -1561,57 +1465,6 @@ CellValueMap LocalFormDataEntryRepository::recalculateSummaryTable(qint64 summar
     return loadSummaryCellValues(summaryReportId, tableId, year);
 }
 
-void LocalFormDataEntryRepository::replaceCalculatedAggregatesForTables(
-    const std::function<void(const QString &)> &onProgress, bool roundResults, qint64 summaryReportId,
-    const QList<qint64> &tableIds, int year)
-{
-    if (tableIds.isEmpty())
-        return;
-    const QList<NetHospital> participants = loadNetHospitals(summaryReportId);
-    // The run reads and computes first and takes the write lock only to
-    // replace the report's values, in one transaction: other callers of the
-    // year are kept waiting for the writing, never for the computing (which
-    // can take seconds), and a failure anywhere keeps nothing.
-    GetNetTableCalculator calculator(_main, _userData);
-    QList<CellValueMap> results;
-    results.reserve(tableIds.size());
-    for (qint64 id : tableIds)
-        results.append(calculator.calculateTable(onProgress, roundResults, id, participants, year));
-    _userData.transaction([&](LocalDatabase &tx) {
-        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ? "
-                                    "AND table_id IN ")
-                         + kInIds,
-                     {summaryReportId, year, jsonIds(tableIds)});
-        QList<QVariantList> rows;
-        for (qsizetype i = 0; i < tableIds.size(); ++i)
-            for (auto it = results[i].cbegin(); it != results[i].cend(); ++it) {
-                const auto key = parseCellValueKey(it.key());
-                if (key && isStorable(it.value()))
-                    rows.append({summaryReportId, year, tableIds[i], key->first, key->second, it.value()});
-            }
-        if (!rows.isEmpty())
-            tx.executeBatch(kInsertSummaryOwn, rows);
-    });
-}
-
-void LocalFormDataEntryRepository::recalculateCalculatedForm(qint64 formId, bool roundResults, qint64 summaryReportId,
-                                                             int year,
-                                                             const std::function<void(const QString &)> &onProgress)
-{
-    requireSummaryReport(summaryReportId);
-    requireForm(formId);
-    replaceCalculatedAggregatesForTables(onProgress, roundResults, summaryReportId, loadTableIdsForForm(formId), year);
-}
-
-CellValueMap LocalFormDataEntryRepository::recalculateCalculatedTable(bool roundResults, qint64 summaryReportId,
-                                                                     qint64 tableId, int year)
-{
-    requireSummaryReport(summaryReportId);
-    requireTable(tableId);
-    replaceCalculatedAggregatesForTables({}, roundResults, summaryReportId, {tableId}, year);
-    return loadSummaryCellValues(summaryReportId, tableId, year);
-}
-
 // --- Breakdown ---------------------------------------------------------------------------
 
 std::optional<FormTableSummaryBreakdownTable>
@@ -1652,7 +1505,8 @@ std::optional<FormTableSummaryBreakdownTable> LocalFormDataEntryRepository::load
     int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId, int year,
     const FormTableLayoutForEntry &layout, const QList<SummaryIncludedHospital> &hospitals, const QString &title)
 {
-    const QList<NetHospital> participants = loadNetHospitals(summaryReportId);
+    const QList<NetHospital> participants =
+        loadNetHospitals(_main, summaryIncludedHospitalIds(_main, _userData, summaryReportId));
     GetNetTableCalculator calculator(_main, _userData);
     const NetCellBreakdown chosen = calculator.breakdownCell(dataColumn, dataRow, tableId, participants, year);
     const QSet<qint64> listed(chosen.hospitalIds.begin(), chosen.hospitalIds.end());

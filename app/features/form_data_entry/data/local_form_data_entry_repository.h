@@ -2,7 +2,6 @@
 
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/data/net_hospital.h"
 #include "features/form_data_entry/domain/transfer_file_cells.h"
 
 // The form data store on the open year's databases: every statement of data
@@ -62,7 +61,6 @@ public:
     QList<FormDataTableSummary> loadTablesForForm(qint64 formId) override;
     QList<qint64> loadTableIdsForForm(qint64 formId) override;
     QList<qint64> loadAllFormTableIds() override;
-    QList<MedicalTypeNodeForEntry> loadMedicalTypesTreeForFormulas() override;
     void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override;
     void clearCellValuesForHospital(qint64 hospitalId, int year) override;
 
@@ -80,18 +78,9 @@ public:
                                                                         int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
-    std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
-                                                                     qint64 tableId) override;
-    QList<CalculatedConditionRecord> loadCalculatedConditions(qint64 tableId) override;
-    void upsertCalculatedCondition(const CalculatedConditionRecord &record) override;
-    void deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId) override;
 
     void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
     CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
-    void recalculateCalculatedForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year,
-                                   const std::function<void(const QString &)> &onProgress = {}) override;
-    CellValueMap recalculateCalculatedTable(bool roundResults, qint64 summaryReportId, qint64 tableId,
-                                            int year) override;
     QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
     std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
                                                                           FormTableSummaryBreakdownKind kind,
@@ -111,8 +100,6 @@ public:
     loadSummaryLpuBreakdownVisibleTo(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind,
                                      qint64 summaryReportId, qint64 tableId, int year,
                                      const std::optional<QSet<qint64>> &visibleHospitalIds);
-    // The participants of a calculated run, in the report's organisation order.
-    QList<NetHospital> loadNetHospitals(qint64 summaryReportId);
     // The figures of loadTableFormulaBundleEntries and
     // loadSummaryTableFormulaBundleEntries with their cells as read (the
     // formula-bundles routes write them straight to the answer).
@@ -139,9 +126,6 @@ private:
     QList<TableFormulaCellsEntry> loadCellsEntries(const QList<qint64> &tableIds, const QString &valuesSql,
                                                    const QVariantList &valuesArgs);
     void replaceSummaryAggregatesForTables(qint64 summaryReportId, const QList<qint64> &tableIds, int year);
-    void replaceCalculatedAggregatesForTables(const std::function<void(const QString &)> &onProgress,
-                                              bool roundResults, qint64 summaryReportId,
-                                              const QList<qint64> &tableIds, int year);
     std::optional<FormTableSummaryBreakdownTable>
     loadCalculatedSummaryLpuBreakdown(int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind,
                                       qint64 summaryReportId, qint64 tableId, int year,
@@ -151,3 +135,7 @@ private:
     LocalDatabase &_main;
     LocalDatabase &_userData;
 };
+
+// The organisations of a summary report (the leaves under its nodes, in tree
+// order) as the stores of other features are handed them.
+QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &userData, qint64 summaryReportId);

@@ -3,9 +3,8 @@
 
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
-#include "features/form_data_entry/data/calculation_condition_wire.h"
 #include "features/form_data_entry/data/form_data_entry_wire.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
@@ -601,13 +600,6 @@ QList<qint64> RemoteFormDataEntryRepository::loadAllFormTableIds()
     return out;
 }
 
-QList<MedicalTypeNodeForEntry> RemoteFormDataEntryRepository::loadMedicalTypesTreeForFormulas()
-{
-    const Json answer = _client.getJson(paths::medicalTypesTreeForFormulas());
-    return json::objectList<MedicalTypeNodeForEntry>(listOf(answer, "medicalTypes"), "medicalTypes",
-                                                     medicalTypeNodeForEntryFromJson);
-}
-
 void RemoteFormDataEntryRepository::clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year)
 {
     for (qint64 id : loadTableIdsForForm(formId))
@@ -753,35 +745,6 @@ QList<FormTableHighlightControl> RemoteFormDataEntryRepository::loadTableHighlig
     return out;
 }
 
-std::optional<CalculatedConditionRecord>
-RemoteFormDataEntryRepository::loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
-{
-    const Json answer = _client.getJson(paths::tableCalculationCondition(tableId, rowIndex, columnIndex));
-    const Json *condition = json::member(answer, "condition");
-    if (!condition || condition->is_null())
-        return std::nullopt;
-    return calculatedConditionFromJson(*condition);
-}
-
-QList<CalculatedConditionRecord> RemoteFormDataEntryRepository::loadCalculatedConditions(qint64 tableId)
-{
-    const Json answer = _client.getJson(paths::tableCalculationConditions(tableId));
-    return json::objectList<CalculatedConditionRecord>(listOf(answer, "conditions"), "conditions",
-                                                       calculatedConditionFromJson);
-}
-
-void RemoteFormDataEntryRepository::upsertCalculatedCondition(const CalculatedConditionRecord &record)
-{
-    Json body = Json::object();
-    body["condition"] = calculatedConditionToJson(record);
-    _client.putJson(paths::tableCalculationCondition(record.tableId, record.rowIndex, record.columnIndex), body);
-}
-
-void RemoteFormDataEntryRepository::deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId)
-{
-    _client.deleteJson(paths::tableCalculationCondition(tableId, rowIndex, columnIndex));
-}
-
 // --- Recalculation and breakdown -------------------------------------------------------------
 
 void RemoteFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int)
@@ -792,23 +755,6 @@ void RemoteFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64
 CellValueMap RemoteFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int)
 {
     return cellValuesOf(_client.postJson(paths::summaryTableRecalculate(summaryReportId, tableId)));
-}
-
-void RemoteFormDataEntryRepository::recalculateCalculatedForm(qint64 formId, bool roundResults,
-                                                              qint64 summaryReportId, int,
-                                                              const std::function<void(const QString &)> &)
-{
-    Json body = Json::object();
-    body["roundResults"] = roundResults;
-    _client.postJson(paths::summaryFormRecalculateCalculated(summaryReportId, formId), body);
-}
-
-CellValueMap RemoteFormDataEntryRepository::recalculateCalculatedTable(bool roundResults, qint64 summaryReportId,
-                                                                      qint64 tableId, int)
-{
-    Json body = Json::object();
-    body["roundResults"] = roundResults;
-    return cellValuesOf(_client.postJson(paths::summaryTableRecalculateCalculated(summaryReportId, tableId), body));
 }
 
 QList<SummaryIncludedHospital> RemoteFormDataEntryRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)

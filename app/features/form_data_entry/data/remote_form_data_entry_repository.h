@@ -64,7 +64,6 @@ public:
     QList<FormDataTableSummary> loadTablesForForm(qint64 formId) override;
     QList<qint64> loadTableIdsForForm(qint64 formId) override;
     QList<qint64> loadAllFormTableIds() override;
-    QList<MedicalTypeNodeForEntry> loadMedicalTypesTreeForFormulas() override;
     void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override;
     void clearCellValuesForHospital(qint64 hospitalId, int year) override;
 
@@ -82,18 +81,9 @@ public:
                                                                         int year) override;
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
-    std::optional<CalculatedConditionRecord> loadCalculatedCondition(qint64 columnIndex, qint64 rowIndex,
-                                                                     qint64 tableId) override;
-    QList<CalculatedConditionRecord> loadCalculatedConditions(qint64 tableId) override;
-    void upsertCalculatedCondition(const CalculatedConditionRecord &record) override;
-    void deleteCalculatedCondition(qint64 columnIndex, qint64 rowIndex, qint64 tableId) override;
 
     void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
     CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
-    void recalculateCalculatedForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year,
-                                   const std::function<void(const QString &)> &onProgress = {}) override;
-    CellValueMap recalculateCalculatedTable(bool roundResults, qint64 summaryReportId, qint64 tableId,
-                                            int year) override;
     QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
     std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
                                                                           FormTableSummaryBreakdownKind kind,

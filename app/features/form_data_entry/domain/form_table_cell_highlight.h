@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/calculated_condition_record.h"
+#include "features/calculated_forms/data/calculated_condition_record.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
 #include "shared/data/form_table_layout_for_entry.h"
 

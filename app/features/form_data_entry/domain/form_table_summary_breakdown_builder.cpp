@@ -1,7 +1,7 @@
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 
 #include "core/utils/number_text.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 
 #include <QStringList>
 #include <algorithm>

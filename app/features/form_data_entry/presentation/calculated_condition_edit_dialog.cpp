@@ -1,9 +1,6 @@
 #include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 
 #include "shared/presentation/font_scale.h"
-#include "core/async/serial_executor.h"
-#include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -77,6 +74,15 @@ CalculatedConditionEditDialog::CalculatedConditionEditDialog(CalculatedCondition
     };
     if (_services.decoder)
         _binder = new FormulaDecodeBinder(_services.decoder, this);
+    if (const auto *vm = _services.viewModel.get()) {
+        connect(vm, &CalculatedConditionEditViewModel::loaded, this, &CalculatedConditionEditDialog::onLoaded);
+        connect(vm, &CalculatedConditionEditViewModel::loadFailed, this, &CalculatedConditionEditDialog::onLoadFailed);
+        connect(vm, &CalculatedConditionEditViewModel::written, this, [this] {
+            _writing = false;
+            accept();
+        });
+        connect(vm, &CalculatedConditionEditViewModel::writeFailed, this, &CalculatedConditionEditDialog::onWriteFailed);
+    }
     buildContent();
     refresh();
 }
@@ -249,51 +255,44 @@ void CalculatedConditionEditDialog::showEvent(QShowEvent *event)
 
 void CalculatedConditionEditDialog::load()
 {
-    struct Result {
-        QList<MedicalTypeNodeForEntry> types;
-        std::optional<CalculatedConditionRecord> stored;
-        std::optional<FormAndTableNames> names;
-    };
-    auto repository = _services.repository;
-    const qint64 tableId = _tableId;
-    const qint64 rowIndex = _rowIndex;
-    const qint64 columnIndex = _columnIndex;
-    if (!repository || !_services.executor) {
-        _loading = false;
-        _loadError = QStringLiteral("Нет хранилища данных формы");
-        refresh();
-        emit loadFinished();
+    if (!_services.viewModel) {
+        onLoadFailed(QStringLiteral("Нет хранилища данных формы"));
         return;
     }
-    orvanta::async::whenDone(
-        _services.executor->submit([repository, tableId, rowIndex, columnIndex] {
-            Result r;
-            r.types = repository->loadMedicalTypesTreeForFormulas();
-            r.stored = repository->loadCalculatedCondition(columnIndex, rowIndex, tableId);
-            r.names = repository->loadFormAndTableNames(tableId);
-            return r;
-        }),
-        this,
-        [this](Result r) {
-            _loading = false;
-            _types = r.types;
-            if (r.stored) {
-                _stored = true;
-                _form.apply(*r.stored);
-            }
-            if (r.names) {
-                _formName = r.names->formName;
-                _tableName = r.names->tableName;
-            }
-            refresh();
-            emit loadFinished();
-        },
-        [this](const QString &message) {
-            _loading = false;
-            _loadError = message;
-            refresh();
-            emit loadFinished();
-        });
+    _services.viewModel->load(_tableId, _rowIndex, _columnIndex);
+}
+
+void CalculatedConditionEditDialog::onLoaded(const CalculatedConditionEditData &data)
+{
+    _loading = false;
+    _types = data.types;
+    if (data.stored) {
+        _stored = true;
+        _form.apply(*data.stored);
+    }
+    if (data.names) {
+        _formName = data.names->formName;
+        _tableName = data.names->tableName;
+    }
+    refresh();
+    emit loadFinished();
+}
+
+void CalculatedConditionEditDialog::onLoadFailed(const QString &message)
+{
+    _loading = false;
+    _loadError = message;
+    refresh();
+    emit loadFinished();
+}
+
+void CalculatedConditionEditDialog::onWriteFailed(const QString &message)
+{
+    _writing = false;
+    refreshButtons();
+    const QString text = _writeFailurePrefix + message;
+    OrvantaNotice::show(this, text);
+    emit writeFailed(text);
 }
 
 void CalculatedConditionEditDialog::refreshTree()
@@ -388,22 +387,10 @@ void CalculatedConditionEditDialog::save()
         return;
     }
     const CalculatedConditionRecord record = std::get<CalculatedConditionRecord>(built);
-    auto repository = _services.repository;
     _writing = true;
+    _writeFailurePrefix = QStringLiteral("Ошибка сохранения: ");
     refreshButtons();
-    orvanta::async::whenDone(
-        _services.executor->submit([repository, record] { repository->upsertCalculatedCondition(record); }), this,
-        [this] {
-            _writing = false;
-            accept();
-        },
-        [this](const QString &message) {
-            _writing = false;
-            refreshButtons();
-            const QString text = QStringLiteral("Ошибка сохранения: ") + message;
-            OrvantaNotice::show(this, text);
-            emit writeFailed(text);
-        });
+    _services.viewModel->save(record);
 }
 
 void CalculatedConditionEditDialog::remove()
@@ -412,26 +399,8 @@ void CalculatedConditionEditDialog::remove()
         return;
     if (!_confirmDelete || !_confirmDelete(this))
         return;
-    auto repository = _services.repository;
-    const qint64 tableId = _tableId;
-    const qint64 rowIndex = _rowIndex;
-    const qint64 columnIndex = _columnIndex;
     _writing = true;
+    _writeFailurePrefix = QStringLiteral("Ошибка удаления: ");
     refreshButtons();
-    orvanta::async::whenDone(
-        _services.executor->submit([repository, tableId, rowIndex, columnIndex] {
-            repository->deleteCalculatedCondition(columnIndex, rowIndex, tableId);
-        }),
-        this,
-        [this] {
-            _writing = false;
-            accept();
-        },
-        [this](const QString &message) {
-            _writing = false;
-            refreshButtons();
-            const QString text = QStringLiteral("Ошибка удаления: ") + message;
-            OrvantaNotice::show(this, text);
-            emit writeFailed(text);
-        });
+    _services.viewModel->remove(_tableId, _rowIndex, _columnIndex);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_catalog_records.h"
-#include "features/form_data_entry/domain/calculated_formula_targets.h"
+#include "features/calculated_forms/domain/calculated_formula_targets.h"
+#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class FormDataEntryRepository;
 class FormulaDecodeBinder;
 class FormulaDecodePanel;
 class FormulaDecoder;
@@ -20,14 +19,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
-class SerialExecutor;
 template <typename T> class OrvantaCompactRadioColumn;
 
-// What the dialog works through: the form data store on the year pair's
-// executor, and the formula decoder of the current mode (none: no decoding).
+// What the dialog works through: its view model (the stores' work), and the
+// formula decoder of the current mode (none: no decoding).
 struct CalculatedConditionDialogServices {
-    std::shared_ptr<FormDataEntryRepository> repository;
-    std::shared_ptr<SerialExecutor> executor;
+    std::shared_ptr<CalculatedConditionEditViewModel> viewModel;
     std::shared_ptr<FormulaDecoder> decoder;
 };
 
@@ -93,6 +90,9 @@ private:
     void refreshTree();
     void refreshButtons();
     void registerDecodeFields();
+    void onLoaded(const CalculatedConditionEditData &data);
+    void onLoadFailed(const QString &message);
+    void onWriteFailed(const QString &message);
 
     CalculatedConditionDialogServices _services;
     qint64 _tableId;
@@ -103,6 +103,8 @@ private:
     bool _loading = true;
     bool _loadStarted = false;
     bool _writing = false;
+    // The failure text of the write under way: a save's or a delete's.
+    QString _writeFailurePrefix;
     std::optional<QString> _loadError;
     QList<MedicalTypeNodeForEntry> _types;
     calculated_formula::ConditionForm _form;

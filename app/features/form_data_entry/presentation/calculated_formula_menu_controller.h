@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/domain/calculated_formula_targets.h"
+#include "features/calculated_forms/domain/calculated_formula_targets.h"
 #include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 

@@ -3,9 +3,11 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
+#include "features/calculated_forms/data/calculation_conditions_repository.h"
+#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
@@ -1037,12 +1039,14 @@ void FormTableFillViewModel::recalculate(bool round, std::function<void()> finis
             return;
         }
         auto repository = self->_repository;
+        const auto conditions =
+            calculated ? self->_context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build() : nullptr;
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, calculated, round] {
+            self->_executor->submit([repository, conditions, params, year, calculated, round] {
                 return calculated
-                           ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
+                           ? conditions->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
                            : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
             }),
             self.data(),
@@ -1269,10 +1273,10 @@ QFuture<FormTableControlHighlightIndex> FormTableFillViewModel::buildControlHigh
 
 QFuture<QMap<QString, int>> FormTableFillViewModel::loadFormulaMasks(int dataColumns, int dataRows) const
 {
-    auto repository = _repository;
+    auto conditions = _context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build();
     const qint64 tableId = _params.tableId;
-    return _executor->submit([repository, tableId, dataColumns, dataRows] {
-        return FormTableCellHighlight::formulaMasks(repository->loadCalculatedConditions(tableId), dataColumns,
+    return _executor->submit([conditions, tableId, dataColumns, dataRows] {
+        return FormTableCellHighlight::formulaMasks(conditions->loadCalculatedConditions(tableId), dataColumns,
                                                     dataRows);
     });
 }
@@ -1313,7 +1317,10 @@ std::optional<QFuture<void>> FormTableFillViewModel::saveStructureDraft(AxisMuta
 
 CalculatedConditionDialogServices FormTableFillViewModel::calculatedConditionServices() const
 {
-    CalculatedConditionDialogServices services{_repository, _executor, nullptr};
+    CalculatedConditionDialogServices services{
+        std::make_shared<CalculatedConditionEditViewModel>(
+            _context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build(), _repository, _executor),
+        nullptr};
     if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
         services.decoder = decoders->build();
     return services;

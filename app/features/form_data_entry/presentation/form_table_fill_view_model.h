@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "features/form_data_entry/data/cell_value_map.h"
+#include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
@@ -294,8 +294,8 @@ public:
     // Stores the draft as it is now (its planned titles edited). Both are
     // none where the program has no structure store.
     std::optional<QFuture<void>> saveStructureDraft(AxisMutationBatch batch) const;
-    // What the calculation condition dialog works with (it calls the store
-    // itself).
+    // What the calculation condition dialog works with: its own view model
+    // over this table's stores.
     CalculatedConditionDialogServices calculatedConditionServices() const;
 
 signals:

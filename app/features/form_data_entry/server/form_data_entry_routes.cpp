@@ -2,8 +2,7 @@
 #include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
-#include "features/form_data_entry/server/calculation_condition_routes.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
@@ -122,13 +121,6 @@ SummaryRoute summaryRoute(const ApiRequest &request, const char *idName, const Q
         throw formatFailure(invalidText);
     requireSummaryReportRight(request, *summaryReportId);
     return SummaryRoute{*summaryReportId, *id};
-}
-
-// "roundResults" of a recalculation body; a body or value of the wrong kind
-// is ill-typed input (400) like on every other route.
-bool roundResultsOf(const ApiRequest &request)
-{
-    return json::strictBool(readJsonBody(request), "roundResults", false);
 }
 
 } // namespace
@@ -395,25 +387,6 @@ ApiRouter createFormDataEntryRouter()
                     return jsonResponse(okAnswer());
                 });
 
-    // 18
-    router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate-calculated",
-                RouteGuard::token, [](ApiRequest &request) {
-                    const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                    const bool round = roundResultsOf(request);
-                    return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateCalculatedTable(
-                        round, s.summaryReportId, s.id, sessionYear(request))));
-                });
-
-    // 19
-    router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",
-                RouteGuard::token, [](ApiRequest &request) {
-                    const SummaryRoute s = summaryRoute(request, "formId", kInvalidSummaryOrForm);
-                    const bool round = roundResultsOf(request);
-                    formDataEntryRepositoryFor(request)->recalculateCalculatedForm(s.id, round, s.summaryReportId,
-                                                                                   sessionYear(request));
-                    return jsonResponse(okAnswer());
-                });
-
     // 20
     router.del("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
         const TableRoute t = organisationTableRoute(request);
@@ -442,6 +415,5 @@ ApiRouter createFormDataEntryRouter()
         return jsonResponse(okAnswer());
     });
 
-    addCalculationConditionRoutes(router);
     return router;
 }

@@ -2,7 +2,7 @@
 #include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "features/indicators/data/indicators_wire.h"
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"

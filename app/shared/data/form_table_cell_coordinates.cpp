@@ -1,4 +1,4 @@
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 
 std::optional<DataCell> dataGridIndicesForWorksheetCell(const GridCell &cell, const FormTableLayoutForEntry &layout)
 {

@@ -2,11 +2,11 @@
 // stores: the local one on the fixture year, the remote one through a real
 // server on the same year. None of the store's deliberate differences
 // touches them.
-#include "form_data_entry_contract.h"
+#include "calculation_conditions_contract.h"
 
 namespace {
 
-class CalculationConditionContractTest : public FormDataEntrySectionContractTest<FormCalculationConditionsStore> {
+class CalculationConditionContractTest : public CalculationConditionsContractTest {
 protected:
     qint64 table() { return ids().tableF99_1000; }
 
@@ -33,14 +33,14 @@ INSTANTIATE_STORE_CONTRACT(CalculationConditionContractTest);
 
 TEST_P(CalculationConditionContractTest, ReadsTheStoredConditionsOfATable)
 {
-    const QList<CalculatedConditionRecord> all = store().loadCalculatedConditions(table());
+    const QList<CalculatedConditionRecord> all = section().loadCalculatedConditions(table());
     ASSERT_EQ(all.size(), 2);
-    const auto count = store().loadCalculatedCondition(0, 1, table());
+    const auto count = section().loadCalculatedCondition(0, 1, table());
     ASSERT_TRUE(count);
     EXPECT_EQ(count->calcType, CalculatedAggregationType::cnt);
     EXPECT_EQ(count->types, QString::number(ids().typeHospitals));
-    EXPECT_FALSE(store().loadCalculatedCondition(1, 1, table()));
-    EXPECT_TRUE(store().loadCalculatedConditions(ids().tableF11_1000).isEmpty());
+    EXPECT_FALSE(section().loadCalculatedCondition(1, 1, table()));
+    EXPECT_TRUE(section().loadCalculatedConditions(ids().tableF11_1000).isEmpty());
 }
 
 // A table the year does not hold is not found by any call on its
@@ -50,11 +50,11 @@ TEST_P(CalculationConditionContractTest, AnUnknownTableIsNotFound)
     const qint64 unknown = 987654;
     CalculatedConditionRecord written = record(1, 1);
     written.tableId = unknown;
-    EXPECT_TRUE(refusedAsNotFound([&] { store().loadCalculatedConditions(unknown); }));
-    EXPECT_TRUE(refusedAsNotFound([&] { store().loadCalculatedCondition(1, 0, unknown); }));
-    EXPECT_TRUE(refusedAsNotFound([&] { store().upsertCalculatedCondition(written); }));
-    EXPECT_TRUE(refusedAsNotFound([&] { store().deleteCalculatedCondition(1, 0, unknown); }));
-    EXPECT_EQ(store().loadCalculatedConditions(table()).size(), 2);
+    EXPECT_TRUE(refusedAsNotFound([&] { section().loadCalculatedConditions(unknown); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { section().loadCalculatedCondition(1, 0, unknown); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { section().upsertCalculatedCondition(written); }));
+    EXPECT_TRUE(refusedAsNotFound([&] { section().deleteCalculatedCondition(1, 0, unknown); }));
+    EXPECT_EQ(section().loadCalculatedConditions(table()).size(), 2);
 }
 
 // Row, column and cell targets are three different rows of the table, and
@@ -70,8 +70,8 @@ TEST_P(CalculationConditionContractTest, UpsertAndDeleteByAddress)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const CalculatedConditionRecord first = record(c.row, c.column);
-        store().upsertCalculatedCondition(first);
-        EXPECT_EQ(store().loadCalculatedCondition(c.column, c.row, table()), first);
+        section().upsertCalculatedCondition(first);
+        EXPECT_EQ(section().loadCalculatedCondition(c.column, c.row, table()), first);
         CalculatedConditionRecord second = first;
         second.calcType = CalculatedAggregationType::cnt;
         second.formula.clear();
@@ -80,22 +80,22 @@ TEST_P(CalculationConditionContractTest, UpsertAndDeleteByAddress)
         second.country = false;
         second.types = QStringLiteral("*");
         second.average = false;
-        store().upsertCalculatedCondition(second);
-        EXPECT_EQ(store().loadCalculatedCondition(c.column, c.row, table()), second);
+        section().upsertCalculatedCondition(second);
+        EXPECT_EQ(section().loadCalculatedCondition(c.column, c.row, table()), second);
     }
-    EXPECT_EQ(store().loadCalculatedConditions(table()).size(), 5);
-    store().deleteCalculatedCondition(-1, 1, table());
-    EXPECT_FALSE(store().loadCalculatedCondition(-1, 1, table()));
-    EXPECT_TRUE(store().loadCalculatedCondition(1, -1, table()));
+    EXPECT_EQ(section().loadCalculatedConditions(table()).size(), 5);
+    section().deleteCalculatedCondition(-1, 1, table());
+    EXPECT_FALSE(section().loadCalculatedCondition(-1, 1, table()));
+    EXPECT_TRUE(section().loadCalculatedCondition(1, -1, table()));
     // Deleting what is not there is no error.
-    store().deleteCalculatedCondition(-1, 1, table());
-    EXPECT_EQ(store().loadCalculatedConditions(table()).size(), 4);
+    section().deleteCalculatedCondition(-1, 1, table());
+    EXPECT_EQ(section().loadCalculatedConditions(table()).size(), 4);
 }
 
 TEST_P(CalculationConditionContractTest, InstitutionTypeTreeBySortThenId)
 {
     stores->year().addMedicalType(QStringLiteral("Роддома"), 0, ids().typeHospitals);
-    const QList<MedicalTypeNodeForEntry> tree = store().loadMedicalTypesTreeForFormulas();
+    const QList<MedicalTypeNodeForEntry> tree = section().loadMedicalTypesTreeForFormulas();
     ASSERT_EQ(tree.size(), 2);
     EXPECT_EQ(tree[0].type, QStringLiteral("Больницы"));
     ASSERT_EQ(tree[0].children.size(), 2);

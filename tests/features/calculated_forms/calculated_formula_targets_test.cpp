@@ -1,7 +1,7 @@
 // The pure side of the condition dialog and the "Формулы" menu: order and
 // labels by scan, the addresses of the three targets, the coefficient, the
 // types field and the ticking of institution types.
-#include "features/form_data_entry/domain/calculated_formula_targets.h"
+#include "features/calculated_forms/domain/calculated_formula_targets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/form_data_entry/data/calculated_condition_record.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/calculated_forms/data/calculated_condition_record.h"
+#include "features/calculated_forms/data/medical_type_node_for_entry.h"
 #include "shared/data/form_table_layout_for_entry.h"
 
 #include <QList>

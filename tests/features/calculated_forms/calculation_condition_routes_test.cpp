@@ -1,6 +1,6 @@
 // The calculation-condition routes: who may read and write them, and what
 // the server makes of bad addresses and bodies.
-#include "form_data_entry_test_stores.h"
+#include "../form_data_entry/form_data_entry_test_stores.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/form_data_entry/data/calculated_condition_record.h"
+#include "features/calculated_forms/data/calculated_condition_record.h"
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"

@@ -1,6 +1,6 @@
-#include "features/form_data_entry/domain/calculated_formula_targets.h"
+#include "features/calculated_forms/domain/calculated_formula_targets.h"
 
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "features/form_data_entry/data/local_get_net_table_calculator.h"
+#include "features/calculated_forms/data/local_get_net_table_calculator.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/number_text.h"
-#include "features/form_data_entry/domain/form_table_cell_coordinates.h"
+#include "shared/data/form_table_cell_coordinates.h"
 #include "shared/services/formula/form_table_name_lookup.h"
 
 #include <QRegularExpression>

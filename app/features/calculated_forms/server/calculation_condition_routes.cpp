@@ -1,0 +1,138 @@
+#include "features/calculated_forms/server/calculation_condition_routes.h"
+#include "shared/data/json.h"
+
+#include "features/calculated_forms/data/calculation_condition_wire.h"
+#include "features/calculated_forms/server/calculation_conditions_server_repository.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
+#include "server/http/api_request_context.h"
+#include "server/http/json_http.h"
+
+using namespace calculation_condition_wire;
+
+namespace {
+
+const QString kInvalidAddress = QStringLiteral("Некорректные tableId, rowIndex или columnIndex");
+const QString kInvalidSummaryOrTable = QStringLiteral("Invalid summaryReportId or tableId");
+const QString kInvalidSummaryOrForm = QStringLiteral("Invalid summaryReportId or formId");
+const QString kNoSummaryAccess = QStringLiteral("Нет доступа к сводному отчёту");
+
+struct ConditionAddress {
+    qint64 tableId = 0;
+    qint64 rowIndex = 0;
+    qint64 columnIndex = 0;
+};
+
+// -1 stands for a whole row or column; anything below is no address.
+ConditionAddress conditionAddress(const ApiRequest &request)
+{
+    const auto tableId = parseRouteInt(request.pathParam("tableId"));
+    const auto rowIndex = parseRouteInt(request.pathParam("rowIndex"));
+    const auto columnIndex = parseRouteInt(request.pathParam("columnIndex"));
+    if (!tableId || !rowIndex || !columnIndex || *rowIndex < -1 || *columnIndex < -1)
+        throw formatFailure(kInvalidAddress);
+    return ConditionAddress{*tableId, *rowIndex, *columnIndex};
+}
+
+ApiResponse noContent()
+{
+    ApiResponse r;
+    r.status = 204;
+    return r;
+}
+
+int sessionYear(const ApiRequest &request)
+{
+    return request.api().config.year;
+}
+
+struct SummaryRoute {
+    qint64 summaryReportId = 0;
+    qint64 id = 0; // table or form
+};
+
+// Both path ids, then the right to the report: the service manager, or a
+// caller to whom the report is assigned.
+SummaryRoute summaryRoute(const ApiRequest &request, const char *idName, const QString &invalidText)
+{
+    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
+    const auto id = parseRouteInt(request.pathParam(idName));
+    if (!summaryReportId || !id)
+        throw formatFailure(invalidText);
+    const auto filter = request.api().userSession.summaryReportAccessFilter();
+    if (filter && !filter->contains(*summaryReportId))
+        throw AppError::forbidden(kNoSummaryAccess);
+    return SummaryRoute{*summaryReportId, *id};
+}
+
+// A body or value of the wrong kind is ill-typed input (400) like on every
+// other route.
+bool roundResultsOf(const ApiRequest &request)
+{
+    return roundResultsFromBody(readJsonBody(request));
+}
+
+} // namespace
+
+ApiRouter createCalculationConditionsRouter()
+{
+    ApiRouter router;
+
+    router.get("/form-data-entry/medical-types-tree", RouteGuard::token, [](ApiRequest &request) {
+        return jsonResponse(medicalTypesAnswer(calculationConditionsRepositoryFor(request)->loadMedicalTypesTreeForFormulas()));
+    });
+
+    router.get("/form-data-entry/tables/<tableId>/calculation-conditions", RouteGuard::token, [](ApiRequest &request) {
+        const auto tableId = parseRouteInt(request.pathParam("tableId"));
+        if (!tableId)
+            throw formatFailure(QStringLiteral("Invalid tableId"));
+        return jsonResponse(conditionsAnswer(calculationConditionsRepositoryFor(request)->loadCalculatedConditions(*tableId)));
+    });
+
+    router.get("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>", RouteGuard::token,
+               [](ApiRequest &request) {
+                   const ConditionAddress a = conditionAddress(request);
+                   return jsonResponse(conditionAnswer(calculationConditionsRepositoryFor(request)->loadCalculatedCondition(
+                       a.columnIndex, a.rowIndex, a.tableId)));
+               });
+
+    // The address of the path wins over the one in the body.
+    router.put("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
+               RouteGuard::supervisor, [](ApiRequest &request) {
+                   const ConditionAddress a = conditionAddress(request);
+                   const CalculatedConditionRecord record =
+                       conditionFromBody(readJsonBody(request), a.tableId, a.rowIndex, a.columnIndex);
+                   if (!callerYearHoldsTable(request, a.tableId))
+                       throw AppError::notFound(QStringLiteral("Table not found"));
+                   calculationConditionsRepositoryFor(request)->upsertCalculatedCondition(record);
+                   return jsonResponse(okAnswer());
+               });
+
+    router.del("/form-data-entry/tables/<tableId>/calculation-conditions/<rowIndex>/<columnIndex>",
+               RouteGuard::supervisor, [](ApiRequest &request) {
+                   const ConditionAddress a = conditionAddress(request);
+                   calculationConditionsRepositoryFor(request)->deleteCalculatedCondition(a.columnIndex, a.rowIndex,
+                                                                                         a.tableId);
+                   return noContent();
+               });
+
+    router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate-calculated",
+                RouteGuard::token, [](ApiRequest &request) {
+                    const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
+                    const bool round = roundResultsOf(request);
+                    return jsonResponse(recalculatedTableAnswer(cellValuesMapToJsonList(
+                        calculationConditionsRepositoryFor(request)->recalculateCalculatedTable(
+                            round, s.summaryReportId, s.id, sessionYear(request)))));
+                });
+
+    router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",
+                RouteGuard::token, [](ApiRequest &request) {
+                    const SummaryRoute s = summaryRoute(request, "formId", kInvalidSummaryOrForm);
+                    const bool round = roundResultsOf(request);
+                    calculationConditionsRepositoryFor(request)->recalculateCalculatedForm(s.id, round,
+                                                                                          s.summaryReportId,
+                                                                                          sessionYear(request));
+                    return jsonResponse(okAnswer());
+                });
+
+    return router;
+}
