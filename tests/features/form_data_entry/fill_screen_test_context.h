@@ -19,6 +19,12 @@ inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores
     auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
     builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
     context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+    SummaryReportsRepository *summaries = &stores.summaries();
+    auto summaryBuilder = std::make_shared<RepositoryBuilder<SummaryReportsRepository>>();
+    summaryBuilder->build = [summaries] {
+        return std::shared_ptr<SummaryReportsRepository>(summaries, [](auto *) {});
+    };
+    context->provide<RepositoryBuilder<SummaryReportsRepository>>(summaryBuilder);
     context->provide<SerialExecutor>(executor);
     OrvantaSessionData data;
     data.config.year = stores.year().year();

@@ -2,6 +2,8 @@
 
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/summary_reports/data/local_summary_reports_repository.h"
+#include "features/summary_reports/data/remote_summary_reports_repository.h"
 
 #include <QDir>
 
@@ -25,16 +27,20 @@ FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
     if (kind == StoreKind::local) {
         _year.emplace(FixtureYear::create(QDir(_dir.path()).filePath(QStringLiteral("2025")), 2025));
         _store = std::make_unique<LocalFormDataEntryRepository>(_year->main(), _year->userData());
+        _summaries = std::make_unique<LocalSummaryReportsRepository>(_year->databases().main,
+                                                                     _year->databases().userFormData);
         return;
     }
     _server = serverOnFixtureYear(_year);
     _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server->port()), QString());
     _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     _store = std::make_unique<RemoteFormDataEntryRepository>(*_client);
+    _summaries = std::make_unique<RemoteSummaryReportsRepository>(*_client);
 }
 
 FormDataEntryTestStores::~FormDataEntryTestStores()
 {
+    _summaries.reset();
     _store.reset();
     _client.reset();
     _server.reset();

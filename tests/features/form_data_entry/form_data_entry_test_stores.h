@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -22,6 +23,9 @@ public:
     StoreKind kind() const { return _kind; }
     FixtureYear &year() { return *_year; }
     FormDataEntryRepository &store() { return *_store; }
+    // The summary reports store of the same year and kind (the summing and
+    // breakdowns of a summary's tables).
+    SummaryReportsRepository &summaries() { return *_summaries; }
     // Null for the local kind.
     HttpTestServer *server() { return _server.get(); }
 
@@ -39,6 +43,7 @@ private:
     std::unique_ptr<HttpTestServer> _server;
     std::unique_ptr<OrvantaApiClient> _client;
     std::unique_ptr<FormDataEntryRepository> _store;
+    std::unique_ptr<SummaryReportsRepository> _summaries;
 };
 
 // Skips the rest of a remote case whose store path goes through another

@@ -38,7 +38,7 @@ TEST_P(FormEntryViewModelTest, TreeTerritoryAndOrganisation)
     vm->load();
     waitIdle(*vm);
     ASSERT_EQ(vm->state().adminTree.size(), 2);
-    const FormDataAdminNode territory = vm->state().adminTree.first();
+    const OrganisationTreeNode territory = vm->state().adminTree.first();
     vm->selectLeaf(territory);
     EXPECT_FALSE(vm->state().loading);
     EXPECT_EQ(vm->state().selectedLeaf->id, territory.id);
@@ -63,7 +63,7 @@ TEST_P(FormEntryViewModelTest, RestrictedUserSeesOnlyAllowedNodes)
     waitIdle(*vm);
     ASSERT_EQ(vm->state().adminTree.size(), 1);
     EXPECT_EQ(vm->state().adminTree.first().id, org);
-    FormDataAdminNode other;
+    OrganisationTreeNode other;
     other.id = stores.year().ids().orgSouthHospital;
     vm->selectLeaf(other);
     EXPECT_FALSE(vm->state().selectedLeaf);

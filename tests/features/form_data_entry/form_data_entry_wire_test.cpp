@@ -503,7 +503,7 @@ TEST(FormDataEntryWire, BreakdownTableRoundTripAndDefaults)
 
 TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
 {
-    const FormDataAdminNode node = formDataAdminNodeFromJson(j(R"({"record": {"id": 2.9, "title": "Район",
+    const OrganisationTreeNode node = formDataAdminNodeFromJson(j(R"({"record": {"id": 2.9, "title": "Район",
         "medicalType": null}, "children": [{"record": {"id": 3, "title": "ЦРБ", "medicalType": 4}}, 7]})"));
     EXPECT_EQ(node.id, 2);
     EXPECT_EQ(node.medicalType, 0);

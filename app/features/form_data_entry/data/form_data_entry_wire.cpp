@@ -885,12 +885,12 @@ FormTableIntraControlRule formTableIntraControlRuleFromListJson(const Json &json
     return r;
 }
 
-FormDataAdminNode formDataAdminNodeFromJson(const Json &json)
+OrganisationTreeNode formDataAdminNodeFromJson(const Json &json)
 {
     const Json *record = strictObject(json, "record");
     if (!record)
         typeError("record", QStringLiteral("object"));
-    FormDataAdminNode n;
+    OrganisationTreeNode n;
     n.id = lenientInt(*record, "id", 0);
     n.title = requiredString(*record, "title");
     n.medicalType = lenientInt(*record, "medicalType", 0);
@@ -1011,21 +1011,9 @@ QString summaryTableFillContext(qint64 s, qint64 t)
 {
     return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/fill-context");
 }
-QString summaryTableBreakdown(qint64 s, qint64 t)
-{
-    return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/lpu-breakdown");
-}
-QString summaryTableRecalculate(qint64 s, qint64 t)
-{
-    return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/recalculate");
-}
 QString summaryTableRecalculateCalculated(qint64 s, qint64 t)
 {
     return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/recalculate-calculated");
-}
-QString summaryFormRecalculate(qint64 s, qint64 f)
-{
-    return summary(s) + QStringLiteral("/forms/") + id(f) + QStringLiteral("/recalculate");
 }
 QString summaryFormRecalculateCalculated(qint64 s, qint64 f)
 {
@@ -1059,9 +1047,5 @@ QString administrationTree() { return QStringLiteral("/administration/tree"); }
 QString administration(qint64 v) { return QStringLiteral("/administration/") + id(v); }
 QString medicalTypeForms(qint64 typeId) { return QStringLiteral("/medical-types/") + id(typeId) + QStringLiteral("/forms"); }
 QString summaryReports() { return QStringLiteral("/summary-reports"); }
-QString summaryIncludedHospitals(qint64 summaryReportId)
-{
-    return summaryReports() + QLatin1Char('/') + QString::number(summaryReportId) + QStringLiteral("/included-hospitals");
-}
 
 } // namespace form_data_entry_paths

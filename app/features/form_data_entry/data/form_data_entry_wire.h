@@ -7,7 +7,7 @@
 // shared/data/json_support.h), and the paths of the routes.
 
 #include "features/form_data_entry/data/cell_value_map.h"
-#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/form_data_catalog_records.h"
 #include "features/form_data_entry/data/form_print_records.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
@@ -117,7 +117,7 @@ FormTableHighlightControl formTableHighlightControlFromJson(const Json &json, Fo
 FormTableIntraControlRule formTableIntraControlRuleFromListJson(const Json &json);
 
 // A node of "/administration/tree": {"record": {"id", "title", "medicalType"}, "children": [...]}.
-FormDataAdminNode formDataAdminNodeFromJson(const Json &json);
+OrganisationTreeNode formDataAdminNodeFromJson(const Json &json);
 // A form of "/report-forms".
 FormDataFormSummary formDataFormSummaryFromJson(const Json &json);
 // A table of "/report-forms/<id>/tables".
@@ -144,10 +144,7 @@ QString fillPresenceCatalog();
 QString fillPresenceFilledCounts();
 QString summaryTableCells(qint64 summaryReportId, qint64 tableId);
 QString summaryTableFillContext(qint64 summaryReportId, qint64 tableId);
-QString summaryTableBreakdown(qint64 summaryReportId, qint64 tableId);
-QString summaryTableRecalculate(qint64 summaryReportId, qint64 tableId);
 QString summaryTableRecalculateCalculated(qint64 summaryReportId, qint64 tableId);
-QString summaryFormRecalculate(qint64 summaryReportId, qint64 formId);
 QString summaryFormRecalculateCalculated(qint64 summaryReportId, qint64 formId);
 QString formulaBundles();
 QString summaryFormulaBundles(qint64 summaryReportId);
@@ -166,5 +163,4 @@ QString administrationTree();
 QString administration(qint64 id);
 QString medicalTypeForms(qint64 typeId);
 QString summaryReports();
-QString summaryIncludedHospitals(qint64 summaryReportId);
 } // namespace form_data_entry_paths

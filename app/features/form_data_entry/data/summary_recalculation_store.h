@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/form_data_entry/data/cell_value_map.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/form_data_entry/data/form_data_catalog_records.h"
 
 #include <QByteArray>
@@ -12,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-// Recalculation of summary reports and calculated forms, and the
-// per-organisation breakdown of a summary cell.
+// Recalculation of calculated forms (the summing of summary reports and the
+// per-organisation breakdown belong to the summary reports store).
 // One section of the form data store (see FormDataEntryRepository): callers
 // that need only this section take this interface.
 class SummaryRecalculationStore {
@@ -22,19 +21,10 @@ public:
 
     // Each recalculation computes first and then writes all its tables in one
     // transaction; a failure leaves the stored values as they were.
-    virtual void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) = 0;
-    virtual CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) = 0;
     // onProgress receives the cell texts («строка3 графа5»); never called
     // remotely.
     virtual void recalculateCalculatedForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year,
                                            const std::function<void(const QString &)> &onProgress = {}) = 0;
     virtual CellValueMap recalculateCalculatedTable(bool roundResults, qint64 summaryReportId, qint64 tableId,
                                                     int year) = 0;
-    // The leaves under the report's nodes, in tree order (remotely: those the caller may see).
-    virtual QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) = 0;
-    // None when the table does not exist or the cell lies outside its data
-    // area (0-based data column and row).
-    virtual std::optional<FormTableSummaryBreakdownTable>
-    loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind,
-                            qint64 summaryReportId, qint64 tableId, int year) = 0;
 };

@@ -67,12 +67,12 @@ QString transferFilter()
     return QStringLiteral("Файлы передачи (*.ovt *.ovd)");
 }
 
-const FormDataAdminNode *findByTitle(const QList<FormDataAdminNode> &nodes, const QString &title)
+const OrganisationTreeNode *findByTitle(const QList<OrganisationTreeNode> &nodes, const QString &title)
 {
-    for (const FormDataAdminNode &n : nodes) {
+    for (const OrganisationTreeNode &n : nodes) {
         if (n.title == title)
             return &n;
-        if (const FormDataAdminNode *found = findByTitle(n.children, title))
+        if (const OrganisationTreeNode *found = findByTitle(n.children, title))
             return found;
     }
     return nullptr;
@@ -513,7 +513,7 @@ void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(state.selectedLeaf->title, QStringLiteral("unit"), 40);
     auto repository = this->repository();
-    const FormDataAdminNode unit = *state.selectedLeaf;
+    const OrganisationTreeNode unit = *state.selectedLeaf;
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
@@ -704,7 +704,7 @@ void FormDataEntryScreen::runGroupImport(const QString &title, const QStringList
                                              load,
                                          const QString &failureLog, const QString &failurePrefix)
 {
-    const QList<FormDataAdminNode> tree = _viewModel->state().adminTree;
+    const QList<OrganisationTreeNode> tree = _viewModel->state().adminTree;
     auto repository = this->repository();
     QPointer<FormDataEntryScreen> self(this);
     runJob(
@@ -719,7 +719,7 @@ void FormDataEntryScreen::runGroupImport(const QString &title, const QStringList
                 const PickedFile file = describe(paths[i]);
                 const QString unit = hospitalUnitFromFormDataFileName(file.path);
                 job.progress({unit, int(i), int(paths.size())});
-                const FormDataAdminNode *node = findByTitle(tree, unit);
+                const OrganisationTreeNode *node = findByTitle(tree, unit);
                 const QByteArray bytes = file.isFormId && node ? readBytesOrEmpty(file.path) : QByteArray();
                 if (!file.isFormId || !node || bytes.isEmpty()) {
                     skipped.append(unit);
@@ -782,7 +782,7 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         OrvantaNotice::show(this, QStringLiteral("Сначала выберите учреждение в дереве"));
         return;
     }
-    const FormDataAdminNode node = *state.selectedLeaf;
+    const OrganisationTreeNode node = *state.selectedLeaf;
     const auto picked = pickOneTransferFile(this, _dialogs, QStringLiteral("Подгрузить %1 из...").arg(node.title),
                                             transferFilesDirectory().value_or(QString()));
     if (!picked)
@@ -873,7 +873,7 @@ void FormDataEntryScreen::exportSelectedHospital()
         OrvantaNotice::show(this, QStringLiteral("Сначала выберите учреждение нижнего уровня"));
         return;
     }
-    const FormDataAdminNode node = *state.selectedLeaf;
+    const OrganisationTreeNode node = *state.selectedLeaf;
     const int y = *year;
     const QString folder = transferFilesDirectory().value_or(QString());
     auto repository = this->repository();
@@ -1029,7 +1029,7 @@ void FormDataEntryScreen::runFillPresenceFromDatabase()
                                  .arg(storageTitle)
                                  .arg(year)
                                  .arg(formatFillPresenceDateTime(QDateTime::currentDateTime()));
-    const FormDataAdminNode node = *state.selectedLeaf;
+    const OrganisationTreeNode node = *state.selectedLeaf;
     runFillPresenceReport(QStringLiteral("Справка по базе"),
                           [node, subtitle, year](FormDataEntryRepository &repo, const JobContext &job) {
                               return FillPresenceReportService(repo).fromDatabase(

@@ -14,8 +14,8 @@ class SerialExecutor;
 // screen.
 struct FormDataEntryState {
     bool loading = false;
-    QList<FormDataAdminNode> adminTree;
-    std::optional<FormDataAdminNode> selectedLeaf;
+    QList<OrganisationTreeNode> adminTree;
+    std::optional<OrganisationTreeNode> selectedLeaf;
     QList<FormDataFormSummary> formsForLeaf;
     std::optional<QString> errorMessage;
     // The failure of the last load was the server out of reach.
@@ -40,18 +40,18 @@ public:
     const FormDataEntryState &state() const { return _state; }
 
     void load();
-    void selectLeaf(const FormDataAdminNode &node);
+    void selectLeaf(const OrganisationTreeNode &node);
     void stageReturnFromTable(const FormDataEntryTableReturn &ticket);
     void clearPendingReturnFromTable();
 
-    bool isAllowedNode(const FormDataAdminNode &node) const;
+    bool isAllowedNode(const OrganisationTreeNode &node) const;
 
 signals:
     void stateChanged();
 
 private:
     void publish(FormDataEntryState state);
-    QList<FormDataAdminNode> visibleTree(const QList<FormDataAdminNode> &roots) const;
+    QList<OrganisationTreeNode> visibleTree(const QList<OrganisationTreeNode> &roots) const;
 
     std::shared_ptr<FormDataEntryRepository> _repository;
     std::shared_ptr<SerialExecutor> _executor;

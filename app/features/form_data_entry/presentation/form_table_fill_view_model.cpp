@@ -5,6 +5,7 @@
 #include "core/utils/app_error.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
@@ -44,6 +45,13 @@ QString cellKey(qint64 column, qint64 row)
 }
 
 } // namespace
+
+std::shared_ptr<SummaryReportsRepository> FormTableFillViewModel::summaryReports() const
+{
+    if (!_summaryReports)
+        _summaryReports = _context->get<RepositoryBuilder<SummaryReportsRepository>>()->build();
+    return _summaryReports;
+}
 
 FormTableFillViewModel::FormTableFillViewModel(std::shared_ptr<const AppContext> context,
                                                FormTableFillScreenParams params, QObject *parent)
@@ -966,13 +974,14 @@ void FormTableFillViewModel::recalculate(bool round, std::function<void()> finis
             return;
         }
         auto repository = self->_repository;
+        auto summaries = self->summaryReports();
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, calculated, round] {
+            self->_executor->submit([repository, summaries, params, year, calculated, round] {
                 return calculated
                            ? repository->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
-                           : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
+                           : summaries->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
             }),
             self.data(),
             [self, finish](CellValueMap values) {

@@ -27,6 +27,7 @@
 class AppContext;
 class AppLogger;
 class FormDataEntryRepository;
+class SummaryReportsRepository;
 class SerialExecutor;
 class UserSettingsRepository;
 
@@ -64,6 +65,8 @@ public:
     const FormTableFillScreenParams &params() const { return _params; }
     const std::shared_ptr<FormDataEntryRepository> &repository() const { return _repository; }
     const std::shared_ptr<SerialExecutor> &executor() const { return _executor; }
+    // The summing and breakdowns of a summary's table, built at first use.
+    std::shared_ptr<SummaryReportsRepository> summaryReports() const;
 
     // --- The table ------------------------------------------------------------
     bool isLoading() const { return _loading; }
@@ -272,6 +275,7 @@ private:
     std::shared_ptr<const AppContext> _context;
     FormTableFillScreenParams _params;
     std::shared_ptr<FormDataEntryRepository> _repository;
+    mutable std::shared_ptr<SummaryReportsRepository> _summaryReports;
     std::shared_ptr<SerialExecutor> _executor;
     std::shared_ptr<UserSettingsRepository> _userSettings;
     std::optional<qint64> _userId;

@@ -1395,7 +1395,7 @@ void FormTableFillWorksheetScreen::openSummaryBreakdown(FormTableSummaryBreakdow
     request.storageTitle = vm.storageTitle();
     request.reportLevelTitle = vm.reportLevelTitle();
     request.summaryReportTitle = vm.summaryReportTitle();
-    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, vm.repository(), *vm.executor(), request, kind,
+    openFormTableSummaryBreakdown(*_summaryBreakdownOverlay, this, vm.summaryReports(), *vm.executor(), request, kind,
                                   [this](const QString &text) { notice(text); });
 }
 

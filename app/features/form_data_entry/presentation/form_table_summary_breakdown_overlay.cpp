@@ -1,7 +1,7 @@
 #include "features/form_data_entry/presentation/form_table_summary_breakdown_overlay.h"
 
 #include "core/async/serial_executor.h"
-#include "features/form_data_entry/data/summary_recalculation_store.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_print_heading.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 
@@ -24,7 +24,7 @@ void showFormTableSummaryBreakdownOverlay(OrvantaReadOnlyTableOverlayController 
 }
 
 bool openFormTableSummaryBreakdown(OrvantaReadOnlyTableOverlayController &panel, QWidget *view,
-                                   const std::shared_ptr<SummaryRecalculationStore> &repository,
+                                   const std::shared_ptr<SummaryReportsRepository> &repository,
                                    SerialExecutor &executor, const FormTableSummaryBreakdownRequest &request,
                                    FormTableSummaryBreakdownKind kind,
                                    const std::function<void(const QString &)> &notice)

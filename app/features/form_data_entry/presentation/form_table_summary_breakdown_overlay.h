@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class SummaryRecalculationStore;
+class SummaryReportsRepository;
 class OrvantaReadOnlyTableOverlayController;
 class SerialExecutor;
 class QWidget;
@@ -38,7 +38,7 @@ struct FormTableSummaryBreakdownRequest {
 // its data column: starts the read on the executor and opens the panel at
 // once. False, with the notice text given, when no data cell is focused.
 bool openFormTableSummaryBreakdown(OrvantaReadOnlyTableOverlayController &panel, QWidget *view,
-                                   const std::shared_ptr<SummaryRecalculationStore> &repository,
+                                   const std::shared_ptr<SummaryReportsRepository> &repository,
                                    SerialExecutor &executor, const FormTableSummaryBreakdownRequest &request,
                                    FormTableSummaryBreakdownKind kind,
                                    const std::function<void(const QString &)> &notice);

@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
 
 #include <cmath>
 
@@ -39,26 +40,6 @@ Json summaryReportToJson(const SummaryReport &report)
     return j;
 }
 
-QList<qint64> parseIncludeAdministrationJson(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    const QByteArray utf8 = text.toUtf8();
-    const Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return {};
-    QList<qint64> ids;
-    for (const Json &e : parsed) {
-        if (e.is_number_integer())
-            ids.append(e.get<qint64>());
-        else if (e.is_number_float() && std::isfinite(e.get<double>()))
-            ids.append(qint64(std::trunc(e.get<double>())));
-        else
-            return {};
-    }
-    return ids;
-}
-
 namespace summary_reports_wire {
 
 QString collectionPath() { return QStringLiteral("/summary-reports"); }
@@ -92,6 +73,61 @@ QList<QPair<qint64, QString>> includedHospitalsFromAnswer(const Json &answer)
         if (e.is_object())
             out.append({json::lenientInt(e, "id", 0), json::strictString(e, "title")});
     return out;
+}
+
+QString formRecalculatePath(qint64 summaryReportId, qint64 formId)
+{
+    return QStringLiteral("/form-data-entry/summary-reports/%1/forms/%2/recalculate").arg(summaryReportId).arg(formId);
+}
+
+QString tableRecalculatePath(qint64 summaryReportId, qint64 tableId)
+{
+    return QStringLiteral("/form-data-entry/summary-reports/%1/tables/%2/recalculate").arg(summaryReportId).arg(tableId);
+}
+
+QString tableBreakdownPath(qint64 summaryReportId, qint64 tableId)
+{
+    return QStringLiteral("/form-data-entry/summary-reports/%1/tables/%2/lpu-breakdown")
+        .arg(summaryReportId)
+        .arg(tableId);
+}
+
+Json recalculatedTableAnswer(const CellValueMap &values)
+{
+    Json body = Json::object();
+    body["cellValues"] = cellValuesMapToJsonList(values);
+    return body;
+}
+
+CellValueMap recalculatedTableFromAnswer(const Json &answer)
+{
+    const Json *list = json::member(answer, "cellValues");
+    return list ? cellValuesFromJsonList(*list) : CellValueMap();
+}
+
+Json okAnswer()
+{
+    Json body = Json::object();
+    body["ok"] = true;
+    return body;
+}
+
+QList<SummaryIncludedHospital> includedHospitalsOf(const Json &answer)
+{
+    QList<SummaryIncludedHospital> out;
+    for (const auto &[id, title] : includedHospitalsFromAnswer(answer))
+        out.append(SummaryIncludedHospital{id, title});
+    return out;
+}
+
+Json breakdownAnswer(const FormTableSummaryBreakdownTable &table)
+{
+    return formTableSummaryBreakdownTableToJson(table);
+}
+
+FormTableSummaryBreakdownTable breakdownFromAnswer(const Json &answer)
+{
+    return formTableSummaryBreakdownTableFromJson(answer);
 }
 
 QString defaultTitle() { return QStringLiteral("Сводный отчёт"); }

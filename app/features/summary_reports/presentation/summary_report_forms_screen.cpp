@@ -554,11 +554,11 @@ void SummaryReportFormsScreen::recalculateSummaryForm(const FormDataFormSummary 
                               .arg(form.formName))
         || !self)
         return;
-    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const auto summaries = _context->get<RepositoryBuilder<SummaryReportsRepository>>();
     const qint64 id = _summaryReportId;
     const qint64 formId = form.id;
     const int y = *year;
-    runRecalculate([forms, formId, id, y] { forms->build()->recalculateSummaryForm(formId, id, y); },
+    runRecalculate([summaries, formId, id, y] { summaries->build()->recalculateSummaryForm(formId, id, y); },
                    QStringLiteral("Пересчёт формы закончен"), QStringLiteral("Пересчитать форму"));
 }
 

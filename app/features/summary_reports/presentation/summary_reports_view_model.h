@@ -15,7 +15,7 @@ class SerialExecutor;
 
 struct SummaryReportsState {
     QList<SummaryReport> reports;       // the visible reports, by sort then id
-    QList<SummaryAdminNode> adminTree;  // what compositions may be built of
+    QList<OrganisationTreeNode> adminTree;  // what compositions may be built of
     bool loading = false;
     std::optional<QString> errorMessage; // of the last failed full load
 };

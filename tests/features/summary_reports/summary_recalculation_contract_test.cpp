@@ -1,11 +1,23 @@
-// The contract of SummaryRecalculationStore: recalculation of summary and calculated tables and their breakdowns, over both stores.
-#include "form_data_entry_contract.h"
+// The summing of a summary report's forms and tables and their breakdowns
+// (SummaryReportsRepository), beside the recalculation of calculated tables
+// they share their figures with, over both stores.
+#include "features/form_data_entry/form_data_entry_contract.h"
 
-#include "features/form_data_entry/data/summary_recalculation_store.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 
 namespace {
 
-class SummaryRecalculationContractTest : public FormDataEntrySectionContractTest<SummaryRecalculationStore> {};
+// section() is the summary reports store; store() the form data store of
+// the same year, for what a case sets up or checks through it.
+class SummaryRecalculationContractTest : public StoreContractTest<FormDataEntryContract> {
+protected:
+    SummaryReportsRepository &section() { return stores->summaries(); }
+    FormDataEntryRepository &store() { return stores->store(); }
+    FixtureYear &year() { return stores->year(); }
+    const FixtureYear::Ids &ids() { return stores->year().ids(); }
+
+    static constexpr int kYear = 2025;
+};
 
 } // namespace
 
@@ -44,15 +56,23 @@ TEST_P(SummaryRecalculationContractTest, RecalculationsOfUnknownIdsAreNotFound)
         {"unknown table", [&] { section().recalculateSummaryTable(s, unknown, kYear); }},
         {"form of an unknown report", [&] { section().recalculateSummaryForm(f, unknown, kYear); }},
         {"unknown form", [&] { section().recalculateSummaryForm(unknown, s, kYear); }},
-        {"calculated: unknown table", [&] { section().recalculateCalculatedTable(false, s, unknown, kYear); }},
-        {"calculated: unknown report", [&] { section().recalculateCalculatedTable(false, unknown, t, kYear); }},
-        {"calculated: unknown form", [&] { section().recalculateCalculatedForm(unknown, false, s, kYear, {}); }},
+        {"calculated: unknown table", [&] { store().recalculateCalculatedTable(false, s, unknown, kYear); }},
+        {"calculated: unknown report", [&] { store().recalculateCalculatedTable(false, unknown, t, kYear); }},
+        {"calculated: unknown form", [&] { store().recalculateCalculatedForm(unknown, false, s, kYear, {}); }},
     };
     for (const auto &c : calls) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(refusedAsNotFound(c.call));
     }
     EXPECT_EQ(store().loadSummaryCellValues(s, t, kYear), before);
+}
+
+TEST_P(SummaryRecalculationContractTest, IncludedOrganisationsAreTheLeavesOfTheComposition)
+{
+    // Remotely through "/summary-reports/<id>/included-hospitals".
+    const QList<SummaryIncludedHospital> included = section().loadSummaryIncludedHospitals(ids().summaryReport);
+    ASSERT_EQ(included.size(), 3);
+    EXPECT_EQ(included[0], (SummaryIncludedHospital{ids().orgNorthHospital, QStringLiteral("ЦРБ Северная")}));
 }
 
 TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)
@@ -81,7 +101,7 @@ TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)
 
     // A calculated cell lists whom its conditions select, 0 for no value.
     const qint64 t = addCalculatedTable(year());
-    section().recalculateCalculatedTable(false, s, t, kYear);
+    store().recalculateCalculatedTable(false, s, t, kYear);
     const auto calculated = section().loadSummaryLpuBreakdown(0, 0, FormTableSummaryBreakdownKind::row, s, t, kYear);
     ASSERT_TRUE(calculated);
     ASSERT_EQ(calculated->dataRows.size(), 4);
@@ -109,7 +129,7 @@ TEST_P(SummaryRecalculationContractTest, FailedRecalculationsLeaveTheStoredValue
     const qint64 t = addCalculatedTable(year());
     year().setSummaryCell(s, t, 3, 3, 42);
     year().addCalculationCondition(t, 1, 1, QStringLiteral("cnt"), QString(), QStringLiteral("Ф11Т[1000]СТР1ГР3>1,2,3"));
-    EXPECT_ANY_THROW(section().recalculateCalculatedTable(false, s, t, kYear));
+    EXPECT_ANY_THROW(store().recalculateCalculatedTable(false, s, t, kYear));
     EXPECT_EQ(year().userData().rawQuery("SELECT data FROM summary_data WHERE table_id = ?", {t})[0].toDouble("data"),
               42);
 }
