@@ -3,6 +3,7 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/legacy_text.h"
+#include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "shared/data/organisation_tree.h"
 
 namespace {
@@ -205,4 +206,9 @@ void SummaryReportsViewModel::exportLegacySummaryCells(
         _executor.submit([store, id, isRps, year] { return store()->exportSummaryDataLegacyFile(id, isRps, year); }),
         this, [done](QByteArray bytes) { done(bytes, std::nullopt); },
         [done](const QString &message) { done({}, message); });
+}
+
+QString SummaryReportsViewModel::supervisorOnlyText()
+{
+    return LocalSummaryReportsRepository::supervisorOnlyText();
 }

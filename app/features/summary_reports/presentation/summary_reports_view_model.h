@@ -71,6 +71,9 @@ public:
                                   std::function<void(const QByteArray &bytes, const std::optional<QString> &error)> done);
 
     static QString titleOrDefault(const QString &title);
+    // The refusal a plain user reads where only a supervisor may act, in the
+    // store's own words.
+    static QString supervisorOnlyText();
 
 signals:
     void stateChanged();
