@@ -107,10 +107,6 @@ Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta);
 FilledCellCountsByHospital filledCellCountsByHospitalFromJson(const Json &json);
 Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts);
 
-Json formTableSummaryBreakdownTableToJson(const FormTableSummaryBreakdownTable &table);
-// Missing or null members read empty; a line that is no list fails.
-FormTableSummaryBreakdownTable formTableSummaryBreakdownTableFromJson(const Json &json);
-
 // A control of "/form-controls": id lenient, missing texts "" ("=" for the
 // relation).
 FormTableHighlightControl formTableHighlightControlFromJson(const Json &json, FormTableHighlightControlKind kind);

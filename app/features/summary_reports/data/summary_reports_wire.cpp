@@ -40,6 +40,19 @@ Json summaryReportToJson(const SummaryReport &report)
     return j;
 }
 
+namespace {
+
+QString jsonText(const Json &v)
+{
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_null())
+        return QString();
+    return QString::fromStdString(v.dump());
+}
+
+} // namespace
+
 namespace summary_reports_wire {
 
 QString collectionPath() { return QStringLiteral("/summary-reports"); }
@@ -122,12 +135,40 @@ QList<SummaryIncludedHospital> includedHospitalsOf(const Json &answer)
 
 Json breakdownAnswer(const FormTableSummaryBreakdownTable &table)
 {
-    return formTableSummaryBreakdownTableToJson(table);
+    Json j = Json::object();
+    j["title"] = table.title;
+    Json headers = Json::array();
+    for (const QString &h : table.columnHeaders)
+        headers.push_back(h);
+    j["columnHeaders"] = headers;
+    Json rows = Json::array();
+    for (const QStringList &line : table.dataRows) {
+        Json l = Json::array();
+        for (const QString &t : line)
+            l.push_back(t);
+        rows.push_back(l);
+    }
+    j["dataRows"] = rows;
+    return j;
 }
 
-FormTableSummaryBreakdownTable breakdownFromAnswer(const Json &answer)
+FormTableSummaryBreakdownTable breakdownFromAnswer(const Json &json)
 {
-    return formTableSummaryBreakdownTableFromJson(answer);
+    FormTableSummaryBreakdownTable t;
+    t.title = strictString(json, "title");
+    if (const Json *headers = strictList(json, "columnHeaders"))
+        for (const Json &h : *headers)
+            t.columnHeaders.append(jsonText(h));
+    if (const Json *rows = strictList(json, "dataRows"))
+        for (const Json &line : *rows) {
+            if (!line.is_array())
+                typeError("dataRows", QStringLiteral("list"));
+            QStringList l;
+            for (const Json &cell : line)
+                l.append(jsonText(cell));
+            t.dataRows.append(l);
+        }
+    return t;
 }
 
 QString defaultTitle() { return QStringLiteral("Сводный отчёт"); }
