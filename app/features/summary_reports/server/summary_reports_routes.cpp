@@ -31,6 +31,8 @@ bool sameFile(const LocalDatabase &a, const LocalDatabase &b)
 LocalSummaryReportsRepository repo(const ApiRequest &request, const ServerContext *creatingFor = nullptr)
 {
     const YearSqliteDatabases &databases = ServerRepositoryFactory::callerDatabases(request);
+    if (!databases.main || !databases.userFormData)
+        throw AppError::state(QStringLiteral("Год вызывающего не открыт"));
     LocalSummaryReportsRepository r(databases.main, databases.userFormData);
     r.setCaller(request.api().userSession,
                 creatingFor && sameFile(*databases.main, *creatingFor->databases().main));
