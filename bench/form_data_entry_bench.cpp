@@ -14,6 +14,7 @@
 #include "features/calculated_forms/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
+#include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -129,7 +130,7 @@ SummaryYear &summaryYear()
 void BM_RecalculateSummaryForm(benchmark::State &state)
 {
     SummaryYear &y = summaryYear();
-    LocalFormDataEntryRepository store(y.year->main(), y.year->userData());
+    LocalSummaryReportsRepository store(y.year->databases().main, y.year->databases().userFormData);
     for (auto _ : state)
         store.recalculateSummaryForm(y.form, y.region.summaryReport, kYear);
     state.counters["cells"] = double(y.region.hospitals.size()) * 20 * 40 * 25;

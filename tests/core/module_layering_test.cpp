@@ -493,6 +493,8 @@ const QStringList kKnownCycleEdges = {
     // The table fill screen edits calculation conditions and recalculates a
     // calculated table itself.
     QStringLiteral("form_data_entry -> calculated_forms"),
+    // ... and sums a summary's table and breaks a summary cell down itself.
+    QStringLiteral("form_data_entry -> summary_reports"),
 };
 
 // Widget files that still reach a store or an executor themselves, until
@@ -504,8 +506,6 @@ const QStringList kKnownWidgetFiles = {
     QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.cpp"),
     QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.h"),
     QStringLiteral("app/features/summary_reports/presentation/summary_excel_exports.cpp"),
-    QStringLiteral("app/features/summary_reports/presentation/summary_report_forms_screen.cpp"),
-    QStringLiteral("app/features/summary_reports/presentation/summary_reports_screen.cpp"),
 };
 
 QString fileOfWidgetFault(const QString &fault)

@@ -23,13 +23,3 @@ struct AdministrationTreeNode {
 
     bool operator==(const AdministrationTreeNode &) const = default;
 };
-
-// An organisation tree node as summary reports and user assignments show it.
-struct SummaryAdminNode {
-    qint64 id = 0;
-    QString title;
-    QList<SummaryAdminNode> children;
-
-    static SummaryAdminNode fromTreeNode(const AdministrationTreeNode &node);
-    bool operator==(const SummaryAdminNode &) const = default;
-};

@@ -61,6 +61,10 @@ protected:
         auto fd = formData;
         ctx->provide<RepositoryBuilder<FormDataEntryRepository>>(std::make_shared<RepositoryBuilder<FormDataEntryRepository>>(
             RepositoryBuilder<FormDataEntryRepository>{[fd] { return fd; }}));
+        SummaryReportsRepository *summaries = &stores->summaries();
+        ctx->provide<RepositoryBuilder<SummaryReportsRepository>>(std::make_shared<RepositoryBuilder<SummaryReportsRepository>>(
+            RepositoryBuilder<SummaryReportsRepository>{
+                [summaries] { return std::shared_ptr<SummaryReportsRepository>(summaries, [](auto *) {}); }}));
         OrvantaSessionData session;
         session.config.year = y.year();
         ctx->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(session));

@@ -25,6 +25,12 @@ inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores
         return std::shared_ptr<CalculationConditionsRepository>(conditions, [](auto *) {});
     };
     context->provide<RepositoryBuilder<CalculationConditionsRepository>>(conditionsBuilder);
+    SummaryReportsRepository *summaries = &stores.summaries();
+    auto summaryBuilder = std::make_shared<RepositoryBuilder<SummaryReportsRepository>>();
+    summaryBuilder->build = [summaries] {
+        return std::shared_ptr<SummaryReportsRepository>(summaries, [](auto *) {});
+    };
+    context->provide<RepositoryBuilder<SummaryReportsRepository>>(summaryBuilder);
     context->provide<SerialExecutor>(executor);
     OrvantaSessionData data;
     data.config.year = stores.year().year();

@@ -43,12 +43,10 @@ TEST_P(FormDataCatalogContractTest, CatalogueReadsAndClears)
 TEST_P(FormDataCatalogContractTest, OrganisationTreeAndLocalOnlyOperations)
 {
     FDE_REQUIRE_ROUTE(*stores, "/administration/tree");
-    const QList<FormDataAdminNode> tree = section().loadAdministrationTree();
+    const QList<OrganisationTreeNode> tree = section().loadAdministrationTree();
     ASSERT_EQ(tree.size(), 2);
     EXPECT_EQ(tree[0].children.size(), 2);
     EXPECT_EQ(tree[1].children[0].title, QStringLiteral("Больница Южная"));
-    // Remotely through "/summary-reports/<id>/included-hospitals".
-    const QList<SummaryIncludedHospital> included = store().loadSummaryIncludedHospitals(ids().summaryReport);
-    ASSERT_EQ(included.size(), 3);
-    EXPECT_EQ(included[0], (SummaryIncludedHospital{ids().orgNorthHospital, QStringLiteral("ЦРБ Северная")}));
+    // The organisations a summary counts: the summary reports store's
+    // contract (summary_recalculation_contract_test.cpp).
 }

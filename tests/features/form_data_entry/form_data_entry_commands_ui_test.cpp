@@ -132,10 +132,10 @@ protected:
             ASSERT_TRUE(changed.wait(10000));
     }
 
-    const FormDataAdminNode *node(qint64 id)
+    const OrganisationTreeNode *node(qint64 id)
     {
-        std::function<const FormDataAdminNode *(const QList<FormDataAdminNode> &)> find =
-            [&](const QList<FormDataAdminNode> &nodes) -> const FormDataAdminNode * {
+        std::function<const OrganisationTreeNode *(const QList<OrganisationTreeNode> &)> find =
+            [&](const QList<OrganisationTreeNode> &nodes) -> const OrganisationTreeNode * {
             for (const auto &n : nodes) {
                 if (n.id == id)
                     return &n;
@@ -149,7 +149,7 @@ protected:
 
     void select(qint64 nodeId, const QString &formsKey = {})
     {
-        const FormDataAdminNode *n = node(nodeId);
+        const OrganisationTreeNode *n = node(nodeId);
         ASSERT_TRUE(n);
         _viewModel->selectLeaf(*n);
         waitIdle();

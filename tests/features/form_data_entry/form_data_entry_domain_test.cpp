@@ -1,5 +1,5 @@
 #include "features/calculated_forms/data/calculated_condition_record.h"
-#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_cell_highlight.h"
@@ -250,21 +250,21 @@ TEST(FormTableSummaryBreakdownBuilderTest, TablesAndTitles)
 
 TEST(FormDataAdminNodeTest, FilterAndLeavesUnderSelection)
 {
-    const FormDataAdminNode c{3, QStringLiteral("C"), 1, {}};
-    const FormDataAdminNode b{2, QStringLiteral("B"), 1, {c}};
-    const FormDataAdminNode a{1, QStringLiteral("A"), 0, {b}};
-    const QList<FormDataAdminNode> ac = filterFormDataAdminTreeByAllowedIds({a}, {1, 3});
+    const OrganisationTreeNode c{3, QStringLiteral("C"), 1, {}};
+    const OrganisationTreeNode b{2, QStringLiteral("B"), 1, {c}};
+    const OrganisationTreeNode a{1, QStringLiteral("A"), 0, {b}};
+    const QList<OrganisationTreeNode> ac = filterOrganisationTree({a}, {1, 3});
     ASSERT_EQ(ac.size(), 1);
-    EXPECT_EQ(ac[0].children, (QList<FormDataAdminNode>{c}));
-    const QList<FormDataAdminNode> onlyB = filterFormDataAdminTreeByAllowedIds({a}, {2});
+    EXPECT_EQ(ac[0].children, (QList<OrganisationTreeNode>{c}));
+    const QList<OrganisationTreeNode> onlyB = filterOrganisationTree({a}, {2});
     ASSERT_EQ(onlyB.size(), 1);
     EXPECT_TRUE(onlyB[0].isLeaf());
-    EXPECT_TRUE(filterFormDataAdminTreeByAllowedIds({a}, {}).isEmpty());
+    EXPECT_TRUE(filterOrganisationTree({a}, {}).isEmpty());
 
-    const FormDataAdminNode d{4, QStringLiteral("D"), 1, {}};
-    const FormDataAdminNode territory{5, QStringLiteral("T"), 0, {c, d}};
-    EXPECT_EQ(formDataAdminLeavesUnderSelection({territory}, {5, 3}), (QList<FormDataAdminNode>{c, d}));
-    EXPECT_EQ(formDataAdminLeavesUnderSelection({territory}, {4}), (QList<FormDataAdminNode>{d}));
+    const OrganisationTreeNode d{4, QStringLiteral("D"), 1, {}};
+    const OrganisationTreeNode territory{5, QStringLiteral("T"), 0, {c, d}};
+    EXPECT_EQ(organisationLeavesUnderSelection({territory}, {5, 3}), (QList<OrganisationTreeNode>{c, d}));
+    EXPECT_EQ(organisationLeavesUnderSelection({territory}, {4}), (QList<OrganisationTreeNode>{d}));
 }
 
 TEST(LocalFormDataEntryRepositoryTest, ListsOfAnySizeBindOneParameterEach)

@@ -4,6 +4,8 @@
 #include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/summary_reports/data/local_summary_reports_repository.h"
+#include "features/summary_reports/data/remote_summary_reports_repository.h"
 
 #include <QDir>
 
@@ -31,6 +33,8 @@ FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
         LocalDatabase &userData = _year->userData();
         _conditions = std::make_unique<LocalCalculationConditionsRepository>(
             main, userData, [&main, &userData](qint64 id) { return summaryIncludedHospitalIds(main, userData, id); });
+        _summaries = std::make_unique<LocalSummaryReportsRepository>(_year->databases().main,
+                                                                     _year->databases().userFormData);
         return;
     }
     _server = serverOnFixtureYear(_year);
@@ -38,11 +42,13 @@ FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
     _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     _store = std::make_unique<RemoteFormDataEntryRepository>(*_client);
     _conditions = std::make_unique<RemoteCalculationConditionsRepository>(*_client);
+    _summaries = std::make_unique<RemoteSummaryReportsRepository>(*_client);
 }
 
 FormDataEntryTestStores::~FormDataEntryTestStores()
 {
     _conditions.reset();
+    _summaries.reset();
     _store.reset();
     _client.reset();
     _server.reset();

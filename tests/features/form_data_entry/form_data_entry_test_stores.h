@@ -2,6 +2,7 @@
 
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -26,6 +27,9 @@ public:
     // The calculation conditions and the recalculation of calculated forms,
     // of the same kind on the same year.
     CalculationConditionsRepository &conditions() { return *_conditions; }
+    // The summary reports store of the same year and kind (the summing and
+    // breakdowns of a summary's tables).
+    SummaryReportsRepository &summaries() { return *_summaries; }
     // Null for the local kind.
     HttpTestServer *server() { return _server.get(); }
 
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<OrvantaApiClient> _client;
     std::unique_ptr<FormDataEntryRepository> _store;
     std::unique_ptr<CalculationConditionsRepository> _conditions;
+    std::unique_ptr<SummaryReportsRepository> _summaries;
 };
 
 // Skips the rest of a remote case whose store path goes through another

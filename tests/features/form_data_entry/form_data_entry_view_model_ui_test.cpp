@@ -42,7 +42,7 @@ TEST_P(FormEntryViewModelTest, TreeTerritoryAndOrganisation)
     vm->load();
     waitIdle(*vm);
     ASSERT_EQ(vm->state().adminTree.size(), 2);
-    const FormDataAdminNode territory = vm->state().adminTree.first();
+    const OrganisationTreeNode territory = vm->state().adminTree.first();
     vm->selectLeaf(territory);
     EXPECT_FALSE(vm->state().loading);
     EXPECT_EQ(vm->state().selectedLeaf->id, territory.id);
@@ -67,7 +67,7 @@ TEST_P(FormEntryViewModelTest, RestrictedUserSeesOnlyAllowedNodes)
     waitIdle(*vm);
     ASSERT_EQ(vm->state().adminTree.size(), 1);
     EXPECT_EQ(vm->state().adminTree.first().id, org);
-    FormDataAdminNode other;
+    OrganisationTreeNode other;
     other.id = stores.year().ids().orgSouthHospital;
     vm->selectLeaf(other);
     EXPECT_FALSE(vm->state().selectedLeaf);
@@ -146,7 +146,7 @@ TEST_P(FormEntryViewModelTest, AnOrganisationGoesOutToAFileAndComesBackFromIt)
     auto vm = make();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("north.ovd"));
-    const FormDataAdminNode north{ids.orgNorthHospital, QStringLiteral("ЦРБ Северная"), 0, {}};
+    const OrganisationTreeNode north{ids.orgNorthHospital, QStringLiteral("ЦРБ Северная"), 0, {}};
     EXPECT_EQ(vm->exportHospital(north, year, path).result(),
               QStringLiteral("Данные по ЦРБ Северная за %1 год выгружены в файл %2").arg(year).arg(path));
     QFile file(path);

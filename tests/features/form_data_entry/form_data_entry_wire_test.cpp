@@ -486,24 +486,9 @@ TEST(FormDataEntryWire, FillPresence)
     EXPECT_EQ(filledCellCountsByHospitalToJson(counts).dump(), R"({"5":{"3":4,"7":2},"6":{}})");
 }
 
-TEST(FormDataEntryWire, BreakdownTableRoundTripAndDefaults)
-{
-    FormTableSummaryBreakdownTable t;
-    t.title = QStringLiteral("Ф11 — (1000)");
-    t.columnHeaders = {QStringLiteral("Подразделение"), QStringLiteral("3")};
-    t.dataRows = {{QStringLiteral("ЦРБ"), QStringLiteral("10")}, {QStringLiteral("Всего"), QStringLiteral("10")}};
-    EXPECT_EQ(formTableSummaryBreakdownTableFromJson(formTableSummaryBreakdownTableToJson(t)), t);
-    EXPECT_EQ(formTableSummaryBreakdownTableFromJson(Json::object()), FormTableSummaryBreakdownTable{});
-    const FormTableSummaryBreakdownTable numbers =
-        formTableSummaryBreakdownTableFromJson(j(R"({"columnHeaders": [1, "x"], "dataRows": [["a", 2.5]]})"));
-    EXPECT_EQ(numbers.columnHeaders, (QStringList{QStringLiteral("1"), QStringLiteral("x")}));
-    EXPECT_EQ(numbers.dataRows[0][1], QStringLiteral("2.5"));
-    EXPECT_THROW(formTableSummaryBreakdownTableFromJson(j(R"({"dataRows": ["a"]})")), AppError);
-}
-
 TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
 {
-    const FormDataAdminNode node = formDataAdminNodeFromJson(j(R"({"record": {"id": 2.9, "title": "Район",
+    const OrganisationTreeNode node = formDataAdminNodeFromJson(j(R"({"record": {"id": 2.9, "title": "Район",
         "medicalType": null}, "children": [{"record": {"id": 3, "title": "ЦРБ", "medicalType": 4}}, 7]})"));
     EXPECT_EQ(node.id, 2);
     EXPECT_EQ(node.medicalType, 0);
@@ -542,10 +527,6 @@ TEST(FormDataEntryWire, EachRecordIsWrittenInItsWireShape)
     FormTableTitleCellStyle style;
     style.fontName = "Arial";
     style.fontBold = true;
-    FormTableSummaryBreakdownTable breakdown;
-    breakdown.title = "Ф11 — (1000)";
-    breakdown.columnHeaders = {"Подразделение", "3"};
-    breakdown.dataRows = {{"ЦРБ", "10"}};
     FormTableFillContext bare;
     FormTableFillContext full;
     full.layout.tableId = 3;
@@ -576,8 +557,6 @@ TEST(FormDataEntryWire, EachRecordIsWrittenInItsWireShape)
         {"cell value list", cellValuesMapToJsonList({{"4_6", 2.0}, {"10_2", 1.25}}).dump(),
          R"([{"column":10,"row":2,"value":1.25},{"column":4,"row":6,"value":2.0}])"},
         {"changes body", cellChangesToJsonBody({{3, 4, 1.0}}).dump(), R"({"changes":[{"column":3,"row":4,"value":1.0}]})"},
-        {"breakdown", formTableSummaryBreakdownTableToJson(breakdown).dump(),
-         R"~({"title":"Ф11 — (1000)","columnHeaders":["Подразделение","3"],"dataRows":[["ЦРБ","10"]]})~"},
         // The fill context in its default form; the layout has its own test.
         {"fill context without its optional keys",
          withoutLayout(formTableFillContextJsonText(bare, FillContextCells::values)),

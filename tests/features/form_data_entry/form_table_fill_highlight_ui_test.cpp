@@ -663,7 +663,7 @@ TEST_P(HighlightScreenTest, BreakdownOfTheFocusedCellRowAndColumn)
     auto &y = stores->year();
     const qint64 summary = y.ids().summaryReport;
     const qint64 t = y.ids().tableF11_1000;
-    stores->store().recalculateSummaryTable(summary, t, y.year());
+    stores->summaries().recalculateSummaryTable(summary, t, y.year());
     FormTableFillScreenParams params;
     params.summaryReportId = summary;
     params.tableId = t;
@@ -763,7 +763,7 @@ TEST_P(HighlightScreenTest, ClearingASummaryTableRemovesOnlyItsOwnValues)
     auto &y = stores->year();
     const qint64 summary = y.ids().summaryReport;
     const qint64 t = y.ids().tableF11_1000;
-    stores->store().recalculateSummaryTable(summary, t, y.year());
+    stores->summaries().recalculateSummaryTable(summary, t, y.year());
     const CellValueMap before = stores->store().loadCellValues(y.ids().orgNorthHospital, t, y.year());
     ASSERT_FALSE(before.isEmpty());
     FormTableFillScreenParams params;

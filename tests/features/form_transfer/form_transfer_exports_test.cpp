@@ -166,7 +166,7 @@ TEST_P(FormTransferStoresTest, AnOrganisationsTransferFileIsPinnedAndLoadsIntoAn
 TEST_P(FormTransferStoresTest, FillPresenceFromTheDatabaseAndFromFiles)
 {
     FillPresenceReportService service(store());
-    const QList<FormDataAdminNode> tree = store().loadAdministrationTree();
+    const QList<OrganisationTreeNode> tree = store().loadAdministrationTree();
     QList<int> steps;
     const FillPresenceReport report = service.fromDatabase(
         tree, {}, [&](const FormEntryControlsCheckProgress &p) { steps.append(p.done); }, QStringLiteral("sub"), 2025);
@@ -276,12 +276,12 @@ TEST(FormTableExcelImport, TruthErrorAndDateCellsAreNoFigures)
 
 TEST(FormTransferTargets, GroupLeavesIncomingUnitsAndSafePaths)
 {
-    FormDataAdminNode a{1, QStringLiteral("А"), 0, {}};
-    FormDataAdminNode b{2, QStringLiteral("Б"), 0, {}};
-    FormDataAdminNode c{3, QStringLiteral(".."), 0, {}};
-    FormDataAdminNode sub1{10, QStringLiteral("Район/1"), 0, {a, b}};
-    FormDataAdminNode sub2{11, QStringLiteral(".."), 0, {c}};
-    FormDataAdminNode root{100, QStringLiteral("Область"), 0, {sub1, sub2}};
+    OrganisationTreeNode a{1, QStringLiteral("А"), 0, {}};
+    OrganisationTreeNode b{2, QStringLiteral("Б"), 0, {}};
+    OrganisationTreeNode c{3, QStringLiteral(".."), 0, {}};
+    OrganisationTreeNode sub1{10, QStringLiteral("Район/1"), 0, {a, b}};
+    OrganisationTreeNode sub2{11, QStringLiteral(".."), 0, {c}};
+    OrganisationTreeNode root{100, QStringLiteral("Область"), 0, {sub1, sub2}};
     const auto leaves = collectHospitalOvtExportLeaves(root);
     ASSERT_EQ(leaves.size(), 3);
     EXPECT_EQ(leaves[1], (HospitalOvtExportTarget{2, QStringLiteral("Б"), {QStringLiteral("Область"), QStringLiteral("Район/1")}}));
@@ -294,7 +294,7 @@ TEST(FormTransferTargets, GroupLeavesIncomingUnitsAndSafePaths)
     EXPECT_EQ(hospitalUnitFromFormDataFileName(hospitalOvdFileName(QStringLiteral("ЦРБ Северная"), QStringLiteral("Годовой"), 2025)),
               QStringLiteral("ЦРБ Северная"));
 
-    const QList<FormDataAdminNode> roots{root};
+    const QList<OrganisationTreeNode> roots{root};
     const auto fromLeaf = collectFormExcelIncomingUnitsFromAdminTree(roots, a);
     EXPECT_EQ(fromLeaf.size(), 2) << "a selected organisation stands for the organisations of its parent";
     EXPECT_EQ(collectFormExcelIncomingUnitsFromAdminTree(roots, root).size(), 3);

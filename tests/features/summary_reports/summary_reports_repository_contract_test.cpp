@@ -229,7 +229,7 @@ TEST_P(SummaryReportsRepositoryContract, TheTreeLeavesOutRowsWithoutARoot)
     db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     addNode(QStringLiteral("Сирота"), 999999);
     db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    const QList<SummaryAdminNode> tree = repo().loadAdministrationTree();
+    const QList<OrganisationTreeNode> tree = repo().loadAdministrationTree();
     ASSERT_EQ(tree.size(), 2);
     EXPECT_EQ(tree[0].id, north);
     EXPECT_EQ(tree[1].id, south);

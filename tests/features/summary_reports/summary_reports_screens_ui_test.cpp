@@ -6,7 +6,7 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
-#include "features/summary_reports/domain/summary_admin_tree.h"
+#include "shared/data/organisation_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"
 #include "features/summary_reports/presentation/summary_reports_screen.h"
@@ -456,14 +456,18 @@ TEST(SummaryReportsScreenHelpers, StemsClassesKeysAndTrees)
         EXPECT_EQ(parseFormTreeKey(QString::fromLatin1(k.key)), k.parsed) << k.key;
 
     // A cut tree: a hidden territory gives way to the organisations the user may see.
-    const QList<SummaryAdminNode> tree{{1, QStringLiteral("Север"), {{2, QStringLiteral("ЦРБ"), {}}, {3, QStringLiteral("П"), {}}}},
-                                       {4, QStringLiteral("Юг"), {{5, QStringLiteral("Б"), {}}}}};
-    const QList<SummaryAdminNode> cut = filterSummaryAdminTree(tree, {3, 4, 5});
+    const QList<OrganisationTreeNode> tree{
+        {1, QStringLiteral("Север"), 0, {{2, QStringLiteral("ЦРБ"), 0, {}}, {3, QStringLiteral("П"), 0, {}}}},
+        {4, QStringLiteral("Юг"), 0, {{5, QStringLiteral("Б"), 0, {}}}}};
+    const QList<OrganisationTreeNode> cut = filterOrganisationTree(tree, {3, 4, 5});
     ASSERT_EQ(cut.size(), 2);
     EXPECT_EQ(cut[0].id, 3);
     EXPECT_EQ(cut[1].id, 4);
     EXPECT_EQ(cut[1].children.size(), 1);
-    EXPECT_EQ(expandSelectedToLeafHospitalIds(tree, {1, 2, 5, 99}), (QList<qint64>{2, 3, 5}));
+    QList<qint64> leaves;
+    for (const OrganisationTreeNode &leaf : organisationLeavesUnderSelection(tree, {1, 2, 5, 99}))
+        leaves.append(leaf.id);
+    EXPECT_EQ(leaves, (QList<qint64>{2, 3, 5}));
 }
 
 TEST_F(SummaryScreensTest, FormsScreenListsEnteredFormsAndRecalculates)
@@ -658,7 +662,7 @@ TEST_F(SummaryScreensTest, AUserComposesOnlyOfTheOrganisationsTheyMaySee)
     auto screen = makeScreen({}, userOf(year, QStringLiteral("plain"), AppUserType::user, {year.ids().summaryReport}),
                              QSet<qint64>{year.ids().territorySouth, year.ids().orgSouthHospital, year.ids().orgNorthClinic});
     ASSERT_EQ(vm->state().reports.size(), 1);
-    const QList<SummaryAdminNode> &tree = vm->state().adminTree;
+    const QList<OrganisationTreeNode> &tree = vm->state().adminTree;
     ASSERT_EQ(tree.size(), 2); // the hidden northern territory gives way to its visible organisation
     EXPECT_EQ(tree[0].id, year.ids().orgNorthClinic);
     EXPECT_EQ(tree[1].id, year.ids().territorySouth);

@@ -91,3 +91,25 @@ TEST(SummaryReportsWire, IllTypedRequestValuesAreFormatErrorsNamingTheKey)
     EXPECT_FALSE(defaults.year);
     EXPECT_EQ(idsFromJson(j(R"({"ids":[3,4.9]})")), (QList<qint64>{3, 4}));
 }
+
+TEST(SummaryReportsWire, BreakdownTableRoundTripDefaultsAndShape)
+{
+    FormTableSummaryBreakdownTable t;
+    t.title = QStringLiteral("Ф11 — (1000)");
+    t.columnHeaders = {QStringLiteral("Подразделение"), QStringLiteral("3")};
+    t.dataRows = {{QStringLiteral("ЦРБ"), QStringLiteral("10")}, {QStringLiteral("Всего"), QStringLiteral("10")}};
+    EXPECT_EQ(summary_reports_wire::breakdownFromAnswer(summary_reports_wire::breakdownAnswer(t)), t);
+    EXPECT_EQ(summary_reports_wire::breakdownFromAnswer(Json::object()), FormTableSummaryBreakdownTable{});
+    const FormTableSummaryBreakdownTable numbers =
+        summary_reports_wire::breakdownFromAnswer(j(R"({"columnHeaders": [1, "x"], "dataRows": [["a", 2.5]]})"));
+    EXPECT_EQ(numbers.columnHeaders, (QStringList{QStringLiteral("1"), QStringLiteral("x")}));
+    EXPECT_EQ(numbers.dataRows[0][1], QStringLiteral("2.5"));
+    EXPECT_THROW(summary_reports_wire::breakdownFromAnswer(j(R"({"dataRows": ["a"]})")), AppError);
+
+    FormTableSummaryBreakdownTable breakdown;
+    breakdown.title = "Ф11 — (1000)";
+    breakdown.columnHeaders = {"Подразделение", "3"};
+    breakdown.dataRows = {{"ЦРБ", "10"}};
+    EXPECT_EQ(summary_reports_wire::breakdownAnswer(breakdown).dump(),
+              R"~({"title":"Ф11 — (1000)","columnHeaders":["Подразделение","3"],"dataRows":[["ЦРБ","10"]]})~");
+}

@@ -1,4 +1,4 @@
-#include "shared/data/administration_record.h"
+#include "shared/data/organisation_tree.h"
 #include "shared/data/json.h"
 #include "shared/data/control_record.h"
 #include "shared/data/form_table_control_violation.h"
@@ -314,7 +314,7 @@ TEST(TreeRecords, SummaryNodesAndDropdownLabels)
 {
     AdministrationTreeNode node{{1, "Район", std::nullopt, 0, false, 0, ""}, {}};
     node.children << AdministrationTreeNode{{2, "ЦРБ", 1, 3, false, 0, "x"}, {}};
-    const SummaryAdminNode s = SummaryAdminNode::fromTreeNode(node);
+    const OrganisationTreeNode s = OrganisationTreeNode::fromTreeNode(node);
     EXPECT_EQ(s.id, 1);
     EXPECT_EQ(s.title, "Район");
     ASSERT_EQ(s.children.size(), 1);

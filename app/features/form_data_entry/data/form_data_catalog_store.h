@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/form_data_catalog_records.h"
 
 #include <QByteArray>
@@ -19,7 +19,7 @@ class FormDataCatalogStore {
 public:
     virtual ~FormDataCatalogStore() = default;
 
-    virtual QList<FormDataAdminNode> loadAdministrationTree() = 0;
+    virtual QList<OrganisationTreeNode> loadAdministrationTree() = 0;
     // The type's effective forms (inherited ones included), by sort, then id.
     virtual QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) = 0;
     virtual QList<FormDataFormSummary> loadAllFormSummaries() = 0;

@@ -7,7 +7,6 @@
 #include "features/form_data_entry/data/form_data_catalog_store.h"
 #include "features/form_data_entry/data/form_data_print_store.h"
 #include "features/form_data_entry/data/form_table_highlight_controls_store.h"
-#include "features/form_data_entry/data/summary_recalculation_store.h"
 
 #include <optional>
 
@@ -38,8 +37,7 @@ class FormDataEntryRepository : public FormCellValuesStore,
                                 public FormDataTransferStore,
                                 public FormDataCatalogStore,
                                 public FormDataPrintStore,
-                                public FormTableHighlightControlsStore,
-                                public SummaryRecalculationStore {
+                                public FormTableHighlightControlsStore {
 public:
     ~FormDataEntryRepository() override = default;
 

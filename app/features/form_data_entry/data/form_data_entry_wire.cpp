@@ -809,57 +809,6 @@ Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts)
     return out;
 }
 
-namespace {
-
-QString jsonText(const Json &v)
-{
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_null())
-        return QString();
-    return QString::fromStdString(v.dump());
-}
-
-} // namespace
-
-Json formTableSummaryBreakdownTableToJson(const FormTableSummaryBreakdownTable &table)
-{
-    Json j = Json::object();
-    j["title"] = table.title;
-    Json headers = Json::array();
-    for (const QString &h : table.columnHeaders)
-        headers.push_back(h);
-    j["columnHeaders"] = headers;
-    Json rows = Json::array();
-    for (const QStringList &line : table.dataRows) {
-        Json l = Json::array();
-        for (const QString &t : line)
-            l.push_back(t);
-        rows.push_back(l);
-    }
-    j["dataRows"] = rows;
-    return j;
-}
-
-FormTableSummaryBreakdownTable formTableSummaryBreakdownTableFromJson(const Json &json)
-{
-    FormTableSummaryBreakdownTable t;
-    t.title = strictString(json, "title");
-    if (const Json *headers = strictList(json, "columnHeaders"))
-        for (const Json &h : *headers)
-            t.columnHeaders.append(jsonText(h));
-    if (const Json *rows = strictList(json, "dataRows"))
-        for (const Json &line : *rows) {
-            if (!line.is_array())
-                typeError("dataRows", QStringLiteral("list"));
-            QStringList l;
-            for (const Json &cell : line)
-                l.append(jsonText(cell));
-            t.dataRows.append(l);
-        }
-    return t;
-}
-
 FormTableHighlightControl formTableHighlightControlFromJson(const Json &json, FormTableHighlightControlKind kind)
 {
     FormTableHighlightControl c;
@@ -885,12 +834,12 @@ FormTableIntraControlRule formTableIntraControlRuleFromListJson(const Json &json
     return r;
 }
 
-FormDataAdminNode formDataAdminNodeFromJson(const Json &json)
+OrganisationTreeNode formDataAdminNodeFromJson(const Json &json)
 {
     const Json *record = strictObject(json, "record");
     if (!record)
         typeError("record", QStringLiteral("object"));
-    FormDataAdminNode n;
+    OrganisationTreeNode n;
     n.id = lenientInt(*record, "id", 0);
     n.title = requiredString(*record, "title");
     n.medicalType = lenientInt(*record, "medicalType", 0);
@@ -1011,18 +960,6 @@ QString summaryTableFillContext(qint64 s, qint64 t)
 {
     return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/fill-context");
 }
-QString summaryTableBreakdown(qint64 s, qint64 t)
-{
-    return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/lpu-breakdown");
-}
-QString summaryTableRecalculate(qint64 s, qint64 t)
-{
-    return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/recalculate");
-}
-QString summaryFormRecalculate(qint64 s, qint64 f)
-{
-    return summary(s) + QStringLiteral("/forms/") + id(f) + QStringLiteral("/recalculate");
-}
 
 QString formulaBundles() { return kBase + QStringLiteral("/formula-bundles"); }
 QString summaryFormulaBundles(qint64 s) { return summary(s) + QStringLiteral("/formula-bundles"); }
@@ -1051,9 +988,5 @@ QString administrationTree() { return QStringLiteral("/administration/tree"); }
 QString administration(qint64 v) { return QStringLiteral("/administration/") + id(v); }
 QString medicalTypeForms(qint64 typeId) { return QStringLiteral("/medical-types/") + id(typeId) + QStringLiteral("/forms"); }
 QString summaryReports() { return QStringLiteral("/summary-reports"); }
-QString summaryIncludedHospitals(qint64 summaryReportId)
-{
-    return summaryReports() + QLatin1Char('/') + QString::number(summaryReportId) + QStringLiteral("/included-hospitals");
-}
 
 } // namespace form_data_entry_paths

@@ -7,7 +7,7 @@
 // shared/data/json_support.h), and the paths of the routes.
 
 #include "shared/data/cell_value_map.h"
-#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/form_data_catalog_records.h"
 #include "features/form_data_entry/data/form_print_records.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
@@ -107,17 +107,13 @@ Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta);
 FilledCellCountsByHospital filledCellCountsByHospitalFromJson(const Json &json);
 Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts);
 
-Json formTableSummaryBreakdownTableToJson(const FormTableSummaryBreakdownTable &table);
-// Missing or null members read empty; a line that is no list fails.
-FormTableSummaryBreakdownTable formTableSummaryBreakdownTableFromJson(const Json &json);
-
 // A control of "/form-controls": id lenient, missing texts "" ("=" for the
 // relation).
 FormTableHighlightControl formTableHighlightControlFromJson(const Json &json, FormTableHighlightControlKind kind);
 FormTableIntraControlRule formTableIntraControlRuleFromListJson(const Json &json);
 
 // A node of "/administration/tree": {"record": {"id", "title", "medicalType"}, "children": [...]}.
-FormDataAdminNode formDataAdminNodeFromJson(const Json &json);
+OrganisationTreeNode formDataAdminNodeFromJson(const Json &json);
 // A form of "/report-forms".
 FormDataFormSummary formDataFormSummaryFromJson(const Json &json);
 // A table of "/report-forms/<id>/tables".
@@ -144,9 +140,6 @@ QString fillPresenceCatalog();
 QString fillPresenceFilledCounts();
 QString summaryTableCells(qint64 summaryReportId, qint64 tableId);
 QString summaryTableFillContext(qint64 summaryReportId, qint64 tableId);
-QString summaryTableBreakdown(qint64 summaryReportId, qint64 tableId);
-QString summaryTableRecalculate(qint64 summaryReportId, qint64 tableId);
-QString summaryFormRecalculate(qint64 summaryReportId, qint64 formId);
 QString formulaBundles();
 QString summaryFormulaBundles(qint64 summaryReportId);
 
@@ -164,5 +157,4 @@ QString administrationTree();
 QString administration(qint64 id);
 QString medicalTypeForms(qint64 typeId);
 QString summaryReports();
-QString summaryIncludedHospitals(qint64 summaryReportId);
 } // namespace form_data_entry_paths

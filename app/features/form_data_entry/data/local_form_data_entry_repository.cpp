@@ -13,6 +13,7 @@
 #include "features/form_data_entry/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
+#include "shared/data/local_organisation_tree.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
 #include "shared/services/logging/app_logger.h"
 
@@ -335,20 +336,6 @@ FormDataFormSummary formSummary(const SqlRow &row)
 {
     return FormDataFormSummary{strictInt(row, "id"), strictText(row, "form_name"), strictText(row, "title"),
                                strictInt(row, "sort"), row.toInt("calculated", 0) != 0};
-}
-
-std::optional<QList<qint64>> idListFromJsonText(const std::optional<QString> &text)
-{
-    const Json parsed = Json::parse(text.value_or(QStringLiteral("[]")).toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return std::nullopt;
-    QList<qint64> ids;
-    for (const Json &e : parsed) {
-        if (!e.is_number())
-            return std::nullopt;
-        ids.append(e.is_number_integer() ? e.get<qint64>() : qint64(std::trunc(e.get<double>())));
-    }
-    return ids;
 }
 
 struct TitleRect {
@@ -747,17 +734,11 @@ QList<FormDataTableNavItem> LocalFormDataEntryRepository::navigationOrderOf(qint
 
 QList<FormDataTableNavItem> LocalFormDataEntryRepository::loadSummaryTableNavigationOrder(qint64 summaryReportId)
 {
-    const SqlRows rows = _main.rawQuery(QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"),
-                                        {summaryReportId});
-    if (rows.isEmpty())
+    // The tables of a summary are those its first organisation fills.
+    const QList<qint64> composition = loadSummaryComposition(_main, summaryReportId);
+    if (composition.isEmpty())
         return {};
-    const Json parsed =
-        Json::parse(rows[0].toOptString("include_administration").value_or(QStringLiteral("[]")).toStdString(),
-                    nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array() || parsed.empty() || !parsed[0].is_number())
-        return {};
-    const qint64 first = parsed[0].is_number_integer() ? parsed[0].get<qint64>()
-                                                       : qint64(std::trunc(parsed[0].get<double>()));
+    const qint64 first = composition.first();
     return navigationOrderOf(first);
 }
 
@@ -1009,47 +990,9 @@ QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalI
 
 // --- Catalogue ------------------------------------------------------------------
 
-QList<FormDataAdminNode> LocalFormDataEntryRepository::loadAdministrationTree()
+QList<OrganisationTreeNode> LocalFormDataEntryRepository::loadAdministrationTree()
 {
-    struct Flat {
-        qint64 id;
-        QString title;
-        std::optional<qint64> parentId;
-        qint64 medicalType;
-        qint64 sort;
-    };
-    QHash<qint64, QList<Flat>> byParent;
-    QList<Flat> roots;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id\nFROM "
-                            "administration\n"),
-             {})) {
-        Flat f{strictInt(row, "id"), strictText(row, "title"), row.toOptInt("parent_id"),
-               strictInt(row, "medical_type"), strictInt(row, "sort")};
-        if (f.parentId)
-            byParent[*f.parentId].append(f);
-        else
-            roots.append(f);
-    }
-    auto sorted = [](QList<Flat> list) {
-        std::stable_sort(list.begin(), list.end(), [](const Flat &a, const Flat &b) {
-            return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
-        });
-        return list;
-    };
-    QSet<qint64> onPath;
-    std::function<QList<FormDataAdminNode>(const QList<Flat> &)> buildLevel = [&](const QList<Flat> &level) {
-        QList<FormDataAdminNode> nodes;
-        for (const Flat &f : sorted(level)) {
-            if (onPath.contains(f.id))
-                continue;
-            onPath.insert(f.id);
-            nodes.append(FormDataAdminNode{f.id, f.title, f.medicalType, buildLevel(byParent.value(f.id))});
-            onPath.remove(f.id);
-        }
-        return nodes;
-    };
-    return buildLevel(roots);
+    return loadOrganisationTree(_main);
 }
 
 QList<FormDataFormSummary> LocalFormDataEntryRepository::loadFormsForMedicalType(qint64 medicalTypeId)
@@ -1392,114 +1335,17 @@ QList<FormTableHighlightControl> LocalFormDataEntryRepository::loadTableHighligh
     return out;
 }
 
-// --- Recalculation --------------------------------------------------------------------
+// --- Summary composition ------------------------------------------------------------
 
-QList<qint64> LocalFormDataEntryRepository::loadSummaryIncludeAdministrationIds(qint64 summaryReportId)
-{
-    const SqlRows rows = _main.rawQuery(QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"),
-                                        {summaryReportId});
-    if (rows.isEmpty())
-        return {};
-    return idListFromJsonText(rows[0].toOptString("include_administration")).value_or(QList<qint64>());
-}
-
-QList<SummaryIncludedHospital> LocalFormDataEntryRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)
-{
-    const QList<qint64> ids = loadSummaryIncludeAdministrationIds(summaryReportId);
-    QList<SummaryIncludedHospital> out;
-    if (ids.isEmpty())
-        return out;
-    for (const FormDataAdminNode &leaf :
-         formDataAdminLeavesUnderSelection(loadAdministrationTree(), QSet<qint64>(ids.begin(), ids.end())))
-        out.append(SummaryIncludedHospital{leaf.id, leaf.title});
-    return out;
-}
-
-QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &userData, qint64 summaryReportId)
+QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &, qint64 summaryReportId)
 {
     QList<qint64> ids;
-    for (const SummaryIncludedHospital &h :
-         LocalFormDataEntryRepository(main, userData).loadSummaryIncludedHospitals(summaryReportId))
+    for (const OrganisationTreeNode &h : loadSummaryCompositionLeaves(main, summaryReportId))
         ids.append(h.id);
     return ids;
 }
 
-void LocalFormDataEntryRepository::replaceSummaryAggregatesForTables(qint64 summaryReportId,
-                                                                     const QList<qint64> &tableIds, int year)
-{
-    if (tableIds.isEmpty())
-        return;
-    QList<qint64> hospitals;
-    for (const SummaryIncludedHospital &h : loadSummaryIncludedHospitals(summaryReportId))
-        hospitals.append(h.id);
-    _userData.transaction([&](LocalDatabase &tx) {
-        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ? "
-                                    "AND table_id IN ")
-                         + kInIds,
-                     {summaryReportId, year, jsonIds(tableIds)});
-        if (hospitals.isEmpty())
-            return;
-        // One statement sums and stores: no row travels through the program.
-        tx.execute(QStringLiteral("INSERT INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", "
-                                  "\"row\", data ) SELECT ?, 0, ?, table_id, \"column\", \"row\", s FROM (SELECT "
-                                  "table_id, \"column\", \"row\", SUM(data) AS s FROM \"data\" WHERE hospital_id IN ")
-                       + kInIds
-                       + QStringLiteral(" AND year = ? AND table_id IN ") + kInIds
-                       + QStringLiteral(" GROUP BY table_id, \"column\", \"row\") WHERE ABS(s) >= 1e-12"),
-                   {summaryReportId, year, jsonIds(hospitals), year, jsonIds(tableIds)});
-    });
-}
-
-void LocalFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year)
-{
-    requireSummaryReport(summaryReportId);
-    requireForm(formId);
-    replaceSummaryAggregatesForTables(summaryReportId, loadTableIdsForForm(formId), year);
-}
-
-CellValueMap LocalFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year)
-{
-    requireSummaryReport(summaryReportId);
-    requireTable(tableId);
-    replaceSummaryAggregatesForTables(summaryReportId, {tableId}, year);
-    return loadSummaryCellValues(summaryReportId, tableId, year);
-}
-
 // --- Breakdown ---------------------------------------------------------------------------
-
-std::optional<FormTableSummaryBreakdownTable>
-LocalFormDataEntryRepository::loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
-                                                      FormTableSummaryBreakdownKind kind, qint64 summaryReportId,
-                                                      qint64 tableId, int year)
-{
-    return loadSummaryLpuBreakdownVisibleTo(dataColumn, dataRow, kind, summaryReportId, tableId, year, std::nullopt);
-}
-
-std::optional<FormTableSummaryBreakdownTable> LocalFormDataEntryRepository::loadSummaryLpuBreakdownVisibleTo(
-    qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId,
-    int year, const std::optional<QSet<qint64>> &visibleHospitalIds)
-{
-    const auto layout = loadTableLayout(tableId);
-    if (!layout || dataColumn < 0 || dataRow < 0
-        || dataColumn >= FormTableSummaryBreakdownBuilder::dataColumnCount(*layout)
-        || dataRow >= FormTableSummaryBreakdownBuilder::dataRowCount(*layout))
-        return std::nullopt;
-    QList<SummaryIncludedHospital> hospitals = loadSummaryIncludedHospitals(summaryReportId);
-    if (visibleHospitalIds)
-        hospitals.removeIf([&](const SummaryIncludedHospital &h) { return !visibleHospitalIds->contains(h.id); });
-    const FormAndTableNames names = loadFormAndTableNames(tableId).value_or(FormAndTableNames{});
-    const QString title = FormTableSummaryBreakdownBuilder::summaryBreakdownDialogTitle(
-        names.formName, int(dataColumn), int(dataRow), kind, *layout, names.tableName);
-    if (layout->isCalculatedForm)
-        return loadCalculatedSummaryLpuBreakdown(int(dataColumn), int(dataRow), kind, summaryReportId, tableId, year,
-                                                 *layout, hospitals, title);
-    QList<qint64> ids;
-    for (const SummaryIncludedHospital &h : hospitals)
-        ids.append(h.id);
-    return FormTableSummaryBreakdownBuilder::buildSummaryLpuBreakdown(
-        int(dataColumn), int(dataRow), hospitals, kind, *layout, loadSummaryCellValues(summaryReportId, tableId, year),
-        title, loadDataCellValuesForHospitals(ids, tableId, year));
-}
 
 std::optional<FormTableSummaryBreakdownTable> LocalFormDataEntryRepository::loadCalculatedSummaryLpuBreakdown(
     int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId, int year,

@@ -2,6 +2,7 @@
 
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/form_data_entry/domain/transfer_file_cells.h"
 
 // The form data store on the open year's databases: every statement of data
@@ -55,7 +56,7 @@ public:
                                    bool formFieldIsId, int year) override;
     QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
 
-    QList<FormDataAdminNode> loadAdministrationTree() override;
+    QList<OrganisationTreeNode> loadAdministrationTree() override;
     QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
     QList<FormDataFormSummary> loadAllFormSummaries() override;
     QList<FormDataTableSummary> loadTablesForForm(qint64 formId) override;
@@ -79,13 +80,6 @@ public:
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
 
-    void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
-    CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
-    QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
-    std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
-                                                                          FormTableSummaryBreakdownKind kind,
-                                                                          qint64 summaryReportId, qint64 tableId,
-                                                                          int year) override;
 
     // --- Reads the server's routes answer on their own -------------------------
     // The table whose form and table names (trimmed, upper-cased by the
@@ -94,12 +88,13 @@ public:
                                                       const QStringList &tableCandidates);
     // Per stored cell the sum over the organisations (zero sums included).
     CellValueMap loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId, int year);
-    // The breakdown listing only the organisations in `visibleHospitalIds`
-    // (none: all); the totals line stays the stored one.
+    // The breakdown of a calculated table's cell, row or column over the
+    // given organisations: whom each cell's conditions select.
     std::optional<FormTableSummaryBreakdownTable>
-    loadSummaryLpuBreakdownVisibleTo(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind,
-                                     qint64 summaryReportId, qint64 tableId, int year,
-                                     const std::optional<QSet<qint64>> &visibleHospitalIds);
+    loadCalculatedSummaryLpuBreakdown(int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind,
+                                      qint64 summaryReportId, qint64 tableId, int year,
+                                      const FormTableLayoutForEntry &layout,
+                                      const QList<SummaryIncludedHospital> &hospitals, const QString &title);
     // The figures of loadTableFormulaBundleEntries and
     // loadSummaryTableFormulaBundleEntries with their cells as read (the
     // formula-bundles routes write them straight to the answer).
@@ -121,16 +116,9 @@ private:
     // The tables of a form; none for a form that is gone (a transfer file
     // may name one).
     QList<FormDataTableSummary> tablesOfForm(qint64 formId);
-    QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
     TransferFileTableResolver tableResolver(bool formFieldIsId);
     QList<TableFormulaCellsEntry> loadCellsEntries(const QList<qint64> &tableIds, const QString &valuesSql,
                                                    const QVariantList &valuesArgs);
-    void replaceSummaryAggregatesForTables(qint64 summaryReportId, const QList<qint64> &tableIds, int year);
-    std::optional<FormTableSummaryBreakdownTable>
-    loadCalculatedSummaryLpuBreakdown(int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind,
-                                      qint64 summaryReportId, qint64 tableId, int year,
-                                      const FormTableLayoutForEntry &layout,
-                                      const QList<SummaryIncludedHospital> &hospitals, const QString &title);
 
     LocalDatabase &_main;
     LocalDatabase &_userData;

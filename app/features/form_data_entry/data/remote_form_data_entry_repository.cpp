@@ -530,9 +530,9 @@ QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospital
 
 // --- Catalogue -----------------------------------------------------------------------
 
-QList<FormDataAdminNode> RemoteFormDataEntryRepository::loadAdministrationTree()
+QList<OrganisationTreeNode> RemoteFormDataEntryRepository::loadAdministrationTree()
 {
-    QList<FormDataAdminNode> out;
+    QList<OrganisationTreeNode> out;
     const Json answer = _client.getJson(paths::administrationTree());
     for (const Json &n : listOf(answer, "tree"))
         if (n.is_object())
@@ -743,46 +743,4 @@ QList<FormTableHighlightControl> RemoteFormDataEntryRepository::loadTableHighlig
                 out.append(formTableHighlightControlFromJson(c, r.kind));
     }
     return out;
-}
-
-// --- Recalculation and breakdown -------------------------------------------------------------
-
-void RemoteFormDataEntryRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int)
-{
-    _client.postJson(paths::summaryFormRecalculate(summaryReportId, formId));
-}
-
-CellValueMap RemoteFormDataEntryRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int)
-{
-    return cellValuesOf(_client.postJson(paths::summaryTableRecalculate(summaryReportId, tableId)));
-}
-
-QList<SummaryIncludedHospital> RemoteFormDataEntryRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)
-{
-    // The server lists only the organisations the caller may see.
-    QList<SummaryIncludedHospital> out;
-    const Json answer = _client.getJson(paths::summaryIncludedHospitals(summaryReportId));
-    if (const Json *list = json::member(answer, "hospitals"); list && list->is_array())
-        for (const Json &e : *list)
-            if (e.is_object())
-                out.append(SummaryIncludedHospital{json::lenientInt(e, "id", 0), json::strictString(e, "title")});
-    return out;
-}
-
-std::optional<FormTableSummaryBreakdownTable>
-RemoteFormDataEntryRepository::loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
-                                                       FormTableSummaryBreakdownKind kind, qint64 summaryReportId,
-                                                       qint64 tableId, int)
-{
-    try {
-        return formTableSummaryBreakdownTableFromJson(
-            _client.getJson(paths::summaryTableBreakdown(summaryReportId, tableId),
-                            {{QStringLiteral("kind"), formTableSummaryBreakdownKindName(kind)},
-                             {QStringLiteral("gridCol"), QString::number(dataColumn)},
-                             {QStringLiteral("gridRow"), QString::number(dataRow)}}));
-    } catch (const HttpClientError &e) {
-        if (isNotFound(e))
-            return std::nullopt;
-        throw;
-    }
 }

@@ -58,7 +58,7 @@ public:
                                    bool formFieldIsId, int year) override;
     QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
 
-    QList<FormDataAdminNode> loadAdministrationTree() override;
+    QList<OrganisationTreeNode> loadAdministrationTree() override;
     QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
     QList<FormDataFormSummary> loadAllFormSummaries() override;
     QList<FormDataTableSummary> loadTablesForForm(qint64 formId) override;
@@ -82,13 +82,6 @@ public:
 
     QList<FormTableHighlightControl> loadTableHighlightControls(qint64 tableId) override;
 
-    void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
-    CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
-    QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
-    std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
-                                                                          FormTableSummaryBreakdownKind kind,
-                                                                          qint64 summaryReportId, qint64 tableId,
-                                                                          int year) override;
 
 private:
     struct TableLookup {

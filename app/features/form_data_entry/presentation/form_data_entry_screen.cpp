@@ -25,23 +25,23 @@
 
 namespace {
 
-OrvantaTreeNodeData adminNodeData(const FormDataAdminNode &node)
+OrvantaTreeNodeData adminNodeData(const OrganisationTreeNode &node)
 {
     OrvantaTreeNodeData data;
     data.key = QStringLiteral("a%1").arg(node.id);
     data.title = node.title;
     data.value = node.id;
-    for (const FormDataAdminNode &child : node.children)
+    for (const OrganisationTreeNode &child : node.children)
         data.children << adminNodeData(child);
     return data;
 }
 
-const FormDataAdminNode *findIn(const QList<FormDataAdminNode> &nodes, qint64 id, bool leavesOnly)
+const OrganisationTreeNode *findIn(const QList<OrganisationTreeNode> &nodes, qint64 id, bool leavesOnly)
 {
-    for (const FormDataAdminNode &node : nodes) {
+    for (const OrganisationTreeNode &node : nodes) {
         if (node.id == id && (!leavesOnly || node.isLeaf()))
             return &node;
-        if (const FormDataAdminNode *found = findIn(node.children, id, leavesOnly))
+        if (const OrganisationTreeNode *found = findIn(node.children, id, leavesOnly))
             return found;
     }
     return nullptr;
@@ -142,9 +142,9 @@ void FormDataEntryScreen::showEvent(QShowEvent *event)
     });
 }
 
-std::optional<FormDataAdminNode> FormDataEntryScreen::findAdminNode(qint64 id, bool leavesOnly) const
+std::optional<OrganisationTreeNode> FormDataEntryScreen::findAdminNode(qint64 id, bool leavesOnly) const
 {
-    if (const FormDataAdminNode *node = findIn(_viewModel->state().adminTree, id, leavesOnly))
+    if (const OrganisationTreeNode *node = findIn(_viewModel->state().adminTree, id, leavesOnly))
         return *node;
     return std::nullopt;
 }
@@ -216,7 +216,7 @@ void FormDataEntryScreen::rebuildAdminTree()
     config.searchHint = QStringLiteral("Поиск по дереву...");
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
     config.loading = state.loading && state.adminTree.isEmpty();
-    for (const FormDataAdminNode &node : state.adminTree)
+    for (const OrganisationTreeNode &node : state.adminTree)
         config.nodes << adminNodeData(node);
     if (state.selectedLeaf)
         config.selectedKey = QStringLiteral("a%1").arg(state.selectedLeaf->id);

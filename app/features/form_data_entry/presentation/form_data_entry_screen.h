@@ -146,7 +146,7 @@ private:
     std::optional<int> sessionYear() const;
     std::shared_ptr<FormDataEntryRepository> repository() const;
     void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
-    std::optional<FormDataAdminNode> findAdminNode(qint64 id, bool leavesOnly) const;
+    std::optional<OrganisationTreeNode> findAdminNode(qint64 id, bool leavesOnly) const;
 
     std::shared_ptr<const AppContext> _context;
     std::shared_ptr<FormDataEntryViewModel> _viewModel;

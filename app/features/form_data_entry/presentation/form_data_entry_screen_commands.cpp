@@ -415,7 +415,7 @@ void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(state.selectedLeaf->title, QStringLiteral("unit"), 40);
     auto repository = this->repository();
-    const FormDataAdminNode unit = *state.selectedLeaf;
+    const OrganisationTreeNode unit = *state.selectedLeaf;
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
@@ -634,7 +634,7 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         OrvantaNotice::show(this, QStringLiteral("Сначала выберите учреждение в дереве"));
         return;
     }
-    const FormDataAdminNode node = *state.selectedLeaf;
+    const OrganisationTreeNode node = *state.selectedLeaf;
     const auto picked = pickOneTransferFile(this, _dialogs, QStringLiteral("Подгрузить %1 из...").arg(node.title),
                                             transferFilesDirectory().value_or(QString()));
     if (!picked)
@@ -729,7 +729,7 @@ void FormDataEntryScreen::exportSelectedHospital()
         OrvantaNotice::show(this, QStringLiteral("Сначала выберите учреждение нижнего уровня"));
         return;
     }
-    const FormDataAdminNode node = *state.selectedLeaf;
+    const OrganisationTreeNode node = *state.selectedLeaf;
     const int y = *year;
     const QString folder = transferFilesDirectory().value_or(QString());
     QPointer<FormDataEntryScreen> self(this);
@@ -845,7 +845,7 @@ void FormDataEntryScreen::runFillPresenceFromDatabase()
                                  .arg(storageTitle)
                                  .arg(year)
                                  .arg(formatFillPresenceDateTime(QDateTime::currentDateTime()));
-    const FormDataAdminNode node = *state.selectedLeaf;
+    const OrganisationTreeNode node = *state.selectedLeaf;
     runFillPresenceReport(QStringLiteral("Справка по базе"), [this, node, subtitle, year](const FormDataEntryJob &job) {
         return _viewModel->fillPresenceFromDatabase(job, node, subtitle, year);
     });

@@ -22,14 +22,14 @@ void FormDataEntryViewModel::publish(FormDataEntryState state)
     emit stateChanged();
 }
 
-bool FormDataEntryViewModel::isAllowedNode(const FormDataAdminNode &node) const
+bool FormDataEntryViewModel::isAllowedNode(const OrganisationTreeNode &node) const
 {
     return !_allowedIds || _allowedIds->contains(node.id);
 }
 
-QList<FormDataAdminNode> FormDataEntryViewModel::visibleTree(const QList<FormDataAdminNode> &roots) const
+QList<OrganisationTreeNode> FormDataEntryViewModel::visibleTree(const QList<OrganisationTreeNode> &roots) const
 {
-    return _allowedIds ? filterFormDataAdminTreeByAllowedIds(roots, *_allowedIds) : roots;
+    return _allowedIds ? filterOrganisationTree(roots, *_allowedIds) : roots;
 }
 
 void FormDataEntryViewModel::load()
@@ -41,7 +41,7 @@ void FormDataEntryViewModel::load()
     publish(loading);
     auto repository = _repository;
     struct Loaded {
-        QList<FormDataAdminNode> tree;
+        QList<OrganisationTreeNode> tree;
         std::optional<QString> error;
         bool connectionLost = false;
     };
@@ -75,7 +75,7 @@ void FormDataEntryViewModel::load()
         });
 }
 
-void FormDataEntryViewModel::selectLeaf(const FormDataAdminNode &node)
+void FormDataEntryViewModel::selectLeaf(const OrganisationTreeNode &node)
 {
     const quint64 sequence = ++_selectSequence;
     FormDataEntryState next = _state;

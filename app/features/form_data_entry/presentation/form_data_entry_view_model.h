@@ -59,8 +59,8 @@ struct FormDataEntryControlCheckRequest {
 // screen.
 struct FormDataEntryState {
     bool loading = false;
-    QList<FormDataAdminNode> adminTree;
-    std::optional<FormDataAdminNode> selectedLeaf;
+    QList<OrganisationTreeNode> adminTree;
+    std::optional<OrganisationTreeNode> selectedLeaf;
     QList<FormDataFormSummary> formsForLeaf;
     std::optional<QString> errorMessage;
     // The failure of the last load was the server out of reach.
@@ -90,11 +90,11 @@ public:
     const FormDataEntryState &state() const { return _state; }
 
     void load();
-    void selectLeaf(const FormDataAdminNode &node);
+    void selectLeaf(const OrganisationTreeNode &node);
     void stageReturnFromTable(const FormDataEntryTableReturn &ticket);
     void clearPendingReturnFromTable();
 
-    bool isAllowedNode(const FormDataAdminNode &node) const;
+    bool isAllowedNode(const OrganisationTreeNode &node) const;
 
     // --- Reads of the forms tree ---------------------------------------------
     QFuture<QList<FormDataTableSummary>> loadTablesForForm(qint64 formId) const;
@@ -123,13 +123,13 @@ public:
     // The active report level's title («Годовой» when none).
     QFuture<QString> loadActiveLevelTitle() const;
     // Writes the organisation's .ovd file to path; the future holds the notice.
-    QFuture<QString> exportHospital(FormDataAdminNode node, int year, QString path) const;
+    QFuture<QString> exportHospital(OrganisationTreeNode node, int year, QString path) const;
     // One .ovd file per organisation under root, in their folders.
     QFuture<std::optional<bool>> exportHospitalGroup(FormDataEntryJob job, QList<HospitalOvtExportTarget> targets,
                                                      QString root, int year) const;
 
     // --- Fill presence and clearing -------------------------------------------
-    QFuture<std::optional<FillPresenceReport>> fillPresenceFromDatabase(FormDataEntryJob job, FormDataAdminNode node,
+    QFuture<std::optional<FillPresenceReport>> fillPresenceFromDatabase(FormDataEntryJob job, OrganisationTreeNode node,
                                                                         QString subtitle, int year) const;
     QFuture<std::optional<FillPresenceReport>> fillPresenceFromFiles(FormDataEntryJob job,
                                                                      QList<FillPresenceSourceFile> files,
@@ -143,7 +143,7 @@ signals:
 
 private:
     void publish(FormDataEntryState state);
-    QList<FormDataAdminNode> visibleTree(const QList<FormDataAdminNode> &roots) const;
+    QList<OrganisationTreeNode> visibleTree(const QList<OrganisationTreeNode> &roots) const;
 
     // Runs work on the worker; none when the job is cancelled before, while
     // or after it ran.

@@ -20,12 +20,12 @@
 
 namespace {
 
-const FormDataAdminNode *findByTitle(const QList<FormDataAdminNode> &nodes, const QString &title)
+const OrganisationTreeNode *findByTitle(const QList<OrganisationTreeNode> &nodes, const QString &title)
 {
-    for (const FormDataAdminNode &n : nodes) {
+    for (const OrganisationTreeNode &n : nodes) {
         if (n.title == title)
             return &n;
-        if (const FormDataAdminNode *found = findByTitle(n.children, title))
+        if (const OrganisationTreeNode *found = findByTitle(n.children, title))
             return found;
     }
     return nullptr;
@@ -192,7 +192,7 @@ QFuture<std::optional<FormDataGroupImportResult>> FormDataEntryViewModel::import
     FormDataEntryJob job, QStringList paths,
     std::function<void(FormDataEntryRepository &, qint64 nodeId, const QString &text, bool isFormId)> load) const
 {
-    const QList<FormDataAdminNode> tree = _state.adminTree;
+    const QList<OrganisationTreeNode> tree = _state.adminTree;
     return runJob(std::move(job), [tree, paths, load](FormDataEntryRepository &repository,
                                                       const FormDataEntryJob &job) {
         job.progress({QStringLiteral("Подготовка…"), 0, int(paths.size())});
@@ -204,7 +204,7 @@ QFuture<std::optional<FormDataGroupImportResult>> FormDataEntryViewModel::import
             const std::optional<bool> isFormId = isFormDataOvtByName(path);
             const QString unit = hospitalUnitFromFormDataFileName(path);
             job.progress({unit, int(i), int(paths.size())});
-            const FormDataAdminNode *node = findByTitle(tree, unit);
+            const OrganisationTreeNode *node = findByTitle(tree, unit);
             const QByteArray bytes = isFormId && node ? readBytesOrEmpty(path) : QByteArray();
             if (!isFormId || !node || bytes.isEmpty()) {
                 result.skipped.append(unit);
@@ -262,7 +262,7 @@ QFuture<QString> FormDataEntryViewModel::loadActiveLevelTitle() const
     return _executor->submit(levelTitleReader());
 }
 
-QFuture<QString> FormDataEntryViewModel::exportHospital(FormDataAdminNode node, int year, QString path) const
+QFuture<QString> FormDataEntryViewModel::exportHospital(OrganisationTreeNode node, int year, QString path) const
 {
     auto repository = _repository;
     return _executor->submit([repository, node, year, path]() -> QString {
@@ -316,7 +316,7 @@ QFuture<std::optional<bool>> FormDataEntryViewModel::exportHospitalGroup(FormDat
 // --- Fill presence and clearing --------------------------------------------------------------
 
 QFuture<std::optional<FillPresenceReport>> FormDataEntryViewModel::fillPresenceFromDatabase(FormDataEntryJob job,
-                                                                                            FormDataAdminNode node,
+                                                                                            OrganisationTreeNode node,
                                                                                             QString subtitle,
                                                                                             int year) const
 {

@@ -7,6 +7,7 @@
 #include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
@@ -56,6 +57,13 @@ QString cellKey(qint64 column, qint64 row)
 }
 
 } // namespace
+
+std::shared_ptr<SummaryReportsRepository> FormTableFillViewModel::summaryReports() const
+{
+    if (!_summaryReports)
+        _summaryReports = _context->get<RepositoryBuilder<SummaryReportsRepository>>()->build();
+    return _summaryReports;
+}
 
 FormTableFillViewModel::FormTableFillViewModel(std::shared_ptr<const AppContext> context,
                                                FormTableFillScreenParams params, QObject *parent)
@@ -1041,13 +1049,14 @@ void FormTableFillViewModel::recalculate(bool round, std::function<void()> finis
         auto repository = self->_repository;
         const auto conditions =
             calculated ? self->_context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build() : nullptr;
+        auto summaries = calculated ? nullptr : self->summaryReports();
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         orvanta::async::whenDone(
-            self->_executor->submit([repository, conditions, params, year, calculated, round] {
+            self->_executor->submit([summaries, conditions, params, year, calculated, round] {
                 return calculated
                            ? conditions->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
-                           : repository->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
+                           : summaries->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
             }),
             self.data(),
             [self, finish](CellValueMap values) {
@@ -1284,12 +1293,12 @@ QFuture<QMap<QString, int>> FormTableFillViewModel::loadFormulaMasks(int dataCol
 QFuture<std::optional<FormTableSummaryBreakdownTable>>
 FormTableFillViewModel::loadSummaryBreakdown(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind) const
 {
-    auto repository = _repository;
+    auto summaries = summaryReports();
     const qint64 summaryReportId = _params.summaryReportId.value_or(0);
     const qint64 tableId = _params.tableId;
     const int year = _year.value_or(0);
-    return _executor->submit([repository, dataColumn, dataRow, kind, summaryReportId, tableId, year] {
-        return repository->loadSummaryLpuBreakdown(dataColumn, dataRow, kind, summaryReportId, tableId, year);
+    return _executor->submit([summaries, dataColumn, dataRow, kind, summaryReportId, tableId, year] {
+        return summaries->loadSummaryLpuBreakdown(dataColumn, dataRow, kind, summaryReportId, tableId, year);
     });
 }
 

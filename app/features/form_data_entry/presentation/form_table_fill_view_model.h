@@ -32,6 +32,7 @@
 class AppContext;
 class AppLogger;
 class FormDataEntryRepository;
+class SummaryReportsRepository;
 class SerialExecutor;
 class TableTitleEditViewModel;
 class UserSettingsRepository;
@@ -321,6 +322,8 @@ signals:
     void structureDraftChanged();
 
 private:
+    // The summing and breakdowns of a summary's table, built at first use.
+    std::shared_ptr<SummaryReportsRepository> summaryReports() const;
     void readViewPreferences(std::function<void()> then);
     // What the worker reads of the table for load.
     struct TableRead {
@@ -351,6 +354,7 @@ private:
     std::shared_ptr<const AppContext> _context;
     FormTableFillScreenParams _params;
     std::shared_ptr<FormDataEntryRepository> _repository;
+    mutable std::shared_ptr<SummaryReportsRepository> _summaryReports;
     std::shared_ptr<SerialExecutor> _executor;
     std::shared_ptr<UserSettingsRepository> _userSettings;
     std::optional<qint64> _userId;

@@ -311,27 +311,6 @@ ApiRouter createFormDataEntryRouter()
                    return jsonTextResponse(formTableFillContextJsonText(*context, fillContextCellsAsked(request)));
                });
 
-    // 13
-    router.get(
-        "/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/lpu-breakdown", RouteGuard::token,
-        [](ApiRequest &request) {
-            const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-            const auto kind =
-                formTableSummaryBreakdownKindFromName(QString::fromStdString(request.queryParam("kind")));
-            const auto column = parseQueryInt(request, "gridCol");
-            const auto row = parseQueryInt(request, "gridRow");
-            if (!kind || !column || !row)
-                throw formatFailure(QStringLiteral("kind, gridCol and gridRow query parameters are required"));
-            std::optional<QSet<qint64>> visible;
-            if (const auto filter = request.api().userSession.administrationAccessFilter())
-                visible = QSet<qint64>(filter->begin(), filter->end());
-            const auto table = formDataEntryRepositoryFor(request)->loadSummaryLpuBreakdownVisibleTo(
-                *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
-            if (!table)
-                throw AppError::notFound(QStringLiteral("Breakdown not available"));
-            return jsonResponse(formTableSummaryBreakdownTableToJson(*table));
-        });
-
     // 14: the report id is pinned to the report's own values (0); with
     // {"replace": true} the table is cleared and written in one transaction.
     router.patch("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells", RouteGuard::token,
@@ -369,23 +348,6 @@ ApiRouter createFormDataEntryRouter()
                                                                                        sessionYear(request));
                    return noContent();
                });
-
-    // 16
-    router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate", RouteGuard::token,
-                [](ApiRequest &request) {
-                    const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                    return jsonResponse(cellValuesAnswer(formDataEntryRepositoryFor(request)->recalculateSummaryTable(
-                        s.summaryReportId, s.id, sessionYear(request))));
-                });
-
-    // 17
-    router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate", RouteGuard::token,
-                [](ApiRequest &request) {
-                    const SummaryRoute s = summaryRoute(request, "formId", kInvalidSummaryOrForm);
-                    formDataEntryRepositoryFor(request)->recalculateSummaryForm(s.id, s.summaryReportId,
-                                                                                sessionYear(request));
-                    return jsonResponse(okAnswer());
-                });
 
     // 20
     router.del("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {

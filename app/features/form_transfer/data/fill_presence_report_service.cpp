@@ -7,7 +7,7 @@
 
 namespace {
 
-void walk(const FormDataAdminNode &node, const QList<FillPresenceTableMeta> &catalog,
+void walk(const OrganisationTreeNode &node, const QList<FillPresenceTableMeta> &catalog,
           const FilledCellCountsByHospital &counts, QList<FillPresenceReportLine> &lines)
 {
     if (node.isLeaf()) {
@@ -15,13 +15,13 @@ void walk(const FormDataAdminNode &node, const QList<FillPresenceTableMeta> &cat
         return;
     }
     lines.append({node.title, QString(), true});
-    for (const FormDataAdminNode &child : node.children)
+    for (const OrganisationTreeNode &child : node.children)
         walk(child, catalog, counts, lines);
 }
 
 } // namespace
 
-FillPresenceReport FillPresenceReportService::fromDatabase(const QList<FormDataAdminNode> &roots,
+FillPresenceReport FillPresenceReportService::fromDatabase(const QList<OrganisationTreeNode> &roots,
                                                            const Cancelled &isCancelled, const Progress &onProgress,
                                                            const QString &subtitle, int year) const
 {
@@ -42,7 +42,7 @@ FillPresenceReport FillPresenceReportService::fromDatabase(const QList<FormDataA
     report(QStringLiteral("Формирование справки…"), 2, 2);
     FillPresenceReport out;
     out.subtitle = subtitle;
-    for (const FormDataAdminNode &root : roots)
+    for (const OrganisationTreeNode &root : roots)
         walk(root, catalog, counts, out.lines);
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/form_data_print_store.h"
 #include "features/form_transfer/domain/fill_presence_report.h"
 #include "shared/data/form_entry_controls_check_progress.h"
@@ -19,7 +19,7 @@ public:
 
     explicit FillPresenceReportService(FormDataPrintStore &repository) : _repository(repository) {}
 
-    FillPresenceReport fromDatabase(const QList<FormDataAdminNode> &roots, const Cancelled &isCancelled,
+    FillPresenceReport fromDatabase(const QList<OrganisationTreeNode> &roots, const Cancelled &isCancelled,
                                     const Progress &onProgress, const QString &subtitle, int year) const;
     FillPresenceReport fromFiles(const QList<FillPresenceSourceFile> &files, const Cancelled &isCancelled,
                                  const Progress &onProgress, int year) const;

@@ -4,25 +4,25 @@
 
 namespace {
 
-void walk(const FormDataAdminNode &node, QStringList &titles, QList<HospitalOvtExportTarget> &out)
+void walk(const OrganisationTreeNode &node, QStringList &titles, QList<HospitalOvtExportTarget> &out)
 {
     if (node.isLeaf()) {
         out.append({node.id, node.title, titles});
         return;
     }
     titles.append(node.title);
-    for (const FormDataAdminNode &child : node.children)
+    for (const OrganisationTreeNode &child : node.children)
         walk(child, titles, out);
     titles.removeLast();
 }
 
-const FormDataAdminNode *findParent(const QList<FormDataAdminNode> &nodes, qint64 childId)
+const OrganisationTreeNode *findParent(const QList<OrganisationTreeNode> &nodes, qint64 childId)
 {
-    for (const FormDataAdminNode &n : nodes) {
-        for (const FormDataAdminNode &c : n.children)
+    for (const OrganisationTreeNode &n : nodes) {
+        for (const OrganisationTreeNode &c : n.children)
             if (c.id == childId)
                 return &n;
-        if (const FormDataAdminNode *found = findParent(n.children, childId))
+        if (const OrganisationTreeNode *found = findParent(n.children, childId))
             return found;
     }
     return nullptr;
@@ -38,7 +38,7 @@ QString safeSegment(const QString &text, const QString &fallback, int maxLength 
 
 } // namespace
 
-QList<HospitalOvtExportTarget> collectHospitalOvtExportLeaves(const FormDataAdminNode &node)
+QList<HospitalOvtExportTarget> collectHospitalOvtExportLeaves(const OrganisationTreeNode &node)
 {
     QList<HospitalOvtExportTarget> out;
     QStringList titles;
@@ -46,12 +46,12 @@ QList<HospitalOvtExportTarget> collectHospitalOvtExportLeaves(const FormDataAdmi
     return out;
 }
 
-QList<FormExcelIncomingUnit> collectFormExcelIncomingUnitsFromAdminTree(const QList<FormDataAdminNode> &roots,
-                                                                       const FormDataAdminNode &node)
+QList<FormExcelIncomingUnit> collectFormExcelIncomingUnitsFromAdminTree(const QList<OrganisationTreeNode> &roots,
+                                                                       const OrganisationTreeNode &node)
 {
-    const FormDataAdminNode *start = &node;
+    const OrganisationTreeNode *start = &node;
     if (node.isLeaf())
-        if (const FormDataAdminNode *parent = findParent(roots, node.id))
+        if (const OrganisationTreeNode *parent = findParent(roots, node.id))
             start = parent;
     QList<FormExcelIncomingUnit> out;
     for (const HospitalOvtExportTarget &t : collectHospitalOvtExportLeaves(*start))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_admin_node.h"
+#include "shared/data/organisation_tree.h"
 #include "features/form_transfer/domain/form_excel_sheet_records.h"
 
 #include <QList>
@@ -16,12 +16,12 @@ struct HospitalOvtExportTarget {
 };
 
 // Every organisation under the node, depth-first in tree order.
-QList<HospitalOvtExportTarget> collectHospitalOvtExportLeaves(const FormDataAdminNode &node);
+QList<HospitalOvtExportTarget> collectHospitalOvtExportLeaves(const OrganisationTreeNode &node);
 
 // The organisations a per-unit export walks: those under the selected node,
 // or, for a selected organisation, those under its parent.
-QList<FormExcelIncomingUnit> collectFormExcelIncomingUnitsFromAdminTree(const QList<FormDataAdminNode> &roots,
-                                                                       const FormDataAdminNode &node);
+QList<FormExcelIncomingUnit> collectFormExcelIncomingUnitsFromAdminTree(const QList<OrganisationTreeNode> &roots,
+                                                                       const OrganisationTreeNode &node);
 
 // The path segments of a group export file: each folder title as a safe
 // stem (fallback "group"), then «<title> - <level> - <year>.ovd» (fallback

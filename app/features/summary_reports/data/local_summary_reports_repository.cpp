@@ -1,14 +1,15 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
-#include "shared/data/json.h"
 
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "core/utils/number_text.h"
-#include "features/summary_reports/data/summary_reports_wire.h"
-#include "features/summary_reports/domain/summary_admin_tree.h"
+#include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/summary_reports/domain/summary_exchange_value_text.h"
 #include "shared/data/legacy_quoted_cell_line.h"
+#include "shared/data/local_organisation_tree.h"
+#include "shared/data/summary_composition_codec.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,6 +19,8 @@
 namespace {
 
 const QString kReportMissing = QStringLiteral("Сводный отчёт не найден");
+const QString kFormMissing = QStringLiteral("Форма не найдена");
+const QString kTableMissing = QStringLiteral("Таблица не найдена");
 
 const QString kColumns = QStringLiteral(
     "id, title, orvanta_1_id, include_administration, sort, need_recalc, date_recalc, date_update, "
@@ -213,13 +216,9 @@ void LocalSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
     _userData->rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id IN ") + kInIds, {list});
 }
 
-QList<SummaryAdminNode> LocalSummaryReportsRepository::loadAdministrationTree()
+QList<OrganisationTreeNode> LocalSummaryReportsRepository::loadAdministrationTree()
 {
-    QList<SummaryAdminFlatRow> rows;
-    for (const SqlRow &row : _main->rawQuery(QStringLiteral("SELECT id, title, parent_id, sort FROM administration")))
-        rows.append(SummaryAdminFlatRow{row.toInt("id"), row.toString("title"), row.toOptInt("parent_id"),
-                                        row.toInt("sort", 0)});
-    return buildSummaryAdminTree(rows);
+    return loadOrganisationTree(*_main);
 }
 
 void LocalSummaryReportsRepository::markRecalculated(qint64 summaryReportId)
@@ -230,20 +229,25 @@ void LocalSummaryReportsRepository::markRecalculated(qint64 summaryReportId)
         {now, now, summaryReportId});
 }
 
-void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year)
+void LocalSummaryReportsRepository::replaceFigures(qint64 summaryReportId, const std::optional<QList<qint64>> &tableIds,
+                                                   int year)
 {
-    requireRight({summaryReportId});
-    const SqlRows header = _main->rawQuery(
-        QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {summaryReportId});
-    if (header.isEmpty())
-        throw AppError::notFound(kReportMissing);
-    const QList<qint64> composition =
-        parseIncludeAdministrationJson(header.first().toOptString("include_administration").value_or(QString()));
-    const QList<qint64> leaves = expandSelectedToLeafHospitalIds(
-        loadAdministrationTree(), QSet<qint64>(composition.begin(), composition.end()));
+    if (tableIds && tableIds->isEmpty())
+        return;
+    QList<qint64> leaves;
+    for (const OrganisationTreeNode &leaf : loadSummaryCompositionLeaves(*_main, summaryReportId))
+        leaves.append(leaf.id);
+    const QString ofTables = tableIds ? QStringLiteral(" AND table_id IN ") + kInIds : QString();
+    QVariantList clearArgs{summaryReportId, year};
+    QVariantList sumArgs{summaryReportId, year, idsJson(leaves), year};
+    if (tableIds) {
+        clearArgs.append(idsJson(*tableIds));
+        sumArgs.append(idsJson(*tableIds));
+    }
     _userData->transaction([&](LocalDatabase &tx) {
-        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ?"),
-                     {summaryReportId, year});
+        tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ?")
+                         + ofTables,
+                     clearArgs);
         if (leaves.isEmpty())
             return;
         // The sums never leave the database engine: one statement reads the
@@ -251,12 +255,81 @@ void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year
         tx.execute(QStringLiteral("INSERT INTO summary_data (summary_report_id, report_id, year, table_id, \"column\", "
                                   "\"row\", data) SELECT ?, 0, ?, table_id, \"column\", \"row\", s FROM (SELECT "
                                   "table_id, \"column\", \"row\", SUM(data) AS s FROM \"data\" WHERE hospital_id IN ")
-                       + kInIds
-                       + QStringLiteral(" AND year = ? GROUP BY table_id, \"column\", \"row\") WHERE s <> 0 AND "
-                                        "ABS(s) >= 1e-12"),
-                   {summaryReportId, year, idsJson(leaves), year});
+                       + kInIds + QStringLiteral(" AND year = ?") + ofTables
+                       + QStringLiteral(" GROUP BY table_id, \"column\", \"row\") WHERE ABS(s) >= 1e-12"),
+                   sumArgs);
     });
+}
+
+void LocalSummaryReportsRepository::recalculate(qint64 summaryReportId, int year)
+{
+    requireRight({summaryReportId});
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
+    replaceFigures(summaryReportId, std::nullopt, year);
     markRecalculated(summaryReportId);
+}
+
+void LocalSummaryReportsRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year)
+{
+    requireRight({summaryReportId});
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
+    requireRowWithId(*_main, QStringLiteral("forms"), formId, kFormMissing);
+    replaceFigures(summaryReportId, LocalFormDataEntryRepository(*_main, *_userData).loadTableIdsForForm(formId), year);
+}
+
+CellValueMap LocalSummaryReportsRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year)
+{
+    requireRight({summaryReportId});
+    requireRowWithId(*_main, QStringLiteral("summary_reports"), summaryReportId, kReportMissing);
+    requireRowWithId(*_main, QStringLiteral("form_tables"), tableId, kTableMissing);
+    replaceFigures(summaryReportId, QList<qint64>{tableId}, year);
+    return LocalFormDataEntryRepository(*_main, *_userData).loadSummaryCellValues(summaryReportId, tableId, year);
+}
+
+QList<SummaryIncludedHospital> LocalSummaryReportsRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)
+{
+    QList<SummaryIncludedHospital> out;
+    for (const OrganisationTreeNode &leaf : loadSummaryCompositionLeaves(*_main, summaryReportId))
+        out.append(SummaryIncludedHospital{leaf.id, leaf.title});
+    return out;
+}
+
+std::optional<FormTableSummaryBreakdownTable>
+LocalSummaryReportsRepository::loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                       FormTableSummaryBreakdownKind kind, qint64 summaryReportId,
+                                                       qint64 tableId, int year)
+{
+    return loadSummaryLpuBreakdownVisibleTo(dataColumn, dataRow, kind, summaryReportId, tableId, year, std::nullopt);
+}
+
+std::optional<FormTableSummaryBreakdownTable> LocalSummaryReportsRepository::loadSummaryLpuBreakdownVisibleTo(
+    qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId,
+    int year, const std::optional<QSet<qint64>> &visibleHospitalIds)
+{
+    LocalFormDataEntryRepository entry(*_main, *_userData);
+    const auto layout = entry.loadTableLayout(tableId);
+    if (!layout || dataColumn < 0 || dataRow < 0
+        || dataColumn >= FormTableSummaryBreakdownBuilder::dataColumnCount(*layout)
+        || dataRow >= FormTableSummaryBreakdownBuilder::dataRowCount(*layout))
+        return std::nullopt;
+    QList<SummaryIncludedHospital> hospitals = loadSummaryIncludedHospitals(summaryReportId);
+    if (visibleHospitalIds)
+        hospitals.removeIf([&](const SummaryIncludedHospital &h) { return !visibleHospitalIds->contains(h.id); });
+    const FormAndTableNames names = entry.loadFormAndTableNames(tableId).value_or(FormAndTableNames{});
+    const QString title = FormTableSummaryBreakdownBuilder::summaryBreakdownDialogTitle(
+        names.formName, int(dataColumn), int(dataRow), kind, *layout, names.tableName);
+    // A calculated table's figures are no sums: its cells list whom their
+    // conditions select.
+    if (layout->isCalculatedForm)
+        return entry.loadCalculatedSummaryLpuBreakdown(int(dataColumn), int(dataRow), kind, summaryReportId, tableId,
+                                                       year, *layout, hospitals, title);
+    QList<qint64> ids;
+    for (const SummaryIncludedHospital &h : hospitals)
+        ids.append(h.id);
+    return FormTableSummaryBreakdownBuilder::buildSummaryLpuBreakdown(
+        int(dataColumn), int(dataRow), hospitals, kind, *layout,
+        entry.loadSummaryCellValues(summaryReportId, tableId, year), title,
+        entry.loadDataCellValuesForHospitals(ids, tableId, year));
 }
 
 QByteArray LocalSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)

@@ -21,10 +21,24 @@ public:
                             bool useForCalculatedForms) override;
     void updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds) override;
     void deleteReports(const QList<qint64> &ids) override;
-    QList<SummaryAdminNode> loadAdministrationTree() override;
+    QList<OrganisationTreeNode> loadAdministrationTree() override;
     void recalculate(qint64 summaryReportId, int year) override;
+    void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
+    CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
+    QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
+    std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                                          FormTableSummaryBreakdownKind kind,
+                                                                          qint64 summaryReportId, qint64 tableId,
+                                                                          int year) override;
     QByteArray exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year) override;
     void importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId, const QString &text, int year) override;
+
+    // The breakdown listing only the organisations in `visibleHospitalIds`
+    // (none: all); the totals line stays the stored one.
+    std::optional<FormTableSummaryBreakdownTable>
+    loadSummaryLpuBreakdownVisibleTo(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind,
+                                     qint64 summaryReportId, qint64 tableId, int year,
+                                     const std::optional<QSet<qint64>> &visibleHospitalIds);
 
     // One report, or none when the id names no row.
     std::optional<SummaryReport> loadById(qint64 id) const;
@@ -39,6 +53,10 @@ public:
 
 private:
     void markRecalculated(qint64 summaryReportId);
+    // Replaces the report's own figures of the year with the sums over the
+    // organisations it counts: of every table (no list) or of the tables
+    // listed.
+    void replaceFigures(qint64 summaryReportId, const std::optional<QList<qint64>> &tableIds, int year);
     // Throw AppError::forbidden unless the caller may do it.
     void requireSupervisor() const;
     void requireRight(const QList<qint64> &ids) const;

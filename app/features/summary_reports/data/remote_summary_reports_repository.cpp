@@ -68,18 +68,53 @@ void RemoteSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
     refusalsAsAppErrors([&] { _client.deleteJson(collectionPath(), idsBody(ids)); });
 }
 
-QList<SummaryAdminNode> RemoteSummaryReportsRepository::loadAdministrationTree()
+QList<OrganisationTreeNode> RemoteSummaryReportsRepository::loadAdministrationTree()
 {
-    QList<SummaryAdminNode> out;
+    QList<OrganisationTreeNode> out;
     for (const AdministrationTreeNode &node : administration_wire::treeFromAnswer(
              _client.getJson(administration_wire::treePath())))
-        out.append(SummaryAdminNode::fromTreeNode(node));
+        out.append(OrganisationTreeNode::fromTreeNode(node));
     return out;
 }
 
 void RemoteSummaryReportsRepository::recalculate(qint64 summaryReportId, int)
 {
     refusalsAsAppErrors([&] { _client.postJson(recalculatePath(summaryReportId)); });
+}
+
+// The summing of a form or a table answers the server's refusals as they
+// come (a missing report, form or table is a 404 the caller sees as such).
+void RemoteSummaryReportsRepository::recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int)
+{
+    _client.postJson(formRecalculatePath(summaryReportId, formId));
+}
+
+CellValueMap RemoteSummaryReportsRepository::recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int)
+{
+    return recalculatedTableFromAnswer(_client.postJson(tableRecalculatePath(summaryReportId, tableId)));
+}
+
+QList<SummaryIncludedHospital> RemoteSummaryReportsRepository::loadSummaryIncludedHospitals(qint64 summaryReportId)
+{
+    // The server lists only the organisations the caller may see.
+    return includedHospitalsOf(_client.getJson(includedHospitalsPath(summaryReportId)));
+}
+
+std::optional<FormTableSummaryBreakdownTable>
+RemoteSummaryReportsRepository::loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                        FormTableSummaryBreakdownKind kind, qint64 summaryReportId,
+                                                        qint64 tableId, int)
+{
+    try {
+        return breakdownFromAnswer(_client.getJson(tableBreakdownPath(summaryReportId, tableId),
+                                                   {{QStringLiteral("kind"), formTableSummaryBreakdownKindName(kind)},
+                                                    {QStringLiteral("gridCol"), QString::number(dataColumn)},
+                                                    {QStringLiteral("gridRow"), QString::number(dataRow)}}));
+    } catch (const HttpClientError &e) {
+        if (e.type() == HttpClientError::Type::BadResponse && e.statusCode() == 404)
+            return std::nullopt;
+        throw;
+    }
 }
 
 QByteArray RemoteSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year)

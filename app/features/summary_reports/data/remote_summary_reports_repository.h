@@ -18,10 +18,18 @@ public:
                             bool useForCalculatedForms) override;
     void updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds) override;
     void deleteReports(const QList<qint64> &ids) override;
-    QList<SummaryAdminNode> loadAdministrationTree() override;
+    QList<OrganisationTreeNode> loadAdministrationTree() override;
     // The server recalculates for its working year; the year given here is
     // the same one the client's session shows.
     void recalculate(qint64 summaryReportId, int year) override;
+    // The year of these four is the server's working year too.
+    void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) override;
+    CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) override;
+    QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) override;
+    std::optional<FormTableSummaryBreakdownTable> loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow,
+                                                                          FormTableSummaryBreakdownKind kind,
+                                                                          qint64 summaryReportId, qint64 tableId,
+                                                                          int year) override;
     QByteArray exportSummaryDataLegacyFile(qint64 summaryReportId, bool isRps, int year) override;
     void importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId, const QString &text, int year) override;
 

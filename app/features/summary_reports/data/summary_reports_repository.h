@@ -1,8 +1,11 @@
 #pragma once
 
+#include "shared/data/cell_value_map.h"
+#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/summary_reports/data/summary_report.h"
 #include "shared/data/app_user_session.h"
-#include "shared/data/administration_record.h"
+#include "shared/data/organisation_tree.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,11 +46,26 @@ public:
     // list does nothing.
     virtual void deleteReports(const QList<qint64> &ids) = 0;
 
-    virtual QList<SummaryAdminNode> loadAdministrationTree() = 0;
+    virtual QList<OrganisationTreeNode> loadAdministrationTree() = 0;
 
     // Rebuilds the report's figures of the year from its organisations'
     // data. Remotely the server's working year is used.
     virtual void recalculate(qint64 summaryReportId, int year) = 0;
+    // The same sums for the tables of one form, or of one table (answering
+    // its figures after). Each computes and writes in one transaction: a
+    // failure leaves the stored figures as they were. Neither marks the
+    // report as recalculated.
+    virtual void recalculateSummaryForm(qint64 formId, qint64 summaryReportId, int year) = 0;
+    virtual CellValueMap recalculateSummaryTable(qint64 summaryReportId, qint64 tableId, int year) = 0;
+
+    // The leaves under the report's nodes, in tree order (remotely: those the caller may see).
+    virtual QList<SummaryIncludedHospital> loadSummaryIncludedHospitals(qint64 summaryReportId) = 0;
+    // Each organisation's share of a summary cell, row or column. None when
+    // the table does not exist or the cell lies outside its data area
+    // (0-based data column and row).
+    virtual std::optional<FormTableSummaryBreakdownTable>
+    loadSummaryLpuBreakdown(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind,
+                            qint64 summaryReportId, qint64 tableId, int year) = 0;
 
     // The report's figures of the year as a legacy summary file: ".rps"
     // names forms by id, ".rpd" by name. Empty when there is nothing.

@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
 
 #include <cmath>
 
@@ -39,25 +40,18 @@ Json summaryReportToJson(const SummaryReport &report)
     return j;
 }
 
-QList<qint64> parseIncludeAdministrationJson(const QString &text)
+namespace {
+
+QString jsonText(const Json &v)
 {
-    if (text.isEmpty())
-        return {};
-    const QByteArray utf8 = text.toUtf8();
-    const Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return {};
-    QList<qint64> ids;
-    for (const Json &e : parsed) {
-        if (e.is_number_integer())
-            ids.append(e.get<qint64>());
-        else if (e.is_number_float() && std::isfinite(e.get<double>()))
-            ids.append(qint64(std::trunc(e.get<double>())));
-        else
-            return {};
-    }
-    return ids;
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_null())
+        return QString();
+    return QString::fromStdString(v.dump());
 }
+
+} // namespace
 
 namespace summary_reports_wire {
 
@@ -92,6 +86,89 @@ QList<QPair<qint64, QString>> includedHospitalsFromAnswer(const Json &answer)
         if (e.is_object())
             out.append({json::lenientInt(e, "id", 0), json::strictString(e, "title")});
     return out;
+}
+
+QString formRecalculatePath(qint64 summaryReportId, qint64 formId)
+{
+    return QStringLiteral("/form-data-entry/summary-reports/%1/forms/%2/recalculate").arg(summaryReportId).arg(formId);
+}
+
+QString tableRecalculatePath(qint64 summaryReportId, qint64 tableId)
+{
+    return QStringLiteral("/form-data-entry/summary-reports/%1/tables/%2/recalculate").arg(summaryReportId).arg(tableId);
+}
+
+QString tableBreakdownPath(qint64 summaryReportId, qint64 tableId)
+{
+    return QStringLiteral("/form-data-entry/summary-reports/%1/tables/%2/lpu-breakdown")
+        .arg(summaryReportId)
+        .arg(tableId);
+}
+
+Json recalculatedTableAnswer(const CellValueMap &values)
+{
+    Json body = Json::object();
+    body["cellValues"] = cellValuesMapToJsonList(values);
+    return body;
+}
+
+CellValueMap recalculatedTableFromAnswer(const Json &answer)
+{
+    const Json *list = json::member(answer, "cellValues");
+    return list ? cellValuesFromJsonList(*list) : CellValueMap();
+}
+
+Json okAnswer()
+{
+    Json body = Json::object();
+    body["ok"] = true;
+    return body;
+}
+
+QList<SummaryIncludedHospital> includedHospitalsOf(const Json &answer)
+{
+    QList<SummaryIncludedHospital> out;
+    for (const auto &[id, title] : includedHospitalsFromAnswer(answer))
+        out.append(SummaryIncludedHospital{id, title});
+    return out;
+}
+
+Json breakdownAnswer(const FormTableSummaryBreakdownTable &table)
+{
+    Json j = Json::object();
+    j["title"] = table.title;
+    Json headers = Json::array();
+    for (const QString &h : table.columnHeaders)
+        headers.push_back(h);
+    j["columnHeaders"] = headers;
+    Json rows = Json::array();
+    for (const QStringList &line : table.dataRows) {
+        Json l = Json::array();
+        for (const QString &t : line)
+            l.push_back(t);
+        rows.push_back(l);
+    }
+    j["dataRows"] = rows;
+    return j;
+}
+
+FormTableSummaryBreakdownTable breakdownFromAnswer(const Json &json)
+{
+    FormTableSummaryBreakdownTable t;
+    t.title = strictString(json, "title");
+    if (const Json *headers = strictList(json, "columnHeaders"))
+        for (const Json &h : *headers)
+            t.columnHeaders.append(jsonText(h));
+    if (const Json *rows = strictList(json, "dataRows"))
+        for (const Json &line : *rows) {
+            if (!line.is_array())
+                typeError("dataRows", QStringLiteral("list"));
+            QStringList l;
+            for (const Json &cell : line)
+                l.append(jsonText(cell));
+            t.dataRows.append(l);
+        }
+    return t;
 }
 
 QString defaultTitle() { return QStringLiteral("Сводный отчёт"); }

@@ -4,6 +4,9 @@
 // read by the remote store and written by the server's routes (reading rules:
 // shared/data/json_support.h).
 
+#include "shared/data/cell_value_map.h"
+#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/summary_reports/data/summary_report.h"
 #include "shared/data/json_support.h"
 
@@ -12,11 +15,6 @@
 
 SummaryReport summaryReportFromJson(const Json &json);
 Json summaryReportToJson(const SummaryReport &report);
-
-// The composition column as stored: a JSON array of numbers, each cut to an
-// integer; anything else (invalid JSON, another value, an element that is
-// not a number) reads as empty.
-QList<qint64> parseIncludeAdministrationJson(const QString &text);
 
 // Route paths and answers of the "/summary-reports" group.
 namespace summary_reports_wire {
@@ -30,6 +28,22 @@ QString recalculatePath(qint64 id);
 QString includedHospitalsPath(qint64 id);
 Json includedHospitalsAnswer(const QList<QPair<qint64, QString>> &hospitals);
 QList<QPair<qint64, QString>> includedHospitalsFromAnswer(const Json &answer);
+
+// The summing of one form or one table of a report and the breakdown of a
+// summary cell, under "/form-data-entry/summary-reports/<id>".
+QString formRecalculatePath(qint64 summaryReportId, qint64 formId);
+QString tableRecalculatePath(qint64 summaryReportId, qint64 tableId);
+QString tableBreakdownPath(qint64 summaryReportId, qint64 tableId);
+// A table's figures after its summing: {"cellValues": [...]}.
+Json recalculatedTableAnswer(const CellValueMap &values);
+CellValueMap recalculatedTableFromAnswer(const Json &answer);
+// {"ok": true}
+Json okAnswer();
+// The organisations as the summary reports store lists them.
+QList<SummaryIncludedHospital> includedHospitalsOf(const Json &answer);
+// {"title", "columnHeaders", "dataRows"}
+Json breakdownAnswer(const FormTableSummaryBreakdownTable &table);
+FormTableSummaryBreakdownTable breakdownFromAnswer(const Json &answer);
 
 // {"reports": [...]}; a missing list reads as empty, non-object entries are skipped.
 Json reportsAnswer(const QList<SummaryReport> &reports);

@@ -23,7 +23,7 @@ public:
     using Tables = QList<Table>;
 
     struct Hooks {
-        // Starts the load of one form's tables on the store's executor.
+        // Starts the load of one form's tables (the screen's view model runs it off the UI thread).
         std::function<QFuture<Tables>(qint64 formId)> load;
         // A load came back (with tables or not): the screen shows it, then
         // the waiting callbacks run, then `settled`.

@@ -3,6 +3,7 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
@@ -32,14 +33,14 @@ void withIncomingUnits(QWidget *view, const std::shared_ptr<const AppContext> &c
 {
     if (commands.busy)
         commands.busy(true);
-    const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const auto summaries = context->get<RepositoryBuilder<SummaryReportsRepository>>();
     const qint64 report = target.summaryReportId;
     const auto busy = commands.busy;
     const QString tag = commands.logTag;
     orvanta::async::whenDone(
-        context->get<SerialExecutor>()->submit([forms, report] {
+        context->get<SerialExecutor>()->submit([summaries, report] {
             QList<FormExcelIncomingUnit> units;
-            for (const SummaryIncludedHospital &h : forms->build()->loadSummaryIncludedHospitals(report))
+            for (const SummaryIncludedHospital &h : summaries->build()->loadSummaryIncludedHospitals(report))
                 units.append(FormExcelIncomingUnit{h.id, h.title});
             return units;
         }),

@@ -1,25 +1,16 @@
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"
 
-#include "core/async/serial_executor.h"
-#include "core/async/ui_async.h"
 #include "core/router/orvanta_router.h"
 #include "core/utils/record_order.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_controls/data/form_controls_repository.h"
-#include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
-#include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
-#include "features/summary_reports/data/summary_reports_repository.h"
 #include "features/summary_reports/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
-#include "shared/app/repository_builder.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
@@ -44,11 +35,6 @@ namespace {
 
 const QString kTag = QStringLiteral("SummaryReportForms");
 
-struct CheckOutcome {
-    QList<FormTableControlViolation> violations;
-    bool cancelled = false;
-};
-
 QString checkTitle(FormEntryControlCheckKind kind)
 {
     switch (kind) {
@@ -61,11 +47,6 @@ QString checkTitle(FormEntryControlCheckKind kind)
     }
     return {};
 }
-
-struct LoadedForms {
-    QList<FormDataFormSummary> forms;
-    std::optional<QString> title;
-};
 
 } // namespace
 
@@ -107,11 +88,8 @@ void SummaryReportFormsScreenDialogs::showNotComputedExplanation(QWidget *parent
 SummaryReportFormsScreen::SummaryReportFormsScreen(std::shared_ptr<const AppContext> context, qint64 summaryReportId,
                                                    Dialogs dialogs, QWidget *parent)
     : QWidget(parent), _context(std::move(context)), _summaryReportId(summaryReportId), _dialogs(std::move(dialogs)),
-      _tablesByForm(this, {[this](qint64 formId) {
-                               const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
-                               return _context->get<SerialExecutor>()->submit(
-                                   [forms, formId] { return forms->build()->loadTablesForForm(formId); });
-                           },
+      _viewModel(new SummaryReportFormsViewModel(_context, summaryReportId, this)),
+      _tablesByForm(this, {[this](qint64 formId) { return _viewModel->loadTables(formId); },
                            [this](qint64) { render(); }, [this](qint64 formId) { emit tablesLoaded(formId); },
                            [](qint64 formId, const QString &message) {
                                AppLogger::instance().error(QStringLiteral("Загрузка таблиц формы %1").arg(formId),
@@ -206,20 +184,8 @@ void SummaryReportFormsScreen::load()
     _error.reset();
     _tablesByForm.clear();
     render();
-    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
-    const auto reports = _context->get<RepositoryBuilder<SummaryReportsRepository>>();
-    const qint64 id = _summaryReportId;
-    orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([forms, reports, id] {
-            LoadedForms loaded;
-            loaded.forms = forms->build()->loadAllFormSummaries();
-            for (const SummaryReport &r : reports->build()->loadAll())
-                if (r.id == id && !r.title.trimmed().isEmpty())
-                    loaded.title = r.title.trimmed();
-            return loaded;
-        }),
-        this,
-        [this](LoadedForms loaded) {
+    _viewModel->load(
+        [this](SummaryReportFormsLoad loaded) {
             _forms = std::move(loaded.forms);
             _reportTitle = std::move(loaded.title);
             _loading = false;
@@ -440,8 +406,8 @@ void SummaryReportFormsScreen::exportToExcel(SummaryExcelOutput output)
                                            });
     if (!target)
         return;
-    runSummaryExcelOutput(output, this, _context, *target,
-                          summaryExcelCommands(this, kTag, _dialogs.pickFolder, [this](bool busy) {
+    _viewModel->exportToExcel(output, this, *target,
+                              summaryExcelCommands(this, kTag, _dialogs.pickFolder, [this](bool busy) {
                               _exporting = busy;
                               render();
                               if (!busy)
@@ -480,8 +446,7 @@ void SummaryReportFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<SummaryReportFormsScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
-                        args, QStringLiteral("Печать формы свода"), kTag, {}, [self] {
+    _viewModel->print(this, args, QStringLiteral("Печать формы свода"), kTag, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;
@@ -490,8 +455,9 @@ void SummaryReportFormsScreen::print(FormPrintKind kind)
                         });
 }
 
-void SummaryReportFormsScreen::runRecalculate(std::function<void()> action, const QString &doneMessage,
-                                              const QString &title)
+void SummaryReportFormsScreen::runRecalculate(
+    std::function<void(std::function<void()>, SummaryReportFormsViewModel::Failure)> start, const QString &doneMessage,
+    const QString &title)
 {
     if (isBusy())
         return;
@@ -507,8 +473,7 @@ void SummaryReportFormsScreen::runRecalculate(std::function<void()> action, cons
         render();
         emit recalculationFinished(ok);
     };
-    orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit(std::move(action)), this,
+    start(
         [this, doneMessage, finish] {
             OrvantaNotice::show(this, doneMessage);
             finish(true);
@@ -529,10 +494,8 @@ void SummaryReportFormsScreen::recalculateSummaryReport()
     if (!_dialogs.confirm(this, QStringLiteral("Пересчитать?"), QStringLiteral("Пересчитать весь отчёт полностью?"))
         || !self)
         return;
-    const auto reports = _context->get<RepositoryBuilder<SummaryReportsRepository>>();
-    const qint64 id = _summaryReportId;
     const int y = *year;
-    runRecalculate([reports, id, y] { reports->build()->recalculate(id, y); },
+    runRecalculate([this, y](auto done, auto failed) { _viewModel->recalculateReport(y, done, failed); },
                    QStringLiteral("Пересчёт отчёта закончен"), QStringLiteral("Пересчитать отчет"));
 }
 
@@ -554,11 +517,9 @@ void SummaryReportFormsScreen::recalculateSummaryForm(const FormDataFormSummary 
                               .arg(form.formName))
         || !self)
         return;
-    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
-    const qint64 id = _summaryReportId;
     const qint64 formId = form.id;
     const int y = *year;
-    runRecalculate([forms, formId, id, y] { forms->build()->recalculateSummaryForm(formId, id, y); },
+    runRecalculate([this, formId, y](auto done, auto failed) { _viewModel->recalculateForm(formId, y, done, failed); },
                    QStringLiteral("Пересчёт формы закончен"), QStringLiteral("Пересчитать форму"));
 }
 
@@ -588,67 +549,16 @@ void SummaryReportFormsScreen::runControlCheck(FormEntryControlCheckKind kind)
     dialog->open();
     QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
 
-    const auto forms = _context->get<RepositoryBuilder<FormDataEntryRepository>>();
-    const auto controls = _context->get<RepositoryBuilder<FormControlsRepository>>();
-    const qint64 report = _summaryReportId;
-    const int y = *year;
-    orvanta::async::whenDone(
-        _context->get<SerialExecutor>()->submit([=]() -> CheckOutcome {
-            const auto isCancelled = [cancelled] { return cancelled->load(); };
-            const auto formStore = forms->build();
-            const auto controlStore = controls->build();
-            post({QStringLiteral("Загрузка списка контролей…"), 0, 1});
-            QList<ControlRecord> records;
-            QList<qint64> tableIds;
-            switch (kind) {
-            case FormEntryControlCheckKind::interTable:
-                if (!formName.trimmed().isEmpty())
-                    records = controlStore->loadControls(FormControlListFilter::all, FormControlKind::interTable,
-                                                         formName);
-                tableIds = formStore->loadTableIdsForForm(*formId);
-                break;
-            case FormEntryControlCheckKind::interForm:
-                records = controlStore->loadInterFormControlsForFrmListCheck(formName);
-                tableIds = formStore->loadAllFormTableIds();
-                break;
-            case FormEntryControlCheckKind::globalAll: {
-                QList<ContinuousControlSpec> specs;
-                for (const FormDataFormSummary &f : entered) {
-                    if (isCancelled())
-                        return CheckOutcome{{}, true};
-                    ContinuousControlSpec spec{f.formName, {}};
-                    for (const FormDataTableSummary &t : formStore->loadTablesForForm(f.id))
-                        spec.tableNames << t.tableName;
-                    specs.append(spec);
-                }
-                records = controlStore->loadContinuousControlRecords(specs);
-                tableIds = formStore->loadAllFormTableIds();
-                break;
-            }
-            }
-            if (isCancelled())
-                return CheckOutcome{{}, true};
-            FormEntryControlsCheckService::Request request;
-            request.formName = formName;
-            request.tableName = tableName;
-            request.isCancelled = isCancelled;
-            request.onProgress = post;
-            for (const ControlRecord &r : records)
-                if (r.id)
-                    request.rules.append(ReportControlRule{*r.id, r.formName, r.tableName, r.leftExpression,
-                                                           r.rightExpression, r.relation, r.cycl, r.comment});
-            request.tableIds = tableIds;
-            request.year = y;
-            request.summaryReportId = report;
-            try {
-                return CheckOutcome{FormEntryControlsCheckService(*formStore, ReportControlEvaluator()).run(request),
-                                    false};
-            } catch (const FormEntryControlsCheckCancelled &) {
-                return CheckOutcome{{}, true};
-            }
-        }),
-        this,
-        [this, dialogGuard, kind, tableName, formName](CheckOutcome outcome) {
+    SummaryControlCheckRequest check;
+    check.kind = kind;
+    check.formName = formName;
+    check.tableName = tableName;
+    check.formId = formId;
+    check.entered = entered;
+    check.year = *year;
+    _viewModel->checkControls(
+        check, post, [cancelled] { return cancelled->load(); },
+        [this, dialogGuard, kind, tableName, formName](SummaryControlCheckOutcome outcome) {
             if (dialogGuard)
                 dialogGuard->finish();
             _checking = false;
@@ -659,7 +569,6 @@ void SummaryReportFormsScreen::runControlCheck(FormEntryControlCheckKind kind)
                 _currentIndex = form_table_control_violation_steps::firstDataIndex(_violations);
                 _lastCheckKind = kind;
                 openViolationsWindow(tableName, formName);
-                logFormControlEvaluationFailures(_violations);
                 OrvantaNotice::show(this, form_table_control_violation_steps::resultNotice(_violations));
             }
             render();
@@ -699,15 +608,9 @@ void SummaryReportFormsScreen::openViolationsWindow(const QString &tableName, co
     }
     caption.reportLevelTitle = QStringLiteral("Годовой");
     if (scope && scope->config().activeSubReportId) {
-        if (const auto levels = _context->find<RepositoryBuilder<SubReportsRepository>>()) {
-            try {
-                const auto title = levels->build()->loadActiveTitleById(*scope->config().activeSubReportId);
-                if (title && !title->trimmed().isEmpty())
-                    caption.reportLevelTitle = title->trimmed();
-            } catch (const std::exception &) {
-                // The heading keeps "Годовой"; the check itself is done.
-            }
-        }
+        // The heading keeps "Годовой" when the level's title cannot be read.
+        if (const auto title = _viewModel->activeLevelTitle(*scope->config().activeSubReportId))
+            caption.reportLevelTitle = *title;
     }
     caption.entityTitle = _reportTitle;
     switch (_lastCheckKind.value_or(FormEntryControlCheckKind::globalAll)) {

@@ -7,6 +7,7 @@
 #include "features/summary_reports/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/form_tables_cache.h"
 #include "features/summary_reports/presentation/summary_excel_exports.h"
+#include "features/summary_reports/presentation/summary_report_forms_view_model.h"
 
 #include <QHash>
 #include <QPointer>
@@ -61,6 +62,7 @@ public:
     ~SummaryReportFormsScreen() override;
 
     qint64 summaryReportId() const { return _summaryReportId; }
+    SummaryReportFormsViewModel *viewModel() const { return _viewModel; }
     bool isLoading() const { return _loading; }
     bool isBusy() const { return _recalculating || _printing || _checking || _exporting; }
     const std::optional<FormEntryControlCheckKind> &lastCheckKind() const { return _lastCheckKind; }
@@ -107,7 +109,9 @@ private:
     void render();
     void buildMenuBar();
     void buildTree();
-    void runRecalculate(std::function<void()> action, const QString &doneMessage, const QString &title);
+    // `start` hands the view model's work its two endings.
+    void runRecalculate(std::function<void(std::function<void()>, SummaryReportFormsViewModel::Failure)> start,
+                        const QString &doneMessage, const QString &title);
     std::optional<int> sessionYear() const;
     void openViolationsWindow(const QString &tableName, const QString &formName);
     // The Excel target of the selection, or the notice why there is none.
@@ -115,6 +119,7 @@ private:
     std::shared_ptr<const AppContext> _context;
     qint64 _summaryReportId;
     Dialogs _dialogs;
+    SummaryReportFormsViewModel *_viewModel;
     bool _loading = true;
     std::optional<QString> _error;
     std::optional<QString> _reportTitle;

@@ -1,6 +1,5 @@
 #include "features/summary_reports/presentation/summary_reports_screen.h"
 
-#include "features/summary_reports/data/local_summary_reports_repository.h"
 
 #include "core/router/orvanta_router.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
@@ -397,7 +396,7 @@ void SummaryReportsScreen::onCompositionChanged(const QSet<qint64> &ticked)
     // The composition stays open to browse for everyone; the tree shows
     // what is stored until a supervisor changes it.
     if (!_viewModel->mayManageReports()) {
-        OrvantaNotice::show(this, LocalSummaryReportsRepository::supervisorOnlyText());
+        OrvantaNotice::show(this, SummaryReportsViewModel::supervisorOnlyText());
         return;
     }
     _draft = ticked;

@@ -3,13 +3,14 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/legacy_text.h"
-#include "features/summary_reports/domain/summary_admin_tree.h"
+#include "features/summary_reports/data/local_summary_reports_repository.h"
+#include "shared/data/organisation_tree.h"
 
 namespace {
 
 struct Loaded {
     QList<SummaryReport> reports;
-    QList<SummaryAdminNode> tree;
+    QList<OrganisationTreeNode> tree;
 };
 
 } // namespace
@@ -85,7 +86,7 @@ void SummaryReportsViewModel::load()
             const auto repo = store();
             Loaded loaded{repo->loadAll(), repo->loadAdministrationTree()};
             if (allowed)
-                loaded.tree = filterSummaryAdminTree(loaded.tree, *allowed);
+                loaded.tree = filterOrganisationTree(loaded.tree, *allowed);
             return loaded;
         }),
         this,
@@ -205,4 +206,9 @@ void SummaryReportsViewModel::exportLegacySummaryCells(
         _executor.submit([store, id, isRps, year] { return store()->exportSummaryDataLegacyFile(id, isRps, year); }),
         this, [done](QByteArray bytes) { done(bytes, std::nullopt); },
         [done](const QString &message) { done({}, message); });
+}
+
+QString SummaryReportsViewModel::supervisorOnlyText()
+{
+    return LocalSummaryReportsRepository::supervisorOnlyText();
 }

@@ -15,7 +15,7 @@ class SerialExecutor;
 
 struct SummaryReportsState {
     QList<SummaryReport> reports;       // the visible reports, by sort then id
-    QList<SummaryAdminNode> adminTree;  // what compositions may be built of
+    QList<OrganisationTreeNode> adminTree;  // what compositions may be built of
     bool loading = false;
     std::optional<QString> errorMessage; // of the last failed full load
 };
@@ -71,6 +71,9 @@ public:
                                   std::function<void(const QByteArray &bytes, const std::optional<QString> &error)> done);
 
     static QString titleOrDefault(const QString &title);
+    // The refusal a plain user reads where only a supervisor may act, in the
+    // store's own words.
+    static QString supervisorOnlyText();
 
 signals:
     void stateChanged();

@@ -4,13 +4,13 @@
 #include "core/utils/app_error.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
-#include "features/summary_reports/domain/summary_admin_tree.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 #include "server/server_context.h"
 #include "server/server_repository_factory.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -31,6 +31,8 @@ bool sameFile(const LocalDatabase &a, const LocalDatabase &b)
 LocalSummaryReportsRepository repo(const ApiRequest &request, const ServerContext *creatingFor = nullptr)
 {
     const YearSqliteDatabases &databases = ServerRepositoryFactory::callerDatabases(request);
+    if (!databases.main || !databases.userFormData)
+        throw AppError::state(QStringLiteral("Год вызывающего не открыт"));
     LocalSummaryReportsRepository r(databases.main, databases.userFormData);
     r.setCaller(request.api().userSession,
                 creatingFor && sameFile(*databases.main, *creatingFor->databases().main));
@@ -60,6 +62,36 @@ void requireRight(const ApiRequest &request, qint64 summaryReportId)
     const auto filter = request.api().userSession.summaryReportAccessFilter();
     if (filter && !filter->contains(summaryReportId))
         throw AppError::forbidden(LocalSummaryReportsRepository::noRightText());
+}
+
+// A report and one of its forms or tables, from the path of the summing
+// and breakdown routes; the caller needs the report's right.
+struct ReportPart {
+    qint64 summaryReportId = 0;
+    qint64 id = 0; // form or table
+};
+
+ReportPart reportPart(const ApiRequest &request, const char *idName, const QString &invalidText)
+{
+    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
+    const auto id = parseRouteInt(request.pathParam(idName));
+    if (!summaryReportId || !id)
+        throw formatFailure(invalidText);
+    requireRight(request, *summaryReportId);
+    return ReportPart{*summaryReportId, *id};
+}
+
+const QString kInvalidReportOrTable = QStringLiteral("Invalid summaryReportId or tableId");
+const QString kInvalidReportOrForm = QStringLiteral("Invalid summaryReportId or formId");
+
+std::optional<qint64> queryInt(const ApiRequest &request, const char *key)
+{
+    if (!request.hasQueryParam(key))
+        return std::nullopt;
+    const std::string text = request.queryParam(key);
+    if (QString::fromStdString(text).trimmed().isEmpty())
+        return std::nullopt;
+    return parseRouteInt(text);
 }
 
 ApiResponse reportAnswer(const LocalSummaryReportsRepository &r, qint64 id, int status = 200)
@@ -162,26 +194,48 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
         const qint64 id = pathId(request);
         requireRight(request, id);
         auto r = repo(request);
-        const std::optional<SummaryReport> report = r.loadById(id);
-        if (!report)
+        if (!r.loadById(id))
             throw notFound();
-        const QList<SummaryAdminNode> tree = r.loadAdministrationTree();
-        QHash<qint64, QString> titles;
-        std::function<void(const QList<SummaryAdminNode> &)> index = [&](const QList<SummaryAdminNode> &nodes) {
-            for (const SummaryAdminNode &n : nodes) {
-                titles.insert(n.id, n.title);
-                index(n.children);
-            }
-        };
-        index(tree);
         const AppUserSession &session = request.api().userSession;
         QList<QPair<qint64, QString>> hospitals;
-        for (qint64 leaf : expandSelectedToLeafHospitalIds(
-                 tree, QSet<qint64>(report->includeAdministration.begin(), report->includeAdministration.end())))
-            if (session.isSupervisor() || session.allowsAdministration(leaf))
-                hospitals.append({leaf, titles.value(leaf)});
+        for (const SummaryIncludedHospital &h : r.loadSummaryIncludedHospitals(id))
+            if (session.isSupervisor() || session.allowsAdministration(h.id))
+                hospitals.append({h.id, h.title});
         return jsonResponse(includedHospitalsAnswer(hospitals));
     });
+
+    router.get("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/lpu-breakdown", RouteGuard::token,
+               [](ApiRequest &request) {
+                   const ReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
+                   const auto kind =
+                       formTableSummaryBreakdownKindFromName(QString::fromStdString(request.queryParam("kind")));
+                   const auto column = queryInt(request, "gridCol");
+                   const auto row = queryInt(request, "gridRow");
+                   if (!kind || !column || !row)
+                       throw formatFailure(QStringLiteral("kind, gridCol and gridRow query parameters are required"));
+                   std::optional<QSet<qint64>> visible;
+                   if (const auto filter = request.api().userSession.administrationAccessFilter())
+                       visible = QSet<qint64>(filter->begin(), filter->end());
+                   const auto table = repo(request).loadSummaryLpuBreakdownVisibleTo(
+                       *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
+                   if (!table)
+                       throw AppError::notFound(QStringLiteral("Breakdown not available"));
+                   return jsonResponse(breakdownAnswer(*table));
+               });
+
+    router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate", RouteGuard::token,
+                [](ApiRequest &request) {
+                    const ReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
+                    return jsonResponse(recalculatedTableAnswer(
+                        repo(request).recalculateSummaryTable(s.summaryReportId, s.id, sessionYear(request))));
+                });
+
+    router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate", RouteGuard::token,
+                [](ApiRequest &request) {
+                    const ReportPart s = reportPart(request, "formId", kInvalidReportOrForm);
+                    repo(request).recalculateSummaryForm(s.id, s.summaryReportId, sessionYear(request));
+                    return jsonResponse(okAnswer());
+                });
 
     return router;
 }

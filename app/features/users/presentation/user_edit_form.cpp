@@ -126,7 +126,7 @@ bool UserEditForm::showsHint() const
 }
 
 void UserEditForm::setInputs(const AppUserRecord *selectedUser, bool isNewDraft, quint64 draftNumber,
-                             const QList<SummaryAdminNode> &administrationTree,
+                             const QList<OrganisationTreeNode> &administrationTree,
                              const QList<SummaryReportPickerItem> &summaryReports)
 {
     const bool sameUser = selectedUser && _user ? selectedUser->id == _user->id : !selectedUser && !_user;

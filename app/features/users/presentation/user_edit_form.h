@@ -3,7 +3,7 @@
 #include "features/users/data/app_user_draft.h"
 #include "features/users/data/app_user_record.h"
 #include "features/users/presentation/summary_report_picker_item.h"
-#include "shared/data/administration_record.h"
+#include "shared/data/organisation_tree.h"
 
 #include <QSet>
 #include <QWidget>
@@ -35,7 +35,7 @@ public:
 
     // draftNumber: which new draft is edited (another one empties the form).
     void setInputs(const AppUserRecord *selectedUser, bool isNewDraft, quint64 draftNumber,
-                   const QList<SummaryAdminNode> &administrationTree,
+                   const QList<OrganisationTreeNode> &administrationTree,
                    const QList<SummaryReportPickerItem> &summaryReports);
     void setSaveOperation(SaveOperation save) { _save = std::move(save); }
     // Shows above the fields why the next user must be a supervisor.

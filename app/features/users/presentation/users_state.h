@@ -2,7 +2,7 @@
 
 #include "features/users/data/app_user_record.h"
 #include "features/users/presentation/summary_report_picker_item.h"
-#include "shared/data/administration_record.h"
+#include "shared/data/organisation_tree.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ struct UsersLoading {
 
 struct UsersReady {
     QList<AppUserRecord> users; // in the store's order
-    QList<SummaryAdminNode> administrationTree;
+    QList<OrganisationTreeNode> administrationTree;
     QList<SummaryReportPickerItem> summaryReports;
     std::optional<qint64> selectedId;
     // A new, unsaved user is being edited (nothing is selected then).

@@ -28,7 +28,7 @@ const AppUserRecord *UsersReady::selectedUser() const
 namespace {
 
 // Qt cannot see through the recursive node type, so trees compare by hand.
-bool sameTree(const QList<SummaryAdminNode> &a, const QList<SummaryAdminNode> &b)
+bool sameTree(const QList<OrganisationTreeNode> &a, const QList<OrganisationTreeNode> &b)
 {
     if (a.size() != b.size())
         return false;
@@ -40,7 +40,7 @@ bool sameTree(const QList<SummaryAdminNode> &a, const QList<SummaryAdminNode> &b
 
 struct Loaded {
     QList<AppUserRecord> users;
-    QList<SummaryAdminNode> tree;
+    QList<OrganisationTreeNode> tree;
     QList<SummaryReportPickerItem> reports;
 };
 
@@ -88,7 +88,7 @@ void UsersViewModel::reload(std::optional<qint64> keepSelectedId, bool newDraft)
             Loaded loaded;
             loaded.users = users.build()->listUsers();
             for (const AdministrationTreeNode &node : administration.build()->loadTree())
-                loaded.tree.append(SummaryAdminNode::fromTreeNode(node));
+                loaded.tree.append(OrganisationTreeNode::fromTreeNode(node));
             if (reports)
                 loaded.reports = reports();
             return loaded;

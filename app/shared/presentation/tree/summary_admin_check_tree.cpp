@@ -17,19 +17,19 @@
 
 namespace {
 
-void collectIds(const SummaryAdminNode &node, QList<qint64> &out, QSet<qint64> &seen)
+void collectIds(const OrganisationTreeNode &node, QList<qint64> &out, QSet<qint64> &seen)
 {
     if (!seen.contains(node.id)) {
         seen.insert(node.id);
         out.append(node.id);
     }
-    for (const SummaryAdminNode &c : node.children)
+    for (const OrganisationTreeNode &c : node.children)
         collectIds(c, out, seen);
 }
 
-void collectAll(const QList<SummaryAdminNode> &nodes, QSet<qint64> &out)
+void collectAll(const QList<OrganisationTreeNode> &nodes, QSet<qint64> &out)
 {
-    for (const SummaryAdminNode &n : nodes) {
+    for (const OrganisationTreeNode &n : nodes) {
         out.insert(n.id);
         collectAll(n.children, out);
     }
@@ -213,7 +213,7 @@ QString SummaryAdminCheckTree::titleText() const
     return _header->text();
 }
 
-void SummaryAdminCheckTree::setNodes(const QList<SummaryAdminNode> &nodes)
+void SummaryAdminCheckTree::setNodes(const QList<OrganisationTreeNode> &nodes)
 {
     _nodes = nodes;
     QSet<qint64> all;
@@ -233,7 +233,7 @@ void SummaryAdminCheckTree::setOnChanged(std::function<void(const QSet<qint64> &
     _onChanged = std::move(onChanged);
 }
 
-QList<qint64> SummaryAdminCheckTree::subtreeIds(const SummaryAdminNode &node)
+QList<qint64> SummaryAdminCheckTree::subtreeIds(const OrganisationTreeNode &node)
 {
     QList<qint64> out;
     QSet<qint64> seen;
@@ -246,14 +246,14 @@ bool SummaryAdminCheckTree::showsEmptyText() const
     return _stack->currentWidget() == _empty;
 }
 
-const SummaryAdminNode *SummaryAdminCheckTree::find(qint64 id) const
+const OrganisationTreeNode *SummaryAdminCheckTree::find(qint64 id) const
 {
-    std::function<const SummaryAdminNode *(const QList<SummaryAdminNode> &)> walk =
-        [&](const QList<SummaryAdminNode> &nodes) -> const SummaryAdminNode * {
-        for (const SummaryAdminNode &n : nodes) {
+    std::function<const OrganisationTreeNode *(const QList<OrganisationTreeNode> &)> walk =
+        [&](const QList<OrganisationTreeNode> &nodes) -> const OrganisationTreeNode * {
+        for (const OrganisationTreeNode &n : nodes) {
             if (n.id == id)
                 return &n;
-            if (const SummaryAdminNode *f = walk(n.children))
+            if (const OrganisationTreeNode *f = walk(n.children))
                 return f;
         }
         return nullptr;
@@ -273,8 +273,8 @@ void SummaryAdminCheckTree::rebuild()
 {
     _rows.clear();
     // Selected count per subtree, computed bottom-up once per build.
-    std::function<std::pair<int, int>(const SummaryAdminNode &, int, bool)> walk =
-        [&](const SummaryAdminNode &node, int depth, bool visible) -> std::pair<int, int> {
+    std::function<std::pair<int, int>(const OrganisationTreeNode &, int, bool)> walk =
+        [&](const OrganisationTreeNode &node, int depth, bool visible) -> std::pair<int, int> {
         const size_t at = _rows.size();
         if (visible) {
             Row row;
@@ -292,7 +292,7 @@ void SummaryAdminCheckTree::rebuild()
         for (qint64 id : ids)
             if (_selected.contains(id))
                 ++checked;
-        for (const SummaryAdminNode &c : node.children)
+        for (const OrganisationTreeNode &c : node.children)
             walk(c, depth + 1, childrenVisible);
         if (visible) {
             Row &row = _rows[at];
@@ -301,7 +301,7 @@ void SummaryAdminCheckTree::rebuild()
         }
         return {checked, int(ids.size())};
     };
-    for (const SummaryAdminNode &n : _nodes)
+    for (const OrganisationTreeNode &n : _nodes)
         walk(n, 0, true);
     _stack->setCurrentWidget(_nodes.isEmpty() ? static_cast<QWidget *>(_empty) : _view);
     _model->reset();
@@ -309,7 +309,7 @@ void SummaryAdminCheckTree::rebuild()
 
 void SummaryAdminCheckTree::toggleExpanded(qint64 id)
 {
-    const SummaryAdminNode *n = find(id);
+    const OrganisationTreeNode *n = find(id);
     if (!n || n->children.isEmpty())
         return;
     if (_expanded.contains(id))
@@ -321,7 +321,7 @@ void SummaryAdminCheckTree::toggleExpanded(qint64 id)
 
 void SummaryAdminCheckTree::clickBox(qint64 id)
 {
-    const SummaryAdminNode *n = find(id);
+    const OrganisationTreeNode *n = find(id);
     if (!n)
         return;
     const QList<qint64> ids = subtreeIds(*n);

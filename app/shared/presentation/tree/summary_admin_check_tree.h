@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/data/administration_record.h"
+#include "shared/data/organisation_tree.h"
 
 #include <QSet>
 #include <QWidget>
@@ -33,7 +33,7 @@ public:
     explicit SummaryAdminCheckTree(QWidget *parent = nullptr);
     ~SummaryAdminCheckTree() override;
 
-    void setNodes(const QList<SummaryAdminNode> &nodes);
+    void setNodes(const QList<OrganisationTreeNode> &nodes);
     void setSelectedIds(const QSet<qint64> &ids);
     void setOnChanged(std::function<void(const QSet<qint64> &)> onChanged);
     void setTitle(const QString &title);
@@ -49,7 +49,7 @@ public:
     void clickBox(qint64 id);
 
     // The node's own id followed by the subtree ids of its children.
-    static QList<qint64> subtreeIds(const SummaryAdminNode &node);
+    static QList<qint64> subtreeIds(const OrganisationTreeNode &node);
 
 private:
     class Model;
@@ -59,9 +59,9 @@ private:
     friend class View;
 
     void rebuild();
-    const SummaryAdminNode *find(qint64 id) const;
+    const OrganisationTreeNode *find(qint64 id) const;
 
-    QList<SummaryAdminNode> _nodes;
+    QList<OrganisationTreeNode> _nodes;
     QSet<qint64> _selected;
     QSet<qint64> _expanded;
     std::function<void(const QSet<qint64> &)> _onChanged;

@@ -4,9 +4,9 @@
 
 namespace {
 
-SummaryAdminNode node(qint64 id, const QString &title, QList<SummaryAdminNode> children = {})
+OrganisationTreeNode node(qint64 id, const QString &title, QList<OrganisationTreeNode> children = {})
 {
-    SummaryAdminNode n;
+    OrganisationTreeNode n;
     n.id = id;
     n.title = title;
     n.children = std::move(children);

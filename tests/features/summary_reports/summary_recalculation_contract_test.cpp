@@ -1,11 +1,23 @@
-// The contract of SummaryRecalculationStore: recalculation of summary tables and the breakdowns of summary and calculated cells, over both stores.
-#include "form_data_entry_contract.h"
+// The summing of a summary report's forms and tables and their breakdowns
+// (SummaryReportsRepository), beside the recalculation of calculated tables
+// they share their figures with, over both stores.
+#include "features/form_data_entry/form_data_entry_contract.h"
 
-#include "features/form_data_entry/data/summary_recalculation_store.h"
+#include "features/summary_reports/data/summary_reports_repository.h"
 
 namespace {
 
-class SummaryRecalculationContractTest : public FormDataEntrySectionContractTest<SummaryRecalculationStore> {};
+// section() is the summary reports store; store() the form data store of
+// the same year, for what a case sets up or checks through it.
+class SummaryRecalculationContractTest : public StoreContractTest<FormDataEntryContract> {
+protected:
+    SummaryReportsRepository &section() { return stores->summaries(); }
+    FormDataEntryRepository &store() { return stores->store(); }
+    FixtureYear &year() { return stores->year(); }
+    const FixtureYear::Ids &ids() { return stores->year().ids(); }
+
+    static constexpr int kYear = 2025;
+};
 
 } // namespace
 
@@ -50,6 +62,14 @@ TEST_P(SummaryRecalculationContractTest, RecalculationsOfUnknownIdsAreNotFound)
         EXPECT_TRUE(refusedAsNotFound(c.call));
     }
     EXPECT_EQ(store().loadSummaryCellValues(s, t, kYear), before);
+}
+
+TEST_P(SummaryRecalculationContractTest, IncludedOrganisationsAreTheLeavesOfTheComposition)
+{
+    // Remotely through "/summary-reports/<id>/included-hospitals".
+    const QList<SummaryIncludedHospital> included = section().loadSummaryIncludedHospitals(ids().summaryReport);
+    ASSERT_EQ(included.size(), 3);
+    EXPECT_EQ(included[0], (SummaryIncludedHospital{ids().orgNorthHospital, QStringLiteral("ЦРБ Северная")}));
 }
 
 TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)
