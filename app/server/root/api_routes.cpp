@@ -3,6 +3,7 @@
 #include "features/administration/server/administration_routes.h"
 #include "features/form_controls/server/form_controls_routes.h"
 #include "features/form_data_entry/server/form_data_entry_routes.h"
+#include "features/form_printing/server/form_data_print_routes.h"
 #include "features/formula_decode/server/formula_routes.h"
 #include "features/indicators/server/indicators_routes.h"
 #include "features/medical_types/server/medical_types_routes.h"
@@ -27,6 +28,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createUserSettingsRouter(context));
     routes.mount(createFormControlsRouter(context));
     routes.mount(createFormDataEntryRouter());
+    routes.mount(createFormDataPrintRouter());
     routes.mount(createFormulaRouter());
     routes.mount(createMedicalTypesRouter());
     routes.mount(createAdministrationRouter(context));

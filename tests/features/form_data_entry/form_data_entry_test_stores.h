@@ -24,6 +24,7 @@ public:
     FormDataEntryRepository &store() { return *_store; }
     // Null for the local kind.
     HttpTestServer *server() { return _server.get(); }
+    OrvantaApiClient *client() { return _client.get(); }
 
     // Whether the route another group serves is mounted (always true
     // locally): parts of the remote store read the catalogue through them.

@@ -1,4 +1,4 @@
-#include "../form_data_entry/form_data_entry_test_stores.h"
+#include "../form_printing/form_data_print_contract.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
@@ -39,17 +39,18 @@ void expectGolden(const QString &name, const QByteArray &actual)
 
 class FormTransferStoresTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override { _stores = std::make_unique<FormDataEntryTestStores>(GetParam()); }
+    void SetUp() override { _stores = std::make_unique<FormDataPrintTestStores>(GetParam()); }
     const FixtureYear::Ids &ids() { return _stores->year().ids(); }
     FormDataEntryRepository &store() { return _stores->store(); }
-    std::unique_ptr<FormDataEntryTestStores> _stores;
+    FormDataPrintStore &print() { return _stores->print(); }
+    std::unique_ptr<FormDataPrintTestStores> _stores;
 };
 
 } // namespace
 
 TEST_P(FormTransferStoresTest, CurrentUnitWorkbookHoldsASheetPerTableWithTheStoredFigures)
 {
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     FormExcelExportService service(source);
     QList<QString> progress;
     const QByteArray bytes = service.exportEntireFormCurrentUnit(
@@ -92,7 +93,7 @@ TEST_P(FormTransferStoresTest, CurrentUnitWorkbookHoldsASheetPerTableWithTheStor
 
 TEST_P(FormTransferStoresTest, PerUnitExportsKeepEveryWorkbookAndTheTableExportASheetPerUnit)
 {
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     FormExcelExportService service(source);
     // Two organisations of one title would give one stem: each keeps its workbook.
     const QList<FormExcelIncomingUnit> units{{ids().orgNorthHospital, QStringLiteral("Больница")},
@@ -118,7 +119,7 @@ TEST_P(FormTransferStoresTest, ATableReadBackFromItsWorkbookGivesTheStoredValues
 {
     const auto layout = store().loadTableLayout(ids().tableF11_1000);
     ASSERT_TRUE(layout);
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     const CellValueMap stored = store().loadCellValues(ids().orgNorthHospital, ids().tableF11_1000, 2025);
     const auto bytes = buildFormTableExcelBytes(stored, false, *layout, QStringLiteral("Ф11 (1000)"),
                                                 formTableExcelSheetName(QStringLiteral("Ф11"), QStringLiteral("(1000)")),
@@ -138,7 +139,7 @@ TEST_P(FormTransferStoresTest, ATableReadBackFromItsWorkbookGivesTheStoredValues
 // each of its tables loads back all the same.
 TEST_P(FormTransferStoresTest, EveryTableOfAFormWorkbookLoadsBack)
 {
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     FormExcelExportService service(source);
     const QByteArray bytes = service.exportEntireFormCurrentUnit(
         FormExcelDataSource::hospital, ids().formF11, QStringLiteral("Ф11"), QStringLiteral("ЦРБ Северная"), 2025,
@@ -165,7 +166,7 @@ TEST_P(FormTransferStoresTest, AnOrganisationsTransferFileIsPinnedAndLoadsIntoAn
 
 TEST_P(FormTransferStoresTest, FillPresenceFromTheDatabaseAndFromFiles)
 {
-    FillPresenceReportService service(store());
+    FillPresenceReportService service(print());
     const QList<FormDataAdminNode> tree = store().loadAdministrationTree();
     QList<int> steps;
     const FillPresenceReport report = service.fromDatabase(

@@ -6,7 +6,8 @@
 #include "core/utils/record_order.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/form_tables_tree.h"
@@ -384,8 +385,9 @@ void CalculatedFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<CalculatedFormsScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
-                        args, QStringLiteral("Печать рассчитываемой формы"), kTag, {}, [self] {
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
+                        _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args,
+                        QStringLiteral("Печать рассчитываемой формы"), kTag, {}, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;

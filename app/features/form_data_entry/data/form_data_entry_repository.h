@@ -5,7 +5,7 @@
 #include "features/form_data_entry/data/table_title_store.h"
 #include "features/form_data_entry/data/form_data_transfer_store.h"
 #include "features/form_data_entry/data/form_data_catalog_store.h"
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_data_entry/data/table_formula_bundle_store.h"
 #include "features/form_data_entry/data/form_calculation_conditions_store.h"
 #include "features/form_data_entry/data/summary_recalculation_store.h"
 
@@ -37,7 +37,7 @@ class FormDataEntryRepository : public FormCellValuesStore,
                                 public TableTitleStore,
                                 public FormDataTransferStore,
                                 public FormDataCatalogStore,
-                                public FormDataPrintStore,
+                                public TableFormulaBundleStore,
                                 public FormCalculationConditionsStore,
                                 public SummaryRecalculationStore {
 public:

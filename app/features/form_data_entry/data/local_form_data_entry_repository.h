@@ -66,13 +66,6 @@ public:
     void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override;
     void clearCellValuesForHospital(qint64 hospitalId, int year) override;
 
-    QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 hospitalId, qint64 tableId, int year) override;
-    QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
-                                                             int year) override;
-    QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) override;
-    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
-    QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
-    FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
     QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,
                                                                  int year) override;
     QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,

@@ -2,7 +2,7 @@
 
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/calculated_condition_record.h"
-#include "features/form_data_entry/data/cell_value_map.h"
+#include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/net_hospital.h"
 #include "shared/services/formula/formula_parser_service.h"
 

@@ -63,18 +63,6 @@ CellValueMap cellValuesOf(const Json &answer)
     return list ? cellValuesFromJsonList(*list) : CellValueMap();
 }
 
-QList<FormPrintCellRecord> printRecordsFromStorageMap(const CellValueMap &values)
-{
-    QList<FormPrintCellRecord> out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (const auto key = parseCellValueKey(it.key()))
-            out.append(FormPrintCellRecord{key->second, key->first, it.value()});
-    std::sort(out.begin(), out.end(), [](const FormPrintCellRecord &a, const FormPrintCellRecord &b) {
-        return std::make_pair(a.row, a.column) < std::make_pair(b.row, b.column);
-    });
-    return out;
-}
-
 bool isStorable(double value)
 {
     return !(std::fabs(value) < 1e-12);
@@ -620,57 +608,7 @@ void RemoteFormDataEntryRepository::clearCellValuesForHospital(qint64 hospitalId
         clearCellValuesForTable(hospitalId, id, year);
 }
 
-// --- Print, export, presence, bundles --------------------------------------------------
-
-QList<FormPrintCellRecord> RemoteFormDataEntryRepository::loadOrderedCellRecords(qint64 hospitalId, qint64 tableId,
-                                                                                int year)
-{
-    return printRecordsFromStorageMap(loadCellValues(hospitalId, tableId, year));
-}
-
-QList<FormPrintCellRecord> RemoteFormDataEntryRepository::loadOrderedSummaryCellRecords(qint64 summaryReportId,
-                                                                                       qint64 tableId, int year)
-{
-    return printRecordsFromStorageMap(loadSummaryCellValues(summaryReportId, tableId, year));
-}
-
-QList<FormPrintTableMeta> RemoteFormDataEntryRepository::loadFormTablesForPrint(qint64 formId)
-{
-    QList<FormPrintTableMeta> out;
-    const Json answer = _client.getJson(paths::reportFormTables(formId));
-    for (const Json &t : listOf(answer, "tables"))
-        if (t.is_object())
-            out.append(formPrintTableMetaFromJson(t));
-    return out;
-}
-
-QList<TableTitleCell> RemoteFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
-{
-    QList<TableTitleCell> out;
-    const Json answer = _client.getJson(paths::reportFormTableStructure(tableId));
-    for (const Json &t : listOf(answer, "titles"))
-        if (t.is_object())
-            out.append(formTableTitleForExcelFromJson(t));
-    return out;
-}
-
-QList<FillPresenceTableMeta> RemoteFormDataEntryRepository::loadFillPresenceCatalog()
-{
-    QList<FillPresenceTableMeta> out;
-    const Json answer = _client.getJson(paths::fillPresenceCatalog());
-    for (const Json &t : listOf(answer, "catalog"))
-        if (t.is_object())
-            out.append(fillPresenceTableMetaFromJson(t));
-    return out;
-}
-
-FilledCellCountsByHospital RemoteFormDataEntryRepository::loadFilledCellCountsByHospital(int year)
-{
-    const Json answer =
-        _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}});
-    const Json *counts = json::member(answer, "filledByHospital");
-    return counts ? filledCellCountsByHospitalFromJson(*counts) : FilledCellCountsByHospital();
-}
+// --- Formula bundles --------------------------------------------------------------------
 
 namespace {
 

@@ -6,7 +6,7 @@
 // checked as such, and shown and printed rounded: the table would say 19
 // while its totals add 18.5. Such a figure is refused with its cell named.
 
-#include "features/form_data_entry/data/cell_value_map.h"
+#include "shared/data/cell_value_map.h"
 
 #include <QList>
 #include <QString>

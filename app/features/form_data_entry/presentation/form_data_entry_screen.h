@@ -20,6 +20,7 @@
 
 class AppContext;
 class FormDataEntryRepository;
+class FormDataPrintStore;
 class FormTableControlErrorsOverlayController;
 class HospitalImportOptionsBar;
 class OrvantaMenuBarRow;
@@ -141,7 +142,7 @@ private:
                         const QString &failureLog, const QString &failurePrefix);
     void runExcelJob(const QString &title, FormExcelJob job);
     void runFillPresenceReport(const QString &title,
-                               std::function<FillPresenceReport(FormDataEntryRepository &, const JobContext &)> work);
+                               std::function<FillPresenceReport(FormDataPrintStore &, const JobContext &)> work);
     void runClearing(const QString &title, const QString &message,
                      std::function<void(FormDataEntryRepository &, int year)> clear, const QString &failureLog,
                      const QString &failurePrefix);

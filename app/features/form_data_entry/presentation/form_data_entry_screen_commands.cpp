@@ -9,7 +9,8 @@
 #include "features/form_controls/data/form_controls_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
@@ -465,7 +466,8 @@ void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
     _printRunning = true;
     rebuildMenus();
     QPointer<FormDataEntryScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), repository(), args, QStringLiteral("Печать формы"), kTag,
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
+                        repository(), args, QStringLiteral("Печать формы"), kTag,
                         _dialogs.confirmOfficial, [self] {
                             if (!self)
                                 return;
@@ -513,13 +515,14 @@ void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(state.selectedLeaf->title, QStringLiteral("unit"), 40);
     auto repository = this->repository();
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormDataAdminNode unit = *state.selectedLeaf;
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — вся форма"),
                 [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository);
+                    RepositoryFormExcelExportSource source(*repository, *printStore);
                     const QByteArray bytes = FormExcelExportService(source).exportEntireFormCurrentUnit(
                         FormExcelDataSource::hospital, form.formId, form.formName, unit.title, y, unit.id,
                         std::nullopt, progress, isCancelled);
@@ -545,13 +548,14 @@ void FormDataEntryScreen::exportEntireFormIncomingUnitsToExcel()
     if (!folder)
         return;
     auto repository = this->repository();
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormsTreeSelection form = *selection;
     const int y = *year;
     const QString target = *folder;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — входящие ЛПУ"),
                 [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository);
+                    RepositoryFormExcelExportSource source(*repository, *printStore);
                     const QList<FormExcelUnitWorkbook> books = FormExcelExportService(source).exportEntireFormIncomingUnits(
                         form.formId, form.formName, units, y, progress, isCancelled);
                     return [self, books, target] {
@@ -575,12 +579,13 @@ void FormDataEntryScreen::exportTableByIncomingUnitsToExcel()
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(selection->tableName, QStringLiteral("table"), 40);
     auto repository = this->repository();
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — таблица по входящим"),
                 [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository);
+                    RepositoryFormExcelExportSource source(*repository, *printStore);
                     const QByteArray bytes = FormExcelExportService(source).exportTableByIncomingUnits(
                         form.formName, *form.tableId, form.tableName, units, y, progress, isCancelled);
                     return [self, bytes, stem] {
@@ -992,9 +997,9 @@ void FormDataEntryScreen::exportSelectedHospitalGroup()
 // --- Fill presence and clearing ---------------------------------------------------
 
 void FormDataEntryScreen::runFillPresenceReport(
-    const QString &title, std::function<FillPresenceReport(FormDataEntryRepository &, const JobContext &)> work)
+    const QString &title, std::function<FillPresenceReport(FormDataPrintStore &, const JobContext &)> work)
 {
-    auto repository = this->repository();
+    auto repository = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_fileJobRunning, title,
@@ -1031,7 +1036,7 @@ void FormDataEntryScreen::runFillPresenceFromDatabase()
                                  .arg(formatFillPresenceDateTime(QDateTime::currentDateTime()));
     const FormDataAdminNode node = *state.selectedLeaf;
     runFillPresenceReport(QStringLiteral("Справка по базе"),
-                          [node, subtitle, year](FormDataEntryRepository &repo, const JobContext &job) {
+                          [node, subtitle, year](FormDataPrintStore &repo, const JobContext &job) {
                               return FillPresenceReportService(repo).fromDatabase(
                                   {node}, job.isCancelled, job.progress, subtitle, year);
                           });
@@ -1066,7 +1071,7 @@ void FormDataEntryScreen::runFillPresenceFromFiles()
     }
     const int y = *year;
     runFillPresenceReport(QStringLiteral("Справка по входным файлам"),
-                          [files, y](FormDataEntryRepository &repo, const JobContext &job) {
+                          [files, y](FormDataPrintStore &repo, const JobContext &job) {
                               return FillPresenceReportService(repo).fromFiles(files, job.isCancelled, job.progress, y);
                           });
 }

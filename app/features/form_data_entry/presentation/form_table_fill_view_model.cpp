@@ -10,6 +10,7 @@
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_printing/domain/form_print_mapping.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
 #include "shared/data/form_data_file_codec.h"
@@ -905,6 +906,7 @@ void FormTableFillViewModel::buildExcelWorkbook(
     if (!_year || !_layout || !_params.hospitalId)
         return;
     auto repository = _repository;
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormTableFillScreenParams params = _params;
     const int year = *_year;
     const FormTableLayoutForEntry layout = *_layout;
@@ -912,8 +914,8 @@ void FormTableFillViewModel::buildExcelWorkbook(
     const QString sheet = formTableExcelSheetName(_formName.value_or(QString()), _tableName.value_or(QString()));
     QPointer<FormTableFillViewModel> self(this);
     orvanta::async::whenDone(
-        _executor->submit([repository, params, year, layout, title, sheet]() -> QByteArray {
-            const QList<TableTitleCell> titles = repository->loadTableTitlesForExcelExport(params.tableId);
+        _executor->submit([repository, printStore, params, year, layout, title, sheet]() -> QByteArray {
+            const QList<TableTitleCell> titles = printStore->loadTableTitlesForExcelExport(params.tableId);
             const CellValueMap values = repository->loadCellValues(params.hospitalId.value_or(0), params.tableId, year);
             const auto bytes = buildFormTableExcelBytes(values, layout.floatType, layout, title, sheet, titles);
             if (!bytes)

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "features/form_data_entry/data/cell_value_map.h"
+#include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"

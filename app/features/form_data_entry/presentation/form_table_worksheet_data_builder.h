@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/cell_value_map.h"
+#include "shared/data/cell_value_map.h"
 #include "features/table_structure/domain/axis_mutation_draft_preview.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/domain/formula_cell_table.h"

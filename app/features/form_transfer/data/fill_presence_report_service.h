@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_admin_node.h"
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/domain/fill_presence_report.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 

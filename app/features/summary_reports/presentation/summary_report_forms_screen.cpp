@@ -9,7 +9,8 @@
 #include "features/form_controls/data/form_controls_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/report_levels/data/sub_reports_repository.h"
@@ -480,8 +481,9 @@ void SummaryReportFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<SummaryReportFormsScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(),
-                        args, QStringLiteral("Печать формы свода"), kTag, {}, [self] {
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
+                        _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args,
+                        QStringLiteral("Печать формы свода"), kTag, {}, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;
