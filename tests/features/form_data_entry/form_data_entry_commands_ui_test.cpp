@@ -8,6 +8,8 @@
 #include "features/form_printing/data/form_print_docx_package.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
+#include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/app_context.h"
@@ -75,6 +77,13 @@ protected:
         auto print = std::make_shared<RepositoryBuilder<FormDataPrintStore>>();
         print->build = [p = _print] { return p; };
         context->provide<RepositoryBuilder<FormDataPrintStore>>(print);
+        if (_client)
+            _transfer = std::make_shared<RemoteFormDataTransferRepository>(*_client);
+        else
+            _transfer = std::make_shared<LocalFormDataTransferRepository>(_stores.year().main(), _stores.year().userData());
+        auto transfer = std::make_shared<RepositoryBuilder<FormDataTransferStore>>();
+        transfer->build = [t = _transfer] { return t; };
+        context->provide<RepositoryBuilder<FormDataTransferStore>>(transfer);
         auto controls = std::make_shared<RepositoryBuilder<FormControlsRepository>>();
         controls->build = [c = _controls] { return c; };
         context->provide<RepositoryBuilder<FormControlsRepository>>(controls);
@@ -239,6 +248,7 @@ protected:
     std::unique_ptr<OrvantaApiClient> _client;
     std::shared_ptr<FormControlsRepository> _controls;
     std::shared_ptr<FormDataPrintStore> _print;
+    std::shared_ptr<FormDataTransferStore> _transfer;
     std::shared_ptr<SerialExecutor> _executor = std::make_shared<SerialExecutor>();
     QTemporaryDir _storage;
     QTemporaryDir _temp;

@@ -3,6 +3,8 @@
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
+#include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
 #include "features/form_transfer/domain/form_table_excel_workbook.h"
@@ -39,11 +41,25 @@ void expectGolden(const QString &name, const QByteArray &actual)
 
 class FormTransferStoresTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override { _stores = std::make_unique<FormDataPrintTestStores>(GetParam()); }
+    void SetUp() override
+    {
+        _stores = std::make_unique<FormDataPrintTestStores>(GetParam());
+        if (OrvantaApiClient *client = _stores->entry().client())
+            _transfer = std::make_unique<RemoteFormDataTransferRepository>(*client);
+        else
+            _transfer = std::make_unique<LocalFormDataTransferRepository>(_stores->year().main(), _stores->year().userData());
+    }
+    void TearDown() override
+    {
+        _transfer.reset();
+        _stores.reset();
+    }
     const FixtureYear::Ids &ids() { return _stores->year().ids(); }
     FormDataEntryRepository &store() { return _stores->store(); }
     FormDataPrintStore &print() { return _stores->print(); }
+    FormDataTransferStore &transfer() { return *_transfer; }
     std::unique_ptr<FormDataPrintTestStores> _stores;
+    std::unique_ptr<FormDataTransferStore> _transfer;
 };
 
 } // namespace
@@ -157,9 +173,9 @@ TEST_P(FormTransferStoresTest, EveryTableOfAFormWorkbookLoadsBack)
 
 TEST_P(FormTransferStoresTest, AnOrganisationsTransferFileIsPinnedAndLoadsIntoAnotherOrganisation)
 {
-    const QByteArray ovd = store().exportHospitalOvdBytes(ids().orgNorthHospital, 2025);
+    const QByteArray ovd = transfer().exportHospitalOvdBytes(ids().orgNorthHospital, 2025);
     expectGolden(QStringLiteral("north_hospital_2025.ovd"), ovd);
-    store().importHospitalFromOvtText(false, ids().orgNorthClinic, {}, decodeBytes(ovd), false, 2025);
+    transfer().importHospitalFromOvtText(false, ids().orgNorthClinic, {}, decodeBytes(ovd), false, 2025);
     EXPECT_EQ(store().loadCellValues(ids().orgNorthClinic, ids().tableF11_1000, 2025),
               store().loadCellValues(ids().orgNorthHospital, ids().tableF11_1000, 2025));
 }
@@ -184,7 +200,7 @@ TEST_P(FormTransferStoresTest, FillPresenceFromTheDatabaseAndFromFiles)
     ASSERT_NE(clinic, report.lines.end());
     EXPECT_TRUE(clinic + 1 == report.lines.end() || (clinic + 1)->isSection);
 
-    const QString text = decodeBytes(store().exportHospitalOvdBytes(ids().orgNorthHospital, 2025));
+    const QString text = decodeBytes(transfer().exportHospitalOvdBytes(ids().orgNorthHospital, 2025));
     const FillPresenceReport files =
         service.fromFiles({{QStringLiteral("Файл"), text, false}}, {}, {}, 2025);
     ASSERT_EQ(files.lines.size(), 2);

@@ -3,7 +3,6 @@
 #include "features/form_data_entry/data/form_cell_values_store.h"
 #include "features/form_data_entry/data/form_table_fill_store.h"
 #include "features/form_data_entry/data/table_title_store.h"
-#include "features/form_data_entry/data/form_data_transfer_store.h"
 #include "features/form_data_entry/data/form_data_catalog_store.h"
 #include "features/form_data_entry/data/table_formula_bundle_store.h"
 #include "features/form_data_entry/data/form_calculation_conditions_store.h"
@@ -35,7 +34,6 @@
 class FormDataEntryRepository : public FormCellValuesStore,
                                 public FormTableFillStore,
                                 public TableTitleStore,
-                                public FormDataTransferStore,
                                 public FormDataCatalogStore,
                                 public TableFormulaBundleStore,
                                 public FormCalculationConditionsStore,

@@ -8,7 +8,6 @@
 #include "features/form_data_entry/domain/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
-#include "features/form_data_entry/domain/transfer_file_cells.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
@@ -492,13 +491,13 @@ void replaceDataTable(LocalDatabase &tx, const CellValueMap &values, qint64 hosp
                         rows);
 }
 
-void logNothingImported(const QString &what)
-{
-    AppLogger::instance().info(QStringLiteral("%1: в файле нет ни одной подходящей строки, данные не изменены").arg(what),
-                               kLogTag);
-}
-
 } // namespace
+
+void LocalFormDataEntryRepository::replaceDataTableOn(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId,
+                                                      qint64 tableId, int year)
+{
+    replaceDataTable(tx, values, hospitalId, tableId, year);
+}
 
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
@@ -845,168 +844,6 @@ void LocalFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint64
             tx.rawInsert(QStringLiteral("INSERT INTO table_columns (table_id, col_index, width) VALUES (?, ?, ?)"),
                          {tableId, colIndex, width});
     });
-}
-
-// --- Transfer files ---------------------------------------------------------------
-
-TransferFileTableResolver LocalFormDataEntryRepository::tableResolver(bool formFieldIsId)
-{
-    return TransferFileTableResolver([this, formFieldIsId](const QString &form,
-                                                           const QString &table) -> std::optional<qint64> {
-        if (formFieldIsId) {
-            bool ok = false;
-            const qint64 formId = form.trimmed().toLongLong(&ok);
-            return ok ? transferFileTableAmong(tablesOfForm(formId), table) : std::nullopt;
-        }
-        const SqlRows rows = _main.rawQuery(
-            QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
-                           "UPPER(f.form_name) = UPPER(?) AND ft.table_name = ? LIMIT 1"),
-            {form.trimmed(), table});
-        if (rows.isEmpty())
-            return std::nullopt;
-        return strictInt(rows[0], "id");
-    });
-}
-
-namespace {
-
-void logRefused(const QString &what, const TransferFileImportReport &report)
-{
-    if (!report.refusedCells.isEmpty())
-        AppLogger::instance().warning(what + QStringLiteral(": ") + report.refusalText(), kLogTag);
-}
-
-} // namespace
-
-TransferFileImportReport LocalFormDataEntryRepository::importTableFromOvtText(
-    qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text,
-    bool formFieldIsId, int year)
-{
-    // A file none of whose lines fits the table (another table's, another
-    // year's) replaces nothing: the stored values are not thrown away.
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    TransferFileImportReport report;
-    const CellValueMap cells =
-        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    logRefused(QStringLiteral("Подгрузка таблицы"), report);
-    if (cells.isEmpty()) {
-        logNothingImported(QStringLiteral("Подгрузка таблицы"));
-        return report;
-    }
-    replaceCellValuesForTable(cells, hospitalId, tableId, year);
-    report.tables = 1;
-    return report;
-}
-
-TransferFileImportReport LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
-    const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
-    bool formFieldIsId, int year)
-{
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    TransferFileImportReport report;
-    const CellValueMap cells =
-        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    logRefused(QStringLiteral("Подгрузка сводной таблицы"), report);
-    if (cells.isEmpty()) {
-        logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
-        return report;
-    }
-    replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
-    report.tables = 1;
-    return report;
-}
-
-TransferFileImportReport LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName,
-                                                                             qint64 hospitalId, const QString &text,
-                                                                             bool formFieldIsId, int year)
-{
-    const QList<qint64> tableIds = loadTableIdsForForm(formId);
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileFormCells cells = transferFileCellsForForm(
-        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
-        formFieldIsId, year, resolve);
-    TransferFileImportReport report;
-    report.refusedCells = cells.refused;
-    logRefused(QStringLiteral("Подгрузка формы %1").arg(formName), report);
-    if (cells.skipped > 0)
-        AppLogger::instance().info(
-            QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(cells.skipped),
-            kLogTag);
-    if (!cells.any()) {
-        logNothingImported(QStringLiteral("Подгрузка формы %1").arg(formName));
-        return report;
-    }
-    // The whole form in one transaction: replaced together or not at all.
-    _userData.transaction([&](LocalDatabase &tx) {
-        for (qint64 id : tableIds)
-            replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
-    });
-    report.tables = int(tableIds.size());
-    return report;
-}
-
-TransferFileImportReport LocalFormDataEntryRepository::importHospitalFromOvtText(
-    bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
-    bool formFieldIsId, int year)
-{
-    QMap<qint64, QString> formNames;
-    for (const FormDataFormSummary &f : loadAllFormSummaries())
-        formNames.insert(f.id, f.formName);
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileHospitalCells cells = transferFileCellsForHospital(
-        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
-        [this](qint64 id) { return loadTableLayout(id); }, resolve);
-    TransferFileImportReport report;
-    report.refusedCells = cells.refused;
-    logRefused(QStringLiteral("Подгрузка учреждения"), report);
-    // A file of which nothing is accepted (another year, other forms) clears
-    // nothing: the organisation's figures are not lost to a wrong file.
-    if (cells.order.isEmpty()) {
-        logNothingImported(QStringLiteral("Подгрузка учреждения"));
-        return report;
-    }
-    QList<qint64> clearedTables;
-    const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
-    if (limited)
-        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
-            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearedTables.append(loadTableIdsForForm(it.key()));
-    // The clear and every table's values in one transaction.
-    _userData.transaction([&](LocalDatabase &tx) {
-        if (!limited)
-            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ?"), {hospitalId, year});
-        else if (!clearedTables.isEmpty())
-            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN ")
-                             + kInIds,
-                         {hospitalId, year, jsonIds(clearedTables)});
-        for (qint64 id : cells.order)
-            replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
-    });
-    report.tables = int(cells.order.size());
-    return report;
-}
-
-QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
-{
-    QHash<qint64, std::pair<QString, QString>> catalog;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT ft.id AS table_id, f.form_name AS form_name, ft.table_name AS table_name FROM "
-                            "form_tables ft INNER JOIN forms f ON f.id = ft.form_id"),
-             {}))
-        catalog.insert(strictInt(row, "table_id"),
-                       {strictText(row, "form_name").trimmed(), strictText(row, "table_name").trimmed()});
-    QList<FormDataFileCellLine> lines;
-    for (const SqlRow &row : _userData.rawQuery(
-             QStringLiteral("SELECT table_id, \"column\", \"row\", data, year FROM \"data\" WHERE hospital_id = ? AND "
-                            "year = ? AND table_id <> -1 ORDER BY table_id, \"row\", \"column\""),
-             {hospitalId, year})) {
-        const auto it = catalog.constFind(strictInt(row, "table_id"));
-        if (it == catalog.cend())
-            continue;
-        lines.append(FormDataFileCellLine{strictNumber(row, "data"), strictInt(row, "year"), it->first, it->second,
-                                          strictInt(row, "column"), strictInt(row, "row")});
-    }
-    return encodeCp1251Bytes(formatFormDataFileText(lines));
 }
 
 // --- Catalogue ------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/data/net_hospital.h"
-#include "features/form_data_entry/domain/transfer_file_cells.h"
 
 // The form data store on the open year's databases: every statement of data
 // entry. It borrows both connections and never opens or closes one.
@@ -43,18 +42,6 @@ public:
     void upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex, const TableTitleStyle &style) override;
     void updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height) override;
     void updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width) override;
-
-    TransferFileImportReport importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
-                                qint64 tableId, const QString &text, bool formFieldIsId, int year) override;
-    TransferFileImportReport importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
-                                          qint64 summaryReportId, qint64 tableId, const QString &text,
-                                          bool formFieldIsId, int year) override;
-    TransferFileImportReport importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
-                               bool formFieldIsId, int year) override;
-    TransferFileImportReport importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
-                                   const QSet<QString> &chosenFormNamesUpper, const QString &text,
-                                   bool formFieldIsId, int year) override;
-    QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
 
     QList<FormDataAdminNode> loadAdministrationTree() override;
     QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
@@ -96,6 +83,11 @@ public:
     // database) are among the candidate spellings; none when no table matches.
     std::optional<qint64> findTableIdByNameCandidates(const QStringList &formCandidates,
                                                       const QStringList &tableCandidates);
+    // The replacement of an organisation's table on a transaction the caller
+    // holds (the transfer imports replace many tables in one), without the
+    // refusal of fractions: their cells were chosen without any.
+    static void replaceDataTableOn(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId, qint64 tableId,
+                                   int year);
     // Per stored cell the sum over the organisations (zero sums included).
     CellValueMap loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId, int year);
     // The breakdown listing only the organisations in `visibleHospitalIds`
@@ -128,7 +120,6 @@ private:
     // may name one).
     QList<FormDataTableSummary> tablesOfForm(qint64 formId);
     QList<qint64> loadSummaryIncludeAdministrationIds(qint64 summaryReportId);
-    TransferFileTableResolver tableResolver(bool formFieldIsId);
     QList<TableFormulaCellsEntry> loadCellsEntries(const QList<qint64> &tableIds, const QString &valuesSql,
                                                    const QVariantList &valuesArgs);
     void replaceSummaryAggregatesForTables(qint64 summaryReportId, const QList<qint64> &tableIds, int year);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/domain/transfer_file_cells.h"
 
 class OrvantaApiClient;
 
@@ -45,18 +44,6 @@ public:
     void upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex, const TableTitleStyle &style) override;
     void updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height) override;
     void updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width) override;
-
-    TransferFileImportReport importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
-                                qint64 tableId, const QString &text, bool formFieldIsId, int year) override;
-    TransferFileImportReport importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
-                                          qint64 summaryReportId, qint64 tableId, const QString &text,
-                                          bool formFieldIsId, int year) override;
-    TransferFileImportReport importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
-                               bool formFieldIsId, int year) override;
-    TransferFileImportReport importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
-                                   const QSet<QString> &chosenFormNamesUpper, const QString &text,
-                                   bool formFieldIsId, int year) override;
-    QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
 
     QList<FormDataAdminNode> loadAdministrationTree() override;
     QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
@@ -103,7 +90,6 @@ private:
     std::optional<TableLookup> lookUpTable(qint64 tableId);
     std::optional<Json> summaryReportObject(qint64 summaryReportId);
     QList<FormDataFormSummary> reportFormsList();
-    TransferFileTableResolver tableResolver(bool formFieldIsId);
 
     OrvantaApiClient &_client;
 };

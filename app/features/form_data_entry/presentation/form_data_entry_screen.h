@@ -21,6 +21,7 @@
 class AppContext;
 class FormDataEntryRepository;
 class FormDataPrintStore;
+class FormDataTransferStore;
 class FormTableControlErrorsOverlayController;
 class HospitalImportOptionsBar;
 class OrvantaMenuBarRow;
@@ -137,7 +138,8 @@ private:
                 std::function<std::function<void()>(const JobContext &)> work, const QString &failureLog,
                 const QString &failurePrefix, const QString &cancelNotice = {});
     void runGroupImport(const QString &title, const QStringList &paths,
-                        std::function<void(FormDataEntryRepository &, qint64 nodeId, const QString &text, bool isFormId)>
+                        std::function<void(FormDataEntryRepository &, FormDataTransferStore &, qint64 nodeId,
+                                           const QString &text, bool isFormId)>
                             load,
                         const QString &failureLog, const QString &failurePrefix);
     void runExcelJob(const QString &title, FormExcelJob job);

@@ -13,6 +13,7 @@
 #include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
+#include "features/form_transfer/data/form_data_transfer_store.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/domain/form_transfer_targets.h"
@@ -683,7 +684,7 @@ void FormDataEntryScreen::importFormFromOvtFile()
     if (!picked)
         return;
     const PickedTransferFile file = *picked;
-    auto repository = this->repository();
+    auto transfer = _context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
     const qint64 hospitalId = state.selectedLeaf->id;
     const FormsTreeSelection form = *selection;
     const int y = *year;
@@ -692,7 +693,7 @@ void FormDataEntryScreen::importFormFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка формы"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            const TransferFileImportReport report = repository->importFormFromOvtText(
+            const TransferFileImportReport report = transfer->importFormFromOvtText(
                 form.formId, form.formName, hospitalId, decodeBytes(file.bytes), file.isFormId, y);
             return [self, form, name = file.file.name, refused = report.refusalText()] {
                 if (self)
@@ -704,13 +705,14 @@ void FormDataEntryScreen::importFormFromOvtFile()
 }
 
 void FormDataEntryScreen::runGroupImport(const QString &title, const QStringList &paths,
-                                         std::function<void(FormDataEntryRepository &, qint64 nodeId,
-                                                            const QString &text, bool isFormId)>
+                                         std::function<void(FormDataEntryRepository &, FormDataTransferStore &,
+                                                            qint64 nodeId, const QString &text, bool isFormId)>
                                              load,
                                          const QString &failureLog, const QString &failurePrefix)
 {
     const QList<FormDataAdminNode> tree = _viewModel->state().adminTree;
     auto repository = this->repository();
+    auto transfer = _context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
     QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_fileJobRunning, title,
@@ -730,7 +732,7 @@ void FormDataEntryScreen::runGroupImport(const QString &title, const QStringList
                     skipped.append(unit);
                     continue;
                 }
-                load(*repository, node->id, decodeBytes(bytes), *file.isFormId);
+                load(*repository, *transfer, node->id, decodeBytes(bytes), *file.isFormId);
                 ++loaded;
             }
             return [self, loaded, skipped] {
@@ -768,10 +770,11 @@ void FormDataEntryScreen::importTableGroupFromOvtFiles()
     auto layout = std::make_shared<std::optional<std::optional<FormTableLayoutForEntry>>>();
     runGroupImport(
         QStringLiteral("Групповая подгрузка таблицы"), paths,
-        [tableId, y, layout](FormDataEntryRepository &repo, qint64 nodeId, const QString &text, bool isFormId) {
+        [tableId, y, layout](FormDataEntryRepository &repo, FormDataTransferStore &transfer, qint64 nodeId,
+                             const QString &text, bool isFormId) {
             if (!*layout)
                 *layout = repo.loadTableLayout(tableId);
-            repo.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, y);
+            transfer.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, y);
         },
         QStringLiteral("Групповая подгрузка таблицы tableId=%1").arg(tableId),
         QStringLiteral("Групповая подгрузка таблицы"));
@@ -793,7 +796,7 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
     if (!picked)
         return;
     const PickedTransferFile file = *picked;
-    auto repository = this->repository();
+    auto transfer = _context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
     const bool onlyChosen = _clearOnlyChosenForms;
     const QSet<QString> chosen = _chosenImportForms;
     const int y = *year;
@@ -802,7 +805,7 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка учреждения"),
         [=](const JobContext &job) -> std::function<void()> {
             job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-            const TransferFileImportReport report = repository->importHospitalFromOvtText(
+            const TransferFileImportReport report = transfer->importHospitalFromOvtText(
                 onlyChosen, node.id, chosen, decodeBytes(file.bytes), file.isFormId, y);
             return [self, node, tables = report.tables, refused = report.refusalText(), y] {
                 if (!self)
@@ -837,8 +840,9 @@ void FormDataEntryScreen::importHospitalGroupFromOvtFiles()
     const int y = *year;
     runGroupImport(
         QStringLiteral("Подгрузка группы"), paths,
-        [onlyChosen, chosen, y](FormDataEntryRepository &repo, qint64 nodeId, const QString &text, bool isFormId) {
-            repo.importHospitalFromOvtText(onlyChosen, nodeId, chosen, text, isFormId, y);
+        [onlyChosen, chosen, y](FormDataEntryRepository &, FormDataTransferStore &transfer, qint64 nodeId,
+                                const QString &text, bool isFormId) {
+            transfer.importHospitalFromOvtText(onlyChosen, nodeId, chosen, text, isFormId, y);
         },
         QStringLiteral("Групповая подгрузка ЛПУ"), QStringLiteral("Подгрузка группы"));
 }
@@ -881,7 +885,7 @@ void FormDataEntryScreen::exportSelectedHospital()
     const FormDataAdminNode node = *state.selectedLeaf;
     const int y = *year;
     const QString folder = transferFilesDirectory().value_or(QString());
-    auto repository = this->repository();
+    auto transfer = _context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
     auto executor = _context->get<SerialExecutor>();
     QPointer<FormDataEntryScreen> self(this);
     const auto fail = [self, node](const QString &error) {
@@ -913,8 +917,8 @@ void FormDataEntryScreen::exportSelectedHospital()
             }
             const QString path = withRequiredSuffix(*picked, QStringLiteral(".ovd"));
             orvanta::async::whenDone(
-                executor->submit([repository, node, y, path]() -> QString {
-                    const QByteArray bytes = repository->exportHospitalOvdBytes(node.id, y);
+                executor->submit([transfer, node, y, path]() -> QString {
+                    const QByteArray bytes = transfer->exportHospitalOvdBytes(node.id, y);
                     if (const auto failure = ensureExportDirectory(QFileInfo(path).absolutePath()))
                         return *failure;
                     if (const auto failure = writeExportBytesToPath(bytes, path))
@@ -954,7 +958,7 @@ void FormDataEntryScreen::exportSelectedHospitalGroup()
     const auto readLevel = levelTitleReader(_context);
     const int y = *year;
     const QString root = *folder;
-    auto repository = this->repository();
+    auto transfer = _context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
     QPointer<FormDataEntryScreen> self(this);
     runJob(
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Выгрузка группы"),
@@ -968,7 +972,7 @@ void FormDataEntryScreen::exportSelectedHospitalGroup()
                 if (job.isCancelled())
                     throw FormEntryControlsCheckCancelled();
                 job.progress({targets[i].title, i, n});
-                const QByteArray bytes = repository->exportHospitalOvdBytes(targets[i].id, y);
+                const QByteArray bytes = transfer->exportHospitalOvdBytes(targets[i].id, y);
                 QStringList segments = hospitalOvdExportPathSegments(targets[i], level, y);
                 QString path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + segments.join(QLatin1Char('/')));
                 // Two organisations of one title in one folder keep a file each.

@@ -11,6 +11,7 @@
 #include "features/form_data_entry/domain/whole_number_cells.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_transfer/data/form_data_transfer_store.h"
 #include "features/form_printing/domain/form_print_mapping.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
 #include "shared/data/form_data_file_codec.h"
@@ -825,18 +826,18 @@ void FormTableFillViewModel::importTransferText(const QString &text, bool formFi
     flushPendingSaves([self, text, formFieldIsId, fileName] {
         if (!self || !self->_year)
             return;
-        auto repository = self->_repository;
+        auto transfer = self->_context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         const std::optional<FormTableLayoutForEntry> layout = self->_layout;
         const QString label = self->formTableLabel();
         orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, layout, text, formFieldIsId] {
+            self->_executor->submit([transfer, params, year, layout, text, formFieldIsId] {
                 if (params.summaryReportId)
-                    return repository->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId,
-                                                                        text, formFieldIsId, year);
-                return repository->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
-                                                          formFieldIsId, year);
+                    return transfer->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId,
+                                                                      text, formFieldIsId, year);
+                return transfer->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
+                                                        formFieldIsId, year);
             }),
             self.data(),
             [self, label, fileName](const TransferFileImportReport &report) {
