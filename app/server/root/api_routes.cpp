@@ -4,6 +4,7 @@
 #include "features/form_controls/server/form_controls_routes.h"
 #include "features/form_data_entry/server/form_data_entry_routes.h"
 #include "features/form_printing/server/form_data_print_routes.h"
+#include "features/form_transfer/data/local_form_wipe_excel_backup.h"
 #include "features/formula_decode/server/formula_routes.h"
 #include "features/indicators/server/indicators_routes.h"
 #include "features/medical_types/server/medical_types_routes.h"
@@ -20,6 +21,9 @@
 
 std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
 {
+    // The structure imports of the report-forms routes back a form's values
+    // up as the transfer feature's workbooks.
+    installLocalFormWipeExcelBackup();
     ApiRouteTable routes("/api/v1");
     routes.mount(createHealthRouter());
     routes.mount(createAuthRouter(context));

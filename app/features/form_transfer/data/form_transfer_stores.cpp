@@ -1,6 +1,7 @@
 #include "features/form_transfer/data/form_transfer_stores.h"
 
 #include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/local_form_wipe_excel_backup.h"
 #include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/store_builders.h"
@@ -8,6 +9,9 @@
 
 void provideFormTransferStores(StoreBuilders &builders)
 {
+    // A structure import of the catalogue of forms backs the form's values up
+    // as this feature's workbooks.
+    installLocalFormWipeExcelBackup();
     const auto pair = builders.pair();
     const auto api = builders.api();
     builders.provide<FormDataTransferStore>(
