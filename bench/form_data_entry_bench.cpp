@@ -15,6 +15,7 @@
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -154,7 +155,7 @@ BENCHMARK(BM_BareSumGroupBy)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LoadFilledCellCountsByHospital(benchmark::State &state)
 {
     SummaryYear &y = summaryYear();
-    LocalFormDataEntryRepository store(y.year->main(), y.year->userData());
+    LocalFormDataPrintRepository store(y.year->main(), y.year->userData());
     for (auto _ : state)
         benchmark::DoNotOptimize(store.loadFilledCellCountsByHospital(kYear).size());
 }

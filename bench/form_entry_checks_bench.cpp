@@ -11,6 +11,7 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "shared/api/orvanta_api_client.h"
@@ -41,29 +42,11 @@ bool filled(int r, int c, int t)
     return (r * 7 + c * 3 + t) % 10 < 3;
 }
 
-// The print section over the remote store, counting the requests of a check
-// (a table read alone costs three: layout, values, names).
-class CountingRemoteStore : public FormDataPrintStore {
+// The formula bundles over the remote store, counting the requests of a
+// check (a table read alone costs three: layout, values, names).
+class CountingRemoteStore : public TableFormulaBundleStore {
 public:
     explicit CountingRemoteStore(OrvantaApiClient &client) : _remote(client) {}
-    QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 h, qint64 t, int y) override
-    {
-        return _remote.loadOrderedCellRecords(h, t, y);
-    }
-    QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 s, qint64 t, int y) override
-    {
-        return _remote.loadOrderedSummaryCellRecords(s, t, y);
-    }
-    QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 f) override { return _remote.loadFormTablesForPrint(f); }
-    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 t) override
-    {
-        return _remote.loadTableTitlesForExcelExport(t);
-    }
-    QList<FillPresenceTableMeta> loadFillPresenceCatalog() override { return _remote.loadFillPresenceCatalog(); }
-    FilledCellCountsByHospital loadFilledCellCountsByHospital(int y) override
-    {
-        return _remote.loadFilledCellCountsByHospital(y);
-    }
     std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 h, qint64 t, int y) override
     {
         requests += 2;
@@ -227,7 +210,7 @@ struct Bench {
                               rec.relation, rec.cycl, rec.comment});
     }
 
-    QList<FormTableControlViolation> check(FormDataPrintStore &store) const
+    QList<FormTableControlViolation> check(TableFormulaBundleStore &store) const
     {
         FormEntryControlsCheckService::Request request;
         request.rules = rules;
@@ -303,7 +286,8 @@ void BM_ExcelPerUnitExport(benchmark::State &state)
 {
     Bench &b = bench();
     LocalFormDataEntryRepository store(b.year->main(), b.year->userData());
-    RepositoryFormExcelExportSource inner(store);
+    LocalFormDataPrintRepository printStore(b.year->main(), b.year->userData());
+    RepositoryFormExcelExportSource inner(store, printStore);
     QList<FormExcelIncomingUnit> units;
     for (int i = 0; i < b.units.size(); ++i)
         units.append({b.units[i], QStringLiteral("ЛПУ %1").arg(i + 1)});

@@ -7,6 +7,7 @@
 #include "core/database/local_database.h"
 #include "core/database/sqlite_local_database_factory.h"
 #include "core/database/user_form_data_database.h"
+#include "features/form_transfer/data/local_form_wipe_excel_backup.h"
 #include "features/report_forms/data/local_form_data_wipe_backup.h"
 #include "features/report_forms/data/local_form_frs_import_service.h"
 #include "features/report_forms/data/local_form_structure_hash_service.h"
@@ -535,5 +536,7 @@ BENCHMARK(BM_FrsOverlongTitleRefused)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
+    // The structure import's workbook backup, as the program's roots install it.
+    installLocalFormWipeExcelBackup();
     return bench_report::runAll(argc, argv);
 }

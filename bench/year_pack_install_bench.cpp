@@ -14,6 +14,7 @@
 #include "features/form_controls/data/controls_ovt_file_importer.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/domain/controls_ovt_codec.h"
+#include "features/form_transfer/data/local_form_wipe_excel_backup.h"
 #include "features/report_forms/data/local_form_frs_import_service.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "features/report_forms/domain/frs_file_service.h"
@@ -301,5 +302,7 @@ BENCHMARK(BM_InstallYearPack)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
+    // The structure import's workbook backup, as the program's roots install it.
+    installLocalFormWipeExcelBackup();
     return bench_report::runAll(argc, argv);
 }

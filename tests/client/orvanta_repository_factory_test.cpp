@@ -14,6 +14,10 @@
 #include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_printing/data/remote_form_data_print_repository.h"
+#include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "features/ai_review/data/control_ai_prompt_builder.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "features/form_controls/domain/control_validator.h"
@@ -122,6 +126,37 @@ TEST(OrvantaRepositoryFactory, CalculationConditionsStoreOfEitherMode)
     OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
     EXPECT_NE(dynamic_cast<RemoteCalculationConditionsRepository *>(
                   remote.get<RepositoryBuilder<CalculationConditionsRepository>>()->build().get()),
+              nullptr);
+}
+
+// The print and transfer stores are stores of their own, each in both modes.
+TEST(OrvantaRepositoryFactory, PrintAndTransferStoresOfEitherMode)
+{
+    QTemporaryDir dir;
+    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
+    AppContext local;
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    const auto print = local.get<RepositoryBuilder<FormDataPrintStore>>()->build();
+    ASSERT_NE(dynamic_cast<LocalFormDataPrintRepository *>(print.get()), nullptr);
+    EXPECT_EQ(print->loadOrderedCellRecords(year.ids().orgNorthHospital, year.ids().tableF11_1000, year.year()).size(),
+              6);
+    const auto transfer = local.get<RepositoryBuilder<FormDataTransferStore>>()->build();
+    ASSERT_NE(dynamic_cast<LocalFormDataTransferRepository *>(transfer.get()), nullptr);
+    EXPECT_FALSE(transfer->exportHospitalOvdBytes(year.ids().orgNorthHospital, year.year()).isEmpty());
+
+    AppContext remote;
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    EXPECT_NE(dynamic_cast<RemoteFormDataPrintRepository *>(
+                  remote.get<RepositoryBuilder<FormDataPrintStore>>()->build().get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<RemoteFormDataTransferRepository *>(
+                  remote.get<RepositoryBuilder<FormDataTransferStore>>()->build().get()),
               nullptr);
 }
 

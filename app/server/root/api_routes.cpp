@@ -4,6 +4,8 @@
 #include "features/calculated_forms/server/calculation_condition_routes.h"
 #include "features/form_controls/server/form_controls_routes.h"
 #include "features/form_data_entry/server/form_data_entry_routes.h"
+#include "features/form_printing/server/form_data_print_routes.h"
+#include "features/form_transfer/data/local_form_wipe_excel_backup.h"
 #include "features/formula_decode/server/formula_routes.h"
 #include "features/indicators/server/indicators_routes.h"
 #include "features/medical_types/server/medical_types_routes.h"
@@ -20,6 +22,9 @@
 
 std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
 {
+    // The structure imports of the report-forms routes back a form's values
+    // up as the transfer feature's workbooks.
+    installLocalFormWipeExcelBackup();
     ApiRouteTable routes("/api/v1");
     routes.mount(createHealthRouter());
     routes.mount(createAuthRouter(context));
@@ -29,6 +34,7 @@ std::unique_ptr<ApiHandler> createApiHandler(ServerContext &context)
     routes.mount(createFormControlsRouter(context));
     routes.mount(createFormDataEntryRouter());
     routes.mount(createCalculationConditionsRouter());
+    routes.mount(createFormDataPrintRouter());
     routes.mount(createFormulaRouter());
     routes.mount(createMedicalTypesRouter());
     routes.mount(createAdministrationRouter(context));

@@ -7,6 +7,8 @@
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -65,6 +67,12 @@ protected:
         ctx->provide<RepositoryBuilder<SummaryReportsRepository>>(std::make_shared<RepositoryBuilder<SummaryReportsRepository>>(
             RepositoryBuilder<SummaryReportsRepository>{
                 [summaries] { return std::shared_ptr<SummaryReportsRepository>(summaries, [](auto *) {}); }}));
+        if (client)
+            prints = std::make_shared<RemoteFormDataPrintRepository>(*client);
+        else
+            prints = std::make_shared<LocalFormDataPrintRepository>(y.main(), y.userData());
+        ctx->provide<RepositoryBuilder<FormDataPrintStore>>(std::make_shared<RepositoryBuilder<FormDataPrintStore>>(
+            RepositoryBuilder<FormDataPrintStore>{[p = prints] { return p; }}));
         OrvantaSessionData session;
         session.config.year = y.year();
         ctx->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(session));
@@ -140,6 +148,7 @@ protected:
     std::unique_ptr<FormDataEntryTestStores> stores;
     std::unique_ptr<OrvantaApiClient> client;
     std::shared_ptr<FormDataEntryRepository> formData;
+    std::shared_ptr<FormDataPrintStore> prints;
     std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
     std::shared_ptr<const AppContext> context;
     std::shared_ptr<CalculatedFormsViewModel> vm;

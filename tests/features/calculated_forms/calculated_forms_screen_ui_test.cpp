@@ -4,6 +4,7 @@
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -47,6 +48,10 @@ protected:
         context->provide<RepositoryBuilder<FormDataEntryRepository>>(
             std::make_shared<RepositoryBuilder<FormDataEntryRepository>>(
                 RepositoryBuilder<FormDataEntryRepository>{[fd] { return fd; }}));
+        context->provide<RepositoryBuilder<FormDataPrintStore>>(
+            std::make_shared<RepositoryBuilder<FormDataPrintStore>>(RepositoryBuilder<FormDataPrintStore>{[databases] {
+                return std::make_shared<LocalFormDataPrintRepository>(*databases.main, *databases.userFormData);
+            }}));
         OrvantaSessionData session;
         session.config.year = year.year();
         context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(session));
@@ -64,7 +69,11 @@ protected:
                                          return std::make_shared<LocalCalculationConditionsRepository>(
                                              m, u, [&m, &u](qint64 id) { return summaryIncludedHospitalIds(m, u, id); });
                                      },
-                                     [fd] { return fd; }};
+                                     [fd] { return fd; },
+                                     [databases] {
+                                         return std::make_shared<LocalFormDataPrintRepository>(*databases.main,
+                                                                                               *databases.userFormData);
+                                     }};
         return std::make_shared<CalculatedFormsViewModel>(std::move(stores), executor, visible);
     }
 

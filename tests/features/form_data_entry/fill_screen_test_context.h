@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/async/serial_executor.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_printing/data/remote_form_data_print_repository.h"
+#include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -9,8 +13,9 @@
 #include <memory>
 
 // What a table fill screen finds above it in these tests: the store under
-// test (owned by the fixture), the year pair's executor and a session on the
-// fixture year with its one storage.
+// test (owned by the fixture) with the print and transfer stores of the same kind, the
+// year pair's executor and a session on the fixture year with its one
+// storage.
 inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores &stores,
                                                          const std::shared_ptr<SerialExecutor> &executor)
 {
@@ -31,6 +36,22 @@ inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores
         return std::shared_ptr<SummaryReportsRepository>(summaries, [](auto *) {});
     };
     context->provide<RepositoryBuilder<SummaryReportsRepository>>(summaryBuilder);
+    std::shared_ptr<FormDataPrintStore> print;
+    if (OrvantaApiClient *client = stores.client())
+        print = std::make_shared<RemoteFormDataPrintRepository>(*client);
+    else
+        print = std::make_shared<LocalFormDataPrintRepository>(stores.year().main(), stores.year().userData());
+    auto prints = std::make_shared<RepositoryBuilder<FormDataPrintStore>>();
+    prints->build = [print] { return print; };
+    context->provide<RepositoryBuilder<FormDataPrintStore>>(prints);
+    std::shared_ptr<FormDataTransferStore> transfer;
+    if (OrvantaApiClient *client = stores.client())
+        transfer = std::make_shared<RemoteFormDataTransferRepository>(*client);
+    else
+        transfer = std::make_shared<LocalFormDataTransferRepository>(stores.year().main(), stores.year().userData());
+    auto transfers = std::make_shared<RepositoryBuilder<FormDataTransferStore>>();
+    transfers->build = [transfer] { return transfer; };
+    context->provide<RepositoryBuilder<FormDataTransferStore>>(transfers);
     context->provide<SerialExecutor>(executor);
     OrvantaSessionData data;
     data.config.year = stores.year().year();

@@ -30,8 +30,6 @@ TEST_P(FormDataCatalogContractTest, CatalogueReadsAndClears)
     EXPECT_EQ(tables[0].tableName, QStringLiteral("(1000)"));
     EXPECT_EQ(section().loadTableIdsForForm(ids().formF11), (QList<qint64>{ids().tableF11_1000, ids().tableF11_2000}));
     EXPECT_EQ(section().loadAllFormTableIds().size(), 3);
-    EXPECT_EQ(store().loadFormTablesForPrint(ids().formF11)[1].floatType, true);
-    EXPECT_EQ(store().loadTableTitlesForExcelExport(ids().tableF11_1000).size(), 12);
     EXPECT_EQ(store().loadTableFillScreenTitle(999999), QStringLiteral("Таблица"));
 
     section().clearCellValuesForForm(ids().formF11, ids().orgNorthHospital, kYear);

@@ -6,6 +6,10 @@
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_printing/data/form_print_docx_package.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_printing/data/remote_form_data_print_repository.h"
+#include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/app_context.h"
@@ -66,6 +70,20 @@ protected:
         auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
         builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
         context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
+        if (_client)
+            _print = std::make_shared<RemoteFormDataPrintRepository>(*_client);
+        else
+            _print = std::make_shared<LocalFormDataPrintRepository>(_stores.year().main(), _stores.year().userData());
+        auto print = std::make_shared<RepositoryBuilder<FormDataPrintStore>>();
+        print->build = [p = _print] { return p; };
+        context->provide<RepositoryBuilder<FormDataPrintStore>>(print);
+        if (_client)
+            _transfer = std::make_shared<RemoteFormDataTransferRepository>(*_client);
+        else
+            _transfer = std::make_shared<LocalFormDataTransferRepository>(_stores.year().main(), _stores.year().userData());
+        auto transfer = std::make_shared<RepositoryBuilder<FormDataTransferStore>>();
+        transfer->build = [t = _transfer] { return t; };
+        context->provide<RepositoryBuilder<FormDataTransferStore>>(transfer);
         auto controls = std::make_shared<RepositoryBuilder<FormControlsRepository>>();
         controls->build = [c = _controls] { return c; };
         context->provide<RepositoryBuilder<FormControlsRepository>>(controls);
@@ -229,6 +247,8 @@ protected:
     FormDataEntryTestStores _stores{GetParam()};
     std::unique_ptr<OrvantaApiClient> _client;
     std::shared_ptr<FormControlsRepository> _controls;
+    std::shared_ptr<FormDataPrintStore> _print;
+    std::shared_ptr<FormDataTransferStore> _transfer;
     std::shared_ptr<SerialExecutor> _executor = std::make_shared<SerialExecutor>();
     QTemporaryDir _storage;
     QTemporaryDir _temp;

@@ -27,16 +27,11 @@ struct FormDataEntryContract {
         // breakdowns of the local store): the server offers no route for it,
         // and the remote store refuses it at once.
         bool readsManyOrganisationsAtOnce;
-        // The transfer-file imports of a form and of an organisation are one
-        // transaction locally, so a failure part way stores nothing (that is
-        // tested on the local store alone); remotely they are a sequence of
-        // requests.
-        bool importsAreOneTransaction;
     };
 
     static inline const DeliberateDifferences<Behaviour> differences{
-        .local = {.readsManyOrganisationsAtOnce = true, .importsAreOneTransaction = true},
-        .remote = {.readsManyOrganisationsAtOnce = false, .importsAreOneTransaction = false},
+        .local = {.readsManyOrganisationsAtOnce = true},
+        .remote = {.readsManyOrganisationsAtOnce = false},
     };
 };
 

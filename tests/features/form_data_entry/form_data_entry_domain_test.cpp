@@ -285,18 +285,3 @@ TEST(LocalFormDataEntryRepositoryTest, ListsOfAnySizeBindOneParameterEach)
     EXPECT_EQ(store.loadSummedCellValues(ids, year.ids().tableF11_1000, year.year()).value(QStringLiteral("4_4")), 18);
 }
 
-TEST(LocalFormDataEntryRepositoryTest, AFailedOrganisationOrFormImportKeepsTheYear)
-{
-    QTemporaryDir dir;
-    FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("2025")));
-    LocalFormDataEntryRepository store(year.main(), year.userData());
-    const qint64 north = year.ids().orgNorthHospital;
-    const QString text = QStringLiteral("\"5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
-                                        "\"6\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");
-    year.userData().execute("CREATE TRIGGER refuse_2000 BEFORE INSERT ON \"data\" WHEN NEW.table_id = "
-                            + QString::number(year.ids().tableF11_2000) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_ANY_THROW(store.importHospitalFromOvtText(false, north, {}, text, false, 2025));
-    EXPECT_ANY_THROW(store.importFormFromOvtText(year.ids().formF11, QStringLiteral("Ф11"), north, text, false, 2025));
-    EXPECT_EQ(store.loadCellValues(north, year.ids().tableF11_1000, 2025).size(), 6);
-    EXPECT_EQ(store.loadCellValues(north, year.ids().tableF11_2000, 2025).size(), 2);
-}

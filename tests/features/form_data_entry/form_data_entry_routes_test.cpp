@@ -70,8 +70,6 @@ TEST_F(FormDataEntryRoutesTest, RightsTable)
     const std::string patch = R"({"changes": [{"column": 4, "row": 4, "value": 1}]})";
     const std::vector<RightsRow> rows = {
         {"navigation", "GET", "/api/v1/form-data-entry/administration/" + org() + "/table-navigation", "", 401, 403, 200, 403, 200},
-        {"catalogue", "GET", "/api/v1/form-data-entry/fill-presence/catalog", "", 401, 200, 200, 200, 200},
-        {"counts", "GET", "/api/v1/form-data-entry/fill-presence/filled-counts", "", 401, 200, 200, 200, 200},
         {"lookup", "GET", "/api/v1/form-data-entry/tables/lookup?formName=11&tableName=1000", "", 401, 200, 200, 200, 200},
         {"meta", "GET", t + "/meta", "", 401, 200, 200, 200, 200},
         {"layout", "GET", t + "/layout", "", 401, 200, 200, 200, 200},
@@ -201,19 +199,6 @@ TEST_F(FormDataEntryRoutesTest, AnswersFollowTheCallersRightsAndYear)
 {
     const std::string t = "/api/v1/form-data-entry/tables/" + table();
     const std::string s = summary() + "/tables/" + table();
-    // Filled counts: the caller's own organisations only, always of the working year.
-    Json counts = server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=2024",
-                                  callers.assigned).json()["filledByHospital"];
-    EXPECT_EQ(counts.size(), 1u);
-    EXPECT_TRUE(counts.contains(org()));
-    EXPECT_EQ(server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts", callers.plain)
-                  .json()["filledByHospital"],
-              Json::object());
-    EXPECT_EQ(server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=1999", callers.manager)
-                  .json()["filledByHospital"]
-                  .size(),
-              2u);
-
     // The breakdown lists only organisations the caller may reach.
     const Json breakdown =
         server->request("GET", s + "/lpu-breakdown?kind=cell&gridCol=0&gridRow=0", callers.assigned).json();

@@ -32,6 +32,7 @@ public:
     SummaryReportsRepository &summaries() { return *_summaries; }
     // Null for the local kind.
     HttpTestServer *server() { return _server.get(); }
+    OrvantaApiClient *client() { return _client.get(); }
 
     // Whether the route another group serves is mounted (always true
     // locally): parts of the remote store read the catalogue through them.

@@ -2,6 +2,7 @@
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"
 #include "shared/api/orvanta_api_client.h"
@@ -23,8 +24,10 @@ protected:
     std::shared_ptr<FormDataEntryViewModel> make(std::optional<QSet<qint64>> allowed = std::nullopt)
     {
         FormDataEntryRepository *store = &stores.store();
+        // The transfer and print stores of the same kind come from the context.
         return std::make_shared<FormDataEntryViewModel>(
-            std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}), executor, allowed);
+            std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}), executor, allowed,
+            fillScreenTestContext(stores, executor));
     }
     void waitIdle(FormDataEntryViewModel &vm)
     {

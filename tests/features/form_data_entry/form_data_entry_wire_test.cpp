@@ -472,19 +472,6 @@ TEST(FormDataEntryWire, LayoutTitleMembersInKeyTextOrder)
     EXPECT_EQ(formTableFillContextFromJsonText(QByteArray::fromStdString(formTableFillContextJsonText(context))).layout, l);
 }
 
-TEST(FormDataEntryWire, FillPresence)
-{
-    const FillPresenceTableMeta meta{3, 2, "Ф30", "(1000)", 24};
-    const Json written = fillPresenceTableMetaToJson(meta);
-    EXPECT_EQ(written.dump(), R"~({"tableId":3,"formId":2,"formName":"Ф30","tableName":"(1000)","dataCellCapacity":24})~");
-    EXPECT_EQ(fillPresenceTableMetaFromJson(written), meta);
-    EXPECT_EQ(fillPresenceTableMetaFromJson(j(R"({"dataCellCapacity":"9"})")).dataCellCapacity, 0);
-
-    const FilledCellCountsByHospital counts =
-        filledCellCountsByHospitalFromJson(j(R"({"5":{"3":4,"x":1,"7":2.8,"8":"1"},"6":{"z":1},"y":{"1":1},"9":3})"));
-    EXPECT_EQ(counts, (FilledCellCountsByHospital{{5, {{3, 4}, {7, 2}}}, {6, {}}}));
-    EXPECT_EQ(filledCellCountsByHospitalToJson(counts).dump(), R"({"5":{"3":4,"7":2},"6":{}})");
-}
 
 TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
 {
@@ -505,10 +492,6 @@ TEST(FormDataEntryWire, CatalogueItemsOfOtherGroups)
     EXPECT_EQ(formDataFormSummaryFromJson(j(R"({"id": 5, "formName": "Ф1", "title": "Т", "sort": 2.5})")),
               (FormDataFormSummary{5, QStringLiteral("Ф1"), QStringLiteral("Т"), 2, false}));
     EXPECT_THROW(formDataFormSummaryFromJson(j(R"({"id": 5, "title": "Т"})")), AppError);
-    const TableTitleCell title = formTableTitleForExcelFromJson(j(R"({"rowIndex": 1, "alignHorizontal": " "})"));
-    EXPECT_EQ(title.fontSize, 10);
-    EXPECT_EQ(title.alignHorizontal, QStringLiteral(" ")); // a blank that is present stays blank
-    EXPECT_EQ(title.alignVertical, QStringLiteral("T"));
 
     TableTitleStyle style;
     style.text = QStringLiteral("Итого");
@@ -551,9 +534,6 @@ TEST(FormDataEntryWire, EachRecordIsWrittenInItsWireShape)
          R"({"fontName":"Arial","fontSize":10,"fontBold":true,"fontItalic":false,"orientation":0,"indent":0})"},
         {"navigation item", formDataTableNavItemToJson({3, "Ф30", "(1000)", ""}).dump(),
          R"~({"tableId":3,"formName":"Ф30","tableName":"(1000)","tableTitle":""})~"},
-        {"fill-presence table", fillPresenceTableMetaToJson({3, 2, "Ф30", "(1000)", 24}).dump(),
-         R"~({"tableId":3,"formId":2,"formName":"Ф30","tableName":"(1000)","dataCellCapacity":24})~"},
-        {"filled counts", filledCellCountsByHospitalToJson({{5, {{3, 4}}}, {6, {}}}).dump(), R"({"5":{"3":4},"6":{}})"},
         {"cell value list", cellValuesMapToJsonList({{"4_6", 2.0}, {"10_2", 1.25}}).dump(),
          R"([{"column":10,"row":2,"value":1.25},{"column":4,"row":6,"value":2.0}])"},
         {"changes body", cellChangesToJsonBody({{3, 4, 1.0}}).dump(), R"({"changes":[{"column":3,"row":4,"value":1.0}]})"},

@@ -123,7 +123,8 @@ TEST_P(FillExchangeTest, ATransferFileLoadsTheTableAndOneWithoutItsLinesChangesN
 {
     const auto &ids = stores.year().ids();
     const QString ovd = dir.filePath(QStringLiteral("north.OVD"));
-    writeFile(ovd, stores.store().exportHospitalOvdBytes(ids.orgNorthHospital, 2025));
+    writeFile(ovd, context->get<RepositoryBuilder<FormDataTransferStore>>()->build()->exportHospitalOvdBytes(
+                       ids.orgNorthHospital, 2025));
     open(ids.orgNorthClinic);
     pick = ovd;
     runAndWaitReload(QStringLiteral("table_load_transfer"));

@@ -1,4 +1,4 @@
-#include "../form_data_entry/form_data_entry_test_stores.h"
+#include "form_data_print_contract.h"
 #include "features/form_printing/data/doc_to_docx_converter.h"
 #include "features/form_printing/data/form_print_docx_package.h"
 #include "features/form_printing/data/form_print_service.h"
@@ -50,7 +50,7 @@ class FormPrintServiceTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override
     {
-        _stores = std::make_unique<FormDataEntryTestStores>(GetParam());
+        _stores = std::make_unique<FormDataPrintTestStores>(GetParam());
         ASSERT_TRUE(_storage.isValid() && _temp.isValid());
         _formsDir = QDir(_storage.path()).filePath(QStringLiteral("2025/forms"));
         writeFile(_formsDir + QStringLiteral("/Ф11.txt"), kMapping.toUtf8());
@@ -60,7 +60,7 @@ protected:
             _opened.append(path);
             return _openerWorks;
         });
-        _service = std::make_unique<FormPrintService>(_stores->store());
+        _service = std::make_unique<FormPrintService>(_stores->print(), _stores->store());
         _service->setClockForTesting([] { return QDateTime(QDate(2026, 1, 15), QTime(9, 8, 7)); });
     }
 
@@ -96,7 +96,7 @@ protected:
         return QStringLiteral("no failure");
     }
 
-    std::unique_ptr<FormDataEntryTestStores> _stores;
+    std::unique_ptr<FormDataPrintTestStores> _stores;
     QTemporaryDir _storage;
     QTemporaryDir _temp;
     QString _formsDir;

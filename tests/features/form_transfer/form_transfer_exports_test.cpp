@@ -1,8 +1,10 @@
-#include "../form_data_entry/form_data_entry_test_stores.h"
+#include "../form_printing/form_data_print_contract.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
+#include "features/form_transfer/data/local_form_data_transfer_repository.h"
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
 #include "features/form_transfer/domain/form_table_excel_workbook.h"
@@ -39,17 +41,32 @@ void expectGolden(const QString &name, const QByteArray &actual)
 
 class FormTransferStoresTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override { _stores = std::make_unique<FormDataEntryTestStores>(GetParam()); }
+    void SetUp() override
+    {
+        _stores = std::make_unique<FormDataPrintTestStores>(GetParam());
+        if (OrvantaApiClient *client = _stores->entry().client())
+            _transfer = std::make_unique<RemoteFormDataTransferRepository>(*client);
+        else
+            _transfer = std::make_unique<LocalFormDataTransferRepository>(_stores->year().main(), _stores->year().userData());
+    }
+    void TearDown() override
+    {
+        _transfer.reset();
+        _stores.reset();
+    }
     const FixtureYear::Ids &ids() { return _stores->year().ids(); }
     FormDataEntryRepository &store() { return _stores->store(); }
-    std::unique_ptr<FormDataEntryTestStores> _stores;
+    FormDataPrintStore &print() { return _stores->print(); }
+    FormDataTransferStore &transfer() { return *_transfer; }
+    std::unique_ptr<FormDataPrintTestStores> _stores;
+    std::unique_ptr<FormDataTransferStore> _transfer;
 };
 
 } // namespace
 
 TEST_P(FormTransferStoresTest, CurrentUnitWorkbookHoldsASheetPerTableWithTheStoredFigures)
 {
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     FormExcelExportService service(source);
     QList<QString> progress;
     const QByteArray bytes = service.exportEntireFormCurrentUnit(
@@ -92,7 +109,7 @@ TEST_P(FormTransferStoresTest, CurrentUnitWorkbookHoldsASheetPerTableWithTheStor
 
 TEST_P(FormTransferStoresTest, PerUnitExportsKeepEveryWorkbookAndTheTableExportASheetPerUnit)
 {
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     FormExcelExportService service(source);
     // Two organisations of one title would give one stem: each keeps its workbook.
     const QList<FormExcelIncomingUnit> units{{ids().orgNorthHospital, QStringLiteral("Больница")},
@@ -118,7 +135,7 @@ TEST_P(FormTransferStoresTest, ATableReadBackFromItsWorkbookGivesTheStoredValues
 {
     const auto layout = store().loadTableLayout(ids().tableF11_1000);
     ASSERT_TRUE(layout);
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     const CellValueMap stored = store().loadCellValues(ids().orgNorthHospital, ids().tableF11_1000, 2025);
     const auto bytes = buildFormTableExcelBytes(stored, false, *layout, QStringLiteral("Ф11 (1000)"),
                                                 formTableExcelSheetName(QStringLiteral("Ф11"), QStringLiteral("(1000)")),
@@ -138,7 +155,7 @@ TEST_P(FormTransferStoresTest, ATableReadBackFromItsWorkbookGivesTheStoredValues
 // each of its tables loads back all the same.
 TEST_P(FormTransferStoresTest, EveryTableOfAFormWorkbookLoadsBack)
 {
-    RepositoryFormExcelExportSource source(store());
+    RepositoryFormExcelExportSource source(store(), print());
     FormExcelExportService service(source);
     const QByteArray bytes = service.exportEntireFormCurrentUnit(
         FormExcelDataSource::hospital, ids().formF11, QStringLiteral("Ф11"), QStringLiteral("ЦРБ Северная"), 2025,
@@ -156,16 +173,16 @@ TEST_P(FormTransferStoresTest, EveryTableOfAFormWorkbookLoadsBack)
 
 TEST_P(FormTransferStoresTest, AnOrganisationsTransferFileIsPinnedAndLoadsIntoAnotherOrganisation)
 {
-    const QByteArray ovd = store().exportHospitalOvdBytes(ids().orgNorthHospital, 2025);
+    const QByteArray ovd = transfer().exportHospitalOvdBytes(ids().orgNorthHospital, 2025);
     expectGolden(QStringLiteral("north_hospital_2025.ovd"), ovd);
-    store().importHospitalFromOvtText(false, ids().orgNorthClinic, {}, decodeBytes(ovd), false, 2025);
+    transfer().importHospitalFromOvtText(false, ids().orgNorthClinic, {}, decodeBytes(ovd), false, 2025);
     EXPECT_EQ(store().loadCellValues(ids().orgNorthClinic, ids().tableF11_1000, 2025),
               store().loadCellValues(ids().orgNorthHospital, ids().tableF11_1000, 2025));
 }
 
 TEST_P(FormTransferStoresTest, FillPresenceFromTheDatabaseAndFromFiles)
 {
-    FillPresenceReportService service(store());
+    FillPresenceReportService service(print());
     const QList<OrganisationTreeNode> tree = store().loadAdministrationTree();
     QList<int> steps;
     const FillPresenceReport report = service.fromDatabase(
@@ -183,7 +200,7 @@ TEST_P(FormTransferStoresTest, FillPresenceFromTheDatabaseAndFromFiles)
     ASSERT_NE(clinic, report.lines.end());
     EXPECT_TRUE(clinic + 1 == report.lines.end() || (clinic + 1)->isSection);
 
-    const QString text = decodeBytes(store().exportHospitalOvdBytes(ids().orgNorthHospital, 2025));
+    const QString text = decodeBytes(transfer().exportHospitalOvdBytes(ids().orgNorthHospital, 2025));
     const FillPresenceReport files =
         service.fromFiles({{QStringLiteral("Файл"), text, false}}, {}, {}, 2025);
     ASSERT_EQ(files.lines.size(), 2);

@@ -5,6 +5,7 @@
 #include "core/database/sqlite_local_database.h"
 #include "features/report_forms/data/local_form_user_data_axis_shift.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
+#include "features/report_forms/data/form_wipe_excel_backup.h"
 #include "features/report_forms/data/local_form_data_wipe_backup.h"
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -199,6 +200,24 @@ TEST_F(FormFrsImportServiceTest, PlanningChoosesTheMode)
     EXPECT_FALSE(generated.map);
     // Without a year nothing is said of stored values.
     EXPECT_FALSE(_service.planFromData(changed, std::nullopt, {}).hasUserData);
+}
+
+// The workbooks come from the writer the roots install; with none the import
+// is refused before anything is written or wiped.
+TEST_F(FormFrsImportServiceTest, WithoutAWorkbookWriterAWipeIsRefusedAndKeepsEverything)
+{
+    const FormWipeExcelBackupWriter installed = formWipeExcelBackupWriter();
+    ASSERT_TRUE(installed);
+    const FormFrsImportPlan plan = _service.planFromData(f11WithInsertedRow(), _year.year(), _year.directory());
+    ASSERT_EQ(plan.mode, FormFrsImportMode::wipeRequired);
+    const QString before = currentHash();
+    installFormWipeExcelBackupWriter({});
+    const QString message = messageOf([&] { _service.apply(plan, {}, true, _year.year(), _year.directory()); });
+    installFormWipeExcelBackupWriter(installed);
+    EXPECT_EQ(message, QStringLiteral("Резервная копия данных формы Ф11 в Excel недоступна"));
+    EXPECT_EQ(currentHash(), before);
+    EXPECT_TRUE(backupFiles().isEmpty());
+    EXPECT_EQ(_year.cell(_year.ids().orgNorthHospital, _year.ids().tableF11_1000, 4, 4), 10);
 }
 
 TEST_F(FormFrsImportServiceTest, WipeNeedsConfirmationAndBacksUpEveryFileFirst)

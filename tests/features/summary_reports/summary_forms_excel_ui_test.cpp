@@ -9,6 +9,8 @@
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "../form_data_entry/form_data_entry_test_stores.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -75,6 +77,12 @@ protected:
         c->provide<SerialExecutor>(executor);
         c->provide<RepositoryBuilder<FormDataEntryRepository>>(std::make_shared<RepositoryBuilder<FormDataEntryRepository>>(
             RepositoryBuilder<FormDataEntryRepository>{[this] { return formData; }}));
+        if (client)
+            prints = std::make_shared<RemoteFormDataPrintRepository>(*client);
+        else
+            prints = std::make_shared<LocalFormDataPrintRepository>(year().main(), year().userData());
+        c->provide<RepositoryBuilder<FormDataPrintStore>>(std::make_shared<RepositoryBuilder<FormDataPrintStore>>(
+            RepositoryBuilder<FormDataPrintStore>{[this] { return prints; }}));
         c->provide<RepositoryBuilder<SummaryReportsRepository>>(
             std::make_shared<RepositoryBuilder<SummaryReportsRepository>>(
                 RepositoryBuilder<SummaryReportsRepository>{[this] { return summaries; }}));
@@ -144,6 +152,7 @@ protected:
     std::unique_ptr<OrvantaApiClient> client;
     std::shared_ptr<OrvantaApiClient> otherClient;
     std::shared_ptr<FormDataEntryRepository> formData;
+    std::shared_ptr<FormDataPrintStore> prints;
     std::shared_ptr<SummaryReportsRepository> summaries;
     std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>();
     std::shared_ptr<const AppContext> context;

@@ -11,6 +11,7 @@
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"
 #include "features/summary_reports/presentation/summary_reports_screen.h"
 #include "shared/api/orvanta_api_client.h"
+#include "features/form_printing/data/local_form_data_print_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -123,6 +124,10 @@ protected:
         context->provide<RepositoryBuilder<FormControlsRepository>>(
             std::make_shared<RepositoryBuilder<FormControlsRepository>>(RepositoryBuilder<FormControlsRepository>{
                 [databases] { return std::make_shared<LocalFormControlsRepository>(*databases.main); }}));
+        context->provide<RepositoryBuilder<FormDataPrintStore>>(
+            std::make_shared<RepositoryBuilder<FormDataPrintStore>>(RepositoryBuilder<FormDataPrintStore>{[databases] {
+                return std::make_shared<LocalFormDataPrintRepository>(*databases.main, *databases.userFormData);
+            }}));
         OrvantaSessionData session;
         session.config.year = kYear;
         context->provide<OrvantaSessionScope>(std::make_shared<OrvantaSessionScope>(session));

@@ -4,6 +4,7 @@
 #include "core/router/orvanta_router.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "shared/app/app_context.h"
@@ -25,8 +26,9 @@ void registerCalculatedFormsRoutes(OrvantaRouter &router, const std::shared_ptr<
                 visible = QSet<qint64>(ids.begin(), ids.end());
             }
         }
+        const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
         CalculatedFormsStores stores{[lists] { return lists->build(); }, [conditions] { return conditions->build(); },
-                                     [formData] { return formData->build(); }};
+                                     [formData] { return formData->build(); }, [prints] { return prints->build(); }};
         auto viewModel =
             std::make_shared<CalculatedFormsViewModel>(std::move(stores), context->get<SerialExecutor>(), visible);
         auto *screen = new CalculatedFormsScreen(context, viewModel);

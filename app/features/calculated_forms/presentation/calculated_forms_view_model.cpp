@@ -4,7 +4,9 @@
 #include "features/calculated_forms/data/calculated_forms_repository.h"
 #include "core/async/ui_async.h"
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QPointer>
@@ -127,6 +129,6 @@ void CalculatedFormsViewModel::recalculateForm(qint64 formId, bool roundResults,
 
 void CalculatedFormsViewModel::print(QWidget *view, FormPrintArgs args, std::function<void()> done)
 {
-    runFormPrintCommand(view, _executor, _stores.formData(), std::move(args),
+    runFormPrintCommand(view, _executor, _stores.prints(), _stores.formData(), std::move(args),
                         QStringLiteral("Печать рассчитываемой формы"), kTag, {}, std::move(done));
 }

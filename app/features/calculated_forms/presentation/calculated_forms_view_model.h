@@ -13,6 +13,7 @@
 class CalculatedFormsRepository;
 class CalculationConditionsRepository;
 class FormDataEntryRepository;
+class FormDataPrintStore;
 class SerialExecutor;
 class QWidget;
 
@@ -30,8 +31,9 @@ struct CalculatedFormsStores {
     std::function<std::shared_ptr<CalculatedFormsRepository>()> lists;
     // The recalculation of a form.
     std::function<std::shared_ptr<CalculationConditionsRepository>()> conditions;
-    // What a printout reads.
+    // What a printout reads: the printed figures and the tables' bundles.
     std::function<std::shared_ptr<FormDataEntryRepository>()> formData;
+    std::function<std::shared_ptr<FormDataPrintStore>()> prints;
 };
 
 // The calculated forms screen's work: the summary reports flagged for

@@ -3,9 +3,8 @@
 #include "features/form_data_entry/data/form_cell_values_store.h"
 #include "features/form_data_entry/data/form_table_fill_store.h"
 #include "features/form_data_entry/data/table_title_store.h"
-#include "features/form_data_entry/data/form_data_transfer_store.h"
 #include "features/form_data_entry/data/form_data_catalog_store.h"
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_data_entry/data/table_formula_bundle_store.h"
 #include "features/form_data_entry/data/form_table_highlight_controls_store.h"
 
 #include <optional>
@@ -34,9 +33,8 @@
 class FormDataEntryRepository : public FormCellValuesStore,
                                 public FormTableFillStore,
                                 public TableTitleStore,
-                                public FormDataTransferStore,
                                 public FormDataCatalogStore,
-                                public FormDataPrintStore,
+                                public TableFormulaBundleStore,
                                 public FormTableHighlightControlsStore {
 public:
     ~FormDataEntryRepository() override = default;

@@ -755,60 +755,6 @@ Json formulaBundlesRequestBody(const QList<qint64> &tableIds, std::optional<qint
     return j;
 }
 
-FillPresenceTableMeta fillPresenceTableMetaFromJson(const Json &json)
-{
-    FillPresenceTableMeta m;
-    m.tableId = lenientInt(json, "tableId", 0);
-    m.formId = lenientInt(json, "formId", 0);
-    m.formName = strictString(json, "formName");
-    m.tableName = strictString(json, "tableName");
-    m.dataCellCapacity = lenientInt(json, "dataCellCapacity", 0);
-    return m;
-}
-
-Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta)
-{
-    Json j = Json::object();
-    j["tableId"] = meta.tableId;
-    j["formId"] = meta.formId;
-    j["formName"] = meta.formName;
-    j["tableName"] = meta.tableName;
-    j["dataCellCapacity"] = meta.dataCellCapacity;
-    return j;
-}
-
-FilledCellCountsByHospital filledCellCountsByHospitalFromJson(const Json &json)
-{
-    FilledCellCountsByHospital out;
-    if (!json.is_object())
-        return out;
-    for (auto org = json.begin(); org != json.end(); ++org) {
-        const std::optional<qint64> orgId = parseIndexText(QString::fromStdString(org.key()));
-        if (!orgId || !org->is_object())
-            continue;
-        QMap<qint64, qint64> &tables = out[*orgId];
-        for (auto t = org->begin(); t != org->end(); ++t) {
-            const std::optional<qint64> tableId = parseIndexText(QString::fromStdString(t.key()));
-            const std::optional<qint64> count = t->is_number() ? truncatedInt(*t) : std::nullopt;
-            if (tableId && count)
-                tables.insert(*tableId, *count);
-        }
-    }
-    return out;
-}
-
-Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts)
-{
-    Json out = Json::object();
-    for (auto org = counts.cbegin(); org != counts.cend(); ++org) {
-        Json tables = Json::object();
-        for (auto t = org.value().cbegin(); t != org.value().cend(); ++t)
-            tables[std::to_string(t.key())] = t.value();
-        out[std::to_string(org.key())] = tables;
-    }
-    return out;
-}
-
 FormTableHighlightControl formTableHighlightControlFromJson(const Json &json, FormTableHighlightControlKind kind)
 {
     FormTableHighlightControl c;
@@ -861,31 +807,6 @@ FormDataTableSummary formDataTableSummaryFromJson(const Json &json)
 {
     return FormDataTableSummary{lenientInt(json, "id", 0), requiredString(json, "tableName"),
                                 requiredString(json, "title")};
-}
-
-FormPrintTableMeta formPrintTableMetaFromJson(const Json &json)
-{
-    strictOptString(json, "title");
-    return FormPrintTableMeta{lenientInt(json, "id", 0), requiredString(json, "tableName"),
-                              lenientInt(json, "fixedRows", 0), strictBool(json, "floatType", false)};
-}
-
-TableTitleCell formTableTitleForExcelFromJson(const Json &json)
-{
-    TableTitleCell t;
-    t.rowIndex = lenientInt(json, "rowIndex", 0);
-    t.colIndex = lenientInt(json, "colIndex", 0);
-    t.mergeToRow = lenientInt(json, "mergeToRow", 0);
-    t.mergeToCol = lenientInt(json, "mergeToCol", 0);
-    t.text = strictString(json, "text");
-    t.alignHorizontal = strictString(json, "alignHorizontal", QStringLiteral("L"));
-    t.alignVertical = strictString(json, "alignVertical", QStringLiteral("T"));
-    t.fontName = strictString(json, "fontName");
-    t.fontSize = lenientInt(json, "fontSize", 10);
-    t.fontBold = strictBool(json, "fontBold", false);
-    t.fontItalic = strictBool(json, "fontItalic", false);
-    t.orientation = lenientInt(json, "orientation", 0);
-    return t;
 }
 
 Json tableTitleWireObject(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
@@ -953,8 +874,6 @@ QString tableNavigation(qint64 administrationId)
 {
     return kBase + QStringLiteral("/administration/") + id(administrationId) + QStringLiteral("/table-navigation");
 }
-QString fillPresenceCatalog() { return kBase + QStringLiteral("/fill-presence/catalog"); }
-QString fillPresenceFilledCounts() { return kBase + QStringLiteral("/fill-presence/filled-counts"); }
 QString summaryTableCells(qint64 s, qint64 t) { return summary(s) + QStringLiteral("/tables/") + id(t) + QStringLiteral("/cells"); }
 QString summaryTableFillContext(qint64 s, qint64 t)
 {

@@ -9,12 +9,11 @@
 #include "shared/data/cell_value_map.h"
 #include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/form_data_catalog_records.h"
-#include "features/form_data_entry/data/form_print_records.h"
+#include "features/form_data_entry/data/table_formula_bundle_entry.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "shared/domain/table_title_cell.h"
 #include "shared/data/control_record.h"
-#include "features/form_data_entry/data/fill_presence_table_meta.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
 #include "shared/data/form_table_layout_for_entry.h"
@@ -101,11 +100,6 @@ QList<TableFormulaBundleEntry> tableFormulaBundleEntriesFromJson(const Json &jso
 // for an organisation's figures.
 Json formulaBundlesRequestBody(const QList<qint64> &tableIds, std::optional<qint64> hospitalId);
 
-FillPresenceTableMeta fillPresenceTableMetaFromJson(const Json &json);
-Json fillPresenceTableMetaToJson(const FillPresenceTableMeta &meta);
-
-FilledCellCountsByHospital filledCellCountsByHospitalFromJson(const Json &json);
-Json filledCellCountsByHospitalToJson(const FilledCellCountsByHospital &counts);
 
 // A control of "/form-controls": id lenient, missing texts "" ("=" for the
 // relation).
@@ -118,9 +112,6 @@ OrganisationTreeNode formDataAdminNodeFromJson(const Json &json);
 FormDataFormSummary formDataFormSummaryFromJson(const Json &json);
 // A table of "/report-forms/<id>/tables".
 FormDataTableSummary formDataTableSummaryFromJson(const Json &json);
-FormPrintTableMeta formPrintTableMetaFromJson(const Json &json);
-// A title of "/report-forms/tables/<id>/structure".
-TableTitleCell formTableTitleForExcelFromJson(const Json &json);
 // The title object the report-forms routes store.
 Json tableTitleWireObject(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
                           const TableTitleStyle &style);
@@ -136,8 +127,6 @@ QString tableMeta(qint64 tableId);
 QString tableCellsSummed(qint64 tableId);
 QString tableLookup();
 QString tableNavigation(qint64 administrationId);
-QString fillPresenceCatalog();
-QString fillPresenceFilledCounts();
 QString summaryTableCells(qint64 summaryReportId, qint64 tableId);
 QString summaryTableFillContext(qint64 summaryReportId, qint64 tableId);
 QString formulaBundles();

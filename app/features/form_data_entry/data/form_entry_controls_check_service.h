@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/app_error.h"
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_data_entry/data/table_formula_bundle_store.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 
@@ -35,7 +35,7 @@ public:
         std::optional<qint64> summaryReportId;
     };
 
-    FormEntryControlsCheckService(FormDataPrintStore &repository, ReportControlEvaluator evaluator)
+    FormEntryControlsCheckService(TableFormulaBundleStore &repository, ReportControlEvaluator evaluator)
         : _repository(repository), _evaluator(std::move(evaluator))
     {
     }
@@ -43,7 +43,7 @@ public:
     QList<FormTableControlViolation> run(const Request &request) const;
 
 private:
-    FormDataPrintStore &_repository;
+    TableFormulaBundleStore &_repository;
     ReportControlEvaluator _evaluator;
 };
 

@@ -9,7 +9,6 @@
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
-#include "features/form_data_entry/domain/transfer_file_cells.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
@@ -477,13 +476,13 @@ void replaceDataTable(LocalDatabase &tx, const CellValueMap &values, qint64 hosp
                         rows);
 }
 
-void logNothingImported(const QString &what)
-{
-    AppLogger::instance().info(QStringLiteral("%1: в файле нет ни одной подходящей строки, данные не изменены").arg(what),
-                               kLogTag);
-}
-
 } // namespace
+
+void LocalFormDataEntryRepository::replaceDataTableOn(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId,
+                                                      qint64 tableId, int year)
+{
+    replaceDataTable(tx, values, hospitalId, tableId, year);
+}
 
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
@@ -826,168 +825,6 @@ void LocalFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint64
     });
 }
 
-// --- Transfer files ---------------------------------------------------------------
-
-TransferFileTableResolver LocalFormDataEntryRepository::tableResolver(bool formFieldIsId)
-{
-    return TransferFileTableResolver([this, formFieldIsId](const QString &form,
-                                                           const QString &table) -> std::optional<qint64> {
-        if (formFieldIsId) {
-            bool ok = false;
-            const qint64 formId = form.trimmed().toLongLong(&ok);
-            return ok ? transferFileTableAmong(tablesOfForm(formId), table) : std::nullopt;
-        }
-        const SqlRows rows = _main.rawQuery(
-            QStringLiteral("SELECT ft.id FROM form_tables ft INNER JOIN forms f ON f.id = ft.form_id WHERE "
-                           "UPPER(f.form_name) = UPPER(?) AND ft.table_name = ? LIMIT 1"),
-            {form.trimmed(), table});
-        if (rows.isEmpty())
-            return std::nullopt;
-        return strictInt(rows[0], "id");
-    });
-}
-
-namespace {
-
-void logRefused(const QString &what, const TransferFileImportReport &report)
-{
-    if (!report.refusedCells.isEmpty())
-        AppLogger::instance().warning(what + QStringLiteral(": ") + report.refusalText(), kLogTag);
-}
-
-} // namespace
-
-TransferFileImportReport LocalFormDataEntryRepository::importTableFromOvtText(
-    qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text,
-    bool formFieldIsId, int year)
-{
-    // A file none of whose lines fits the table (another table's, another
-    // year's) replaces nothing: the stored values are not thrown away.
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    TransferFileImportReport report;
-    const CellValueMap cells =
-        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    logRefused(QStringLiteral("Подгрузка таблицы"), report);
-    if (cells.isEmpty()) {
-        logNothingImported(QStringLiteral("Подгрузка таблицы"));
-        return report;
-    }
-    replaceCellValuesForTable(cells, hospitalId, tableId, year);
-    report.tables = 1;
-    return report;
-}
-
-TransferFileImportReport LocalFormDataEntryRepository::importSummaryTableFromLegacyText(
-    const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
-    bool formFieldIsId, int year)
-{
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    TransferFileImportReport report;
-    const CellValueMap cells =
-        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    logRefused(QStringLiteral("Подгрузка сводной таблицы"), report);
-    if (cells.isEmpty()) {
-        logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
-        return report;
-    }
-    replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
-    report.tables = 1;
-    return report;
-}
-
-TransferFileImportReport LocalFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName,
-                                                                             qint64 hospitalId, const QString &text,
-                                                                             bool formFieldIsId, int year)
-{
-    const QList<qint64> tableIds = loadTableIdsForForm(formId);
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileFormCells cells = transferFileCellsForForm(
-        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
-        formFieldIsId, year, resolve);
-    TransferFileImportReport report;
-    report.refusedCells = cells.refused;
-    logRefused(QStringLiteral("Подгрузка формы %1").arg(formName), report);
-    if (cells.skipped > 0)
-        AppLogger::instance().info(
-            QStringLiteral("Подгрузка формы %1: пропущено строк вне области данных: %2").arg(formName).arg(cells.skipped),
-            kLogTag);
-    if (!cells.any()) {
-        logNothingImported(QStringLiteral("Подгрузка формы %1").arg(formName));
-        return report;
-    }
-    // The whole form in one transaction: replaced together or not at all.
-    _userData.transaction([&](LocalDatabase &tx) {
-        for (qint64 id : tableIds)
-            replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
-    });
-    report.tables = int(tableIds.size());
-    return report;
-}
-
-TransferFileImportReport LocalFormDataEntryRepository::importHospitalFromOvtText(
-    bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
-    bool formFieldIsId, int year)
-{
-    QMap<qint64, QString> formNames;
-    for (const FormDataFormSummary &f : loadAllFormSummaries())
-        formNames.insert(f.id, f.formName);
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileHospitalCells cells = transferFileCellsForHospital(
-        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
-        [this](qint64 id) { return loadTableLayout(id); }, resolve);
-    TransferFileImportReport report;
-    report.refusedCells = cells.refused;
-    logRefused(QStringLiteral("Подгрузка учреждения"), report);
-    // A file of which nothing is accepted (another year, other forms) clears
-    // nothing: the organisation's figures are not lost to a wrong file.
-    if (cells.order.isEmpty()) {
-        logNothingImported(QStringLiteral("Подгрузка учреждения"));
-        return report;
-    }
-    QList<qint64> clearedTables;
-    const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
-    if (limited)
-        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
-            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearedTables.append(loadTableIdsForForm(it.key()));
-    // The clear and every table's values in one transaction.
-    _userData.transaction([&](LocalDatabase &tx) {
-        if (!limited)
-            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ?"), {hospitalId, year});
-        else if (!clearedTables.isEmpty())
-            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN ")
-                             + kInIds,
-                         {hospitalId, year, jsonIds(clearedTables)});
-        for (qint64 id : cells.order)
-            replaceDataTable(tx, cells.values.value(id), hospitalId, id, year);
-    });
-    report.tables = int(cells.order.size());
-    return report;
-}
-
-QByteArray LocalFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
-{
-    QHash<qint64, std::pair<QString, QString>> catalog;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT ft.id AS table_id, f.form_name AS form_name, ft.table_name AS table_name FROM "
-                            "form_tables ft INNER JOIN forms f ON f.id = ft.form_id"),
-             {}))
-        catalog.insert(strictInt(row, "table_id"),
-                       {strictText(row, "form_name").trimmed(), strictText(row, "table_name").trimmed()});
-    QList<FormDataFileCellLine> lines;
-    for (const SqlRow &row : _userData.rawQuery(
-             QStringLiteral("SELECT table_id, \"column\", \"row\", data, year FROM \"data\" WHERE hospital_id = ? AND "
-                            "year = ? AND table_id <> -1 ORDER BY table_id, \"row\", \"column\""),
-             {hospitalId, year})) {
-        const auto it = catalog.constFind(strictInt(row, "table_id"));
-        if (it == catalog.cend())
-            continue;
-        lines.append(FormDataFileCellLine{strictNumber(row, "data"), strictInt(row, "year"), it->first, it->second,
-                                          strictInt(row, "column"), strictInt(row, "row")});
-    }
-    return encodeCp1251Bytes(formatFormDataFileText(lines));
-}
-
 // --- Catalogue ------------------------------------------------------------------
 
 QList<OrganisationTreeNode> LocalFormDataEntryRepository::loadAdministrationTree()
@@ -1064,116 +901,7 @@ void LocalFormDataEntryRepository::clearCellValuesForHospital(qint64 hospitalId,
     _userData.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ?"), {hospitalId, year});
 }
 
-// --- Print, export, presence, bundles ---------------------------------------------
-
-namespace {
-
-QList<FormPrintCellRecord> printRecords(const SqlRows &rows)
-{
-    QList<FormPrintCellRecord> out;
-    for (const SqlRow &row : rows)
-        out.append(FormPrintCellRecord{strictInt(row, "row"), strictInt(row, "column"), strictNumber(row, "data")});
-    return out;
-}
-
-} // namespace
-
-QList<FormPrintCellRecord> LocalFormDataEntryRepository::loadOrderedCellRecords(qint64 hospitalId, qint64 tableId,
-                                                                               int year)
-{
-    return printRecords(_userData.rawQuery(
-        QStringLiteral("SELECT \"column\", \"row\", data\nFROM \"data\"\nWHERE hospital_id = ? AND year = ? AND "
-                       "table_id = ?\nORDER BY \"row\", \"column\"\n"),
-        {hospitalId, year, tableId}));
-}
-
-QList<FormPrintCellRecord> LocalFormDataEntryRepository::loadOrderedSummaryCellRecords(qint64 summaryReportId,
-                                                                                      qint64 tableId, int year)
-{
-    return printRecords(_userData.rawQuery(
-        QStringLiteral("SELECT \"column\", \"row\", data\nFROM summary_data\nWHERE summary_report_id = ? AND "
-                       "report_id = ? AND year = ? AND table_id = ?\nORDER BY \"row\", \"column\"\n"),
-        {summaryReportId, 0, year, tableId}));
-}
-
-QList<FormPrintTableMeta> LocalFormDataEntryRepository::loadFormTablesForPrint(qint64 formId)
-{
-    QList<FormPrintTableMeta> out;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT id, table_name, title, fixed_rows, float_type\nFROM form_tables\nWHERE form_id = "
-                            "?\nORDER BY table_name COLLATE NOCASE, id\n"),
-             {formId})) {
-        strictText(row, "title");
-        out.append(FormPrintTableMeta{strictInt(row, "id"), strictText(row, "table_name"), strictInt(row, "fixed_rows"),
-                                      row.toInt("float_type", 0) != 0});
-    }
-    return out;
-}
-
-QList<TableTitleCell> LocalFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
-{
-    QList<TableTitleCell> out;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT row_index, col_index, merge_to_row, merge_to_col, text,\n"
-                            "       IFNULL(NULLIF(TRIM(align_horizontal), ''), 'L') AS align_horizontal,\n"
-                            "       IFNULL(NULLIF(TRIM(align_vertical), ''), 'T') AS align_vertical,\n"
-                            "       IFNULL(NULLIF(TRIM(font_name), ''), '') AS font_name,\n"
-                            "       IFNULL(font_size, 10) AS font_size,\n"
-                            "       IFNULL(font_bold, 0) AS font_bold,\n"
-                            "       IFNULL(font_italic, 0) AS font_italic,\n"
-                            "       IFNULL(orientation, 0) AS orientation\n"
-                            "FROM table_titles WHERE table_id = ?\nORDER BY row_index, col_index\n"),
-             {tableId})) {
-        TableTitleCell t;
-        t.rowIndex = strictInt(row, "row_index");
-        t.colIndex = strictInt(row, "col_index");
-        t.mergeToRow = strictInt(row, "merge_to_row");
-        t.mergeToCol = strictInt(row, "merge_to_col");
-        t.text = row.toString("text");
-        t.alignHorizontal = row.toString("align_horizontal");
-        t.alignVertical = row.toString("align_vertical");
-        t.fontName = row.toString("font_name");
-        t.fontSize = qint64(row.toDouble("font_size", 10));
-        t.fontBold = row.toInt("font_bold") != 0;
-        t.fontItalic = row.toInt("font_italic") != 0;
-        t.orientation = row.toInt("orientation");
-        out.append(t);
-    }
-    return out;
-}
-
-QList<FillPresenceTableMeta> LocalFormDataEntryRepository::loadFillPresenceCatalog()
-{
-    QList<FillPresenceTableMeta> out;
-    for (const SqlRow &row : _main.rawQuery(
-             QStringLiteral("SELECT\n  ft.id AS table_id,\n  f.id AS form_id,\n  f.form_name AS form_name,\n"
-                            "  ft.table_name AS table_name,\n  ft.fixed_columns AS fixed_columns,\n"
-                            "  ft.fixed_rows AS fixed_rows,\n"
-                            "  COALESCE((SELECT MAX(col_index) FROM table_columns WHERE table_id = ft.id), 0) AS "
-                            "total_columns,\n"
-                            "  COALESCE((SELECT MAX(row_index) FROM table_rows WHERE table_id = ft.id), 0) AS "
-                            "total_rows\nFROM forms f\nINNER JOIN form_tables ft ON ft.form_id = f.id\n"
-                            "ORDER BY f.form_name COLLATE NOCASE, ft.table_name COLLATE NOCASE, ft.id\n"),
-             {})) {
-        const qint64 columns = strictInt(row, "total_columns") - strictInt(row, "fixed_columns");
-        const qint64 rows = strictInt(row, "total_rows") - strictInt(row, "fixed_rows");
-        out.append(FillPresenceTableMeta{strictInt(row, "table_id"), strictInt(row, "form_id"),
-                                         strictText(row, "form_name"), strictText(row, "table_name"),
-                                         columns < 0 || rows < 0 ? 0 : columns * rows});
-    }
-    return out;
-}
-
-FilledCellCountsByHospital LocalFormDataEntryRepository::loadFilledCellCountsByHospital(int year)
-{
-    FilledCellCountsByHospital out;
-    for (const SqlRow &row : _userData.rawQuery(QStringLiteral("SELECT hospital_id, table_id, COUNT(*) AS filled\n"
-                                                               "FROM \"data\"\nWHERE year = ?\n"
-                                                               "GROUP BY hospital_id, table_id\n"),
-                                                {year}))
-        out[strictInt(row, "hospital_id")].insert(strictInt(row, "table_id"), strictInt(row, "filled"));
-    return out;
-}
+// --- Formula bundles -----------------------------------------------------------------
 
 namespace {
 

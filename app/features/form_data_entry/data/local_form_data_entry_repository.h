@@ -3,7 +3,6 @@
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
-#include "features/form_data_entry/domain/transfer_file_cells.h"
 
 // The form data store on the open year's databases: every statement of data
 // entry. It borrows both connections and never opens or closes one.
@@ -44,18 +43,6 @@ public:
     void updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height) override;
     void updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width) override;
 
-    TransferFileImportReport importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
-                                qint64 tableId, const QString &text, bool formFieldIsId, int year) override;
-    TransferFileImportReport importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
-                                          qint64 summaryReportId, qint64 tableId, const QString &text,
-                                          bool formFieldIsId, int year) override;
-    TransferFileImportReport importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
-                               bool formFieldIsId, int year) override;
-    TransferFileImportReport importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
-                                   const QSet<QString> &chosenFormNamesUpper, const QString &text,
-                                   bool formFieldIsId, int year) override;
-    QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
-
     QList<OrganisationTreeNode> loadAdministrationTree() override;
     QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
     QList<FormDataFormSummary> loadAllFormSummaries() override;
@@ -65,13 +52,6 @@ public:
     void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override;
     void clearCellValuesForHospital(qint64 hospitalId, int year) override;
 
-    QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 hospitalId, qint64 tableId, int year) override;
-    QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
-                                                             int year) override;
-    QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) override;
-    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
-    QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
-    FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
     QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,
                                                                  int year) override;
     QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,
@@ -86,6 +66,11 @@ public:
     // database) are among the candidate spellings; none when no table matches.
     std::optional<qint64> findTableIdByNameCandidates(const QStringList &formCandidates,
                                                       const QStringList &tableCandidates);
+    // The replacement of an organisation's table on a transaction the caller
+    // holds (the transfer imports replace many tables in one), without the
+    // refusal of fractions: their cells were chosen without any.
+    static void replaceDataTableOn(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId, qint64 tableId,
+                                   int year);
     // Per stored cell the sum over the organisations (zero sums included).
     CellValueMap loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId, int year);
     // The breakdown of a calculated table's cell, row or column over the
@@ -116,7 +101,6 @@ private:
     // The tables of a form; none for a form that is gone (a transfer file
     // may name one).
     QList<FormDataTableSummary> tablesOfForm(qint64 formId);
-    TransferFileTableResolver tableResolver(bool formFieldIsId);
     QList<TableFormulaCellsEntry> loadCellsEntries(const QList<qint64> &tableIds, const QString &valuesSql,
                                                    const QVariantList &valuesArgs);
 

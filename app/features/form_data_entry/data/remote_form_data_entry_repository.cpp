@@ -62,18 +62,6 @@ CellValueMap cellValuesOf(const Json &answer)
     return list ? cellValuesFromJsonList(*list) : CellValueMap();
 }
 
-QList<FormPrintCellRecord> printRecordsFromStorageMap(const CellValueMap &values)
-{
-    QList<FormPrintCellRecord> out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (const auto key = parseCellValueKey(it.key()))
-            out.append(FormPrintCellRecord{key->second, key->first, it.value()});
-    std::sort(out.begin(), out.end(), [](const FormPrintCellRecord &a, const FormPrintCellRecord &b) {
-        return std::make_pair(a.row, a.column) < std::make_pair(b.row, b.column);
-    });
-    return out;
-}
-
 bool isStorable(double value)
 {
     return !(std::fabs(value) < 1e-12);
@@ -396,138 +384,6 @@ void RemoteFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint6
     _client.putJson(paths::reportFormTableColumns(tableId), body);
 }
 
-// --- Transfer files -------------------------------------------------------------------
-
-TransferFileTableResolver RemoteFormDataEntryRepository::tableResolver(bool formFieldIsId)
-{
-    return TransferFileTableResolver([this, formFieldIsId](const QString &form,
-                                                           const QString &table) -> std::optional<qint64> {
-        if (formFieldIsId) {
-            bool ok = false;
-            const qint64 formId = form.trimmed().toLongLong(&ok);
-            return ok ? transferFileTableAmong(loadTablesForForm(formId), table) : std::nullopt;
-        }
-        try {
-            const Json answer = _client.getJson(paths::tableLookup(), {{QStringLiteral("formName"), form.trimmed()},
-                                                                       {QStringLiteral("tableName"), table}});
-            return json::lenientInt(answer, "tableId", 0);
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    });
-}
-
-TransferFileImportReport RemoteFormDataEntryRepository::importTableFromOvtText(
-    qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text,
-    bool formFieldIsId, int year)
-{
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    TransferFileImportReport report;
-    const CellValueMap cells =
-        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    if (!cells.isEmpty()) {
-        replaceCellValuesForTable(cells, hospitalId, tableId, year);
-        report.tables = 1;
-    }
-    return report;
-}
-
-TransferFileImportReport RemoteFormDataEntryRepository::importSummaryTableFromLegacyText(
-    const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
-    bool formFieldIsId, int year)
-{
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    TransferFileImportReport report;
-    const CellValueMap cells =
-        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    if (!cells.isEmpty()) {
-        replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
-        report.tables = 1;
-    }
-    return report;
-}
-
-TransferFileImportReport RemoteFormDataEntryRepository::importFormFromOvtText(qint64 formId, const QString &formName,
-                                                                              qint64 hospitalId, const QString &text,
-                                                                              bool formFieldIsId, int year)
-{
-    const QList<qint64> tableIds = loadTableIdsForForm(formId);
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileFormCells cells = transferFileCellsForForm(
-        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return loadTableLayout(id); },
-        formFieldIsId, year, resolve);
-    TransferFileImportReport report;
-    report.refusedCells = cells.refused;
-    if (!cells.any())
-        return report;
-    for (qint64 id : tableIds)
-        replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
-    report.tables = int(tableIds.size());
-    return report;
-}
-
-TransferFileImportReport RemoteFormDataEntryRepository::importHospitalFromOvtText(
-    bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
-    bool formFieldIsId, int year)
-{
-    QMap<qint64, QString> formNames;
-    for (const FormDataFormSummary &f : loadAllFormSummaries())
-        formNames.insert(f.id, f.formName);
-    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileHospitalCells cells = transferFileCellsForHospital(
-        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
-        [this](qint64 id) { return loadTableLayout(id); }, resolve);
-    TransferFileImportReport report;
-    report.refusedCells = cells.refused;
-    // Nothing accepted: nothing cleared, as locally.
-    if (cells.order.isEmpty())
-        return report;
-    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
-        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
-            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearCellValuesForForm(it.key(), hospitalId, year);
-    } else {
-        clearCellValuesForHospital(hospitalId, year);
-    }
-    for (qint64 id : cells.order)
-        replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
-    report.tables = int(cells.order.size());
-    return report;
-}
-
-QByteArray RemoteFormDataEntryRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
-{
-    // In the local store's order (table id, row, column), so that a file
-    // written through the server has the same bytes as one written locally.
-    QList<std::pair<qint64, FormDataFileCellLine>> ordered;
-    const Json forms = _client.getJson(paths::reportForms());
-    for (const Json &form : listOf(forms, "forms")) {
-        if (!form.is_object())
-            continue;
-        const QString formName = json::strictString(form, "formName").trimmed();
-        const Json tables = _client.getJson(paths::reportFormTables(json::lenientInt(form, "id", 0)));
-        for (const Json &table : listOf(tables, "tables")) {
-            if (!table.is_object())
-                continue;
-            const qint64 tableId = json::lenientInt(table, "id", 0);
-            const QString tableName = json::strictString(table, "tableName").trimmed();
-            const CellValueMap values = loadCellValues(hospitalId, tableId, year);
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                if (const auto key = parseCellValueKey(it.key()))
-                    ordered.append({tableId, FormDataFileCellLine{it.value(), year, formName, tableName, key->first,
-                                                                  key->second}});
-        }
-    }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
-        return std::tie(a.first, a.second.row, a.second.column) < std::tie(b.first, b.second.row, b.second.column);
-    });
-    QList<FormDataFileCellLine> lines;
-    lines.reserve(ordered.size());
-    for (const auto &entry : ordered)
-        lines.append(entry.second);
-    return encodeCp1251Bytes(formatFormDataFileText(lines));
-}
-
 // --- Catalogue -----------------------------------------------------------------------
 
 QList<OrganisationTreeNode> RemoteFormDataEntryRepository::loadAdministrationTree()
@@ -612,57 +468,7 @@ void RemoteFormDataEntryRepository::clearCellValuesForHospital(qint64 hospitalId
         clearCellValuesForTable(hospitalId, id, year);
 }
 
-// --- Print, export, presence, bundles --------------------------------------------------
-
-QList<FormPrintCellRecord> RemoteFormDataEntryRepository::loadOrderedCellRecords(qint64 hospitalId, qint64 tableId,
-                                                                                int year)
-{
-    return printRecordsFromStorageMap(loadCellValues(hospitalId, tableId, year));
-}
-
-QList<FormPrintCellRecord> RemoteFormDataEntryRepository::loadOrderedSummaryCellRecords(qint64 summaryReportId,
-                                                                                       qint64 tableId, int year)
-{
-    return printRecordsFromStorageMap(loadSummaryCellValues(summaryReportId, tableId, year));
-}
-
-QList<FormPrintTableMeta> RemoteFormDataEntryRepository::loadFormTablesForPrint(qint64 formId)
-{
-    QList<FormPrintTableMeta> out;
-    const Json answer = _client.getJson(paths::reportFormTables(formId));
-    for (const Json &t : listOf(answer, "tables"))
-        if (t.is_object())
-            out.append(formPrintTableMetaFromJson(t));
-    return out;
-}
-
-QList<TableTitleCell> RemoteFormDataEntryRepository::loadTableTitlesForExcelExport(qint64 tableId)
-{
-    QList<TableTitleCell> out;
-    const Json answer = _client.getJson(paths::reportFormTableStructure(tableId));
-    for (const Json &t : listOf(answer, "titles"))
-        if (t.is_object())
-            out.append(formTableTitleForExcelFromJson(t));
-    return out;
-}
-
-QList<FillPresenceTableMeta> RemoteFormDataEntryRepository::loadFillPresenceCatalog()
-{
-    QList<FillPresenceTableMeta> out;
-    const Json answer = _client.getJson(paths::fillPresenceCatalog());
-    for (const Json &t : listOf(answer, "catalog"))
-        if (t.is_object())
-            out.append(fillPresenceTableMetaFromJson(t));
-    return out;
-}
-
-FilledCellCountsByHospital RemoteFormDataEntryRepository::loadFilledCellCountsByHospital(int year)
-{
-    const Json answer =
-        _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}});
-    const Json *counts = json::member(answer, "filledByHospital");
-    return counts ? filledCellCountsByHospitalFromJson(*counts) : FilledCellCountsByHospital();
-}
+// --- Formula bundles --------------------------------------------------------------------
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/domain/transfer_file_cells.h"
 
 class OrvantaApiClient;
 
@@ -46,18 +45,6 @@ public:
     void updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height) override;
     void updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width) override;
 
-    TransferFileImportReport importTableFromOvtText(qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout,
-                                qint64 tableId, const QString &text, bool formFieldIsId, int year) override;
-    TransferFileImportReport importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
-                                          qint64 summaryReportId, qint64 tableId, const QString &text,
-                                          bool formFieldIsId, int year) override;
-    TransferFileImportReport importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId, const QString &text,
-                               bool formFieldIsId, int year) override;
-    TransferFileImportReport importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
-                                   const QSet<QString> &chosenFormNamesUpper, const QString &text,
-                                   bool formFieldIsId, int year) override;
-    QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override;
-
     QList<OrganisationTreeNode> loadAdministrationTree() override;
     QList<FormDataFormSummary> loadFormsForMedicalType(qint64 medicalTypeId) override;
     QList<FormDataFormSummary> loadAllFormSummaries() override;
@@ -67,13 +54,6 @@ public:
     void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override;
     void clearCellValuesForHospital(qint64 hospitalId, int year) override;
 
-    QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 hospitalId, qint64 tableId, int year) override;
-    QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
-                                                             int year) override;
-    QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) override;
-    QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) override;
-    QList<FillPresenceTableMeta> loadFillPresenceCatalog() override;
-    FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) override;
     QList<TableFormulaBundleEntry> loadTableFormulaBundleEntries(qint64 hospitalId, const QList<qint64> &tableIds,
                                                                  int year) override;
     QList<TableFormulaBundleEntry> loadSummaryTableFormulaBundleEntries(qint64 summaryReportId,
@@ -93,7 +73,6 @@ private:
     std::optional<TableLookup> lookUpTable(qint64 tableId);
     std::optional<Json> summaryReportObject(qint64 summaryReportId);
     QList<FormDataFormSummary> reportFormsList();
-    TransferFileTableResolver tableResolver(bool formFieldIsId);
 
     OrvantaApiClient &_client;
 };

@@ -4,7 +4,7 @@
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/presentation/hospital_import_options.h"
 #include "shared/app/orvanta_session_scope.h"

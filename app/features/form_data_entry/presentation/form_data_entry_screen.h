@@ -20,6 +20,8 @@
 
 class AppContext;
 class FormDataEntryRepository;
+class FormDataPrintStore;
+class FormDataTransferStore;
 class FormTableControlErrorsOverlayController;
 class HospitalImportOptionsBar;
 class OrvantaMenuBarRow;

@@ -8,7 +8,8 @@
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/data/form_excel_export_service.h"
 #include "features/form_transfer/data/repository_form_excel_export_source.h"
@@ -367,7 +368,8 @@ void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
     _printRunning = true;
     rebuildMenus();
     QPointer<FormDataEntryScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), repository(), args, QStringLiteral("Печать формы"), kTag,
+    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
+                        repository(), args, QStringLiteral("Печать формы"), kTag,
                         _dialogs.confirmOfficial, [self] {
                             if (!self)
                                 return;
@@ -415,13 +417,14 @@ void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(state.selectedLeaf->title, QStringLiteral("unit"), 40);
     auto repository = this->repository();
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const OrganisationTreeNode unit = *state.selectedLeaf;
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — вся форма"),
                 [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository);
+                    RepositoryFormExcelExportSource source(*repository, *printStore);
                     const QByteArray bytes = FormExcelExportService(source).exportEntireFormCurrentUnit(
                         FormExcelDataSource::hospital, form.formId, form.formName, unit.title, y, unit.id,
                         std::nullopt, progress, isCancelled);
@@ -447,13 +450,14 @@ void FormDataEntryScreen::exportEntireFormIncomingUnitsToExcel()
     if (!folder)
         return;
     auto repository = this->repository();
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormsTreeSelection form = *selection;
     const int y = *year;
     const QString target = *folder;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — входящие ЛПУ"),
                 [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository);
+                    RepositoryFormExcelExportSource source(*repository, *printStore);
                     const QList<FormExcelUnitWorkbook> books = FormExcelExportService(source).exportEntireFormIncomingUnits(
                         form.formId, form.formName, units, y, progress, isCancelled);
                     return [self, books, target] {
@@ -477,12 +481,13 @@ void FormDataEntryScreen::exportTableByIncomingUnitsToExcel()
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(selection->tableName, QStringLiteral("table"), 40);
     auto repository = this->repository();
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormsTreeSelection form = *selection;
     const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — таблица по входящим"),
                 [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository);
+                    RepositoryFormExcelExportSource source(*repository, *printStore);
                     const QByteArray bytes = FormExcelExportService(source).exportTableByIncomingUnits(
                         form.formName, *form.tableId, form.tableName, units, y, progress, isCancelled);
                     return [self, bytes, stem] {

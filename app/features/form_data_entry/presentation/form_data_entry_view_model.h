@@ -5,6 +5,7 @@
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "features/form_transfer/domain/fill_presence_report.h"
 #include "features/form_transfer/domain/form_transfer_targets.h"
+#include "features/form_transfer/domain/transfer_file_cells.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 #include "shared/data/form_table_control_violation.h"
 
@@ -17,7 +18,11 @@
 #include <optional>
 
 class AppContext;
+class FormDataPrintStore;
+class FormDataTransferStore;
 class SerialExecutor;
+template <typename T>
+struct RepositoryBuilder;
 
 // What a long job of the form entry screen is told by its progress dialog
 // while it runs on the year's worker.
@@ -81,7 +86,8 @@ class FormDataEntryViewModel : public QObject {
 public:
     // allowedIds none: every node is visible (no session, or the service
     // manager).
-    // context: where the other stores a job reads (controls, report levels)
+    // context: where the other stores a job reads (controls, report levels,
+    // transfer files, fill presence)
     // and the session's active level come from; none in tests of the tree.
     FormDataEntryViewModel(std::shared_ptr<FormDataEntryRepository> repository, std::shared_ptr<SerialExecutor> executor,
                            std::optional<QSet<qint64>> allowedIds, std::shared_ptr<const AppContext> context = {},
@@ -152,9 +158,13 @@ private:
         -> QFuture<std::optional<std::invoke_result_t<Work, FormDataEntryRepository &, const FormDataEntryJob &>>>;
     QFuture<std::optional<FormDataGroupImportResult>>
     importGroup(FormDataEntryJob job, QStringList paths,
-                std::function<void(FormDataEntryRepository &, qint64 nodeId, const QString &text, bool isFormId)> load)
-        const;
+                std::function<void(FormDataEntryRepository &, FormDataTransferStore &, qint64 nodeId,
+                                   const QString &text, bool isFormId)>
+                    load) const;
     std::function<QString()> levelTitleReader() const;
+    // The transfer and print stores of the context; none without one.
+    std::shared_ptr<RepositoryBuilder<FormDataTransferStore>> transferStores() const;
+    std::shared_ptr<RepositoryBuilder<FormDataPrintStore>> printStores() const;
 
     std::shared_ptr<FormDataEntryRepository> _repository;
     std::shared_ptr<SerialExecutor> _executor;

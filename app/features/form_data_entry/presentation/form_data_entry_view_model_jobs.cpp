@@ -7,7 +7,9 @@
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/data/form_controls_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
+#include "features/form_transfer/data/form_data_transfer_store.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -168,13 +170,38 @@ FormDataEntryViewModel::runControlCheck(FormDataEntryJob job, FormDataEntryContr
 
 // --- Transfer files ----------------------------------------------------------------------
 
+namespace {
+
+// The stores of another feature the screen's jobs use, built on the job's
+// worker; without them (a context that provides none) the job fails.
+template <typename Store>
+std::shared_ptr<Store> storeOf(const std::shared_ptr<RepositoryBuilder<Store>> &builder)
+{
+    if (!builder)
+        throw AppError::state(QStringLiteral("Нет хранилища данных формы"));
+    return builder->build();
+}
+
+} // namespace
+
+std::shared_ptr<RepositoryBuilder<FormDataTransferStore>> FormDataEntryViewModel::transferStores() const
+{
+    return _context ? _context->find<RepositoryBuilder<FormDataTransferStore>>() : nullptr;
+}
+
+std::shared_ptr<RepositoryBuilder<FormDataPrintStore>> FormDataEntryViewModel::printStores() const
+{
+    return _context ? _context->find<RepositoryBuilder<FormDataPrintStore>>() : nullptr;
+}
+
 QFuture<std::optional<TransferFileImportReport>>
 FormDataEntryViewModel::importForm(FormDataEntryJob job, qint64 formId, QString formName, qint64 hospitalId,
                                    QString text, bool isFormId, int year) const
 {
-    return runJob(std::move(job), [=](FormDataEntryRepository &repository, const FormDataEntryJob &job) {
+    const auto transfers = transferStores();
+    return runJob(std::move(job), [=](FormDataEntryRepository &, const FormDataEntryJob &job) {
         job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-        return repository.importFormFromOvtText(formId, formName, hospitalId, text, isFormId, year);
+        return storeOf(transfers)->importFormFromOvtText(formId, formName, hospitalId, text, isFormId, year);
     });
 }
 
@@ -182,19 +209,25 @@ QFuture<std::optional<TransferFileImportReport>>
 FormDataEntryViewModel::importHospital(FormDataEntryJob job, bool onlyChosenForms, qint64 hospitalId,
                                        QSet<QString> chosenForms, QString text, bool isFormId, int year) const
 {
-    return runJob(std::move(job), [=](FormDataEntryRepository &repository, const FormDataEntryJob &job) {
+    const auto transfers = transferStores();
+    return runJob(std::move(job), [=](FormDataEntryRepository &, const FormDataEntryJob &job) {
         job.progress({QStringLiteral("Запись в базу…"), 0, 1});
-        return repository.importHospitalFromOvtText(onlyChosenForms, hospitalId, chosenForms, text, isFormId, year);
+        return storeOf(transfers)->importHospitalFromOvtText(onlyChosenForms, hospitalId, chosenForms, text, isFormId,
+                                                             year);
     });
 }
 
 QFuture<std::optional<FormDataGroupImportResult>> FormDataEntryViewModel::importGroup(
     FormDataEntryJob job, QStringList paths,
-    std::function<void(FormDataEntryRepository &, qint64 nodeId, const QString &text, bool isFormId)> load) const
+    std::function<void(FormDataEntryRepository &, FormDataTransferStore &, qint64 nodeId, const QString &text,
+                       bool isFormId)>
+        load) const
 {
     const QList<OrganisationTreeNode> tree = _state.adminTree;
-    return runJob(std::move(job), [tree, paths, load](FormDataEntryRepository &repository,
-                                                      const FormDataEntryJob &job) {
+    const auto transfers = transferStores();
+    return runJob(std::move(job), [tree, paths, load, transfers](FormDataEntryRepository &repository,
+                                                                 const FormDataEntryJob &job) {
+        const auto transfer = storeOf(transfers);
         job.progress({QStringLiteral("Подготовка…"), 0, int(paths.size())});
         FormDataGroupImportResult result;
         for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -210,7 +243,7 @@ QFuture<std::optional<FormDataGroupImportResult>> FormDataEntryViewModel::import
                 result.skipped.append(unit);
                 continue;
             }
-            load(repository, node->id, decodeBytes(bytes), *isFormId);
+            load(repository, *transfer, node->id, decodeBytes(bytes), *isFormId);
             ++result.loaded;
         }
         return result;
@@ -223,11 +256,11 @@ FormDataEntryViewModel::importTableGroup(FormDataEntryJob job, QStringList paths
     // The layout is read inside the job, before the first file, on the same worker.
     auto layout = std::make_shared<std::optional<std::optional<FormTableLayoutForEntry>>>();
     return importGroup(std::move(job), std::move(paths),
-                       [tableId, year, layout](FormDataEntryRepository &repo, qint64 nodeId, const QString &text,
-                                               bool isFormId) {
+                       [tableId, year, layout](FormDataEntryRepository &repo, FormDataTransferStore &transfer,
+                                               qint64 nodeId, const QString &text, bool isFormId) {
                            if (!*layout)
                                *layout = repo.loadTableLayout(tableId);
-                           repo.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, year);
+                           transfer.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, year);
                        });
 }
 
@@ -236,9 +269,10 @@ FormDataEntryViewModel::importHospitalGroup(FormDataEntryJob job, QStringList pa
                                             QSet<QString> chosenForms, int year) const
 {
     return importGroup(std::move(job), std::move(paths),
-                       [onlyChosenForms, chosenForms, year](FormDataEntryRepository &repo, qint64 nodeId,
-                                                            const QString &text, bool isFormId) {
-                           repo.importHospitalFromOvtText(onlyChosenForms, nodeId, chosenForms, text, isFormId, year);
+                       [onlyChosenForms, chosenForms, year](FormDataEntryRepository &, FormDataTransferStore &transfer,
+                                                            qint64 nodeId, const QString &text, bool isFormId) {
+                           transfer.importHospitalFromOvtText(onlyChosenForms, nodeId, chosenForms, text, isFormId,
+                                                              year);
                        });
 }
 
@@ -264,9 +298,9 @@ QFuture<QString> FormDataEntryViewModel::loadActiveLevelTitle() const
 
 QFuture<QString> FormDataEntryViewModel::exportHospital(OrganisationTreeNode node, int year, QString path) const
 {
-    auto repository = _repository;
-    return _executor->submit([repository, node, year, path]() -> QString {
-        const QByteArray bytes = repository->exportHospitalOvdBytes(node.id, year);
+    const auto transfers = transferStores();
+    return _executor->submit([transfers, node, year, path]() -> QString {
+        const QByteArray bytes = storeOf(transfers)->exportHospitalOvdBytes(node.id, year);
         if (const auto failure = ensureExportDirectory(QFileInfo(path).absolutePath()))
             return *failure;
         if (const auto failure = writeExportBytesToPath(bytes, path))
@@ -280,8 +314,10 @@ QFuture<std::optional<bool>> FormDataEntryViewModel::exportHospitalGroup(FormDat
                                                                          QString root, int year) const
 {
     const auto readLevel = levelTitleReader();
-    return runJob(std::move(job), [readLevel, targets, root, year](FormDataEntryRepository &repository,
-                                                                   const FormDataEntryJob &job) {
+    const auto transfers = transferStores();
+    return runJob(std::move(job), [readLevel, targets, root, year, transfers](FormDataEntryRepository &,
+                                                                              const FormDataEntryJob &job) {
+        const auto transfer = storeOf(transfers);
         const int n = int(targets.size());
         job.progress({QStringLiteral("Подготовка…"), 0, n});
         const QString level = readLevel();
@@ -291,7 +327,7 @@ QFuture<std::optional<bool>> FormDataEntryViewModel::exportHospitalGroup(FormDat
             if (job.isCancelled())
                 throw FormEntryControlsCheckCancelled();
             job.progress({targets[i].title, i, n});
-            const QByteArray bytes = repository.exportHospitalOvdBytes(targets[i].id, year);
+            const QByteArray bytes = transfer->exportHospitalOvdBytes(targets[i].id, year);
             QStringList segments = hospitalOvdExportPathSegments(targets[i], level, year);
             QString path = QDir::cleanPath(cleanRoot + QLatin1Char('/') + segments.join(QLatin1Char('/')));
             // Two organisations of one title in one folder keep a file each.
@@ -320,17 +356,19 @@ QFuture<std::optional<FillPresenceReport>> FormDataEntryViewModel::fillPresenceF
                                                                                             QString subtitle,
                                                                                             int year) const
 {
-    return runJob(std::move(job), [node, subtitle, year](FormDataEntryRepository &repository,
-                                                         const FormDataEntryJob &job) {
-        return FillPresenceReportService(repository).fromDatabase({node}, job.isCancelled, job.progress, subtitle, year);
+    const auto prints = printStores();
+    return runJob(std::move(job), [node, subtitle, year, prints](FormDataEntryRepository &, const FormDataEntryJob &job) {
+        return FillPresenceReportService(*storeOf(prints))
+            .fromDatabase({node}, job.isCancelled, job.progress, subtitle, year);
     });
 }
 
 QFuture<std::optional<FillPresenceReport>>
 FormDataEntryViewModel::fillPresenceFromFiles(FormDataEntryJob job, QList<FillPresenceSourceFile> files, int year) const
 {
-    return runJob(std::move(job), [files, year](FormDataEntryRepository &repository, const FormDataEntryJob &job) {
-        return FillPresenceReportService(repository).fromFiles(files, job.isCancelled, job.progress, year);
+    const auto prints = printStores();
+    return runJob(std::move(job), [files, year, prints](FormDataEntryRepository &, const FormDataEntryJob &job) {
+        return FillPresenceReportService(*storeOf(prints)).fromFiles(files, job.isCancelled, job.progress, year);
     });
 }
 

@@ -15,6 +15,8 @@
 #include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/table_title_edit_view_model.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_transfer/data/form_data_transfer_store.h"
 #include "features/form_printing/domain/form_print_mapping.h"
 #include "features/form_transfer/domain/form_table_excel_import.h"
 #include "shared/data/form_data_file_codec.h"
@@ -905,18 +907,18 @@ void FormTableFillViewModel::importTransferText(const QString &text, bool formFi
     flushPendingSaves([self, text, formFieldIsId, fileName] {
         if (!self || !self->_year)
             return;
-        auto repository = self->_repository;
+        auto transfer = self->_context->get<RepositoryBuilder<FormDataTransferStore>>()->build();
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
         const std::optional<FormTableLayoutForEntry> layout = self->_layout;
         const QString label = self->formTableLabel();
         orvanta::async::whenDone(
-            self->_executor->submit([repository, params, year, layout, text, formFieldIsId] {
+            self->_executor->submit([transfer, params, year, layout, text, formFieldIsId] {
                 if (params.summaryReportId)
-                    return repository->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId,
-                                                                        text, formFieldIsId, year);
-                return repository->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
-                                                          formFieldIsId, year);
+                    return transfer->importSummaryTableFromLegacyText(layout, *params.summaryReportId, params.tableId,
+                                                                      text, formFieldIsId, year);
+                return transfer->importTableFromOvtText(params.hospitalId.value_or(0), layout, params.tableId, text,
+                                                        formFieldIsId, year);
             }),
             self.data(),
             [self, label, fileName](const TransferFileImportReport &report) {
@@ -986,6 +988,7 @@ void FormTableFillViewModel::buildExcelWorkbook(
     if (!_year || !_layout || !_params.hospitalId)
         return;
     auto repository = _repository;
+    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormTableFillScreenParams params = _params;
     const int year = *_year;
     const FormTableLayoutForEntry layout = *_layout;
@@ -993,8 +996,8 @@ void FormTableFillViewModel::buildExcelWorkbook(
     const QString sheet = formTableExcelSheetName(_formName.value_or(QString()), _tableName.value_or(QString()));
     QPointer<FormTableFillViewModel> self(this);
     orvanta::async::whenDone(
-        _executor->submit([repository, params, year, layout, title, sheet]() -> QByteArray {
-            const QList<TableTitleCell> titles = repository->loadTableTitlesForExcelExport(params.tableId);
+        _executor->submit([repository, printStore, params, year, layout, title, sheet]() -> QByteArray {
+            const QList<TableTitleCell> titles = printStore->loadTableTitlesForExcelExport(params.tableId);
             const CellValueMap values = repository->loadCellValues(params.hospitalId.value_or(0), params.tableId, year);
             const auto bytes = buildFormTableExcelBytes(values, layout.floatType, layout, title, sheet, titles);
             if (!bytes)

@@ -141,29 +141,6 @@ ApiRouter createFormDataEntryRouter()
         return jsonResponse(body);
     });
 
-    // 2
-    router.get("/form-data-entry/fill-presence/catalog", RouteGuard::token, [](ApiRequest &request) {
-        Json catalog = Json::array();
-        for (const FillPresenceTableMeta &m : formDataEntryRepositoryFor(request)->loadFillPresenceCatalog())
-            catalog.push_back(fillPresenceTableMetaToJson(m));
-        Json body = Json::object();
-        body["catalog"] = catalog;
-        return jsonResponse(body);
-    });
-
-    // 3: always the caller's working year, whatever the query says.
-    router.get("/form-data-entry/fill-presence/filled-counts", RouteGuard::token, [](ApiRequest &request) {
-        FilledCellCountsByHospital counts =
-            formDataEntryRepositoryFor(request)->loadFilledCellCountsByHospital(sessionYear(request));
-        if (const auto filter = request.api().userSession.administrationAccessFilter()) {
-            const QSet<qint64> allowed(filter->begin(), filter->end());
-            counts.removeIf([&](const auto &entry) { return !allowed.contains(entry.key()); });
-        }
-        Json body = Json::object();
-        body["filledByHospital"] = filledCellCountsByHospitalToJson(counts);
-        return jsonResponse(body);
-    });
-
     // 4
     router.get("/form-data-entry/tables/lookup", RouteGuard::token, [](ApiRequest &request) {
         const QString formName = QString::fromStdString(request.queryParam("formName"));

@@ -165,8 +165,9 @@ QString formPrintFillLogLine(const QString &formName, int fills, int written, in
         .arg(formatMissedCellsForLog(missedCells));
 }
 
-FormPrintService::FormPrintService(FormDataPrintStore &repository, DocToDocxConverter converter)
-    : _repository(repository), _converter(converter), _clock([] { return QDateTime::currentDateTime(); })
+FormPrintService::FormPrintService(FormDataPrintStore &repository, TableFormulaBundleStore &bundles,
+                                   DocToDocxConverter converter)
+    : _repository(repository), _bundles(bundles), _converter(converter), _clock([] { return QDateTime::currentDateTime(); })
 {
 }
 
@@ -226,7 +227,7 @@ FormPrintOutcome FormPrintService::run(const FormPrintArgs &args) const
             // The sizes only: the labels are cut to each table's grid.
             for (const FormPrintTableMeta &table : tables) {
                 throwIfCancelled(args);
-                if (const auto bundle = _repository.loadTableFormulaBundle(0, table.tableId, args.year))
+                if (const auto bundle = _bundles.loadTableFormulaBundle(0, table.tableId, args.year))
                     extents.insert(table.tableId, {bundle->layout.fixedRows, bundle->layout.totalRows,
                                                    bundle->layout.totalColumns});
             }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_data_entry/data/table_formula_bundle_store.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_printing/data/doc_to_docx_converter.h"
 #include "features/form_printing/data/form_print_records.h"
 #include "features/form_printing/domain/form_print_checksum.h"
@@ -14,12 +15,13 @@
 // calculated forms screens: prints a form with the stored figures of an
 // organisation or of a summary report into its template. Synchronous (the
 // callers run it on a worker); keeps no state between prints. It reads the
-// figures only through the print section of the form data store, so the
-// same job works on the local year and through the server.
+// figures only through the print store (and the debug print the tables'
+// extents through the formula bundles of the form data store), so the same
+// job works on the local year and through the server.
 class FormPrintService {
 public:
-    explicit FormPrintService(FormDataPrintStore &repository,
-                              DocToDocxConverter converter = DocToDocxConverter());
+    FormPrintService(FormDataPrintStore &repository, TableFormulaBundleStore &bundles,
+                     DocToDocxConverter converter = DocToDocxConverter());
 
     // Throws FormPrintException (message for the user), FormPrintCancelled,
     // or the store's and the package reader's own failures.
@@ -30,6 +32,7 @@ public:
 
 private:
     FormDataPrintStore &_repository;
+    TableFormulaBundleStore &_bundles;
     DocToDocxConverter _converter;
     std::function<QDateTime()> _clock;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_print_records.h"
+#include "features/form_printing/data/form_print_cell_records.h"
 
 #include <QDateTime>
 #include <QList>

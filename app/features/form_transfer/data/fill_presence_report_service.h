@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/data/organisation_tree.h"
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/domain/fill_presence_report.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 

@@ -17,7 +17,7 @@ std::optional<FormTableLayoutForEntry> RepositoryFormExcelExportSource::loadTabl
 
 QList<TableTitleCell> RepositoryFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
 {
-    return _repository.loadTableTitlesForExcelExport(tableId);
+    return _titles.loadTableTitlesForExcelExport(tableId);
 }
 
 CellValueMap RepositoryFormExcelExportSource::loadCellValues(qint64 hospitalId, qint64 tableId, int year)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/fill_presence_table_meta.h"
+#include "features/form_printing/data/fill_presence_table_meta.h"
 
 #include <QDateTime>
 #include <QList>

@@ -108,12 +108,14 @@ void exportSummaryFormToExcel(QWidget *view, const std::shared_ptr<const AppCont
     const QString stem = formStem(target) + QLatin1Char('_')
                          + sanitizeExportFileStem(target.unitTitle, QStringLiteral("summary"), 40);
     const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
+    const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
     QPointer<QWidget> self(view);
     runFormExcelExportUi(
-        [forms, target, stem, self](const FormExcelProgress &progress,
+        [forms, prints, target, stem, self](const FormExcelProgress &progress,
                                     const FormExcelCancelled &isCancelled) -> std::function<void()> {
             const auto store = forms->build();
-            RepositoryFormExcelExportSource source(*store);
+            const auto titles = prints->build();
+            RepositoryFormExcelExportSource source(*store, *titles);
             const QByteArray bytes = FormExcelExportService(source).exportEntireFormCurrentUnit(
                 FormExcelDataSource::summary, target.formId, target.formName, target.unitTitle, target.year,
                 std::nullopt, target.summaryReportId, progress, isCancelled);
@@ -139,12 +141,14 @@ void exportSummaryFormPerIncomingUnit(QWidget *view, const std::shared_ptr<const
             return;
         }
         const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
+        const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
         const QString dir = *folder;
         runFormExcelExportUi(
-            [forms, target, units, dir, self](const FormExcelProgress &progress,
+            [forms, prints, target, units, dir, self](const FormExcelProgress &progress,
                                               const FormExcelCancelled &isCancelled) -> std::function<void()> {
                 const auto store = forms->build();
-                RepositoryFormExcelExportSource source(*store);
+                const auto titles = prints->build();
+                RepositoryFormExcelExportSource source(*store, *titles);
                 const QList<FormExcelUnitWorkbook> books = FormExcelExportService(source).exportEntireFormIncomingUnits(
                     target.formId, target.formName, units, target.year, progress, isCancelled);
                 return [self, dir, books] {
@@ -169,11 +173,13 @@ void exportSummaryTablePerIncomingUnit(QWidget *view, const std::shared_ptr<cons
         const QString stem = formStem(target) + QLatin1Char('_')
                              + sanitizeExportFileStem(target.tableName, QStringLiteral("table"), 40);
         const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
+        const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
         runFormExcelExportUi(
-            [forms, target, units, stem, self](const FormExcelProgress &progress,
+            [forms, prints, target, units, stem, self](const FormExcelProgress &progress,
                                                const FormExcelCancelled &isCancelled) -> std::function<void()> {
                 const auto store = forms->build();
-                RepositoryFormExcelExportSource source(*store);
+                const auto titles = prints->build();
+                RepositoryFormExcelExportSource source(*store, *titles);
                 const QByteArray bytes = FormExcelExportService(source).exportTableByIncomingUnits(
                     target.formName, *target.tableId, target.tableName, units, target.year, progress, isCancelled);
                 return [self, bytes, stem] {

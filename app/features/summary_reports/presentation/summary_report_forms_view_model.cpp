@@ -5,7 +5,8 @@
 #include "features/form_controls/data/form_controls_repository.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/data/form_data_print_store.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "features/summary_reports/data/summary_reports_repository.h"
 #include "shared/app/app_context.h"
@@ -136,6 +137,7 @@ void SummaryReportFormsViewModel::print(QWidget *view, const FormPrintArgs &args
                                         const QString &logTag, std::function<void()> done)
 {
     runFormPrintCommand(view, _context->get<SerialExecutor>(),
+                        _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
                         _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args, logLabel, logTag,
                         {}, std::move(done));
 }

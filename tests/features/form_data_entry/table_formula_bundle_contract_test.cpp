@@ -1,43 +1,18 @@
-// The contract of FormDataPrintStore: what printing, the fill-presence report and the checks read, over both stores.
+// The contract of TableFormulaBundleStore: what the control checks and the formula evaluators read, over both
+// stores.
 #include "form_data_entry_contract.h"
 
-#include "features/form_data_entry/data/form_data_print_store.h"
+#include "features/form_data_entry/data/table_formula_bundle_store.h"
 
 namespace {
 
-class FormDataPrintContractTest : public FormDataEntrySectionContractTest<FormDataPrintStore> {};
+class TableFormulaBundleContractTest : public FormDataEntrySectionContractTest<TableFormulaBundleStore> {};
 
 } // namespace
 
-INSTANTIATE_STORE_CONTRACT(FormDataPrintContractTest);
+INSTANTIATE_STORE_CONTRACT(TableFormulaBundleContractTest);
 
-TEST_P(FormDataPrintContractTest, FillPresenceCatalogueAndCounts)
-{
-    const QList<FillPresenceTableMeta> catalog = section().loadFillPresenceCatalog();
-    ASSERT_EQ(catalog.size(), 3);
-    EXPECT_EQ(catalog[0].tableId, ids().tableF11_1000);
-    EXPECT_EQ(catalog[0].dataCellCapacity, 9);
-    EXPECT_EQ(catalog[1].dataCellCapacity, 4);
-    const FilledCellCountsByHospital counts = section().loadFilledCellCountsByHospital(kYear);
-    EXPECT_EQ(counts.value(ids().orgNorthHospital).value(ids().tableF11_1000), 6);
-    EXPECT_EQ(counts.value(ids().orgNorthHospital).value(ids().tableF11_2000), 2);
-    EXPECT_EQ(counts.value(ids().orgSouthHospital).value(ids().tableF11_1000), 5);
-    EXPECT_FALSE(counts.contains(ids().orgNorthClinic));
-}
-
-TEST_P(FormDataPrintContractTest, OrderedCellRecordsForPrinting)
-{
-    const qint64 h = ids().orgNorthClinic;
-    const qint64 t = ids().tableF11_1000;
-    store().putCellValuesBatch({{5, 3, 1}, {4, 3, 2}, {9, 2, 3}}, h, t, kYear);
-    const QList<FormPrintCellRecord> records = section().loadOrderedCellRecords(h, t, kYear);
-    ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[0], (FormPrintCellRecord{2, 9, 3}));
-    EXPECT_EQ(records[1], (FormPrintCellRecord{3, 4, 2}));
-    EXPECT_EQ(records[2], (FormPrintCellRecord{3, 5, 1}));
-}
-
-TEST_P(FormDataPrintContractTest, FormLevelCheckOverLoadedBundles)
+TEST_P(TableFormulaBundleContractTest, FormLevelCheckOverLoadedBundles)
 {
     FDE_REQUIRE_ROUTE(*stores, "/report-forms");
     OrderedTableFormulaBundles bundles;
@@ -61,7 +36,7 @@ TEST_P(FormDataPrintContractTest, FormLevelCheckOverLoadedBundles)
     EXPECT_EQ(violations[1].digitsRaw(), QStringLiteral("5=2"));
 }
 
-TEST_P(FormDataPrintContractTest, ManyTablesReadAtOnceAsTheSingleReadsGiveThem)
+TEST_P(TableFormulaBundleContractTest, ManyTablesReadAtOnceAsTheSingleReadsGiveThem)
 {
     FDE_REQUIRE_ROUTE(*stores, "/report-forms");
     const qint64 north = ids().orgNorthHospital;

@@ -1,4 +1,4 @@
-#include "features/form_data_entry/domain/transfer_file_cells.h"
+#include "features/form_transfer/domain/transfer_file_cells.h"
 
 #include "shared/data/form_table_cell_coordinates.h"
 

@@ -11,9 +11,12 @@
 #include <functional>
 #include <optional>
 
-// Transfer files of organisations, forms, tables and summary tables.
-// One section of the form data store (see FormDataEntryRepository): callers
-// that need only this section take this interface.
+// Transfer files of organisations, forms, tables and summary tables: what a
+// file gives is written as the form data store writes cells. Synchronous,
+// throws AppError. Two implementations: the local one on the year's
+// databases, and the remote one over the server's form data routes (the
+// year arguments of remote calls are not sent: the server works on the
+// caller's working year).
 class FormDataTransferStore {
 public:
     virtual ~FormDataTransferStore() = default;

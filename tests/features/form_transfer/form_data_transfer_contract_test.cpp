@@ -1,13 +1,7 @@
 // The contract of FormDataTransferStore: transfer files of a table, a form and an organisation, over both stores.
-#include "form_data_entry_contract.h"
+#include "form_data_transfer_contract.h"
 
-#include "features/form_data_entry/data/form_data_transfer_store.h"
-
-namespace {
-
-class FormDataTransferContractTest : public FormDataEntrySectionContractTest<FormDataTransferStore> {};
-
-} // namespace
+#include "core/utils/legacy_text.h"
 
 INSTANTIATE_STORE_CONTRACT(FormDataTransferContractTest);
 

@@ -1,34 +1,19 @@
 #pragma once
 
-#include "features/form_data_entry/data/fill_presence_table_meta.h"
-#include "features/form_data_entry/data/form_print_records.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
-#include "shared/data/form_table_layout_for_entry.h"
+#include "features/form_data_entry/data/table_formula_bundle_entry.h"
 
-#include <QByteArray>
 #include <QList>
-#include <QMap>
-#include <QSet>
-#include <QString>
-#include <functional>
 #include <optional>
 
-// What printing, the Excel export, the fill-presence report and the formula
-// evaluators read.
+// The stored figures of tables as the formula evaluators and the control
+// checks read them: a table's layout with its cell values, keyed for the
+// form-level evaluator.
 // One section of the form data store (see FormDataEntryRepository): callers
 // that need only this section take this interface.
-class FormDataPrintStore {
+class TableFormulaBundleStore {
 public:
-    virtual ~FormDataPrintStore() = default;
+    virtual ~TableFormulaBundleStore() = default;
 
-    // By row, then column.
-    virtual QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 hospitalId, qint64 tableId, int year) = 0;
-    virtual QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
-                                                                     int year) = 0;
-    virtual QList<FormPrintTableMeta> loadFormTablesForPrint(qint64 formId) = 0;
-    virtual QList<TableTitleCell> loadTableTitlesForExcelExport(qint64 tableId) = 0;
-    virtual QList<FillPresenceTableMeta> loadFillPresenceCatalog() = 0;
-    virtual FilledCellCountsByHospital loadFilledCellCountsByHospital(int year) = 0;
     virtual std::optional<TableFormulaBundle> loadTableFormulaBundle(qint64 hospitalId, qint64 tableId, int year) = 0;
     virtual std::optional<TableFormulaBundle> loadSummaryTableFormulaBundle(qint64 summaryReportId, qint64 tableId,
                                                                             int year) = 0;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-class FormDataEntryRepository;
+class FormDataPrintStore;
+class TableFormulaBundleStore;
 class QWidget;
 class SerialExecutor;
 
@@ -23,7 +24,8 @@ using FormPrintSaveDocument =
 // in any way (also when the user declined), unless the view is gone. The
 // job runs on the year pair's executor, the one thread its stores are used on.
 void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
-                         std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
+                         std::shared_ptr<FormDataPrintStore> repository,
+                         std::shared_ptr<TableFormulaBundleStore> bundles, FormPrintArgs args,
                          const QString &logLabel, const QString &logTag,
                          std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
                          std::function<void()> done, FormPrintSaveDocument saveDocument = {});

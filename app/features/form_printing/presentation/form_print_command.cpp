@@ -1,8 +1,8 @@
-#include "features/form_data_entry/presentation/form_print_command.h"
+#include "features/form_printing/presentation/form_print_command.h"
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
+#include "features/form_printing/data/form_data_print_store.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/form_printing/data/form_print_service.h"
 #include "shared/platform/exclusive_file_picker_guard.h"
@@ -78,7 +78,8 @@ bool showFormPrintOfficialConfirmDialog(QWidget *parent, const QString &formName
 }
 
 void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
-                         std::shared_ptr<FormDataEntryRepository> repository, FormPrintArgs args,
+                         std::shared_ptr<FormDataPrintStore> repository,
+                         std::shared_ptr<TableFormulaBundleStore> bundles, FormPrintArgs args,
                          const QString &logLabel, const QString &logTag,
                          std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
                          std::function<void()> done, FormPrintSaveDocument saveDocument)
@@ -111,10 +112,10 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor
     QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
     QPointer<QWidget> viewGuard(view);
     orvanta::async::whenDone(
-        executor->submit([repository, args]() -> PrintResult {
+        executor->submit([repository, bundles, args]() -> PrintResult {
             PrintResult r;
             try {
-                r.outcome = FormPrintService(*repository).run(args);
+                r.outcome = FormPrintService(*repository, *bundles).run(args);
             } catch (const FormPrintCancelled &) {
                 r.kind = PrintResult::Kind::cancelled;
             } catch (const FormPrintException &e) {

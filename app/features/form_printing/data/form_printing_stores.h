@@ -1,0 +1,6 @@
+#pragma once
+
+class StoreBuilders;
+
+// Provides the builders of this feature's stores, local and over the server.
+void provideFormPrintingStores(StoreBuilders &builders);

@@ -1,0 +1,138 @@
+#include "features/form_transfer/data/remote_form_data_transfer_repository.h"
+#include "shared/data/json.h"
+
+#include "core/utils/legacy_text.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
+#include "shared/data/form_table_cell_coordinates.h"
+#include "features/form_transfer/data/form_data_transfer_wire.h"
+#include "shared/api/orvanta_api_client.h"
+#include "shared/data/form_data_file_codec.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace paths = form_data_entry_paths;
+
+TransferFileTableResolver RemoteFormDataTransferRepository::tableResolver(bool formFieldIsId)
+{
+    return TransferFileTableResolver([this, formFieldIsId](const QString &form,
+                                                           const QString &table) -> std::optional<qint64> {
+        if (formFieldIsId) {
+            bool ok = false;
+            const qint64 formId = form.trimmed().toLongLong(&ok);
+            return ok ? transferFileTableAmong(_cells.loadTablesForForm(formId), table) : std::nullopt;
+        }
+        try {
+            return tableIdFromLookupAnswer(_client.getJson(
+                paths::tableLookup(),
+                {{QStringLiteral("formName"), form.trimmed()}, {QStringLiteral("tableName"), table}}));
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    });
+}
+
+TransferFileImportReport RemoteFormDataTransferRepository::importTableFromOvtText(
+    qint64 hospitalId, const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, const QString &text,
+    bool formFieldIsId, int year)
+{
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    TransferFileImportReport report;
+    const CellValueMap cells =
+        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
+    if (!cells.isEmpty()) {
+        _cells.replaceCellValuesForTable(cells, hospitalId, tableId, year);
+        report.tables = 1;
+    }
+    return report;
+}
+
+TransferFileImportReport RemoteFormDataTransferRepository::importSummaryTableFromLegacyText(
+    const std::optional<FormTableLayoutForEntry> &layout, qint64 summaryReportId, qint64 tableId, const QString &text,
+    bool formFieldIsId, int year)
+{
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    TransferFileImportReport report;
+    const CellValueMap cells =
+        transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
+    if (!cells.isEmpty()) {
+        _cells.replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
+        report.tables = 1;
+    }
+    return report;
+}
+
+TransferFileImportReport RemoteFormDataTransferRepository::importFormFromOvtText(qint64 formId,
+                                                                                 const QString &formName,
+                                                                                 qint64 hospitalId,
+                                                                                 const QString &text,
+                                                                                 bool formFieldIsId, int year)
+{
+    const QList<qint64> tableIds = _cells.loadTableIdsForForm(formId);
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const TransferFileFormCells cells = transferFileCellsForForm(
+        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return _cells.loadTableLayout(id); },
+        formFieldIsId, year, resolve);
+    TransferFileImportReport report;
+    report.refusedCells = cells.refused;
+    if (!cells.any())
+        return report;
+    for (qint64 id : tableIds)
+        _cells.replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+    report.tables = int(tableIds.size());
+    return report;
+}
+
+TransferFileImportReport RemoteFormDataTransferRepository::importHospitalFromOvtText(
+    bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
+    bool formFieldIsId, int year)
+{
+    QMap<qint64, QString> formNames;
+    for (const FormDataFormSummary &f : _cells.loadAllFormSummaries())
+        formNames.insert(f.id, f.formName);
+    TransferFileTableResolver resolve = tableResolver(formFieldIsId);
+    const TransferFileHospitalCells cells = transferFileCellsForHospital(
+        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
+        [this](qint64 id) { return _cells.loadTableLayout(id); }, resolve);
+    TransferFileImportReport report;
+    report.refusedCells = cells.refused;
+    // Nothing accepted: nothing cleared, as locally.
+    if (cells.order.isEmpty())
+        return report;
+    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
+        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
+            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
+                _cells.clearCellValuesForForm(it.key(), hospitalId, year);
+    } else {
+        _cells.clearCellValuesForHospital(hospitalId, year);
+    }
+    for (qint64 id : cells.order)
+        _cells.replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+    report.tables = int(cells.order.size());
+    return report;
+}
+
+QByteArray RemoteFormDataTransferRepository::exportHospitalOvdBytes(qint64 hospitalId, int year)
+{
+    // In the local store's order (table id, row, column), so that a file
+    // written through the server has the same bytes as one written locally.
+    QList<std::pair<qint64, FormDataFileCellLine>> ordered;
+    for (const TransferCatalogItem &form : transferFormsFromAnswer(_client.getJson(paths::reportForms()))) {
+        for (const TransferCatalogItem &table :
+             transferTablesFromAnswer(_client.getJson(paths::reportFormTables(form.id)))) {
+            const CellValueMap values = _cells.loadCellValues(hospitalId, table.id, year);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                if (const auto key = parseCellValueKey(it.key()))
+                    ordered.append({table.id, FormDataFileCellLine{it.value(), year, form.name, table.name, key->first,
+                                                                   key->second}});
+        }
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second.row, a.second.column) < std::tie(b.first, b.second.row, b.second.column);
+    });
+    QList<FormDataFileCellLine> lines;
+    lines.reserve(ordered.size());
+    for (const auto &entry : ordered)
+        lines.append(entry.second);
+    return encodeCp1251Bytes(formatFormDataFileText(lines));
+}
