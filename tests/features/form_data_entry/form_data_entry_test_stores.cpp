@@ -1,4 +1,5 @@
 #include "form_data_entry_test_stores.h"
+#include "shared/data/json.h"
 
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
