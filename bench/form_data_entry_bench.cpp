@@ -10,6 +10,7 @@
 // a quick run.
 
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
+#include "shared/data/json.h"
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"

@@ -18,6 +18,7 @@
 // All data is generated at start-up.
 
 #include "bench_report.h"
+#include "shared/data/json.h"
 #include "core/async/serial_executor.h"
 #include "core/utils/number_text.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"

@@ -8,6 +8,7 @@
 // turns rep by rep.
 
 #include "features/indicators/data/local_indicators_repository.h"
+#include "shared/data/json.h"
 #include "features/indicators/data/local_report_cell_data_support.h"
 #include "features/indicators/data/remote_indicators_repository.h"
 #include "features/indicators/data/remote_report_cell_data_support.h"

@@ -1,5 +1,4 @@
 #include "client/desktop_preparation.h"
-#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"
@@ -40,7 +39,7 @@ DesktopPreparationResult prepareDesktopProcess(const std::optional<QString> &app
     } catch (const AppError &e) {
         // The settings could not say how to log: the default log keeps
         // what the JSON library said, the user reads the message.
-        AppLogger::instance().init(LogConfig::fromJson(Json()), result.applicationRoot);
+        AppLogger::instance().init(LogConfig(), result.applicationRoot);
         AppLogger::instance().error(QStringLiteral("Не удалось прочитать настройки"), QStringLiteral("main"),
                                     e.detail().isEmpty() ? e.fullText() : e.fullText() + QLatin1Char('\n') + e.detail());
         throw;

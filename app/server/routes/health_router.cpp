@@ -4,6 +4,7 @@
 #include "core/constants/app_version.h"
 #include "core/database/sqlite_local_database_factory.h"
 #include "server/http/json_http.h"
+#include "server/routes/health_wire.h"
 
 ApiRouter createHealthRouter()
 {
@@ -12,11 +13,7 @@ ApiRouter createHealthRouter()
         QString version = QStringLiteral(ORVANTA_VERSION).trimmed();
         if (version.isEmpty())
             version = QStringLiteral("1.0.0");
-        Json body = Json::object();
-        body["status"] = "ok";
-        body["appVersion"] = version;
-        body["schemaVersion"] = SqliteLocalDatabaseFactory::currentVersion;
-        return jsonResponse(body);
+        return jsonResponse(health_wire::healthAnswer(version, SqliteLocalDatabaseFactory::currentVersion));
     });
     return router;
 }

@@ -56,9 +56,23 @@ HttpClientError HttpClientError::badResponse(int statusCode, const QByteArray &b
     e._rawBody = body;
     if (!body.trimmed().isEmpty()) {
         Json decoded = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-        e._responseBody = decoded.is_discarded() ? Json(QString::fromUtf8(body)) : decoded;
+        e._responseBody = std::make_shared<const Json>(decoded.is_discarded() ? Json(QString::fromUtf8(body)) : decoded);
     }
     return e;
+}
+
+const Json &HttpClientError::responseBody() const
+{
+    static const Json none;
+    return _responseBody ? *_responseBody : none;
+}
+
+std::optional<QString> HttpClientError::errorText() const
+{
+    const Json *error = json::member(responseBody(), "error");
+    if (!error || !error->is_string())
+        return std::nullopt;
+    return error->get<QString>();
 }
 
 HttpClientError HttpClientError::wrappingOsError(int osError, const QString &message, const QString &method,

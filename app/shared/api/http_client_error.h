@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/utils/app_error.h"
-#include "shared/data/json.h"
+#include "shared/data/json_support.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <optional>
 
 // The failure of one HTTP call of the API client. Callers tell the kinds
 // apart (a time-out or a refused connection means the server is out of
@@ -38,7 +40,10 @@ public:
     int statusCode() const { return _statusCode; }
     // The decoded answer of a failure status: the JSON value when the body
     // is JSON, a JSON string of the raw text otherwise, null without a body.
-    const Json &responseBody() const { return _responseBody; }
+    const Json &responseBody() const;
+    // The text of the answer's {"error": text}, none when it holds no text
+    // there: the server's words for why it refused.
+    std::optional<QString> errorText() const;
     const QByteArray &rawResponseBody() const { return _rawBody; }
     const QString &method() const { return _method; }
     const QString &url() const { return _url; }
@@ -55,7 +60,9 @@ private:
 
     Type _type;
     int _statusCode = 0;
-    Json _responseBody;
+    // Shared so that the error stays cheap to copy and its header needs only
+    // the name of the JSON type.
+    std::shared_ptr<const Json> _responseBody;
     QByteArray _rawBody;
     QString _method;
     QString _url;

@@ -205,6 +205,11 @@ QByteArray OrvantaApiClient::getJsonText(const QString &path, const ApiQuery &qu
     return perform(buildJsonRequest("GET", path, query, std::nullopt), path).body;
 }
 
+Json OrvantaApiClient::postJson(const QString &path)
+{
+    return jsonCall("POST", path, {}, std::nullopt);
+}
+
 Json OrvantaApiClient::postJson(const QString &path, const std::optional<Json> &body)
 {
     return jsonCall("POST", path, {}, body);
@@ -218,6 +223,11 @@ Json OrvantaApiClient::putJson(const QString &path, const Json &body, const ApiQ
 Json OrvantaApiClient::patchJson(const QString &path, const Json &body, const ApiQuery &query)
 {
     return jsonCall("PATCH", path, query, body);
+}
+
+void OrvantaApiClient::deleteJson(const QString &path)
+{
+    deleteJson(path, std::nullopt);
 }
 
 void OrvantaApiClient::deleteJson(const QString &path, const std::optional<Json> &body, const ApiQuery &query)

@@ -62,11 +62,16 @@ public:
     // an answer the caller reads on its own terms (tens of thousands of
     // numbers read faster than as a JSON value).
     QByteArray getJsonText(const QString &path, const ApiQuery &query = {});
-    Json postJson(const QString &path, const std::optional<Json> &body = std::nullopt);
+    // Overloads, not a defaulted optional body: a default argument of
+    // std::optional<Json> would need the whole JSON library in every file
+    // that includes this header.
+    Json postJson(const QString &path);
+    Json postJson(const QString &path, const std::optional<Json> &body);
     Json putJson(const QString &path, const Json &body, const ApiQuery &query = {});
     Json patchJson(const QString &path, const Json &body, const ApiQuery &query = {});
     // The answer is not read.
-    void deleteJson(const QString &path, const std::optional<Json> &body = std::nullopt, const ApiQuery &query = {});
+    void deleteJson(const QString &path);
+    void deleteJson(const QString &path, const std::optional<Json> &body, const ApiQuery &query = {});
 
     // The program package of the server (long receive limit).
     ApiBytesAnswer getBytes();

@@ -1,4 +1,5 @@
 #include "shared/domain/axis_mutation_applied_log.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 
 #include <QRegularExpression>
 
@@ -12,27 +13,27 @@ QString itemHeader(const AxisMutationChangeItem &c)
     const QString status = axis_mutation_names::checkStatusName(c.checkStatus);
     switch (c.kind) {
     case AxisMutationChangeKind::control: {
-        QString h = QStringLiteral("control #") + axisMutationRefText(c.ref, "controlId") + sep + axisMutationRefText(c.ref, "field") + sep + status;
+        QString h = QStringLiteral("control #") + axis_mutation_codec::refText(c.ref, "controlId") + sep + axis_mutation_codec::refText(c.ref, "field") + sep + status;
         if (c.deleteControl)
             h += QStringLiteral(" · DELETE");
         return h;
     }
     case AxisMutationChangeKind::calculationCondition: {
         QStringList parts;
-        if (const QString f = axisMutationRefTrimmed(c.ref, "formName"); !f.isEmpty())
+        if (const QString f = axis_mutation_codec::refTrimmed(c.ref, "formName"); !f.isEmpty())
             parts.append(f);
-        if (const QString t = axisMutationRefTrimmed(c.ref, "tableName"); !t.isEmpty())
+        if (const QString t = axis_mutation_codec::refTrimmed(c.ref, "tableName"); !t.isEmpty())
             parts.append(t);
-        parts.append(QStringLiteral("стр.") + axisMutationRefText(c.ref, "rowIndex"));
-        parts.append(QStringLiteral("гр.") + axisMutationRefText(c.ref, "columnIndex"));
-        return QStringLiteral("condition · ") + parts.join(sep) + sep + axisMutationRefText(c.ref, "field") + sep + status;
+        parts.append(QStringLiteral("стр.") + axis_mutation_codec::refText(c.ref, "rowIndex"));
+        parts.append(QStringLiteral("гр.") + axis_mutation_codec::refText(c.ref, "columnIndex"));
+        return QStringLiteral("condition · ") + parts.join(sep) + sep + axis_mutation_codec::refText(c.ref, "field") + sep + status;
     }
     case AxisMutationChangeKind::indicatorFormula: {
-        QString path = axisMutationRefTrimmed(c.ref, "indicatorsPath");
+        QString path = axis_mutation_codec::refTrimmed(c.ref, "indicatorsPath");
         if (path.isEmpty())
-            path = QStringLiteral("formula #") + axisMutationRefText(c.ref, "formulaId");
-        return QStringLiteral("indicator · ") + path + QStringLiteral(" · стр.") + axisMutationRefText(c.ref, "row")
-            + QStringLiteral(" гр.") + axisMutationRefText(c.ref, "column") + sep + status;
+            path = QStringLiteral("formula #") + axis_mutation_codec::refText(c.ref, "formulaId");
+        return QStringLiteral("indicator · ") + path + QStringLiteral(" · стр.") + axis_mutation_codec::refText(c.ref, "row")
+            + QStringLiteral(" гр.") + axis_mutation_codec::refText(c.ref, "column") + sep + status;
     }
     }
     return status;

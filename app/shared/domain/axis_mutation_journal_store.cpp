@@ -1,5 +1,5 @@
 #include "shared/domain/axis_mutation_journal_store.h"
-#include "shared/data/json.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 
 #include "core/utils/app_error.h"
 #include "shared/domain/axis_mutation_applied_log.h"
@@ -111,14 +111,7 @@ QList<AxisMutationIndexEntry> AxisMutationJournalStore::listBatches() const
     if (!QFileInfo::exists(path))
         return {};
     try {
-        const Json index = json::parse(readFile(path));
-        if (!index.is_array())
-            throw AppError(QStringLiteral("index.json не является списком"));
-        QList<AxisMutationIndexEntry> out;
-        for (const Json &e : index)
-            if (e.is_object())
-                out.append(AxisMutationIndexEntry::fromJson(e));
-        return out;
+        return axis_mutation_codec::indexFromText(readFile(path));
     } catch (const std::exception &e) {
         AppLogger::instance().error(QStringLiteral("Не удалось прочитать index журнала axis_mutations"), kTag,
                                     exceptionText(e));
@@ -184,10 +177,7 @@ std::optional<AxisMutationBatch> AxisMutationJournalStore::loadBatch(const QStri
             return std::nullopt;
     try {
         AxisMutationBatch batch;
-        const Json meta = json::parse(readFile(dir.filePath(QStringLiteral("batch.json"))));
-        if (!meta.is_object())
-            throw AppError(QStringLiteral("batch.json не является объектом"));
-        batch.meta = AxisMutationBatchMeta::fromJson(meta);
+        batch.meta = axis_mutation_codec::batchMetaFromText(readFile(dir.filePath(QStringLiteral("batch.json"))));
         const QByteArray changesText = readFile(dir.filePath(QStringLiteral("changes.json")));
         if (changesText.trimmed().isEmpty()) {
             AppLogger::instance().warning(
@@ -195,29 +185,12 @@ std::optional<AxisMutationBatch> AxisMutationJournalStore::loadBatch(const QStri
                     .arg(id),
                 kTag);
         } else {
-            const Json changes = json::parse(changesText);
-            if (!changes.is_array())
-                throw AppError(QStringLiteral("changes.json не является списком"));
-            for (const Json &c : changes)
-                if (c.is_object())
-                    batch.changes.append(AxisMutationChangeItem::fromJson(c));
+            batch.changes = axis_mutation_codec::changesFromText(changesText);
         }
-        const Json ops = json::parse(readFile(dir.filePath(QStringLiteral("structure_ops.json"))));
-        const Json *list = ops.is_object() ? json::member(ops, "ops") : (ops.is_array() ? &ops : nullptr);
-        if (list && list->is_array()) {
-            for (const Json &op : *list)
-                if (op.is_object())
-                    batch.ops.append(AxisMutationStructureOps::fromJson(op));
-        } else if (ops.is_object()) {
-            batch.ops.append(AxisMutationStructureOps::fromJson(ops));
-        }
+        batch.ops = axis_mutation_codec::structureOpsFromText(readFile(dir.filePath(QStringLiteral("structure_ops.json"))));
         const QString snapshot = dir.filePath(QStringLiteral("snapshot_before.json"));
-        if (QFileInfo::exists(snapshot)) {
-            const Json s = json::parse(readFile(snapshot));
-            if (!s.is_object())
-                throw AppError(QStringLiteral("snapshot_before.json не является объектом"));
-            batch.snapshotBefore = s;
-        }
+        if (QFileInfo::exists(snapshot))
+            batch.snapshotBefore = axis_mutation_codec::snapshotFromText(readFile(snapshot));
         return batch;
     } catch (const std::exception &e) {
         AppLogger::instance().error(QStringLiteral("Не удалось загрузить batch %1").arg(id), kTag, exceptionText(e));
@@ -241,29 +214,19 @@ AxisMutationIndexEntry AxisMutationJournalStore::entryOf(const AxisMutationBatch
 void AxisMutationJournalStore::saveBatch(const AxisMutationBatch &batch) const
 {
     const QDir dir(batchDir(batch.meta.id));
-    writeAtomic(dir.filePath(QStringLiteral("batch.json")), json::dumpIndented(batch.meta.toJson()));
-    Json changes = Json::array();
-    for (const auto &c : batch.changes)
-        changes.push_back(c.toJson());
-    writeAtomic(dir.filePath(QStringLiteral("changes.json")), json::dumpIndented(changes));
-    Json ops = Json::array();
-    for (const auto &op : batch.ops)
-        ops.push_back(op.toJson());
-    Json opsFile = Json::object();
-    opsFile["ops"] = ops;
-    writeAtomic(dir.filePath(QStringLiteral("structure_ops.json")), json::dumpIndented(opsFile));
+    writeAtomic(dir.filePath(QStringLiteral("batch.json")), axis_mutation_codec::batchMetaText(batch.meta));
+    writeAtomic(dir.filePath(QStringLiteral("changes.json")), axis_mutation_codec::changesText(batch.changes));
+    writeAtomic(dir.filePath(QStringLiteral("structure_ops.json")), axis_mutation_codec::structureOpsText(batch.ops));
     if (batch.snapshotBefore)
-        writeAtomic(dir.filePath(QStringLiteral("snapshot_before.json")), json::dumpIndented(*batch.snapshotBefore));
+        writeAtomic(dir.filePath(QStringLiteral("snapshot_before.json")),
+                    axis_mutation_codec::snapshotText(*batch.snapshotBefore));
     upsertIndexEntry(entryOf(batch));
 }
 
 void AxisMutationJournalStore::writeIndex(QList<AxisMutationIndexEntry> entries) const
 {
     sortNewestFirst(entries);
-    Json list = Json::array();
-    for (const auto &e : entries)
-        list.push_back(e.toJson());
-    writeAtomic(QDir(mutationsRoot()).filePath(QStringLiteral("index.json")), json::dumpIndented(list));
+    writeAtomic(QDir(mutationsRoot()).filePath(QStringLiteral("index.json")), axis_mutation_codec::indexText(entries));
 }
 
 void AxisMutationJournalStore::upsertIndexEntry(const AxisMutationIndexEntry &entry) const
@@ -302,20 +265,18 @@ QString AxisMutationJournalStore::allocateBatchId(const QString &formName, const
     return QStringLiteral("%1_%2").arg(stem).arg(QDateTime::currentMSecsSinceEpoch() * 1000);
 }
 
-std::optional<Json> AxisMutationJournalStore::loadSnapshot(const QString &id) const
+std::optional<JsonHolder> AxisMutationJournalStore::loadSnapshot(const QString &id) const
 {
     const QString path = QDir(QDir(rootPath()).filePath(id)).filePath(QStringLiteral("snapshot_before.json"));
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const Json s = json::parse(readFile(path));
-    if (!s.is_object())
-        throw AppError(QStringLiteral("snapshot_before.json не является объектом"));
-    return s;
+    return axis_mutation_codec::snapshotFromText(readFile(path));
 }
 
 void AxisMutationJournalStore::saveSnapshot(const QString &id, const Json &snapshot) const
 {
-    writeAtomic(QDir(batchDir(id)).filePath(QStringLiteral("snapshot_before.json")), json::dumpIndented(snapshot));
+    writeAtomic(QDir(batchDir(id)).filePath(QStringLiteral("snapshot_before.json")),
+                axis_mutation_codec::snapshotText(snapshot));
 }
 
 QString AxisMutationJournalStore::writeAppliedLog(const AxisMutationBatch &batch, bool allowWarnings) const

@@ -37,7 +37,7 @@ public:
     void upsertIndexEntry(const AxisMutationIndexEntry &entry) const;
     void setBatchStatus(const QString &id, AxisMutationBatchStatus status) const;
     QString allocateBatchId(const QString &formName, const QString &tableName) const;
-    std::optional<Json> loadSnapshot(const QString &id) const;
+    std::optional<JsonHolder> loadSnapshot(const QString &id) const;
     void saveSnapshot(const QString &id, const Json &snapshot) const;
     QString writeAppliedLog(const AxisMutationBatch &batch, bool allowWarnings) const;
 

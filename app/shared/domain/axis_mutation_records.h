@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/data/json.h"
+#include "shared/data/json_holder.h"
 #include "shared/domain/axis_mutation_structure_ops.h"
 
 #include <QList>
@@ -36,17 +36,9 @@ struct AxisMutationFormulaScanStats {
     qint64 indicatorsChecked = 0;
     qint64 indicatorsUpdated = 0;
 
-    static AxisMutationFormulaScanStats fromJson(const Json &json);
-    Json toJson() const;
     QString summaryLine() const;
     bool operator==(const AxisMutationFormulaScanStats &) const = default;
 };
-
-// A field of a change item's reference as the review and the applied log
-// show it: text as it stands, any other value as its JSON, a missing one as
-// "null" (axisMutationRefText) or as nothing (axisMutationRefTrimmed, trimmed).
-QString axisMutationRefText(const Json &ref, const char *key);
-QString axisMutationRefTrimmed(const Json &ref, const char *key);
 
 // The header of a batch (batch.json).
 struct AxisMutationBatchMeta {
@@ -70,9 +62,6 @@ struct AxisMutationBatchMeta {
     qint64 blockingCount = 0;
     std::optional<AxisMutationFormulaScanStats> formulaScan;
 
-    // A missing or non-text id and ill-typed values throw.
-    static AxisMutationBatchMeta fromJson(const Json &json);
-    Json toJson() const;
     // Copies the describing fields of the most recently appended operation.
     void describe(const AxisMutationStructureOps &op);
 };
@@ -81,7 +70,7 @@ struct AxisMutationBatchMeta {
 struct AxisMutationChangeItem {
     QString id;
     AxisMutationChangeKind kind = AxisMutationChangeKind::control;
-    Json ref = Json::object();
+    JsonHolder ref = JsonHolder::object();
     QString before;
     QString afterAuto;
     std::optional<QString> afterManual;
@@ -90,7 +79,7 @@ struct AxisMutationChangeItem {
     AxisMutationCheckStatus checkStatus = AxisMutationCheckStatus::skipped;
     QStringList flags;
     QMap<QString, QList<qint64>> touchedAxisNumbers;
-    QMap<QString, QList<Json>> neighborTitles;
+    QMap<QString, QList<JsonHolder>> neighborTitles;
     std::optional<QString> reviewNote;
     std::optional<QString> commentBefore;
     std::optional<QString> commentManual;
@@ -102,8 +91,6 @@ struct AxisMutationChangeItem {
         return checkStatus == AxisMutationCheckStatus::mismatch || checkStatus == AxisMutationCheckStatus::orphan;
     }
 
-    static AxisMutationChangeItem fromJson(const Json &json);
-    Json toJson() const;
 };
 
 // One line of the journal index.
@@ -116,8 +103,6 @@ struct AxisMutationIndexEntry {
     QString createdAt;
     QString summary;
 
-    static AxisMutationIndexEntry fromJson(const Json &json);
-    Json toJson() const;
 };
 
 // A batch as one folder of the journal holds it.
@@ -126,7 +111,7 @@ struct AxisMutationBatch {
     QList<AxisMutationChangeItem> changes;
     QList<AxisMutationStructureOps> ops;
     // snapshot_before.json, when the batch was applied.
-    std::optional<Json> snapshotBefore;
+    std::optional<JsonHolder> snapshotBefore;
 
     // "ops=2: +стр.5×3, −гр.7".
     QString summary() const;

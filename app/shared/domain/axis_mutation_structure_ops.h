@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/data/json_support.h"
 #include "shared/services/formula/formula_axis_remapper.h"
 
 #include <QList>
@@ -17,8 +16,9 @@ inline constexpr qint64 kMaxAxisCount = 100000;
 
 // One structural operation on one axis of one table. Pivots are grid
 // indices (header rows and side-title columns included) of the table as it
-// stood before the first operation of its list. Its JSON form is also the
-// element of the migration maps written beside form structure files.
+// stood before the first operation of its list. Its JSON form
+// (axis_mutation_journal_codec.h) is also the element of the migration maps
+// written beside form structure files.
 struct AxisMutationStructureOps {
     FormulaAxisKind axis = FormulaAxisKind::row;
     FormulaAxisMutationOp operation = FormulaAxisMutationOp::insert;
@@ -35,10 +35,6 @@ struct AxisMutationStructureOps {
 
     // Brings both title lists to exactly `count` maps.
     void normalizeTitles();
-
-    // Missing keys take their defaults; a value of a wrong type throws.
-    static AxisMutationStructureOps fromJson(const Json &json);
-    Json toJson() const;
 
     // "+стр.5×3", "−гр.7", "↑стр.4×2".
     QString shortLabel() const;

@@ -1,4 +1,5 @@
 #include "features/administration/data/local_administration_repository.h"
+#include "shared/data/json.h"
 #include "features/administration/data/remote_administration_repository.h"
 
 #include "core/utils/app_error.h"

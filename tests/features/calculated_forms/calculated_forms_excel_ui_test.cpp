@@ -2,6 +2,7 @@
 // through a server on 127.0.0.1: the computed figures of a calculated table
 // reach its workbook.
 #include "../form_data_entry/form_data_entry_test_stores.h"
+#include "shared/data/json.h"
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"

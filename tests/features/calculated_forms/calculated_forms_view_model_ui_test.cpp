@@ -7,6 +7,7 @@
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 
 #include <QFutureWatcher>

@@ -1,4 +1,5 @@
 #include "features/form_controls/data/controls_ovt_file_importer.h"
+#include "shared/data/json.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 

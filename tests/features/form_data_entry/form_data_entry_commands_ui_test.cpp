@@ -1,6 +1,7 @@
 // The commands of the form entry screen over the real store, locally and
 // through a server on 127.0.0.1.
 #include "core/async/serial_executor.h"
+#include "shared/data/json.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"

@@ -1,4 +1,5 @@
 #include "form_data_entry_test_stores.h"
+#include "shared/data/json.h"
 
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/data/remote_calculation_conditions_repository.h"

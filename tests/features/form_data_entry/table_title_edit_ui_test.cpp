@@ -3,6 +3,7 @@
 // on title cells, merging, the supervisor-only rule, and the reload that
 // shows what was written.
 #include "core/async/serial_executor.h"
+#include "shared/data/json.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"

@@ -11,6 +11,7 @@
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "support/store_contract.h"
+#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 

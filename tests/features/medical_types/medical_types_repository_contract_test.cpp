@@ -1,4 +1,5 @@
 #include "features/medical_types/data/local_medical_types_repository.h"
+#include "shared/data/json.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
 
 #include "shared/api/orvanta_api_client.h"

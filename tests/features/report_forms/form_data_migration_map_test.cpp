@@ -1,4 +1,5 @@
 #include "features/report_forms/data/form_data_migration_map.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
@@ -89,14 +90,14 @@ TEST(FormDataMigrationMapTest, StructureOperationReading)
                                      {R"({"operation":"move","count":0})", FormulaAxisMutationOp::move, 1, 0},
                                      {R"({})", FormulaAxisMutationOp::insert, 1, 0}}) {
         SCOPED_TRACE(c.json);
-        const auto op = AxisMutationStructureOps::fromJson(Json::parse(c.json));
+        const auto op = axis_mutation_codec::structureOpsFromJson(Json::parse(c.json));
         EXPECT_EQ(op.operation, c.operation);
         EXPECT_EQ(op.count, c.count);
         EXPECT_EQ(op.moveDelta, c.delta);
         EXPECT_EQ(op.sideTitles.size(), c.count);
     }
-    const auto titled = AxisMutationStructureOps::fromJson(
+    const auto titled = axis_mutation_codec::structureOpsFromJson(
         Json::parse(R"({"count":2,"sideTitles":[{"1":"A","x":"B","2":null}]})"));
     EXPECT_EQ(titled.sideTitles, (QList<QMap<qint64, QString>>{{{1, QStringLiteral("A")}, {2, QString()}}, {}}));
-    EXPECT_THROW(AxisMutationStructureOps::fromJson(Json::parse(R"({"count":"2"})")), AppError);
+    EXPECT_THROW(axis_mutation_codec::structureOpsFromJson(Json::parse(R"({"count":"2"})")), AppError);
 }

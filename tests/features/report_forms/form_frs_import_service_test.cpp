@@ -1,4 +1,5 @@
 #include "features/report_forms/data/local_form_frs_import_service.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
@@ -477,7 +478,7 @@ TEST_F(FormFrsImportServiceTest, MapsOutsideTheirBoundsAreRefusedBeforeAnyWrite)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(AxisMutationStructureOps::fromJson(c.op), AppError);
+        EXPECT_THROW(axis_mutation_codec::structureOpsFromJson(c.op), AppError);
     }
     EXPECT_EQ(contents(), before);
 }

@@ -1,4 +1,5 @@
 #include "features/report_forms/data/local_form_user_data_axis_shift.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/data/json.h"
 
 #include "core/database/local_database.h"
@@ -111,7 +112,7 @@ TEST(FormUserDataAxisShiftTest, MovesAndColumnsAndNothingForAnEmptyList)
     EXPECT_EQ(moved.value(5), 106);
     EXPECT_EQ(moved.value(6), 104);
     EXPECT_EQ(moved.value(7), 107);
-    const auto swap = AxisMutationStructureOps::fromJson(Json::parse(R"({"operation":"move","schemaPivot":3,"count":1})"));
+    const auto swap = axis_mutation_codec::structureOpsFromJson(Json::parse(R"({"operation":"move","schemaPivot":3,"count":1})"));
     db->transaction([&](LocalDatabase &tx) { shift.shiftUserData(tx, {swap}, kTable); });
     // A move read with delta 0 takes its count (1): stored 4 ↔ 5.
     EXPECT_EQ(rowsOf(*db, QStringLiteral("summary_data"), kTable).value(4), 106);

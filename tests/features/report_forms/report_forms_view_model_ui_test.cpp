@@ -1,4 +1,5 @@
 #include "core/async/serial_executor.h"
+#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/report_forms/data/local_report_forms_repository.h"

@@ -1,4 +1,5 @@
 #include "features/report_levels/data/local_sub_reports_repository.h"
+#include "shared/data/json.h"
 #include "features/report_levels/data/remote_sub_reports_repository.h"
 
 #include "core/database/local_database.h"

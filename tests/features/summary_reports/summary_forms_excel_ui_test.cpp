@@ -1,6 +1,7 @@
 // The Excel outputs and the check presentation of the summary report forms
 // screen, over the local year and through a server on 127.0.0.1.
 #include "core/async/serial_executor.h"
+#include "shared/data/json.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"

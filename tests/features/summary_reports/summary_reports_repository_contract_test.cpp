@@ -1,4 +1,5 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
+#include "shared/data/json.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 
 #include "core/utils/app_error.h"

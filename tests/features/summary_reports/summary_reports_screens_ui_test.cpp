@@ -1,4 +1,5 @@
 #include "core/async/serial_executor.h"
+#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"

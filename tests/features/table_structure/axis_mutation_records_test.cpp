@@ -1,6 +1,8 @@
 #include "features/table_structure/domain/axis_mutation_draft_preview.h"
+#include "shared/data/json.h"
 #include "features/table_structure/domain/axis_mutation_entity_grouping.h"
 #include "shared/domain/axis_mutation_applied_log.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "shared/domain/axis_mutation_records.h"
 #include "core/utils/app_error.h"
@@ -42,22 +44,22 @@ TEST(AxisMutationRecords, StructureOperationReadingNormalisesMovesAndTitles)
         {R"({"operation":"insert","count":0,"sideTitles":[{"1":"A"}]})", Mut::insert, 0, 0},
     };
     for (const auto &c : cases) {
-        const Op o = Op::fromJson(json::parse(QByteArray(c.json)));
+        const Op o = axis_mutation_codec::structureOpsFromJson(json::parse(QByteArray(c.json)));
         EXPECT_EQ(o.operation, c.operation) << c.json;
         EXPECT_EQ(o.count, c.count) << c.json;
         EXPECT_EQ(o.moveDelta, c.delta) << c.json;
         EXPECT_EQ(o.sideTitles.size(), std::max<qint64>(o.count, 0)) << c.json;
     }
-    const Op titled = Op::fromJson(json::parse(QByteArray(R"({"count":2,"sideTitles":[{"1":"A","x":"B","2":null}]})")));
+    const Op titled = axis_mutation_codec::structureOpsFromJson(json::parse(QByteArray(R"({"count":2,"sideTitles":[{"1":"A","x":"B","2":null}]})")));
     ASSERT_EQ(titled.sideTitles.size(), 2);
     EXPECT_EQ(titled.sideTitles[0], (QMap<qint64, QString>{{1, "A"}, {2, ""}}));
     EXPECT_TRUE(titled.sideTitles[1].isEmpty());
-    EXPECT_THROW(Op::fromJson(json::parse(QByteArray(R"({"count":1.5})"))), std::exception);
-    EXPECT_THROW(Op::fromJson(json::parse(QByteArray(R"({"count":-1})"))), std::exception);
+    EXPECT_THROW(axis_mutation_codec::structureOpsFromJson(json::parse(QByteArray(R"({"count":1.5})"))), std::exception);
+    EXPECT_THROW(axis_mutation_codec::structureOpsFromJson(json::parse(QByteArray(R"({"count":-1})"))), std::exception);
     // An ill-typed value names its key in Russian.
     for (const char *body : {R"({"axis":5})", R"({"count":"2"})"}) {
         try {
-            Op::fromJson(json::parse(QByteArray(body)));
+            axis_mutation_codec::structureOpsFromJson(json::parse(QByteArray(body)));
             ADD_FAILURE() << body;
         } catch (const AppError &error) {
             const QString text = error.message();
@@ -88,19 +90,19 @@ TEST(AxisMutationRecords, ChangeItemAndHeaderRoundTrip)
     item.before = "Ф11Т[1000]СТР[1]";
     item.afterAuto = "Ф11Т[1000]СТР[2]";
     item.checkStatus = AxisMutationCheckStatus::ok;
-    const Json j = item.toJson();
+    const Json j = axis_mutation_codec::changeItemJson(item);
     EXPECT_EQ(j["effectiveAfter"].get<QString>(), item.afterAuto);
-    const auto back = AxisMutationChangeItem::fromJson(j);
+    const auto back = axis_mutation_codec::changeItemFromJson(j);
     EXPECT_EQ(back.afterAuto, item.afterAuto);
     EXPECT_FALSE(back.afterManual.has_value());
     EXPECT_EQ(back.checkStatus, AxisMutationCheckStatus::ok);
 
-    const auto meta = AxisMutationBatchMeta::fromJson(json::parse(QByteArray(R"({"id":"b","status":"weird"})")));
+    const auto meta = axis_mutation_codec::batchMetaFromJson(json::parse(QByteArray(R"({"id":"b","status":"weird"})")));
     EXPECT_EQ(meta.status, AxisMutationBatchStatus::draft);
-    EXPECT_EQ(AxisMutationBatchMeta::fromJson(json::parse(QByteArray(R"({"id":"b","status":"ready"})"))).status,
+    EXPECT_EQ(axis_mutation_codec::batchMetaFromJson(json::parse(QByteArray(R"({"id":"b","status":"ready"})"))).status,
               AxisMutationBatchStatus::ready);
     try {
-        AxisMutationBatchMeta::fromJson(json::parse(QByteArray(R"({"status":"draft"})")));
+        axis_mutation_codec::batchMetaFromJson(json::parse(QByteArray(R"({"status":"draft"})")));
         ADD_FAILURE() << "a header without an id was read";
     } catch (const AppError &error) {
         EXPECT_EQ(error.kind(), AppError::Kind::InvalidArgument);
@@ -232,7 +234,7 @@ TEST(AxisMutationAppliedLog, TextOfAnEmptyBatchAndHeaders)
     AxisMutationChangeItem c;
     c.id = "chg_001";
     c.kind = AxisMutationChangeKind::control;
-    c.ref = {{"controlId", 4}, {"field", "cycl"}};
+    c.ref = Json{{"controlId", 4}, {"field", "cycl"}};
     c.deleteControl = true;
     c.checkStatus = AxisMutationCheckStatus::ok;
     batch.changes = {c};

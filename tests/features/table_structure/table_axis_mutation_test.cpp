@@ -1,4 +1,5 @@
 #include "core/database/local_database.h"
+#include "shared/data/json.h"
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
 #include "features/table_structure/data/local_axis_mutation_form_table_lookup.h"
@@ -327,7 +328,7 @@ TEST_F(TableAxisMutationTest, RollbackRefusesAStaleSnapshot)
     QFile::remove(QDir(yearDir).filePath(QStringLiteral("data9.db")));
 
     // A snapshot key that is no column of the table.
-    auto snapshot = *journal.loadSnapshot(batch.meta.id);
+    Json snapshot = **journal.loadSnapshot(batch.meta.id);
     const Json original = snapshot;
     snapshot["table_rows"][0]["height\" = 0; --"] = 1;
     journal.saveSnapshot(batch.meta.id, snapshot);

@@ -1,4 +1,5 @@
 #include "core/utils/legacy_text.h"
+#include "shared/data/json.h"
 #include "features/form_controls/data/controls_ovt_file_importer.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_controls/domain/controls_ovt_codec.h"

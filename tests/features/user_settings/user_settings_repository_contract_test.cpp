@@ -1,4 +1,5 @@
 #include "features/user_settings/data/local_user_settings_repository.h"
+#include "shared/data/json.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 
 #include "features/users/data/local_users_repository.h"

@@ -213,6 +213,12 @@ Json importTreeBody(const QList<AdministrationImportNode> &nodes)
     return body;
 }
 
+const Json *importTreeNodes(const Json &body)
+{
+    const Json *nodes = json::member(body, "nodes");
+    return nodes && nodes->is_array() ? nodes : nullptr;
+}
+
 QList<AdministrationImportNode> importNodesFromJson(const Json &list)
 {
     QList<AdministrationImportNode> nodes;

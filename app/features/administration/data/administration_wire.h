@@ -70,6 +70,8 @@ Json importNodeToJson(const AdministrationImportNode &node);
 Json importTreeBody(const QList<AdministrationImportNode> &nodes);
 // The object elements of the list; other elements are passed over.
 QList<AdministrationImportNode> importNodesFromJson(const Json &list);
+// The "nodes" list of an import-tree body; nullptr when it is no list.
+const Json *importTreeNodes(const Json &body);
 
 // GET "/administration/frmo-import/subjects": {"id", "name", "codeOkato",
 // "okato5", "codeFns"} per region.

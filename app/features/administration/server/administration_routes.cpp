@@ -118,8 +118,8 @@ ApiRouter createAdministrationRouter(ServerContext &context)
 
     router.post("/administration/import-tree", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const Json *nodes = json::member(body, "nodes");
-        if (!nodes || !nodes->is_array())
+        const Json *nodes = administration_wire::importTreeNodes(body);
+        if (!nodes)
             throw formatFailure(QStringLiteral("nodes must be array"));
         const qint64 rootId = repo(request).insertImportedTree(administration_wire::importNodesFromJson(*nodes));
         return jsonResponse(administration_wire::rootIdAnswer(rootId));

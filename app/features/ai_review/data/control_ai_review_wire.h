@@ -17,4 +17,8 @@ ControlAiFieldReplacement fieldReplacementFromJson(const Json &object);
 ControlAiSuggestedFix suggestedFixFromJson(const Json &object);
 ControlAiSuggestedControl suggestedControlFromJson(const Json &object);
 
+// The result as compact JSON with the model's own keys (snake case), for
+// copying a review out of the program.
+QString simplifiedReviewJson(const ControlAiReviewResult &result);
+
 } // namespace control_ai_review_wire

@@ -12,6 +12,19 @@ std::optional<ControlAiVerdict> controlAiVerdictFromString(const std::optional<Q
     return std::nullopt;
 }
 
+QString controlAiVerdictName(ControlAiVerdict verdict)
+{
+    switch (verdict) {
+    case ControlAiVerdict::ok:
+        return QStringLiteral("ok");
+    case ControlAiVerdict::suspicious:
+        return QStringLiteral("suspicious");
+    case ControlAiVerdict::invalidSemantics:
+        return QStringLiteral("invalidSemantics");
+    }
+    return QStringLiteral("ok");
+}
+
 ControlRecord ControlAiSuggestedControl::toControlRecord() const
 {
     ControlRecord r;

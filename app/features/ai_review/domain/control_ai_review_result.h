@@ -12,6 +12,8 @@ enum class ControlAiVerdict { ok, suspicious, invalidSemantics };
 // "ok", "suspicious", "invalid_semantics" (also "invalidsemantics"), after
 // trimming and lower-casing; anything else is none.
 std::optional<ControlAiVerdict> controlAiVerdictFromString(const std::optional<QString> &text);
+// "ok", "suspicious", "invalidSemantics": the names of the simplified review.
+QString controlAiVerdictName(ControlAiVerdict verdict);
 
 struct ControlAiFieldReplacement {
     QString side;

@@ -8,7 +8,6 @@
 #include "features/form_controls/domain/control_validator.h"
 #include "features/form_controls/presentation/form_controls_view_model.h"
 #include "shared/data/form_table_layout_for_entry.h"
-#include "shared/data/json.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QFile>
@@ -241,66 +240,12 @@ FormControlOrigin ControlAiReviewViewModel::originForReview(const ControlAiContr
 
 QString ControlAiReviewViewModel::verdictName(ControlAiVerdict verdict)
 {
-    switch (verdict) {
-    case ControlAiVerdict::ok:
-        return QStringLiteral("ok");
-    case ControlAiVerdict::suspicious:
-        return QStringLiteral("suspicious");
-    case ControlAiVerdict::invalidSemantics:
-        return QStringLiteral("invalidSemantics");
-    }
-    return QStringLiteral("ok");
+    return controlAiVerdictName(verdict);
 }
 
 QString ControlAiReviewViewModel::simplifiedJson(const ControlAiReviewResult &result)
 {
-    Json controls = Json::array();
-    for (const ControlAiControlReview &r : result.controls) {
-        Json c = Json::object();
-        c["control_id"] = r.controlId ? Json(*r.controlId) : Json(nullptr);
-        c["verdict"] = verdictName(r.verdict).toStdString();
-        c["rationale"] = r.rationale.toStdString();
-        Json replacements = Json::array();
-        for (const ControlAiFieldReplacement &f : r.fieldReplacements)
-            replacements.push_back(Json{{"side", f.side.toStdString()},
-                                        {"from_operand", f.fromOperand.toStdString()},
-                                        {"to_operand_suggestion", f.toOperandSuggestion.toStdString()},
-                                        {"rationale", f.rationale.toStdString()}});
-        c["field_replacements"] = replacements;
-        if (r.suggestedFix) {
-            Json fix = Json::object();
-            const ControlAiSuggestedFix &x = *r.suggestedFix;
-            if (x.leftExpression)
-                fix["left_expression"] = x.leftExpression->toStdString();
-            if (x.rightExpression)
-                fix["right_expression"] = x.rightExpression->toStdString();
-            if (x.relation)
-                fix["relation"] = x.relation->toStdString();
-            if (x.cycl)
-                fix["cycl"] = x.cycl->toStdString();
-            if (!x.rationale.isEmpty())
-                fix["rationale"] = x.rationale.toStdString();
-            c["suggested_fix"] = fix;
-        }
-        controls.push_back(c);
-    }
-    Json proposals = Json::array();
-    for (const ControlAiSuggestedControl &s : result.suggestedNewControls) {
-        Json p = Json::object();
-        p["kind"] = s.kind.toStdString();
-        p["form_name"] = s.formName ? Json(s.formName->toStdString()) : Json(nullptr);
-        p["table_name"] = s.tableName ? Json(s.tableName->toStdString()) : Json(nullptr);
-        p["left_expression"] = s.leftExpression.toStdString();
-        p["right_expression"] = s.rightExpression.toStdString();
-        p["relation"] = s.relation.toStdString();
-        p["cycl"] = s.cycl.toStdString();
-        p["comment"] = s.comment.toStdString();
-        proposals.push_back(p);
-    }
-    Json root = Json::object();
-    root["controls"] = controls;
-    root["suggested_new_controls"] = proposals;
-    return QString::fromUtf8(json::dumpCompact(root));
+    return control_ai_review_wire::simplifiedReviewJson(result);
 }
 
 // ---- applying suggestions to the editor ----------------------------------

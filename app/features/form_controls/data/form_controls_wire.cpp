@@ -222,4 +222,133 @@ QString originFilterToWire(const QList<FormControlOrigin> &origins)
     return words.join(QLatin1Char(','));
 }
 
+QList<FormControlsFormRow> formRowsFromAnswer(const Json &answer)
+{
+    QList<FormControlsFormRow> out;
+    if (const Json *list = json::member(answer, "forms"); list && list->is_array())
+        for (const Json &item : *list)
+            if (item.is_object())
+                out.append(formRowFromJson(item));
+    return out;
+}
+
+QList<FormControlsTableRow> tableRowsFromAnswer(const Json &answer, qint64 formId)
+{
+    QList<FormControlsTableRow> out;
+    if (const Json *list = json::member(answer, "tables"); list && list->is_array())
+        for (const Json &item : *list)
+            if (item.is_object())
+                out.append(tableRowFromJson(item, formId));
+    return out;
+}
+
+Json idsBody(const QList<qint64> &ids)
+{
+    Json list = Json::array();
+    for (qint64 id : ids)
+        list.push_back(id);
+    Json body = Json::object();
+    body["ids"] = std::move(list);
+    return body;
+}
+
+Json bulkImportBody(const QList<ControlRecord> &controls, bool replaceAll)
+{
+    Json body = Json::object();
+    body["replaceAll"] = replaceAll;
+    body["controls"] = controlsToAnswer(controls)["controls"];
+    return body;
+}
+
+std::optional<QList<qint64>> idsFromBody(const Json &body)
+{
+    const Json *ids = json::member(body, "ids");
+    if (!ids || !ids->is_array())
+        return std::nullopt;
+    QList<qint64> list;
+    for (const Json &v : *ids) {
+        if (!v.is_number())
+            throw AppError::invalidArgument(QStringLiteral("ids"), QStringLiteral("ожидается список чисел"));
+        list.append(v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
+    }
+    return list;
+}
+
+BulkImportRequest bulkImportFromBody(const Json &body)
+{
+    BulkImportRequest r;
+    if (const Json *v = json::member(body, "replaceAll")) {
+        if (!v->is_boolean())
+            json::typeError("replaceAll", QStringLiteral("логическое значение"));
+        r.replaceAll = v->get<bool>();
+    }
+    if (const Json *list = json::member(body, "controls")) {
+        if (!list->is_array())
+            json::typeError("controls", QStringLiteral("список"));
+        for (const Json &item : *list)
+            if (item.is_object())
+                r.controls.append(controlFromJson(item));
+    }
+    return r;
+}
+
+Json insertedAnswer(qint64 inserted)
+{
+    Json answer = Json::object();
+    answer["inserted"] = inserted;
+    return answer;
+}
+
+Json ovtImportAnswer(const ControlsImportResult &result)
+{
+    Json answer = Json::object();
+    answer["inserted"] = result.inserted;
+    answer["rejected"] = result.rejected;
+    if (result.mismatchedText)
+        answer["mismatchedText"] = *result.mismatchedText;
+    return answer;
+}
+
+Json formRowsAnswer(const QList<FormControlsFormRow> &rows)
+{
+    Json list = Json::array();
+    for (const FormControlsFormRow &f : rows)
+        list.push_back(formRowToJson(f));
+    Json body = Json::object();
+    body["forms"] = std::move(list);
+    return body;
+}
+
+Json tableRowsAnswer(const QList<FormControlsTableRow> &rows)
+{
+    Json list = Json::array();
+    for (const FormControlsTableRow &t : rows)
+        list.push_back(tableRowToJson(t));
+    Json body = Json::object();
+    body["tables"] = std::move(list);
+    return body;
+}
+
+std::optional<QString> textFromBody(const Json &body, const char *key)
+{
+    const Json *v = json::member(body, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        json::typeError(key, QStringLiteral("строка"));
+    return v->get<QString>();
+}
+
+Json patchedControlJson(const ControlRecord &stored, const Json &body, qint64 id)
+{
+    Json merged = controlToJson(stored);
+    // Only the record's own keys: an unknown one is not echoed back
+    // (each copy into the ordered answer costs a pass over it).
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (merged.contains(it.key()))
+            merged[it.key()] = it.value();
+    merged["id"] = id;
+    return merged;
+}
+
 } // namespace form_controls_wire

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/form_controls/data/control_validation_context.h"
+#include "features/form_controls/data/controls_import_result.h"
 #include "features/form_controls/data/form_controls_form_row.h"
 #include "features/form_controls/data/form_controls_table_row.h"
 #include "shared/data/control_record.h"
@@ -44,6 +45,34 @@ Json formRowToJson(const FormControlsFormRow &row);
 FormControlsFormRow formRowFromJson(const Json &json);
 Json tableRowToJson(const FormControlsTableRow &row);
 FormControlsTableRow tableRowFromJson(const Json &json, qint64 formId);
+// The object entries of the answer's "forms" / "tables", in its order.
+QList<FormControlsFormRow> formRowsFromAnswer(const Json &answer);
+QList<FormControlsTableRow> tableRowsFromAnswer(const Json &answer, qint64 formId);
+// {"ids": [...]} of a bulk delete.
+Json idsBody(const QList<qint64> &ids);
+// The server's reading of it: none when "ids" is no list; an element that is
+// no number throws (a real is cut to its integral part).
+std::optional<QList<qint64>> idsFromBody(const Json &body);
+// {"replaceAll", "controls": [...]} of a bulk import, and the server's
+// reading of it (ill-typed keys throw; non-object controls are skipped).
+Json bulkImportBody(const QList<ControlRecord> &controls, bool replaceAll);
+struct BulkImportRequest {
+    bool replaceAll = false;
+    QList<ControlRecord> controls;
+};
+BulkImportRequest bulkImportFromBody(const Json &body);
+// {"inserted": n}
+Json insertedAnswer(qint64 inserted);
+// {"inserted", "rejected", "mismatchedText"?} of an OVT text import.
+Json ovtImportAnswer(const ControlsImportResult &result);
+// {"forms": [...]} and {"tables": [...]}, read by the two readers above.
+Json formRowsAnswer(const QList<FormControlsFormRow> &rows);
+Json tableRowsAnswer(const QList<FormControlsTableRow> &rows);
+// A text key of a body; absent or null gives none, another type fails.
+std::optional<QString> textFromBody(const Json &body, const char *key);
+// The stored control as JSON with the body's keys of the record written
+// over it (an unknown key is not echoed back) and "id" set.
+Json patchedControlJson(const ControlRecord &stored, const Json &body, qint64 id);
 
 Json validationContextToJson(const ControlValidationContext &context);
 // A form id that is not a number fails; a layout entry that is not an

@@ -32,12 +32,7 @@ void RemoteFormControlsRepository::sortByComment(QList<ControlRecord> &controls)
 
 QList<FormControlsFormRow> RemoteFormControlsRepository::loadForms()
 {
-    const Json answer = _client.getJson(wire::kForms);
-    QList<FormControlsFormRow> out;
-    if (const Json *list = json::member(answer, "forms"); list && list->is_array())
-        for (const Json &item : *list)
-            if (item.is_object())
-                out.append(wire::formRowFromJson(item));
+    QList<FormControlsFormRow> out = wire::formRowsFromAnswer(_client.getJson(wire::kForms));
     std::stable_sort(out.begin(), out.end(), [](const FormControlsFormRow &a, const FormControlsFormRow &b) {
         return a.sort != b.sort ? a.sort < b.sort : a.id < b.id;
     });
@@ -46,13 +41,7 @@ QList<FormControlsFormRow> RemoteFormControlsRepository::loadForms()
 
 QList<FormControlsTableRow> RemoteFormControlsRepository::loadTablesForForm(qint64 formId)
 {
-    const Json answer = _client.getJson(wire::tablesPath(formId));
-    QList<FormControlsTableRow> out;
-    if (const Json *list = json::member(answer, "tables"); list && list->is_array())
-        for (const Json &item : *list)
-            if (item.is_object())
-                out.append(wire::tableRowFromJson(item, formId));
-    return out;
+    return wire::tableRowsFromAnswer(_client.getJson(wire::tablesPath(formId)), formId);
 }
 
 QList<ControlRecord> RemoteFormControlsRepository::loadControls(FormControlListFilter listFilter, FormControlKind kind,
@@ -120,12 +109,7 @@ std::optional<ControlRecord> RemoteFormControlsRepository::loadSavedControlRecor
 
 void RemoteFormControlsRepository::deleteControls(const QList<qint64> &ids)
 {
-    Json list = Json::array();
-    for (qint64 id : ids)
-        list.push_back(id);
-    Json body = Json::object();
-    body["ids"] = std::move(list);
-    _client.deleteJson(wire::kBase, body);
+    _client.deleteJson(wire::kBase, wire::idsBody(ids));
 }
 
 int RemoteFormControlsRepository::deleteAllControlsForForm(const QString &formName)
@@ -172,10 +156,7 @@ int RemoteFormControlsRepository::importControlRecords(const QList<ControlRecord
 {
     if (controls.isEmpty() && !replaceAll)
         return 0;
-    Json body = Json::object();
-    body["replaceAll"] = replaceAll;
-    body["controls"] = wire::controlsToAnswer(controls)["controls"];
-    return int(wire::readInt(_client.postJson(wire::kBulkImport, body), "inserted"));
+    return int(wire::readInt(_client.postJson(wire::kBulkImport, wire::bulkImportBody(controls, replaceAll)), "inserted"));
 }
 
 int RemoteFormControlsRepository::replaceInControls(const QList<qint64> &ids, const QString &replacement,

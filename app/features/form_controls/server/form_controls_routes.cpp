@@ -19,17 +19,6 @@ std::optional<QString> queryText(const ApiRequest &request, const char *name)
     return QString::fromStdString(request.queryParam(name));
 }
 
-// A text key of the body; absent or null gives none, another type fails.
-std::optional<QString> bodyText(const Json &body, const char *key)
-{
-    const Json *v = json::member(body, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string())
-        json::typeError(key, QStringLiteral("строка"));
-    return v->get<QString>();
-}
-
 ApiResponse noContent()
 {
     ApiResponse r;
@@ -48,22 +37,12 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.get("/form-controls/forms", RouteGuard::token, [](ApiRequest &request) {
-        Json list = Json::array();
-        for (const FormControlsFormRow &f : serverFormControlsRepository(request).loadForms())
-            list.push_back(wire::formRowToJson(f));
-        Json body = Json::object();
-        body["forms"] = std::move(list);
-        return jsonResponse(body);
+        return jsonResponse(wire::formRowsAnswer(serverFormControlsRepository(request).loadForms()));
     });
 
     router.get("/form-controls/forms/<formId>/tables", RouteGuard::token, [](ApiRequest &request) {
         const qint64 formId = pathId(request, "formId");
-        Json list = Json::array();
-        for (const FormControlsTableRow &t : serverFormControlsRepository(request).loadTablesForForm(formId))
-            list.push_back(wire::tableRowToJson(t));
-        Json body = Json::object();
-        body["tables"] = std::move(list);
-        return jsonResponse(body);
+        return jsonResponse(wire::tableRowsAnswer(serverFormControlsRepository(request).loadTablesForForm(formId)));
     });
 
     router.get("/form-controls/all-records", RouteGuard::token, [](ApiRequest &request) {
@@ -72,41 +51,22 @@ ApiRouter createFormControlsRouter(ServerContext &)
 
     router.post("/form-controls/ovt-import", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const QString text = bodyText(body, "text").value_or(QString());
-        const ControlsImportMode mode = bodyText(body, "mode") == QStringLiteral("replace")
+        const QString text = wire::textFromBody(body, "text").value_or(QString());
+        const ControlsImportMode mode = wire::textFromBody(body, "mode") == QStringLiteral("replace")
             ? ControlsImportMode::replace
             : ControlsImportMode::append;
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
         const ControlsImportResult result = ControlsOvtFileImporter(repository).importFromText(text, mode);
         if (result.error)
             throw formatFailure(*result.error);
-        Json answer = Json::object();
-        answer["inserted"] = result.inserted;
-        answer["rejected"] = result.rejected;
-        if (result.mismatchedText)
-            answer["mismatchedText"] = *result.mismatchedText;
-        return jsonResponse(answer);
+        return jsonResponse(wire::ovtImportAnswer(result));
     });
 
     router.post("/form-controls/bulk-import", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        bool replaceAll = false;
-        if (const Json *v = json::member(body, "replaceAll")) {
-            if (!v->is_boolean())
-                json::typeError("replaceAll", QStringLiteral("логическое значение"));
-            replaceAll = v->get<bool>();
-        }
-        QList<ControlRecord> controls;
-        if (const Json *list = json::member(body, "controls")) {
-            if (!list->is_array())
-                json::typeError("controls", QStringLiteral("список"));
-            for (const Json &item : *list)
-                if (item.is_object())
-                    controls.append(wire::controlFromJson(item));
-        }
-        Json answer = Json::object();
-        answer["inserted"] = serverFormControlsRepository(request).importControlRecords(controls, replaceAll);
-        return jsonResponse(answer);
+        const wire::BulkImportRequest bulk = wire::bulkImportFromBody(body);
+        return jsonResponse(wire::insertedAnswer(
+            serverFormControlsRepository(request).importControlRecords(bulk.controls, bulk.replaceAll)));
     });
 
     router.get("/form-controls", RouteGuard::token, [](ApiRequest &request) {
@@ -131,7 +91,7 @@ ApiRouter createFormControlsRouter(ServerContext &)
 
     router.post("/form-controls", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
+        const FormControlKind kind = wire::kindFromWire(wire::textFromBody(body, "kind"));
         ControlRecord record = wire::controlFromJson(body);
         record.id.reset();
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
@@ -149,14 +109,8 @@ ApiRouter createFormControlsRouter(ServerContext &)
         if (!stored)
             throw AppError::notFound(QStringLiteral("Not found"));
         const Json body = readJsonBody(request);
-        const FormControlKind kind = wire::kindFromWire(bodyText(body, "kind"));
-        Json merged = wire::controlToJson(*stored);
-        // Only the record's own keys: an unknown one is not echoed back
-        // (each copy into the ordered answer costs a pass over it).
-        for (auto it = body.begin(); it != body.end(); ++it)
-            if (merged.contains(it.key()))
-                merged[it.key()] = it.value();
-        merged["id"] = id;
+        const FormControlKind kind = wire::kindFromWire(wire::textFromBody(body, "kind"));
+        const Json merged = wire::patchedControlJson(*stored, body, id);
         const ControlRecord record = wire::controlFromJson(merged, id);
         repository.updateControl(record, kind);
         return jsonResponse(merged);
@@ -164,16 +118,10 @@ ApiRouter createFormControlsRouter(ServerContext &)
 
     router.del("/form-controls", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const Json *ids = json::member(body, "ids");
-        if (!ids || !ids->is_array())
+        const std::optional<QList<qint64>> ids = wire::idsFromBody(body);
+        if (!ids)
             throw formatFailure(QStringLiteral("ids must be array"));
-        QList<qint64> list;
-        for (const Json &v : *ids) {
-            if (!v.is_number())
-                throw AppError::invalidArgument(QStringLiteral("ids"), QStringLiteral("ожидается список чисел"));
-            list.append(v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
-        }
-        serverFormControlsRepository(request).deleteControls(list);
+        serverFormControlsRepository(request).deleteControls(*ids);
         return noContent();
     });
 

@@ -402,6 +402,30 @@ QList<qint64> hospitalIdsFromBody(const Json &body)
     return numericIntList(body, "hospitalIds");
 }
 
+std::optional<qint64> tableIdFromLookupAnswer(const Json &answer)
+{
+    const Json *id = json::member(answer, "tableId");
+    return id ? json::truncatedInt(*id) : std::nullopt;
+}
+
+std::optional<ReportTableNames> tableNamesFromAnswer(const Json &answer)
+{
+    const auto form = json::readOptString(answer, "formName");
+    const auto table = json::readOptString(answer, "tableName");
+    if (!form || !table)
+        return std::nullopt;
+    return ReportTableNames{form->trimmed(), table->trimmed()};
+}
+
+std::optional<TableFormulaLayout> tableFormulaLayoutFromAnswer(const Json &answer)
+{
+    const Json *layout = json::member(answer, "layout");
+    if (!layout)
+        return std::nullopt;
+    const FormTableLayoutForEntry read = formTableLayoutForEntryFromJson(*layout);
+    return TableFormulaLayout{read.fixedRows, read.totalColumns, read.totalRows, read.floatType};
+}
+
 FormulaCellValues cellValuesFromAnswer(const Json &answer)
 {
     FormulaCellValues out;

@@ -10,6 +10,7 @@
 #include "features/indicators/data/indicator_methodology_record.h"
 #include "features/indicators/data/indicators_flat_rows.h"
 #include "features/indicators/data/indicators_picker_tree_nodes.h"
+#include "features/indicators/data/report_cell_data_support.h"
 #include "shared/data/json_support.h"
 #include "shared/services/formula/table_formula_bundle.h"
 
@@ -97,6 +98,12 @@ std::optional<QSet<QString>> cellKeysFromBody(const Json &body);
 QList<qint64> hospitalIdsFromBody(const Json &body);
 // {"cellValues": [...]} as the form data routes answer it.
 FormulaCellValues cellValuesFromAnswer(const Json &answer);
+// The table look-up's "tableId" (a number cut to its integral part).
+std::optional<qint64> tableIdFromLookupAnswer(const Json &answer);
+// The table's "formName" and "tableName", trimmed; none when one is no text.
+std::optional<ReportTableNames> tableNamesFromAnswer(const Json &answer);
+// The grid extent of the answer's "layout"; none without one.
+std::optional<TableFormulaLayout> tableFormulaLayoutFromAnswer(const Json &answer);
 Json cellValuesAnswer(const FormulaCellValues &values);
 Json cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values);
 QHash<qint64, FormulaCellValues> cellValuesByHospitalFromAnswer(const Json &answer);

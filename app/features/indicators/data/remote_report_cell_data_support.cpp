@@ -36,8 +36,7 @@ std::optional<qint64> RemoteReportCellDataSupport::findTableId(const QString &fo
     });
     if (!answer)
         return std::nullopt;
-    const Json *id = json::member(*answer, "tableId");
-    return id ? json::truncatedInt(*id) : std::nullopt;
+    return indicators_wire::tableIdFromLookupAnswer(*answer);
 }
 
 std::optional<ReportTableNames> RemoteReportCellDataSupport::loadFormAndTableNames(qint64 tableId) const
@@ -45,11 +44,7 @@ std::optional<ReportTableNames> RemoteReportCellDataSupport::loadFormAndTableNam
     const auto answer = unlessNotFound([&] { return _client.getJson(paths::tableMeta(tableId)); });
     if (!answer)
         return std::nullopt;
-    const auto form = json::readOptString(*answer, "formName");
-    const auto table = json::readOptString(*answer, "tableName");
-    if (!form || !table)
-        return std::nullopt;
-    return ReportTableNames{form->trimmed(), table->trimmed()};
+    return indicators_wire::tableNamesFromAnswer(*answer);
 }
 
 std::optional<TableFormulaLayout> RemoteReportCellDataSupport::loadTableFormulaLayout(qint64 tableId) const
@@ -57,11 +52,7 @@ std::optional<TableFormulaLayout> RemoteReportCellDataSupport::loadTableFormulaL
     const auto answer = unlessNotFound([&] { return _client.getJson(paths::tableLayout(tableId)); });
     if (!answer)
         return std::nullopt;
-    const Json *layout = json::member(*answer, "layout");
-    if (!layout)
-        return std::nullopt;
-    const FormTableLayoutForEntry read = formTableLayoutForEntryFromJson(*layout);
-    return TableFormulaLayout{read.fixedRows, read.totalColumns, read.totalRows, read.floatType};
+    return indicators_wire::tableFormulaLayoutFromAnswer(*answer);
 }
 
 FormulaCellValues RemoteReportCellDataSupport::loadCellValues(qint64 hospitalId, qint64 tableId, int) const

@@ -235,4 +235,35 @@ qint64 idFromAnswer(const Json &answer)
     throw AppError::state(QStringLiteral("В ответе сервера нет id"));
 }
 
+InsertRequest insertFromBody(const Json &body)
+{
+    InsertRequest r;
+    r.type = json::strictString(body, "type").trimmed();
+    // A missing type is the failure the caller names first.
+    if (!r.type.isEmpty())
+        r.parentId = json::strictOptInt(body, "parentId");
+    return r;
+}
+
+PatchRequest patchFromBody(const Json &body)
+{
+    PatchRequest r;
+    if (body.contains("type")) {
+        const Json &value = body.at("type");
+        if (!value.is_string() || QString::fromStdString(value.get<std::string>()).trimmed().isEmpty()) {
+            r.typeInvalid = true;
+            return r;
+        }
+        r.type = QString::fromStdString(value.get<std::string>()).trimmed();
+    }
+    if (body.contains("inheritFormsFromParent"))
+        r.inherit = json::strictBool(body, "inheritFormsFromParent", false);
+    return r;
+}
+
+bool linkedFromBody(const Json &body)
+{
+    return json::strictBool(body, "linked", true);
+}
+
 } // namespace medical_types_wire

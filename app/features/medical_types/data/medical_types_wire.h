@@ -55,4 +55,20 @@ Json linkedAnswer(bool linked);
 // The "id" of an answer (another number truncated; anything else fails).
 qint64 idFromAnswer(const Json &answer);
 
+// The server's reading of the bodies above. "type" trimmed; ill-typed keys
+// throw; "parentId" is read only beside a type. A patch's "type" present but no text or blank marks the patch
+// invalid, and its other keys are then left unread.
+struct InsertRequest {
+    QString type;
+    std::optional<qint64> parentId;
+};
+InsertRequest insertFromBody(const Json &body);
+struct PatchRequest {
+    bool typeInvalid = false;
+    std::optional<QString> type;
+    std::optional<bool> inherit;
+};
+PatchRequest patchFromBody(const Json &body);
+bool linkedFromBody(const Json &body);
+
 } // namespace medical_types_wire

@@ -55,10 +55,11 @@ ApiRouter createMedicalTypesRouter()
 
     router.post("/medical-types", RouteGuard::supervisor, [](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const QString type = json::strictString(body, "type").trimmed();
+        const medical_types_wire::InsertRequest insert = medical_types_wire::insertFromBody(body);
+        const QString &type = insert.type;
         if (type.isEmpty())
             throw formatFailure(QStringLiteral("type is required"));
-        const std::optional<qint64> parentId = json::strictOptInt(body, "parentId");
+        const std::optional<qint64> &parentId = insert.parentId;
         const LocalMedicalTypesRepository store = repo(request);
         const qint64 id = store.insert(parentId, type);
         const QList<MedicalTypeTreeNode> tree = store.loadTree();
@@ -73,16 +74,11 @@ ApiRouter createMedicalTypesRouter()
         // The whole body is read and checked before anything is written: a
         // bad second key must not leave the first one stored.
         const Json body = readJsonBody(request);
-        std::optional<QString> type;
-        if (body.contains("type")) {
-            const Json *value = &body.at("type");
-            if (!value->is_string() || QString::fromStdString(value->get<std::string>()).trimmed().isEmpty())
-                throw formatFailure(QStringLiteral("type must be non-empty string"));
-            type = QString::fromStdString(value->get<std::string>()).trimmed();
-        }
-        std::optional<bool> inherit;
-        if (body.contains("inheritFormsFromParent"))
-            inherit = json::strictBool(body, "inheritFormsFromParent", false);
+        const medical_types_wire::PatchRequest patch = medical_types_wire::patchFromBody(body);
+        if (patch.typeInvalid)
+            throw formatFailure(QStringLiteral("type must be non-empty string"));
+        const std::optional<QString> &type = patch.type;
+        const std::optional<bool> &inherit = patch.inherit;
         const LocalMedicalTypesRepository store = repo(request);
         if (!findInTree(store.loadTree(), id))
             throw notFound();
@@ -100,7 +96,7 @@ ApiRouter createMedicalTypesRouter()
     router.put("/medical-types/<id>/forms/<formId>", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request, "id");
         const qint64 formId = pathId(request, "formId", QStringLiteral("Invalid id"));
-        const bool linked = json::strictBool(readJsonBody(request), "linked", true);
+        const bool linked = medical_types_wire::linkedFromBody(readJsonBody(request));
         repo(request).setTypeFormLink(id, formId, linked);
         return jsonResponse(medical_types_wire::linkedAnswer(linked));
     });

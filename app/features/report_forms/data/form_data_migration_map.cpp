@@ -1,5 +1,4 @@
 #include "features/report_forms/data/form_data_migration_map.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_frs_import_wire.h"
@@ -35,15 +34,7 @@ FormDataMigrationMap readMapFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("map JSON: ожидался объект"), AppError::Kind::InvalidArgument);
-    Json value;
-    try {
-        value = json::parse(f.readAll());
-    } catch (const std::exception &) {
-        throw AppError(QStringLiteral("map JSON: ожидался объект"), AppError::Kind::InvalidArgument);
-    }
-    if (!value.is_object())
-        throw AppError(QStringLiteral("map JSON: ожидался объект"), AppError::Kind::InvalidArgument);
-    return formDataMigrationMapFromJson(value);
+    return formDataMigrationMapFromFileText(f.readAll());
 }
 
 } // namespace

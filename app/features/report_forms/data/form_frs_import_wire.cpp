@@ -1,5 +1,8 @@
 #include "features/report_forms/data/form_frs_import_wire.h"
 #include "shared/data/json.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
+
+#include "core/utils/app_error.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ Json formDataMigrationMapToJson(const FormDataMigrationMap &map)
     for (const auto &[name, ops] : map.tables) {
         Json list = Json::array();
         for (const auto &op : ops)
-            list.push_back(op.toJson());
+            list.push_back(axis_mutation_codec::structureOpsJson(op));
         Json entry = Json::object();
         entry["structureOps"] = list;
         tables[name.toStdString()] = entry;
@@ -73,11 +76,24 @@ FormDataMigrationMap formDataMigrationMapFromJson(const Json &json)
             if (list && list->is_array())
                 for (const Json &op : *list)
                     if (op.is_object())
-                        ops.append(AxisMutationStructureOps::fromJson(op));
+                        ops.append(axis_mutation_codec::structureOpsFromJson(op));
             map.tables.append({QString::fromStdString(it.key()), ops});
         }
     }
     return map;
+}
+
+FormDataMigrationMap formDataMigrationMapFromFileText(const QByteArray &text)
+{
+    Json value;
+    try {
+        value = json::parse(text);
+    } catch (const std::exception &) {
+        throw AppError(QStringLiteral("map JSON: ожидался объект"), AppError::Kind::InvalidArgument);
+    }
+    if (!value.is_object())
+        throw AppError(QStringLiteral("map JSON: ожидался объект"), AppError::Kind::InvalidArgument);
+    return formDataMigrationMapFromJson(value);
 }
 
 QByteArray formDataMigrationMapToPrettyJson(const FormDataMigrationMap &map)

@@ -9,6 +9,9 @@ Json formDataMigrationMapToJson(const FormDataMigrationMap &map);
 // Tolerant: missing texts are empty, ill-shaped tables and operations skipped.
 FormDataMigrationMap formDataMigrationMapFromJson(const Json &json);
 QByteArray formDataMigrationMapToPrettyJson(const FormDataMigrationMap &map);
+// A map file's text: anything but a JSON object fails with "map JSON:
+// ожидался объект".
+FormDataMigrationMap formDataMigrationMapFromFileText(const QByteArray &text);
 
 Json formFrsImportPlanToApiJson(const FormFrsImportPlan &plan);
 FormFrsImportPlan formFrsImportPlanFromApiJson(const Json &json, const FrsFormData &frs);

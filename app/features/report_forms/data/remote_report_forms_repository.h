@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/report_forms/data/report_forms_repository.h"
+#include "shared/data/json_support.h"
 
 class OrvantaApiClient;
 

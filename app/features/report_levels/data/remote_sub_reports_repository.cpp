@@ -20,11 +20,7 @@ std::optional<QString> RemoteSubReportsRepository::loadActiveTitleById(qint64 id
 
 qint64 RemoteSubReportsRepository::insertActive(const QString &title)
 {
-    const Json answer = _client.postJson(reportLevelsPaths::kList, subReportTitleBody(title));
-    const Json *id = json::member(answer, "id");
-    if (!id || !id->is_number_integer())
-        throw AppError::invalidArgument(QStringLiteral("id"), QStringLiteral("ожидается целое число"));
-    return id->get<qint64>();
+    return subReportIdFromAnswer(_client.postJson(reportLevelsPaths::kList, subReportTitleBody(title)));
 }
 
 void RemoteSubReportsRepository::updateActiveTitle(qint64 id, const QString &title)

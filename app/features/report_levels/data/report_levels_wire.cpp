@@ -68,6 +68,14 @@ Json subReportTitleBody(const QString &title)
     return j;
 }
 
+qint64 subReportIdFromAnswer(const Json &answer)
+{
+    const Json *id = json::member(answer, "id");
+    if (!id || !id->is_number_integer())
+        throw AppError::invalidArgument(QStringLiteral("id"), QStringLiteral("ожидается целое число"));
+    return id->get<qint64>();
+}
+
 Json subReportMoveBody(bool up)
 {
     Json j = Json::object();
@@ -80,4 +88,32 @@ Json subReportSumBody(const QList<qint64> &sourceIds)
     Json j = Json::object();
     j["sourceIds"] = intListJson(sourceIds);
     return j;
+}
+
+bool subReportBodyHasTitle(const Json &body)
+{
+    return body.contains("title");
+}
+
+std::optional<QString> subReportTitleFromBody(const Json &body)
+{
+    const Json *title = json::member(body, "title");
+    if (!title || title->is_null())
+        return std::nullopt;
+    if (!title->is_string())
+        json::typeError("title", QStringLiteral("строка"));
+    return title->get<QString>();
+}
+
+std::optional<QString> subReportMoveFromBody(const Json &body)
+{
+    const Json *move = json::member(body, "move");
+    if (!move || !move->is_string())
+        return std::nullopt;
+    return move->get<QString>();
+}
+
+QList<qint64> subReportSumSourcesFromBody(const Json &body)
+{
+    return json::strictIntList(body, "sourceIds");
 }

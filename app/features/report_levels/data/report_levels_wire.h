@@ -33,6 +33,16 @@ QList<SubReport> subReportListFromJson(const Json &answer);
 // {"title"} for creating and renaming; {"move": "up" | "down"}.
 Json subReportTitleBody(const QString &title);
 Json subReportMoveBody(bool up);
+// The "id" of a created level's answer; anything but an integer throws.
+qint64 subReportIdFromAnswer(const Json &answer);
 
 // {"sourceIds": [...]}
 Json subReportSumBody(const QList<qint64> &sourceIds);
+
+// The server's reading of the bodies above. The title: a text, or an
+// ill-typed input (400); none when absent or null. "move": its text when it
+// is one. "sourceIds": integers only.
+bool subReportBodyHasTitle(const Json &body);
+std::optional<QString> subReportTitleFromBody(const Json &body);
+std::optional<QString> subReportMoveFromBody(const Json &body);
+QList<qint64> subReportSumSourcesFromBody(const Json &body);

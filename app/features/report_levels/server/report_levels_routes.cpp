@@ -37,18 +37,6 @@ std::optional<SubReport> findActive(LocalSubReportsRepository &repo, qint64 id)
     return std::nullopt;
 }
 
-// A title from the body: a text, or an ill-typed input (400); none when
-// absent or null.
-std::optional<QString> titleOf(const Json &body)
-{
-    const Json *title = json::member(body, "title");
-    if (!title || title->is_null())
-        return std::nullopt;
-    if (!title->is_string())
-        json::typeError("title", QStringLiteral("строка"));
-    return title->get<QString>();
-}
-
 ApiResponse noContent()
 {
     ApiResponse r;
@@ -77,7 +65,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     // 2
     router.post("/sub-reports", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const std::optional<QString> title = titleOf(body);
+        const std::optional<QString> title = subReportTitleFromBody(body);
         if (!title || title->trimmed().isEmpty())
             throw formatFailure(QStringLiteral("title is required"));
         auto r = repo(request);
@@ -103,18 +91,18 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const qint64 id = levelIdOf(request);
         const Json body = readJsonBody(request);
         auto r = repo(request);
-        if (body.contains("title")) {
-            const std::optional<QString> title = titleOf(body);
+        if (subReportBodyHasTitle(body)) {
+            const std::optional<QString> title = subReportTitleFromBody(body);
             if (!title || title->trimmed().isEmpty())
                 throw formatFailure(QStringLiteral("title must be non-empty"));
             if (r->existsActiveWithTitleExcludingId(*title, id))
                 throw AppError::conflict(kDuplicateTitle);
             r->updateActiveTitle(id, *title);
         }
-        if (const Json *move = json::member(body, "move"); move && move->is_string()) {
-            if (*move == "up")
+        if (const std::optional<QString> move = subReportMoveFromBody(body)) {
+            if (*move == QLatin1String("up"))
                 r->moveUp(id);
-            else if (*move == "down")
+            else if (*move == QLatin1String("down"))
                 r->moveDown(id);
         }
         const auto stored = findActive(*r, id);
@@ -136,7 +124,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     router.post("/sub-reports/<id>/sum", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
         const qint64 id = levelIdOf(request);
         const Json body = readJsonBody(request);
-        const QList<qint64> sources = json::strictIntList(body, "sourceIds");
+        const QList<qint64> sources = subReportSumSourcesFromBody(body);
         auto r = repo(request);
         if (!findActive(*r, id))
             throw AppError::notFound(QStringLiteral("Not found"));

@@ -79,3 +79,40 @@ QList<int> sessionYearsFromJson(const Json &json)
             years.append(year.get<int>());
     return years;
 }
+
+Json authMeAnswer(const Json &user)
+{
+    Json body = Json::object();
+    body["user"] = user;
+    return body;
+}
+
+Json withServiceManagerFlag(Json user, bool isServiceManager)
+{
+    user["isServiceManager"] = isServiceManager;
+    return user;
+}
+
+Json tokenAnswer(const QString &accessToken, qint64 expiresIn, const Json &user)
+{
+    Json body = Json::object();
+    body["accessToken"] = accessToken;
+    body["expiresIn"] = expiresIn;
+    body["user"] = user;
+    return body;
+}
+
+Json refusalAnswer(const QString &text)
+{
+    Json body = Json::object();
+    body["error"] = text;
+    return body;
+}
+
+LoginRequest loginRequestFromBody(const Json &body)
+{
+    LoginRequest r;
+    r.login = json::strictString(body, "login").trimmed();
+    r.password = json::strictString(body, "password");
+    return r;
+}

@@ -19,6 +19,21 @@ AppRuntimeConfig sessionFromJson(const Json &answer, const AppRuntimeConfig &bas
 // stored user; stored users travel as appUserRecordToJson writes them.
 Json serviceManagerUserJson();
 
+// The answers of the authentication routes: {"user"} of /auth/me, the
+// tokens of a login or refresh, and {"error"} of a refused login.
+Json authMeAnswer(const Json &user);
+// A user's JSON with "isServiceManager" set.
+Json withServiceManagerFlag(Json user, bool isServiceManager);
+Json tokenAnswer(const QString &accessToken, qint64 expiresIn, const Json &user);
+Json refusalAnswer(const QString &text);
+
+// A login body: "login" trimmed and "password", each a text when present.
+struct LoginRequest {
+    QString login;
+    QString password;
+};
+LoginRequest loginRequestFromBody(const Json &body);
+
 // GET /session/years: {"years": [<year>, …]} in ascending order.
 Json sessionYearsToJson(const QList<int> &years);
 QList<int> sessionYearsFromJson(const Json &json);

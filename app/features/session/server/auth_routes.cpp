@@ -28,11 +28,7 @@ public:
             if (const auto it = _answers.find(user.id); it != _answers.end() && it->second.user == user)
                 return it->second.answer;
         }
-        Json userJson = appUserRecordToJson(user);
-        userJson["isServiceManager"] = false;
-        Json body = Json::object();
-        body["user"] = std::move(userJson);
-        ApiResponse answer = jsonResponse(body);
+        ApiResponse answer = jsonResponse(authMeAnswer(withServiceManagerFlag(appUserRecordToJson(user), false)));
         std::unique_lock lock(_mutex);
         if (_answers.size() >= kMaxAnswers)
             _answers.clear();
@@ -55,11 +51,7 @@ ApiResponse tokenAnswer(ServerContext &context, std::optional<qint64> userId, co
 {
     const QString access = context.jwt().issueAccessToken(userId, login, type, isServiceManager);
     const QString refresh = context.refreshTokens().issue(isServiceManager, userId);
-    Json body = Json::object();
-    body["accessToken"] = access;
-    body["expiresIn"] = JwtService::kAccessTokenLifetimeSeconds;
-    body["user"] = user;
-    return jsonResponse(body, 200, {{"Set-Cookie", refreshSetCookieHeader(refresh).toStdString()}});
+    return jsonResponse(tokenAnswer(access, JwtService::kAccessTokenLifetimeSeconds, user), 200, {{"Set-Cookie", refreshSetCookieHeader(refresh).toStdString()}});
 }
 
 ApiResponse serviceManagerTokens(ServerContext &context)
@@ -96,8 +88,9 @@ ApiRouter createAuthRouter(ServerContext &context)
 
     router.post("/auth/login", RouteGuard::publicRoute, [&context](ApiRequest &request) {
         const Json body = readJsonBody(request);
-        const QString login = json::strictString(body, "login").trimmed();
-        const QString password = json::strictString(body, "password");
+        const LoginRequest credentials = loginRequestFromBody(body);
+        const QString &login = credentials.login;
+        const QString &password = credentials.password;
         if (login.isEmpty())
             throw formatFailure(QStringLiteral("login is required"));
         // Refused before any hashing: an attacker's guesses cost the
@@ -106,8 +99,8 @@ ApiRouter createAuthRouter(ServerContext &context)
         const std::string address = request.http().remote_addr;
         if (const auto wait = throttle.refusal(login, address)) {
             const auto seconds = std::to_string((wait->count() + 999) / 1000);
-            return jsonResponse(Json{{"error", "Слишком много неудачных попыток входа, повторите через "
-                                                   + seconds + " с"}},
+            return jsonResponse(refusalAnswer(QStringLiteral("Слишком много неудачных попыток входа, повторите через ")
+                                              + QString::fromStdString(seconds) + QStringLiteral(" с")),
                                 429, {{"Retry-After", seconds}});
         }
         const bool manager = isReservedServiceLogin(login);
@@ -128,7 +121,8 @@ ApiRouter createAuthRouter(ServerContext &context)
             }
         });
         if (!hashed)
-            return jsonResponse(Json{{"error", "Сервер занят, повторите вход позже"}}, 503, {{"Retry-After", "5"}});
+            return jsonResponse(refusalAnswer(QStringLiteral("Сервер занят, повторите вход позже")), 503,
+                                {{"Retry-After", "5"}});
         if (!accepted) {
             throttle.recordFailure(login, address);
             throw invalidCredentials();
@@ -179,9 +173,7 @@ ApiRouter createAuthRouter(ServerContext &context)
     router.get("/auth/me", RouteGuard::token, [&context, meAnswers](ApiRequest &request) {
         const JwtClaims &claims = request.jwtClaims();
         if (claims.isServiceManager) {
-            Json body = Json::object();
-            body["user"] = serviceManagerUserJson();
-            return jsonResponse(body);
+            return jsonResponse(authMeAnswer(serviceManagerUserJson()));
         }
         if (!claims.sub)
             throw AppError::unauthorized(QStringLiteral("Требуется Authorization: Bearer"));

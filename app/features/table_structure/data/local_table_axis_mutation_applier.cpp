@@ -1,4 +1,5 @@
 #include "features/table_structure/data/local_table_axis_mutation_applier.h"
+#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/database/user_form_data_database.h"
@@ -253,7 +254,7 @@ QList<qint64> orderedIds(const QList<AxisMutationChangeItem> &items, AxisMutatio
     for (const auto &c : items) {
         if (c.kind != kind)
             continue;
-        const Json *v = c.ref.is_object() ? json::member(c.ref, key) : nullptr;
+        const Json *v = c.ref->is_object() ? json::member(c.ref, key) : nullptr;
         if (v && v->is_number_integer() && !ids.contains(v->get<qint64>()))
             ids.append(v->get<qint64>());
     }
@@ -583,7 +584,7 @@ QList<qint64> TableAxisMutationApplier::indicatorLeafIds(const AxisMutationBatch
     for (const auto &c : batch.changes) {
         if (c.kind != AxisMutationChangeKind::indicatorFormula)
             continue;
-        const Json *v = c.ref.is_object() ? json::member(c.ref, "indicatorsId") : nullptr;
+        const Json *v = c.ref->is_object() ? json::member(c.ref, "indicatorsId") : nullptr;
         if (!v || !v->is_number())
             continue;
         const qint64 id = *json::truncatedInt(*v);
@@ -1179,7 +1180,7 @@ void TableAxisMutationApplier::rollback(const QString &id)
     if (batch.meta.status != AxisMutationBatchStatus::applied)
         throw AppError::state(QStringLiteral("Откат возможен только для applied batch"));
     bindLiveIds(batch);
-    std::optional<Json> snapshot = batch.snapshotBefore;
+    std::optional<JsonHolder> snapshot = batch.snapshotBefore;
     if (!snapshot)
         snapshot = _journal.loadSnapshot(id);
     if (!snapshot)

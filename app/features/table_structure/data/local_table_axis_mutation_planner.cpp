@@ -1,4 +1,5 @@
 #include "features/table_structure/data/local_table_axis_mutation_planner.h"
+#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/utils/app_error.h"
@@ -277,9 +278,9 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichCalculationConditionLocations
         if (refString(c.ref, "formName").trimmed() == form && refString(c.ref, "tableName").trimmed() == table)
             continue;
         if (!form.isEmpty())
-            c.ref["formName"] = form;
+            (*c.ref)["formName"] = form;
         if (!table.isEmpty())
-            c.ref["tableName"] = table;
+            (*c.ref)["tableName"] = table;
         changed = true;
     }
     if (changed)
@@ -340,7 +341,7 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichIndicatorPaths(AxisMutationBa
         const auto id = refInt(c.ref, "indicatorsId");
         if (!id || paths.value(*id).isEmpty())
             continue;
-        c.ref["indicatorsPath"] = paths.value(*id);
+        (*c.ref)["indicatorsPath"] = paths.value(*id);
         changed = true;
     }
     if (changed)
@@ -385,7 +386,7 @@ FormulaDecodeInvariantResult TableAxisMutationPlanner::decodePair(const ScanCont
     return _checker.compare(decodeAfter, decodeBefore);
 }
 
-QMap<QString, QList<Json>> TableAxisMutationPlanner::buildNeighbors(const ScanContext &ctx, FormulaAxisKind axis,
+QMap<QString, QList<JsonHolder>> TableAxisMutationPlanner::buildNeighbors(const ScanContext &ctx, FormulaAxisKind axis,
                                                                     qint64 pivot, const QList<qint64> &touched) const
 {
     QList<qint64> numbers;
@@ -396,7 +397,7 @@ QMap<QString, QList<Json>> TableAxisMutationPlanner::buildNeighbors(const ScanCo
             if (n > 0)
                 numbers.append(n);
     numbers = json::sortedSet(numbers);
-    QList<Json> list;
+    QList<JsonHolder> list;
     const auto &normalizer = AxisTitleSemanticNormalizer::instance();
     for (qint64 n : numbers) {
         const QString title = axis == FormulaAxisKind::row
@@ -408,9 +409,9 @@ QMap<QString, QList<Json>> TableAxisMutationPlanner::buildNeighbors(const ScanCo
         o["titleStripped"] = normalizer.stripTrailingNumericLabel(title);
         list.append(o);
     }
-    QMap<QString, QList<Json>> out;
-    out.insert(QStringLiteral("rows"), axis == FormulaAxisKind::row ? list : QList<Json>());
-    out.insert(QStringLiteral("cols"), axis == FormulaAxisKind::col ? list : QList<Json>());
+    QMap<QString, QList<JsonHolder>> out;
+    out.insert(QStringLiteral("rows"), axis == FormulaAxisKind::row ? list : QList<JsonHolder>());
+    out.insert(QStringLiteral("cols"), axis == FormulaAxisKind::col ? list : QList<JsonHolder>());
     return out;
 }
 

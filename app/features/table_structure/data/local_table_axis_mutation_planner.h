@@ -90,7 +90,7 @@ private:
                                                                    const QStringList &controlExpressions) const;
     FormulaDecodeInvariantResult decodePair(const ScanContext &ctx, const QString &ownerForm, const QString &ownerTable,
                                            const QString &before, const QString &after) const;
-    QMap<QString, QList<Json>> buildNeighbors(const ScanContext &ctx, FormulaAxisKind axis, qint64 pivot,
+    QMap<QString, QList<JsonHolder>> buildNeighbors(const ScanContext &ctx, FormulaAxisKind axis, qint64 pivot,
                                               const QList<qint64> &touched) const;
 
     LocalDatabase &_database;

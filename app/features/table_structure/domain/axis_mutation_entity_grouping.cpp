@@ -1,4 +1,5 @@
 #include "features/table_structure/domain/axis_mutation_entity_grouping.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 
 #include <QSet>
 
@@ -8,14 +9,14 @@ QString entityKey(const AxisMutationChangeItem &item)
 {
     switch (item.kind) {
     case AxisMutationChangeKind::control:
-        return QStringLiteral("control:") + axisMutationRefText(item.ref, "controlId");
+        return QStringLiteral("control:") + axis_mutation_codec::refText(item.ref, "controlId");
     case AxisMutationChangeKind::calculationCondition:
-        if (item.ref.is_object() && item.ref.contains("rowid"))
-            return QStringLiteral("cond:") + axisMutationRefText(item.ref, "rowid");
+        if (axis_mutation_codec::refHas(item.ref, "rowid"))
+            return QStringLiteral("cond:") + axis_mutation_codec::refText(item.ref, "rowid");
         return QStringLiteral("cond:%1_%2_%3")
-            .arg(axisMutationRefText(item.ref, "tableId"), axisMutationRefText(item.ref, "rowIndex"), axisMutationRefText(item.ref, "columnIndex"));
+            .arg(axis_mutation_codec::refText(item.ref, "tableId"), axis_mutation_codec::refText(item.ref, "rowIndex"), axis_mutation_codec::refText(item.ref, "columnIndex"));
     case AxisMutationChangeKind::indicatorFormula:
-        return QStringLiteral("ind:") + axisMutationRefText(item.ref, "formulaId");
+        return QStringLiteral("ind:") + axis_mutation_codec::refText(item.ref, "formulaId");
     }
     return {};
 }
@@ -24,23 +25,23 @@ QString groupTitle(const AxisMutationChangeItem &item)
 {
     switch (item.kind) {
     case AxisMutationChangeKind::control:
-        return QStringLiteral("Контроль #") + axisMutationRefText(item.ref, "controlId");
+        return QStringLiteral("Контроль #") + axis_mutation_codec::refText(item.ref, "controlId");
     case AxisMutationChangeKind::calculationCondition: {
         QStringList parts;
-        if (const QString f = axisMutationRefTrimmed(item.ref, "formName"); !f.isEmpty())
+        if (const QString f = axis_mutation_codec::refTrimmed(item.ref, "formName"); !f.isEmpty())
             parts.append(f);
-        if (const QString t = axisMutationRefTrimmed(item.ref, "tableName"); !t.isEmpty())
+        if (const QString t = axis_mutation_codec::refTrimmed(item.ref, "tableName"); !t.isEmpty())
             parts.append(t);
-        parts.append(QStringLiteral("стр.") + axisMutationRefText(item.ref, "rowIndex"));
-        parts.append(QStringLiteral("гр.") + axisMutationRefText(item.ref, "columnIndex"));
+        parts.append(QStringLiteral("стр.") + axis_mutation_codec::refText(item.ref, "rowIndex"));
+        parts.append(QStringLiteral("гр.") + axis_mutation_codec::refText(item.ref, "columnIndex"));
         return QStringLiteral("Условие расчёта · ") + parts.join(QStringLiteral(" · "));
     }
     case AxisMutationChangeKind::indicatorFormula: {
-        const QString path = axisMutationRefTrimmed(item.ref, "indicatorsPath");
-        const QString where = QStringLiteral(" · стр.%1 гр.%2").arg(axisMutationRefText(item.ref, "row"), axisMutationRefText(item.ref, "column"));
+        const QString path = axis_mutation_codec::refTrimmed(item.ref, "indicatorsPath");
+        const QString where = QStringLiteral(" · стр.%1 гр.%2").arg(axis_mutation_codec::refText(item.ref, "row"), axis_mutation_codec::refText(item.ref, "column"));
         if (!path.isEmpty())
             return QStringLiteral("Показатель · ") + path + where;
-        return QStringLiteral("Показатель · #") + axisMutationRefText(item.ref, "indicatorsId") + where;
+        return QStringLiteral("Показатель · #") + axis_mutation_codec::refText(item.ref, "indicatorsId") + where;
     }
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 
 #include <QCheckBox>
@@ -49,8 +50,7 @@ QFrame *divider()
 
 QString fieldOf(const AxisMutationChangeItem &c)
 {
-    const Json *f = c.ref.is_object() ? json::member(c.ref, "field") : nullptr;
-    return f && f->is_string() ? f->get<QString>() : QString();
+    return axis_mutation_codec::refString(c.ref, "field");
 }
 
 bool confirm(QWidget *parent, const QString &title, const QString &text, const QString &no, const QString &yes)

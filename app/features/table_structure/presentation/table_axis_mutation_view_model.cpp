@@ -2,6 +2,7 @@
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/services/logging/app_logger.h"
 
 namespace {
@@ -58,7 +59,7 @@ bool TableAxisMutationState::operator==(const TableAxisMutationState &o) const
         || batch.changes.size() != o.batch.changes.size())
         return false;
     for (qsizetype i = 0; i < batch.changes.size(); ++i)
-        if (batch.changes[i].toJson() != o.batch.changes[i].toJson())
+        if (!axis_mutation_codec::sameStoredChangeItem(batch.changes[i], o.batch.changes[i]))
             return false;
     return true;
 }

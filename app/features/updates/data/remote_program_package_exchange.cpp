@@ -17,10 +17,10 @@ auto withServerRefusals(F &&call)
     try {
         return call();
     } catch (const HttpClientError &e) {
-        const Json *error = json::member(e.responseBody(), "error");
-        if (e.statusCode() == 0 || !error || !error->is_string())
+        const std::optional<QString> error = e.errorText();
+        if (e.statusCode() == 0 || !error)
             throw;
-        AppError refusal(error->get<QString>(), e.kind());
+        AppError refusal(*error, e.kind());
         refusal.setDetail(e.message());
         throw refusal;
     }

@@ -37,11 +37,7 @@ Json RemoteUpdateServer::fetchManifest(const QString &uri, const QString &name, 
     const HttpResponse response = _client.send(request);
     if (response.statusCode != 200)
         throw UpdateManifestHttpException(response.statusCode, name);
-    const Json value = json::parse(response.body);
-    if (!value.is_object())
-        throw AppError(QStringLiteral("manifest %1: ожидался JSON-объект").arg(name == QLatin1String("bin") ? name : QStringLiteral("year")),
-                       AppError::Kind::InvalidArgument);
-    return value;
+    return updates_wire::manifestFromText(response.body, name);
 }
 
 BinManifest RemoteUpdateServer::fetchBinManifest(const QString &updateKey) const

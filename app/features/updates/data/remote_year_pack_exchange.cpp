@@ -44,13 +44,8 @@ QList<std::pair<QString, QString>> filesBelow(const QString &folder)
 
 std::optional<YearPersistedVersions> RemoteYearPackMetaStore::read()
 {
-    const Json answer = _client.getJson(QString::fromLatin1(updates_wire::kYearPackMetaPath));
-    if (!answer.is_object() || answer.empty())
-        return std::nullopt;
-    YearPersistedVersions versions = updates_wire::yearVersionsFromJson(answer);
-    if (!versions.packVersion)
-        return std::nullopt;
-    return versions;
+    return updates_wire::storedYearVersionsFromAnswer(
+        _client.getJson(QString::fromLatin1(updates_wire::kYearPackMetaPath)));
 }
 
 void RemoteYearPackMetaStore::write(const YearPersistedVersions &versions)

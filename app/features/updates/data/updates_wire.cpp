@@ -267,6 +267,25 @@ QString requiredVersion(const Json &object, const QString &message)
 
 } // namespace
 
+std::optional<YearPersistedVersions> storedYearVersionsFromAnswer(const Json &answer)
+{
+    if (!answer.is_object() || answer.empty())
+        return std::nullopt;
+    YearPersistedVersions versions = yearVersionsFromJson(answer);
+    if (!versions.packVersion)
+        return std::nullopt;
+    return versions;
+}
+
+Json manifestFromText(const QByteArray &text, const QString &name)
+{
+    Json value = json::parse(text);
+    if (!value.is_object())
+        throw AppError(QStringLiteral("manifest %1: ожидался JSON-объект").arg(name == QLatin1String("bin") ? name : QStringLiteral("year")),
+                       AppError::Kind::InvalidArgument);
+    return value;
+}
+
 BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants)
 {
     const ChannelPackage package = channelPackage(object);

@@ -12,6 +12,9 @@ namespace updates_wire {
 
 Json yearVersionsToJson(const YearPersistedVersions &versions);
 YearPersistedVersions yearVersionsFromJson(const Json &object);
+// The year pack's stored versions as the server answers them; none for an
+// empty answer or one without a pack version.
+std::optional<YearPersistedVersions> storedYearVersionsFromAnswer(const Json &answer);
 
 Json programBackupToJson(const ProgramBackupEntry &entry);
 // Throws AppError for a missing required key or a creation time that is no number.
@@ -28,6 +31,9 @@ QByteArray formVersionsToCompactJson(const FormVersionList &forms);
 FormVersionList formVersionsFromJsonText(const QString &text);
 
 // Throw AppError with the manifest's own texts ("manifest: отсутствует version" …).
+// A manifest's text as the update server sends it ("bin" or a year's
+// number as name); anything but a JSON object fails.
+Json manifestFromText(const QByteArray &text, const QString &name);
 BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants);
 YearManifest yearManifestFromJson(int year, const Json &object, const UpdateConstants &constants);
 

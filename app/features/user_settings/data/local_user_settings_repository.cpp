@@ -1,5 +1,5 @@
 #include "features/user_settings/data/local_user_settings_repository.h"
-#include "shared/data/json.h"
+#include "shared/services/config/user_ui_config_codec.h"
 
 #include "core/database/local_database.h"
 
@@ -19,7 +19,7 @@ UserUiConfig LocalUserSettingsRepository::filePreferences() const
 
 void LocalUserSettingsRepository::upsertRow(LocalDatabase &db, qint64 userId, const UserUiConfig &config)
 {
-    const QString uiJson = QString::fromUtf8(json::dumpCompact(config.toJson()));
+    const QString uiJson = user_ui_config_codec::text(config);
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     db.transaction([&](LocalDatabase &tx) {
         const qint64 changed = tx.rawUpdate(
@@ -46,14 +46,7 @@ UserUiConfig LocalUserSettingsRepository::load(std::optional<qint64> userId)
     const QVariant value = rows.first().value("ui_json");
     if (value.typeId() != QMetaType::QString)
         return {};
-    const QString text = value.toString();
-    if (text.trimmed().isEmpty())
-        return {};
-    const QByteArray utf8 = text.toUtf8();
-    const Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
-        return {};
-    return UserUiConfig::fromJson(parsed);
+    return user_ui_config_codec::fromText(value.toString());
 }
 
 void LocalUserSettingsRepository::save(const UserUiConfig &config, std::optional<qint64> userId)

@@ -1,5 +1,5 @@
 #include "features/users/data/local_users_repository.h"
-#include "shared/data/json.h"
+#include "shared/services/config/user_ui_config_codec.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/crypto_utils.h"
@@ -227,7 +227,7 @@ AppUserRecord LocalUsersRepository::save(const AppUserDraft &draft, const std::o
                                   {login, hash, salt, typeName});
             const UserUiConfig ui = initialUi.value_or(UserUiConfig{});
             tx.rawInsert(QStringLiteral("INSERT INTO user_settings (user_id, ui_json, updated_at) VALUES (?, ?, ?)"),
-                         {userId, QString::fromUtf8(json::dumpCompact(ui.toJson())), nowIsoUtc()});
+                         {userId, user_ui_config_codec::text(ui), nowIsoUtc()});
         } else {
             userId = *draft.id;
             if (passwordChanges) {

@@ -1,0 +1,15 @@
+#include "server/routes/health_wire.h"
+#include "shared/data/json.h"
+
+namespace health_wire {
+
+Json healthAnswer(const QString &appVersion, int schemaVersion)
+{
+    Json body = Json::object();
+    body["status"] = "ok";
+    body["appVersion"] = appVersion;
+    body["schemaVersion"] = schemaVersion;
+    return body;
+}
+
+} // namespace health_wire

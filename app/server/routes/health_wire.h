@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+
+#include <QString>
+
+namespace health_wire {
+
+// {"status": "ok", "appVersion", "schemaVersion"}: what a client reads to
+// tell whether it may talk to this server.
+Json healthAnswer(const QString &appVersion, int schemaVersion);
+
+} // namespace health_wire

@@ -1,0 +1,307 @@
+// JSON is read and built in the wire files (the records a route or a remote
+// store exchanges, *_wire.*) and in the codecs of stored formats (*_codec.*);
+// routes, stores, screens and view models call them. Every other file names
+// the JSON type at most (shared/data/json_support.h), so that the whole
+// library is parsed only where it is used.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Files that are JSON by nature, besides the wire files and codecs.
+const QSet<QString> kJsonFoundation = {
+    // The library, the QString conversion, the readers every wire file uses
+    // and the list helpers of tree-shaped records.
+    QStringLiteral("shared/data/json.h"),
+    QStringLiteral("shared/data/json_support.h"),
+    QStringLiteral("shared/data/json_support.cpp"),
+    QStringLiteral("shared/data/json_text_reader.cpp"),
+    QStringLiteral("shared/data/tree_json.h"),
+    // The holder a record keeps a free-form JSON value in.
+    QStringLiteral("shared/data/json_holder.cpp"),
+    // The transport: it sends bodies and decodes answers and failure bodies.
+    QStringLiteral("shared/api/orvanta_api_client.cpp"),
+    QStringLiteral("shared/api/http_client_error.cpp"),
+    // The server's handler: reads request bodies and maps every failure to
+    // its {"error": …} answer in one place.
+    QStringLiteral("server/http/json_http.cpp"),
+    QStringLiteral("server/http/api_handler.cpp"),
+};
+
+// Files that still use the library outside its places. Remove a line when
+// its file is clean: the test then holds it to the rule (and fails while a
+// clean file is still listed).
+const QSet<QString> kKnownExceptions = {
+    // Folders being reorganised by the form data entry split: their JSON
+    // moves with them.
+    QStringLiteral("features/calculated_forms/data/remote_calculated_forms_repository.cpp"),
+    QStringLiteral("features/calculated_forms/data/calculated_condition_record.cpp"),
+    QStringLiteral("features/calculated_forms/data/remote_calculation_conditions_repository.cpp"),
+    QStringLiteral("features/calculated_forms/server/calculation_condition_routes.cpp"),
+    QStringLiteral("features/form_data_entry/data/local_form_data_entry_repository.cpp"),
+    QStringLiteral("features/form_data_entry/data/remote_form_data_entry_repository.cpp"),
+    QStringLiteral("features/form_data_entry/server/form_data_entry_routes.cpp"),
+    QStringLiteral("features/form_printing/data/remote_form_data_print_repository.cpp"),
+    QStringLiteral("features/form_transfer/data/remote_form_data_transfer_repository.cpp"),
+    QStringLiteral("features/summary_reports/data/remote_summary_reports_repository.cpp"),
+    QStringLiteral("features/summary_reports/server/summary_reports_routes.cpp"),
+    // No JSON call the scan sees, but the whole library included: mostly
+    // carriers that hold the values the API client or the handler hands out
+    // on their way to a wire function (a value needs the whole library);
+    // they leave when the transport hands out wire records or text.
+    QStringLiteral("features/administration/data/remote_administration_repository.cpp"),
+    QStringLiteral("features/administration/server/administration_routes.cpp"),
+    QStringLiteral("features/app_user_session/data/remote_app_user_auth_backend.cpp"),
+    QStringLiteral("features/form_controls/data/remote_form_controls_repository.cpp"),
+    QStringLiteral("features/form_controls/server/form_controls_routes.cpp"),
+    QStringLiteral("features/formula_decode/data/remote_formula_decoder.cpp"),
+    QStringLiteral("features/formula_decode/server/formula_routes.cpp"),
+    QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
+    QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
+    QStringLiteral("features/legacy_import/domain/legacy_access_json.h"),
+    QStringLiteral("features/medical_types/data/remote_medical_types_repository.cpp"),
+    QStringLiteral("features/medical_types/server/medical_types_routes.cpp"),
+    QStringLiteral("features/report_forms/data/remote_report_forms_repository.cpp"),
+    QStringLiteral("features/report_forms/server/report_forms_routes.cpp"),
+    QStringLiteral("features/report_levels/data/remote_sub_reports_repository.cpp"),
+    QStringLiteral("features/report_levels/data/remote_sub_reports_summing.cpp"),
+    QStringLiteral("features/report_levels/server/report_levels_routes.cpp"),
+    QStringLiteral("features/session/server/auth_routes.cpp"),
+    QStringLiteral("features/session/server/session_routes.cpp"),
+    QStringLiteral("features/updates/data/local_update_archive_inspector.cpp"),
+    QStringLiteral("features/updates/data/local_year_pack_meta_store.cpp"),
+    QStringLiteral("features/updates/data/package_meta.cpp"),
+    QStringLiteral("features/updates/data/remote_program_package_exchange.cpp"),
+    QStringLiteral("features/updates/data/remote_update_server.cpp"),
+    QStringLiteral("features/updates/data/remote_year_pack_exchange.cpp"),
+    QStringLiteral("features/user_settings/data/remote_user_settings_repository.cpp"),
+    QStringLiteral("features/user_settings/server/user_settings_routes.cpp"),
+    QStringLiteral("features/users/data/remote_users_repository.cpp"),
+    QStringLiteral("features/users/server/users_routes.cpp"),
+    QStringLiteral("server/routes/health_router.cpp"),
+    // JSON code of their own still to move into a wire file or a codec:
+    // routes and remote stores that read bodies and answers themselves, and
+    // stored formats (settings, tokens, update state, snapshots, legacy
+    // rows) without their codec file yet.
+    QStringLiteral("client/presentation/orvanta_desktop_remote_app.cpp"),
+    QStringLiteral("features/administration/server/nsi_rest_client.cpp"),
+    QStringLiteral("features/ai_review/data/remote_llm_control_review_client.cpp"),
+    QStringLiteral("features/indicators/data/local_indicators_repository.cpp"),
+    QStringLiteral("features/indicators/server/indicators_routes.cpp"),
+    QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
+    QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),
+    QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
+    QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
+    QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
+    QStringLiteral("features/updates/data/persisted_update_state.cpp"),
+    QStringLiteral("features/updates/data/program_apply_reconciliation.cpp"),
+    QStringLiteral("features/updates/data/year_pack_install_marker.cpp"),
+    QStringLiteral("features/updates/server/app_update_routes.cpp"),
+    QStringLiteral("server/auth/jwt_service.cpp"),
+    QStringLiteral("server/session/session_patch.cpp"),
+    QStringLiteral("shared/api/access_token_storage.cpp"),
+    QStringLiteral("shared/data/control_record.cpp"),
+    QStringLiteral("shared/data/form_table_control_violation.cpp"),
+    QStringLiteral("shared/services/config/app_runtime_config.cpp"),
+    QStringLiteral("shared/services/logging/log_config.cpp"),
+};
+
+// The program's source files below root, as paths relative to it.
+QStringList sourcesBelow(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+bool isJsonPlace(const QString &path)
+{
+    const QString stem = QFileInfo(path).completeBaseName();
+    return stem.endsWith(QLatin1String("_wire")) || stem.endsWith(QLatin1String("_codec"))
+        || kJsonFoundation.contains(path);
+}
+
+// The text with comments and string literals blanked, lines kept, so that
+// a word in a message or a remark is no use of the library.
+QString codeOnly(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    enum { code, lineComment, blockComment, string, character } state = code;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        switch (state) {
+        case code:
+            if (c == QLatin1Char('"') && i > 0 && text[i - 1] == QLatin1Char('R')) {
+                // A raw literal R"tag(…)tag" runs to its own closing mark.
+                const qsizetype open = text.indexOf(QLatin1Char('('), i);
+                const QString close = QLatin1Char(')') + text.mid(i + 1, open - i - 1) + QLatin1Char('"');
+                const qsizetype end = open < 0 ? -1 : text.indexOf(close, open);
+                const qsizetype last = end < 0 ? text.size() : end + close.size();
+                out += c;
+                for (qsizetype k = i + 1; k < last; ++k)
+                    out += text[k] == QLatin1Char('\n') ? QChar(QLatin1Char('\n')) : QChar(QLatin1Char(' '));
+                i = last - 1;
+                continue;
+            }
+            if (c == QLatin1Char('/') && next == QLatin1Char('/'))
+                state = lineComment;
+            else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+                state = blockComment;
+            else if (c == QLatin1Char('"'))
+                state = string;
+            else if (c == QLatin1Char('\''))
+                state = character;
+            out += state == code || c == QLatin1Char('"') ? c : QChar(QLatin1Char(' '));
+            continue;
+        case lineComment:
+            if (c == QLatin1Char('\n'))
+                state = code;
+            break;
+        case blockComment:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                out += QLatin1String("  ");
+                ++i;
+                state = code;
+                continue;
+            }
+            break;
+        case string:
+        case character:
+            if (c == QLatin1Char('\\') && next != QLatin1Char('\n')) {
+                out += QLatin1String("  ");
+                ++i;
+                continue;
+            }
+            if (c == (state == string ? QLatin1Char('"') : QLatin1Char('\''))) {
+                out += c;
+                state = code;
+                continue;
+            }
+            if (c == QLatin1Char('\n'))
+                state = code; // an unclosed literal ends with its line
+            break;
+        }
+        out += c == QLatin1Char('\n') ? c : QChar(QLatin1Char(' '));
+    }
+    return out;
+}
+
+// "path:line: what" for every use of the JSON library in one file that is
+// no wire file, codec or foundation file: the whole library included, or a
+// call of it (parsing, dumping, building values, reading members, type
+// tests, the program's own readers).
+QStringList jsonFaults(const QString &path, const QString &text)
+{
+    if (isJsonPlace(path))
+        return {};
+    static const QRegularExpression fullHeader(
+        QStringLiteral("^\\s*#\\s*include\\s*[<\"](nlohmann/json\\.hpp|shared/data/json\\.h)[>\"]"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression call(QStringLiteral(
+        "\\bnlohmann::|\\bjson::\\w+\\s*[(<]|\\bJson::\\w+|\\bJson\\s*[({]|(\\.|->)dump\\s*\\("
+        "|(\\.|->)(is_object|is_array|is_string|is_number|is_number_integer|is_number_float|is_boolean|is_null"
+        "|is_discarded|get_ref|items)\\s*[(<]"));
+    QStringList faults;
+    const auto lineOf = [&](const QString &t, qsizetype at) { return t.left(at).count(QLatin1Char('\n')) + 1; };
+    for (auto m = fullHeader.globalMatch(text); m.hasNext();) {
+        const auto hit = m.next();
+        faults << QStringLiteral("%1:%2: includes %3").arg(path).arg(lineOf(text, hit.capturedStart())).arg(hit.captured(1));
+    }
+    const QString code = codeOnly(text);
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const auto hit = call.match(lines[n]);
+        if (!hit.hasMatch())
+            continue;
+        faults << QStringLiteral("%1:%2: %3").arg(path).arg(n + 1).arg(lines[n].trimmed());
+    }
+    return faults;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+TEST(JsonPlacementTest, JsonLivesInWireFilesAndCodecs)
+{
+    const QString root = QStringLiteral(ORVANTA_SOURCE_DIR "/app/");
+    QStringList faults;
+    QStringList cleanExceptions;
+    const QStringList files = sourcesBelow(root);
+    ASSERT_GT(files.size(), 100);
+    for (const QString &path : files) {
+        const QStringList found = jsonFaults(path, readText(root + path));
+        if (kKnownExceptions.contains(path)) {
+            if (found.isEmpty())
+                cleanExceptions << path;
+            continue;
+        }
+        faults << found;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << "JSON outside the wire files and codecs:\n"
+                                  << faults.join(QLatin1Char('\n')).toStdString();
+    // A listed file that became clean leaves the list, so it stays clean.
+    EXPECT_TRUE(cleanExceptions.isEmpty()) << "Known exceptions without JSON any more:\n"
+                                           << cleanExceptions.join(QLatin1Char('\n')).toStdString();
+    for (const QString &path : kKnownExceptions)
+        EXPECT_TRUE(files.contains(path)) << "Known exception that no longer exists: " << path.toStdString();
+}
+
+TEST(JsonPlacementTest, TellsJsonCodeFromItsNameAndItsPlaces)
+{
+    const struct {
+        const char *path;
+        const char *text;
+        bool fault;
+    } cases[] = {
+        // The places JSON belongs to.
+        {"features/x/data/x_wire.cpp", "#include \"shared/data/json.h\"\nJson j = Json::object();", false},
+        {"features/x/data/x_codec.cpp", "const Json v = json::parse(text);", false},
+        {"shared/data/json_support.cpp", "return Json::parse(text);", false},
+        // Naming the type, and the wire functions, is allowed anywhere.
+        {"features/x/data/remote_x.cpp", "#include \"shared/data/json_support.h\"\nreturn x_wire::fromJson(_client.getJson(path));", false},
+        {"features/x/data/x_record.h", "static X fromJson(const Json &json);\nJson toJson() const;", false},
+        // A context's typed look-up is no JSON.
+        {"features/x/presentation/x_screen.cpp", "const auto executor = _context->get<SerialExecutor>();", false},
+        // Words in comments and texts are no use of the library.
+        {"features/x/server/x_routes.cpp", "// json::parse throws on bad input\nthrow AppError(\"Json::object()\");", false},
+        {"features/x/server/x_routes.cpp", "/* body.dump() */ const QString s = \"a.get<int>()\";", false},
+        // Uses of the library outside its places.
+        {"features/x/server/x_routes.cpp", "#include \"shared/data/json.h\"", true},
+        {"features/x/data/x_records.h", "#include <nlohmann/json.hpp>", true},
+        {"features/x/server/x_routes.cpp", "const QString name = json::readString(body, \"name\");", true},
+        {"features/x/data/remote_x.cpp", "Json body = Json::object();", true},
+        {"features/x/data/remote_x.cpp", "body[\"id\"] = Json(nullptr);", true},
+        {"features/x/data/remote_x.cpp", "return answer.dump();", true},
+        {"features/x/presentation/x_view_model.cpp", "if (value->is_string())", true},
+        {"features/x/presentation/x_screen.cpp", "const auto n = v.get_ref<const std::string &>();", true},
+        {"features/x/presentation/x_screen.cpp", "nlohmann::ordered_json v;", true},
+        {"features/x/server/x_routes.cpp", "const auto sql = R\"(SELECT \"a\" FROM t)\"; v.items();", true},
+        {"features/x/server/x_routes.cpp", "const auto sql = R\"x(SELECT \"json::parse(\" FROM t)x\";", false},
+        // A wire word in a folder's name does not make its files wire files.
+        {"features/x_wire/data/remote_x.cpp", "Json body = Json::object();", true},
+    };
+    for (const auto &c : cases) {
+        const QStringList found = jsonFaults(QString::fromUtf8(c.path), QString::fromUtf8(c.text));
+        EXPECT_EQ(!found.isEmpty(), c.fault) << c.path << ": " << c.text << "\n" << found.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace
