@@ -1,4 +1,4 @@
-#include "server/root/api_routes.h"
+#include "server_root/api_routes.h"
 
 #include "features/administration/server/administration_routes.h"
 #include "features/form_controls/server/form_controls_routes.h"
