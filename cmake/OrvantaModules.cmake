@@ -11,9 +11,11 @@
 #     UI library fails the configuration.
 #
 #   orvanta_feature(<feature> [CORE <links…>] [REMOTE <links…>] [SERVER <links…>]
-#                   [UI <links…>] [STORES <function>])
+#                   [UI <links…>] [STORES <function>] [ROUTES <functions…>]
+#                   [SCREENS <function>])
 #     A feature's libraries, one per role named, from the folders of the
-#     feature layout (README, "Adding a feature").
+#     feature layout (README, "Adding a feature"), and what the two
+#     composition roots call of it.
 #
 #   orvanta_test(<name> [UI] SOURCES <files…> [LINKS <targets…>])
 #     One GoogleTest program per module; CTest sees every case on its own.
@@ -271,9 +273,38 @@ endfunction()
 # function (declared in data/<feature>_stores.h) that provides the feature's
 # store builders to the desktop's repository factory; data/<feature>_stores.*
 # join the remote library, which sees both forms of a store, or the core one
-# when the feature has no remote side.
+# when the feature has no remote side. ROUTES names each function of
+# server/*_routes.h that makes one of the feature's routers (ApiRouter from
+# the ServerContext or from nothing), mounted by the server's root in that
+# order; SCREENS the function of presentation/*_screen_routes.h that
+# registers the feature's desktop routes.
+# Keeps a feature's registration functions for a composition root, with the
+# headers of the role's folder that declare such functions.
+function(orvanta_note_registrations feature property functions role given sources header_pattern)
+  if(NOT functions)
+    return()
+  endif()
+  if(NOT role IN_LIST given)
+    message(FATAL_ERROR "orvanta_feature(${feature}): ${property} needs the ${role} role")
+  endif()
+  set(headers "")
+  foreach(f ${sources})
+    if(f MATCHES "${header_pattern}")
+      file(RELATIVE_PATH r ${ORVANTA_APP_DIR} ${f})
+      list(APPEND headers ${r})
+    endif()
+  endforeach()
+  if(NOT headers)
+    message(FATAL_ERROR "orvanta_feature(${feature}): no header for ${functions} (${header_pattern})")
+  endif()
+  string(REPLACE ";" "," headers "${headers}")
+  foreach(function ${functions})
+    set_property(GLOBAL APPEND PROPERTY ${property} "${feature}|${function}|${headers}")
+  endforeach()
+endfunction()
+
 function(orvanta_feature feature)
-  cmake_parse_arguments(ARG "" "STORES" "CORE;REMOTE;SERVER;UI" ${ARGN})
+  cmake_parse_arguments(ARG "" "STORES;SCREENS" "CORE;REMOTE;SERVER;UI;ROUTES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(given "")
   foreach(role CORE REMOTE SERVER UI)
@@ -304,6 +335,10 @@ function(orvanta_feature feature)
     set_property(GLOBAL APPEND PROPERTY ORVANTA_STORE_PROVIDERS
       "features/${feature}/data/${feature}_stores.h|${ARG_STORES}")
   endif()
+  orvanta_note_registrations(${feature} ORVANTA_ROUTE_REGISTRATIONS "${ARG_ROUTES}" SERVER "${given}"
+    "${server_sources}" "_routes\\.h$")
+  orvanta_note_registrations(${feature} ORVANTA_SCREEN_REGISTRATIONS "${ARG_SCREENS}" UI "${given}"
+    "${ui_sources}" "_screen_routes\\.h$")
 
   set(core orv_${feature})
   foreach(role CORE REMOTE SERVER UI)
@@ -396,5 +431,34 @@ function(orvanta_write_store_providers path)
     string(APPEND calls "    ${function}(builders);\n")
   endforeach()
   set(text "// Written by the configuration from the features' declarations.\n#include \"client/feature_store_providers.h\"\n\n${includes}\nvoid provideFeatureStores(StoreBuilders &builders)\n{\n${calls}}\n")
+  file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
+endfunction()
+
+# Writes a composition root's list of the features' registration functions
+# (ROUTES or SCREENS of orvanta_feature), so the root names no feature:
+#   const std::vector<<type>> &<list>()
+# whose entries are {"<feature>", "<function>", <adapt>(&<function>)}, in
+# the order the features and their functions were declared.
+function(orvanta_write_registrations path)
+  cmake_parse_arguments(ARG "" "PROPERTY;HEADER;TYPE;LIST;ADAPT" "" ${ARGN})
+  get_property(entries GLOBAL PROPERTY ${ARG_PROPERTY})
+  set(included "")
+  set(includes "")
+  set(items "")
+  foreach(e ${entries})
+    string(REPLACE "|" ";" parts "${e}")
+    list(GET parts 0 feature)
+    list(GET parts 1 function)
+    list(GET parts 2 headers)
+    string(REPLACE "," ";" headers "${headers}")
+    foreach(h ${headers})
+      if(NOT h IN_LIST included)
+        list(APPEND included ${h})
+        string(APPEND includes "#include \"${h}\"\n")
+      endif()
+    endforeach()
+    string(APPEND items "        {\"${feature}\", \"${function}\", ${ARG_ADAPT}(&${function})},\n")
+  endforeach()
+  set(text "// Written by the configuration from the features' declarations.\n#include \"${ARG_HEADER}\"\n\n${includes}\nconst std::vector<${ARG_TYPE}> &${ARG_LIST}()\n{\n    static const std::vector<${ARG_TYPE}> list{\n${items}    };\n    return list;\n}\n")
   file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
 endfunction()
