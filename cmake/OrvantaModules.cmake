@@ -11,10 +11,11 @@
 #     UI library fails the configuration.
 #
 #   orvanta_feature(<feature> [CORE <links…>] [REMOTE <links…>] [SERVER <links…>]
-#                   [UI <links…>] [STORES <function>] [DEPENDS <features…>])
+#                   [UI <links…>] [STORES <function>] [ROUTES <functions…>]
+#                   [SCREENS <function>] [DEPENDS <features…>])
 #     A feature's libraries, one per role named, from the folders of the
-#     feature layout (README, "Adding a feature"); DEPENDS: the other
-#     features it uses.
+#     feature layout (README, "Adding a feature"), what the two composition
+#     roots call of it, and (DEPENDS) the other features it uses.
 #
 #   orvanta_test(<name> [UI] SOURCES <files…> [LINKS <targets…>])
 #     One GoogleTest program per module; CTest sees every case on its own.
@@ -259,6 +260,31 @@ function(orvanta_libraries_of_role out role)
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
+# Keeps a feature's registration functions for a composition root, with the
+# headers of the role's folder that declare such functions.
+function(orvanta_note_registrations feature property functions role given sources header_pattern)
+  if(NOT functions)
+    return()
+  endif()
+  if(NOT role IN_LIST given)
+    message(FATAL_ERROR "orvanta_feature(${feature}): ${functions} need the ${role} role")
+  endif()
+  set(headers "")
+  foreach(f ${sources})
+    if(f MATCHES "${header_pattern}")
+      file(RELATIVE_PATH r ${ORVANTA_APP_DIR} ${f})
+      list(APPEND headers ${r})
+    endif()
+  endforeach()
+  if(NOT headers)
+    message(FATAL_ERROR "orvanta_feature(${feature}): no header for ${functions} (${header_pattern})")
+  endif()
+  string(REPLACE ";" "," headers "${headers}")
+  foreach(function ${functions})
+    set_property(GLOBAL APPEND PROPERTY ${property} "${feature}|${function}|${headers}")
+  endforeach()
+endfunction()
+
 # A feature's libraries from its folders, one per role named:
 #   CORE    orv_<feature>: data/ and domain/ without data/remote_* (records,
 #           pure logic, the local store, the wire mapping)
@@ -272,12 +298,16 @@ endfunction()
 # function (declared in data/<feature>_stores.h) that provides the feature's
 # store builders to the desktop's repository factory; data/<feature>_stores.*
 # join the remote library, which sees both forms of a store, or the core one
-# when the feature has no remote side. DEPENDS names the features this one
+# when the feature has no remote side. ROUTES names each function of
+# server/*_routes.h that makes one of the feature's routers (ApiRouter from
+# the ServerContext or from nothing), mounted by the server's root in that
+# order; SCREENS the function of presentation/*_screen_routes.h that
+# registers the feature's desktop routes. DEPENDS names the features this one
 # may use, each directly (none through another): the layering test refuses
 # an include or link of an undeclared feature, a declared one left unused,
 # and a cycle among the declarations.
 function(orvanta_feature feature)
-  cmake_parse_arguments(ARG "" "STORES" "CORE;REMOTE;SERVER;UI;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "STORES;SCREENS" "CORE;REMOTE;SERVER;UI;ROUTES;DEPENDS" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY ORVANTA_FEATURES ${feature})
   set_property(GLOBAL PROPERTY ORVANTA_FEATURE_${feature}_FOLDER ${folder})
@@ -312,6 +342,10 @@ function(orvanta_feature feature)
     set_property(GLOBAL APPEND PROPERTY ORVANTA_STORE_PROVIDERS
       "features/${feature}/data/${feature}_stores.h|${ARG_STORES}")
   endif()
+  orvanta_note_registrations(${feature} ORVANTA_ROUTE_REGISTRATIONS "${ARG_ROUTES}" SERVER "${given}"
+    "${server_sources}" "_routes\\.h$")
+  orvanta_note_registrations(${feature} ORVANTA_SCREEN_REGISTRATIONS "${ARG_SCREENS}" UI "${given}"
+    "${ui_sources}" "_screen_routes\\.h$")
 
   set(core orv_${feature})
   foreach(role CORE REMOTE SERVER UI)
@@ -420,4 +454,63 @@ function(orvanta_write_store_providers path)
   endforeach()
   set(text "// Written by the configuration from the features' declarations.\n#include \"client/feature_store_providers.h\"\n\n${includes}\nvoid provideFeatureStores(StoreBuilders &builders)\n{\n${calls}}\n")
   file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
+endfunction()
+
+# Writes a composition root's list of the features' registration functions
+# (ROUTES or SCREENS of orvanta_feature), so the root names no feature:
+#   const std::vector<<type>> &<list>()
+# whose entries are {"<feature>", "<function>", <adapt>(&<function>)}, in
+# the order the features and their functions were declared.
+function(orvanta_write_registrations path)
+  cmake_parse_arguments(ARG "" "PROPERTY;HEADER;TYPE;LIST;ADAPT" "" ${ARGN})
+  get_property(entries GLOBAL PROPERTY ${ARG_PROPERTY})
+  set(included "")
+  set(includes "")
+  set(items "")
+  foreach(e ${entries})
+    string(REPLACE "|" ";" parts "${e}")
+    list(GET parts 0 feature)
+    list(GET parts 1 function)
+    list(GET parts 2 headers)
+    string(REPLACE "," ";" headers "${headers}")
+    foreach(h ${headers})
+      if(NOT h IN_LIST included)
+        list(APPEND included ${h})
+        string(APPEND includes "#include \"${h}\"\n")
+      endif()
+    endforeach()
+    string(APPEND items "        {\"${feature}\", \"${function}\", ${ARG_ADAPT}(&${function})},\n")
+  endforeach()
+  set(text "// Written by the configuration from the features' declarations.\n#include \"${ARG_HEADER}\"\n\n${includes}\nconst std::vector<${ARG_TYPE}> &${ARG_LIST}()\n{\n    static const std::vector<${ARG_TYPE}> list{\n${items}    };\n    return list;\n}\n")
+  file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
+endfunction()
+
+# With ORVANTA_WERROR, -Werror on every target this project compiles; the
+# sources moc writes for a target (its mocs_compilation.cpp) keep warnings as
+# warnings, since Qt, not we, decides what they hold. Run once every target
+# is declared.
+function(orvanta_warnings_as_errors)
+  if(NOT ORVANTA_WERROR)
+    return()
+  endif()
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        continue()
+      endif()
+      target_compile_options(${t} PRIVATE -Werror)
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        get_target_property(bin ${t} BINARY_DIR)
+        set_source_files_properties(${bin}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+          PROPERTIES COMPILE_OPTIONS -Wno-error)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

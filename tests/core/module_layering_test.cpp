@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -715,4 +716,61 @@ TEST(ModuleLayeringTest, EachFeatureCheckFindsItsFault)
     EXPECT_TRUE(unknownAndStale(widgets, {screen}, fileOfWidgetFault).isEmpty());
     EXPECT_EQ(unknownAndStale(widgets, {screen, dialog}, fileOfWidgetFault),
               QStringList{dialog + QStringLiteral(" is listed as known but no longer occurs: take it off the list")});
+}
+
+namespace {
+
+// A composition root includes the features it composes, so it lives in a
+// folder of its own: a root's source under the folder of a lower library
+// (the spine's app/server/, a feature's folder) is an include that runs from
+// that folder back up the layers.
+QStringList rootFolderFaults(const ModuleTable &table)
+{
+    static const QSet<QString> roots = {QStringLiteral("server_root"), QStringLiteral("desktop_root"),
+                                        QStringLiteral("entry")};
+    QStringList faults;
+    for (auto lower = table.modules.cbegin(); lower != table.modules.cend(); ++lower) {
+        if (roots.contains(lower.value().role) || lower.value().sources.isEmpty())
+            continue;
+        // The deepest folder holding all of the library's sources.
+        QStringList folder = QFileInfo(lower.value().sources.first()).path().split(QLatin1Char('/'));
+        for (const QString &source : lower.value().sources) {
+            const QStringList parts = QFileInfo(source).path().split(QLatin1Char('/'));
+            qsizetype same = 0;
+            while (same < folder.size() && same < parts.size() && folder.at(same) == parts.at(same))
+                ++same;
+            folder = folder.mid(0, same);
+        }
+        if (folder.size() < 2) // app/ itself holds every layer
+            continue;
+        const QString prefix = folder.join(QLatin1Char('/')) + QLatin1Char('/');
+        for (auto root = table.modules.cbegin(); root != table.modules.cend(); ++root) {
+            if (!roots.contains(root.value().role))
+                continue;
+            for (const QString &source : root.value().sources)
+                if (source.startsWith(prefix))
+                    faults << QStringLiteral("%1 (%2) lies in the folder of %3 (%4)")
+                                  .arg(source, root.key(), lower.key(), lower.value().role);
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+TEST(ModuleLayeringTest, CompositionRootsLieOutsideTheFoldersOfWhatTheyCompose)
+{
+    const QStringList faults = rootFolderFaults(declared());
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+
+    ModuleTable wrong;
+    wrong.modules.insert(QStringLiteral("spine"), {QStringLiteral("spine"), false, {},
+                                                   {QStringLiteral("app/server/http/handler.cpp"),
+                                                    QStringLiteral("app/server/guard.cpp")}});
+    wrong.modules.insert(QStringLiteral("root"), {QStringLiteral("server_root"), false, {QStringLiteral("spine")},
+                                                  {QStringLiteral("app/server/root/api_routes.cpp")}});
+    wrong.modules.insert(QStringLiteral("beside"), {QStringLiteral("server_root"), false, {QStringLiteral("spine")},
+                                                    {QStringLiteral("app/server_root/api_routes.cpp")}});
+    EXPECT_EQ(rootFolderFaults(wrong),
+              QStringList{QStringLiteral("app/server/root/api_routes.cpp (root) lies in the folder of spine (spine)")});
 }

@@ -2,7 +2,7 @@
 // server's own route table, so a route added later is in it at once: the
 // same mistake gets the same status on every route, and none of the refused
 // requests writes anything to the year.
-#include "server/root/api_routes.h"
+#include "server_root/api_routes.h"
 #include "shared/data/json.h"
 #include "server/server_context.h"
 #include "support/fixture_year.h"

@@ -1,4 +1,4 @@
-#include "server/root/server_bootstrap.h"
+#include "server_root/server_bootstrap.h"
 
 #include "core/database/sqlite_platform.h"
 #include "shared/services/logging/app_logger.h"

@@ -2,7 +2,7 @@
 // users after the service manager switched the working year, and which
 // refresh tokens stay valid after the manager password changed. Also the
 // modes of the files the server creates.
-#include "server/root/server_bootstrap.h"
+#include "server_root/server_bootstrap.h"
 #include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/root/server_bootstrap.h"
+#include "server_root/server_bootstrap.h"
 #include "features/users/data/app_user_record.h"
 
 #include <httplib.h>

@@ -96,6 +96,14 @@ const ShellRouteDefinition *OrvantaRouter::shell(const QString &key) const
     return nullptr;
 }
 
+QStringList OrvantaRouter::patterns() const
+{
+    QStringList out;
+    for (const auto &c : _compiled)
+        out << c->pattern;
+    return out;
+}
+
 RouteMatch OrvantaRouter::matchInternal(const RouteLocation &location) const
 {
     RouteMatch m;

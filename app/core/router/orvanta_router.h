@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -98,6 +99,9 @@ public:
     using WarningSink = std::function<void(const QString &)>;
     void setWarningSink(WarningSink sink);
     const ShellRouteDefinition *shell(const QString &key) const;
+    // Every route's whole pattern ("/summary-reports/:summaryReportId/forms"),
+    // in the order locations are matched against them.
+    QStringList patterns() const;
 
     // Resolves a location through the redirects without navigating.
     RouteMatch resolve(const QString &location) const;

@@ -1,5 +1,5 @@
-#include "server/root/server_bootstrap.h"
-#include "server/root/api_routes.h"
+#include "server_root/server_bootstrap.h"
+#include "server_root/api_routes.h"
 
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"

@@ -1,7 +1,7 @@
-#include "server/root/server_mode_entry.h"
+#include "server_root/server_mode_entry.h"
 
 #include "core/utils/app_error.h"
-#include "server/root/server_bootstrap.h"
+#include "server_root/server_bootstrap.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "shared/services/storage/database_storage_paths.h"
 
