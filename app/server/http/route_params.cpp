@@ -13,3 +13,12 @@ std::optional<qint64> queryInt(const ApiRequest &request, const char *name)
 {
     return parseRouteInt(request.queryParam(name));
 }
+
+SummaryReportPart summaryReportPart(const ApiRequest &request, const char *idName, const QString &refusal)
+{
+    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
+    const auto id = parseRouteInt(request.pathParam(idName));
+    if (!summaryReportId || !id)
+        throw formatFailure(refusal);
+    return SummaryReportPart{*summaryReportId, *id};
+}

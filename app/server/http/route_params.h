@@ -16,3 +16,12 @@ qint64 pathId(const ApiRequest &request, const char *name, const QString &refusa
 // The integer of the query parameter `name` (same notation); none when the
 // parameter is absent or holds anything else.
 std::optional<qint64> queryInt(const ApiRequest &request, const char *name);
+
+// A summary report and one of its forms or tables, from the path of a route
+// ("summaryReportId" and `idName`). Either id that is no integer refuses the
+// request with `refusal`; the caller then checks its right to the report.
+struct SummaryReportPart {
+    qint64 summaryReportId = 0;
+    qint64 id = 0; // form or table
+};
+SummaryReportPart summaryReportPart(const ApiRequest &request, const char *idName, const QString &refusal);

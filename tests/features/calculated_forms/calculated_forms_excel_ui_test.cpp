@@ -84,7 +84,7 @@ protected:
                                   [conditions] {
                                       return std::shared_ptr<CalculationConditionsRepository>(conditions, [](auto *) {});
                                   },
-                                  [fd] { return fd; }},
+                                  [fd] { return fd; }, [p = prints] { return p; }},
             executor, std::nullopt);
 
         setExportTempDirectoryForTesting(temp.path());

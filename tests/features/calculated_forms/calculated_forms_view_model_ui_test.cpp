@@ -42,7 +42,8 @@ protected:
             CalculatedFormsStores{
                 lists,
                 [conditions] { return std::shared_ptr<CalculationConditionsRepository>(conditions, [](auto *) {}); },
-                [formData] { return std::shared_ptr<FormDataEntryRepository>(formData, [](auto *) {}); }},
+                [formData] { return std::shared_ptr<FormDataEntryRepository>(formData, [](auto *) {}); },
+                {}}, // nothing is printed here
             executor, std::nullopt);
     }
 

@@ -4,6 +4,7 @@
 #include "features/calculated_forms/data/calculation_condition_wire.h"
 #include "features/calculated_forms/server/calculation_conditions_server_repository.h"
 #include "features/form_data_entry/data/form_data_entry_wire.h"
+#include "server/http/route_params.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 
@@ -45,23 +46,17 @@ int sessionYear(const ApiRequest &request)
     return request.api().config.year;
 }
 
-struct SummaryRoute {
-    qint64 summaryReportId = 0;
-    qint64 id = 0; // table or form
-};
+using SummaryRoute = SummaryReportPart;
 
 // Both path ids, then the right to the report: the service manager, or a
 // caller to whom the report is assigned.
 SummaryRoute summaryRoute(const ApiRequest &request, const char *idName, const QString &invalidText)
 {
-    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
-    const auto id = parseRouteInt(request.pathParam(idName));
-    if (!summaryReportId || !id)
-        throw formatFailure(invalidText);
+    const SummaryRoute route = summaryReportPart(request, idName, invalidText);
     const auto filter = request.api().userSession.summaryReportAccessFilter();
-    if (filter && !filter->contains(*summaryReportId))
+    if (filter && !filter->contains(route.summaryReportId))
         throw AppError::forbidden(kNoSummaryAccess);
-    return SummaryRoute{*summaryReportId, *id};
+    return route;
 }
 
 // A body or value of the wrong kind is ill-typed input (400) like on every

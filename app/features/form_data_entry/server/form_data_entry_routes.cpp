@@ -108,19 +108,13 @@ TableRoute organisationTableRoute(const ApiRequest &request)
     return TableRoute{tableId, *hospitalId};
 }
 
-struct SummaryRoute {
-    qint64 summaryReportId = 0;
-    qint64 id = 0; // table or form
-};
+using SummaryRoute = SummaryReportPart;
 
 SummaryRoute summaryRoute(const ApiRequest &request, const char *idName, const QString &invalidText)
 {
-    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
-    const auto id = parseRouteInt(request.pathParam(idName));
-    if (!summaryReportId || !id)
-        throw formatFailure(invalidText);
-    requireSummaryReportRight(request, *summaryReportId);
-    return SummaryRoute{*summaryReportId, *id};
+    const SummaryRoute route = summaryReportPart(request, idName, invalidText);
+    requireSummaryReportRight(request, route.summaryReportId);
+    return route;
 }
 
 } // namespace

@@ -22,28 +22,6 @@ namespace {
 
 const QString kTag = QStringLiteral("FormDataMigration");
 
-QVariantList yearAndIds(int year, const QList<qint64> &ids)
-{
-    QVariantList args{year};
-    for (qint64 id : ids)
-        args.append(id);
-    return args;
-}
-
-// Opened for the one backup and closed again, also when it fails.
-template <typename F>
-void withUserData(const QString &path, F &&work)
-{
-    auto database = openUserFormDataDatabase(path, false);
-    try {
-        work(*database);
-        database->close();
-    } catch (...) {
-        database->close();
-        throw;
-    }
-}
-
 QMap<qint64, QString> titlesById(LocalDatabase &main, const QString &table, const QList<qint64> &ids)
 {
     QMap<qint64, QString> out;
@@ -102,7 +80,7 @@ int writeLocalFormWipeExcelBackup(LocalDatabase &main, const QString &backupDir,
         }
     };
     for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
-        withUserData(path, [&](LocalDatabase &db) {
+        withUserFormDataDatabase(path, [&](LocalDatabase &db) {
             // Only reads: the backup runs before the import is sure to go on,
             // and a refused import leaves the file as it was.
             const QDir folder(QDir(backupDir).filePath(QFileInfo(path).completeBaseName()));

@@ -20,33 +20,6 @@ namespace {
 
 const QString kTag = QStringLiteral("FormDataMigration");
 
-QVariantList yearAndIds(int year, const QList<qint64> &ids)
-{
-    QVariantList args{year};
-    for (qint64 id : ids)
-        args.append(id);
-    return args;
-}
-
-template <typename F>
-auto withUserData(const QString &path, F &&work)
-{
-    auto database = openUserFormDataDatabase(path, false);
-    try {
-        if constexpr (std::is_void_v<decltype(work(*database))>) {
-            work(*database);
-            database->close();
-        } else {
-            auto result = work(*database);
-            database->close();
-            return result;
-        }
-    } catch (...) {
-        database->close();
-        throw;
-    }
-}
-
 } // namespace
 
 QList<qint64> FormDataWipeBackup::tableIdsForForm(qint64 formId) const
@@ -64,7 +37,7 @@ bool FormDataWipeBackup::hasAnyUserData(qint64 formId, int year, const QString &
         return false;
     const QString in = sqlInPlaceholders(int(ids.size()));
     for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
-        const bool found = withUserData(path, [&](LocalDatabase &db) {
+        const bool found = withUserFormDataDatabase(path, [&](LocalDatabase &db) {
             for (const QString &t : {QStringLiteral("\"data\""), QStringLiteral("summary_data")})
                 if (!db.rawQuery(QStringLiteral("SELECT 1 AS x FROM %1 WHERE year = ? AND table_id IN (%2) LIMIT 1").arg(t, in),
                                  yearAndIds(year, ids))
@@ -107,7 +80,7 @@ void FormDataWipeBackup::wipeFormData(const QList<qint64> &tableIds, int year, c
     for (qint64 id : tableIds)
         idTexts.append(QString::number(id));
     for (const QString &path : FormUserDataAxisShift::listUserDataDbPaths(yearDir)) {
-        withUserData(path, [&](LocalDatabase &db) {
+        withUserFormDataDatabase(path, [&](LocalDatabase &db) {
             FormUserDataAxisShift::ensureTableYearIndexes(db);
             db.transaction([&](LocalDatabase &tx) {
                 tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE year = ? AND table_id IN (%1)").arg(in),

@@ -4,6 +4,7 @@
 #include "core/utils/app_error.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/summary_reports_wire.h"
+#include "server/http/route_params.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 #include "server/server_context.h"
@@ -66,33 +67,15 @@ void requireRight(const ApiRequest &request, qint64 summaryReportId)
 
 // A report and one of its forms or tables, from the path of the summing
 // and breakdown routes; the caller needs the report's right.
-struct ReportPart {
-    qint64 summaryReportId = 0;
-    qint64 id = 0; // form or table
-};
-
-ReportPart reportPart(const ApiRequest &request, const char *idName, const QString &invalidText)
+SummaryReportPart reportPart(const ApiRequest &request, const char *idName, const QString &invalidText)
 {
-    const auto summaryReportId = parseRouteInt(request.pathParam("summaryReportId"));
-    const auto id = parseRouteInt(request.pathParam(idName));
-    if (!summaryReportId || !id)
-        throw formatFailure(invalidText);
-    requireRight(request, *summaryReportId);
-    return ReportPart{*summaryReportId, *id};
+    const SummaryReportPart part = summaryReportPart(request, idName, invalidText);
+    requireRight(request, part.summaryReportId);
+    return part;
 }
 
 const QString kInvalidReportOrTable = QStringLiteral("Invalid summaryReportId or tableId");
 const QString kInvalidReportOrForm = QStringLiteral("Invalid summaryReportId or formId");
-
-std::optional<qint64> queryInt(const ApiRequest &request, const char *key)
-{
-    if (!request.hasQueryParam(key))
-        return std::nullopt;
-    const std::string text = request.queryParam(key);
-    if (QString::fromStdString(text).trimmed().isEmpty())
-        return std::nullopt;
-    return parseRouteInt(text);
-}
 
 ApiResponse reportAnswer(const LocalSummaryReportsRepository &r, qint64 id, int status = 200)
 {
@@ -206,7 +189,7 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
 
     router.get("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/lpu-breakdown", RouteGuard::token,
                [](ApiRequest &request) {
-                   const ReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
+                   const SummaryReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
                    const auto kind =
                        formTableSummaryBreakdownKindFromName(QString::fromStdString(request.queryParam("kind")));
                    const auto column = queryInt(request, "gridCol");
@@ -225,14 +208,14 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
 
     router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
-                    const ReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
+                    const SummaryReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
                     return jsonResponse(recalculatedTableAnswer(
                         repo(request).recalculateSummaryTable(s.summaryReportId, s.id, sessionYear(request))));
                 });
 
     router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
-                    const ReportPart s = reportPart(request, "formId", kInvalidReportOrForm);
+                    const SummaryReportPart s = reportPart(request, "formId", kInvalidReportOrForm);
                     repo(request).recalculateSummaryForm(s.id, s.summaryReportId, sessionYear(request));
                     return jsonResponse(okAnswer());
                 });
