@@ -498,16 +498,9 @@ const QStringList kKnownCycleEdges = {
     QStringLiteral("form_data_entry -> summary_reports"),
 };
 
-// Widget files that still reach a store or an executor themselves, until
-// their screens get view models that do it.
-const QStringList kKnownWidgetFiles = {
-    QStringLiteral("app/features/form_data_entry/presentation/form_data_entry_screen_commands.cpp"),
-    QStringLiteral("app/features/form_printing/presentation/form_print_command.cpp"),
-    QStringLiteral("app/features/form_printing/presentation/form_print_command.h"),
-    QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.cpp"),
-    QStringLiteral("app/features/form_transfer/presentation/form_excel_export_flow.h"),
-    QStringLiteral("app/features/summary_reports/presentation/summary_excel_exports.cpp"),
-};
+// Widget files that still reach a store or an executor themselves. Keep it
+// empty: a screen gets a view model that does it.
+const QStringList kKnownWidgetFiles = {};
 
 QString fileOfWidgetFault(const QString &fault)
 {

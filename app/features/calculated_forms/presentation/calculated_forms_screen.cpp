@@ -347,7 +347,7 @@ void CalculatedFormsScreen::exportToExcel(SummaryExcelOutput output)
                                            [&] { return summaryTitle(*summary); });
     if (!target)
         return;
-    runSummaryExcelOutput(output, this, _context, *target,
+    runSummaryExcelOutput(output, this, SummaryExcelExportsViewModel(_context), *target,
                           summaryExcelCommands(this, kTag, _dialogs.pickFolder, [this](bool busy) {
                               _exporting = busy;
                               render();

@@ -129,6 +129,6 @@ void CalculatedFormsViewModel::recalculateForm(qint64 formId, bool roundResults,
 
 void CalculatedFormsViewModel::print(QWidget *view, FormPrintArgs args, std::function<void()> done)
 {
-    runFormPrintCommand(view, _executor, _stores.prints(), _stores.formData(), std::move(args),
+    runFormPrintCommand(view, FormPrintViewModel(_executor, _stores.prints(), _stores.formData()), std::move(args),
                         QStringLiteral("Печать рассчитываемой формы"), kTag, {}, std::move(done));
 }

@@ -19,7 +19,6 @@
 #include <optional>
 
 class AppContext;
-class FormDataEntryRepository;
 class FormDataPrintStore;
 class FormDataTransferStore;
 class FormTableControlErrorsOverlayController;
@@ -135,7 +134,7 @@ private:
     void runJob(bool FormDataEntryScreen::*flag, const QString &title, Start start, Then then,
                 const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice = {});
     void showGroupImport(const FormDataGroupImportResult &result);
-    void runExcelJob(const QString &title, FormExcelJob job);
+    void runExcelJob(const QString &title, FormExcelWork work, FormExcelDelivery deliver);
     template <typename Start>
     void runFillPresenceReport(const QString &title, Start start);
     void runClearing(const QString &title, const QString &message, std::function<QFuture<void>(int year)> clear,
@@ -146,7 +145,6 @@ private:
     void openControlErrorsPanel();
     std::optional<QString> transferFilesDirectory() const;
     std::optional<int> sessionYear() const;
-    std::shared_ptr<FormDataEntryRepository> repository() const;
     void ensureTablesLoaded(qint64 formId, std::function<void()> done = {});
     std::optional<OrganisationTreeNode> findAdminNode(qint64 id, bool leavesOnly) const;
 

@@ -3,23 +3,18 @@
 // the one-job rule: a command does nothing while another job runs.
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
-#include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_printing/presentation/form_print_command.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
-#include "features/form_transfer/data/form_excel_export_service.h"
-#include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/domain/form_transfer_targets.h"
 #include "features/form_transfer/presentation/fill_presence_report_dialog.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/form_transfer/presentation/hospital_import_options.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
-#include "shared/app/repository_builder.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
@@ -150,13 +145,6 @@ std::optional<int> FormDataEntryScreen::sessionYear() const
     if (const auto scope = _context->find<OrvantaSessionScope>())
         return scope->config().year;
     return std::nullopt;
-}
-
-// Printing and the Excel outputs run through their features' own commands,
-// which take the store and the year's executor.
-std::shared_ptr<FormDataEntryRepository> FormDataEntryScreen::repository() const
-{
-    return _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build();
 }
 
 template <typename Start, typename Then>
@@ -368,8 +356,7 @@ void FormDataEntryScreen::runFormPrint(FormPrintKind kind)
     _printRunning = true;
     rebuildMenus();
     QPointer<FormDataEntryScreen> self(this);
-    runFormPrintCommand(this, _context->get<SerialExecutor>(), _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
-                        repository(), args, QStringLiteral("Печать формы"), kTag,
+    runFormPrintCommand(this, _viewModel->printing(), args, QStringLiteral("Печать формы"), kTag,
                         _dialogs.confirmOfficial, [self] {
                             if (!self)
                                 return;
@@ -390,17 +377,20 @@ QList<FormExcelIncomingUnit> FormDataEntryScreen::incomingUnitsForExcel() const
     return collectFormExcelIncomingUnitsFromAdminTree(state.adminTree, *state.selectedLeaf);
 }
 
-void FormDataEntryScreen::runExcelJob(const QString &title, FormExcelJob job)
+// Printing and the Excel outputs run through their features' own commands,
+// over the jobs the view model hands them.
+void FormDataEntryScreen::runExcelJob(const QString &title, FormExcelWork work, FormExcelDelivery deliver)
 {
     QPointer<FormDataEntryScreen> self(this);
-    runFormExcelExportUi(job, this, _context->get<SerialExecutor>(), title, kTag, [self](bool busy) {
-        if (!self)
-            return;
-        self->_excelRunning = busy;
-        self->rebuildMenus();
-        if (!busy)
-            emit self->jobFinished();
-    });
+    runFormExcelExportUi(_viewModel->excelExports(), std::move(work), std::move(deliver), this, title, kTag,
+                         [self](bool busy) {
+                             if (!self)
+                                 return;
+                             self->_excelRunning = busy;
+                             self->rebuildMenus();
+                             if (!busy)
+                                 emit self->jobFinished();
+                         });
 }
 
 void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
@@ -416,22 +406,16 @@ void FormDataEntryScreen::exportEntireFormCurrentUnitToExcel()
     }
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(state.selectedLeaf->title, QStringLiteral("unit"), 40);
-    auto repository = this->repository();
-    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const OrganisationTreeNode unit = *state.selectedLeaf;
     const FormsTreeSelection form = *selection;
-    const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — вся форма"),
-                [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository, *printStore);
-                    const QByteArray bytes = FormExcelExportService(source).exportEntireFormCurrentUnit(
-                        FormExcelDataSource::hospital, form.formId, form.formName, unit.title, y, unit.id,
-                        std::nullopt, progress, isCancelled);
-                    return [self, bytes, stem] {
-                        if (self)
-                            deliverFormExcelWorkbook(bytes, self, stem + QStringLiteral(".xlsx"), stem);
-                    };
+                FormExcelExportViewModel::entireFormCurrentUnit(FormExcelDataSource::hospital, form.formId,
+                                                                form.formName, unit.title, *year, unit.id,
+                                                                std::nullopt),
+                [self, stem](const FormExcelExportProduct &made) {
+                    if (self)
+                        deliverFormExcelWorkbook(made.workbook, self, stem + QStringLiteral(".xlsx"), stem);
                 });
 }
 
@@ -449,21 +433,14 @@ void FormDataEntryScreen::exportEntireFormIncomingUnitsToExcel()
     const auto folder = _dialogs.pickFolder(this);
     if (!folder)
         return;
-    auto repository = this->repository();
-    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormsTreeSelection form = *selection;
-    const int y = *year;
     const QString target = *folder;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — входящие ЛПУ"),
-                [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository, *printStore);
-                    const QList<FormExcelUnitWorkbook> books = FormExcelExportService(source).exportEntireFormIncomingUnits(
-                        form.formId, form.formName, units, y, progress, isCancelled);
-                    return [self, books, target] {
-                        if (self)
-                            writeFormExcelUnitWorkbooks(self, target, books);
-                    };
+                FormExcelExportViewModel::entireFormIncomingUnits(form.formId, form.formName, units, *year),
+                [self, target](const FormExcelExportProduct &made) {
+                    if (self)
+                        writeFormExcelUnitWorkbooks(self, target, made.unitWorkbooks);
                 });
 }
 
@@ -480,21 +457,15 @@ void FormDataEntryScreen::exportTableByIncomingUnitsToExcel()
     }
     const QString stem = sanitizeExportFileStem(selection->formName, QStringLiteral("form"), 40) + QLatin1Char('_')
                          + sanitizeExportFileStem(selection->tableName, QStringLiteral("table"), 40);
-    auto repository = this->repository();
-    auto printStore = _context->get<RepositoryBuilder<FormDataPrintStore>>()->build();
     const FormsTreeSelection form = *selection;
-    const int y = *year;
     QPointer<FormDataEntryScreen> self(this);
     runExcelJob(QStringLiteral("Вывод в Excel — таблица по входящим"),
-                [=](const FormExcelProgress &progress, const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                    RepositoryFormExcelExportSource source(*repository, *printStore);
-                    const QByteArray bytes = FormExcelExportService(source).exportTableByIncomingUnits(
-                        form.formName, *form.tableId, form.tableName, units, y, progress, isCancelled);
-                    return [self, bytes, stem] {
-                        if (self)
-                            deliverFormExcelWorkbook(bytes, self, stem + QStringLiteral(".xlsx"), stem,
-                                                     QStringLiteral("Выгрузить таблицу по входящим ЛПУ"));
-                    };
+                FormExcelExportViewModel::tableByIncomingUnits(form.formName, *form.tableId, form.tableName, units,
+                                                               *year),
+                [self, stem](const FormExcelExportProduct &made) {
+                    if (self)
+                        deliverFormExcelWorkbook(made.workbook, self, stem + QStringLiteral(".xlsx"), stem,
+                                                 QStringLiteral("Выгрузить таблицу по входящим ЛПУ"));
                 });
 }
 

@@ -3,9 +3,11 @@
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_entry_control_check_kind.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
+#include "features/form_printing/presentation/form_print_view_model.h"
 #include "features/form_transfer/domain/fill_presence_report.h"
 #include "features/form_transfer/domain/form_transfer_targets.h"
 #include "features/form_transfer/domain/transfer_file_cells.h"
+#include "features/form_transfer/presentation/form_excel_export_view_model.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 #include "shared/data/form_table_control_violation.h"
 
@@ -143,6 +145,12 @@ public:
     QFuture<void> clearTable(qint64 hospitalId, qint64 tableId, int year) const;
     QFuture<void> clearForm(qint64 hospitalId, qint64 formId, int year) const;
     QFuture<void> clearHospital(qint64 hospitalId, int year) const;
+
+    // --- Prints and Excel outputs ---------------------------------------------
+    // The jobs of the form commands over this year's stores (the print store
+    // opened now); they run on the same worker as every other call here.
+    FormPrintViewModel printing() const;
+    FormExcelExportViewModel excelExports() const;
 
 signals:
     void stateChanged();

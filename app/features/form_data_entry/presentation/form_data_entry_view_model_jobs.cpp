@@ -1,5 +1,6 @@
 // The store calls of the form entry screen's commands: control checks,
-// transfer files, fill presence and clearing. Each runs on the year's worker.
+// transfer files, fill presence, clearing, prints and Excel outputs. Each
+// runs on the year's worker.
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 
 #include "core/async/serial_executor.h"
@@ -10,6 +11,7 @@
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
 #include "features/form_transfer/data/form_data_transfer_store.h"
+#include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -390,4 +392,18 @@ QFuture<void> FormDataEntryViewModel::clearHospital(qint64 hospitalId, int year)
 {
     auto repository = _repository;
     return _executor->submit([repository, hospitalId, year] { repository->clearCellValuesForHospital(hospitalId, year); });
+}
+
+FormPrintViewModel FormDataEntryViewModel::printing() const
+{
+    return FormPrintViewModel(_executor, storeOf(printStores()), _repository);
+}
+
+FormExcelExportViewModel FormDataEntryViewModel::excelExports() const
+{
+    return FormExcelExportViewModel(
+        _executor, [repository = _repository, prints = storeOf(printStores())](const auto &use) {
+            RepositoryFormExcelExportSource source(*repository, *prints);
+            use(source);
+        });
 }

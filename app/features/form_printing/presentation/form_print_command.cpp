@@ -1,10 +1,8 @@
 #include "features/form_printing/presentation/form_print_command.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_printing/data/form_data_print_store.h"
-#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/form_printing/data/form_print_service.h"
+#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/logging/app_logger.h"
@@ -19,16 +17,6 @@
 #include <atomic>
 
 #include "shared/presentation/notice/orvanta_notice.h"
-
-namespace {
-
-struct PrintResult {
-    enum class Kind { done, cancelled, printFailure, otherFailure } kind = Kind::done;
-    FormPrintOutcome outcome;
-    QString message;
-};
-
-} // namespace
 
 QString formPrintProgressTitle(FormPrintKind kind)
 {
@@ -77,9 +65,7 @@ bool showFormPrintOfficialConfirmDialog(QWidget *parent, const QString &formName
     return dialog.exec() == QDialog::Accepted;
 }
 
-void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
-                         std::shared_ptr<FormDataPrintStore> repository,
-                         std::shared_ptr<TableFormulaBundleStore> bundles, FormPrintArgs args,
+void runFormPrintCommand(QWidget *view, const FormPrintViewModel &printer, FormPrintArgs args,
                          const QString &logLabel, const QString &logTag,
                          std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
                          std::function<void()> done, FormPrintSaveDocument saveDocument)
@@ -97,7 +83,7 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor
     const bool protocol = args.kind == FormPrintKind::protocol;
     if (!confirmOfficial)
         confirmOfficial = &showFormPrintOfficialConfirmDialog;
-    if (args.kind == FormPrintKind::official && !findOfficialFormPrintDoc(args) && !confirmOfficial(view, args.formName)) {
+    if (FormPrintViewModel::asksBeforePrinting(args) && !confirmOfficial(view, args.formName)) {
         if (done)
             done();
         return;
@@ -112,39 +98,25 @@ void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor
     QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
     QPointer<QWidget> viewGuard(view);
     orvanta::async::whenDone(
-        executor->submit([repository, bundles, args]() -> PrintResult {
-            PrintResult r;
-            try {
-                r.outcome = FormPrintService(*repository, *bundles).run(args);
-            } catch (const FormPrintCancelled &) {
-                r.kind = PrintResult::Kind::cancelled;
-            } catch (const FormPrintException &e) {
-                r.kind = PrintResult::Kind::printFailure;
-                r.message = e.message();
-            } catch (const std::exception &e) {
-                r.kind = PrintResult::Kind::otherFailure;
-                r.message = exceptionText(e);
-            }
-            return r;
-        }),
+        printer.print(args),
         view,
-        [=](PrintResult r) {
+        [=](FormPrintJobResult r) {
             if (dialogGuard)
                 dialogGuard->finish();
             QString message;
             switch (r.kind) {
-            case PrintResult::Kind::cancelled:
+            case FormPrintJobResult::Kind::cancelled:
                 message = QStringLiteral("Печать формы прервана");
                 break;
-            case PrintResult::Kind::printFailure:
+            case FormPrintJobResult::Kind::printFailure:
                 AppLogger::instance().error(logLabel, logTag, r.message);
                 message = r.message;
                 break;
-            case PrintResult::Kind::otherFailure:
+            case FormPrintJobResult::Kind::otherFailure:
                 AppLogger::instance().error(logLabel, logTag, r.message);
                 message = QStringLiteral("Печать формы: ") + r.message;
                 break;
-            case PrintResult::Kind::done:
+            case FormPrintJobResult::Kind::done:
                 if (!r.outcome.unopenedBytes.isEmpty()) {
                     // Nothing opens .docx here: the document is offered for saving instead.
                     const auto picked =

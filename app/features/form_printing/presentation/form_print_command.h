@@ -1,15 +1,13 @@
 #pragma once
 
 #include "features/form_printing/data/form_print_records.h"
+#include "features/form_printing/presentation/form_print_view_model.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class FormDataPrintStore;
-class TableFormulaBundleStore;
 class QWidget;
-class SerialExecutor;
 
 // Asks where to save a document that no program opened (title, suggested
 // file name); none when cancelled.
@@ -22,10 +20,8 @@ using FormPrintSaveDocument =
 // program opens is offered for saving. `args` carries no callbacks (the
 // command sets them); `done` runs on the UI thread when the job has ended
 // in any way (also when the user declined), unless the view is gone. The
-// job runs on the year pair's executor, the one thread its stores are used on.
-void runFormPrintCommand(QWidget *view, std::shared_ptr<SerialExecutor> executor,
-                         std::shared_ptr<FormDataPrintStore> repository,
-                         std::shared_ptr<TableFormulaBundleStore> bundles, FormPrintArgs args,
+// job is the printer's: the screen only asks, shows and saves.
+void runFormPrintCommand(QWidget *view, const FormPrintViewModel &printer, FormPrintArgs args,
                          const QString &logLabel, const QString &logTag,
                          std::function<bool(QWidget *, const QString &formName)> confirmOfficial,
                          std::function<void()> done, FormPrintSaveDocument saveDocument = {});

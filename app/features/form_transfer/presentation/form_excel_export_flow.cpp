@@ -1,31 +1,18 @@
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_transfer/data/form_excel_export_service.h"
 #include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/services/export/export_file_service.h"
-#include "core/utils/app_error.h"
-#include "shared/services/logging/app_logger.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <atomic>
 
-namespace {
-
-struct JobResult {
-    std::function<void()> deliver;
-    std::optional<QString> notice;
-};
-
-} // namespace
-
-void runFormExcelExportUi(const FormExcelJob &job, QWidget *view, std::shared_ptr<SerialExecutor> executor,
-                          const QString &dialogTitle, const QString &logTag,
+void runFormExcelExportUi(const FormExcelExportViewModel &exports, FormExcelWork work, FormExcelDelivery deliver,
+                          QWidget *view, const QString &dialogTitle, const QString &logTag,
                           std::function<void(bool)> busy)
 {
     if (busy)
@@ -50,31 +37,15 @@ void runFormExcelExportUi(const FormExcelJob &job, QWidget *view, std::shared_pt
             busy(false);
     };
     orvanta::async::whenDone(
-        executor->submit([job, progress, isCancelled, dialogTitle, logTag]() -> JobResult {
-            JobResult r;
-            try {
-                r.deliver = job(progress, isCancelled);
-                if (isCancelled())
-                    r.deliver = {};
-            } catch (const FormExcelExportCancelled &) {
-                r.notice = QStringLiteral("Вывод в Excel прерван");
-            } catch (const FormExcelExportException &e) {
-                AppLogger::instance().error(dialogTitle, logTag, e.message());
-                r.notice = e.message();
-            } catch (const std::exception &e) {
-                AppLogger::instance().error(dialogTitle, logTag, exceptionText(e));
-                r.notice = QStringLiteral("Вывод в Excel: ") + exceptionText(e);
-            }
-            return r;
-        }),
+        exports.run(std::move(work), progress, isCancelled, dialogTitle, logTag),
         view,
-        [viewGuard, dialogGuard, busy](JobResult r) {
+        [viewGuard, dialogGuard, busy, deliver = std::move(deliver)](FormExcelJobResult r) {
             if (dialogGuard)
                 dialogGuard->finish();
             if (r.notice && viewGuard)
                 OrvantaNotice::show(viewGuard, *r.notice);
-            if (r.deliver && viewGuard)
-                r.deliver();
+            if (r.product && deliver && viewGuard)
+                deliver(*r.product);
             if (busy)
                 busy(false);
         },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/form_transfer/domain/form_excel_sheet_records.h"
+#include "features/form_transfer/presentation/form_excel_export_view_model.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 
 #include <QByteArray>
@@ -10,20 +11,17 @@
 #include <optional>
 
 class QWidget;
-class SerialExecutor;
 
-// The export flow the form-level screens share: the job runs on a worker
-// under the progress dialog with «Прервать»; what it returns is delivered on
-// the UI thread (a workbook opened or saved, per-unit workbooks written).
-using FormExcelProgress = std::function<void(const QString &text, int done, int total)>;
-using FormExcelCancelled = std::function<bool()>;
-// Runs on a worker; answers the delivery step to run on the UI thread (empty: nothing to deliver).
-using FormExcelJob = std::function<std::function<void()>(const FormExcelProgress &, const FormExcelCancelled &)>;
+// Hands what an export made to the user on the UI thread (a workbook opened
+// or saved, per-unit workbooks written); called only while the view is there.
+using FormExcelDelivery = std::function<void(const FormExcelExportProduct &)>;
 
-// busy(true) at the start, busy(false) when the job has ended in any way. The
-// job runs on the year pair's executor.
-void runFormExcelExportUi(const FormExcelJob &job, QWidget *view, std::shared_ptr<SerialExecutor> executor,
-                          const QString &dialogTitle, const QString &logTag,
+// The export flow the form-level screens share: the work runs on the
+// exports' worker under the progress dialog with «Прервать»; what it made is
+// delivered. busy(true) at the start, busy(false) when the job has ended in
+// any way.
+void runFormExcelExportUi(const FormExcelExportViewModel &exports, FormExcelWork work, FormExcelDelivery deliver,
+                          QWidget *view, const QString &dialogTitle, const QString &logTag,
                           std::function<void(bool)> busy);
 
 // Opens the workbook with the desktop's program, else offers the save dialog.

@@ -1,14 +1,7 @@
 #include "features/summary_reports/presentation/summary_excel_exports.h"
 
-#include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
-#include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/summary_reports/data/summary_reports_repository.h"
-#include "features/form_transfer/data/form_excel_export_service.h"
-#include "features/form_transfer/data/repository_form_excel_export_source.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
-#include "shared/app/app_context.h"
-#include "shared/app/repository_builder.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/services/export/export_text_cleaners.h"
 #include "shared/services/logging/app_logger.h"
@@ -27,23 +20,16 @@ QString formStem(const SummaryExcelTarget &t)
 // it with them, while the view is still there. The screen is busy from the
 // read to the end of the export: `then` lowers the flag where it stops
 // before the export flow takes it over. A failed read is logged and said.
-void withIncomingUnits(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void withIncomingUnits(QWidget *view, const SummaryExcelExportsViewModel &exports,
                        const SummaryExcelTarget &target, const SummaryExcelCommands &commands,
                        std::function<void(const QList<FormExcelIncomingUnit> &)> then)
 {
     if (commands.busy)
         commands.busy(true);
-    const auto summaries = context->get<RepositoryBuilder<SummaryReportsRepository>>();
-    const qint64 report = target.summaryReportId;
     const auto busy = commands.busy;
     const QString tag = commands.logTag;
     orvanta::async::whenDone(
-        context->get<SerialExecutor>()->submit([summaries, report] {
-            QList<FormExcelIncomingUnit> units;
-            for (const SummaryIncludedHospital &h : summaries->build()->loadSummaryIncludedHospitals(report))
-                units.append(FormExcelIncomingUnit{h.id, h.title});
-            return units;
-        }),
+        exports.loadIncomingUnits(target.summaryReportId),
         view,
         [view, busy, then](const QList<FormExcelIncomingUnit> &units) {
             if (units.isEmpty()) {
@@ -71,18 +57,18 @@ void sayWhatToChooseFirst(QWidget *view, SummaryExcelOutput output)
                                   : QStringLiteral("Сначала выберите форму"));
 }
 
-void runSummaryExcelOutput(SummaryExcelOutput output, QWidget *view, const std::shared_ptr<const AppContext> &context,
+void runSummaryExcelOutput(SummaryExcelOutput output, QWidget *view, const SummaryExcelExportsViewModel &exports,
                            const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
 {
     switch (output) {
     case SummaryExcelOutput::formOfSummary:
-        exportSummaryFormToExcel(view, context, target, commands);
+        exportSummaryFormToExcel(view, exports, target, commands);
         return;
     case SummaryExcelOutput::formPerIncomingUnit:
-        exportSummaryFormPerIncomingUnit(view, context, target, commands);
+        exportSummaryFormPerIncomingUnit(view, exports, target, commands);
         return;
     case SummaryExcelOutput::tablePerIncomingUnit:
-        exportSummaryTablePerIncomingUnit(view, context, target, commands);
+        exportSummaryTablePerIncomingUnit(view, exports, target, commands);
         return;
     }
 }
@@ -102,37 +88,29 @@ SummaryExcelCommands summaryExcelCommands(QWidget *view, const QString &logTag,
     return c;
 }
 
-void exportSummaryFormToExcel(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void exportSummaryFormToExcel(QWidget *view, const SummaryExcelExportsViewModel &exports,
                               const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
 {
     const QString stem = formStem(target) + QLatin1Char('_')
                          + sanitizeExportFileStem(target.unitTitle, QStringLiteral("summary"), 40);
-    const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
-    const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
     QPointer<QWidget> self(view);
     runFormExcelExportUi(
-        [forms, prints, target, stem, self](const FormExcelProgress &progress,
-                                    const FormExcelCancelled &isCancelled) -> std::function<void()> {
-            const auto store = forms->build();
-            const auto titles = prints->build();
-            RepositoryFormExcelExportSource source(*store, *titles);
-            const QByteArray bytes = FormExcelExportService(source).exportEntireFormCurrentUnit(
-                FormExcelDataSource::summary, target.formId, target.formName, target.unitTitle, target.year,
-                std::nullopt, target.summaryReportId, progress, isCancelled);
-            return [self, bytes, stem] {
-                if (self)
-                    deliverFormExcelWorkbook(bytes, self, stem + QStringLiteral(".xlsx"), stem);
-            };
+        exports.exports(),
+        FormExcelExportViewModel::entireFormCurrentUnit(FormExcelDataSource::summary, target.formId, target.formName,
+                                                        target.unitTitle, target.year, std::nullopt,
+                                                        target.summaryReportId),
+        [self, stem](const FormExcelExportProduct &made) {
+            if (self)
+                deliverFormExcelWorkbook(made.workbook, self, stem + QStringLiteral(".xlsx"), stem);
         },
-        view, context->get<SerialExecutor>(), QStringLiteral("Вывод в Excel — вся форма"), commands.logTag,
-        commands.busy);
+        view, QStringLiteral("Вывод в Excel — вся форма"), commands.logTag, commands.busy);
 }
 
-void exportSummaryFormPerIncomingUnit(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void exportSummaryFormPerIncomingUnit(QWidget *view, const SummaryExcelExportsViewModel &exports,
                                       const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
 {
     QPointer<QWidget> self(view);
-    withIncomingUnits(view, context, target, commands, [self, context, target, commands](const auto &units) {
+    withIncomingUnits(view, exports, target, commands, [self, exports, target, commands](const auto &units) {
         const std::optional<QString> folder =
             commands.pickFolder ? commands.pickFolder(self) : pickExcelExportDirectory(self);
         if (!folder || !self) {
@@ -140,28 +118,19 @@ void exportSummaryFormPerIncomingUnit(QWidget *view, const std::shared_ptr<const
                 commands.busy(false);
             return;
         }
-        const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
-        const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
         const QString dir = *folder;
         runFormExcelExportUi(
-            [forms, prints, target, units, dir, self](const FormExcelProgress &progress,
-                                              const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                const auto store = forms->build();
-                const auto titles = prints->build();
-                RepositoryFormExcelExportSource source(*store, *titles);
-                const QList<FormExcelUnitWorkbook> books = FormExcelExportService(source).exportEntireFormIncomingUnits(
-                    target.formId, target.formName, units, target.year, progress, isCancelled);
-                return [self, dir, books] {
-                    if (self)
-                        writeFormExcelUnitWorkbooks(self, dir, books);
-                };
+            exports.exports(),
+            FormExcelExportViewModel::entireFormIncomingUnits(target.formId, target.formName, units, target.year),
+            [self, dir](const FormExcelExportProduct &made) {
+                if (self)
+                    writeFormExcelUnitWorkbooks(self, dir, made.unitWorkbooks);
             },
-            self, context->get<SerialExecutor>(), QStringLiteral("Вывод в Excel — входящие ЛПУ"), commands.logTag,
-            commands.busy);
+            self, QStringLiteral("Вывод в Excel — входящие ЛПУ"), commands.logTag, commands.busy);
     });
 }
 
-void exportSummaryTablePerIncomingUnit(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void exportSummaryTablePerIncomingUnit(QWidget *view, const SummaryExcelExportsViewModel &exports,
                                        const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
 {
     if (!target.tableId) {
@@ -169,26 +138,18 @@ void exportSummaryTablePerIncomingUnit(QWidget *view, const std::shared_ptr<cons
         return;
     }
     QPointer<QWidget> self(view);
-    withIncomingUnits(view, context, target, commands, [self, context, target, commands](const auto &units) {
+    withIncomingUnits(view, exports, target, commands, [self, exports, target, commands](const auto &units) {
         const QString stem = formStem(target) + QLatin1Char('_')
                              + sanitizeExportFileStem(target.tableName, QStringLiteral("table"), 40);
-        const auto forms = context->get<RepositoryBuilder<FormDataEntryRepository>>();
-        const auto prints = context->get<RepositoryBuilder<FormDataPrintStore>>();
         runFormExcelExportUi(
-            [forms, prints, target, units, stem, self](const FormExcelProgress &progress,
-                                               const FormExcelCancelled &isCancelled) -> std::function<void()> {
-                const auto store = forms->build();
-                const auto titles = prints->build();
-                RepositoryFormExcelExportSource source(*store, *titles);
-                const QByteArray bytes = FormExcelExportService(source).exportTableByIncomingUnits(
-                    target.formName, *target.tableId, target.tableName, units, target.year, progress, isCancelled);
-                return [self, bytes, stem] {
-                    if (self)
-                        deliverFormExcelWorkbook(bytes, self, stem + QStringLiteral(".xlsx"), stem,
-                                                 QStringLiteral("Выгрузить таблицу по входящим ЛПУ"));
-                };
+            exports.exports(),
+            FormExcelExportViewModel::tableByIncomingUnits(target.formName, *target.tableId, target.tableName, units,
+                                                           target.year),
+            [self, stem](const FormExcelExportProduct &made) {
+                if (self)
+                    deliverFormExcelWorkbook(made.workbook, self, stem + QStringLiteral(".xlsx"), stem,
+                                             QStringLiteral("Выгрузить таблицу по входящим ЛПУ"));
             },
-            self, context->get<SerialExecutor>(), QStringLiteral("Вывод в Excel — таблица по входящим"),
-            commands.logTag, commands.busy);
+            self, QStringLiteral("Вывод в Excel — таблица по входящим"), commands.logTag, commands.busy);
     });
 }

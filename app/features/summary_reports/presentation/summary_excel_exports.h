@@ -1,11 +1,12 @@
 #pragma once
 
+#include "features/summary_reports/presentation/summary_excel_exports_view_model.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class AppContext;
 class QWidget;
 
 // What a summary-level screen (the summary report forms and the calculated
@@ -48,7 +49,7 @@ std::optional<SummaryExcelTarget> summaryExcelTarget(QWidget *view, SummaryExcel
                                                      const UnitTitle &unitTitle);
 
 // Runs one output for its target; `commands.busy` follows it to its end.
-void runSummaryExcelOutput(SummaryExcelOutput output, QWidget *view, const std::shared_ptr<const AppContext> &context,
+void runSummaryExcelOutput(SummaryExcelOutput output, QWidget *view, const SummaryExcelExportsViewModel &exports,
                            const SummaryExcelTarget &target, const SummaryExcelCommands &commands);
 
 // A screen's commands: `setBusy` is called only while `view` is still there.
@@ -58,14 +59,14 @@ SummaryExcelCommands summaryExcelCommands(QWidget *view, const QString &logTag,
 
 // «Вся форма по тек. ЛПУ/своду»: one workbook of the summary's own values,
 // a sheet per table, opened or saved.
-void exportSummaryFormToExcel(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void exportSummaryFormToExcel(QWidget *view, const SummaryExcelExportsViewModel &exports,
                               const SummaryExcelTarget &target, const SummaryExcelCommands &commands);
 // «Вся форма по входящим ЛПУ/сводам»: a workbook per organisation of the
 // summary's composition, written into a chosen folder.
-void exportSummaryFormPerIncomingUnit(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void exportSummaryFormPerIncomingUnit(QWidget *view, const SummaryExcelExportsViewModel &exports,
                                       const SummaryExcelTarget &target, const SummaryExcelCommands &commands);
 // «Таблица по входящим ЛПУ/сводам»: one workbook, a sheet per organisation.
-void exportSummaryTablePerIncomingUnit(QWidget *view, const std::shared_ptr<const AppContext> &context,
+void exportSummaryTablePerIncomingUnit(QWidget *view, const SummaryExcelExportsViewModel &exports,
                                        const SummaryExcelTarget &target, const SummaryExcelCommands &commands);
 
 // Says over `view` what to choose first for an output.

@@ -136,16 +136,17 @@ void SummaryReportFormsViewModel::checkControls(const SummaryControlCheckRequest
 void SummaryReportFormsViewModel::print(QWidget *view, const FormPrintArgs &args, const QString &logLabel,
                                         const QString &logTag, std::function<void()> done)
 {
-    runFormPrintCommand(view, _context->get<SerialExecutor>(),
-                        _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
-                        _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build(), args, logLabel, logTag,
-                        {}, std::move(done));
+    runFormPrintCommand(view,
+                        FormPrintViewModel(_context->get<SerialExecutor>(),
+                                           _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
+                                           _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build()),
+                        args, logLabel, logTag, {}, std::move(done));
 }
 
 void SummaryReportFormsViewModel::exportToExcel(SummaryExcelOutput output, QWidget *view,
                                                 const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
 {
-    runSummaryExcelOutput(output, view, _context, target, commands);
+    runSummaryExcelOutput(output, view, SummaryExcelExportsViewModel(_context), target, commands);
 }
 
 std::optional<QString> SummaryReportFormsViewModel::activeLevelTitle(qint64 subReportId) const
