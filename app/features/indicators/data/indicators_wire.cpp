@@ -147,6 +147,26 @@ void flatten(const Json &nodes, std::optional<qint64> parent, QList<Row> &out, R
     }
 }
 
+QList<OrganisationTreeNode> organisationNodes(const Json &nodes)
+{
+    QList<OrganisationTreeNode> out;
+    if (!nodes.is_array())
+        return out;
+    for (const Json &node : nodes) {
+        if (!node.is_object())
+            continue;
+        const Json *record = member(node, "record");
+        if (!record || !record->is_object())
+            continue;
+        OrganisationTreeNode n{lenientInt(*record, "id", 0), readString(*record, "title"),
+                               lenientInt(*record, "medicalType", 0), {}};
+        if (const Json *children = member(node, "children"))
+            n.children = organisationNodes(*children);
+        out.append(std::move(n));
+    }
+    return out;
+}
+
 } // namespace
 
 QString treePath() { return kBase + QStringLiteral("/tree"); }
@@ -319,14 +339,11 @@ QString textFromAnswer(const Json &answer)
     return readString(answer, "text");
 }
 
-QList<IndicatorsAdminFlatRow> administrationRowsFromTreeAnswer(const Json &answer)
+QList<OrganisationTreeNode> organisationTreeFromAnswer(const Json &answer)
 {
-    QList<IndicatorsAdminFlatRow> out;
+    QList<OrganisationTreeNode> out;
     if (const Json *tree = member(answer, "tree"))
-        flatten(*tree, std::nullopt, out, [](const Json &r) {
-            return IndicatorsAdminFlatRow{lenientInt(r, "id", 0), readString(r, "title"), std::nullopt,
-                                          lenientInt(r, "medicalType", 0), lenientInt(r, "sort", 0)};
-        });
+        out = organisationNodes(*tree);
     return out;
 }
 

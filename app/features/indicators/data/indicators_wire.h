@@ -76,8 +76,11 @@ int replacedCountFromAnswer(const Json &answer);
 Json textAnswer(const QString &text);
 QString textFromAnswer(const Json &answer);
 
-// The server's trees flattened in pre-order, each row with the id of the node it hangs under.
-QList<IndicatorsAdminFlatRow> administrationRowsFromTreeAnswer(const Json &answer);
+// The server's organisation tree as the indicators read it: id, title and
+// institution type of each record; a node without a record object is left
+// out with everything under it.
+QList<OrganisationTreeNode> organisationTreeFromAnswer(const Json &answer);
+// The server's type tree flattened in pre-order, each row with the id of the node it hangs under.
 QList<IndicatorsMedicalTypeFlatRow> medicalTypeRowsFromTreeAnswer(const Json &answer);
 
 struct SummaryReportListEntry {
