@@ -147,26 +147,6 @@ void flatten(const Json &nodes, std::optional<qint64> parent, QList<Row> &out, R
     }
 }
 
-QList<OrganisationTreeNode> organisationNodes(const Json &nodes)
-{
-    QList<OrganisationTreeNode> out;
-    if (!nodes.is_array())
-        return out;
-    for (const Json &node : nodes) {
-        if (!node.is_object())
-            continue;
-        const Json *record = member(node, "record");
-        if (!record || !record->is_object())
-            continue;
-        OrganisationTreeNode n{lenientInt(*record, "id", 0), readString(*record, "title"),
-                               lenientInt(*record, "medicalType", 0), {}};
-        if (const Json *children = member(node, "children"))
-            n.children = organisationNodes(*children);
-        out.append(std::move(n));
-    }
-    return out;
-}
-
 } // namespace
 
 QString treePath() { return kBase + QStringLiteral("/tree"); }
@@ -178,7 +158,6 @@ QString formulasPath(qint64 id) { return idPath(id, "/formulas"); }
 QString bulkReplacePath(qint64 id) { return idPath(id, "/formulas/bulk-replace"); }
 QString exportTextPath(qint64 id) { return idPath(id, "/export-text"); }
 QString importTextPath(qint64 id) { return idPath(id, "/import-text"); }
-QString administrationTreePath() { return QStringLiteral("/administration/tree"); }
 QString medicalTypesTreePath() { return QStringLiteral("/medical-types/tree"); }
 QString summaryReportsPath() { return QStringLiteral("/summary-reports"); }
 
@@ -337,14 +316,6 @@ Json textAnswer(const QString &text)
 QString textFromAnswer(const Json &answer)
 {
     return readString(answer, "text");
-}
-
-QList<OrganisationTreeNode> organisationTreeFromAnswer(const Json &answer)
-{
-    QList<OrganisationTreeNode> out;
-    if (const Json *tree = member(answer, "tree"))
-        out = organisationNodes(*tree);
-    return out;
 }
 
 QList<IndicatorsMedicalTypeFlatRow> medicalTypeRowsFromTreeAnswer(const Json &answer)

@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "features/administration/data/administration_wire.h"
 #include "features/indicators/data/indicators_wire.h"
 #include "shared/api/orvanta_api_client.h"
 
@@ -98,8 +99,13 @@ int RemoteIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId
 QList<OrganisationTreeNode> RemoteIndicatorsRepository::organisations() const
 {
     std::lock_guard lock(_cacheMutex);
-    if (!_organisations)
-        _organisations = wire::organisationTreeFromAnswer(_client.getJson(wire::administrationTreePath()));
+    if (!_organisations) {
+        QList<OrganisationTreeNode> tree;
+        for (const AdministrationTreeNode &node :
+             administration_wire::treeFromAnswer(_client.getJson(administration_wire::treePath())))
+            tree.append(OrganisationTreeNode::fromTreeNode(node));
+        _organisations = std::move(tree);
+    }
     return *_organisations;
 }
 
