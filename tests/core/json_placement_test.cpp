@@ -94,7 +94,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("client/presentation/orvanta_desktop_remote_app.cpp"),
     QStringLiteral("features/administration/server/nsi_rest_client.cpp"),
     QStringLiteral("features/ai_review/data/remote_llm_control_review_client.cpp"),
-    QStringLiteral("features/indicators/data/local_indicators_repository.cpp"),
     QStringLiteral("features/indicators/server/indicators_routes.cpp"),
     QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),

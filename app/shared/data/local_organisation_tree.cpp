@@ -8,40 +8,51 @@
 #include <functional>
 #include <optional>
 
-QList<OrganisationTreeNode> loadOrganisationTree(LocalDatabase &main)
+QList<AdministrationTreeNode> loadAdministrationRecordTree(LocalDatabase &main)
 {
-    struct Flat {
-        qint64 id;
-        QString title;
-        qint64 medicalType;
-        qint64 sort;
-    };
-    QHash<qint64, QList<Flat>> byParent;
-    QList<Flat> roots;
-    for (const SqlRow &row :
-         main.rawQuery(QStringLiteral("SELECT id, title, parent_id, medical_type, sort FROM administration"))) {
-        Flat f{row.toInt("id"), row.toString("title"), row.toInt("medical_type", 0), row.toInt("sort", 0)};
-        if (const std::optional<qint64> parent = row.toOptInt("parent_id"))
-            byParent[*parent].append(f);
+    QHash<qint64, QList<AdministrationRecord>> byParent;
+    QList<AdministrationRecord> roots;
+    for (const SqlRow &row : main.rawQuery(QStringLiteral(
+             "SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id FROM administration"))) {
+        AdministrationRecord r;
+        r.id = row.toInt("id");
+        r.title = row.toString("title");
+        r.parentId = row.toOptInt("parent_id");
+        r.medicalType = row.toInt("medical_type", 0);
+        r.country = row.toInt("country", 0) != 0;
+        r.sort = row.toInt("sort", 0);
+        r.orvanta1Id = row.toString("orvanta_1_id");
+        if (r.parentId)
+            byParent[*r.parentId].append(std::move(r));
         else
-            roots.append(f);
+            roots.append(std::move(r));
     }
     QSet<qint64> onPath;
-    std::function<QList<OrganisationTreeNode>(QList<Flat>)> buildLevel = [&](QList<Flat> level) {
-        std::stable_sort(level.begin(), level.end(), [](const Flat &a, const Flat &b) {
-            return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
-        });
-        QList<OrganisationTreeNode> nodes;
-        for (const Flat &f : level) {
-            if (onPath.contains(f.id))
-                continue;
-            onPath.insert(f.id);
-            nodes.append(OrganisationTreeNode{f.id, f.title, f.medicalType, buildLevel(byParent.value(f.id))});
-            onPath.remove(f.id);
-        }
-        return nodes;
-    };
+    std::function<QList<AdministrationTreeNode>(QList<AdministrationRecord>)> buildLevel =
+        [&](QList<AdministrationRecord> level) {
+            std::stable_sort(level.begin(), level.end(), [](const AdministrationRecord &a, const AdministrationRecord &b) {
+                return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
+            });
+            QList<AdministrationTreeNode> nodes;
+            for (AdministrationRecord &r : level) {
+                if (onPath.contains(r.id))
+                    continue;
+                onPath.insert(r.id);
+                QList<AdministrationTreeNode> children = buildLevel(byParent.value(r.id));
+                onPath.remove(r.id);
+                nodes.append(AdministrationTreeNode{std::move(r), std::move(children)});
+            }
+            return nodes;
+        };
     return buildLevel(roots);
+}
+
+QList<OrganisationTreeNode> loadOrganisationTree(LocalDatabase &main)
+{
+    QList<OrganisationTreeNode> out;
+    for (const AdministrationTreeNode &node : loadAdministrationRecordTree(main))
+        out.append(OrganisationTreeNode::fromTreeNode(node));
+    return out;
 }
 
 QList<qint64> loadSummaryComposition(LocalDatabase &main, qint64 summaryReportId)

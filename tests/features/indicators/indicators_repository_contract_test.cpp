@@ -430,6 +430,61 @@ TEST_P(IndicatorsRepositoryContract, OrganisationTypeAndSummaryReads)
     EXPECT_TRUE(repo().loadAdministrationTitlesByIds({}).isEmpty());
 }
 
+// Deeper levels, and a row the tree cannot reach (its parent is not there):
+// a choice resolves over the organisation tree alone, the same on both sides.
+TEST_P(IndicatorsRepositoryContract, ChoicesResolveOverTheOrganisationTree)
+{
+    const qint64 hospitals = addType(QStringLiteral("Больницы"), std::nullopt, 0);
+    const qint64 region = addAdmin(QStringLiteral("Область"), std::nullopt, 0, 0);
+    const qint64 first = addAdmin(QStringLiteral("Первый район"), region, 0, 1);
+    const qint64 second = addAdmin(QStringLiteral("Второй район"), region, 0, 0);
+    const qint64 inSecond = addAdmin(QStringLiteral("ЦРБ Вторая"), second, hospitals, 0);
+    const qint64 inFirst = addAdmin(QStringLiteral("ЦРБ Первая"), first, hospitals, 0);
+    db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    const qint64 orphan = addAdmin(QStringLiteral("Сирота"), 999999, hospitals, 0);
+    db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+    const auto roots = repo().loadAdministrationTreeRoots();
+    ASSERT_EQ(roots.size(), 1);
+    ASSERT_EQ(roots[0].children.size(), 2);
+    EXPECT_EQ(roots[0].children[0].id, second);
+    EXPECT_EQ(roots[0].children[0].children[0].medicalType, hospitals);
+
+    const struct {
+        const char *name;
+        qint64 id;
+        QList<qint64> leaves;
+    } leafCases[] = {
+        // Children by id, not by display order: the first district's leaf comes first.
+        {"a region", region, {inFirst, inSecond}},
+        {"a district", second, {inSecond}},
+        {"a row outside the tree", orphan, {}},
+    };
+    for (const auto &c : leafCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(repo().loadLeafAdministrationIdsUnder(c.id), c.leaves);
+    }
+    QList<qint64> typed{inFirst, inSecond};
+    std::sort(typed.begin(), typed.end());
+    EXPECT_EQ(repo().loadHospitalIdsForMedicalTypeSubtree(hospitals), typed);
+
+    const struct {
+        const char *name;
+        QVariant composition;
+        QList<qint64> hospitals;
+    } summaryCases[] = {
+        {"a district and a row outside the tree", QStringLiteral("[%1,%2]").arg(orphan).arg(second), {inSecond}},
+        {"a region and a district of it", QStringLiteral("[%1,%2]").arg(second).arg(region), typed},
+        {"not a list", QStringLiteral("{\"a\":1}"), {}},
+        {"an element that is no number", QStringLiteral("[%1,\"x\"]").arg(region), {}},
+    };
+    for (const auto &c : summaryCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(repo().loadHospitalIdsForSummaryReport(addSummary(QStringLiteral("Свод"), c.composition)),
+                  c.hospitals);
+    }
+}
+
 TEST_P(IndicatorsRepositoryContract, ReportCellReads)
 {
     db().execute(QStringLiteral("DELETE FROM forms"));

@@ -566,8 +566,9 @@ TEST(IndicatorsOutputScope, NamesTheChosenObjectsOfTheSlice)
 {
     IndicatorsOutputReady ready;
     ready.administrationRoots = {
-        {1, QStringLiteral("Северный район"), {{11, QStringLiteral("ЦРБ Северная"), {}}, {12, QStringLiteral("Поликлиника №1"), {}}}},
-        {2, QStringLiteral("Южный район"), {{21, QStringLiteral("Больница Южная"), {}}}}};
+        {1, QStringLiteral("Северный район"), 0,
+         {{11, QStringLiteral("ЦРБ Северная"), 0, {}}, {12, QStringLiteral("Поликлиника №1"), 0, {}}}},
+        {2, QStringLiteral("Южный район"), 0, {{21, QStringLiteral("Больница Южная"), 0, {}}}}};
     ready.medicalTypeRoots = {{5, QStringLiteral("Больницы"), {{6, QStringLiteral("Детские больницы"), {}}}}};
     ready.summaryReports = {{7, QStringLiteral("Свод по области")}, {8, QStringLiteral("Свод по району")}};
     struct Case {

@@ -86,3 +86,34 @@ TEST_F(LocalOrganisationTreeTest, ACompositionStandsForTheLeavesUnderIt)
     EXPECT_TRUE(loadSummaryCompositionLeaves(year->main(), 987654).isEmpty());
     EXPECT_TRUE(loadSummaryComposition(year->main(), 987654).isEmpty());
 }
+
+// The administration screen edits every stored field: its tree is the same
+// walk, with the whole record on each node.
+TEST_F(LocalOrganisationTreeTest, TheRecordTreeIsTheSameTreeWithWholeRecords)
+{
+    year->main().execute(QStringLiteral("UPDATE administration SET country = 1, orvanta_1_id = 'x7' WHERE id = ?"), {a});
+    // Two rows that hang under each other reach no root.
+    year->main().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    const qint64 loopA = year->addAdministration(QStringLiteral("Петля 1"), 999998, 3, 0);
+    const qint64 loopB = year->addAdministration(QStringLiteral("Петля 2"), loopA, 3, 0);
+    year->main().execute(QStringLiteral("UPDATE administration SET parent_id = ? WHERE id = ?"), {loopB, loopA});
+    year->main().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+    const QList<AdministrationTreeNode> records = loadAdministrationRecordTree(year->main());
+    QList<OrganisationTreeNode> asOrganisations;
+    for (const AdministrationTreeNode &n : records)
+        asOrganisations.append(OrganisationTreeNode::fromTreeNode(n));
+    EXPECT_EQ(asOrganisations, loadOrganisationTree(year->main()));
+    EXPECT_EQ(idsOf(asOrganisations), (QList<qint64>{north, south, empty}));
+
+    ASSERT_EQ(records[0].children.size(), 2);
+    const AdministrationRecord &stored = records[0].children[1].record;
+    EXPECT_EQ(stored.id, a);
+    EXPECT_EQ(stored.parentId, std::optional<qint64>(north));
+    EXPECT_EQ(stored.medicalType, 4);
+    EXPECT_EQ(stored.sort, 1);
+    EXPECT_TRUE(stored.country);
+    EXPECT_EQ(stored.orvanta1Id, QStringLiteral("x7"));
+    EXPECT_FALSE(records[0].record.country);
+    EXPECT_EQ(records[0].record.parentId, std::nullopt);
+}

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_error.h"
 #include "core/utils/record_order.h"
+#include "shared/data/local_organisation_tree.h"
 
 #include <QHash>
 #include <algorithm>
@@ -26,21 +27,6 @@ void sortGroup(QList<Record> &group)
 {
     std::sort(group.begin(), group.end(),
               [](const Record &a, const Record &b) { return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0; });
-}
-
-QList<AdministrationTreeNode> buildNodes(const QList<AdministrationRecord> &group,
-                                         const QHash<qint64, QList<AdministrationRecord>> &byParent)
-{
-    QList<AdministrationTreeNode> nodes;
-    nodes.reserve(group.size());
-    for (const AdministrationRecord &record : group) {
-        AdministrationTreeNode node;
-        node.record = record;
-        if (auto it = byParent.constFind(record.id); it != byParent.constEnd())
-            node.children = buildNodes(*it, byParent);
-        nodes.append(std::move(node));
-    }
-    return nodes;
 }
 
 qint64 nextSort(LocalDatabase &db, std::optional<qint64> parentId)
@@ -80,21 +66,7 @@ void walkTypes(const QList<TypeRow> &group, int depth, const QHash<qint64, QList
 
 QList<AdministrationTreeNode> LocalAdministrationRepository::loadTree() const
 {
-    const SqlRows rows = _database->rawQuery(
-        QStringLiteral("SELECT id, title, parent_id, medical_type, country, sort, orvanta_1_id FROM administration"));
-    QList<AdministrationRecord> roots;
-    QHash<qint64, QList<AdministrationRecord>> byParent;
-    for (const SqlRow &row : rows) {
-        AdministrationRecord r = recordFromRow(row);
-        if (r.parentId)
-            byParent[*r.parentId].append(std::move(r));
-        else
-            roots.append(std::move(r));
-    }
-    sortGroup(roots);
-    for (auto &group : byParent)
-        sortGroup(group);
-    return buildNodes(roots, byParent);
+    return loadAdministrationRecordTree(*_database);
 }
 
 std::optional<AdministrationRecord> LocalAdministrationRepository::getById(qint64 id) const

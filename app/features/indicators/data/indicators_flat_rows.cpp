@@ -73,29 +73,39 @@ QList<qint64> leavesUnder(const QList<Row> &rows, qint64 id)
     return out;
 }
 
-} // namespace
-
-QList<indicators::AdministrationTreeNode> administrationTree(const QList<IndicatorsAdminFlatRow> &rows)
+const OrganisationTreeNode *findOrganisation(const QList<OrganisationTreeNode> &nodes, qint64 id)
 {
-    QList<IndicatorsAdminFlatRow> roots;
-    const auto byParent = groupedByParent(rows, roots);
-    QSet<qint64> seen;
-    std::function<QList<indicators::AdministrationTreeNode>(const QList<IndicatorsAdminFlatRow> &)> build =
-        [&](const QList<IndicatorsAdminFlatRow> &group) {
-            QList<indicators::AdministrationTreeNode> nodes;
-            for (const IndicatorsAdminFlatRow &row : group) {
-                if (seen.contains(row.id))
-                    continue;
-                seen.insert(row.id);
-                indicators::AdministrationTreeNode node{row.id, row.title, {}};
-                if (auto it = byParent.constFind(row.id); it != byParent.constEnd())
-                    node.children = build(*it);
-                nodes.append(std::move(node));
-            }
-            return nodes;
-        };
-    return build(roots);
+    for (const OrganisationTreeNode &n : nodes) {
+        if (n.id == id)
+            return &n;
+        if (const OrganisationTreeNode *found = findOrganisation(n.children, id))
+            return found;
+    }
+    return nullptr;
 }
+
+// The subtree with siblings by ascending id: the order the store promises
+// for the leaves under a node, unlike the tree's display order.
+OrganisationTreeNode childrenById(const OrganisationTreeNode &node)
+{
+    OrganisationTreeNode out{node.id, node.title, node.medicalType, {}};
+    for (const OrganisationTreeNode &c : node.children)
+        out.children.append(childrenById(c));
+    std::stable_sort(out.children.begin(), out.children.end(),
+                     [](const OrganisationTreeNode &a, const OrganisationTreeNode &b) { return a.id < b.id; });
+    return out;
+}
+
+QList<qint64> idsOf(const QList<OrganisationTreeNode> &nodes)
+{
+    QList<qint64> out;
+    out.reserve(nodes.size());
+    for (const OrganisationTreeNode &n : nodes)
+        out.append(n.id);
+    return out;
+}
+
+} // namespace
 
 QList<indicators::MedicalTypeTreeNode> medicalTypeTree(const QList<IndicatorsMedicalTypeFlatRow> &rows)
 {
@@ -119,12 +129,15 @@ QList<indicators::MedicalTypeTreeNode> medicalTypeTree(const QList<IndicatorsMed
     return build(roots);
 }
 
-QList<qint64> leafAdministrationIdsUnder(const QList<IndicatorsAdminFlatRow> &rows, qint64 id)
+QList<qint64> leafAdministrationIdsUnder(const QList<OrganisationTreeNode> &tree, qint64 id)
 {
-    return leavesUnder(rows, id);
+    const OrganisationTreeNode *node = findOrganisation(tree, id);
+    if (!node)
+        return {};
+    return idsOf(organisationLeavesUnderSelection({childrenById(*node)}, {id}));
 }
 
-QList<qint64> hospitalIdsForMedicalTypeSubtree(const QList<IndicatorsAdminFlatRow> &organisations,
+QList<qint64> hospitalIdsForMedicalTypeSubtree(const QList<OrganisationTreeNode> &tree,
                                                const QList<IndicatorsMedicalTypeFlatRow> &types, qint64 typeId)
 {
     const QList<qint64> leafTypes = leavesUnder(types, typeId);
@@ -132,20 +145,21 @@ QList<qint64> hospitalIdsForMedicalTypeSubtree(const QList<IndicatorsAdminFlatRo
         return {};
     const QSet<qint64> wanted(leafTypes.begin(), leafTypes.end());
     QList<qint64> out;
-    for (const IndicatorsAdminFlatRow &row : organisations)
-        if (wanted.contains(row.medicalType))
-            out.append(row.id);
+    std::function<void(const QList<OrganisationTreeNode> &)> walk = [&](const QList<OrganisationTreeNode> &nodes) {
+        for (const OrganisationTreeNode &n : nodes) {
+            if (wanted.contains(n.medicalType))
+                out.append(n.id);
+            walk(n.children);
+        }
+    };
+    walk(tree);
     std::sort(out.begin(), out.end());
     return out;
 }
 
-QList<qint64> hospitalIdsUnderNodes(const QList<IndicatorsAdminFlatRow> &rows, const QList<qint64> &nodes)
+QList<qint64> hospitalIdsUnderNodes(const QList<OrganisationTreeNode> &tree, const QList<qint64> &nodes)
 {
-    QSet<qint64> all;
-    for (qint64 node : nodes)
-        for (qint64 id : leavesUnder(rows, node))
-            all.insert(id);
-    QList<qint64> out(all.begin(), all.end());
+    QList<qint64> out = idsOf(organisationLeavesUnderSelection(tree, QSet<qint64>(nodes.begin(), nodes.end())));
     std::sort(out.begin(), out.end());
     return out;
 }

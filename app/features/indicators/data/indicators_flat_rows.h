@@ -1,22 +1,14 @@
 #pragma once
 
 #include "features/indicators/data/indicators_picker_tree_nodes.h"
+#include "shared/data/organisation_tree.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
 
-// The organisation and institution-type lists as rows, from which both the
-// local and the remote store build the picker trees and resolve a choice
-// to organisations (the remote store builds them from the server's trees).
-struct IndicatorsAdminFlatRow {
-    qint64 id = 0;
-    QString title;
-    std::optional<qint64> parentId;
-    qint64 medicalType = 0;
-    qint64 sort = 0;
-};
-
+// The institution types as rows, from which both the local and the remote
+// store build the type picker tree (the remote store from the server's tree).
 struct IndicatorsMedicalTypeFlatRow {
     qint64 id = 0;
     QString type;
@@ -24,14 +16,17 @@ struct IndicatorsMedicalTypeFlatRow {
     std::optional<qint64> parentId;
 };
 
+// How a choice in the indicators output resolves to organisations, over the
+// organisation tree both stores load.
 namespace indicators_flat {
 
-QList<indicators::AdministrationTreeNode> administrationTree(const QList<IndicatorsAdminFlatRow> &rows);
 QList<indicators::MedicalTypeTreeNode> medicalTypeTree(const QList<IndicatorsMedicalTypeFlatRow> &rows);
-QList<qint64> leafAdministrationIdsUnder(const QList<IndicatorsAdminFlatRow> &rows, qint64 id);
-QList<qint64> hospitalIdsForMedicalTypeSubtree(const QList<IndicatorsAdminFlatRow> &organisations,
+// Depth first, children by ascending id; a leaf gives itself, an id not in the tree nothing.
+QList<qint64> leafAdministrationIdsUnder(const QList<OrganisationTreeNode> &tree, qint64 id);
+// Every node of the tree whose type is a leaf type under the type, ascending.
+QList<qint64> hospitalIdsForMedicalTypeSubtree(const QList<OrganisationTreeNode> &tree,
                                                const QList<IndicatorsMedicalTypeFlatRow> &types, qint64 typeId);
 // The union of the leaves under each node, ascending, each once.
-QList<qint64> hospitalIdsUnderNodes(const QList<IndicatorsAdminFlatRow> &rows, const QList<qint64> &nodes);
+QList<qint64> hospitalIdsUnderNodes(const QList<OrganisationTreeNode> &tree, const QList<qint64> &nodes);
 
 } // namespace indicators_flat

@@ -3,18 +3,10 @@
 #include <QList>
 #include <QString>
 
-// What the indicators output offers for choice. These are the feature's own
-// nodes: the picker needs ids and names only, not the records that the
-// administration and institution-type screens edit.
+// What the indicators output offers for choice besides the organisation
+// tree (shared/data/organisation_tree.h): institution types by id and name,
+// not the records the institution-type screen edits.
 namespace indicators {
-
-struct AdministrationTreeNode {
-    qint64 id = 0;
-    QString title;
-    QList<AdministrationTreeNode> children;
-
-    bool operator==(const AdministrationTreeNode &) const = default;
-};
 
 struct MedicalTypeTreeNode {
     qint64 id = 0;

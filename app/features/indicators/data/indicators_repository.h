@@ -5,6 +5,7 @@
 #include "features/indicators/data/indicator_formula_replace_scope.h"
 #include "features/indicators/data/indicator_methodology_record.h"
 #include "features/indicators/data/indicators_picker_tree_nodes.h"
+#include "shared/data/organisation_tree.h"
 
 #include <QHash>
 #include <QList>
@@ -52,12 +53,14 @@ public:
                                              std::optional<qint64> focusColAxis, const QSet<qint64> &visibleRowAxes,
                                              const QSet<qint64> &visibleColAxes) const = 0;
 
-    virtual QList<indicators::AdministrationTreeNode> loadAdministrationTreeRoots() const = 0;
+    // The organisation tree (siblings by sort, then id; rows whose parent is
+    // missing are left out).
+    virtual QList<OrganisationTreeNode> loadAdministrationTreeRoots() const = 0;
     virtual QList<indicators::MedicalTypeTreeNode> loadMedicalTypesTreeRoots() const = 0;
     virtual QList<IndicatorsSummaryReportItem> loadSummaryReportsList() const = 0;
-    // Depth first, children by ascending id; a leaf gives itself, an unknown id nothing.
+    // Depth first, children by ascending id; a leaf gives itself, an id not in the tree nothing.
     virtual QList<qint64> loadLeafAdministrationIdsUnder(qint64 administrationId) const = 0;
-    // The organisations of the leaf types under the type, ascending.
+    // The organisations in the tree of the leaf types under the type, ascending.
     virtual QList<qint64> loadHospitalIdsForMedicalTypeSubtree(qint64 medicalTypeId) const = 0;
     // The organisations at the leaves under the report's composition, ascending, each once.
     virtual QList<qint64> loadHospitalIdsForSummaryReport(qint64 summaryReportId) const = 0;

@@ -158,7 +158,6 @@ QString formulasPath(qint64 id) { return idPath(id, "/formulas"); }
 QString bulkReplacePath(qint64 id) { return idPath(id, "/formulas/bulk-replace"); }
 QString exportTextPath(qint64 id) { return idPath(id, "/export-text"); }
 QString importTextPath(qint64 id) { return idPath(id, "/import-text"); }
-QString administrationTreePath() { return QStringLiteral("/administration/tree"); }
 QString medicalTypesTreePath() { return QStringLiteral("/medical-types/tree"); }
 QString summaryReportsPath() { return QStringLiteral("/summary-reports"); }
 
@@ -317,17 +316,6 @@ Json textAnswer(const QString &text)
 QString textFromAnswer(const Json &answer)
 {
     return readString(answer, "text");
-}
-
-QList<IndicatorsAdminFlatRow> administrationRowsFromTreeAnswer(const Json &answer)
-{
-    QList<IndicatorsAdminFlatRow> out;
-    if (const Json *tree = member(answer, "tree"))
-        flatten(*tree, std::nullopt, out, [](const Json &r) {
-            return IndicatorsAdminFlatRow{lenientInt(r, "id", 0), readString(r, "title"), std::nullopt,
-                                          lenientInt(r, "medicalType", 0), lenientInt(r, "sort", 0)};
-        });
-    return out;
 }
 
 QList<IndicatorsMedicalTypeFlatRow> medicalTypeRowsFromTreeAnswer(const Json &answer)

@@ -48,7 +48,6 @@ QString formulasPath(qint64 id);
 QString bulkReplacePath(qint64 id);
 QString exportTextPath(qint64 id);
 QString importTextPath(qint64 id);
-QString administrationTreePath();
 QString medicalTypesTreePath();
 QString summaryReportsPath();
 
@@ -76,8 +75,7 @@ int replacedCountFromAnswer(const Json &answer);
 Json textAnswer(const QString &text);
 QString textFromAnswer(const Json &answer);
 
-// The server's trees flattened in pre-order, each row with the id of the node it hangs under.
-QList<IndicatorsAdminFlatRow> administrationRowsFromTreeAnswer(const Json &answer);
+// The server's type tree flattened in pre-order, each row with the id of the node it hangs under.
 QList<IndicatorsMedicalTypeFlatRow> medicalTypeRowsFromTreeAnswer(const Json &answer);
 
 struct SummaryReportListEntry {

@@ -1,11 +1,10 @@
 #include "features/indicators/data/local_indicators_repository.h"
-#include "shared/data/json.h"
 
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "features/indicators/data/indicators_flat_rows.h"
 #include "features/indicators/domain/methodology_file_codec.h"
-#include "shared/data/json_support.h"
+#include "shared/data/local_organisation_tree.h"
 
 #include <QHash>
 #include <algorithm>
@@ -90,16 +89,6 @@ QList<IndicatorFormulaCell> formulasOf(LocalDatabase &db, qint64 id)
 QString formulaAxisColumn(IndicatorTitleAxisType type)
 {
     return type == IndicatorTitleAxisType::row ? QStringLiteral("row") : QStringLiteral("\"column\"");
-}
-
-QList<IndicatorsAdminFlatRow> adminRows(LocalDatabase &db)
-{
-    QList<IndicatorsAdminFlatRow> out;
-    for (const SqlRow &row :
-         db.rawQuery(QStringLiteral("SELECT id, title, parent_id, medical_type, sort FROM administration")))
-        out.append({row.toInt("id"), row.toString("title"), row.toOptInt("parent_id"), row.toInt("medical_type"),
-                    row.toInt("sort")});
-    return out;
 }
 
 QList<IndicatorsMedicalTypeFlatRow> typeRows(LocalDatabase &db)
@@ -329,9 +318,9 @@ int LocalIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId,
     });
 }
 
-QList<indicators::AdministrationTreeNode> LocalIndicatorsRepository::loadAdministrationTreeRoots() const
+QList<OrganisationTreeNode> LocalIndicatorsRepository::loadAdministrationTreeRoots() const
 {
-    return indicators_flat::administrationTree(adminRows(*_database));
+    return loadOrganisationTree(*_database);
 }
 
 QList<indicators::MedicalTypeTreeNode> LocalIndicatorsRepository::loadMedicalTypesTreeRoots() const
@@ -350,40 +339,21 @@ QList<IndicatorsSummaryReportItem> LocalIndicatorsRepository::loadSummaryReports
 
 QList<qint64> LocalIndicatorsRepository::loadLeafAdministrationIdsUnder(qint64 administrationId) const
 {
-    return indicators_flat::leafAdministrationIdsUnder(adminRows(*_database), administrationId);
+    return indicators_flat::leafAdministrationIdsUnder(loadOrganisationTree(*_database), administrationId);
 }
 
 QList<qint64> LocalIndicatorsRepository::loadHospitalIdsForMedicalTypeSubtree(qint64 medicalTypeId) const
 {
-    return indicators_flat::hospitalIdsForMedicalTypeSubtree(adminRows(*_database), typeRows(*_database),
+    return indicators_flat::hospitalIdsForMedicalTypeSubtree(loadOrganisationTree(*_database), typeRows(*_database),
                                                              medicalTypeId);
 }
 
 QList<qint64> LocalIndicatorsRepository::loadHospitalIdsForSummaryReport(qint64 summaryReportId) const
 {
-    const SqlRows rows = _database->rawQuery(
-        QStringLiteral("SELECT include_administration FROM summary_reports WHERE id = ?"), {summaryReportId});
-    if (rows.isEmpty())
-        return {};
-    const QString text = rows.first().isNull("include_administration")
-                             ? QStringLiteral("[]")
-                             : rows.first().toString("include_administration");
-    QList<qint64> nodes;
-    try {
-        const Json list = json::parse(text);
-        if (!list.is_array())
-            return {};
-        for (const Json &item : list) {
-            if (!item.is_number())
-                return {};
-            nodes.append(static_cast<qint64>(item.get<double>()));
-        }
-    } catch (const std::exception &) {
-        return {};
-    }
+    const QList<qint64> nodes = loadSummaryComposition(*_database, summaryReportId);
     if (nodes.isEmpty())
         return {};
-    return indicators_flat::hospitalIdsUnderNodes(adminRows(*_database), nodes);
+    return indicators_flat::hospitalIdsUnderNodes(loadOrganisationTree(*_database), nodes);
 }
 
 QHash<qint64, QString> LocalIndicatorsRepository::loadAdministrationTitlesByIds(const QList<qint64> &ids) const

@@ -28,7 +28,7 @@ public:
                                      IndicatorFormulaReplaceScope scope, std::optional<qint64> focusRowAxis,
                                      std::optional<qint64> focusColAxis, const QSet<qint64> &visibleRowAxes,
                                      const QSet<qint64> &visibleColAxes) const override;
-    QList<indicators::AdministrationTreeNode> loadAdministrationTreeRoots() const override;
+    QList<OrganisationTreeNode> loadAdministrationTreeRoots() const override;
     QList<indicators::MedicalTypeTreeNode> loadMedicalTypesTreeRoots() const override;
     QList<IndicatorsSummaryReportItem> loadSummaryReportsList() const override;
     QList<qint64> loadLeafAdministrationIdsUnder(qint64 administrationId) const override;

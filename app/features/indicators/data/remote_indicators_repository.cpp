@@ -2,10 +2,12 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "features/administration/data/administration_wire.h"
 #include "features/indicators/data/indicators_wire.h"
 #include "shared/api/orvanta_api_client.h"
 
 #include <QSet>
+#include <functional>
 
 namespace wire = indicators_wire;
 
@@ -94,11 +96,16 @@ int RemoteIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId
         wire::bulkReplaceBody(search, replace, scope, focusRowAxis, focusColAxis, visibleRowAxes, visibleColAxes)));
 }
 
-QList<IndicatorsAdminFlatRow> RemoteIndicatorsRepository::organisations() const
+QList<OrganisationTreeNode> RemoteIndicatorsRepository::organisations() const
 {
     std::lock_guard lock(_cacheMutex);
-    if (!_organisations)
-        _organisations = wire::administrationRowsFromTreeAnswer(_client.getJson(wire::administrationTreePath()));
+    if (!_organisations) {
+        QList<OrganisationTreeNode> tree;
+        for (const AdministrationTreeNode &node :
+             administration_wire::treeFromAnswer(_client.getJson(administration_wire::treePath())))
+            tree.append(OrganisationTreeNode::fromTreeNode(node));
+        _organisations = std::move(tree);
+    }
     return *_organisations;
 }
 
@@ -110,9 +117,9 @@ QList<IndicatorsMedicalTypeFlatRow> RemoteIndicatorsRepository::medicalTypes() c
     return *_medicalTypes;
 }
 
-QList<indicators::AdministrationTreeNode> RemoteIndicatorsRepository::loadAdministrationTreeRoots() const
+QList<OrganisationTreeNode> RemoteIndicatorsRepository::loadAdministrationTreeRoots() const
 {
-    return indicators_flat::administrationTree(organisations());
+    return organisations();
 }
 
 QList<indicators::MedicalTypeTreeNode> RemoteIndicatorsRepository::loadMedicalTypesTreeRoots() const
@@ -154,9 +161,14 @@ QHash<qint64, QString> RemoteIndicatorsRepository::loadAdministrationTitlesByIds
         return {};
     const QSet<qint64> wanted(ids.begin(), ids.end());
     QHash<qint64, QString> out;
-    for (const IndicatorsAdminFlatRow &row : organisations())
-        if (wanted.contains(row.id) && !out.contains(row.id))
-            out.insert(row.id, row.title);
+    std::function<void(const QList<OrganisationTreeNode> &)> walk = [&](const QList<OrganisationTreeNode> &nodes) {
+        for (const OrganisationTreeNode &n : nodes) {
+            if (wanted.contains(n.id) && !out.contains(n.id))
+                out.insert(n.id, n.title);
+            walk(n.children);
+        }
+    };
+    walk(organisations());
     return out;
 }
 

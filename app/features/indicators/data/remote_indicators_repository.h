@@ -33,7 +33,7 @@ public:
                                      IndicatorFormulaReplaceScope scope, std::optional<qint64> focusRowAxis,
                                      std::optional<qint64> focusColAxis, const QSet<qint64> &visibleRowAxes,
                                      const QSet<qint64> &visibleColAxes) const override;
-    QList<indicators::AdministrationTreeNode> loadAdministrationTreeRoots() const override;
+    QList<OrganisationTreeNode> loadAdministrationTreeRoots() const override;
     QList<indicators::MedicalTypeTreeNode> loadMedicalTypesTreeRoots() const override;
     QList<IndicatorsSummaryReportItem> loadSummaryReportsList() const override;
     QList<qint64> loadLeafAdministrationIdsUnder(qint64 administrationId) const override;
@@ -44,11 +44,11 @@ public:
     void importMethodologyFileText(qint64 id, const QString &text) const override;
 
 private:
-    QList<IndicatorsAdminFlatRow> organisations() const;
+    QList<OrganisationTreeNode> organisations() const;
     QList<IndicatorsMedicalTypeFlatRow> medicalTypes() const;
 
     OrvantaApiClient &_client;
     mutable std::mutex _cacheMutex;
-    mutable std::optional<QList<IndicatorsAdminFlatRow>> _organisations;
+    mutable std::optional<QList<OrganisationTreeNode>> _organisations;
     mutable std::optional<QList<IndicatorsMedicalTypeFlatRow>> _medicalTypes;
 };

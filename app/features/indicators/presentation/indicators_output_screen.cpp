@@ -63,7 +63,7 @@ QList<OrvantaTreeNodeData> methodologyNodes(const QList<IndicatorMethodologyTree
     return out;
 }
 
-QList<OrvantaTreeNodeData> administrationNodes(const QList<indicators::AdministrationTreeNode> &nodes)
+QList<OrvantaTreeNodeData> administrationNodes(const QList<OrganisationTreeNode> &nodes)
 {
     QList<OrvantaTreeNodeData> out;
     for (const auto &n : nodes) {

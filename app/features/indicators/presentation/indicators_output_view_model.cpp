@@ -19,7 +19,7 @@ bool sameNodes(const QList<Node> &a, const QList<Node> &b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a[i].id != b[i].id || !sameNodes(a[i].children, b[i].children))
             return false;
-        if constexpr (std::is_same_v<Node, indicators::AdministrationTreeNode>) {
+        if constexpr (std::is_same_v<Node, OrganisationTreeNode>) {
             if (a[i].title != b[i].title)
                 return false;
         } else if (a[i].type != b[i].type) {
@@ -38,23 +38,6 @@ void flatten(const QList<IndicatorMethodologyTreeNode> &nodes, const QString &pr
         else
             flatten(node.children, label, out);
     }
-}
-
-// A node the user may see keeps its visible children; another one gives way to its visible descendants.
-QList<indicators::AdministrationTreeNode> visibleAdministration(const QList<indicators::AdministrationTreeNode> &nodes,
-                                                                 const QSet<qint64> &allowed)
-{
-    QList<indicators::AdministrationTreeNode> out;
-    for (const indicators::AdministrationTreeNode &node : nodes) {
-        QList<indicators::AdministrationTreeNode> children = visibleAdministration(node.children, allowed);
-        if (allowed.contains(node.id)) {
-            indicators::AdministrationTreeNode kept{node.id, node.title, std::move(children)};
-            out.append(std::move(kept));
-        } else {
-            out.append(children);
-        }
-    }
-    return out;
 }
 
 template <typename Node>
@@ -95,10 +78,11 @@ QList<MethodologyOption> flattenMethodologies(const QList<IndicatorMethodologyTr
     return out;
 }
 
-QList<qint64> leafIdsOf(const indicators::AdministrationTreeNode &node)
+QList<qint64> leafIdsOf(const OrganisationTreeNode &node)
 {
     QList<qint64> out;
-    collectLeaves(node, out);
+    for (const OrganisationTreeNode &leaf : organisationLeavesUnderSelection({node}, {node.id}))
+        out.append(leaf.id);
     return out;
 }
 
@@ -169,7 +153,7 @@ void IndicatorsOutputViewModel::load()
             r.administrationRoots = repo->loadAdministrationTreeRoots();
             r.medicalTypeRoots = repo->loadMedicalTypesTreeRoots();
             if (access.administrationIds) {
-                r.administrationRoots = visibleAdministration(r.administrationRoots, *access.administrationIds);
+                r.administrationRoots = filterOrganisationTree(r.administrationRoots, *access.administrationIds);
                 // A type is offered when one of the organisations it stands for may be seen.
                 std::function<QList<indicators::MedicalTypeTreeNode>(const QList<indicators::MedicalTypeTreeNode> &)>
                     keep = [&](const QList<indicators::MedicalTypeTreeNode> &nodes) {
@@ -408,7 +392,7 @@ QString indicatorsOutputScopeText(const IndicatorsOutputReady &ready)
     case IndicatorsViewSlice::lpu:
         label = QStringLiteral("ЛПУ");
         collectChosenTitles(ready.administrationRoots, ready.selectedEntityIds,
-                            [](const indicators::AdministrationTreeNode &n) { return n.title; }, names);
+                            [](const OrganisationTreeNode &n) { return n.title; }, names);
         break;
     case IndicatorsViewSlice::medicalType:
         label = QStringLiteral("Типы учреждений");

@@ -38,7 +38,7 @@ struct IndicatorsOutputReady {
     QList<IndicatorMethodologyTreeNode> methodologyTree;
     QList<MethodologyOption> methodologyOptions;
     std::optional<qint64> selectedMethodologyId;
-    QList<indicators::AdministrationTreeNode> administrationRoots;
+    QList<OrganisationTreeNode> administrationRoots;
     QList<indicators::MedicalTypeTreeNode> medicalTypeRoots;
     QList<IndicatorsSummaryReportItem> summaryReports;
     QSet<qint64> selectedEntityIds;
@@ -116,5 +116,5 @@ QString indicatorsOutputScopeText(const IndicatorsOutputReady &ready);
 // Options of the methodology tree: every leaf, labelled with its path.
 QList<MethodologyOption> flattenMethodologies(const QList<IndicatorMethodologyTreeNode> &roots);
 // The leaf ids at or below a node of a picker tree, depth first.
-QList<qint64> leafIdsOf(const indicators::AdministrationTreeNode &node);
+QList<qint64> leafIdsOf(const OrganisationTreeNode &node);
 QList<qint64> leafIdsOf(const indicators::MedicalTypeTreeNode &node);
