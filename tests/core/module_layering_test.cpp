@@ -486,11 +486,6 @@ QStringList unknownAndStale(const QStringList &faults, const QStringList &known,
 // the direction the features are meant to have; the cycle check ignores it.
 // Take an edge off once its cycle is gone (the test says so).
 const QStringList kKnownCycleEdges = {
-    // Print data is read from the form data store.
-    QStringLiteral("form_printing -> form_data_entry"),
-    // Transfer import, cell value maps and the organisation tree node live in
-    // the form data store.
-    QStringLiteral("form_transfer -> form_data_entry"),
     // The table fill screen edits calculation conditions and recalculates a
     // calculated table itself.
     QStringLiteral("form_data_entry -> calculated_forms"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/app_error.h"
+
 #include <QString>
 #include <algorithm>
 
@@ -12,4 +14,10 @@ struct FormEntryControlsCheckProgress {
 
     double fraction() const { return total < 1 ? 0.0 : std::clamp(double(done) / double(total), 0.0, 1.0); }
     bool operator==(const FormEntryControlsCheckProgress &) const = default;
+};
+
+// The check was stopped by «Прервать»; never reported as an error.
+class FormEntryControlsCheckCancelled : public AppError {
+public:
+    FormEntryControlsCheckCancelled() : AppError(QStringLiteral("Проверка контроля прервана"), AppError::Kind::State) {}
 };

@@ -2,6 +2,7 @@
 // through a server on 127.0.0.1: the computed figures of a calculated table
 // reach its workbook.
 #include "../form_data_entry/form_data_entry_test_stores.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "shared/data/json.h"
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
@@ -69,7 +70,8 @@ protected:
             RepositoryBuilder<SummaryReportsRepository>{
                 [summaries] { return std::shared_ptr<SummaryReportsRepository>(summaries, [](auto *) {}); }}));
         if (client)
-            prints = std::make_shared<RemoteFormDataPrintRepository>(*client);
+            prints = std::make_shared<RemoteFormDataPrintRepository>(
+            *client, std::make_shared<RemoteFormDataEntryRepository>(*client));
         else
             prints = std::make_shared<LocalFormDataPrintRepository>(y.main(), y.userData());
         ctx->provide<RepositoryBuilder<FormDataPrintStore>>(std::make_shared<RepositoryBuilder<FormDataPrintStore>>(

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/async/serial_executor.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "../form_transfer/transfer_test_cells.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "features/form_transfer/data/local_form_data_transfer_repository.h"
@@ -38,7 +40,8 @@ inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores
     context->provide<RepositoryBuilder<SummaryReportsRepository>>(summaryBuilder);
     std::shared_ptr<FormDataPrintStore> print;
     if (OrvantaApiClient *client = stores.client())
-        print = std::make_shared<RemoteFormDataPrintRepository>(*client);
+        print = std::make_shared<RemoteFormDataPrintRepository>(
+            *client, std::make_shared<RemoteFormDataEntryRepository>(*client));
     else
         print = std::make_shared<LocalFormDataPrintRepository>(stores.year().main(), stores.year().userData());
     auto prints = std::make_shared<RepositoryBuilder<FormDataPrintStore>>();
@@ -46,9 +49,10 @@ inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores
     context->provide<RepositoryBuilder<FormDataPrintStore>>(prints);
     std::shared_ptr<FormDataTransferStore> transfer;
     if (OrvantaApiClient *client = stores.client())
-        transfer = std::make_shared<RemoteFormDataTransferRepository>(*client);
+        transfer = std::make_shared<RemoteFormDataTransferRepository>(*client, remoteTransferCells(*client));
     else
-        transfer = std::make_shared<LocalFormDataTransferRepository>(stores.year().main(), stores.year().userData());
+        transfer = std::make_shared<LocalFormDataTransferRepository>(
+                stores.year().main(), stores.year().userData(), localTransferCells(stores.year().main(), stores.year().userData()));
     auto transfers = std::make_shared<RepositoryBuilder<FormDataTransferStore>>();
     transfers->build = [transfer] { return transfer; };
     context->provide<RepositoryBuilder<FormDataTransferStore>>(transfers);

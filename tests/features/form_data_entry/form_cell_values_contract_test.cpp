@@ -1,7 +1,7 @@
 // The contract of FormCellValuesStore: the cell values of an organisation and of a summary report, over both stores.
 #include "form_data_entry_contract.h"
 
-#include "features/form_data_entry/data/form_cell_values_store.h"
+#include "shared/data/form_cell_values_store.h"
 
 namespace {
 

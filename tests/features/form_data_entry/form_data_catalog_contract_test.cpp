@@ -1,7 +1,7 @@
 // The contract of FormDataCatalogStore: the catalogue data entry reads, and clearing a form or an organisation, over both stores.
 #include "form_data_entry_contract.h"
 
-#include "features/form_data_entry/data/form_data_catalog_store.h"
+#include "shared/data/form_data_catalog_store.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The commands of the form entry screen over the real store, locally and
 // through a server on 127.0.0.1.
 #include "core/async/serial_executor.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
+#include "../form_transfer/transfer_test_cells.h"
 #include "shared/data/json.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
@@ -72,16 +74,18 @@ protected:
         builder->build = [store] { return std::shared_ptr<FormDataEntryRepository>(store, [](auto *) {}); };
         context->provide<RepositoryBuilder<FormDataEntryRepository>>(builder);
         if (_client)
-            _print = std::make_shared<RemoteFormDataPrintRepository>(*_client);
+            _print = std::make_shared<RemoteFormDataPrintRepository>(
+            *_client, std::make_shared<RemoteFormDataEntryRepository>(*_client));
         else
             _print = std::make_shared<LocalFormDataPrintRepository>(_stores.year().main(), _stores.year().userData());
         auto print = std::make_shared<RepositoryBuilder<FormDataPrintStore>>();
         print->build = [p = _print] { return p; };
         context->provide<RepositoryBuilder<FormDataPrintStore>>(print);
         if (_client)
-            _transfer = std::make_shared<RemoteFormDataTransferRepository>(*_client);
+            _transfer = std::make_shared<RemoteFormDataTransferRepository>(*_client, remoteTransferCells(*_client));
         else
-            _transfer = std::make_shared<LocalFormDataTransferRepository>(_stores.year().main(), _stores.year().userData());
+            _transfer = std::make_shared<LocalFormDataTransferRepository>(
+                _stores.year().main(), _stores.year().userData(), localTransferCells(_stores.year().main(), _stores.year().userData()));
         auto transfer = std::make_shared<RepositoryBuilder<FormDataTransferStore>>();
         transfer->build = [t = _transfer] { return t; };
         context->provide<RepositoryBuilder<FormDataTransferStore>>(transfer);

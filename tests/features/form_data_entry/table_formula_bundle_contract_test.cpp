@@ -2,7 +2,7 @@
 // stores.
 #include "form_data_entry_contract.h"
 
-#include "features/form_data_entry/data/table_formula_bundle_store.h"
+#include "shared/services/formula/table_formula_bundle_store.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 // store beside it sets up the figures a case reads.
 
 #include "../form_data_entry/form_data_entry_test_stores.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
@@ -28,7 +29,8 @@ public:
         _client = std::make_unique<OrvantaApiClient>(
             QStringLiteral("http://127.0.0.1:%1").arg(_entry.server()->port()), QString());
         _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
-        _print = std::make_unique<RemoteFormDataPrintRepository>(*_client);
+        _print = std::make_unique<RemoteFormDataPrintRepository>(
+            *_client, std::make_shared<RemoteFormDataEntryRepository>(*_client));
     }
     ~FormDataPrintTestStores()
     {

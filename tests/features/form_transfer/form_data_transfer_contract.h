@@ -12,6 +12,7 @@
 #include "features/form_transfer/data/remote_form_data_transfer_repository.h"
 #include "shared/data/form_data_file_codec.h"
 #include "support/store_contract.h"
+#include "transfer_test_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,10 @@ public:
     explicit FormDataTransferTestStores(StoreKind kind) : _entry(kind)
     {
         if (OrvantaApiClient *client = _entry.client())
-            _transfer = std::make_unique<RemoteFormDataTransferRepository>(*client);
+            _transfer = std::make_unique<RemoteFormDataTransferRepository>(*client, remoteTransferCells(*client));
         else
-            _transfer = std::make_unique<LocalFormDataTransferRepository>(year().main(), year().userData());
+            _transfer = std::make_unique<LocalFormDataTransferRepository>(
+                year().main(), year().userData(), localTransferCells(year().main(), year().userData()));
     }
 
     FormDataTransferStore &transfer() { return *_transfer; }

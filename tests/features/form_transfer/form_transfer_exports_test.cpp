@@ -1,4 +1,5 @@
 #include "../form_printing/form_data_print_contract.h"
+#include "transfer_test_cells.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
@@ -45,9 +46,10 @@ protected:
     {
         _stores = std::make_unique<FormDataPrintTestStores>(GetParam());
         if (OrvantaApiClient *client = _stores->entry().client())
-            _transfer = std::make_unique<RemoteFormDataTransferRepository>(*client);
+            _transfer = std::make_unique<RemoteFormDataTransferRepository>(*client, remoteTransferCells(*client));
         else
-            _transfer = std::make_unique<LocalFormDataTransferRepository>(_stores->year().main(), _stores->year().userData());
+            _transfer = std::make_unique<LocalFormDataTransferRepository>(
+                _stores->year().main(), _stores->year().userData(), localTransferCells(_stores->year().main(), _stores->year().userData()));
     }
     void TearDown() override
     {

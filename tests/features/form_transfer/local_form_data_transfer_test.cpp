@@ -3,6 +3,7 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_transfer/data/local_form_data_transfer_repository.h"
 #include "support/fixture_year.h"
+#include "transfer_test_cells.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ TEST(LocalFormDataTransferRepositoryTest, AFailedOrganisationOrFormImportKeepsTh
     QTemporaryDir dir;
     FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("2025")));
     LocalFormDataEntryRepository store(year.main(), year.userData());
-    LocalFormDataTransferRepository transfer(year.main(), year.userData());
+    LocalFormDataTransferRepository transfer(year.main(), year.userData(), localTransferCells(year.main(), year.userData()));
     const qint64 north = year.ids().orgNorthHospital;
     const QString text = QStringLiteral("\"5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
                                         "\"6\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");

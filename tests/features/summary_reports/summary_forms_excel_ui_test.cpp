@@ -79,7 +79,8 @@ protected:
         c->provide<RepositoryBuilder<FormDataEntryRepository>>(std::make_shared<RepositoryBuilder<FormDataEntryRepository>>(
             RepositoryBuilder<FormDataEntryRepository>{[this] { return formData; }}));
         if (client)
-            prints = std::make_shared<RemoteFormDataPrintRepository>(*client);
+            prints = std::make_shared<RemoteFormDataPrintRepository>(
+            *client, std::make_shared<RemoteFormDataEntryRepository>(*client));
         else
             prints = std::make_shared<LocalFormDataPrintRepository>(year().main(), year().userData());
         c->provide<RepositoryBuilder<FormDataPrintStore>>(std::make_shared<RepositoryBuilder<FormDataPrintStore>>(

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_cell_values_store.h"
+#include "shared/data/form_cell_values_store.h"
 #include "features/form_data_entry/data/form_table_fill_store.h"
 #include "features/form_data_entry/data/table_title_store.h"
-#include "features/form_data_entry/data/form_data_catalog_store.h"
-#include "features/form_data_entry/data/table_formula_bundle_store.h"
+#include "shared/data/form_data_catalog_store.h"
+#include "shared/services/formula/table_formula_bundle_store.h"
 #include "features/form_data_entry/data/form_table_highlight_controls_store.h"
 
 #include <optional>

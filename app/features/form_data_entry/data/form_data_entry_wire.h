@@ -8,8 +8,8 @@
 
 #include "shared/data/cell_value_map.h"
 #include "shared/data/organisation_tree.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
-#include "features/form_data_entry/data/table_formula_bundle_entry.h"
+#include "shared/data/form_data_catalog_records.h"
+#include "shared/services/formula/table_formula_bundle_entry.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "shared/domain/table_title_cell.h"

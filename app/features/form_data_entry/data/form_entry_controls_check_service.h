@@ -1,18 +1,11 @@
 #pragma once
 
-#include "core/utils/app_error.h"
-#include "features/form_data_entry/data/table_formula_bundle_store.h"
+#include "shared/services/formula/table_formula_bundle_store.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 
 #include <functional>
 #include <optional>
-
-// The check was stopped by «Прервать»; never reported as an error.
-class FormEntryControlsCheckCancelled : public AppError {
-public:
-    FormEntryControlsCheckCancelled() : AppError(QStringLiteral("Проверка контроля прервана"), AppError::Kind::State) {}
-};
 
 // Checks whole forms against controls that span tables or forms: loads the
 // figures of the tables the rules need (through the form data store, so the

@@ -3,7 +3,7 @@
 #include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/data/control_record.h"
 

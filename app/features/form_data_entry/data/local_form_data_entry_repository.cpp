@@ -9,10 +9,11 @@
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
-#include "features/form_data_entry/domain/whole_number_cells.h"
+#include "shared/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/json_support.h"
 #include "shared/data/local_organisation_tree.h"
+#include "shared/data/local_stored_data_table.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
 #include "shared/services/logging/app_logger.h"
 
@@ -460,35 +461,11 @@ void LocalFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellVal
         [&](LocalDatabase &tx) { applySummaryBatch(tx, changes, reportId, summaryReportId, tableId, year); });
 }
 
-namespace {
-
-void replaceDataTable(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId, qint64 tableId, int year)
-{
-    const QList<CellValueChange> changes = changesFromMap(values);
-    tx.rawDelete(kClearDataTable, {hospitalId, year, tableId});
-    QList<QVariantList> rows;
-    rows.reserve(changes.size());
-    for (const CellValueChange &c : changes)
-        rows.append({hospitalId, year, tableId, c.column, c.row, c.value});
-    if (!rows.isEmpty())
-        tx.executeBatch(QStringLiteral("INSERT INTO \"data\" (hospital_id, year, table_id, \"column\", \"row\", "
-                                       "data) VALUES (?, ?, ?, ?, ?, ?)"),
-                        rows);
-}
-
-} // namespace
-
-void LocalFormDataEntryRepository::replaceDataTableOn(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId,
-                                                      qint64 tableId, int year)
-{
-    replaceDataTable(tx, values, hospitalId, tableId, year);
-}
-
 void LocalFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                              qint64 tableId, int year)
 {
     refuseFractions(tableId, values);
-    _userData.transaction([&](LocalDatabase &tx) { replaceDataTable(tx, values, hospitalId, tableId, year); });
+    _userData.transaction([&](LocalDatabase &tx) { replaceStoredDataTableOn(tx, values, hospitalId, tableId, year); });
 }
 
 void LocalFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,

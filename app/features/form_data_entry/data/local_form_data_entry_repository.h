@@ -66,11 +66,6 @@ public:
     // database) are among the candidate spellings; none when no table matches.
     std::optional<qint64> findTableIdByNameCandidates(const QStringList &formCandidates,
                                                       const QStringList &tableCandidates);
-    // The replacement of an organisation's table on a transaction the caller
-    // holds (the transfer imports replace many tables in one), without the
-    // refusal of fractions: their cells were chosen without any.
-    static void replaceDataTableOn(LocalDatabase &tx, const CellValueMap &values, qint64 hospitalId, qint64 tableId,
-                                   int year);
     // Per stored cell the sum over the organisations (zero sums included).
     CellValueMap loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId, int year);
     // The breakdown of a calculated table's cell, row or column over the

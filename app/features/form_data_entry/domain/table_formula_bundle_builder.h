@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/data/cell_value_map.h"
-#include "features/form_data_entry/data/table_formula_bundle_entry.h"
+#include "shared/services/formula/table_formula_bundle_entry.h"
 #include "shared/data/form_table_layout_for_entry.h"
 
 #include <QString>

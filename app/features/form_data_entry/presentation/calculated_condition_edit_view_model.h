@@ -2,7 +2,7 @@
 
 #include "features/calculated_forms/data/calculated_condition_record.h"
 #include "features/calculated_forms/data/medical_type_node_for_entry.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 
 #include <QObject>
 #include <memory>

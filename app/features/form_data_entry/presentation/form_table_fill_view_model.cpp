@@ -11,7 +11,7 @@
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
-#include "features/form_data_entry/domain/whole_number_cells.h"
+#include "shared/domain/whole_number_cells.h"
 #include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/table_title_edit_view_model.h"

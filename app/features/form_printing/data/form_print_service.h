@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/table_formula_bundle_store.h"
+#include "shared/services/formula/table_formula_bundle_store.h"
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_printing/data/doc_to_docx_converter.h"
 #include "features/form_printing/data/form_print_records.h"

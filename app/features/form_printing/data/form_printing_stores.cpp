@@ -5,11 +5,16 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/store_builders.h"
 #include "shared/app/year_pair_holder.h"
+#include "shared/data/form_cell_values_store.h"
 
 void provideFormPrintingStores(StoreBuilders &builders)
 {
     const auto pair = builders.pair();
     const auto api = builders.api();
+    // The figures over the server come from the cell values store of the
+    // same mode, which the feature owning the cells provides; it is looked up
+    // when a store is built, so the order the features provide in is free.
+    AppContext *context = &builders.context();
     builders.provide<FormDataPrintStore>(
         [pair] {
             return storeOver<FormDataPrintStore>(
@@ -17,8 +22,9 @@ void provideFormPrintingStores(StoreBuilders &builders)
                     return new LocalFormDataPrintRepository(*year.main, *year.userFormData);
                 });
         },
-        [api] {
+        [api, context] {
+            auto cells = context->get<RepositoryBuilder<FormCellValuesStore>>()->build();
             return storeOver<FormDataPrintStore>(
-                api, [](OrvantaApiClient &c) { return new RemoteFormDataPrintRepository(c); });
+                api, [&cells](OrvantaApiClient &c) { return new RemoteFormDataPrintRepository(c, std::move(cells)); });
         });
 }

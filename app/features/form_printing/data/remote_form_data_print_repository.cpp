@@ -29,13 +29,13 @@ QList<FormPrintCellRecord> printRecordsFromStorageMap(const CellValueMap &values
 QList<FormPrintCellRecord> RemoteFormDataPrintRepository::loadOrderedCellRecords(qint64 hospitalId, qint64 tableId,
                                                                                 int year)
 {
-    return printRecordsFromStorageMap(_cells.loadCellValues(hospitalId, tableId, year));
+    return printRecordsFromStorageMap(_cells->loadCellValues(hospitalId, tableId, year));
 }
 
 QList<FormPrintCellRecord> RemoteFormDataPrintRepository::loadOrderedSummaryCellRecords(qint64 summaryReportId,
                                                                                        qint64 tableId, int year)
 {
-    return printRecordsFromStorageMap(_cells.loadSummaryCellValues(summaryReportId, tableId, year));
+    return printRecordsFromStorageMap(_cells->loadSummaryCellValues(summaryReportId, tableId, year));
 }
 
 QList<FormPrintTableMeta> RemoteFormDataPrintRepository::loadFormTablesForPrint(qint64 formId)

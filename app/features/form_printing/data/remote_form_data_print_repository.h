@@ -1,17 +1,22 @@
 #pragma once
 
-#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_printing/data/form_data_print_store.h"
+#include "shared/data/form_cell_values_store.h"
+
+#include <memory>
 
 class OrvantaApiClient;
 
-// The print store over the server's routes: the figures through the form
-// data routes (by the form data store over the server), the tables and
-// titles through the report-forms routes, the fill presence through its own
-// routes.
+// The print store over the server's routes: the figures through the cell
+// values store handed in (the form data store over the same server), the
+// tables and titles through the report-forms routes, the fill presence
+// through its own routes.
 class RemoteFormDataPrintRepository final : public FormDataPrintStore {
 public:
-    explicit RemoteFormDataPrintRepository(OrvantaApiClient &client) : _client(client), _cells(client) {}
+    RemoteFormDataPrintRepository(OrvantaApiClient &client, std::shared_ptr<FormCellValuesStore> cells)
+        : _client(client), _cells(std::move(cells))
+    {
+    }
 
     QList<FormPrintCellRecord> loadOrderedCellRecords(qint64 hospitalId, qint64 tableId, int year) override;
     QList<FormPrintCellRecord> loadOrderedSummaryCellRecords(qint64 summaryReportId, qint64 tableId,
@@ -23,5 +28,5 @@ public:
 
 private:
     OrvantaApiClient &_client;
-    RemoteFormDataEntryRepository _cells;
+    std::shared_ptr<FormCellValuesStore> _cells;
 };

@@ -1,6 +1,6 @@
 #include "features/form_transfer/data/fill_presence_report_service.h"
 
-#include "features/form_data_entry/data/form_entry_controls_check_service.h"
+#include "shared/data/form_entry_controls_check_progress.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/services/export/export_text_cleaners.h"
 #include "shared/services/export/xlsx_workbook_writer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/domain/whole_number_cells.h"
+#include "shared/domain/whole_number_cells.h"
 #include "shared/data/form_table_layout_for_entry.h"
 
 #include <QByteArray>

@@ -31,3 +31,14 @@ QList<TransferCatalogItem> transferTablesFromAnswer(const Json &answer)
 {
     return itemsOf(answer, "tables", "tableName");
 }
+
+namespace form_data_transfer_paths {
+
+QString tableLookup() { return QStringLiteral("/form-data-entry/tables/lookup"); }
+QString reportForms() { return QStringLiteral("/report-forms"); }
+QString reportFormTables(qint64 formId)
+{
+    return QStringLiteral("/report-forms/") + QString::number(formId) + QStringLiteral("/tables");
+}
+
+} // namespace form_data_transfer_paths

@@ -25,3 +25,10 @@ struct TransferCatalogItem {
 // name that is not a text fails.
 QList<TransferCatalogItem> transferFormsFromAnswer(const Json &answer);
 QList<TransferCatalogItem> transferTablesFromAnswer(const Json &answer);
+
+// The routes of other groups the remote store reads.
+namespace form_data_transfer_paths {
+QString tableLookup();
+QString reportForms();
+QString reportFormTables(qint64 formId);
+} // namespace form_data_transfer_paths

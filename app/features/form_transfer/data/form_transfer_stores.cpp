@@ -6,6 +6,7 @@
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/store_builders.h"
 #include "shared/app/year_pair_holder.h"
+#include "features/form_transfer/data/transfer_cell_tables.h"
 
 void provideFormTransferStores(StoreBuilders &builders)
 {
@@ -14,15 +15,23 @@ void provideFormTransferStores(StoreBuilders &builders)
     installLocalFormWipeExcelBackup();
     const auto pair = builders.pair();
     const auto api = builders.api();
+    // The cell tables of the same mode come from the feature owning the
+    // cells; looked up when a store is built (a local one on the pair open
+    // then, the connections both stores use), so the order the features
+    // provide in is free.
+    AppContext *context = &builders.context();
     builders.provide<FormDataTransferStore>(
-        [pair] {
+        [pair, context] {
+            auto cells = context->get<RepositoryBuilder<TransferCellTables>>()->build();
             return storeOver<FormDataTransferStore>(
-                std::make_shared<YearSqliteDatabases>(pair->current()), [](YearSqliteDatabases &year) {
-                    return new LocalFormDataTransferRepository(*year.main, *year.userFormData);
+                std::make_shared<YearSqliteDatabases>(pair->current()), [&cells](YearSqliteDatabases &year) {
+                    return new LocalFormDataTransferRepository(*year.main, *year.userFormData, std::move(cells));
                 });
         },
-        [api] {
-            return storeOver<FormDataTransferStore>(
-                api, [](OrvantaApiClient &c) { return new RemoteFormDataTransferRepository(c); });
+        [api, context] {
+            auto cells = context->get<RepositoryBuilder<TransferCellTables>>()->build();
+            return storeOver<FormDataTransferStore>(api, [&cells](OrvantaApiClient &c) {
+                return new RemoteFormDataTransferRepository(c, std::move(cells));
+            });
         });
 }

@@ -3,6 +3,7 @@
 #include "core/database/local_database.h"
 #include "core/utils/legacy_text.h"
 #include "shared/data/form_data_file_codec.h"
+#include "shared/data/local_stored_data_table.h"
 #include "shared/data/strict_sql_columns.h"
 #include "shared/services/logging/app_logger.h"
 
@@ -85,7 +86,7 @@ TransferFileImportReport LocalFormDataTransferRepository::importTableFromOvtText
         logNothingImported(QStringLiteral("Подгрузка таблицы"));
         return report;
     }
-    _cells.replaceCellValuesForTable(cells, hospitalId, tableId, year);
+    _cells->replaceCellValuesForTable(cells, hospitalId, tableId, year);
     report.tables = 1;
     return report;
 }
@@ -103,7 +104,7 @@ TransferFileImportReport LocalFormDataTransferRepository::importSummaryTableFrom
         logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
         return report;
     }
-    _cells.replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
+    _cells->replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
     report.tables = 1;
     return report;
 }
@@ -112,10 +113,10 @@ TransferFileImportReport LocalFormDataTransferRepository::importFormFromOvtText(
                                                                                 qint64 hospitalId, const QString &text,
                                                                                 bool formFieldIsId, int year)
 {
-    const QList<qint64> tableIds = _cells.loadTableIdsForForm(formId);
+    const QList<qint64> tableIds = _cells->loadTableIdsForForm(formId);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
     const TransferFileFormCells cells = transferFileCellsForForm(
-        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return _cells.loadTableLayout(id); },
+        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return _cells->loadTableLayout(id); },
         formFieldIsId, year, resolve);
     TransferFileImportReport report;
     report.refusedCells = cells.refused;
@@ -131,7 +132,7 @@ TransferFileImportReport LocalFormDataTransferRepository::importFormFromOvtText(
     // The whole form in one transaction: replaced together or not at all.
     _userData.transaction([&](LocalDatabase &tx) {
         for (qint64 id : tableIds)
-            LocalFormDataEntryRepository::replaceDataTableOn(tx, cells.values.value(id), hospitalId, id, year);
+            replaceStoredDataTableOn(tx, cells.values.value(id), hospitalId, id, year);
     });
     report.tables = int(tableIds.size());
     return report;
@@ -142,12 +143,12 @@ TransferFileImportReport LocalFormDataTransferRepository::importHospitalFromOvtT
     bool formFieldIsId, int year)
 {
     QMap<qint64, QString> formNames;
-    for (const FormDataFormSummary &f : _cells.loadAllFormSummaries())
+    for (const FormDataFormSummary &f : _cells->loadAllFormSummaries())
         formNames.insert(f.id, f.formName);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
     const TransferFileHospitalCells cells = transferFileCellsForHospital(
         parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
-        [this](qint64 id) { return _cells.loadTableLayout(id); }, resolve);
+        [this](qint64 id) { return _cells->loadTableLayout(id); }, resolve);
     TransferFileImportReport report;
     report.refusedCells = cells.refused;
     logRefused(QStringLiteral("Подгрузка учреждения"), report);
@@ -162,7 +163,7 @@ TransferFileImportReport LocalFormDataTransferRepository::importHospitalFromOvtT
     if (limited)
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
             if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearedTables.append(_cells.loadTableIdsForForm(it.key()));
+                clearedTables.append(_cells->loadTableIdsForForm(it.key()));
     // The clear and every table's values in one transaction.
     _userData.transaction([&](LocalDatabase &tx) {
         if (!limited)
@@ -172,7 +173,7 @@ TransferFileImportReport LocalFormDataTransferRepository::importHospitalFromOvtT
                                         "(SELECT value FROM json_each(?))"),
                          {hospitalId, year, jsonIds(clearedTables)});
         for (qint64 id : cells.order)
-            LocalFormDataEntryRepository::replaceDataTableOn(tx, cells.values.value(id), hospitalId, id, year);
+            replaceStoredDataTableOn(tx, cells.values.value(id), hospitalId, id, year);
     });
     report.tables = int(cells.order.size());
     return report;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_transfer/data/form_data_transfer_store.h"
+#include "features/form_transfer/data/transfer_cell_tables.h"
 #include "features/form_transfer/domain/transfer_file_cells.h"
 
 class LocalDatabase;
@@ -12,8 +12,9 @@ class LocalDatabase;
 // It borrows both connections and never opens or closes one.
 class LocalFormDataTransferRepository final : public FormDataTransferStore {
 public:
-    LocalFormDataTransferRepository(LocalDatabase &main, LocalDatabase &userData)
-        : _main(main), _userData(userData), _cells(main, userData)
+    LocalFormDataTransferRepository(LocalDatabase &main, LocalDatabase &userData,
+                                    std::shared_ptr<TransferCellTables> cells)
+        : _main(main), _userData(userData), _cells(std::move(cells))
     {
     }
 
@@ -40,5 +41,5 @@ private:
 
     LocalDatabase &_main;
     LocalDatabase &_userData;
-    LocalFormDataEntryRepository _cells;
+    std::shared_ptr<TransferCellTables> _cells;
 };

@@ -2,7 +2,6 @@
 #include "shared/data/json.h"
 
 #include "core/utils/legacy_text.h"
-#include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_transfer/data/form_data_transfer_wire.h"
 #include "shared/api/orvanta_api_client.h"
@@ -11,7 +10,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace paths = form_data_entry_paths;
+namespace paths = form_data_transfer_paths;
 
 TransferFileTableResolver RemoteFormDataTransferRepository::tableResolver(bool formFieldIsId)
 {
@@ -20,7 +19,7 @@ TransferFileTableResolver RemoteFormDataTransferRepository::tableResolver(bool f
         if (formFieldIsId) {
             bool ok = false;
             const qint64 formId = form.trimmed().toLongLong(&ok);
-            return ok ? transferFileTableAmong(_cells.loadTablesForForm(formId), table) : std::nullopt;
+            return ok ? transferFileTableAmong(_cells->loadTablesForForm(formId), table) : std::nullopt;
         }
         try {
             return tableIdFromLookupAnswer(_client.getJson(
@@ -41,7 +40,7 @@ TransferFileImportReport RemoteFormDataTransferRepository::importTableFromOvtTex
     const CellValueMap cells =
         transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
     if (!cells.isEmpty()) {
-        _cells.replaceCellValuesForTable(cells, hospitalId, tableId, year);
+        _cells->replaceCellValuesForTable(cells, hospitalId, tableId, year);
         report.tables = 1;
     }
     return report;
@@ -56,7 +55,7 @@ TransferFileImportReport RemoteFormDataTransferRepository::importSummaryTableFro
     const CellValueMap cells =
         transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
     if (!cells.isEmpty()) {
-        _cells.replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
+        _cells->replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
         report.tables = 1;
     }
     return report;
@@ -68,17 +67,17 @@ TransferFileImportReport RemoteFormDataTransferRepository::importFormFromOvtText
                                                                                  const QString &text,
                                                                                  bool formFieldIsId, int year)
 {
-    const QList<qint64> tableIds = _cells.loadTableIdsForForm(formId);
+    const QList<qint64> tableIds = _cells->loadTableIdsForForm(formId);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
     const TransferFileFormCells cells = transferFileCellsForForm(
-        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return _cells.loadTableLayout(id); },
+        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return _cells->loadTableLayout(id); },
         formFieldIsId, year, resolve);
     TransferFileImportReport report;
     report.refusedCells = cells.refused;
     if (!cells.any())
         return report;
     for (qint64 id : tableIds)
-        _cells.replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+        _cells->replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
     report.tables = int(tableIds.size());
     return report;
 }
@@ -88,12 +87,12 @@ TransferFileImportReport RemoteFormDataTransferRepository::importHospitalFromOvt
     bool formFieldIsId, int year)
 {
     QMap<qint64, QString> formNames;
-    for (const FormDataFormSummary &f : _cells.loadAllFormSummaries())
+    for (const FormDataFormSummary &f : _cells->loadAllFormSummaries())
         formNames.insert(f.id, f.formName);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
     const TransferFileHospitalCells cells = transferFileCellsForHospital(
         parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
-        [this](qint64 id) { return _cells.loadTableLayout(id); }, resolve);
+        [this](qint64 id) { return _cells->loadTableLayout(id); }, resolve);
     TransferFileImportReport report;
     report.refusedCells = cells.refused;
     // Nothing accepted: nothing cleared, as locally.
@@ -102,12 +101,12 @@ TransferFileImportReport RemoteFormDataTransferRepository::importHospitalFromOvt
     if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
             if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                _cells.clearCellValuesForForm(it.key(), hospitalId, year);
+                _cells->clearCellValuesForForm(it.key(), hospitalId, year);
     } else {
-        _cells.clearCellValuesForHospital(hospitalId, year);
+        _cells->clearCellValuesForHospital(hospitalId, year);
     }
     for (qint64 id : cells.order)
-        _cells.replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+        _cells->replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
     report.tables = int(cells.order.size());
     return report;
 }
@@ -120,7 +119,7 @@ QByteArray RemoteFormDataTransferRepository::exportHospitalOvdBytes(qint64 hospi
     for (const TransferCatalogItem &form : transferFormsFromAnswer(_client.getJson(paths::reportForms()))) {
         for (const TransferCatalogItem &table :
              transferTablesFromAnswer(_client.getJson(paths::reportFormTables(form.id)))) {
-            const CellValueMap values = _cells.loadCellValues(hospitalId, table.id, year);
+            const CellValueMap values = _cells->loadCellValues(hospitalId, table.id, year);
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 if (const auto key = parseCellValueKey(it.key()))
                     ordered.append({table.id, FormDataFileCellLine{it.value(), year, form.name, table.name, key->first,

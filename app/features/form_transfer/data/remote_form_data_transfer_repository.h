@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_transfer/data/form_data_transfer_store.h"
+#include "features/form_transfer/data/transfer_cell_tables.h"
 #include "features/form_transfer/domain/transfer_file_cells.h"
 
 class OrvantaApiClient;
@@ -12,7 +12,11 @@ class OrvantaApiClient;
 // one transaction.
 class RemoteFormDataTransferRepository final : public FormDataTransferStore {
 public:
-    explicit RemoteFormDataTransferRepository(OrvantaApiClient &client) : _client(client), _cells(client) {}
+    // cells: the cell tables over the same server.
+    RemoteFormDataTransferRepository(OrvantaApiClient &client, std::shared_ptr<TransferCellTables> cells)
+        : _client(client), _cells(std::move(cells))
+    {
+    }
 
     TransferFileImportReport importTableFromOvtText(qint64 hospitalId,
                                                     const std::optional<FormTableLayoutForEntry> &layout,
@@ -33,5 +37,5 @@ private:
     TransferFileTableResolver tableResolver(bool formFieldIsId);
 
     OrvantaApiClient &_client;
-    RemoteFormDataEntryRepository _cells;
+    std::shared_ptr<TransferCellTables> _cells;
 };

@@ -5,14 +5,14 @@
 QList<FormExcelTableItem> RepositoryFormExcelExportSource::loadTablesForForm(qint64 formId)
 {
     QList<FormExcelTableItem> out;
-    for (const FormDataTableSummary &t : _repository.loadTablesForForm(formId))
+    for (const FormDataTableSummary &t : _catalog.loadTablesForForm(formId))
         out.append({t.id, t.tableName, t.title});
     return out;
 }
 
 std::optional<FormTableLayoutForEntry> RepositoryFormExcelExportSource::loadTableLayout(qint64 tableId)
 {
-    return _repository.loadTableLayout(tableId);
+    return _layouts.loadTableLayout(tableId);
 }
 
 QList<TableTitleCell> RepositoryFormExcelExportSource::loadTableTitlesForExcelExport(qint64 tableId)
@@ -22,7 +22,7 @@ QList<TableTitleCell> RepositoryFormExcelExportSource::loadTableTitlesForExcelEx
 
 CellValueMap RepositoryFormExcelExportSource::loadCellValues(qint64 hospitalId, qint64 tableId, int year)
 {
-    return _repository.loadCellValues(hospitalId, tableId, year);
+    return _cells.loadCellValues(hospitalId, tableId, year);
 }
 
 CellValueMap RepositoryFormExcelExportSource::loadSummaryCellValues(qint64 summaryReportId, qint64 reportId,
@@ -30,5 +30,5 @@ CellValueMap RepositoryFormExcelExportSource::loadSummaryCellValues(qint64 summa
 {
     if (reportId != 0)
         throw AppError::state(QStringLiteral("Значения свода читаются только для годового отчёта"));
-    return _repository.loadSummaryCellValues(summaryReportId, tableId, year);
+    return _cells.loadSummaryCellValues(summaryReportId, tableId, year);
 }

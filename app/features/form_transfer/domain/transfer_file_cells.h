@@ -1,10 +1,10 @@
 #pragma once
 
 #include "shared/data/cell_value_map.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/data/form_table_layout_for_entry.h"
-#include "features/form_data_entry/domain/whole_number_cells.h"
+#include "shared/domain/whole_number_cells.h"
 
 #include <QHash>
 #include <QList>

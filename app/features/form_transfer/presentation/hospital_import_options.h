@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 
 #include <QDialog>
 #include <QSet>

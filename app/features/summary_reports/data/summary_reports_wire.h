@@ -5,7 +5,7 @@
 // shared/data/json_support.h).
 
 #include "shared/data/cell_value_map.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 #include "features/form_data_entry/data/form_table_summary_breakdown.h"
 #include "features/summary_reports/data/summary_report.h"
 #include "shared/data/json_support.h"

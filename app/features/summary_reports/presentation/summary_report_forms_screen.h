@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 #include "features/form_data_entry/domain/form_entry_control_check_kind.h"
 #include "features/form_printing/data/form_print_records.h"
 #include "shared/data/form_table_control_violation.h"

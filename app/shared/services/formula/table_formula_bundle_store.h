@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/table_formula_bundle_entry.h"
+#include "shared/services/formula/table_formula_bundle_entry.h"
 
 #include <QList>
 #include <optional>

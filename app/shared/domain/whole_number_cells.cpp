@@ -1,4 +1,4 @@
-#include "features/form_data_entry/domain/whole_number_cells.h"
+#include "shared/domain/whole_number_cells.h"
 
 #include "shared/data/form_table_cell_coordinates.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/data/organisation_tree.h"
-#include "features/form_data_entry/data/form_data_catalog_records.h"
+#include "shared/data/form_data_catalog_records.h"
 
 #include <QByteArray>
 #include <QList>
