@@ -5,6 +5,7 @@
 #include "core/utils/app_error.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
@@ -52,7 +53,8 @@ protected:
     {
         ASSERT_TRUE(_storage.isValid() && _temp.isValid());
         if (GetParam() == StoreKind::remote)
-            _print = std::make_shared<RemoteFormDataPrintRepository>(*_stores.client());
+            _print = std::make_shared<RemoteFormDataPrintRepository>(
+                *_stores.client(), std::make_shared<RemoteFormDataEntryRepository>(*_stores.client()));
         else
             _print = std::make_shared<LocalFormDataPrintRepository>(_stores.year().main(), _stores.year().userData());
         auto context = std::make_shared<AppContext>();

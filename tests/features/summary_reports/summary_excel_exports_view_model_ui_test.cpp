@@ -4,6 +4,7 @@
 
 #include "core/async/serial_executor.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
+#include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "features/summary_reports/presentation/summary_excel_exports_view_model.h"
 #include "shared/app/app_context.h"
@@ -38,7 +39,8 @@ protected:
     void SetUp() override
     {
         if (GetParam() == StoreKind::remote)
-            print = std::make_unique<RemoteFormDataPrintRepository>(*stores.client());
+            print = std::make_unique<RemoteFormDataPrintRepository>(
+                *stores.client(), std::make_shared<RemoteFormDataEntryRepository>(*stores.client()));
         else
             print = std::make_unique<LocalFormDataPrintRepository>(stores.year().main(), stores.year().userData());
         auto context = std::make_shared<AppContext>();
