@@ -491,11 +491,6 @@ const QStringList kKnownCycleEdges = {
     // Transfer import, cell value maps and the organisation tree node live in
     // the form data store.
     QStringLiteral("form_transfer -> form_data_entry"),
-    // The table fill screen edits calculation conditions and recalculates a
-    // calculated table itself.
-    QStringLiteral("form_data_entry -> calculated_forms"),
-    // ... and sums a summary's table and breaks a summary cell down itself.
-    QStringLiteral("form_data_entry -> summary_reports"),
 };
 
 // Widget files that still reach a store or an executor themselves, until

@@ -5,7 +5,7 @@
 
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_view_model.h"
 #include "support/gtest_qt_printers.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 #include "features/calculated_forms/data/calculated_forms_stores.h"
 
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/local_calculated_table_breakdown.h"
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
@@ -11,6 +12,8 @@
 
 void provideCalculatedFormsStores(StoreBuilders &builders)
 {
+    // A local summary store breaks calculated tables down through it.
+    registerCalculatedTableBreakdown();
     const auto pair = builders.pair();
     const auto api = builders.api();
     builders.provide<CalculatedFormsRepository>(

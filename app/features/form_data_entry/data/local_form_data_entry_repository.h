@@ -73,13 +73,6 @@ public:
                                    int year);
     // Per stored cell the sum over the organisations (zero sums included).
     CellValueMap loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId, int year);
-    // The breakdown of a calculated table's cell, row or column over the
-    // given organisations: whom each cell's conditions select.
-    std::optional<FormTableSummaryBreakdownTable>
-    loadCalculatedSummaryLpuBreakdown(int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind,
-                                      qint64 summaryReportId, qint64 tableId, int year,
-                                      const FormTableLayoutForEntry &layout,
-                                      const QList<SummaryIncludedHospital> &hospitals, const QString &title);
     // The figures of loadTableFormulaBundleEntries and
     // loadSummaryTableFormulaBundleEntries with their cells as read (the
     // formula-bundles routes write them straight to the answer).
