@@ -1060,16 +1060,6 @@ QList<FormTableHighlightControl> LocalFormDataEntryRepository::loadTableHighligh
     return out;
 }
 
-// --- Summary composition ------------------------------------------------------------
-
-QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &, qint64 summaryReportId)
-{
-    QList<qint64> ids;
-    for (const OrganisationTreeNode &h : loadSummaryCompositionLeaves(main, summaryReportId))
-        ids.append(h.id);
-    return ids;
-}
-
 // --- Server reads -------------------------------------------------------------------------
 
 std::optional<qint64> LocalFormDataEntryRepository::findTableIdByNameCandidates(const QStringList &formCandidates,

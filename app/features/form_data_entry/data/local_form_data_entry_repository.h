@@ -2,7 +2,6 @@
 
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 
 // The form data store on the open year's databases: every statement of data
 // entry. It borrows both connections and never opens or closes one.
@@ -100,7 +99,3 @@ private:
     LocalDatabase &_main;
     LocalDatabase &_userData;
 };
-
-// The organisations of a summary report (the leaves under its nodes, in tree
-// order) as the stores of other features are handed them.
-QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &userData, qint64 summaryReportId);

@@ -8,7 +8,7 @@
 #include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "features/form_data_entry/domain/form_table_cell_highlight.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "features/form_data_entry/presentation/form_table_fill_extension.h"

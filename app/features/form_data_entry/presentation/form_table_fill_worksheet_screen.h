@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
