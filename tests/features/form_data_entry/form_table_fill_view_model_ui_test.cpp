@@ -2,6 +2,7 @@
 // and through a real server: reading the table, the save chain, the check
 // with its stepping, and where the steps and "back" lead.
 #include "core/async/serial_executor.h"
+#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"

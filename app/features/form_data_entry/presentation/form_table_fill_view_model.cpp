@@ -10,6 +10,7 @@
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "features/form_data_entry/domain/whole_number_cells.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "features/form_data_entry/presentation/table_title_edit_view_model.h"
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/data/form_data_transfer_store.h"

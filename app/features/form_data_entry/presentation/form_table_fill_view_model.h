@@ -11,7 +11,6 @@
 #include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "features/form_data_entry/domain/form_table_cell_highlight.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
-#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "shared/data/form_table_control_violation.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/domain/axis_mutation_records.h"
@@ -33,6 +32,7 @@
 class AppContext;
 class AppLogger;
 class FormDataEntryRepository;
+struct FormTableFillSummaryTable;
 class SerialExecutor;
 class TableTitleEditViewModel;
 class UserSettingsRepository;
