@@ -1,7 +1,7 @@
 // The condition dialog's view model without a window, over the local year
 // and through a server on 127.0.0.1: what the dialog opens with, its writes,
 // and every failure as a signal.
-#include "form_data_entry_test_stores.h"
+#include "../form_data_entry/form_data_entry_test_stores.h"
 
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
