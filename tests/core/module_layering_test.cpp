@@ -481,17 +481,10 @@ QStringList unknownAndStale(const QStringList &faults, const QStringList &known,
     return left;
 }
 
-// Features that still use one another both ways, while form_data_entry's
-// sections move to the features that own them. Each edge runs back against
-// the direction the features are meant to have; the cycle check ignores it.
-// Take an edge off once its cycle is gone (the test says so).
-const QStringList kKnownCycleEdges = {
-    // The table fill screen edits calculation conditions and recalculates a
-    // calculated table itself.
-    QStringLiteral("form_data_entry -> calculated_forms"),
-    // ... and sums a summary's table and breaks a summary cell down itself.
-    QStringLiteral("form_data_entry -> summary_reports"),
-};
+// Edges that run back against the direction the features are meant to have,
+// which the cycle check would ignore. Keep it empty: a feature that needs a
+// higher one leaves an extension point or a hook that the higher one fills.
+const QStringList kKnownCycleEdges = {};
 
 // Widget files that still reach a store or an executor themselves. Keep it
 // empty: a screen gets a view model that does it.

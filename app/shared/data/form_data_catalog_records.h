@@ -32,14 +32,6 @@ struct FormAndTableNames {
     bool operator==(const FormAndTableNames &) const = default;
 };
 
-// One organisation a summary report includes.
-struct SummaryIncludedHospital {
-    qint64 id = 0;
-    QString title;
-
-    bool operator==(const SummaryIncludedHospital &) const = default;
-};
-
 // What the table fill screen hands back to the form entry screen so that it
 // reselects the organisation, form and table it came from.
 struct FormDataEntryTableReturn {

@@ -177,3 +177,25 @@ TEST(CalculatedConditionForm, RecordOfTheFields)
     EXPECT_FALSE(r.average);
     EXPECT_EQ(r.types, QStringLiteral("*"));
 }
+
+// The cells each condition computes, as the fill screen tints them.
+TEST(CalculatedFormulaTargetsTest, FormulaMasksOfTheConditions)
+{
+    auto condition = [](qint64 row, qint64 column, const QString &formula = QStringLiteral("Ф1Т1СТР1ГР1")) {
+        CalculatedConditionRecord c;
+        c.rowIndex = row;
+        c.columnIndex = column;
+        c.formula = formula;
+        return c;
+    };
+    const QMap<QString, int> masks = formulaMasks(
+        {condition(0, 0), condition(-1, 1), condition(1, -1), condition(-1, -1), condition(10, 0),
+         condition(0, 1, QString())},
+        2, 10);
+    EXPECT_EQ(masks.value(QStringLiteral("0_c0")), 1);
+    EXPECT_EQ(masks.value(QStringLiteral("1_c1")), 6);
+    EXPECT_EQ(masks.value(QStringLiteral("1_c0")), 2);
+    EXPECT_EQ(masks.value(QStringLiteral("9_c1")), 4);
+    EXPECT_FALSE(masks.contains(QStringLiteral("10_c0")));
+    EXPECT_EQ(masks.size(), 12);
+}

@@ -4,8 +4,8 @@
 #include "core/router/orvanta_escape_stack.h"
 #include "core/router/orvanta_router.h"
 #include "core/router/presentation/orvanta_navigation_shortcuts_filter.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
-#include "features/form_data_entry/presentation/calculated_formula_menu_controller.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_dialog.h"
+#include "features/calculated_forms/presentation/calculated_formula_menu_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_escape_pop.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
@@ -39,6 +39,14 @@
 using namespace worksheet;
 
 namespace {
+
+// The calculated tables' menu the screen hosts (their extension is added).
+CalculatedFormulaMenuController *formulaMenu(FormTableFillWorksheetScreen &screen)
+{
+    auto *menu = qobject_cast<CalculatedFormulaMenuController *>(screen.formulaMenu());
+    EXPECT_TRUE(menu);
+    return menu;
+}
 
 // Records what the dialog asks to decode.
 class RecordingDecoder : public FormulaDecoder {
@@ -322,8 +330,8 @@ TEST_P(ConditionsScreenTest, FormulaMenuAndTheKeysFollowTheFocus)
         for (QAction *a : m->actions())
             EXPECT_EQ(a->isEnabled(), c.enabled);
         QTest::keyClick(s.grid(), Qt::Key_F5);
-        EXPECT_EQ(s.formulaMenu()->openDialogWidget() != nullptr, c.enabled);
-        if (auto *d = s.formulaMenu()->openDialogWidget()) {
+        EXPECT_EQ(formulaMenu(s)->openDialogWidget() != nullptr, c.enabled);
+        if (auto *d = formulaMenu(s)->openDialogWidget()) {
             // F5 is the column of the focused data column.
             EXPECT_EQ(d->target(), CalculatedFormulaTarget::column);
             EXPECT_EQ(d->rowIndex(), -1);
@@ -335,12 +343,12 @@ TEST_P(ConditionsScreenTest, FormulaMenuAndTheKeysFollowTheFocus)
     // F6 and F7: the row and the cell of the focus.
     s.worksheetController()->selectCell(CellCoordinate(3, 2));
     QTest::keyClick(s.grid(), Qt::Key_F6);
-    ASSERT_TRUE(s.formulaMenu()->openDialogWidget());
-    EXPECT_EQ(s.formulaMenu()->openDialogWidget()->windowTitle(), QStringLiteral("Формула по строке (row=1)"));
-    s.formulaMenu()->openDialogWidget()->reject();
+    ASSERT_TRUE(formulaMenu(s)->openDialogWidget());
+    EXPECT_EQ(formulaMenu(s)->openDialogWidget()->windowTitle(), QStringLiteral("Формула по строке (row=1)"));
+    formulaMenu(s)->openDialogWidget()->reject();
     QTest::keyClick(s.grid(), Qt::Key_F7);
-    ASSERT_TRUE(s.formulaMenu()->openDialogWidget());
-    EXPECT_EQ(s.formulaMenu()->openDialogWidget()->windowTitle(),
+    ASSERT_TRUE(formulaMenu(s)->openDialogWidget());
+    EXPECT_EQ(formulaMenu(s)->openDialogWidget()->windowTitle(),
               QStringLiteral("Формула по ячейке (col=1, row=1)"));
 }
 
@@ -349,12 +357,12 @@ TEST_P(ConditionsScreenTest, SavingFromTheScreenChangesNothingOnIt)
     stores->year().setSummaryCell(ids().summaryReport, ids().tableF99_1000, 3, 3, 4.0);
     auto &s = openSummary(ids().tableF99_1000);
     s.worksheetController()->selectCell(CellCoordinate(2, 2));
-    s.formulaMenu()->openByMenuIndex(2);
-    CalculatedConditionEditDialog *d = s.formulaMenu()->openDialogWidget();
+    formulaMenu(s)->openByMenuIndex(2);
+    CalculatedConditionEditDialog *d = formulaMenu(s)->openDialogWidget();
     ASSERT_TRUE(d);
     QSignalSpy done(d, &CalculatedConditionEditDialog::loadFinished);
     ASSERT_TRUE(done.wait(10000));
-    QSignalSpy closed(s.formulaMenu(), &CalculatedFormulaMenuController::dialogClosed);
+    QSignalSpy closed(formulaMenu(s), &CalculatedFormulaMenuController::dialogClosed);
     d->okButton()->click();
     ASSERT_TRUE(closed.wait(10000));
     EXPECT_TRUE(closed.first().first().toBool());
@@ -368,7 +376,7 @@ TEST_P(ConditionsScreenTest, NoFormulaMenuOnATableThatIsNotCalculated)
     EXPECT_FALSE(s.menuRow()->menuFor(QStringLiteral("calculated_formulas")));
     s.worksheetController()->selectCell(CellCoordinate(3, 3));
     QTest::keyClick(s.grid(), Qt::Key_F5);
-    EXPECT_FALSE(s.formulaMenu()->openDialogWidget());
+    EXPECT_FALSE(formulaMenu(s)->openDialogWidget());
 }
 
 // Escape in the grid closes the violations window first; the next one

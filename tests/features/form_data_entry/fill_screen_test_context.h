@@ -3,10 +3,12 @@
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "../form_transfer/transfer_test_cells.h"
+#include "features/calculated_forms/presentation/calculated_table_fill_view_model_extension.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "features/form_transfer/data/local_form_data_transfer_repository.h"
 #include "features/form_transfer/data/remote_form_data_transfer_repository.h"
+#include "features/summary_reports/presentation/summary_table_fill_view_model_extension.h"
 #include "form_data_entry_test_stores.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -17,10 +19,13 @@
 // What a table fill screen finds above it in these tests: the store under
 // test (owned by the fixture) with the print and transfer stores of the same kind, the
 // year pair's executor and a session on the fixture year with its one
-// storage.
+// storage; the summary and calculated tables' extensions are added as the
+// program adds them.
 inline std::shared_ptr<AppContext> fillScreenTestContext(FormDataEntryTestStores &stores,
                                                          const std::shared_ptr<SerialExecutor> &executor)
 {
+    registerSummaryTableFillExtension();
+    registerCalculatedTableFillExtension();
     auto context = std::make_shared<AppContext>();
     FormDataEntryRepository *store = &stores.store();
     auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();

@@ -1,4 +1,3 @@
-#include "features/calculated_forms/data/calculated_condition_record.h"
 #include "shared/data/organisation_tree.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "shared/data/form_table_cell_coordinates.h"
@@ -67,7 +66,7 @@ TEST(FormTableCellHighlightTest, ControlColoursByCounts)
     EXPECT_EQ(FormTableHighlightRgb({1, 2, 3}).toString(), QStringLiteral("rgb(1, 2, 3)"));
 }
 
-TEST(FormTableCellHighlightTest, FormulaMasksAndTheirColours)
+TEST(FormTableCellHighlightTest, FormulaMaskColours)
 {
     const struct {
         int mask, r, g, b;
@@ -77,24 +76,6 @@ TEST(FormTableCellHighlightTest, FormulaMasksAndTheirColours)
         EXPECT_EQ(FormTableCellHighlight::formulaRgb(k.mask), (FormTableHighlightRgb{k.r, k.g, k.b})) << k.mask;
     EXPECT_FALSE(FormTableCellHighlight::formulaRgb(0));
     EXPECT_FALSE(FormTableCellHighlight::formulaRgb(8));
-
-    auto condition = [](qint64 row, qint64 column, const QString &formula = QStringLiteral("Ф1Т1СТР1ГР1")) {
-        CalculatedConditionRecord c;
-        c.rowIndex = row;
-        c.columnIndex = column;
-        c.formula = formula;
-        return c;
-    };
-    const QMap<QString, int> masks = FormTableCellHighlight::formulaMasks(
-        {condition(0, 0), condition(-1, 1), condition(1, -1), condition(-1, -1), condition(10, 0),
-         condition(0, 1, QString())},
-        2, 10);
-    EXPECT_EQ(masks.value(QStringLiteral("0_c0")), 1);
-    EXPECT_EQ(masks.value(QStringLiteral("1_c1")), 6);
-    EXPECT_EQ(masks.value(QStringLiteral("1_c0")), 2);
-    EXPECT_EQ(masks.value(QStringLiteral("9_c1")), 4);
-    EXPECT_FALSE(masks.contains(QStringLiteral("10_c0")));
-    EXPECT_EQ(masks.size(), 12);
 }
 
 TEST(FormTableCellHighlightTest, IndexOfControlsOverTheDataCells)

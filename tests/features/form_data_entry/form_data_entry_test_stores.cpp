@@ -1,6 +1,7 @@
 #include "form_data_entry_test_stores.h"
 #include "shared/data/json.h"
 
+#include "features/calculated_forms/data/local_calculated_table_breakdown.h"
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
@@ -28,6 +29,9 @@ std::unique_ptr<HttpTestServer> FormDataEntryTestStores::serverOnFixtureYear(std
 FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
 {
     if (kind == StoreKind::local) {
+        // The local summary store breaks calculated tables down as the
+        // program's store provider sets it up.
+        registerCalculatedTableBreakdown();
         _year.emplace(FixtureYear::create(QDir(_dir.path()).filePath(QStringLiteral("2025")), 2025));
         _store = std::make_unique<LocalFormDataEntryRepository>(_year->main(), _year->userData());
         LocalDatabase &main = _year->main();

@@ -2,9 +2,11 @@
 // and through a real server: reading the table, the save chain, the check
 // with its stepping, and where the steps and "back" lead.
 #include "core/async/serial_executor.h"
+#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
+#include "support/signal_wait.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -346,6 +348,105 @@ TEST_P(FillViewModelTest, LeavingSavesWhatIsPendingOnce)
     ASSERT_TRUE(left.wait(10000));
     EXPECT_EQ(navigated, 1);
     EXPECT_EQ(stores->year().cell(hospital(), table, 4, 5), 4.0);
+}
+
+// A stand-in for a feature's extension: each answer names the kind and what
+// it was asked.
+class NamingExtension final : public FormTableFillExtension {
+public:
+    explicit NamingExtension(double mark) : _mark(mark) {}
+
+    std::function<CellValueMap()> recalculation(const AppContext &, const FormTableFillSummaryTable &table,
+                                                bool round) const override
+    {
+        return [mark = _mark, table, round] {
+            return CellValueMap{{QStringLiteral("4_4"), mark + table.summaryReportId + (round ? 0.5 : 0)}};
+        };
+    }
+    std::function<std::optional<FormTableSummaryBreakdownTable>()>
+    breakdown(const AppContext &, const FormTableFillSummaryTable &table, qint64 dataColumn, qint64 dataRow,
+              FormTableSummaryBreakdownKind kind) const override
+    {
+        return [mark = _mark, table, dataColumn, dataRow, kind] {
+            FormTableSummaryBreakdownTable out;
+            out.title = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                            .arg(mark)
+                            .arg(table.summaryReportId)
+                            .arg(table.year)
+                            .arg(dataColumn)
+                            .arg(dataRow)
+                            .arg(formTableSummaryBreakdownKindName(kind));
+            return std::optional(out);
+        };
+    }
+    std::function<QMap<QString, int>()> formulaMasks(const AppContext &, qint64, int dataColumns,
+                                                     int dataRows) const override
+    {
+        return [mark = _mark, dataColumns, dataRows] {
+            return QMap<QString, int>{{QStringLiteral("0_c0"), int(mark) + dataColumns * 10 + dataRows}};
+        };
+    }
+
+private:
+    double _mark;
+};
+
+// The work of a summary's and of a calculated table is what the extension
+// of that kind gives: the view model picks the kind, runs the work and takes
+// its result in. With no extension added the table recalculates, tints and
+// breaks down nothing, and says so for the recalculation.
+TEST_P(FillViewModelTest, SummaryAndCalculatedTablesGetTheirWorkFromTheirKindsExtension)
+{
+    struct Restore {
+        ~Restore()
+        {
+            registerSummaryTableFillExtension();
+            registerCalculatedTableFillExtension();
+        }
+    } restore;
+    const qint64 report = stores->year().ids().summaryReport;
+    const auto recalculated = [&](FormTableFillViewModel &vm, bool round) {
+        bool finished = false;
+        vm.recalculate(round, [&] { finished = true; });
+        EXPECT_TRUE(waitFor([&] { return finished; }));
+        return vm.storedValue(4, 4);
+    };
+    const struct {
+        std::shared_ptr<const FormTableFillExtension> summary, calculated;
+        bool returnToCalculatedForms;
+        double recalculatedValue;
+        QString breakdownTitle;
+        int mask;
+    } cases[] = {
+        {std::make_shared<NamingExtension>(100), std::make_shared<NamingExtension>(200), false,
+         100 + double(report) + 0.5, QStringLiteral("100 %1 2025 1 2 row").arg(report), 200 + 34},
+        {std::make_shared<NamingExtension>(100), std::make_shared<NamingExtension>(200), true,
+         200 + double(report) + 0.5, QStringLiteral("100 %1 2025 1 2 row").arg(report), 200 + 34},
+        {nullptr, nullptr, true, 0, QString(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.recalculatedValue);
+        form_table_fill_extensions::add(FormTableFillKind::summary, c.summary);
+        form_table_fill_extensions::add(FormTableFillKind::calculated, c.calculated);
+        FormTableFillScreenParams params;
+        params.summaryReportId = report;
+        params.tableId = table;
+        params.returnToCalculatedForms = c.returnToCalculatedForms;
+        auto &vm = open(params);
+        ASSERT_FALSE(vm.loadError());
+        QSignalSpy notices(&vm, &FormTableFillViewModel::notice);
+        EXPECT_EQ(recalculated(vm, true), c.recalculatedValue);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.first().first().toString(),
+                  c.summary ? QStringLiteral("Готово!")
+                            : QStringLiteral("Не удалось пересчитать таблицу: Пересчёт таблицы этого вида недоступен"));
+        auto breakdown = vm.loadSummaryBreakdown(1, 2, FormTableSummaryBreakdownKind::row);
+        breakdown.waitForFinished();
+        EXPECT_EQ(breakdown.result() ? breakdown.result()->title : QString(), c.breakdownTitle);
+        auto masks = vm.loadFormulaMasks(3, 4);
+        masks.waitForFinished();
+        EXPECT_EQ(masks.result().value(QStringLiteral("0_c0")), c.mask);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FillViewModelTest, ::testing::Values(StoreKind::local, StoreKind::remote),

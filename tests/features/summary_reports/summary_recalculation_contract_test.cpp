@@ -3,6 +3,8 @@
 // they share their figures with, over both stores.
 #include "features/form_data_entry/form_data_entry_contract.h"
 
+#include "features/calculated_forms/data/local_calculated_table_breakdown.h"
+#include "features/summary_reports/data/calculated_table_breakdown.h"
 #include "features/summary_reports/data/summary_reports_repository.h"
 
 namespace {
@@ -107,6 +109,21 @@ TEST_P(SummaryRecalculationContractTest, BreakdownsOfSummaryCells)
     EXPECT_EQ(calculated->dataRows[1], (QStringList{QStringLiteral("Поликлиника №1"), QStringLiteral("0"),
                                                     QStringLiteral("0")}));
     EXPECT_EQ(calculated->dataRows[3], (QStringList{QStringLiteral("Всего"), QStringLiteral("18"), QStringLiteral("8")}));
+}
+
+// Where no feature answers the breakdown of calculated tables, asking one is
+// refused (and nothing is made up); a summed table still breaks down.
+TEST_P(SummaryRecalculationContractTest, ACalculatedBreakdownNobodyAnswersIsRefused)
+{
+    struct Restore {
+        ~Restore() { registerCalculatedTableBreakdown(); }
+    } restore;
+    setCalculatedTableBreakdown({});
+    const qint64 s = ids().summaryReport;
+    const qint64 t = addCalculatedTable(year());
+    EXPECT_ANY_THROW(section().loadSummaryLpuBreakdown(0, 0, FormTableSummaryBreakdownKind::cell, s, t, kYear));
+    EXPECT_TRUE(section().loadSummaryLpuBreakdown(0, 0, FormTableSummaryBreakdownKind::cell, s, ids().tableF11_1000,
+                                                  kYear));
 }
 
 TEST_P(SummaryRecalculationContractTest, FailedRecalculationsLeaveTheStoredValues)

@@ -1,16 +1,18 @@
 #include "features/calculated_forms/data/calculated_forms_stores.h"
 
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
+#include "features/calculated_forms/data/local_calculated_table_breakdown.h"
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/calculated_forms/data/remote_calculation_conditions_repository.h"
-#include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/app/store_builders.h"
 #include "shared/app/year_pair_holder.h"
 
 void provideCalculatedFormsStores(StoreBuilders &builders)
 {
+    // A local summary store breaks calculated tables down through it.
+    registerCalculatedTableBreakdown();
     const auto pair = builders.pair();
     const auto api = builders.api();
     builders.provide<CalculatedFormsRepository>(

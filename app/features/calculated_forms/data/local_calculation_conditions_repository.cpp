@@ -4,6 +4,7 @@
 #include "core/utils/app_error.h"
 #include "features/calculated_forms/data/local_get_net_table_calculator.h"
 #include "shared/data/form_table_cell_coordinates.h"
+#include "shared/data/local_organisation_tree.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,6 +59,14 @@ QString strictText(const SqlRow &row, const char *column)
 }
 
 } // namespace
+
+QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &, qint64 summaryReportId)
+{
+    QList<qint64> ids;
+    for (const OrganisationTreeNode &h : loadSummaryCompositionLeaves(main, summaryReportId))
+        ids.append(h.id);
+    return ids;
+}
 
 QList<NetHospital> loadNetHospitals(LocalDatabase &main, const QList<qint64> &hospitalIds)
 {

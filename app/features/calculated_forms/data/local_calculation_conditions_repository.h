@@ -11,6 +11,10 @@
 // so the store is handed the reader.
 using SummaryIncludedHospitalIds = std::function<QList<qint64>(qint64 summaryReportId)>;
 
+// The organisations of a summary report (the leaves under its nodes, in tree
+// order), read from the year's main database, as the stores are handed them.
+QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &userData, qint64 summaryReportId);
+
 // The participants of a calculated run among the given organisations, in
 // their order; an organisation whose row is missing takes part with type 0.
 QList<NetHospital> loadNetHospitals(LocalDatabase &main, const QList<qint64> &hospitalIds);

@@ -1,6 +1,7 @@
 #include "features/calculated_forms/domain/calculated_formula_targets.h"
 
 #include "shared/data/form_table_cell_coordinates.h"
+#include "shared/domain/cell_index_mapping.h"
 
 #include <algorithm>
 
@@ -147,6 +148,30 @@ std::variant<CalculatedConditionRecord, QString> ConditionForm::toRecord(qint64 
     r.types = allTypes ? QStringLiteral("*")
                        : CalculatedConditionRecord::encodeTypeIds(QList<qint64>(chosenTypeIds.begin(), chosenTypeIds.end()));
     return r;
+}
+
+QMap<QString, int> formulaMasks(const QList<CalculatedConditionRecord> &conditions, int dataColumns, int dataRows)
+{
+    QMap<QString, int> masks;
+    for (const CalculatedConditionRecord &c : conditions) {
+        if (c.formula.trimmed().isEmpty() && c.conditionText.trimmed().isEmpty())
+            continue;
+        const qint64 r = c.rowIndex;
+        const qint64 col = c.columnIndex;
+        if (r >= 0 && col >= 0) {
+            if (r < dataRows && col < dataColumns)
+                masks[controlHighlightCellKey(int(r), int(col))] |= 1;
+        } else if (r == -1 && col >= 0) {
+            if (col < dataColumns)
+                for (int i = 0; i < dataRows; ++i)
+                    masks[controlHighlightCellKey(i, int(col))] |= 4;
+        } else if (r >= 0 && col == -1) {
+            if (r < dataRows)
+                for (int j = 0; j < dataColumns; ++j)
+                    masks[controlHighlightCellKey(int(r), j)] |= 2;
+        }
+    }
+    return masks;
 }
 
 } // namespace calculated_formula

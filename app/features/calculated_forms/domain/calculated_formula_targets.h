@@ -5,6 +5,7 @@
 #include "shared/data/form_table_layout_for_entry.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -75,5 +76,11 @@ public:
     std::variant<CalculatedConditionRecord, QString> toRecord(qint64 tableId, qint64 rowIndex,
                                                              qint64 columnIndex) const;
 };
+
+// The cells the conditions compute, for the fill screen's formula tint:
+// bit 1 cell, 2 whole row, 4 whole column, per data cell key
+// ("<data row>_c<data column>"). Conditions with neither a formula nor a
+// condition text and addresses outside the data area count for nothing.
+QMap<QString, int> formulaMasks(const QList<CalculatedConditionRecord> &conditions, int dataColumns, int dataRows);
 
 } // namespace calculated_formula

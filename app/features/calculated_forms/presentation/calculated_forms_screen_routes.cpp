@@ -6,12 +6,14 @@
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
+#include "features/calculated_forms/presentation/calculated_table_fill_view_model_extension.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/repository_builder.h"
 
 void registerCalculatedFormsRoutes(OrvantaRouter &router, const std::shared_ptr<const AppContext> &context)
 {
+    registerCalculatedTableFillExtension();
     RouteDefinition route;
     route.path = QStringLiteral("/calculated-forms");
     route.name = QStringLiteral("calculatedForms");

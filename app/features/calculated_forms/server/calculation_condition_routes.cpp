@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "features/calculated_forms/data/calculation_condition_wire.h"
+#include "features/calculated_forms/data/local_calculated_table_breakdown.h"
 #include "features/calculated_forms/server/calculation_conditions_server_repository.h"
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "server/http/route_params.h"
@@ -70,6 +71,8 @@ bool roundResultsOf(const ApiRequest &request)
 
 ApiRouter createCalculationConditionsRouter()
 {
+    // The summary routes break calculated tables down through it.
+    registerCalculatedTableBreakdown();
     ApiRouter router;
 
     router.get("/form-data-entry/medical-types-tree", RouteGuard::token, [](ApiRequest &request) {

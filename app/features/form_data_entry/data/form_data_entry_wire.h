@@ -11,7 +11,7 @@
 #include "shared/data/form_data_catalog_records.h"
 #include "shared/services/formula/table_formula_bundle_entry.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "shared/domain/table_title_cell.h"
 #include "shared/data/control_record.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"

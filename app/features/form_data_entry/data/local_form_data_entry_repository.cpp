@@ -4,10 +4,7 @@
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
-#include "features/calculated_forms/data/local_calculation_conditions_repository.h"
-#include "features/calculated_forms/data/local_get_net_table_calculator.h"
 #include "shared/data/form_table_cell_coordinates.h"
-#include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
 #include "shared/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
@@ -1038,62 +1035,6 @@ QList<FormTableHighlightControl> LocalFormDataEntryRepository::loadTableHighligh
         out.append(c);
     }
     return out;
-}
-
-// --- Summary composition ------------------------------------------------------------
-
-QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &, qint64 summaryReportId)
-{
-    QList<qint64> ids;
-    for (const OrganisationTreeNode &h : loadSummaryCompositionLeaves(main, summaryReportId))
-        ids.append(h.id);
-    return ids;
-}
-
-// --- Breakdown ---------------------------------------------------------------------------
-
-std::optional<FormTableSummaryBreakdownTable> LocalFormDataEntryRepository::loadCalculatedSummaryLpuBreakdown(
-    int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind, qint64 summaryReportId, qint64 tableId, int year,
-    const FormTableLayoutForEntry &layout, const QList<SummaryIncludedHospital> &hospitals, const QString &title)
-{
-    const QList<NetHospital> participants =
-        loadNetHospitals(_main, summaryIncludedHospitalIds(_main, _userData, summaryReportId));
-    GetNetTableCalculator calculator(_main, _userData);
-    const NetCellBreakdown chosen = calculator.breakdownCell(dataColumn, dataRow, tableId, participants, year);
-    const QSet<qint64> listed(chosen.hospitalIds.begin(), chosen.hospitalIds.end());
-    QList<SummaryIncludedHospital> lines;
-    for (const SummaryIncludedHospital &h : hospitals)
-        if (listed.contains(h.id))
-            lines.append(h);
-    QMap<qint64, CellValueMap> values;
-    for (const SummaryIncludedHospital &h : lines)
-        values.insert(h.id, {});
-    auto putCell = [&](int columnIndex, int rowIndex, const NetCellBreakdown &cell) {
-        const QString key =
-            cellValueKey(layout.fixedColumns + columnIndex + 2, layout.fixedRows + rowIndex + 2);
-        for (const SummaryIncludedHospital &h : lines) {
-            const auto it = cell.valueByHospital.constFind(h.id);
-            if (it != cell.valueByHospital.cend())
-                values[h.id].insert(key, it.value());
-        }
-    };
-    switch (kind) {
-    case FormTableSummaryBreakdownKind::cell:
-        putCell(dataColumn, dataRow, chosen);
-        break;
-    case FormTableSummaryBreakdownKind::row:
-        for (int j = 0; j < FormTableSummaryBreakdownBuilder::dataColumnCount(layout); ++j)
-            putCell(j, dataRow,
-                    j == dataColumn ? chosen : calculator.breakdownCell(j, dataRow, tableId, participants, year));
-        break;
-    case FormTableSummaryBreakdownKind::column:
-        for (int j = 0; j < FormTableSummaryBreakdownBuilder::dataRowCount(layout); ++j)
-            putCell(dataColumn, j,
-                    j == dataRow ? chosen : calculator.breakdownCell(dataColumn, j, tableId, participants, year));
-        break;
-    }
-    return FormTableSummaryBreakdownBuilder::buildSummaryLpuBreakdown(
-        dataColumn, dataRow, lines, kind, layout, loadSummaryCellValues(summaryReportId, tableId, year), title, values);
 }
 
 // --- Server reads -------------------------------------------------------------------------

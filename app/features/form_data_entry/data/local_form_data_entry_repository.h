@@ -2,7 +2,6 @@
 
 #include "core/database/local_database.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
 
 // The form data store on the open year's databases: every statement of data
 // entry. It borrows both connections and never opens or closes one.
@@ -68,13 +67,6 @@ public:
                                                       const QStringList &tableCandidates);
     // Per stored cell the sum over the organisations (zero sums included).
     CellValueMap loadSummedCellValues(const QList<qint64> &hospitalIds, qint64 tableId, int year);
-    // The breakdown of a calculated table's cell, row or column over the
-    // given organisations: whom each cell's conditions select.
-    std::optional<FormTableSummaryBreakdownTable>
-    loadCalculatedSummaryLpuBreakdown(int dataColumn, int dataRow, FormTableSummaryBreakdownKind kind,
-                                      qint64 summaryReportId, qint64 tableId, int year,
-                                      const FormTableLayoutForEntry &layout,
-                                      const QList<SummaryIncludedHospital> &hospitals, const QString &title);
     // The figures of loadTableFormulaBundleEntries and
     // loadSummaryTableFormulaBundleEntries with their cells as read (the
     // formula-bundles routes write them straight to the answer).
@@ -102,7 +94,3 @@ private:
     LocalDatabase &_main;
     LocalDatabase &_userData;
 };
-
-// The organisations of a summary report (the leaves under its nodes, in tree
-// order) as the stores of other features are handed them.
-QList<qint64> summaryIncludedHospitalIds(LocalDatabase &main, LocalDatabase &userData, qint64 summaryReportId);

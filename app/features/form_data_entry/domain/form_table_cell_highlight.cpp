@@ -356,31 +356,6 @@ std::optional<FormTableHighlightRgb> FormTableCellHighlight::controlRgb(const Fo
                                  std::clamp(roundHalfAway(mixed[2]), 0, 255)};
 }
 
-QMap<QString, int> FormTableCellHighlight::formulaMasks(const QList<CalculatedConditionRecord> &conditions,
-                                                        int dataColumns, int dataRows)
-{
-    QMap<QString, int> masks;
-    for (const CalculatedConditionRecord &c : conditions) {
-        if (c.formula.trimmed().isEmpty() && c.conditionText.trimmed().isEmpty())
-            continue;
-        const qint64 r = c.rowIndex;
-        const qint64 col = c.columnIndex;
-        if (r >= 0 && col >= 0) {
-            if (r < dataRows && col < dataColumns)
-                masks[controlHighlightCellKey(int(r), int(col))] |= 1;
-        } else if (r == -1 && col >= 0) {
-            if (col < dataColumns)
-                for (int i = 0; i < dataRows; ++i)
-                    masks[controlHighlightCellKey(i, int(col))] |= 4;
-        } else if (r >= 0 && col == -1) {
-            if (r < dataRows)
-                for (int j = 0; j < dataColumns; ++j)
-                    masks[controlHighlightCellKey(int(r), j)] |= 2;
-        }
-    }
-    return masks;
-}
-
 std::optional<FormTableHighlightRgb> FormTableCellHighlight::formulaRgb(int mask)
 {
     static const int colours[3][3] = {{255, 255, 208}, {208, 255, 208}, {208, 208, 255}};

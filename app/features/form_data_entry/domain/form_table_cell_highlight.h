@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/calculated_forms/data/calculated_condition_record.h"
 #include "features/form_data_entry/data/form_table_highlight_control.h"
 #include "shared/data/form_table_layout_for_entry.h"
 
@@ -78,9 +77,8 @@ public:
     // An intra-table control «<side> = 0» (either way round).
     static bool isMustBeZeroControl(const FormTableHighlightControl &control);
     static std::optional<FormTableHighlightRgb> controlRgb(const FormTableControlCellHighlight *entry);
-    // Bit 1 cell, 2 whole row, 4 whole column, per cell key.
-    static QMap<QString, int> formulaMasks(const QList<CalculatedConditionRecord> &conditions, int dataColumns,
-                                           int dataRows);
+    // The tint of a cell's formula mask (bit 1 cell, 2 whole row, 4 whole
+    // column).
     static std::optional<FormTableHighlightRgb> formulaRgb(int mask);
 
     // «1000», «Т[1000]» and «т(1000)» give «(1000)»; blank gives "".

@@ -2,7 +2,7 @@
 
 #include "shared/data/cell_value_map.h"
 #include "shared/data/form_data_catalog_records.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "shared/data/form_table_layout_for_entry.h"
 
 #include <QList>

@@ -3,17 +3,14 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "core/utils/app_error.h"
-#include "features/calculated_forms/data/calculation_conditions_repository.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
-#include "features/summary_reports/data/summary_reports_repository.h"
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
 #include "shared/domain/whole_number_cells.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
+#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "features/form_data_entry/presentation/table_title_edit_view_model.h"
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/data/form_data_transfer_store.h"
@@ -28,7 +25,6 @@
 #include "features/table_structure/data/table_structure_repository.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
-#include "shared/services/formula/formula_decoder.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QPointer>
@@ -60,11 +56,9 @@ QString cellKey(qint64 column, qint64 row)
 
 } // namespace
 
-std::shared_ptr<SummaryReportsRepository> FormTableFillViewModel::summaryReports() const
+FormTableFillSummaryTable FormTableFillViewModel::summaryTable() const
 {
-    if (!_summaryReports)
-        _summaryReports = _context->get<RepositoryBuilder<SummaryReportsRepository>>()->build();
-    return _summaryReports;
+    return FormTableFillSummaryTable{_params.summaryReportId.value_or(0), _params.tableId, _year.value_or(0)};
 }
 
 FormTableFillViewModel::FormTableFillViewModel(std::shared_ptr<const AppContext> context,
@@ -1049,18 +1043,14 @@ void FormTableFillViewModel::recalculate(bool round, std::function<void()> finis
             finish();
             return;
         }
-        auto repository = self->_repository;
-        const auto conditions =
-            calculated ? self->_context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build() : nullptr;
-        auto summaries = calculated ? nullptr : self->summaryReports();
-        const FormTableFillScreenParams params = self->_params;
-        const int year = *self->_year;
+        const auto extension = form_table_fill_extensions::of(calculated ? FormTableFillKind::calculated
+                                                                         : FormTableFillKind::summary);
+        std::function<CellValueMap()> work =
+            extension ? extension->recalculation(*self->_context, self->summaryTable(), round) : nullptr;
+        if (!work)
+            work = [] () -> CellValueMap { throw AppError(QStringLiteral("Пересчёт таблицы этого вида недоступен")); };
         orvanta::async::whenDone(
-            self->_executor->submit([summaries, conditions, params, year, calculated, round] {
-                return calculated
-                           ? conditions->recalculateCalculatedTable(round, *params.summaryReportId, params.tableId, year)
-                           : summaries->recalculateSummaryTable(*params.summaryReportId, params.tableId, year);
-            }),
+            self->_executor->submit(std::move(work)),
             self.data(),
             [self, finish](CellValueMap values) {
                 self->setValues(values);
@@ -1285,24 +1275,23 @@ QFuture<FormTableControlHighlightIndex> FormTableFillViewModel::buildControlHigh
 
 QFuture<QMap<QString, int>> FormTableFillViewModel::loadFormulaMasks(int dataColumns, int dataRows) const
 {
-    auto conditions = _context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build();
-    const qint64 tableId = _params.tableId;
-    return _executor->submit([conditions, tableId, dataColumns, dataRows] {
-        return FormTableCellHighlight::formulaMasks(conditions->loadCalculatedConditions(tableId), dataColumns,
-                                                    dataRows);
-    });
+    const auto extension = form_table_fill_extensions::of(FormTableFillKind::calculated);
+    std::function<QMap<QString, int>()> work =
+        extension ? extension->formulaMasks(*_context, _params.tableId, dataColumns, dataRows) : nullptr;
+    if (!work)
+        work = [] { return QMap<QString, int>(); };
+    return _executor->submit(std::move(work));
 }
 
 QFuture<std::optional<FormTableSummaryBreakdownTable>>
 FormTableFillViewModel::loadSummaryBreakdown(qint64 dataColumn, qint64 dataRow, FormTableSummaryBreakdownKind kind) const
 {
-    auto summaries = summaryReports();
-    const qint64 summaryReportId = _params.summaryReportId.value_or(0);
-    const qint64 tableId = _params.tableId;
-    const int year = _year.value_or(0);
-    return _executor->submit([summaries, dataColumn, dataRow, kind, summaryReportId, tableId, year] {
-        return summaries->loadSummaryLpuBreakdown(dataColumn, dataRow, kind, summaryReportId, tableId, year);
-    });
+    const auto extension = form_table_fill_extensions::of(FormTableFillKind::summary);
+    std::function<std::optional<FormTableSummaryBreakdownTable>()> work =
+        extension ? extension->breakdown(*_context, summaryTable(), dataColumn, dataRow, kind) : nullptr;
+    if (!work)
+        work = [] { return std::optional<FormTableSummaryBreakdownTable>(); };
+    return _executor->submit(std::move(work));
 }
 
 std::shared_ptr<TableTitleEditViewModel> FormTableFillViewModel::titleEditing() const
@@ -1325,15 +1314,4 @@ std::optional<QFuture<void>> FormTableFillViewModel::saveStructureDraft(AxisMuta
     if (!builder)
         return std::nullopt;
     return _executor->submit([builder, batch = std::move(batch)] { builder->build()->saveBatch(batch); });
-}
-
-CalculatedConditionDialogServices FormTableFillViewModel::calculatedConditionServices() const
-{
-    CalculatedConditionDialogServices services{
-        std::make_shared<CalculatedConditionEditViewModel>(
-            _context->get<RepositoryBuilder<CalculationConditionsRepository>>()->build(), _repository, _executor),
-        nullptr};
-    if (auto decoders = _context->find<RepositoryBuilder<FormulaDecoder>>())
-        services.decoder = decoders->build();
-    return services;
 }

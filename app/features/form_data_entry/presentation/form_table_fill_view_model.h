@@ -8,7 +8,7 @@
 #include "shared/data/cell_value_map.h"
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "features/form_data_entry/domain/form_table_cell_highlight.h"
 #include "features/form_data_entry/domain/form_table_control_errors_panel_caption.h"
 #include "shared/data/form_table_control_violation.h"
@@ -32,11 +32,10 @@
 class AppContext;
 class AppLogger;
 class FormDataEntryRepository;
-class SummaryReportsRepository;
+struct FormTableFillSummaryTable;
 class SerialExecutor;
 class TableTitleEditViewModel;
 class UserSettingsRepository;
-struct CalculatedConditionDialogServices;
 
 // Which table the fill screen opens, for whom: exactly one of hospitalId and
 // summaryReportId is given.
@@ -95,8 +94,8 @@ struct FormTableCellInput {
 // current violation, the view preferences and where the steps lead. Every
 // store call runs on the year pair's executor; a continuation runs only while
 // the view model exists. The screen binds the grid and its panels to it; they
-// read and write through it, the calculation condition dialog alone still
-// taking the store and the executor themselves.
+// read and write through it. The work of a summary's or a calculated table
+// comes from the extensions of those kinds (form_table_fill_extension.h).
 class FormTableFillViewModel : public QObject {
     Q_OBJECT
 public:
@@ -282,7 +281,8 @@ public:
     QFuture<FormTableControlHighlightIndex>
     buildControlHighlightIndex(FormTableLayoutForEntry layout, QString formName, QString tableName,
                                std::function<void(const FormTableHighlightBuildProgress &)> progress) const;
-    // The calculation conditions of the table as masks of its data cells.
+    // The calculation conditions of the table as masks of its data cells
+    // (none where no calculated kind is added).
     QFuture<QMap<QString, int>> loadFormulaMasks(int dataColumns, int dataRows) const;
     // The per-organisation breakdown of a summary table's data cell (0-based
     // data column and row), its data row or its data column.
@@ -295,9 +295,6 @@ public:
     // Stores the draft as it is now (its planned titles edited). Both are
     // none where the program has no structure store.
     std::optional<QFuture<void>> saveStructureDraft(AxisMutationBatch batch) const;
-    // What the calculation condition dialog works with: its own view model
-    // over this table's stores.
-    CalculatedConditionDialogServices calculatedConditionServices() const;
 
 signals:
     void viewPreferencesRead();
@@ -322,8 +319,8 @@ signals:
     void structureDraftChanged();
 
 private:
-    // The summing and breakdowns of a summary's table, built at first use.
-    std::shared_ptr<SummaryReportsRepository> summaryReports() const;
+    // The table as the work of a summary's kind needs it.
+    FormTableFillSummaryTable summaryTable() const;
     void readViewPreferences(std::function<void()> then);
     // What the worker reads of the table for load.
     struct TableRead {
@@ -354,7 +351,6 @@ private:
     std::shared_ptr<const AppContext> _context;
     FormTableFillScreenParams _params;
     std::shared_ptr<FormDataEntryRepository> _repository;
-    mutable std::shared_ptr<SummaryReportsRepository> _summaryReports;
     std::shared_ptr<SerialExecutor> _executor;
     std::shared_ptr<UserSettingsRepository> _userSettings;
     std::optional<qint64> _userId;

@@ -7,9 +7,9 @@
 #include "core/router/orvanta_router.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
-#include "features/form_data_entry/presentation/calculated_formula_menu_controller.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/form_table_escape_pop.h"
+#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "features/form_data_entry/presentation/form_table_cell_highlight_controller.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_data_entry/presentation/form_table_structure_edit_controller.h"
@@ -124,7 +124,7 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
     connect(_undoManager.get(), &UndoManager::changed, this, [this] { refreshToolbar(); });
     _errorsOverlay = new FormTableControlErrorsOverlayController(this);
     _escapePop = new FormTableEscapePop(this, _context, [this] { navigateBackFromTable(); });
-    CalculatedFormulaMenuController::Inputs formulaInputs;
+    FormTableFillMenuPart::Inputs formulaInputs;
     formulaInputs.tableId = params.tableId;
     formulaInputs.layout = [this]() -> const std::optional<FormTableLayoutForEntry> & { return layout(); };
     formulaInputs.focusCell = [this]() -> std::optional<std::pair<int, int>> {
@@ -132,11 +132,11 @@ FormTableFillWorksheetScreen::FormTableFillWorksheetScreen(std::shared_ptr<const
             return std::nullopt;
         return std::make_pair(_focusCell->row, _focusCell->column);
     };
-    formulaInputs.services = [this] { return _viewModel->calculatedConditionServices(); };
     // Over the window, not the screen: Escape then closes a floating window
     // registered for it before the dialog, as everywhere else.
     formulaInputs.dialogParent = [this] { return window(); };
-    _formulaMenu = new CalculatedFormulaMenuController(formulaInputs, this);
+    _formulaMenu =
+        form_table_fill_extensions::menuPart(FormTableFillKind::calculated, _context, std::move(formulaInputs), this);
 
     _viewModel->setPendingInputFlush([this] { flushDebouncedEditPersist(); });
     _viewModel->setEditingProbe([this] { return _editController->isEditing(); });

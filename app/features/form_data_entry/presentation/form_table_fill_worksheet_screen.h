@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "features/form_data_entry/presentation/form_table_fill_view_model.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 #include "features/form_data_entry/presentation/form_table_data_only_edit_controller.h"
@@ -24,7 +24,7 @@
 #include <optional>
 
 class AppContext;
-class CalculatedFormulaMenuController;
+class FormTableFillMenuPart;
 class FormTableEscapePop;
 class FormTableCellHighlightController;
 class FormTableControlErrorsOverlayController;
@@ -87,7 +87,7 @@ public:
     FormTableWorksheetMiddlePan *middlePan() const { return _middlePan; }
     OrvantaMenuBarRow *menuRow() const { return _menus; }
     OrvantaBreadcrumbBar *breadcrumb() const { return _breadcrumb; }
-    CalculatedFormulaMenuController *formulaMenu() const { return _formulaMenu; }
+    FormTableFillMenuPart *formulaMenu() const { return _formulaMenu; }
     FormTableEscapePop *escapePop() const { return _escapePop; }
     // A calculated table with the focus on a data cell.
     bool hasDataCellSelection() const;
@@ -242,7 +242,7 @@ private:
     QPointer<FormTableRecalculationProgressDialog> _recalculationProgress;
 
     Confirm _confirm;
-    CalculatedFormulaMenuController *_formulaMenu = nullptr;
+    FormTableFillMenuPart *_formulaMenu = nullptr;
     FormTableEscapePop *_escapePop = nullptr;
     bool _formulaMenuEnabled = false;
 

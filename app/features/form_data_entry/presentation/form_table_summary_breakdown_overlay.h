@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "shared/data/form_table_layout_for_entry.h"
 #include "worksheet/core/models/cell_coordinate.h"
 

@@ -1,11 +1,14 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 
+#include "features/summary_reports/data/calculated_table_breakdown.h"
+
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "core/utils/number_text.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
+#include "features/summary_reports/data/calculated_table_breakdown.h"
 #include "features/summary_reports/domain/summary_exchange_value_text.h"
 #include "shared/data/legacy_quoted_cell_line.h"
 #include "shared/data/local_organisation_tree.h"
@@ -320,9 +323,14 @@ std::optional<FormTableSummaryBreakdownTable> LocalSummaryReportsRepository::loa
         names.formName, int(dataColumn), int(dataRow), kind, *layout, names.tableName);
     // A calculated table's figures are no sums: its cells list whom their
     // conditions select.
-    if (layout->isCalculatedForm)
-        return entry.loadCalculatedSummaryLpuBreakdown(int(dataColumn), int(dataRow), kind, summaryReportId, tableId,
-                                                       year, *layout, hospitals, title);
+    if (layout->isCalculatedForm) {
+        const CalculatedTableBreakdown breakdown = calculatedTableBreakdown();
+        if (!breakdown)
+            throw AppError::state(QStringLiteral("Разрез расчётной таблицы недоступен"));
+        return breakdown(*_main, *_userData,
+                         CalculatedTableBreakdownQuery{int(dataColumn), int(dataRow), kind, summaryReportId, tableId,
+                                                       year, *layout, hospitals, title});
+    }
     QList<qint64> ids;
     for (const SummaryIncludedHospital &h : hospitals)
         ids.append(h.id);

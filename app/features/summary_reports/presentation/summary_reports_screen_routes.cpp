@@ -5,6 +5,7 @@
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"
 #include "features/summary_reports/presentation/summary_reports_screen.h"
+#include "features/summary_reports/presentation/summary_table_fill_view_model_extension.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
@@ -21,6 +22,7 @@ int sessionYear(const std::shared_ptr<const AppContext> &context)
 
 void registerSummaryReportsRoutes(OrvantaRouter &router, const std::shared_ptr<const AppContext> &context)
 {
+    registerSummaryTableFillExtension();
     RouteDefinition list;
     list.path = QStringLiteral("/summary-reports");
     list.name = QStringLiteral("summaryReports");

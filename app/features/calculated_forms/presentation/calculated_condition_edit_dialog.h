@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/calculated_forms/domain/calculated_formula_targets.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_view_model.h"
 
 #include <QDialog>
 #include <functional>

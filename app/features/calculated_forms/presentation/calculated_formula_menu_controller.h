@@ -1,7 +1,8 @@
 #pragma once
 
 #include "features/calculated_forms/domain/calculated_formula_targets.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_dialog.h"
+#include "features/form_data_entry/presentation/form_table_fill_extension.h"
 #include "shared/presentation/menu/orvanta_menu_entry.h"
 
 #include <QObject>
@@ -16,30 +17,21 @@ class QWidget;
 // focused data cell. The screen tells it the layout and the focus cell; the
 // dialog's outcome changes nothing on the screen (the values follow only at
 // the next recalculation or load).
-class CalculatedFormulaMenuController : public QObject {
+class CalculatedFormulaMenuController : public FormTableFillMenuPart {
     Q_OBJECT
 public:
-    struct Inputs {
-        qint64 tableId = 0;
-        std::function<const std::optional<FormTableLayoutForEntry> &()> layout;
-        // 0-based grid row and column of the focus cell.
-        std::function<std::optional<std::pair<int, int>>()> focusCell;
-        std::function<CalculatedConditionDialogServices()> services;
-        // Where the dialog opens over.
-        std::function<QWidget *()> dialogParent;
-    };
-
-    CalculatedFormulaMenuController(Inputs inputs, QObject *parent = nullptr);
+    CalculatedFormulaMenuController(Inputs inputs, std::function<CalculatedConditionDialogServices()> services,
+                                    QObject *parent = nullptr);
 
     // Whether the table is calculated (the menu and the keys are offered).
-    bool isOffered() const;
+    bool isOffered() const override;
     // A calculated table with the focus on a data cell.
-    bool hasDataCellSelection() const;
+    bool hasDataCellSelection() const override;
     QList<OrvantaMenuEntry> menuChildren(bool enabled);
     // "Формулы" ("calculated_formulas") with the three items.
-    OrvantaMenuEntry menu();
+    OrvantaMenuEntry menu() override;
     // Positions 0..2 of the menu; any other position does nothing.
-    void openByMenuIndex(int index);
+    void openByMenuIndex(int index) override;
     void openDialog(CalculatedFormulaTarget target);
 
     CalculatedConditionEditDialog *openDialogWidget() const { return _dialog; }
@@ -51,5 +43,6 @@ signals:
 
 private:
     Inputs _inputs;
+    std::function<CalculatedConditionDialogServices()> _services;
     QPointer<CalculatedConditionEditDialog> _dialog;
 };

@@ -1,4 +1,4 @@
-#include "features/form_data_entry/data/form_table_summary_breakdown.h"
+#include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 
 QString formTableSummaryBreakdownKindName(FormTableSummaryBreakdownKind kind)
 {

@@ -1,11 +1,12 @@
-#include "features/form_data_entry/presentation/calculated_formula_menu_controller.h"
+#include "features/calculated_forms/presentation/calculated_formula_menu_controller.h"
 
 #include <QWidget>
 
 using namespace calculated_formula;
 
-CalculatedFormulaMenuController::CalculatedFormulaMenuController(Inputs inputs, QObject *parent)
-    : QObject(parent), _inputs(std::move(inputs))
+CalculatedFormulaMenuController::CalculatedFormulaMenuController(
+    Inputs inputs, std::function<CalculatedConditionDialogServices()> services, QObject *parent)
+    : FormTableFillMenuPart(parent), _inputs(std::move(inputs)), _services(std::move(services))
 {
 }
 
@@ -62,7 +63,7 @@ void CalculatedFormulaMenuController::openDialog(CalculatedFormulaTarget target)
     const std::optional<ConditionAddress> address = addressFor(target, *layout, focus->first, focus->second);
     if (!address)
         return;
-    auto *dialog = new CalculatedConditionEditDialog(_inputs.services(), _inputs.tableId, address->rowIndex,
+    auto *dialog = new CalculatedConditionEditDialog(_services(), _inputs.tableId, address->rowIndex,
                                                      address->columnIndex, target, _inputs.dialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     _dialog = dialog;

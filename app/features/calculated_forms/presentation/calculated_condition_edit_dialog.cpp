@@ -1,4 +1,4 @@
-#include "features/form_data_entry/presentation/calculated_condition_edit_dialog.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_dialog.h"
 
 #include "shared/presentation/font_scale.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"

@@ -13,6 +13,14 @@ QString formTableSummaryBreakdownKindName(FormTableSummaryBreakdownKind kind);
 // The member of exactly that name (case counts); none otherwise.
 std::optional<FormTableSummaryBreakdownKind> formTableSummaryBreakdownKindFromName(const QString &name);
 
+// One organisation a summary report includes: a line of its breakdowns.
+struct SummaryIncludedHospital {
+    qint64 id = 0;
+    QString title;
+
+    bool operator==(const SummaryIncludedHospital &) const = default;
+};
+
 // The read-only table of a breakdown: a line per organisation and a last
 // line «Всего» with the stored totals.
 struct FormTableSummaryBreakdownTable {

@@ -1,4 +1,4 @@
-#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_view_model.h"
 
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"

@@ -1,11 +1,11 @@
 // The condition dialog's view model without a window, over the local year
 // and through a server on 127.0.0.1: what the dialog opens with, its writes,
 // and every failure as a signal.
-#include "form_data_entry_test_stores.h"
+#include "../form_data_entry/form_data_entry_test_stores.h"
 
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
-#include "features/form_data_entry/presentation/calculated_condition_edit_view_model.h"
+#include "features/calculated_forms/presentation/calculated_condition_edit_view_model.h"
 #include "support/gtest_qt_printers.h"
 
 #include <QSignalSpy>
