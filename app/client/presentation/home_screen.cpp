@@ -2,6 +2,7 @@
 #include "shared/presentation/font_scale.h"
 
 #include "client/deferred_start_work.h"
+#include "client/presentation/app_style_sheet_gate.h"
 #include "client/presentation/admin_mode_entry_dialog.h"
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_collapsible_section.h"
@@ -132,6 +133,7 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
 
     connect(_version, &HomeVersionCorner::checked, this, &HomeScreen::placeCorner);
     connect(_version, &HomeVersionCorner::firstShown, this, [this] {
+        AppStyleSheetGate::release();
         if (const auto deferred = _context->find<DeferredStartWork>())
             deferred->homeShown();
     });
