@@ -274,6 +274,27 @@ TEST_F(HomeScreenTest, TheStyleSheetWaitsForTheHomeScreensFirstPaint)
     qApp->setStyleSheet(previousSheet);
 }
 
+// The heading's face holds every letter of it, so it is drawn without the
+// search for fallback fonts, and it draws exactly as the font with them.
+TEST_F(HomeScreenTest, TheHeadingDrawsAsWithFallbackFonts)
+{
+    start(std::nullopt, false);
+    HomeScreen home(context);
+    auto *heading = home.findChild<QLabel *>(QStringLiteral("homeHeading"));
+    ASSERT_NE(heading, nullptr);
+    const QFont font = heading->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_TRUE(font.styleStrategy() & QFont::NoFontMerging);
+    const QSize hint = heading->sizeHint();
+    const QImage single = heading->grab().toImage();
+    QFont merging = font;
+    merging.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
+    heading->setFont(merging);
+    EXPECT_EQ(heading->sizeHint(), hint);
+    EXPECT_TRUE(heading->grab().toImage() == single);
+}
+
 TEST_F(HomeScreenTest, LevelChooserWithoutStoreOffersTheAnnualLevel)
 {
     start(std::nullopt, false);
