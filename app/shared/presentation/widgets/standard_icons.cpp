@@ -338,6 +338,8 @@ private:
     bool _valid = false;
 };
 
+bool themeSurelyLacks(const QString &theme, const QString &name);
+
 } // namespace
 
 bool orvantaIconThemeSurelyLacks(const QString &name)
@@ -348,6 +350,22 @@ bool orvantaIconThemeSurelyLacks(const QString &name)
     if (name.isEmpty() || QIcon::themeName() != theme
         || !(QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == theme))
         return false;
+    // Asked once per name and place, as the loader reads a theme once: a
+    // copy of an icon asks again for the same name.
+    static QHash<QString, bool> answered;
+    const QString key = name + QLatin1Char('\n') + QIcon::themeSearchPaths().join(QLatin1Char('\n'))
+                        + QLatin1Char('\n') + QIcon::fallbackSearchPaths().join(QLatin1Char('\n'));
+    if (const auto it = answered.constFind(key); it != answered.constEnd())
+        return *it;
+    const bool lacks = themeSurelyLacks(theme, name);
+    answered.insert(key, lacks);
+    return lacks;
+}
+
+namespace {
+
+bool themeSurelyLacks(const QString &theme, const QString &name)
+{
     // The loader tries the name, then the name with its last part after a
     // dash cut off, and so on.
     QStringList names{name};
@@ -385,8 +403,6 @@ bool orvantaIconThemeSurelyLacks(const QString &name)
                     return false;
     return true;
 }
-
-namespace {
 
 const StyleFileIcon *styleFileIcon(QStyle::StandardPixmap which)
 {
