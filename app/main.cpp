@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "client/launch_arguments.h"
+#include "client/presentation/app_style_sheet_gate.h"
 #include "client/presentation/desktop_main_window.h"
 #include "client/presentation/home_paint_probe.h"
 #include "client/presentation/orvanta_application.h"
@@ -63,13 +64,16 @@ int runDesktopClientApp(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));
-    applyAppTheme(application);
+    applyAppThemeWithoutStyleSheet(application);
     installQtMessageErrorHook();
     OrvantaNavigationShortcutsFilter::install();
     ensureDesktopFileOpener();
     HomePaintProbe::installIfAsked();
 
     DesktopMainWindow window;
+    // The style sheet waits for the first widget it names, at the latest
+    // for the home screen's first frame.
+    AppStyleSheetGate::install(application, &window);
     window.armExitConfirmation();
     OrvantaWindowTitleController::instance().setWindow(&window);
 

@@ -2,6 +2,7 @@
 #include "shared/presentation/font_scale.h"
 
 #include "client/deferred_start_work.h"
+#include "client/presentation/app_style_sheet_gate.h"
 #include "client/presentation/admin_mode_entry_dialog.h"
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_collapsible_section.h"
@@ -43,6 +44,22 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// The font itself for `text` when its own face holds every letter of it,
+// else the font as it is (which takes a missing letter from another font).
+// Looking for those other fonts sorts every installed font for the face's
+// style and each script, and the heading is the one italic face of the
+// start: that search is most of what the face costs before the first frame.
+QFont withoutFallbackWhereComplete(const QFont &font, const QString &text)
+{
+    QFont single = font;
+    single.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    const QFontMetrics metrics(single);
+    for (const char32_t c : text.toUcs4())
+        if (!metrics.inFontUcs4(c))
+            return font;
+    return single;
+}
+
 QToolButton *iconButton(QWidget *parent, QStyle::StandardPixmap icon, const QString &tooltip, const QString &name)
 {
     auto *button = new QToolButton(parent);
@@ -76,7 +93,7 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
     QFont hf = scaledFont(heading->font(), 2.2);
     hf.setBold(true);
     hf.setItalic(true);
-    heading->setFont(hf);
+    heading->setFont(withoutFallbackWhereComplete(hf, heading->text()));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     column->addSpacing(16);
@@ -132,6 +149,7 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
 
     connect(_version, &HomeVersionCorner::checked, this, &HomeScreen::placeCorner);
     connect(_version, &HomeVersionCorner::firstShown, this, [this] {
+        AppStyleSheetGate::release();
         if (const auto deferred = _context->find<DeferredStartWork>())
             deferred->homeShown();
     });

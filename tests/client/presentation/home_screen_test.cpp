@@ -1,4 +1,5 @@
 #include "client/deferred_start_work.h"
+#include "client/presentation/app_style_sheet_gate.h"
 #include "client/presentation/admin_mode_entry_dialog.h"
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_screen.h"
@@ -8,6 +9,7 @@
 #include "client/presentation/report_year_selector.h"
 #include "client/report_levels_source.h"
 #include "core/async/serial_executor.h"
+#include "core/theme/presentation/app_theme.h"
 #include "core/utils/crypto_utils.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
@@ -25,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -245,6 +248,51 @@ TEST_F(HomeScreenTest, StartHousekeepingWaitsForTheFirstPaint)
     home.show();
     ASSERT_TRUE(waitFor([&] { return !home.versionCorner()->isBusy(); }));
     EXPECT_EQ(ran.size(), 2) << "released once";
+}
+
+// The home screen's widgets are none the style sheet names: shown in the
+// main window they leave the sheet waiting, and its first paint sets it.
+TEST_F(HomeScreenTest, TheStyleSheetWaitsForTheHomeScreensFirstPaint)
+{
+    const QString previousSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
+    start(std::nullopt, false);
+    {
+        QMainWindow window;
+        window.resize(1000, 700);
+        auto *home = new HomeScreen(context);
+        window.setCentralWidget(home);
+        AppStyleSheetGate::install(*qApp, &window);
+        ASSERT_TRUE(waitFor([&] { return !home->levelDropdown()->isBusy() && !home->yearSelector()->isBusy(); }));
+        window.show();
+        EXPECT_TRUE(AppStyleSheetGate::isHolding()) << "a widget of the home screen took the sheet";
+        EXPECT_TRUE(qApp->styleSheet().isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !AppStyleSheetGate::isHolding(); }));
+        EXPECT_EQ(qApp->styleSheet(), appTheme().styleSheet);
+        ASSERT_TRUE(waitFor([&] { return !home->versionCorner()->isBusy(); }));
+    }
+    qApp->setStyleSheet(previousSheet);
+}
+
+// The heading's face holds every letter of it, so it is drawn without the
+// search for fallback fonts, and it draws exactly as the font with them.
+TEST_F(HomeScreenTest, TheHeadingDrawsAsWithFallbackFonts)
+{
+    start(std::nullopt, false);
+    HomeScreen home(context);
+    auto *heading = home.findChild<QLabel *>(QStringLiteral("homeHeading"));
+    ASSERT_NE(heading, nullptr);
+    const QFont font = heading->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_TRUE(font.styleStrategy() & QFont::NoFontMerging);
+    const QSize hint = heading->sizeHint();
+    const QImage single = heading->grab().toImage();
+    QFont merging = font;
+    merging.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
+    heading->setFont(merging);
+    EXPECT_EQ(heading->sizeHint(), hint);
+    EXPECT_TRUE(heading->grab().toImage() == single);
 }
 
 TEST_F(HomeScreenTest, LevelChooserWithoutStoreOffersTheAnnualLevel)

@@ -1,6 +1,16 @@
 #include "core/theme/presentation/app_theme.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -114,12 +124,56 @@ const OrvantaTheme &appTheme()
 
 void applyAppTheme(QApplication &app)
 {
+    applyAppThemeWithoutStyleSheet(app);
+    applyAppStyleSheet(app);
+}
+
+void applyAppThemeWithoutStyleSheet(QApplication &app)
+{
     const OrvantaTheme &t = appTheme();
     // Fusion draws the palette faithfully on every desktop, light or dark.
     app.setStyle(QStringLiteral("Fusion"));
     app.setPalette(t.palette);
     app.setFont(t.baseFont);
-    app.setStyleSheet(t.styleSheet);
+}
+
+void applyAppStyleSheet(QApplication &app)
+{
+    const OrvantaTheme &t = appTheme();
+    if (app.styleSheet() != t.styleSheet)
+        app.setStyleSheet(t.styleSheet);
+}
+
+bool appStyleSheetStyles(const QWidget *widget)
+{
+    if (!widget || widget->isWindow())
+        return true;
+    // Every type the sheet names, with the subclasses a type selector takes
+    // in (QDateEdit is a spin box; list, tree and table views are item
+    // views, and the sheet's item rules name all three).
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QPushButton *>(widget) || qobject_cast<const QDialog *>(widget)
+        || qobject_cast<const QMenu *>(widget) || qobject_cast<const QAbstractItemView *>(widget)
+        || widget->inherits("QTipLabel"))
+        return true;
+    if (qobject_cast<const QToolButton *>(widget) && widget->property("orvantaTextButton").toBool())
+        return true;
+    return qobject_cast<const QFrame *>(widget) && widget->property("orvantaCard").toBool();
+}
+
+QStringList appStyleSheetTypeNames()
+{
+    // The type at the head of each selector: what stands before a
+    // property, a state, a part or the rule's body.
+    static const QRegularExpression selector(QStringLiteral("(?:^|[},])\\s*(Q[A-Za-z]+)"));
+    QStringList names;
+    for (auto it = selector.globalMatch(appTheme().styleSheet); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
 }
 
 QFont orvantaFont(OrvantaTextStyle style)

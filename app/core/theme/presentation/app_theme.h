@@ -55,6 +55,22 @@ const OrvantaTheme &appTheme();
 // Applies palette, font and style sheet to the whole application.
 void applyAppTheme(QApplication &app);
 
+// Applies the style, palette and font only; the style sheet follows with
+// applyAppStyleSheet. Polishing every widget against an application style
+// sheet is a good part of what a start costs, and the widgets of the first
+// screen are ones no rule of the sheet names (see appStyleSheetStyles).
+void applyAppThemeWithoutStyleSheet(QApplication &app);
+// Sets the theme's style sheet on the application unless it is set already.
+void applyAppStyleSheet(QApplication &app);
+
+// Whether a rule of the theme's style sheet names `widget` (its class or one
+// of its bases, with the property a rule asks for) or may: a window of its
+// own (a dialog, a menu, a tool tip) counts, whatever it holds. A widget for
+// which this is false draws the same with the style sheet and without it.
+bool appStyleSheetStyles(const QWidget *widget);
+// The type names the sheet's rules select, each once, as the sheet spells them.
+QStringList appStyleSheetTypeNames();
+
 // A font of one of the theme's text styles.
 QFont orvantaFont(OrvantaTextStyle style);
 

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QImageReader>
@@ -209,6 +211,11 @@ private:
     // theme's own.
     bool changed()
     {
+        // The default theme's index is parsed whole on the first look-up
+        // (55 KB, some 6 ms at start); its cache says more cheaply when it
+        // has no such icon.
+        if (!_themeName.isEmpty() && orvantaIconThemeSurelyLacks(_themeName))
+            _themeName.clear();
         if (!_themeName.isEmpty()) {
             const QIcon themed = QIcon::fromTheme(_themeName);
             _themeName.clear();
@@ -238,9 +245,164 @@ private:
     bool _changed = false;
 };
 
+// The default theme's icon cache (the binary "icon-theme.cache" a desktop
+// keeps beside each theme folder), read as Qt's icon loader reads it: valid
+// only when it is no older than its folder and every folder it lists, and
+// then the loader trusts it about which names the folder holds.
+class IconThemeCache {
+public:
+    explicit IconThemeCache(const QString &themeDir)
+    {
+        const QFileInfo cacheInfo(themeDir + QStringLiteral("/icon-theme.cache"));
+        const QFileInfo dirInfo(themeDir);
+        if (!cacheInfo.isFile() || !dirInfo.isDir())
+            return;
+        const QDateTime written = cacheInfo.lastModified();
+        if (!written.isValid() || written < dirInfo.lastModified())
+            return;
+        QFile file(cacheInfo.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        _data = file.readAll();
+        bool ok = true;
+        // Version 1.0, as the loader requires.
+        if (word(0, &ok) != 0x00010000u || !ok)
+            return;
+        _hash = word(4, &ok);
+        const quint32 dirs = word(8, &ok);
+        const quint32 dirCount = word(dirs, &ok);
+        for (quint32 i = 0; ok && i < dirCount; ++i) {
+            const QByteArray sub = text(word(dirs + 4 + 4 * i, &ok), &ok);
+            const QFileInfo subInfo(themeDir + QLatin1Char('/') + QString::fromUtf8(sub));
+            // A listed folder gone or changed since: the loader may look at
+            // the files themselves, so this cache does not say.
+            ok = ok && subInfo.isDir() && subInfo.lastModified() <= written;
+        }
+        _valid = ok;
+    }
+
+    // True when the cache is valid and holds none of `names`.
+    bool lacksAll(const QStringList &names) const
+    {
+        if (!_valid)
+            return false;
+        bool ok = true;
+        const quint32 buckets = word(_hash, &ok);
+        for (const QString &name : names) {
+            if (!ok || buckets == 0)
+                return ok;
+            const QByteArray key = name.toUtf8();
+            for (quint32 icon = word(_hash + 4 + 4 * (hashOf(key) % buckets), &ok); ok && icon != 0xFFFFFFFFu;
+                 icon = word(icon, &ok)) {
+                if (text(word(icon + 4, &ok), &ok) == key)
+                    return false;
+            }
+        }
+        return ok;
+    }
+
+private:
+    // The cache's own hash of a name.
+    static quint32 hashOf(const QByteArray &key)
+    {
+        if (key.isEmpty())
+            return 0;
+        quint32 h = quint32(qint32(static_cast<signed char>(key[0])));
+        for (qsizetype i = 1; i < key.size(); ++i)
+            h = (h << 5) - h + quint32(qint32(static_cast<signed char>(key[i])));
+        return h;
+    }
+
+    quint32 word(quint32 at, bool *ok) const
+    {
+        if (!*ok || qsizetype(at) + 4 > _data.size()) {
+            *ok = false;
+            return 0;
+        }
+        const auto *p = reinterpret_cast<const uchar *>(_data.constData()) + at;
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    }
+
+    QByteArray text(quint32 at, bool *ok) const
+    {
+        const qsizetype end = *ok && qsizetype(at) < _data.size() ? _data.indexOf('\0', at) : -1;
+        if (end < 0) {
+            *ok = false;
+            return {};
+        }
+        return _data.mid(at, end - at);
+    }
+
+    QByteArray _data;
+    quint32 _hash = 0;
+    bool _valid = false;
+};
+
+bool themeSurelyLacks(const QString &theme, const QString &name);
+
 } // namespace
 
+bool orvantaIconThemeSurelyLacks(const QString &name)
+{
+    // Only the default theme a desktop without a theme of its own falls back
+    // to: it inherits from none, and Qt looks nowhere else for it.
+    const QString theme = QStringLiteral("hicolor");
+    if (name.isEmpty() || QIcon::themeName() != theme
+        || !(QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == theme))
+        return false;
+    // Asked once per name and place, as the loader reads a theme once: a
+    // copy of an icon asks again for the same name.
+    static QHash<QString, bool> answered;
+    const QString key = name + QLatin1Char('\n') + QIcon::themeSearchPaths().join(QLatin1Char('\n'))
+                        + QLatin1Char('\n') + QIcon::fallbackSearchPaths().join(QLatin1Char('\n'));
+    if (const auto it = answered.constFind(key); it != answered.constEnd())
+        return *it;
+    const bool lacks = themeSurelyLacks(theme, name);
+    answered.insert(key, lacks);
+    return lacks;
+}
+
 namespace {
+
+bool themeSurelyLacks(const QString &theme, const QString &name)
+{
+    // The loader tries the name, then the name with its last part after a
+    // dash cut off, and so on.
+    QStringList names{name};
+    for (qsizetype dash = name.lastIndexOf(QLatin1Char('-')); dash > 0; dash = names.last().lastIndexOf(QLatin1Char('-')))
+        names.append(name.left(dash));
+    bool anyIndex = false;
+    for (const QString &path : QIcon::themeSearchPaths()) {
+        const QString dir = path + QLatin1Char('/') + theme;
+        if (path.startsWith(QLatin1Char(':'))) {
+            // Resources keep no cache; one holding the theme is looked at file by file.
+            if (QFileInfo::exists(dir))
+                return false;
+            continue;
+        }
+        if (!QFileInfo(dir).isDir())
+            continue;
+        if (!IconThemeCache(dir).lacksAll(names))
+            return false;
+        if (!anyIndex) {
+            // The first index read names the theme's parents; one that
+            // inherits is not the plain default theme.
+            QFile index(dir + QStringLiteral("/index.theme"));
+            if (index.open(QIODevice::ReadOnly)) {
+                anyIndex = true;
+                if (index.readAll().contains("Inherits"))
+                    return false;
+            }
+        }
+    }
+    // Then the plain files of the fallback folders.
+    for (const QString &path : QIcon::fallbackSearchPaths())
+        for (const QString &candidate : std::as_const(names))
+            for (const char *suffix : {".png", ".svg", ".svgz", ".xpm"})
+                if (QFileInfo::exists(path + QLatin1Char('/') + candidate + QLatin1String(suffix)))
+                    return false;
+    return true;
+}
 
 const StyleFileIcon *styleFileIcon(QStyle::StandardPixmap which)
 {

@@ -24,3 +24,9 @@ QStringList orvantaStandardIconFiles(QStyle::StandardPixmap which);
 // goes with the style): a screen opened again and again would otherwise make
 // the same icon each time, about 0.4 ms each.
 QIcon orvantaKeptStandardIcon(QStyle *style, QStyle::StandardPixmap which);
+
+// True only when the desktop's icon theme surely has no icon `name` (nor
+// one of the shorter names Qt falls back to): the default theme of a desktop
+// that names none, whose icon cache is valid and lists none of them, and no
+// fallback file of the name. Any doubt answers false, and the theme is asked.
+bool orvantaIconThemeSurelyLacks(const QString &name);

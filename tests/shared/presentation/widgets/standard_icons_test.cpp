@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -11,6 +13,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -140,6 +144,150 @@ TEST_F(StandardIcons, UnderAnIconThemeAnswerAsTheStyleDoes)
         }
     }
     QIcon::setThemeName(themeBefore);
+    QIcon::setThemeSearchPaths(searchPaths);
+}
+
+// The binary icon cache a desktop writes beside a theme folder (what
+// gtk-update-icon-cache makes): big-endian, version 1.0, the folders, a hash
+// of the names and, per name, the folders holding it.
+QByteArray iconThemeCache(const QStringList &dirs, const QList<QPair<QString, int>> &icons)
+{
+    QByteArray data(12, '\0');
+    auto put = [&data](quint32 at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            data[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+    };
+    auto append = [&data, &put](quint32 value) {
+        data.append(4, '\0');
+        put(quint32(data.size() - 4), value);
+    };
+    auto appendText = [&data](const QString &text) {
+        const quint32 at = quint32(data.size());
+        data.append(text.toUtf8());
+        data.append('\0');
+        while (data.size() % 4)
+            data.append('\0');
+        return at;
+    };
+    put(0, 0x00010000u);
+    const quint32 dirList = quint32(data.size());
+    put(8, dirList);
+    append(quint32(dirs.size()));
+    for (qsizetype i = 0; i < dirs.size(); ++i)
+        append(0);
+    for (qsizetype i = 0; i < dirs.size(); ++i)
+        put(dirList + 4 + 4 * quint32(i), appendText(dirs[i]));
+    constexpr quint32 kBuckets = 7;
+    const quint32 hash = quint32(data.size());
+    put(4, hash);
+    append(kBuckets);
+    for (quint32 i = 0; i < kBuckets; ++i)
+        append(0xFFFFFFFFu);
+    for (const auto &[name, dir] : icons) {
+        const QByteArray key = name.toUtf8();
+        quint32 h = quint32(qint32(static_cast<signed char>(key[0])));
+        for (qsizetype i = 1; i < key.size(); ++i)
+            h = (h << 5) - h + quint32(qint32(static_cast<signed char>(key[i])));
+        const quint32 bucket = hash + 4 + 4 * (h % kBuckets);
+        const quint32 icon = quint32(data.size());
+        const quint32 chain = quint32(uchar(data[bucket])) << 24 | quint32(uchar(data[bucket + 1])) << 16
+                              | quint32(uchar(data[bucket + 2])) << 8 | quint32(uchar(data[bucket + 3]));
+        append(chain);
+        append(0);
+        append(0);
+        put(bucket, icon);
+        put(icon + 4, appendText(name));
+        put(icon + 8, quint32(data.size()));
+        append(1);
+        // The folder's index and a PNG suffix flag, then no image data.
+        append(quint32(dir) << 16 | 4u);
+        append(0);
+    }
+    return data;
+}
+
+// Under the default theme of a desktop that names none, whether the theme
+// has an icon is read from its cache without parsing its index. It says
+// "surely lacks" only where Qt's own look-up finds nothing: a valid cache
+// that lists none of the names tried, and it doubts a name or a shorter one
+// it lists, a missing or stale cache, a theme that inherits, another theme,
+// a fallback file of the name. Either way the icon answers as the style's.
+TEST_F(StandardIcons, TheDefaultThemesCacheSaysWhenTheThemeLacksAnIcon)
+{
+    enum class Setup { Empty, Listed, ShorterListed, NoCache, StaleCache, Inherits, OtherTheme, FallbackFile };
+    const struct {
+        Setup setup;
+        bool lacks;
+        bool qtFinds;
+    } cases[] = {
+        {Setup::Empty, true, false},         {Setup::Listed, false, true},     {Setup::ShorterListed, false, true},
+        {Setup::NoCache, false, false},      {Setup::StaleCache, false, true}, {Setup::Inherits, false, false},
+        {Setup::OtherTheme, false, false},   {Setup::FallbackFile, false, true},
+    };
+    const QString name = QStringLiteral("folder-new");
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    const QString themeBefore = QIcon::themeName();
+    const QString fallbackThemeBefore = QIcon::fallbackThemeName();
+    for (const auto &c : cases) {
+        const std::string what = "setup " + std::to_string(int(c.setup));
+        QTemporaryDir icons;
+        ASSERT_TRUE(icons.isValid());
+        const QString theme = c.setup == Setup::OtherTheme ? QStringLiteral("orvanta-plain") : QStringLiteral("hicolor");
+        const QString root = icons.filePath(theme);
+        const QString folder = root + QStringLiteral("/16x16/actions");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString fallback = icons.filePath(QStringLiteral("pixmaps"));
+        ASSERT_TRUE(QDir().mkpath(fallback));
+        QString index = QStringLiteral("[Icon Theme]\nName=%1\nDirectories=16x16/actions\n").arg(theme);
+        if (c.setup == Setup::Inherits)
+            index += QStringLiteral("Inherits=orvanta-parent\n");
+        index += QStringLiteral("\n[16x16/actions]\nSize=16\nType=Fixed\n");
+        QFile indexFile(root + QStringLiteral("/index.theme"));
+        ASSERT_TRUE(indexFile.open(QIODevice::WriteOnly));
+        indexFile.write(index.toUtf8());
+        indexFile.close();
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::darkCyan);
+        QList<QPair<QString, int>> listed;
+        if (c.setup == Setup::Listed || c.setup == Setup::StaleCache)
+            listed.append({name, 0});
+        if (c.setup == Setup::ShorterListed)
+            listed.append({QStringLiteral("folder"), 0});
+        for (const auto &icon : std::as_const(listed)) {
+            ASSERT_TRUE(picture.save(folder + QLatin1Char('/') + icon.first + QStringLiteral(".png")));
+        }
+        if (c.setup == Setup::FallbackFile) {
+            ASSERT_TRUE(picture.save(fallback + QLatin1Char('/') + name + QStringLiteral(".png")));
+        }
+        if (c.setup != Setup::NoCache) {
+            QFile cache(root + QStringLiteral("/icon-theme.cache"));
+            ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+            cache.write(iconThemeCache({QStringLiteral("16x16/actions")},
+                                       c.setup == Setup::StaleCache ? QList<QPair<QString, int>>{} : listed));
+            cache.close();
+            // The folders as old as the cache, or, for a stale one, newer.
+            namespace fs = std::filesystem;
+            const auto written = fs::last_write_time(fs::path(cache.fileName().toStdString()));
+            const auto stamp = c.setup == Setup::StaleCache ? written + std::chrono::seconds(60)
+                                                              : written - std::chrono::seconds(60);
+            for (const QString &dir : {folder, root})
+                fs::last_write_time(fs::path(dir.toStdString()), stamp);
+        }
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setFallbackSearchPaths({fallback});
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+        QIcon::setThemeName(theme);
+        EXPECT_EQ(orvantaIconThemeSurelyLacks(name), c.lacks) << what;
+        // A shorter name found counts: the style takes that icon.
+        EXPECT_EQ(!QIcon::fromTheme(name).isNull(), c.qtFinds) << what;
+        QWidget widget;
+        expectSameIcon(orvantaStandardIcon(&widget, QStyle::SP_FileDialogNewFolder),
+                       widget.style()->standardIcon(QStyle::SP_FileDialogNewFolder), what);
+    }
+    QIcon::setThemeName(themeBefore);
+    QIcon::setFallbackThemeName(fallbackThemeBefore);
+    QIcon::setFallbackSearchPaths(fallbackPaths);
     QIcon::setThemeSearchPaths(searchPaths);
 }
 
