@@ -235,6 +235,36 @@ void OrvantaApiClient::deleteJson(const QString &path, const std::optional<Json>
     perform(buildJsonRequest("DELETE", path, query, body), path);
 }
 
+JsonHolder OrvantaApiClient::getValue(const QString &path, const ApiQuery &query)
+{
+    return getJson(path, query);
+}
+
+JsonHolder OrvantaApiClient::postValue(const QString &path)
+{
+    return postJson(path);
+}
+
+JsonHolder OrvantaApiClient::postValue(const QString &path, const JsonHolder &body)
+{
+    return postJson(path, *body);
+}
+
+JsonHolder OrvantaApiClient::putValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
+{
+    return putJson(path, *body, query);
+}
+
+JsonHolder OrvantaApiClient::patchValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
+{
+    return patchJson(path, *body, query);
+}
+
+void OrvantaApiClient::deleteValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
+{
+    deleteJson(path, *body, query);
+}
+
 ApiBytesAnswer OrvantaApiClient::getBytes()
 {
     const QString path = QStringLiteral("/app-update/program/package");
