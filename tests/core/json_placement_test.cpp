@@ -62,8 +62,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/app_user_session/data/remote_app_user_auth_backend.cpp"),
     QStringLiteral("features/form_controls/data/remote_form_controls_repository.cpp"),
     QStringLiteral("features/form_controls/server/form_controls_routes.cpp"),
-    QStringLiteral("features/formula_decode/data/remote_formula_decoder.cpp"),
-    QStringLiteral("features/formula_decode/server/formula_routes.cpp"),
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
     QStringLiteral("features/report_forms/data/remote_report_forms_repository.cpp"),
@@ -79,10 +77,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/updates/data/remote_program_package_exchange.cpp"),
     QStringLiteral("features/updates/data/remote_update_server.cpp"),
     QStringLiteral("features/updates/data/remote_year_pack_exchange.cpp"),
-    QStringLiteral("features/user_settings/data/remote_user_settings_repository.cpp"),
-    QStringLiteral("features/user_settings/server/user_settings_routes.cpp"),
-    QStringLiteral("features/users/data/remote_users_repository.cpp"),
-    QStringLiteral("features/users/server/users_routes.cpp"),
     QStringLiteral("server/routes/health_router.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
     // routes and remote stores that read bodies and answers themselves, and

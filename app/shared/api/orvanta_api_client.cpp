@@ -343,6 +343,11 @@ void OrvantaApiClient::clearAuth()
     _storage->clear();
 }
 
+JsonHolder OrvantaApiClient::loginValue(const QString &login, const QString &password)
+{
+    return OrvantaApiClient::login(login, password);
+}
+
 Json OrvantaApiClient::login(const QString &login, const QString &password)
 {
     Json body = Json::object();

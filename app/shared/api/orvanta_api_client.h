@@ -90,6 +90,7 @@ public:
     Json postBytes(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders);
 
     Json login(const QString &login = {}, const QString &password = {});
+    JsonHolder loginValue(const QString &login = {}, const QString &password = {});
     Json authMe();
     Json session();
     Json patchSession(const Json &changedKeys);
