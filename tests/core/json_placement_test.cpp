@@ -59,9 +59,6 @@ const QSet<QString> kKnownExceptions = {
     // they leave when the transport hands out wire records or text.
     QStringLiteral("features/administration/data/remote_administration_repository.cpp"),
     QStringLiteral("features/administration/server/administration_routes.cpp"),
-    QStringLiteral("features/app_user_session/data/remote_app_user_auth_backend.cpp"),
-    QStringLiteral("features/form_controls/data/remote_form_controls_repository.cpp"),
-    QStringLiteral("features/form_controls/server/form_controls_routes.cpp"),
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
     QStringLiteral("features/report_forms/data/remote_report_forms_repository.cpp"),
@@ -77,7 +74,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/updates/data/remote_program_package_exchange.cpp"),
     QStringLiteral("features/updates/data/remote_update_server.cpp"),
     QStringLiteral("features/updates/data/remote_year_pack_exchange.cpp"),
-    QStringLiteral("server/routes/health_router.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
     // routes and remote stores that read bodies and answers themselves, and
     // stored formats (settings, tokens, update state, snapshots, legacy

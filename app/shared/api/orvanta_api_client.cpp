@@ -358,6 +358,11 @@ Json OrvantaApiClient::login(const QString &login, const QString &password)
     return answer;
 }
 
+JsonHolder OrvantaApiClient::authMeValue()
+{
+    return authMe();
+}
+
 Json OrvantaApiClient::authMe()
 {
     return getJson(QStringLiteral("/auth/me"));

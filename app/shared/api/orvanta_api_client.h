@@ -92,6 +92,7 @@ public:
     Json login(const QString &login = {}, const QString &password = {});
     JsonHolder loginValue(const QString &login = {}, const QString &password = {});
     Json authMe();
+    JsonHolder authMeValue();
     Json session();
     Json patchSession(const Json &changedKeys);
     // GET /session/years.
