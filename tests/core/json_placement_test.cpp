@@ -57,8 +57,6 @@ const QSet<QString> kKnownExceptions = {
     // carriers that hold the values the API client or the handler hands out
     // on their way to a wire function (a value needs the whole library);
     // they leave when the transport hands out wire records or text.
-    QStringLiteral("features/administration/data/remote_administration_repository.cpp"),
-    QStringLiteral("features/administration/server/administration_routes.cpp"),
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
     QStringLiteral("features/report_forms/data/remote_report_forms_repository.cpp"),
