@@ -64,9 +64,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/updates/data/local_update_archive_inspector.cpp"),
     QStringLiteral("features/updates/data/local_year_pack_meta_store.cpp"),
     QStringLiteral("features/updates/data/package_meta.cpp"),
-    QStringLiteral("features/updates/data/remote_program_package_exchange.cpp"),
-    QStringLiteral("features/updates/data/remote_update_server.cpp"),
-    QStringLiteral("features/updates/data/remote_year_pack_exchange.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
     // routes and remote stores that read bodies and answers themselves, and
     // stored formats (settings, tokens, update state, snapshots, legacy
@@ -84,7 +81,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/updates/data/persisted_update_state.cpp"),
     QStringLiteral("features/updates/data/program_apply_reconciliation.cpp"),
     QStringLiteral("features/updates/data/year_pack_install_marker.cpp"),
-    QStringLiteral("features/updates/server/app_update_routes.cpp"),
     QStringLiteral("server/auth/jwt_service.cpp"),
     QStringLiteral("server/session/session_patch.cpp"),
     QStringLiteral("shared/api/access_token_storage.cpp"),

@@ -278,6 +278,11 @@ ApiBytesAnswer OrvantaApiClient::getBytes()
     return answer;
 }
 
+JsonHolder OrvantaApiClient::postBytesValue(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders)
+{
+    return postBytes(bytes, extraHeaders);
+}
+
 Json OrvantaApiClient::postBytes(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders)
 {
     const QString path = QStringLiteral("/app-update/program/apply");

@@ -88,6 +88,7 @@ public:
     ApiBytesAnswer getBytes();
     // Uploads a program package; extra headers follow the content headers.
     Json postBytes(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders);
+    JsonHolder postBytesValue(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders);
 
     Json login(const QString &login = {}, const QString &password = {});
     JsonHolder loginValue(const QString &login = {}, const QString &password = {});

@@ -4,7 +4,14 @@
 #include "features/updates/data/persisted_update_state.h"
 #include "features/updates/data/program_update_status.h"
 #include "features/updates/data/update_manifests.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 // The JSON of the update state file, of the year-pack versions and of the
 // update server's manifests.
@@ -15,6 +22,10 @@ YearPersistedVersions yearVersionsFromJson(const Json &object);
 // The year pack's stored versions as the server answers them; none for an
 // empty answer or one without a pack version.
 std::optional<YearPersistedVersions> storedYearVersionsFromAnswer(const Json &answer);
+// The server's answer of the stored versions ({} when none), and the body
+// of writing them.
+JsonHolder storedYearVersionsAnswer(const std::optional<YearPersistedVersions> &versions);
+JsonHolder yearVersionsBody(const YearPersistedVersions &versions);
 
 Json programBackupToJson(const ProgramBackupEntry &entry);
 // Throws AppError for a missing required key or a creation time that is no number.
@@ -33,7 +44,7 @@ FormVersionList formVersionsFromJsonText(const QString &text);
 // Throw AppError with the manifest's own texts ("manifest: отсутствует version" …).
 // A manifest's text as the update server sends it ("bin" or a year's
 // number as name); anything but a JSON object fails.
-Json manifestFromText(const QByteArray &text, const QString &name);
+JsonHolder manifestFromText(const QByteArray &text, const QString &name);
 BinManifest binManifestFromJson(const Json &object, const UpdateConstants &constants);
 YearManifest yearManifestFromJson(int year, const Json &object, const UpdateConstants &constants);
 
@@ -47,8 +58,26 @@ struct YearFileUpload {
     QString relativePath;
     QByteArray content;
 };
-Json yearFilesBody(const QList<YearFileUpload> &files);
-Json contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scripts);
+JsonHolder yearFilesBody(const QList<YearFileUpload> &files);
+JsonHolder contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scripts);
+
+// The server's reading of the two bodies; a body the server cannot take is
+// an argument failure that names no argument, with the message it answers.
+// "migrations": entries that are no objects, or without a name or a
+// script, are dropped; a name or a script of another type fails.
+std::vector<std::pair<QString, QString>> contentMigrationsFromBody(const Json &body);
+// "files": at most maxFiles entries, each an object; a relativePath or a
+// contentBase64 of another type fails. Each entry with both texts goes to
+// take (path, Base64 text) in order, before the next entry is read, so that
+// the caller's own checks of an entry come before a later entry's failure.
+void readYearFilesBody(const Json &body, size_t maxFiles,
+                       const std::function<void(const QString &relativePath, const QString &contentBase64)> &take);
+// {"applied": [names]}, {"written": n}, {"ok": true} and the answer of a
+// scheduled program update.
+JsonHolder appliedAnswer(const QStringList &names);
+JsonHolder writtenAnswer(int written);
+JsonHolder okAnswer();
+JsonHolder programApplyAnswer(const QString &fromVersion, const QString &targetVersion);
 
 // The server's /app-update routes, under the API base.
 inline constexpr char kProgramStatusPath[] = "/app-update/program/status";
@@ -61,7 +90,7 @@ inline constexpr char kYearPackMetaPath[] = "/app-update/year-pack-meta";
 inline constexpr char kProgramVersionHeader[] = "X-Orvanta-Program-Version";
 
 // {"appVersion", "packageAvailable", "packagedVersion" (null when none), "schemaVersion"}
-Json programStatusToJson(const ProgramUpdateStatus &status);
+JsonHolder programStatusToJson(const ProgramUpdateStatus &status);
 // A missing appVersion reads as empty and a missing packageAvailable as
 // false; an appVersion that is not text throws AppError. The packaged
 // version is trimmed.
