@@ -59,8 +59,6 @@ const QSet<QString> kKnownExceptions = {
     // they leave when the transport hands out wire records or text.
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
-    QStringLiteral("features/report_forms/data/remote_report_forms_repository.cpp"),
-    QStringLiteral("features/report_forms/server/report_forms_routes.cpp"),
     QStringLiteral("features/updates/data/local_update_archive_inspector.cpp"),
     QStringLiteral("features/updates/data/local_year_pack_meta_store.cpp"),
     QStringLiteral("features/updates/data/package_meta.cpp"),

@@ -260,6 +260,11 @@ JsonHolder OrvantaApiClient::patchValue(const QString &path, const JsonHolder &b
     return patchJson(path, *body, query);
 }
 
+void OrvantaApiClient::deleteWithQuery(const QString &path, const ApiQuery &query)
+{
+    deleteJson(path, std::nullopt, query);
+}
+
 void OrvantaApiClient::deleteValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
 {
     deleteJson(path, *body, query);

@@ -83,6 +83,7 @@ public:
     JsonHolder putValue(const QString &path, const JsonHolder &body, const ApiQuery &query = {});
     JsonHolder patchValue(const QString &path, const JsonHolder &body, const ApiQuery &query = {});
     void deleteValue(const QString &path, const JsonHolder &body, const ApiQuery &query = {});
+    void deleteWithQuery(const QString &path, const ApiQuery &query);
 
     // The program package of the server (long receive limit).
     ApiBytesAnswer getBytes();
