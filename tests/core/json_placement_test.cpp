@@ -59,14 +59,10 @@ const QSet<QString> kKnownExceptions = {
     // they leave when the transport hands out wire records or text.
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
-    QStringLiteral("features/updates/data/local_update_archive_inspector.cpp"),
-    QStringLiteral("features/updates/data/local_year_pack_meta_store.cpp"),
-    QStringLiteral("features/updates/data/package_meta.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
     // routes and remote stores that read bodies and answers themselves, and
     // stored formats (settings, tokens, update state, snapshots, legacy
     // rows) without their codec file yet.
-    QStringLiteral("client/presentation/orvanta_desktop_remote_app.cpp"),
     QStringLiteral("features/administration/server/nsi_rest_client.cpp"),
     QStringLiteral("features/ai_review/data/remote_llm_control_review_client.cpp"),
     QStringLiteral("features/indicators/data/local_indicators_repository.cpp"),
@@ -76,12 +72,7 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
-    QStringLiteral("features/updates/data/persisted_update_state.cpp"),
     QStringLiteral("features/updates/data/program_apply_reconciliation.cpp"),
-    QStringLiteral("features/updates/data/year_pack_install_marker.cpp"),
-    QStringLiteral("server/auth/jwt_service.cpp"),
-    QStringLiteral("server/session/session_patch.cpp"),
-    QStringLiteral("shared/api/access_token_storage.cpp"),
     QStringLiteral("shared/data/control_record.cpp"),
     QStringLiteral("shared/data/form_table_control_violation.cpp"),
     QStringLiteral("shared/services/config/app_runtime_config.cpp"),

@@ -378,6 +378,21 @@ Json OrvantaApiClient::authMe()
     return getJson(QStringLiteral("/auth/me"));
 }
 
+JsonHolder OrvantaApiClient::sessionValue()
+{
+    return session();
+}
+
+JsonHolder OrvantaApiClient::patchSessionValue(const JsonHolder &changedKeys)
+{
+    return patchSession(*changedKeys);
+}
+
+JsonHolder OrvantaApiClient::sessionYearsValue()
+{
+    return sessionYears();
+}
+
 Json OrvantaApiClient::session()
 {
     return getJson(QStringLiteral("/session"));

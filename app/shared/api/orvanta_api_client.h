@@ -95,6 +95,9 @@ public:
     JsonHolder loginValue(const QString &login = {}, const QString &password = {});
     Json authMe();
     JsonHolder authMeValue();
+    JsonHolder sessionValue();
+    JsonHolder patchSessionValue(const JsonHolder &changedKeys);
+    JsonHolder sessionYearsValue();
     Json session();
     Json patchSession(const Json &changedKeys);
     // GET /session/years.

@@ -522,4 +522,42 @@ JsonHolder programApplyAnswer(const QString &fromVersion, const QString &targetV
     return answer;
 }
 
+QByteArray stateFileText(const PersistedUpdateState &state)
+{
+    return json::dumpIndented(stateToJson(state));
+}
+
+PersistedUpdateState stateFromFileText(const QByteArray &bytes)
+{
+    const Json root = json::parse(bytes);
+    if (!root.is_object())
+        return {};
+    return stateFromJson(root);
+}
+
+QByteArray installMarkerText(const YearPackInstallMarker &marker)
+{
+    Json object = Json::object();
+    object["storageRoot"] = marker.storageRoot;
+    object["year"] = marker.year;
+    object["yearDirectory"] = marker.yearDirectory;
+    object["backupZip"] = marker.backupZip ? Json(*marker.backupZip) : Json();
+    object["packVersion"] = marker.packVersion;
+    object["startedAtMs"] = marker.startedAtMs;
+    return json::dumpIndented(object);
+}
+
+void readInstallMarker(const QString &text, YearPackInstallMarker &marker)
+{
+    const Json object = json::parse(text);
+    marker.storageRoot = json::readString(object, "storageRoot");
+    marker.year = int(json::readInt(object, "year"));
+    marker.yearDirectory = json::readString(object, "yearDirectory");
+    const QString zip = json::readString(object, "backupZip");
+    if (!zip.isEmpty())
+        marker.backupZip = zip;
+    marker.packVersion = json::readString(object, "packVersion");
+    marker.startedAtMs = json::readInt(object, "startedAtMs");
+}
+
 } // namespace updates_wire

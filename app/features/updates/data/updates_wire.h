@@ -4,6 +4,7 @@
 #include "features/updates/data/persisted_update_state.h"
 #include "features/updates/data/program_update_status.h"
 #include "features/updates/data/update_manifests.h"
+#include "features/updates/data/year_pack_install_marker.h"
 #include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
@@ -34,6 +35,15 @@ YearBackupEntry yearBackupFromJson(const Json &object);
 
 Json stateToJson(const PersistedUpdateState &state);
 PersistedUpdateState stateFromJson(const Json &object);
+// The state file's text, indented; read back, text that is not JSON throws
+// AppError and a value that is no object gives the empty state.
+QByteArray stateFileText(const PersistedUpdateState &state);
+PersistedUpdateState stateFromFileText(const QByteArray &bytes);
+
+// The install marker's file, indented. Reading fills what the text holds
+// (every key tolerant) and throws AppError for text that is not JSON.
+QByteArray installMarkerText(const YearPackInstallMarker &marker);
+void readInstallMarker(const QString &text, YearPackInstallMarker &marker);
 
 // Compact JSON of form versions ({"Ф12":"3"}), keys in order, non-ASCII as is.
 QByteArray formVersionsToCompactJson(const FormVersionList &forms);
