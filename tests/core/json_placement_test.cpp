@@ -53,10 +53,11 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/form_transfer/data/remote_form_data_transfer_repository.cpp"),
     QStringLiteral("features/summary_reports/data/remote_summary_reports_repository.cpp"),
     QStringLiteral("features/summary_reports/server/summary_reports_routes.cpp"),
-    // No JSON call the scan sees, but the whole library included: mostly
-    // carriers that hold the values the API client or the handler hands out
-    // on their way to a wire function (a value needs the whole library);
-    // they leave when the transport hands out wire records or text.
+    // No JSON call the scan sees, but the whole library included: carriers
+    // that hold the values the API client or the handler hands out on their
+    // way to a wire function (a value needs the whole library); they leave
+    // when they take the transport's holders instead (getValue, postValue,
+    // readBodyValue, jsonResponse of a holder).
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
@@ -73,10 +74,7 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
     QStringLiteral("features/updates/data/program_apply_reconciliation.cpp"),
-    QStringLiteral("shared/data/control_record.cpp"),
-    QStringLiteral("shared/data/form_table_control_violation.cpp"),
     QStringLiteral("shared/services/config/app_runtime_config.cpp"),
-    QStringLiteral("shared/services/logging/log_config.cpp"),
 };
 
 // The program's source files below root, as paths relative to it.
