@@ -73,7 +73,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
-    QStringLiteral("features/updates/data/program_apply_reconciliation.cpp"),
     QStringLiteral("shared/services/config/app_runtime_config.cpp"),
 };
 

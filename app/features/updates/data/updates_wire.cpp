@@ -560,4 +560,35 @@ void readInstallMarker(const QString &text, YearPackInstallMarker &marker)
     marker.startedAtMs = json::readInt(object, "startedAtMs");
 }
 
+namespace {
+
+QString applyValueText(const Json &v)
+{
+    if (v.is_boolean())
+        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.is_null())
+        return QStringLiteral("null");
+    if (v.is_string())
+        return v.get<QString>();
+    return QString::fromUtf8(json::dumpCompact(v));
+}
+
+} // namespace
+
+std::optional<ApplyResultFile> applyResultFromFileText(const QByteArray &bytes)
+{
+    const Json value = json::parse(bytes);
+    if (!value.is_object())
+        return std::nullopt;
+    ApplyResultFile out;
+    const auto ok = value.find("ok");
+    out.okText = ok == value.end() ? QStringLiteral("null") : applyValueText(*ok);
+    out.saysFailed = ok != value.end() && ok->is_boolean() && !ok->get<bool>();
+    if (const auto code = value.find("exitCode"); code != value.end() && !code->is_null())
+        out.exitCodeText = applyValueText(*code);
+    if (const auto detail = value.find("detail"); detail != value.end() && !detail->is_null())
+        out.detail = applyValueText(*detail).trimmed();
+    return out;
+}
+
 } // namespace updates_wire

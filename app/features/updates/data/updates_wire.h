@@ -43,6 +43,18 @@ PersistedUpdateState stateFromFileText(const QByteArray &bytes);
 // The install marker's file, indented. Reading fills what the text holds
 // (every key tolerant) and throws AppError for text that is not JSON.
 QByteArray installMarkerText(const YearPackInstallMarker &marker);
+
+// What the apply script wrote in apply_result.json, as the start-up check
+// reports it: "ok" and "exitCode" as text (a text as itself, null as
+// "null", anything else as its compact JSON), "detail" trimmed.
+struct ApplyResultFile {
+    QString okText;                      // "null" when absent
+    std::optional<QString> exitCodeText; // absent or null: none
+    QString detail;
+    bool saysFailed = false;             // "ok" is false
+};
+// None for a value that is no object; text that is not JSON throws AppError.
+std::optional<ApplyResultFile> applyResultFromFileText(const QByteArray &bytes);
 void readInstallMarker(const QString &text, YearPackInstallMarker &marker);
 
 // Compact JSON of form versions ({"Ф12":"3"}), keys in order, non-ASCII as is.
