@@ -64,7 +64,6 @@ const QSet<QString> kKnownExceptions = {
     // routes and remote stores that read bodies and answers themselves, and
     // stored formats (settings, tokens, update state, snapshots, legacy
     // rows) without their codec file yet.
-    QStringLiteral("features/administration/server/nsi_rest_client.cpp"),
     QStringLiteral("features/indicators/data/local_indicators_repository.cpp"),
     QStringLiteral("features/indicators/server/indicators_routes.cpp"),
     QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
