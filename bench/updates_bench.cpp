@@ -6,7 +6,7 @@
 // - unpacking a 200 MB archive of 3,000 files against unzip.
 #include "features/updates/data/remote_update_server.h"
 #include "features/updates/data/zip_extract_service.h"
-#include "support/fake_nsi_service.h"
+#include "support/test_certificate_authority.h"
 
 #include "bench_report.h"
 

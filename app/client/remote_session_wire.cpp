@@ -16,3 +16,8 @@ Json remoteSessionPatch(const AppRuntimeConfig &requested, const AppRuntimeConfi
     }
     return patch;
 }
+
+JsonHolder remoteSessionPatchBody(const AppRuntimeConfig &requested, const AppRuntimeConfig &held)
+{
+    return remoteSessionPatch(requested, held);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "shared/services/config/app_runtime_config.h"
 
@@ -7,3 +8,5 @@
 // from the session the server holds: "year" (integer), "activeDatabasePath"
 // (text) and "activeSubReportId" (integer, null for the annual report).
 Json remoteSessionPatch(const AppRuntimeConfig &requested, const AppRuntimeConfig &held);
+// The same body in a holder, for the shell, which builds no JSON itself.
+JsonHolder remoteSessionPatchBody(const AppRuntimeConfig &requested, const AppRuntimeConfig &held);

@@ -53,64 +53,24 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/form_transfer/data/remote_form_data_transfer_repository.cpp"),
     QStringLiteral("features/summary_reports/data/remote_summary_reports_repository.cpp"),
     QStringLiteral("features/summary_reports/server/summary_reports_routes.cpp"),
-    // No JSON call the scan sees, but the whole library included: mostly
-    // carriers that hold the values the API client or the handler hands out
-    // on their way to a wire function (a value needs the whole library);
-    // they leave when the transport hands out wire records or text.
-    QStringLiteral("features/administration/data/remote_administration_repository.cpp"),
-    QStringLiteral("features/administration/server/administration_routes.cpp"),
-    QStringLiteral("features/app_user_session/data/remote_app_user_auth_backend.cpp"),
-    QStringLiteral("features/form_controls/data/remote_form_controls_repository.cpp"),
-    QStringLiteral("features/form_controls/server/form_controls_routes.cpp"),
-    QStringLiteral("features/formula_decode/data/remote_formula_decoder.cpp"),
-    QStringLiteral("features/formula_decode/server/formula_routes.cpp"),
+    // No JSON call the scan sees, but the whole library included: carriers
+    // that hold the values the API client or the handler hands out on their
+    // way to a wire function (a value needs the whole library); they leave
+    // when they take the transport's holders instead (getValue, postValue,
+    // readBodyValue, jsonResponse of a holder).
     QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
     QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
-    QStringLiteral("features/legacy_import/domain/legacy_access_json.h"),
-    QStringLiteral("features/medical_types/data/remote_medical_types_repository.cpp"),
-    QStringLiteral("features/medical_types/server/medical_types_routes.cpp"),
-    QStringLiteral("features/report_forms/data/remote_report_forms_repository.cpp"),
-    QStringLiteral("features/report_forms/server/report_forms_routes.cpp"),
-    QStringLiteral("features/report_levels/data/remote_sub_reports_repository.cpp"),
-    QStringLiteral("features/report_levels/data/remote_sub_reports_summing.cpp"),
-    QStringLiteral("features/report_levels/server/report_levels_routes.cpp"),
-    QStringLiteral("features/session/server/auth_routes.cpp"),
-    QStringLiteral("features/session/server/session_routes.cpp"),
-    QStringLiteral("features/updates/data/local_update_archive_inspector.cpp"),
-    QStringLiteral("features/updates/data/local_year_pack_meta_store.cpp"),
-    QStringLiteral("features/updates/data/package_meta.cpp"),
-    QStringLiteral("features/updates/data/remote_program_package_exchange.cpp"),
-    QStringLiteral("features/updates/data/remote_update_server.cpp"),
-    QStringLiteral("features/updates/data/remote_year_pack_exchange.cpp"),
-    QStringLiteral("features/user_settings/data/remote_user_settings_repository.cpp"),
-    QStringLiteral("features/user_settings/server/user_settings_routes.cpp"),
-    QStringLiteral("features/users/data/remote_users_repository.cpp"),
-    QStringLiteral("features/users/server/users_routes.cpp"),
-    QStringLiteral("server/routes/health_router.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
     // routes and remote stores that read bodies and answers themselves, and
     // stored formats (settings, tokens, update state, snapshots, legacy
     // rows) without their codec file yet.
-    QStringLiteral("client/presentation/orvanta_desktop_remote_app.cpp"),
-    QStringLiteral("features/administration/server/nsi_rest_client.cpp"),
-    QStringLiteral("features/ai_review/data/remote_llm_control_review_client.cpp"),
     QStringLiteral("features/indicators/server/indicators_routes.cpp"),
     QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
-    QStringLiteral("features/updates/data/persisted_update_state.cpp"),
-    QStringLiteral("features/updates/data/program_apply_reconciliation.cpp"),
-    QStringLiteral("features/updates/data/year_pack_install_marker.cpp"),
-    QStringLiteral("features/updates/server/app_update_routes.cpp"),
-    QStringLiteral("server/auth/jwt_service.cpp"),
-    QStringLiteral("server/session/session_patch.cpp"),
-    QStringLiteral("shared/api/access_token_storage.cpp"),
-    QStringLiteral("shared/data/control_record.cpp"),
-    QStringLiteral("shared/data/form_table_control_violation.cpp"),
     QStringLiteral("shared/services/config/app_runtime_config.cpp"),
-    QStringLiteral("shared/services/logging/log_config.cpp"),
 };
 
 // The program's source files below root, as paths relative to it.

@@ -1,6 +1,6 @@
 #include "support/fake_update_server.h"
 
-#include "support/fake_nsi_service.h"
+#include "support/test_certificate_authority.h"
 
 #include <httplib.h>
 

@@ -1,5 +1,4 @@
 #include "client/presentation/orvanta_desktop_remote_app.h"
-#include "shared/data/json.h"
 
 #include "shared/presentation/notice/orvanta_notice.h"
 #include <QPushButton>
@@ -64,12 +63,12 @@ const QString kTag = QStringLiteral("DesktopRemote");
 
 // The outcome of work on the executor that may have failed for want of the server.
 struct RemoteOutcome {
-    std::optional<Json> answer;
+    std::optional<JsonHolder> answer;
     std::optional<QString> error;
     bool connectionError = false;
 };
 
-RemoteOutcome callServer(const std::function<Json()> &call)
+RemoteOutcome callServer(const std::function<JsonHolder()> &call)
 {
     RemoteOutcome outcome;
     try {
@@ -221,14 +220,14 @@ void OrvantaDesktopRemoteApp::connectToServer(bool isRetry, std::function<void(b
         const auto api = self->_apiClient;
         self->_loadingSession = true;
         orvanta::async::whenDone(
-            self->_executor->submit([api] { return callServer([api] { return api->session(); }); }), self.data(),
+            self->_executor->submit([api] { return callServer([api] { return api->sessionValue(); }); }), self.data(),
             [self, finish](RemoteOutcome outcome) {
                 self->_loadingSession = false;
                 if (outcome.error) {
                     finish(outcome.error);
                     return;
                 }
-                self->_serverSettings = sessionFromJson(*outcome.answer, self->_localSettings);
+                self->_serverSettings = sessionFromJson(**outcome.answer, self->_localSettings);
                 self->publishSessionData();
                 emit self->serverSettingsChanged();
                 finish(std::nullopt);
@@ -262,7 +261,7 @@ void OrvantaDesktopRemoteApp::afterLogin()
         }
         const auto api = self->_apiClient;
         orvanta::async::whenDone(
-            self->_executor->submit([api] { return callServer([api] { return api->session(); }); }), self.data(),
+            self->_executor->submit([api] { return callServer([api] { return api->sessionValue(); }); }), self.data(),
             [self](RemoteOutcome outcome) {
                 self->_loadingSession = false;
                 if (outcome.error) {
@@ -273,7 +272,7 @@ void OrvantaDesktopRemoteApp::afterLogin()
                 }
                 if (!self->_userSession->currentSession())
                     return;
-                self->_serverSettings = sessionFromJson(*outcome.answer, self->_localSettings);
+                self->_serverSettings = sessionFromJson(**outcome.answer, self->_localSettings);
                 self->publishSessionData();
                 emit self->serverSettingsChanged();
                 self->runVersionCheck();
@@ -463,7 +462,7 @@ void OrvantaDesktopRemoteApp::switchReportYear(QWidget *context, int year, Sessi
     const auto api = _apiClient;
     QPointer<OrvantaDesktopRemoteApp> self(this);
     orvanta::async::whenDone(
-        _executor->submit([api] { return sessionYearsFromJson(api->sessionYears()); }), this,
+        _executor->submit([api] { return sessionYearsFromJson(*api->sessionYearsValue()); }), this,
         [self, view, year, done](QList<int> years) {
             AppRuntimeConfigChanges changes;
             changes.year = year;
@@ -503,14 +502,14 @@ void OrvantaDesktopRemoteApp::switchReportYear(QWidget *context, int year, Sessi
 void OrvantaDesktopRemoteApp::patchSession(const AppRuntimeConfig &requested, SessionOperationDone done)
 {
     const AppRuntimeConfig held = _serverSettings.value_or(_localSettings);
-    const Json patch = remoteSessionPatch(requested, held);
+    const JsonHolder patch = remoteSessionPatchBody(requested, held);
     const auto api = _apiClient;
     AppRuntimeConfig base = requested;
     base.serverClient = _localSettings.serverClient;
     orvanta::async::whenDone(
-        _executor->submit([api, patch] { return api->patchSession(patch); }), this,
-        [this, base, done](Json answer) {
-            _serverSettings = sessionFromJson(answer, base);
+        _executor->submit([api, patch] { return api->patchSessionValue(patch); }), this,
+        [this, base, done](JsonHolder answer) {
+            _serverSettings = sessionFromJson(*answer, base);
             _adminMode->disableAdminMode();
             publishSessionData();
             emit serverSettingsChanged();

@@ -22,6 +22,12 @@ ApiResponse jsonResponse(const Json &body, int statusCode,
     return r;
 }
 
+ApiResponse jsonResponse(const JsonHolder &body, int statusCode,
+                         const std::vector<std::pair<std::string, std::string>> &headers)
+{
+    return jsonResponse(*body, statusCode, headers);
+}
+
 ApiResponse jsonTextResponse(std::string body, int statusCode)
 {
     ApiResponse r;
@@ -70,6 +76,11 @@ Json readJsonBody(const ApiRequest &request)
     if (!value.is_object())
         throw formatFailure(QStringLiteral("JSON body must be an object"));
     return value;
+}
+
+JsonHolder readBodyValue(const ApiRequest &request)
+{
+    return readJsonBody(request);
 }
 
 AppError formatFailure(const QString &message)

@@ -2,6 +2,7 @@
 
 #include "server/http/api_request.h"
 #include "server/http/api_response.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QString>
@@ -18,6 +19,10 @@
 // headers come after it and win over it.
 ApiResponse jsonResponse(const Json &body, int statusCode = 200,
                          const std::vector<std::pair<std::string, std::string>> &headers = {});
+// The same for a route that has its answer from a wire function and builds
+// no JSON itself.
+ApiResponse jsonResponse(const JsonHolder &body, int statusCode = 200,
+                         const std::vector<std::pair<std::string, std::string>> &headers = {});
 // A JSON text the handler wrote itself (answers of hundreds of thousands of
 // numbers, where building the value first would cost more than the read),
 // sent as jsonResponse sends its dump.
@@ -30,6 +35,10 @@ ApiResponse jsonError(const QString &message, int statusCode = 400);
 // The body as a JSON object: empty or blank gives {}; text that is not JSON
 // and a value that is not an object are format failures.
 Json readJsonBody(const ApiRequest &request);
+
+// readJsonBody's object in a holder, for a route that hands it to a wire
+// function and reads no JSON itself.
+JsonHolder readBodyValue(const ApiRequest &request);
 
 // Format failures are the malformed or ill-typed request data a handler
 // answers with 400 and the bare message. They travel as argument errors that

@@ -1,5 +1,4 @@
 #include "server/routes/health_router.h"
-#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/database/sqlite_local_database_factory.h"

@@ -3,7 +3,7 @@
 
 namespace health_wire {
 
-Json healthAnswer(const QString &appVersion, int schemaVersion)
+JsonHolder healthAnswer(const QString &appVersion, int schemaVersion)
 {
     Json body = Json::object();
     body["status"] = "ok";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QString>
@@ -8,6 +9,6 @@ namespace health_wire {
 
 // {"status": "ok", "appVersion", "schemaVersion"}: what a client reads to
 // tell whether it may talk to this server.
-Json healthAnswer(const QString &appVersion, int schemaVersion);
+JsonHolder healthAnswer(const QString &appVersion, int schemaVersion);
 
 } // namespace health_wire

@@ -1,9 +1,8 @@
 #include "shared/api/access_token_storage.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "shared/api/private_file.h"
-#include "shared/data/json_support.h"
+#include "shared/api/access_token_file_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +11,13 @@
 
 namespace {
 
-Json readTokenFile(const QString &path)
+// The file's text; none when it is missing or cannot be read.
+std::optional<QByteArray> readTokenFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return Json();
-    const QByteArray bytes = file.readAll();
-    Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (value.is_discarded() || !value.is_object())
-        return Json();
-    return value;
+        return std::nullopt;
+    return file.readAll();
 }
 
 } // namespace
@@ -53,38 +49,29 @@ QString FileAccessTokenStorage::filePath() const
 
 std::optional<QString> FileAccessTokenStorage::readAccessToken() const
 {
-    const Json obj = readTokenFile(filePath());
-    if (!obj.is_object())
+    const std::optional<QByteArray> text = readTokenFile(filePath());
+    if (!text)
         return std::nullopt;
-    auto it = obj.find("token");
-    if (it == obj.end() || !it->is_string())
-        return std::nullopt;
-    QString token = it->get<QString>();
-    if (token.isEmpty())
+    std::optional<QString> token = access_token_file_codec::textMember(*text, "token");
+    if (!token || token->isEmpty())
         return std::nullopt;
     return token;
 }
 
 std::optional<QDateTime> FileAccessTokenStorage::readAccessExpiresAt() const
 {
-    const Json obj = readTokenFile(filePath());
-    if (!obj.is_object())
+    const std::optional<QByteArray> file = readTokenFile(filePath());
+    if (!file)
         return std::nullopt;
-    auto it = obj.find("expiresAt");
-    if (it == obj.end() || !it->is_string())
+    const std::optional<QString> text = access_token_file_codec::textMember(*file, "expiresAt");
+    if (!text || text->isEmpty())
         return std::nullopt;
-    const QString text = it->get<QString>();
-    if (text.isEmpty())
-        return std::nullopt;
-    return parseIsoDateTimeUtc(text);
+    return parseIsoDateTimeUtc(*text);
 }
 
 void FileAccessTokenStorage::saveAccessToken(const QString &token, const QDateTime &expiresAt)
 {
-    Json obj = Json::object();
-    obj["token"] = token;
-    obj["expiresAt"] = formatAccessTokenExpiry(expiresAt);
-    private_file::writeAtomically(filePath(), json::dumpCompact(obj));
+    private_file::writeAtomically(filePath(), access_token_file_codec::encode(token, formatAccessTokenExpiry(expiresAt)));
 }
 
 void FileAccessTokenStorage::clear()

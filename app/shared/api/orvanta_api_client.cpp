@@ -235,6 +235,41 @@ void OrvantaApiClient::deleteJson(const QString &path, const std::optional<Json>
     perform(buildJsonRequest("DELETE", path, query, body), path);
 }
 
+JsonHolder OrvantaApiClient::getValue(const QString &path, const ApiQuery &query)
+{
+    return getJson(path, query);
+}
+
+JsonHolder OrvantaApiClient::postValue(const QString &path)
+{
+    return postJson(path);
+}
+
+JsonHolder OrvantaApiClient::postValue(const QString &path, const JsonHolder &body)
+{
+    return postJson(path, *body);
+}
+
+JsonHolder OrvantaApiClient::putValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
+{
+    return putJson(path, *body, query);
+}
+
+JsonHolder OrvantaApiClient::patchValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
+{
+    return patchJson(path, *body, query);
+}
+
+void OrvantaApiClient::deleteWithQuery(const QString &path, const ApiQuery &query)
+{
+    deleteJson(path, std::nullopt, query);
+}
+
+void OrvantaApiClient::deleteValue(const QString &path, const JsonHolder &body, const ApiQuery &query)
+{
+    deleteJson(path, *body, query);
+}
+
 ApiBytesAnswer OrvantaApiClient::getBytes()
 {
     const QString path = QStringLiteral("/app-update/program/package");
@@ -246,6 +281,11 @@ ApiBytesAnswer OrvantaApiClient::getBytes()
     for (const auto &[name, value] : response.headers)
         answer.headers[QString::fromLatin1(name).toLower()].append(QString::fromLatin1(value));
     return answer;
+}
+
+JsonHolder OrvantaApiClient::postBytesValue(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders)
+{
+    return postBytes(bytes, extraHeaders);
 }
 
 Json OrvantaApiClient::postBytes(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders)
@@ -313,6 +353,11 @@ void OrvantaApiClient::clearAuth()
     _storage->clear();
 }
 
+JsonHolder OrvantaApiClient::loginValue(const QString &login, const QString &password)
+{
+    return OrvantaApiClient::login(login, password);
+}
+
 Json OrvantaApiClient::login(const QString &login, const QString &password)
 {
     Json body = Json::object();
@@ -323,9 +368,29 @@ Json OrvantaApiClient::login(const QString &login, const QString &password)
     return answer;
 }
 
+JsonHolder OrvantaApiClient::authMeValue()
+{
+    return authMe();
+}
+
 Json OrvantaApiClient::authMe()
 {
     return getJson(QStringLiteral("/auth/me"));
+}
+
+JsonHolder OrvantaApiClient::sessionValue()
+{
+    return session();
+}
+
+JsonHolder OrvantaApiClient::patchSessionValue(const JsonHolder &changedKeys)
+{
+    return patchSession(*changedKeys);
+}
+
+JsonHolder OrvantaApiClient::sessionYearsValue()
+{
+    return sessionYears();
 }
 
 Json OrvantaApiClient::session()

@@ -3,6 +3,7 @@
 #include "shared/api/access_token_storage.h"
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_http_client.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -73,13 +74,30 @@ public:
     void deleteJson(const QString &path);
     void deleteJson(const QString &path, const std::optional<Json> &body, const ApiQuery &query = {});
 
+    // The same calls for a file that hands the answer to a wire function and
+    // builds no JSON itself: the answer comes in a holder, and the body is
+    // one, so that the file needs no more than the JSON type's name.
+    JsonHolder getValue(const QString &path, const ApiQuery &query = {});
+    JsonHolder postValue(const QString &path);
+    JsonHolder postValue(const QString &path, const JsonHolder &body);
+    JsonHolder putValue(const QString &path, const JsonHolder &body, const ApiQuery &query = {});
+    JsonHolder patchValue(const QString &path, const JsonHolder &body, const ApiQuery &query = {});
+    void deleteValue(const QString &path, const JsonHolder &body, const ApiQuery &query = {});
+    void deleteWithQuery(const QString &path, const ApiQuery &query);
+
     // The program package of the server (long receive limit).
     ApiBytesAnswer getBytes();
     // Uploads a program package; extra headers follow the content headers.
     Json postBytes(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders);
+    JsonHolder postBytesValue(const QByteArray &bytes, const QList<QPair<QString, QString>> &extraHeaders);
 
     Json login(const QString &login = {}, const QString &password = {});
+    JsonHolder loginValue(const QString &login = {}, const QString &password = {});
     Json authMe();
+    JsonHolder authMeValue();
+    JsonHolder sessionValue();
+    JsonHolder patchSessionValue(const JsonHolder &changedKeys);
+    JsonHolder sessionYearsValue();
     Json session();
     Json patchSession(const Json &changedKeys);
     // GET /session/years.

@@ -1,5 +1,4 @@
 #include "shared/data/control_record.h"
-#include "shared/data/json.h"
 
 ControlRecord ControlRecord::copyWith(const Changes &c) const
 {
@@ -17,28 +16,4 @@ ControlRecord ControlRecord::copyWith(const Changes &c) const
     if (c.origin)
         r.origin = *c.origin;
     return r;
-}
-
-FormTableIntraControlRule FormTableIntraControlRule::fromJson(const Json &j)
-{
-    FormTableIntraControlRule r;
-    r.id = json::strictInt(j, "id");
-    r.leftExpression = json::strictString(j, "leftExpression");
-    r.rightExpression = json::strictString(j, "rightExpression");
-    r.relation = json::strictString(j, "relation", QStringLiteral("="));
-    r.cycl = json::strictString(j, "cycl");
-    r.comment = json::strictString(j, "comment");
-    return r;
-}
-
-Json FormTableIntraControlRule::toJson() const
-{
-    Json j = Json::object();
-    j["id"] = id;
-    j["leftExpression"] = leftExpression;
-    j["rightExpression"] = rightExpression;
-    j["relation"] = relation;
-    j["cycl"] = cycl;
-    j["comment"] = comment;
-    return j;
 }

@@ -1,4 +1,3 @@
-#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "features/ai_review/data/control_ai_review_wire.h"
 

@@ -6,6 +6,7 @@
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
 #include <future>
 #include "legacy_import_test_support.h"
+#include "shared/data/json.h"
 #include "shared/services/database/year_database_session_service.h"
 
 #include <QRegularExpression>

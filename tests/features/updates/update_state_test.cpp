@@ -1,5 +1,4 @@
 #include "features/updates/data/persisted_update_state.h"
-#include "shared/data/json.h"
 #include "features/updates/data/update_paths.h"
 #include "features/updates/data/updates_wire.h"
 #include "core/utils/app_error.h"

@@ -64,6 +64,11 @@ QList<AdministrationTreeNode> administrationTreeFromJsonList(const Json &list)
 
 namespace administration_wire {
 
+JsonHolder recordAnswer(const AdministrationRecord &record)
+{
+    return administrationRecordToJson(record);
+}
+
 namespace {
 
 QString doubleText(double value)
@@ -106,7 +111,7 @@ QString valueText(const Json &value)
     return QString::fromUtf8(json::dumpCompact(value));
 }
 
-Json treeAnswer(const QList<AdministrationTreeNode> &tree)
+JsonHolder treeAnswer(const QList<AdministrationTreeNode> &tree)
 {
     Json list = Json::array();
     for (const AdministrationTreeNode &node : tree)
@@ -122,7 +127,7 @@ QList<AdministrationTreeNode> treeFromAnswer(const Json &answer)
     return tree ? administrationTreeFromJsonList(*tree) : QList<AdministrationTreeNode>();
 }
 
-Json optionsAnswer(const QList<MedicalTypeDropdownRow> &options)
+JsonHolder optionsAnswer(const QList<MedicalTypeDropdownRow> &options)
 {
     Json list = Json::array();
     for (const MedicalTypeDropdownRow &row : options)
@@ -148,14 +153,14 @@ qint64 idFromAnswer(const Json &answer, const char *key)
     throw AppError::state(QStringLiteral("В ответе сервера нет %1").arg(QString::fromLatin1(key)));
 }
 
-Json rootIdAnswer(qint64 rootId)
+JsonHolder rootIdAnswer(qint64 rootId)
 {
     Json body = Json::object();
     body["rootId"] = rootId;
     return body;
 }
 
-Json insertBody(std::optional<qint64> parentId, const QString &title, qint64 medicalType, bool country,
+JsonHolder insertBody(std::optional<qint64> parentId, const QString &title, qint64 medicalType, bool country,
                 const QString &orvanta1Id)
 {
     Json body = Json::object();
@@ -203,7 +208,7 @@ Json importNodeToJson(const AdministrationImportNode &node)
     return j;
 }
 
-Json importTreeBody(const QList<AdministrationImportNode> &nodes)
+JsonHolder importTreeBody(const QList<AdministrationImportNode> &nodes)
 {
     Json list = Json::array();
     for (const AdministrationImportNode &node : nodes)
@@ -250,7 +255,7 @@ Json subjectToJson(const NsiRfSubject &subject)
     return j;
 }
 
-Json subjectsAnswer(const QList<NsiRfSubject> &subjects)
+JsonHolder subjectsAnswer(const QList<NsiRfSubject> &subjects)
 {
     Json list = Json::array();
     for (const NsiRfSubject &subject : subjects)
@@ -277,7 +282,7 @@ Json importRequestBody(const NsiRfSubject &subject)
     return j;
 }
 
-Json importResultToJson(const AdministrationFrmoImportResult &result)
+JsonHolder importResultToJson(const AdministrationFrmoImportResult &result)
 {
     Json j = Json::object();
     j["regionName"] = result.regionName;

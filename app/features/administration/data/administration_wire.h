@@ -7,6 +7,7 @@
 #include "features/administration/data/administration_import_node.h"
 #include "shared/data/medical_type_record.h"
 #include "shared/data/administration_record.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -38,15 +39,17 @@ QString importFromFrmoPath();
 QString valueText(const Json &value);
 
 // {"tree": [...]}; a missing list reads as empty.
-Json treeAnswer(const QList<AdministrationTreeNode> &tree);
+// administrationRecordToJson: the answer of one node, and the body of its change.
+JsonHolder recordAnswer(const AdministrationRecord &record);
+JsonHolder treeAnswer(const QList<AdministrationTreeNode> &tree);
 QList<AdministrationTreeNode> treeFromAnswer(const Json &answer);
 // {"options": [...]}; a missing list reads as none, a missing "selectable" as true.
-Json optionsAnswer(const QList<MedicalTypeDropdownRow> &options);
+JsonHolder optionsAnswer(const QList<MedicalTypeDropdownRow> &options);
 QList<MedicalTypeDropdownRow> optionsFromAnswer(const Json &answer);
 // An integer member of an answer ("id", "rootId"); another number is
 // truncated, anything else fails.
 qint64 idFromAnswer(const Json &answer, const char *key);
-Json rootIdAnswer(qint64 rootId);
+JsonHolder rootIdAnswer(qint64 rootId);
 
 // POST "/administration".
 struct InsertRequest {
@@ -56,7 +59,7 @@ struct InsertRequest {
     bool country = false;
     QString orvanta1Id;
 };
-Json insertBody(std::optional<qint64> parentId, const QString &title, qint64 medicalType, bool country,
+JsonHolder insertBody(std::optional<qint64> parentId, const QString &title, qint64 medicalType, bool country,
                 const QString &orvanta1Id);
 // A present key of another JSON type fails (naming the key).
 InsertRequest insertRequestFromJson(const Json &body);
@@ -67,7 +70,7 @@ AdministrationRecord mergedRecord(const AdministrationRecord &stored, const Json
 
 // POST "/administration/import-tree".
 Json importNodeToJson(const AdministrationImportNode &node);
-Json importTreeBody(const QList<AdministrationImportNode> &nodes);
+JsonHolder importTreeBody(const QList<AdministrationImportNode> &nodes);
 // The object elements of the list; other elements are passed over.
 QList<AdministrationImportNode> importNodesFromJson(const Json &list);
 // The "nodes" list of an import-tree body; nullptr when it is no list.
@@ -76,11 +79,11 @@ const Json *importTreeNodes(const Json &body);
 // GET "/administration/frmo-import/subjects": {"id", "name", "codeOkato",
 // "okato5", "codeFns"} per region.
 Json subjectToJson(const NsiRfSubject &subject);
-Json subjectsAnswer(const QList<NsiRfSubject> &subjects);
+JsonHolder subjectsAnswer(const QList<NsiRfSubject> &subjects);
 // POST "/administration/import-from-frmo": "subjectId", "subjectName",
 // "codeOkato", "okato5", "codeFns", each turned into text whatever its type.
 NsiRfSubject subjectFromImportRequest(const Json &body);
 Json importRequestBody(const NsiRfSubject &subject);
-Json importResultToJson(const AdministrationFrmoImportResult &result);
+JsonHolder importResultToJson(const AdministrationFrmoImportResult &result);
 
 } // namespace administration_wire

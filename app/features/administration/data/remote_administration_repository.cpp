@@ -1,5 +1,4 @@
 #include "features/administration/data/remote_administration_repository.h"
-#include "shared/data/json.h"
 
 #include "features/administration/data/administration_wire.h"
 #include "shared/api/orvanta_api_client.h"
@@ -8,14 +7,14 @@ namespace wire = administration_wire;
 
 QList<AdministrationTreeNode> RemoteAdministrationRepository::loadTree() const
 {
-    return wire::treeFromAnswer(_client.getJson(wire::treePath()));
+    return wire::treeFromAnswer(*_client.getValue(wire::treePath()));
 }
 
 std::optional<AdministrationRecord> RemoteAdministrationRepository::getById(qint64 id) const
 {
     // The screen asks for a node that may be gone; every failure means "none".
     try {
-        return administrationRecordFromJson(_client.getJson(wire::nodePath(id)));
+        return administrationRecordFromJson(*_client.getValue(wire::nodePath(id)));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -25,13 +24,13 @@ qint64 RemoteAdministrationRepository::insert(std::optional<qint64> parentId, co
                                               bool country, const QString &orvanta1Id) const
 {
     return wire::idFromAnswer(
-        _client.postJson(wire::collectionPath(), wire::insertBody(parentId, title, medicalType, country, orvanta1Id)),
+        *_client.postValue(wire::collectionPath(), wire::insertBody(parentId, title, medicalType, country, orvanta1Id)),
         "id");
 }
 
 void RemoteAdministrationRepository::update(const AdministrationRecord &record) const
 {
-    _client.patchJson(wire::nodePath(record.id), administrationRecordToJson(record));
+    _client.patchValue(wire::nodePath(record.id), wire::recordAnswer(record));
 }
 
 void RemoteAdministrationRepository::deleteById(qint64 id) const
@@ -41,11 +40,11 @@ void RemoteAdministrationRepository::deleteById(qint64 id) const
 
 QList<MedicalTypeDropdownRow> RemoteAdministrationRepository::loadMedicalTypeOptions() const
 {
-    return wire::optionsFromAnswer(_client.getJson(wire::medicalTypeOptionsPath()));
+    return wire::optionsFromAnswer(*_client.getValue(wire::medicalTypeOptionsPath()));
 }
 
 qint64 RemoteAdministrationRepository::insertImportedTree(const QList<AdministrationImportNode> &nodes) const
 {
     requireImportNodes(nodes);
-    return wire::idFromAnswer(_client.postJson(wire::importTreePath(), wire::importTreeBody(nodes)), "rootId");
+    return wire::idFromAnswer(*_client.postValue(wire::importTreePath(), wire::importTreeBody(nodes)), "rootId");
 }

@@ -1,5 +1,4 @@
 #include "features/administration/server/administration_routes.h"
-#include "shared/data/json.h"
 
 #include "features/administration/data/administration_wire.h"
 #include "features/administration/data/local_administration_repository.h"
@@ -56,12 +55,12 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         const auto record = repo(request).getById(id);
         if (!record)
             throw notFound();
-        return jsonResponse(administrationRecordToJson(*record));
+        return jsonResponse(administration_wire::recordAnswer(*record));
     });
 
     router.post("/administration", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const administration_wire::InsertRequest insert = administration_wire::insertRequestFromJson(body);
+        const JsonHolder body = readBodyValue(request);
+        const administration_wire::InsertRequest insert = administration_wire::insertRequestFromJson(*body);
         if (insert.title.trimmed().isEmpty())
             throw formatFailure(QStringLiteral("title is required"));
         const LocalAdministrationRepository store = repo(request);
@@ -70,7 +69,7 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         const auto stored = store.getById(id);
         if (!stored)
             throw AppError::state(QStringLiteral("Created record not found"));
-        return jsonResponse(administrationRecordToJson(*stored), 201);
+        return jsonResponse(administration_wire::recordAnswer(*stored), 201);
     });
 
     router.patch("/administration/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
@@ -80,9 +79,9 @@ ApiRouter createAdministrationRouter(ServerContext &context)
         if (!stored)
             throw notFound();
         // Never moves a node: the parent stays the stored one.
-        const AdministrationRecord merged = administration_wire::mergedRecord(*stored, readJsonBody(request));
+        const AdministrationRecord merged = administration_wire::mergedRecord(*stored, *readBodyValue(request));
         store.update(merged);
-        return jsonResponse(administrationRecordToJson(merged));
+        return jsonResponse(administration_wire::recordAnswer(merged));
     });
 
     router.del("/administration/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
@@ -108,7 +107,7 @@ ApiRouter createAdministrationRouter(ServerContext &context)
 
     router.post("/administration/import-from-frmo", RouteGuard::supervisor, [&context](ApiRequest &request) {
         NsiRestClient client = nsiClientOf(context);
-        const NsiRfSubject subject = administration_wire::subjectFromImportRequest(readJsonBody(request));
+        const NsiRfSubject subject = administration_wire::subjectFromImportRequest(*readBodyValue(request));
         if (subject.subjectName.trimmed().isEmpty() || subject.codeFns.trimmed().isEmpty())
             throw formatFailure(QStringLiteral("subjectName и codeFns обязательны"));
         const LocalAdministrationRepository store = repo(request);
@@ -117,8 +116,8 @@ ApiRouter createAdministrationRouter(ServerContext &context)
     });
 
     router.post("/administration/import-tree", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const Json *nodes = administration_wire::importTreeNodes(body);
+        const JsonHolder body = readBodyValue(request);
+        const Json *nodes = administration_wire::importTreeNodes(*body);
         if (!nodes)
             throw formatFailure(QStringLiteral("nodes must be array"));
         const qint64 rootId = repo(request).insertImportedTree(administration_wire::importNodesFromJson(*nodes));

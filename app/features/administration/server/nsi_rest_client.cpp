@@ -1,19 +1,16 @@
 #include "features/administration/server/nsi_rest_client.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
-#include "features/administration/data/administration_wire.h"
 #include "features/administration/domain/nsi_rest_exception.h"
+#include "features/administration/server/nsi_answer_wire.h"
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_http_client.h"
-#include "shared/data/json_support.h"
 #include "shared/services/config/app_runtime_config.h"
 
 #include <QHash>
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <cmath>
 
 namespace {
 
@@ -57,20 +54,6 @@ QByteArray utf8Of(const QByteArray &body, const QByteArray &charset)
     if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
         return body;
     return decodeBody(body, charset).toUtf8();
-}
-
-qint64 totalOf(const Json &answer)
-{
-    const auto it = answer.find("total");
-    if (it == answer.end())
-        return 0;
-    if (it->is_number_integer())
-        return it->is_number_unsigned() ? qint64(it->get<quint64>()) : it->get<qint64>();
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
-    }
-    return 0;
 }
 
 } // namespace
@@ -192,49 +175,9 @@ NsiRestClient::Page NsiRestClient::requestPage(const QString &identifier, int pa
         throw NsiRestException(QStringLiteral("HTTP %1: %2").arg(response.statusCode).arg(text));
     }
 
-    const Json answer = json::parse(utf8Of(response.body, charset));
-    if (!answer.is_object())
-        throw NsiRestException(QStringLiteral("Некорректный JSON ответа НСИ"));
-    if (const auto result = answer.find("result");
-        result != answer.end() && result->is_string() && result->get_ref<const std::string &>() == "ERROR") {
-        const auto text = answer.find("resultText");
-        const auto code = answer.find("resultCode");
-        throw NsiRestException(text == answer.end() || text->is_null() ? QStringLiteral("Ошибка НСИ")
-                                                                       : administration_wire::valueText(*text),
-                               code == answer.end() || code->is_null()
-                                   ? std::nullopt
-                                   : std::optional<QString>(administration_wire::valueText(*code)));
-    }
-
+    nsi_answer_wire::Page answer = nsi_answer_wire::readPage(utf8Of(response.body, charset), columns);
     Page out;
-    out.total = totalOf(answer);
-    const auto list = answer.find("list");
-    if (list == answer.end() || !list->is_array())
-        return out;
-    out.rows.reserve(qsizetype(list->size()));
-    for (const Json &entry : *list) {
-        if (!entry.is_array())
-            continue;
-        NsiDictionaryRow row;
-        for (const Json &cell : entry) {
-            if (!cell.is_object())
-                continue;
-            const auto column = cell.find("column");
-            if (column == cell.end() || column->is_null())
-                continue;
-            const std::string name = column->is_string() ? column->get<std::string>()
-                                                         : administration_wire::valueText(*column).toStdString();
-            if (name.empty())
-                continue;
-            auto interned = columns.find(name);
-            if (interned == columns.end())
-                interned = columns.insert(name, QString::fromStdString(name));
-            const auto value = cell.find("value");
-            row.set(*interned, value == cell.end() || value->is_null()
-                                   ? std::nullopt
-                                   : std::optional<QString>(administration_wire::valueText(*value)));
-        }
-        out.rows.append(std::move(row));
-    }
+    out.rows = std::move(answer.rows);
+    out.total = answer.total;
     return out;
 }

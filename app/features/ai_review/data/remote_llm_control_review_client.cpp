@@ -1,7 +1,7 @@
-#include "shared/data/json.h"
 #include "features/ai_review/data/remote_llm_control_review_client.h"
 
 #include "features/ai_review/data/control_ai_review_wire.h"
+#include "features/ai_review/data/llm_chat_wire.h"
 #include "shared/api/orvanta_http_client.h"
 #include "shared/services/logging/app_logger.h"
 
@@ -23,14 +23,6 @@ const QString kTag = QStringLiteral("ControlAi");
 QString percentText(double p)
 {
     return QString::number(p * 100.0, 'f', 1);
-}
-
-std::optional<QString> textMember(const Json &object, const char *key)
-{
-    const Json *v = json::member(object, key);
-    if (v && v->is_string() && !v->get<QString>().isEmpty())
-        return v->get<QString>();
-    return std::nullopt;
 }
 
 QString orNull(const std::optional<QString> &text)
@@ -121,108 +113,54 @@ private:
         if (data.isEmpty() || data == QLatin1String("[DONE]"))
             return;
         ++_s.blocks;
-        Json object;
-        try {
-            object = json::parse(data);
-        } catch (const AppError &) {
-            return;
-        }
-        if (!object.is_object())
-            return;
-        handleObject(object);
+        if (const std::optional<llm_chat_wire::StreamEvent> event = llm_chat_wire::streamEvent(data))
+            handleEvent(*event);
     }
 
-    void handleObject(const Json &object)
+    void handleEvent(const llm_chat_wire::StreamEvent &e)
     {
-        if (const Json *error = json::member(object, "error"); error && !error->is_null()) {
-            if (error->is_object()) {
-                if (const Json *m = json::member(*error, "message"); m && !m->is_null())
-                    _s.providerError = m->is_string() ? m->get<QString>() : QString::fromUtf8(json::dumpCompact(*m));
-                else if (const Json *c = json::member(*error, "code"); c && !c->is_null())
-                    _s.providerError = c->is_string() ? c->get<QString>() : QString::fromUtf8(json::dumpCompact(*c));
-                else
-                    _s.providerError = QString::fromUtf8(json::dumpCompact(*error));
-            } else if (error->is_string()) {
-                _s.providerError = error->get<QString>();
-            }
-        }
-        if (const Json *choices = json::member(object, "choices"); choices && choices->is_array() && !choices->empty()) {
+        if (e.providerError)
+            _s.providerError = e.providerError;
+        if (e.chunk) {
             ++_s.chunks;
-            const Json &first = (*choices)[0];
-            if (!first.is_object())
-                return;
-            if (auto finish = textMember(first, "finish_reason"))
-                _s.finishReason = finish;
-            const Json *delta = json::member(first, "delta");
-            if (!delta || !delta->is_object())
-                return;
-            if (auto content = textMember(*delta, "content")) {
-                _s.content += *content;
+            if (e.finishReason)
+                _s.finishReason = e.finishReason;
+            if (e.content) {
+                _s.content += *e.content;
                 if (!_s.contentHintSent) {
                     _s.contentHintSent = true;
                     hint(QStringLiteral("Генерация ответа (поток)…"));
                 }
             }
-            const Json *reasoning = json::member(*delta, "reasoning_content");
-            if (!reasoning || reasoning->is_null())
-                reasoning = json::member(*delta, "reasoning");
-            if (reasoning && reasoning->is_string())
-                _s.reasoning += reasoning->get<QString>();
-            if (const Json *thinking = json::member(*delta, "thinking")) {
-                if (thinking->is_string())
-                    _s.reasoning += thinking->get<QString>();
-                else if (thinking->is_object())
-                    if (auto inner = textMember(*thinking, "content"))
-                        _s.reasoning += *inner;
-            }
+            _s.reasoning += e.reasoning;
             return;
         }
-        const Json *type = json::member(object, "type");
-        if (!type || type->is_null())
-            return;
-        if (!type->is_string())
-            throw AppError::invalidArgument(QStringLiteral("type"), QStringLiteral("ожидается строка"),
-                                            QString::fromUtf8(json::dumpCompact(*type)));
-        const QString t = type->get<QString>();
-        const auto progressOf = [&]() -> std::optional<double> {
-            const Json *p = json::member(object, "progress");
-            if (!p || !p->is_number())
-                return std::nullopt;
-            return std::clamp(p->get<double>(), 0.0, 1.0);
-        };
+        const QString &t = e.type;
         if (t == QLatin1String("model_load.start"))
             hint(QStringLiteral("Загрузка модели…"));
         else if (t == QLatin1String("model_load.progress")) {
-            if (auto p = progressOf())
-                hint(QStringLiteral("Загрузка модели ") + percentText(*p) + QLatin1Char('%'), p);
+            if (e.progress)
+                hint(QStringLiteral("Загрузка модели ") + percentText(*e.progress) + QLatin1Char('%'), e.progress);
         } else if (t == QLatin1String("model_load.end"))
             hint(QStringLiteral("Модель загружена"));
         else if (t == QLatin1String("prompt_processing.start"))
             hint(QStringLiteral("Обработка промпта…"));
         else if (t == QLatin1String("prompt_processing.progress")) {
-            if (auto p = progressOf())
-                hint(QStringLiteral("Обработка промпта ") + percentText(*p) + QLatin1Char('%'), p);
+            if (e.progress)
+                hint(QStringLiteral("Обработка промпта ") + percentText(*e.progress) + QLatin1Char('%'), e.progress);
         } else if (t == QLatin1String("prompt_processing.end"))
             hint(QStringLiteral("Промпт обработан, ожидание ответа…"));
         else if (t == QLatin1String("message.delta")) {
-            if (auto content = textMember(object, "content")) {
-                _s.native += *content;
+            if (e.messageDelta) {
+                _s.native += *e.messageDelta;
                 if (!_s.nativeHintSent && _native) {
                     _s.nativeHintSent = true;
                     hint(QStringLiteral("Генерация ответа (поток)…"));
                 }
             }
         } else if (t == QLatin1String("chat.end")) {
-            QString text;
-            if (const Json *result = json::member(object, "result"); result && result->is_object())
-                if (const Json *output = json::member(*result, "output"); output && output->is_array())
-                    for (const Json &item : *output)
-                        if (item.is_object() && json::readString(item, "type") == QLatin1String("message"))
-                            if (const Json *c = json::member(item, "content"); c && c->is_string()
-                                                                              && !c->get<QString>().trimmed().isEmpty())
-                                text += c->get<QString>();
-            if (!text.isEmpty())
-                _s.finalNative = text;
+            if (!e.chatEndText.isEmpty())
+                _s.finalNative = e.chatEndText;
             hint(QStringLiteral("Ответ собран"), 1.0);
         }
     }
@@ -340,26 +278,7 @@ bool LlmControlReviewClient::endpointUsesLmNativeChat(const QString &url)
 QByteArray LlmControlReviewClient::requestBody(const ControlAiConfig &config, const QString &systemPrompt,
                                                const QString &userPrompt, bool stream, bool native)
 {
-    Json body = Json::object();
-    body["model"] = config.model.trimmed();
-    if (native) {
-        body["input"] = systemPrompt + QStringLiteral("\n\n---\n\n") + userPrompt;
-    } else {
-        Json messages = Json::array();
-        messages.push_back(Json{{"role", "system"}, {"content", systemPrompt}});
-        messages.push_back(Json{{"role", "user"}, {"content", userPrompt}});
-        body["messages"] = std::move(messages);
-    }
-    body["temperature"] = double(config.temperature);
-    if (config.maxTokens > 0)
-        body["max_tokens"] = config.maxTokens;
-    if (!native && config.requestJsonResponseFormat)
-        body["response_format"] = Json{{"type", "json_object"}};
-    if (!native && config.disableThinking)
-        body["thinking"] = Json{{"type", "disabled"}};
-    if (stream)
-        body["stream"] = true;
-    return json::dumpCompact(body);
+    return llm_chat_wire::requestBody(config, systemPrompt, userPrompt, stream, native);
 }
 
 ControlAiReviewResult LlmControlReviewClient::reviewSingleBatch(const QString &apiKey, const ControlAiCancelToken &cancel,
@@ -560,21 +479,5 @@ ControlAiReviewResult LlmControlReviewClient::blockingAttempt(const QString &api
         throw ControlAiCancelledException();
     if (response.statusCode < 200 || response.statusCode > 299)
         throw LlmHttpException(response.statusCode, QString::fromUtf8(response.body));
-    const auto fail = [](const char *text) { return AppError(QString::fromUtf8(text), AppError::Kind::InvalidArgument); };
-    const Json root = json::parse(response.body);
-    if (!root.is_object())
-        throw fail("LLM: неверный корень ответа");
-    const Json *choices = json::member(root, "choices");
-    if (!choices || !choices->is_array() || choices->empty())
-        throw fail("LLM: нет choices");
-    const Json &choice = (*choices)[0];
-    if (!choice.is_object())
-        throw fail("LLM: неверный choice");
-    const Json *message = json::member(choice, "message");
-    if (!message || !message->is_object())
-        throw fail("LLM: нет message");
-    const Json *content = json::member(*message, "content");
-    if (!content || !content->is_string())
-        throw fail("LLM: нет content");
-    return control_ai_review_wire::parseControlAiReviewJson(content->get<QString>());
+    return control_ai_review_wire::parseControlAiReviewJson(llm_chat_wire::answerContent(response.body));
 }

@@ -1,5 +1,4 @@
 #include "features/app_user_session/data/remote_app_user_auth_backend.h"
-#include "shared/data/json.h"
 
 #include "features/app_user_session/data/app_user_session_wire.h"
 #include "shared/api/orvanta_api_client.h"
@@ -20,7 +19,7 @@ std::optional<AppUserAuthBackend::Start> RemoteAppUserAuthBackend::resume()
 {
     try {
         Start start;
-        start.session = appUserSessionFromAuthUser(authAnswerUser(_apiClient->authMe()));
+        start.session = appUserSessionFromAuthUser(authAnswerUser(*_apiClient->authMeValue()));
         start.hasUsers = _users.hasAnyUsers();
         return start;
     } catch (const std::exception &e) {
@@ -53,7 +52,7 @@ AppUserAuthBackend::LoginOutcome RemoteAppUserAuthBackend::login(const QString &
 {
     LoginOutcome outcome;
     try {
-        outcome.session = appUserSessionFromAuthUser(authAnswerUser(_apiClient->login(login, password)));
+        outcome.session = appUserSessionFromAuthUser(authAnswerUser(*_apiClient->loginValue(login, password)));
         outcome.hasUsers = true;
     } catch (const std::exception &) {
         // The server's refusal, a lost connection and an unreadable answer

@@ -54,6 +54,18 @@ Json controlToJson(const ControlRecord &record)
     return controlRecordToJson(record);
 }
 
+JsonHolder controlAnswer(const ControlRecord &record)
+{
+    return controlToJson(record);
+}
+
+JsonHolder controlBody(const ControlRecord &record, FormControlKind kind)
+{
+    Json body = controlToJson(record);
+    body["kind"] = form_control_kind::name(kind);
+    return body;
+}
+
 ControlRecord controlFromJson(const Json &json, std::optional<qint64> id)
 {
     return controlRecordFromJson(json, id);
@@ -71,7 +83,7 @@ QList<ControlRecord> controlsFromAnswer(const Json &answer, const char *key)
     return out;
 }
 
-Json controlsToAnswer(const QList<ControlRecord> &controls)
+JsonHolder controlsToAnswer(const QList<ControlRecord> &controls)
 {
     Json list = Json::array();
     for (const ControlRecord &c : controls)
@@ -133,7 +145,7 @@ FormControlsTableRow tableRowFromJson(const Json &json, qint64 formId)
     return row;
 }
 
-Json validationContextToJson(const ControlValidationContext &context)
+JsonHolder validationContextToJson(const ControlValidationContext &context)
 {
     Json forms = Json::object();
     for (auto it = context.formIdByUpperName.constBegin(); it != context.formIdByUpperName.constEnd(); ++it)
@@ -242,7 +254,7 @@ QList<FormControlsTableRow> tableRowsFromAnswer(const Json &answer, qint64 formI
     return out;
 }
 
-Json idsBody(const QList<qint64> &ids)
+JsonHolder idsBody(const QList<qint64> &ids)
 {
     Json list = Json::array();
     for (qint64 id : ids)
@@ -252,11 +264,11 @@ Json idsBody(const QList<qint64> &ids)
     return body;
 }
 
-Json bulkImportBody(const QList<ControlRecord> &controls, bool replaceAll)
+JsonHolder bulkImportBody(const QList<ControlRecord> &controls, bool replaceAll)
 {
     Json body = Json::object();
     body["replaceAll"] = replaceAll;
-    body["controls"] = controlsToAnswer(controls)["controls"];
+    body["controls"] = (*controlsToAnswer(controls))["controls"];
     return body;
 }
 
@@ -292,14 +304,14 @@ BulkImportRequest bulkImportFromBody(const Json &body)
     return r;
 }
 
-Json insertedAnswer(qint64 inserted)
+JsonHolder insertedAnswer(qint64 inserted)
 {
     Json answer = Json::object();
     answer["inserted"] = inserted;
     return answer;
 }
 
-Json ovtImportAnswer(const ControlsImportResult &result)
+JsonHolder ovtImportAnswer(const ControlsImportResult &result)
 {
     Json answer = Json::object();
     answer["inserted"] = result.inserted;
@@ -309,7 +321,7 @@ Json ovtImportAnswer(const ControlsImportResult &result)
     return answer;
 }
 
-Json formRowsAnswer(const QList<FormControlsFormRow> &rows)
+JsonHolder formRowsAnswer(const QList<FormControlsFormRow> &rows)
 {
     Json list = Json::array();
     for (const FormControlsFormRow &f : rows)
@@ -319,7 +331,7 @@ Json formRowsAnswer(const QList<FormControlsFormRow> &rows)
     return body;
 }
 
-Json tableRowsAnswer(const QList<FormControlsTableRow> &rows)
+JsonHolder tableRowsAnswer(const QList<FormControlsTableRow> &rows)
 {
     Json list = Json::array();
     for (const FormControlsTableRow &t : rows)
@@ -339,7 +351,7 @@ std::optional<QString> textFromBody(const Json &body, const char *key)
     return v->get<QString>();
 }
 
-Json patchedControlJson(const ControlRecord &stored, const Json &body, qint64 id)
+JsonHolder patchedControlJson(const ControlRecord &stored, const Json &body, qint64 id)
 {
     Json merged = controlToJson(stored);
     // Only the record's own keys: an unknown one is not echoed back

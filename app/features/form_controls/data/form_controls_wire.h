@@ -6,6 +6,7 @@
 #include "features/form_controls/data/form_controls_table_row.h"
 #include "shared/data/control_record.h"
 #include "features/form_controls/data/form_controls_repository.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -34,11 +35,15 @@ QString controlPath(qint64 id);
 // {"id" (when set), "formName", "tableName", "leftExpression",
 // "rightExpression", "relation", "cycl", "comment", "origin", "userName"}.
 Json controlToJson(const ControlRecord &record);
+// controlToJson as the answer of one control, and as the body of a save
+// with the control's "kind" added.
+JsonHolder controlAnswer(const ControlRecord &record);
+JsonHolder controlBody(const ControlRecord &record, FormControlKind kind);
 // An id given here wins over the object's.
 ControlRecord controlFromJson(const Json &json, std::optional<qint64> id = std::nullopt);
 // Object elements of the list under key; a missing list is empty.
 QList<ControlRecord> controlsFromAnswer(const Json &answer, const char *key = "controls");
-Json controlsToAnswer(const QList<ControlRecord> &controls);
+JsonHolder controlsToAnswer(const QList<ControlRecord> &controls);
 
 Json formRowToJson(const FormControlsFormRow &row);
 // "formName" and "title" must be texts; numbers are read leniently.
@@ -49,32 +54,32 @@ FormControlsTableRow tableRowFromJson(const Json &json, qint64 formId);
 QList<FormControlsFormRow> formRowsFromAnswer(const Json &answer);
 QList<FormControlsTableRow> tableRowsFromAnswer(const Json &answer, qint64 formId);
 // {"ids": [...]} of a bulk delete.
-Json idsBody(const QList<qint64> &ids);
+JsonHolder idsBody(const QList<qint64> &ids);
 // The server's reading of it: none when "ids" is no list; an element that is
 // no number throws (a real is cut to its integral part).
 std::optional<QList<qint64>> idsFromBody(const Json &body);
 // {"replaceAll", "controls": [...]} of a bulk import, and the server's
 // reading of it (ill-typed keys throw; non-object controls are skipped).
-Json bulkImportBody(const QList<ControlRecord> &controls, bool replaceAll);
+JsonHolder bulkImportBody(const QList<ControlRecord> &controls, bool replaceAll);
 struct BulkImportRequest {
     bool replaceAll = false;
     QList<ControlRecord> controls;
 };
 BulkImportRequest bulkImportFromBody(const Json &body);
 // {"inserted": n}
-Json insertedAnswer(qint64 inserted);
+JsonHolder insertedAnswer(qint64 inserted);
 // {"inserted", "rejected", "mismatchedText"?} of an OVT text import.
-Json ovtImportAnswer(const ControlsImportResult &result);
+JsonHolder ovtImportAnswer(const ControlsImportResult &result);
 // {"forms": [...]} and {"tables": [...]}, read by the two readers above.
-Json formRowsAnswer(const QList<FormControlsFormRow> &rows);
-Json tableRowsAnswer(const QList<FormControlsTableRow> &rows);
+JsonHolder formRowsAnswer(const QList<FormControlsFormRow> &rows);
+JsonHolder tableRowsAnswer(const QList<FormControlsTableRow> &rows);
 // A text key of a body; absent or null gives none, another type fails.
 std::optional<QString> textFromBody(const Json &body, const char *key);
 // The stored control as JSON with the body's keys of the record written
 // over it (an unknown key is not echoed back) and "id" set.
-Json patchedControlJson(const ControlRecord &stored, const Json &body, qint64 id);
+JsonHolder patchedControlJson(const ControlRecord &stored, const Json &body, qint64 id);
 
-Json validationContextToJson(const ControlValidationContext &context);
+JsonHolder validationContextToJson(const ControlValidationContext &context);
 // A form id that is not a number fails; a layout entry that is not an
 // object is skipped, a missing or non-integer figure reads 0.
 ControlValidationContext validationContextFromJson(const Json &json);

@@ -1,5 +1,4 @@
 #include "features/form_controls/data/remote_form_controls_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/form_controls/data/form_controls_wire.h"
@@ -8,17 +7,6 @@
 #include <algorithm>
 
 namespace wire = form_controls_wire;
-
-namespace {
-
-Json withKind(const ControlRecord &record, FormControlKind kind)
-{
-    Json body = wire::controlToJson(record);
-    body["kind"] = form_control_kind::name(kind);
-    return body;
-}
-
-} // namespace
 
 void RemoteFormControlsRepository::sortByComment(QList<ControlRecord> &controls)
 {
@@ -32,7 +20,7 @@ void RemoteFormControlsRepository::sortByComment(QList<ControlRecord> &controls)
 
 QList<FormControlsFormRow> RemoteFormControlsRepository::loadForms()
 {
-    QList<FormControlsFormRow> out = wire::formRowsFromAnswer(_client.getJson(wire::kForms));
+    QList<FormControlsFormRow> out = wire::formRowsFromAnswer(*_client.getValue(wire::kForms));
     std::stable_sort(out.begin(), out.end(), [](const FormControlsFormRow &a, const FormControlsFormRow &b) {
         return a.sort != b.sort ? a.sort < b.sort : a.id < b.id;
     });
@@ -41,7 +29,7 @@ QList<FormControlsFormRow> RemoteFormControlsRepository::loadForms()
 
 QList<FormControlsTableRow> RemoteFormControlsRepository::loadTablesForForm(qint64 formId)
 {
-    return wire::tableRowsFromAnswer(_client.getJson(wire::tablesPath(formId)), formId);
+    return wire::tableRowsFromAnswer(*_client.getValue(wire::tablesPath(formId)), formId);
 }
 
 QList<ControlRecord> RemoteFormControlsRepository::loadControls(FormControlListFilter listFilter, FormControlKind kind,
@@ -66,7 +54,7 @@ QList<ControlRecord> RemoteFormControlsRepository::loadControls(FormControlListF
     }
     if (commentContains && !commentContains->trimmed().isEmpty())
         query.append({QStringLiteral("commentContains"), commentContains->trimmed()});
-    QList<ControlRecord> out = wire::controlsFromAnswer(_client.getJson(wire::kBase, query));
+    QList<ControlRecord> out = wire::controlsFromAnswer(*_client.getValue(wire::kBase, query));
     sortByComment(out);
     return out;
 }
@@ -77,21 +65,21 @@ QList<ControlRecord> RemoteFormControlsRepository::searchControlsByCommentSubstr
     if (t.isEmpty())
         return {};
     QList<ControlRecord> out =
-        wire::controlsFromAnswer(_client.getJson(wire::kBase, {{QStringLiteral("commentContains"), t}}));
+        wire::controlsFromAnswer(*_client.getValue(wire::kBase, {{QStringLiteral("commentContains"), t}}));
     sortByComment(out);
     return out;
 }
 
 qint64 RemoteFormControlsRepository::insertControl(const ControlRecord &record, FormControlKind kind)
 {
-    return wire::readInt(_client.postJson(wire::kBase, withKind(record, kind)), "id");
+    return wire::readInt(*_client.postValue(wire::kBase, wire::controlBody(record, kind)), "id");
 }
 
 void RemoteFormControlsRepository::updateControl(const ControlRecord &record, FormControlKind kind)
 {
     if (!record.id)
         throw AppError::state(QStringLiteral("updateControl: id is null"));
-    _client.patchJson(wire::controlPath(*record.id), withKind(record, kind));
+    _client.patchValue(wire::controlPath(*record.id), wire::controlBody(record, kind));
 }
 
 std::optional<ControlRecord> RemoteFormControlsRepository::loadSavedControlRecordById(qint64 id)
@@ -99,7 +87,7 @@ std::optional<ControlRecord> RemoteFormControlsRepository::loadSavedControlRecor
     // Only the server's "no such control" means none; a lost connection is
     // a failure, not an absent control.
     try {
-        return wire::controlFromJson(_client.getJson(wire::controlPath(id)), id);
+        return wire::controlFromJson(*_client.getValue(wire::controlPath(id)), id);
     } catch (const HttpClientError &e) {
         if (e.statusCode() == 404)
             return std::nullopt;
@@ -109,7 +97,7 @@ std::optional<ControlRecord> RemoteFormControlsRepository::loadSavedControlRecor
 
 void RemoteFormControlsRepository::deleteControls(const QList<qint64> &ids)
 {
-    _client.deleteJson(wire::kBase, wire::idsBody(ids));
+    _client.deleteValue(wire::kBase, wire::idsBody(ids));
 }
 
 int RemoteFormControlsRepository::deleteAllControlsForForm(const QString &formName)
@@ -149,14 +137,14 @@ QList<ControlRecord> RemoteFormControlsRepository::loadAllControlsForForm(const 
 
 QList<ControlRecord> RemoteFormControlsRepository::loadEntireControlsTable()
 {
-    return wire::controlsFromAnswer(_client.getJson(wire::kAllRecords));
+    return wire::controlsFromAnswer(*_client.getValue(wire::kAllRecords));
 }
 
 int RemoteFormControlsRepository::importControlRecords(const QList<ControlRecord> &controls, bool replaceAll)
 {
     if (controls.isEmpty() && !replaceAll)
         return 0;
-    return int(wire::readInt(_client.postJson(wire::kBulkImport, wire::bulkImportBody(controls, replaceAll)), "inserted"));
+    return int(wire::readInt(*_client.postValue(wire::kBulkImport, wire::bulkImportBody(controls, replaceAll)), "inserted"));
 }
 
 int RemoteFormControlsRepository::replaceInControls(const QList<qint64> &ids, const QString &replacement,
@@ -188,7 +176,7 @@ int RemoteFormControlsRepository::replaceInControls(const QList<qint64> &ids, co
 
 ControlValidationContext RemoteFormControlsRepository::loadControlValidationContext()
 {
-    return wire::validationContextFromJson(_client.getJson(wire::kValidationContext));
+    return wire::validationContextFromJson(*_client.getValue(wire::kValidationContext));
 }
 
 QStringList RemoteFormControlsRepository::loadCalculatedFormNames()

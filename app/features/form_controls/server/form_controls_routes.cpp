@@ -1,5 +1,4 @@
 #include "features/form_controls/server/form_controls_routes.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/form_controls/data/controls_ovt_file_importer.h"
@@ -50,9 +49,9 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.post("/form-controls/ovt-import", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const QString text = wire::textFromBody(body, "text").value_or(QString());
-        const ControlsImportMode mode = wire::textFromBody(body, "mode") == QStringLiteral("replace")
+        const JsonHolder body = readBodyValue(request);
+        const QString text = wire::textFromBody(*body, "text").value_or(QString());
+        const ControlsImportMode mode = wire::textFromBody(*body, "mode") == QStringLiteral("replace")
             ? ControlsImportMode::replace
             : ControlsImportMode::append;
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
@@ -63,8 +62,8 @@ ApiRouter createFormControlsRouter(ServerContext &)
     });
 
     router.post("/form-controls/bulk-import", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const wire::BulkImportRequest bulk = wire::bulkImportFromBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const wire::BulkImportRequest bulk = wire::bulkImportFromBody(*body);
         return jsonResponse(wire::insertedAnswer(
             serverFormControlsRepository(request).importControlRecords(bulk.controls, bulk.replaceAll)));
     });
@@ -86,20 +85,20 @@ ApiRouter createFormControlsRouter(ServerContext &)
         const auto control = serverFormControlsRepository(request).loadSavedControlRecordById(id);
         if (!control)
             throw AppError::notFound(QStringLiteral("Not found"));
-        return jsonResponse(wire::controlToJson(*control));
+        return jsonResponse(wire::controlAnswer(*control));
     });
 
     router.post("/form-controls", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const FormControlKind kind = wire::kindFromWire(wire::textFromBody(body, "kind"));
-        ControlRecord record = wire::controlFromJson(body);
+        const JsonHolder body = readBodyValue(request);
+        const FormControlKind kind = wire::kindFromWire(wire::textFromBody(*body, "kind"));
+        ControlRecord record = wire::controlFromJson(*body);
         record.id.reset();
         LocalFormControlsRepository repository = serverFormControlsRepository(request);
         const qint64 id = repository.insertControl(record, kind);
         const auto stored = repository.loadSavedControlRecordById(id);
         if (!stored)
             throw AppError::state(QStringLiteral("Созданный контроль не найден"));
-        return jsonResponse(wire::controlToJson(*stored), 201);
+        return jsonResponse(wire::controlAnswer(*stored), 201);
     });
 
     router.patch("/form-controls/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
@@ -108,17 +107,17 @@ ApiRouter createFormControlsRouter(ServerContext &)
         const auto stored = repository.loadSavedControlRecordById(id);
         if (!stored)
             throw AppError::notFound(QStringLiteral("Not found"));
-        const Json body = readJsonBody(request);
-        const FormControlKind kind = wire::kindFromWire(wire::textFromBody(body, "kind"));
-        const Json merged = wire::patchedControlJson(*stored, body, id);
-        const ControlRecord record = wire::controlFromJson(merged, id);
+        const JsonHolder body = readBodyValue(request);
+        const FormControlKind kind = wire::kindFromWire(wire::textFromBody(*body, "kind"));
+        const JsonHolder merged = wire::patchedControlJson(*stored, *body, id);
+        const ControlRecord record = wire::controlFromJson(*merged, id);
         repository.updateControl(record, kind);
         return jsonResponse(merged);
     });
 
     router.del("/form-controls", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const std::optional<QList<qint64>> ids = wire::idsFromBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const std::optional<QList<qint64>> ids = wire::idsFromBody(*body);
         if (!ids)
             throw formatFailure(QStringLiteral("ids must be array"));
         serverFormControlsRepository(request).deleteControls(*ids);

@@ -39,6 +39,11 @@ FormulaDecodeRequest requestFromJson(const Json &body)
     return request;
 }
 
+JsonHolder requestBody(const FormulaDecodeRequest &request)
+{
+    return requestToJson(request);
+}
+
 Json requestToJson(const FormulaDecodeRequest &request)
 {
     Json body = Json::object();
@@ -60,7 +65,7 @@ FormulaDecodeResult resultFromJson(const Json &answer, const FormulaDecodeReques
     return result;
 }
 
-Json resultToJson(const FormulaDecodeResult &result)
+JsonHolder resultToJson(const FormulaDecodeResult &result)
 {
     Json j = Json::object();
     j["referenceText"] = result.referenceText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "shared/services/formula/formula_decoder.h"
 
@@ -19,9 +20,11 @@ FormulaDecodeRequest requestFromJson(const Json &body);
 // The body as the desktop's remote decoder sends it: the defaults only when
 // given.
 Json requestToJson(const FormulaDecodeRequest &request);
+// The same body, for the remote decoder.
+JsonHolder requestBody(const FormulaDecodeRequest &request);
 
 // {"referenceText", "normalizedReferenceText", "decodeText"}
-Json resultToJson(const FormulaDecodeResult &result);
+JsonHolder resultToJson(const FormulaDecodeResult &result);
 // A key the answer lacks (or null) falls back to the request's reference,
 // an empty decode text; a value that is not a text fails as ill-typed.
 FormulaDecodeResult resultFromJson(const Json &answer, const FormulaDecodeRequest &request);

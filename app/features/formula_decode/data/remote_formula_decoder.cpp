@@ -2,13 +2,12 @@
 
 #include "features/formula_decode/data/formula_decode_wire.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/data/json.h"
 
 RemoteFormulaDecoder::RemoteFormulaDecoder(OrvantaApiClient &apiClient) : _apiClient(apiClient) {}
 
 FormulaDecodeResult RemoteFormulaDecoder::decode(const FormulaDecodeRequest &request)
 {
-    const Json answer = _apiClient.postJson(QString::fromLatin1(formula_decode_wire::kDecodePath),
-                                            formula_decode_wire::requestToJson(request));
-    return formula_decode_wire::resultFromJson(answer, request);
+    const JsonHolder answer = _apiClient.postValue(QString::fromLatin1(formula_decode_wire::kDecodePath),
+                                                   formula_decode_wire::requestBody(request));
+    return formula_decode_wire::resultFromJson(*answer, request);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/data/json.h"
+#include "shared/data/json_support.h"
 
 #include <QString>
 #include <QStringList>

@@ -101,7 +101,7 @@ QString typeFormLinkPath(qint64 typeId, qint64 formId)
     return QStringLiteral("/medical-types/%1/forms/%2").arg(typeId).arg(formId);
 }
 
-Json treeAnswer(const QList<MedicalTypeTreeNode> &tree)
+JsonHolder treeAnswer(const QList<MedicalTypeTreeNode> &tree)
 {
     Json list = Json::array();
     for (const MedicalTypeTreeNode &node : tree)
@@ -127,7 +127,7 @@ Json formListItemToJson(const MedicalTypeFormListItem &item)
     return j;
 }
 
-Json formsAnswer(const QList<MedicalTypeFormListItem> &forms)
+JsonHolder formsAnswer(const QList<MedicalTypeFormListItem> &forms)
 {
     Json list = Json::array();
     for (const MedicalTypeFormListItem &item : forms)
@@ -164,7 +164,7 @@ QList<MedicalTypeFormListItem> formsFromAnswer(const Json &answer)
     return out;
 }
 
-Json formIdsAnswer(const QSet<qint64> &linked, const QSet<qint64> &effective)
+JsonHolder formIdsAnswer(const QSet<qint64> &linked, const QSet<qint64> &effective)
 {
     const auto sortedList = [](const QSet<qint64> &ids) {
         QList<qint64> list(ids.begin(), ids.end());
@@ -193,7 +193,7 @@ QSet<qint64> formIdsFromAnswer(const Json &answer, const char *key)
     return out;
 }
 
-Json insertBody(std::optional<qint64> parentId, const QString &type)
+JsonHolder insertBody(std::optional<qint64> parentId, const QString &type)
 {
     Json body = Json::object();
     body["type"] = type;
@@ -201,30 +201,35 @@ Json insertBody(std::optional<qint64> parentId, const QString &type)
     return body;
 }
 
-Json renameBody(const QString &type)
+JsonHolder renameBody(const QString &type)
 {
     Json body = Json::object();
     body["type"] = type;
     return body;
 }
 
-Json inheritBody(bool inherit)
+JsonHolder inheritBody(bool inherit)
 {
     Json body = Json::object();
     body["inheritFormsFromParent"] = inherit;
     return body;
 }
 
-Json linkBody(bool linked)
+JsonHolder linkBody(bool linked)
 {
     Json body = Json::object();
     body["linked"] = linked;
     return body;
 }
 
-Json linkedAnswer(bool linked)
+JsonHolder linkedAnswer(bool linked)
 {
     return linkBody(linked);
+}
+
+JsonHolder recordAnswer(const MedicalTypeRecord &record)
+{
+    return medicalTypeRecordToJson(record);
 }
 
 qint64 idFromAnswer(const Json &answer)

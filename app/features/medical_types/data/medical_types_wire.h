@@ -5,6 +5,7 @@
 // shared/data/json_support.h).
 
 #include "features/medical_types/data/medical_type_form_list_item.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "shared/data/medical_type_record.h"
 
@@ -32,26 +33,28 @@ QString typeFormsPath(qint64 typeId);
 QString typeFormLinkPath(qint64 typeId, qint64 formId);
 
 // {"tree": [...]}; a missing list reads as empty.
-Json treeAnswer(const QList<MedicalTypeTreeNode> &tree);
+JsonHolder treeAnswer(const QList<MedicalTypeTreeNode> &tree);
 QList<MedicalTypeTreeNode> treeFromAnswer(const Json &answer);
 
 Json formListItemToJson(const MedicalTypeFormListItem &item);
 // {"forms": [...]}, read back sorted by sort, then id; elements that are not
 // objects are skipped, a missing "sort" reads as 0.
-Json formsAnswer(const QList<MedicalTypeFormListItem> &forms);
+JsonHolder formsAnswer(const QList<MedicalTypeFormListItem> &forms);
 QList<MedicalTypeFormListItem> formsFromAnswer(const Json &answer);
 
 // {"linkedFormIds": [...], "effectiveFormIds": [...]}, ascending.
-Json formIdsAnswer(const QSet<qint64> &linked, const QSet<qint64> &effective);
+JsonHolder formIdsAnswer(const QSet<qint64> &linked, const QSet<qint64> &effective);
 // The numbers of the list under key, each taken as an integer (5.0 reads
 // as 5); a missing list reads as none.
 QSet<qint64> formIdsFromAnswer(const Json &answer, const char *key);
 
-Json insertBody(std::optional<qint64> parentId, const QString &type);
-Json renameBody(const QString &type);
-Json inheritBody(bool inherit);
-Json linkBody(bool linked);
-Json linkedAnswer(bool linked);
+JsonHolder insertBody(std::optional<qint64> parentId, const QString &type);
+JsonHolder renameBody(const QString &type);
+JsonHolder inheritBody(bool inherit);
+JsonHolder linkBody(bool linked);
+JsonHolder linkedAnswer(bool linked);
+// The record of a created or changed type, as medicalTypeRecordToJson writes it.
+JsonHolder recordAnswer(const MedicalTypeRecord &record);
 // The "id" of an answer (another number truncated; anything else fails).
 qint64 idFromAnswer(const Json &answer);
 

@@ -1,5 +1,4 @@
 #include "features/medical_types/data/remote_medical_types_repository.h"
-#include "shared/data/json.h"
 
 #include "features/medical_types/data/medical_types_wire.h"
 #include "shared/api/orvanta_api_client.h"
@@ -8,42 +7,42 @@ namespace wire = medical_types_wire;
 
 QList<MedicalTypeTreeNode> RemoteMedicalTypesRepository::loadTree() const
 {
-    return wire::treeFromAnswer(_client.getJson(wire::treePath()));
+    return wire::treeFromAnswer(*_client.getValue(wire::treePath()));
 }
 
 QList<MedicalTypeFormListItem> RemoteMedicalTypesRepository::loadAllFormsForPicker() const
 {
-    return wire::formsFromAnswer(_client.getJson(wire::formsPickerPath()));
+    return wire::formsFromAnswer(*_client.getValue(wire::formsPickerPath()));
 }
 
 QSet<qint64> RemoteMedicalTypesRepository::getFormIdsLinkedToType(qint64 typeId) const
 {
-    return wire::formIdsFromAnswer(_client.getJson(wire::typeFormsPath(typeId)), "linkedFormIds");
+    return wire::formIdsFromAnswer(*_client.getValue(wire::typeFormsPath(typeId)), "linkedFormIds");
 }
 
 QSet<qint64> RemoteMedicalTypesRepository::getEffectiveFormIdsForType(qint64 typeId) const
 {
-    return wire::formIdsFromAnswer(_client.getJson(wire::typeFormsPath(typeId)), "effectiveFormIds");
+    return wire::formIdsFromAnswer(*_client.getValue(wire::typeFormsPath(typeId)), "effectiveFormIds");
 }
 
 void RemoteMedicalTypesRepository::setTypeFormLink(qint64 typeId, qint64 formId, bool linked) const
 {
-    _client.putJson(wire::typeFormLinkPath(typeId, formId), wire::linkBody(linked));
+    _client.putValue(wire::typeFormLinkPath(typeId, formId), wire::linkBody(linked));
 }
 
 void RemoteMedicalTypesRepository::updateInheritFormsFromParent(qint64 typeId, bool inherit) const
 {
-    _client.patchJson(wire::typePath(typeId), wire::inheritBody(inherit));
+    _client.patchValue(wire::typePath(typeId), wire::inheritBody(inherit));
 }
 
 qint64 RemoteMedicalTypesRepository::insert(std::optional<qint64> parentId, const QString &type) const
 {
-    return wire::idFromAnswer(_client.postJson(wire::collectionPath(), wire::insertBody(parentId, type)));
+    return wire::idFromAnswer(*_client.postValue(wire::collectionPath(), wire::insertBody(parentId, type)));
 }
 
 void RemoteMedicalTypesRepository::updateType(qint64 typeId, const QString &type) const
 {
-    _client.patchJson(wire::typePath(typeId), wire::renameBody(type));
+    _client.patchValue(wire::typePath(typeId), wire::renameBody(type));
 }
 
 void RemoteMedicalTypesRepository::deleteById(qint64 typeId) const

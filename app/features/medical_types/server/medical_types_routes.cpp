@@ -1,5 +1,4 @@
 #include "features/medical_types/server/medical_types_routes.h"
-#include "shared/data/json.h"
 
 #include "features/medical_types/data/local_medical_types_repository.h"
 #include "features/medical_types/data/medical_types_wire.h"
@@ -54,8 +53,8 @@ ApiRouter createMedicalTypesRouter()
     });
 
     router.post("/medical-types", RouteGuard::supervisor, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const medical_types_wire::InsertRequest insert = medical_types_wire::insertFromBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const medical_types_wire::InsertRequest insert = medical_types_wire::insertFromBody(*body);
         const QString &type = insert.type;
         if (type.isEmpty())
             throw formatFailure(QStringLiteral("type is required"));
@@ -66,15 +65,15 @@ ApiRouter createMedicalTypesRouter()
         const MedicalTypeRecord *created = findInTree(tree, id);
         if (!created)
             throw AppError::state(QStringLiteral("Created record not found"));
-        return jsonResponse(medicalTypeRecordToJson(*created), 201);
+        return jsonResponse(medical_types_wire::recordAnswer(*created), 201);
     });
 
     router.patch("/medical-types/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request, "id");
         // The whole body is read and checked before anything is written: a
         // bad second key must not leave the first one stored.
-        const Json body = readJsonBody(request);
-        const medical_types_wire::PatchRequest patch = medical_types_wire::patchFromBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const medical_types_wire::PatchRequest patch = medical_types_wire::patchFromBody(*body);
         if (patch.typeInvalid)
             throw formatFailure(QStringLiteral("type must be non-empty string"));
         const std::optional<QString> &type = patch.type;
@@ -90,13 +89,13 @@ ApiRouter createMedicalTypesRouter()
         const MedicalTypeRecord *stored = findInTree(tree, id);
         if (!stored)
             throw notFound();
-        return jsonResponse(medicalTypeRecordToJson(*stored));
+        return jsonResponse(medical_types_wire::recordAnswer(*stored));
     });
 
     router.put("/medical-types/<id>/forms/<formId>", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request, "id");
         const qint64 formId = pathId(request, "formId", QStringLiteral("Invalid id"));
-        const bool linked = medical_types_wire::linkedFromBody(readJsonBody(request));
+        const bool linked = medical_types_wire::linkedFromBody(*readBodyValue(request));
         repo(request).setTypeFormLink(id, formId, linked);
         return jsonResponse(medical_types_wire::linkedAnswer(linked));
     });

@@ -177,3 +177,17 @@ FormFrsImportResult formFrsImportResultFromApiJson(const Json &json)
     r.excelBackupFiles = json::readInt(json, "excelBackupFiles", 0);
     return r;
 }
+
+namespace report_forms_wire::held {
+
+JsonHolder formFrsImportPlanToApiJson(const FormFrsImportPlan &plan)
+{
+    return ::formFrsImportPlanToApiJson(plan);
+}
+
+JsonHolder formFrsImportResultToApiJson(const FormFrsImportResult &result)
+{
+    return ::formFrsImportResultToApiJson(result);
+}
+
+} // namespace report_forms_wire::held

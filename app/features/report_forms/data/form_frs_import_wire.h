@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/report_forms/data/form_frs_import_plan.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 // JSON of the import plan, its result and the migration maps, as the client
@@ -21,3 +22,10 @@ FormFrsImportResult formFrsImportResultFromApiJson(const Json &json);
 
 // Every element of a JSON array that is an object, read as a map.
 QList<FormDataMigrationMap> formDataMigrationMapsFromJsonList(const Json *value);
+
+// The answers and bodies above in holders, under the same names, for the
+// routes and the remote store, which build no JSON themselves.
+namespace report_forms_wire::held {
+JsonHolder formFrsImportPlanToApiJson(const FormFrsImportPlan &plan);
+JsonHolder formFrsImportResultToApiJson(const FormFrsImportResult &result);
+} // namespace report_forms_wire::held

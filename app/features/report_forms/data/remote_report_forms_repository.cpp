@@ -1,5 +1,4 @@
 #include "features/report_forms/data/remote_report_forms_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
@@ -59,7 +58,7 @@ QString missingForm(qint64 formId)
 
 QList<FormRecord> RemoteReportFormsRepository::loadForms()
 {
-    QList<FormRecord> forms = formsFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(formsPath()); }));
+    QList<FormRecord> forms = formsFromAnswer(*refusalsAsAppErrors([&] { return _client.getValue(formsPath()); }));
     std::stable_sort(forms.begin(), forms.end(), [](const FormRecord &a, const FormRecord &b) {
         return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
     });
@@ -77,13 +76,13 @@ std::optional<qint64> RemoteReportFormsRepository::formIdByName(const QString &f
 
 qint64 RemoteReportFormsRepository::insertForm(bool calculated, const QString &formName, const QString &title)
 {
-    const Json body = insertFormBody(calculated, formName, title);
-    return idFromAnswer(refusalsAsAppErrors([&] { return _client.postJson(formsPath(), body); }));
+    const JsonHolder body = held::insertFormBody(calculated, formName, title);
+    return idFromAnswer(*refusalsAsAppErrors([&] { return _client.postValue(formsPath(), body); }));
 }
 
 void RemoteReportFormsRepository::updateForm(const FormRecord &form)
 {
-    refusalsAsAppErrors([&] { return _client.patchJson(formPath(form.id), formRecordToJson(form)); },
+    refusalsAsAppErrors([&] { return _client.patchValue(formPath(form.id), held::formRecordToJson(form)); },
                         missingForm(form.id));
 }
 
@@ -107,26 +106,26 @@ void RemoteReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
         if (!existing.contains(id))
             throw AppError(QStringLiteral("orderedIds: форма с id=%1 не найдена").arg(id),
                            AppError::Kind::InvalidArgument);
-    const Json body = orderBody(orderedIds);
-    refusalsAsAppErrors([&] { return _client.putJson(orderPath(), body); });
+    const JsonHolder body = held::orderBody(orderedIds);
+    refusalsAsAppErrors([&] { return _client.putValue(orderPath(), body); });
 }
 
 QList<FormTableRecord> RemoteReportFormsRepository::loadTables(qint64 formId)
 {
-    return tablesFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(tablesPath(formId)); }));
+    return tablesFromAnswer(*refusalsAsAppErrors([&] { return _client.getValue(tablesPath(formId)); }));
 }
 
 qint64 RemoteReportFormsRepository::insertTable(bool floatType, qint64 formId, qint64 scan, const QString &tableName,
                                                 const QString &title, qint64 fixedColumns, qint64 fixedRows)
 {
-    const Json body = insertTableBody(floatType, scan, tableName, title, fixedColumns, fixedRows);
+    const JsonHolder body = held::insertTableBody(floatType, scan, tableName, title, fixedColumns, fixedRows);
     return idFromAnswer(
-        refusalsAsAppErrors([&] { return _client.postJson(tablesPath(formId), body); }, missingForm(formId)));
+        *refusalsAsAppErrors([&] { return _client.postValue(tablesPath(formId), body); }, missingForm(formId)));
 }
 
 void RemoteReportFormsRepository::updateTable(const FormTableRecord &table)
 {
-    refusalsAsAppErrors([&] { return _client.patchJson(tablePath(table.id), formTableRecordToJson(table)); },
+    refusalsAsAppErrors([&] { return _client.patchValue(tablePath(table.id), held::formTableRecordToJson(table)); },
                         QStringLiteral("Таблица с id=%1 не найдена").arg(table.id));
 }
 
@@ -145,44 +144,44 @@ void RemoteReportFormsRepository::deleteTablesByNames(qint64 formId, const QStri
             deleteTable(t.id);
 }
 
-Json RemoteReportFormsRepository::structure(qint64 tableId)
+JsonHolder RemoteReportFormsRepository::structure(qint64 tableId)
 {
-    return refusalsAsAppErrors([&] { return _client.getJson(structurePath(tableId)); });
+    return refusalsAsAppErrors([&] { return _client.getValue(structurePath(tableId)); });
 }
 
 QList<TableRowRecord> RemoteReportFormsRepository::loadRows(qint64 tableId)
 {
-    return rowsFromStructure(structure(tableId));
+    return rowsFromStructure(*structure(tableId));
 }
 
 QList<TableColumnRecord> RemoteReportFormsRepository::loadColumns(qint64 tableId)
 {
-    return columnsFromStructure(structure(tableId));
+    return columnsFromStructure(*structure(tableId));
 }
 
 QList<TableTitleCell> RemoteReportFormsRepository::loadTitles(qint64 tableId)
 {
-    return titlesFromStructure(structure(tableId));
+    return titlesFromStructure(*structure(tableId));
 }
 
 void RemoteReportFormsRepository::upsertRow(const TableRowRecord &row)
 {
-    refusalsAsAppErrors([&] { return _client.putJson(rowsPath(row.tableId), tableRowRecordToJson(row)); });
+    refusalsAsAppErrors([&] { return _client.putValue(rowsPath(row.tableId), held::tableRowRecordToJson(row)); });
 }
 
 void RemoteReportFormsRepository::upsertColumn(const TableColumnRecord &column)
 {
-    refusalsAsAppErrors([&] { return _client.putJson(columnsPath(column.tableId), tableColumnRecordToJson(column)); });
+    refusalsAsAppErrors([&] { return _client.putValue(columnsPath(column.tableId), held::tableColumnRecordToJson(column)); });
 }
 
 void RemoteReportFormsRepository::upsertTitle(const TableTitleCell &title)
 {
-    refusalsAsAppErrors([&] { return _client.putJson(titlesPath(title.tableId), tableTitleRecordToJson(title)); });
+    refusalsAsAppErrors([&] { return _client.putValue(titlesPath(title.tableId), held::tableTitleRecordToJson(title)); });
 }
 
 void RemoteReportFormsRepository::deleteTitle(qint64 tableId, qint64 rowIndex, qint64 colIndex)
 {
-    refusalsAsAppErrors([&] { return _client.deleteJson(titlesPath(tableId), std::nullopt,
+    refusalsAsAppErrors([&] { return _client.deleteWithQuery(titlesPath(tableId),
                        {{QStringLiteral("rowIndex"), QString::number(rowIndex)},
                         {QStringLiteral("colIndex"), QString::number(colIndex)}}); });
 }
@@ -200,26 +199,26 @@ FormImportOutcome RemoteReportFormsRepository::importForm(const FrsFormData &)
 QString RemoteReportFormsRepository::exportFormFileContent(qint64 formId)
 {
     return contentFromAnswer(
-        refusalsAsAppErrors([&] { return _client.getJson(exportFrsPath(formId)); }, missingForm(formId)));
+        *refusalsAsAppErrors([&] { return _client.getValue(exportFrsPath(formId)); }, missingForm(formId)));
 }
 
 QString RemoteReportFormsRepository::buildCalculatedFormulasExportString(qint64 formId)
 {
     return contentFromAnswer(
-        refusalsAsAppErrors([&] { return _client.getJson(exportCalculatedFormulasPath(formId)); }, missingForm(formId)));
+        *refusalsAsAppErrors([&] { return _client.getValue(exportCalculatedFormulasPath(formId)); }, missingForm(formId)));
 }
 
 void RemoteReportFormsRepository::importCalculatedFormulasFromLegacyText(qint64 formId, const QString &text)
 {
-    const Json body = contentBody(text);
-    refusalsAsAppErrors([&] { return _client.postJson(importCalculatedFormulasPath(formId), body); },
+    const JsonHolder body = held::contentBody(text);
+    refusalsAsAppErrors([&] { return _client.postValue(importCalculatedFormulasPath(formId), body); },
                         missingForm(formId));
 }
 
 QString RemoteReportFormsRepository::computeFormStructureHash(qint64 formId)
 {
     const QString hash =
-        contentHashFromAnswer(refusalsAsAppErrors([&] { return _client.getJson(contentHashPath(formId)); }));
+        contentHashFromAnswer(*refusalsAsAppErrors([&] { return _client.getValue(contentHashPath(formId)); }));
     if (hash.isEmpty())
         throw AppError::state(QStringLiteral("Сервер не вернул contentHash для формы id=%1").arg(formId));
     return hash;
@@ -232,16 +231,16 @@ FormFrsImportPlan RemoteReportFormsRepository::planFrsImportFromFile(const QStri
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::io(QStringLiteral("Не удалось открыть файл %1: %2").arg(filePath, file.errorString()));
     const QString content = decodeBytes(file.readAll());
-    const Json body = importFrsPlanBody(content, FormDataMigrationMap::loadAllBesideFrs(filePath));
-    const Json answer = refusalsAsAppErrors([&] { return _client.postJson(importFrsPlanPath(), body); });
-    return formFrsImportPlanFromApiJson(answer, FrsFileService().parseContent(content, QStringLiteral("content")));
+    const JsonHolder body = held::importFrsPlanBody(content, FormDataMigrationMap::loadAllBesideFrs(filePath));
+    const JsonHolder answer = refusalsAsAppErrors([&] { return _client.postValue(importFrsPlanPath(), body); });
+    return formFrsImportPlanFromApiJson(*answer, FrsFileService().parseContent(content, QStringLiteral("content")));
 }
 
 FormFrsImportResult RemoteReportFormsRepository::applyFrsImport(const FormFrsImportPlan &plan, const QString &, bool wipeConfirmed,
                                                                 std::optional<int>, const QString &)
 {
-    const Json body = importFrsApplyBody(FrsFileService().buildFileContent(plan.frs), plan.map, wipeConfirmed);
-    return formFrsImportResultFromApiJson(refusalsAsAppErrors([&] { return _client.postJson(importFrsApplyPath(), body); }));
+    const JsonHolder body = held::importFrsApplyBody(FrsFileService().buildFileContent(plan.frs), plan.map, wipeConfirmed);
+    return formFrsImportResultFromApiJson(*refusalsAsAppErrors([&] { return _client.postValue(importFrsApplyPath(), body); }));
 }
 
 std::optional<FormDataMigrationMap> RemoteReportFormsRepository::buildMigrationMapForExport(qint64, const QString &)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/json_holder.h"
+
 #include "features/report_forms/data/report_forms_repository.h"
 #include "shared/data/json_support.h"
 
@@ -47,7 +49,7 @@ public:
     std::optional<FormDataMigrationMap> buildMigrationMapForExport(qint64 formId, const QString &formName) override;
 
 private:
-    Json structure(qint64 tableId);
+    JsonHolder structure(qint64 tableId);
 
     OrvantaApiClient &_client;
 };

@@ -522,3 +522,87 @@ Json contentHashAnswer(const QString &hash)
 }
 
 } // namespace report_forms_wire
+
+namespace report_forms_wire::held {
+
+JsonHolder formRecordToJson(const FormRecord &record)
+{
+    return ::formRecordToJson(record);
+}
+
+JsonHolder formTableRecordToJson(const FormTableRecord &record)
+{
+    return ::formTableRecordToJson(record);
+}
+
+JsonHolder tableRowRecordToJson(const TableRowRecord &record)
+{
+    return ::tableRowRecordToJson(record);
+}
+
+JsonHolder tableColumnRecordToJson(const TableColumnRecord &record)
+{
+    return ::tableColumnRecordToJson(record);
+}
+
+JsonHolder tableTitleRecordToJson(const TableTitleCell &record)
+{
+    return ::tableTitleRecordToJson(record);
+}
+
+JsonHolder insertFormBody(bool calculated, const QString &formName, const QString &title)
+{
+    return report_forms_wire::insertFormBody(calculated, formName, title);
+}
+
+JsonHolder orderBody(const QList<qint64> &orderedIds)
+{
+    return report_forms_wire::orderBody(orderedIds);
+}
+
+JsonHolder insertTableBody(bool floatType, qint64 scan, const QString &tableName, const QString &title, qint64 fixedColumns, qint64 fixedRows)
+{
+    return report_forms_wire::insertTableBody(floatType, scan, tableName, title, fixedColumns, fixedRows);
+}
+
+JsonHolder contentBody(const QString &content)
+{
+    return report_forms_wire::contentBody(content);
+}
+
+JsonHolder importFrsPlanBody(const QString &content, const QList<FormDataMigrationMap> &maps)
+{
+    return report_forms_wire::importFrsPlanBody(content, maps);
+}
+
+JsonHolder importFrsApplyBody(const QString &content, const std::optional<FormDataMigrationMap> &map, bool wipeConfirmed)
+{
+    return report_forms_wire::importFrsApplyBody(content, map, wipeConfirmed);
+}
+
+JsonHolder okAnswer()
+{
+    return report_forms_wire::okAnswer();
+}
+
+JsonHolder formsAnswer(const QList<FormRecord> &forms)
+{
+    return report_forms_wire::formsAnswer(forms);
+}
+
+JsonHolder tablesAnswer(const QList<FormTableRecord> &tables)
+{
+    return report_forms_wire::tablesAnswer(tables);
+}
+
+JsonHolder structureAnswer(const QList<TableRowRecord> &rows, const QList<TableColumnRecord> &columns, const QList<TableTitleCell> &titles)
+{
+    return report_forms_wire::structureAnswer(rows, columns, titles);
+}
+
+JsonHolder contentHashAnswer(const QString &hash)
+{
+    return report_forms_wire::contentHashAnswer(hash);
+}
+
+} // namespace report_forms_wire::held

@@ -10,6 +10,7 @@
 #include "features/report_forms/data/table_column_record.h"
 #include "features/report_forms/data/table_row_record.h"
 #include "shared/domain/table_title_cell.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -130,3 +131,24 @@ Json structureAnswer(const QList<TableRowRecord> &rows, const QList<TableColumnR
 Json contentHashAnswer(const QString &hash);
 
 } // namespace report_forms_wire
+
+// The answers and bodies above in holders, under the same names, for the
+// routes and the remote store, which build no JSON themselves.
+namespace report_forms_wire::held {
+JsonHolder formRecordToJson(const FormRecord &record);
+JsonHolder formTableRecordToJson(const FormTableRecord &record);
+JsonHolder tableRowRecordToJson(const TableRowRecord &record);
+JsonHolder tableColumnRecordToJson(const TableColumnRecord &record);
+JsonHolder tableTitleRecordToJson(const TableTitleCell &record);
+JsonHolder insertFormBody(bool calculated, const QString &formName, const QString &title);
+JsonHolder orderBody(const QList<qint64> &orderedIds);
+JsonHolder insertTableBody(bool floatType, qint64 scan, const QString &tableName, const QString &title, qint64 fixedColumns, qint64 fixedRows);
+JsonHolder contentBody(const QString &content);
+JsonHolder importFrsPlanBody(const QString &content, const QList<FormDataMigrationMap> &maps);
+JsonHolder importFrsApplyBody(const QString &content, const std::optional<FormDataMigrationMap> &map, bool wipeConfirmed);
+JsonHolder okAnswer();
+JsonHolder formsAnswer(const QList<FormRecord> &forms);
+JsonHolder tablesAnswer(const QList<FormTableRecord> &tables);
+JsonHolder structureAnswer(const QList<TableRowRecord> &rows, const QList<TableColumnRecord> &columns, const QList<TableTitleCell> &titles);
+JsonHolder contentHashAnswer(const QString &hash);
+} // namespace report_forms_wire::held

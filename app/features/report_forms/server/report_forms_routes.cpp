@@ -1,5 +1,4 @@
 #include "features/report_forms/server/report_forms_routes.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_frs_import_wire.h"
@@ -23,7 +22,7 @@ namespace {
 
 ApiResponse ok()
 {
-    return jsonResponse(okAnswer());
+    return jsonResponse(held::okAnswer());
 }
 
 ApiResponse noContent()
@@ -107,11 +106,11 @@ ApiRouter createReportFormsRouter(ServerContext &context)
 
     // 1
     router.get("/report-forms", RouteGuard::token,
-               [repo](ApiRequest &request) { return jsonResponse(formsAnswer(repo(request)->loadForms())); });
+               [repo](ApiRequest &request) { return jsonResponse(held::formsAnswer(repo(request)->loadForms())); });
 
     // 2
     router.put("/report-forms/order", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        const QList<qint64> ids = orderedIdsFromBody(readJsonBody(request));
+        const QList<qint64> ids = orderedIdsFromBody(*readBodyValue(request));
         auto r = repo(request);
         checkOrder(*r, ids);
         r->reorderForms(ids);
@@ -120,7 +119,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
 
     // 3
     router.post("/report-forms", RouteGuard::supervisor, [repo](ApiRequest &request) {
-        const InsertFormRequest insert = insertFormFromBody(readJsonBody(request));
+        const InsertFormRequest insert = insertFormFromBody(*readBodyValue(request));
         if (insert.formName.isEmpty() || insert.title.isEmpty())
             throw formatFailure(QStringLiteral("formName and title are required"));
         auto r = repo(request);
@@ -128,7 +127,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto stored = findForm(*r, id);
         if (!stored)
             throw AppError::state(QStringLiteral("Форма с id=%1 не найдена после вставки").arg(id));
-        return jsonResponse(formRecordToJson(*stored), 201);
+        return jsonResponse(held::formRecordToJson(*stored), 201);
     });
 
     // 4
@@ -136,9 +135,9 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const qint64 id = pathId(request, "id");
         auto r = repo(request);
         const FormRecord stored = existingForm(*r, id);
-        const FormRecord form = mergedFormFromBody(stored, readJsonBody(request));
+        const FormRecord form = mergedFormFromBody(stored, *readBodyValue(request));
         r->updateForm(form);
-        return jsonResponse(formRecordToJson(form));
+        return jsonResponse(held::formRecordToJson(form));
     });
 
     // 5
@@ -151,7 +150,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     // 6
     router.get("/report-forms/<id>/content-hash", RouteGuard::token, [repo](ApiRequest &request) {
         const qint64 id = pathId(request, "id");
-        return jsonResponse(contentHashAnswer(repo(request)->computeFormStructureHash(id)));
+        return jsonResponse(held::contentHashAnswer(repo(request)->computeFormStructureHash(id)));
     });
 
     // 7
@@ -159,19 +158,19 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const qint64 id = pathId(request, "id");
         auto r = repo(request);
         existingForm(*r, id);
-        return jsonResponse(contentBody(FrsFileService().buildFileContent(r->exportForm(id))));
+        return jsonResponse(held::contentBody(FrsFileService().buildFileContent(r->exportForm(id))));
     });
 
     // 8
     router.post("/report-forms/import-frs/plan", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        const FrsImportRequest import = importFrsPlanFromBody(readJsonBody(request));
+        const FrsImportRequest import = importFrsPlanFromBody(*readBodyValue(request));
         const QString content = requiredContent(import);
         const QString yearDir = yearDirOf(request, *ctx);
         auto r = repo(request);
         const FormFrsImportPlan plan = FormFrsImportService(r->database(), *r)
                                            .planFromContent(content, import.maps, request.api().config.year,
                                                             yearDir);
-        return jsonResponse(formFrsImportPlanToApiJson(plan));
+        return jsonResponse(held::formFrsImportPlanToApiJson(plan));
     });
 
     // 9
@@ -179,7 +178,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const qint64 id = pathId(request, "id");
         auto r = repo(request);
         existingForm(*r, id);
-        return jsonResponse(contentBody(r->buildCalculatedFormulasExportString(id)));
+        return jsonResponse(held::contentBody(r->buildCalculatedFormulasExportString(id)));
     });
 
     // 10
@@ -188,13 +187,13 @@ ApiRouter createReportFormsRouter(ServerContext &context)
                     const qint64 id = pathId(request, "id");
                     auto r = repo(request);
                     existingForm(*r, id);
-                    r->importCalculatedFormulasFromLegacyText(id, contentFromBody(readJsonBody(request)));
+                    r->importCalculatedFormulasFromLegacyText(id, contentFromBody(*readBodyValue(request)));
                     return ok();
                 });
 
     // 11
     router.post("/report-forms/import-frs/apply", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        const FrsImportRequest import = importFrsApplyFromBody(readJsonBody(request));
+        const FrsImportRequest import = importFrsApplyFromBody(*readBodyValue(request));
         const QString content = requiredContent(import);
         // The caller's working session decides year and files both for the
         // plan made anew here and for the apply.
@@ -206,13 +205,13 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         QString backupDir;
         if (plan.mode == FormFrsImportMode::migrate || plan.mode == FormFrsImportMode::wipeRequired)
             backupDir = FormFrsImportService::defaultExcelBackupDir(plan.formName, yearDir, plan.formId);
-        return jsonResponse(formFrsImportResultToApiJson(service.apply(plan, backupDir, import.wipeConfirmed, year, yearDir)));
+        return jsonResponse(held::formFrsImportResultToApiJson(service.apply(plan, backupDir, import.wipeConfirmed, year, yearDir)));
     });
 
     // 12
     router.get("/report-forms/<formId>/tables", RouteGuard::token, [repo](ApiRequest &request) {
         const qint64 formId = pathId(request, "formId");
-        return jsonResponse(tablesAnswer(repo(request)->loadTables(formId)));
+        return jsonResponse(held::tablesAnswer(repo(request)->loadTables(formId)));
     });
 
     // 13
@@ -222,7 +221,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         // database's foreign key.
         auto r = repo(request);
         existingForm(*r, formId);
-        const InsertTableRequest insert = insertTableFromBody(readJsonBody(request));
+        const InsertTableRequest insert = insertTableFromBody(*readBodyValue(request));
         if (insert.tableName.isEmpty() || insert.title.isEmpty())
             throw formatFailure(QStringLiteral("tableName and title are required"));
         const qint64 id = r->insertTable(insert.floatType, formId, insert.scan, insert.tableName, insert.title,
@@ -230,23 +229,23 @@ ApiRouter createReportFormsRouter(ServerContext &context)
         const auto stored = findTable(*r, formId, id);
         if (!stored)
             throw AppError::state(QStringLiteral("Таблица с id=%1 не найдена после вставки").arg(id));
-        return jsonResponse(formTableRecordToJson(*stored), 201);
+        return jsonResponse(held::formTableRecordToJson(*stored), 201);
     });
 
     // 14
     router.patch("/report-forms/tables/<tableId>", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId");
-        const Json body = readJsonBody(request);
-        const auto formId = formIdOfTableBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const auto formId = formIdOfTableBody(*body);
         if (!formId)
             throw formatFailure(QStringLiteral("formId is required in body"));
         auto r = repo(request);
         const auto stored = findTable(*r, *formId, tableId);
         if (!stored)
             throw notFound();
-        const FormTableRecord table = mergedTableFromBody(*stored, body);
+        const FormTableRecord table = mergedTableFromBody(*stored, *body);
         r->updateTable(table);
-        return jsonResponse(formTableRecordToJson(table));
+        return jsonResponse(held::formTableRecordToJson(table));
     });
 
     // 15
@@ -260,31 +259,31 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.get("/report-forms/tables/<tableId>/structure", RouteGuard::token, [repo](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId");
         auto r = repo(request);
-        return jsonResponse(structureAnswer(r->loadRows(tableId), r->loadColumns(tableId), r->loadTitles(tableId)));
+        return jsonResponse(held::structureAnswer(r->loadRows(tableId), r->loadColumns(tableId), r->loadTitles(tableId)));
     });
 
     // 17, 18
     router.put("/report-forms/tables/<tableId>/rows", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId");
-        const Json body = readJsonBody(request);
+        const JsonHolder body = readBodyValue(request);
         auto r = repo(request);
-        const TableRowRecord row = rowFromBody(body, r->loadRows(tableId), tableId);
+        const TableRowRecord row = rowFromBody(*body, r->loadRows(tableId), tableId);
         r->upsertRow(row);
-        return jsonResponse(tableRowRecordToJson(row));
+        return jsonResponse(held::tableRowRecordToJson(row));
     });
     router.put("/report-forms/tables/<tableId>/columns", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId");
-        const Json body = readJsonBody(request);
+        const JsonHolder body = readBodyValue(request);
         auto r = repo(request);
-        const TableColumnRecord column = columnFromBody(body, r->loadColumns(tableId), tableId);
+        const TableColumnRecord column = columnFromBody(*body, r->loadColumns(tableId), tableId);
         r->upsertColumn(column);
-        return jsonResponse(tableColumnRecordToJson(column));
+        return jsonResponse(held::tableColumnRecordToJson(column));
     });
 
     // 19
     router.put("/report-forms/tables/<tableId>/titles", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId");
-        const TableTitleCell t = titleFromBody(readJsonBody(request), tableId);
+        const TableTitleCell t = titleFromBody(*readBodyValue(request), tableId);
         // Every read of the table's layout walks the block a title covers.
         for (const auto &[key, value] : {std::pair{"rowIndex", t.rowIndex}, std::pair{"colIndex", t.colIndex},
                                          std::pair{"mergeToRow", t.mergeToRow}, std::pair{"mergeToCol", t.mergeToCol}})
@@ -293,7 +292,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
                                         .arg(QString::fromLatin1(key))
                                         .arg(FrsFileService::kMaxLineIndex));
         repo(request)->upsertTitle(t);
-        return jsonResponse(tableTitleRecordToJson(t));
+        return jsonResponse(held::tableTitleRecordToJson(t));
     });
 
     // 20

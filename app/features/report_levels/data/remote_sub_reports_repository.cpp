@@ -1,5 +1,4 @@
 #include "features/report_levels/data/remote_sub_reports_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_levels/data/report_levels_wire.h"
@@ -7,7 +6,7 @@
 
 QList<SubReport> RemoteSubReportsRepository::listActiveOrderedBySort()
 {
-    return subReportListFromJson(_client.getJson(reportLevelsPaths::kList));
+    return subReportListFromJson(*_client.getValue(reportLevelsPaths::kList));
 }
 
 std::optional<QString> RemoteSubReportsRepository::loadActiveTitleById(qint64 id)
@@ -20,12 +19,12 @@ std::optional<QString> RemoteSubReportsRepository::loadActiveTitleById(qint64 id
 
 qint64 RemoteSubReportsRepository::insertActive(const QString &title)
 {
-    return subReportIdFromAnswer(_client.postJson(reportLevelsPaths::kList, subReportTitleBody(title)));
+    return subReportIdFromAnswer(*_client.postValue(reportLevelsPaths::kList, report_levels_wire::titleBody(title)));
 }
 
 void RemoteSubReportsRepository::updateActiveTitle(qint64 id, const QString &title)
 {
-    _client.patchJson(reportLevelsPaths::level(id), subReportTitleBody(title));
+    _client.patchValue(reportLevelsPaths::level(id), report_levels_wire::titleBody(title));
 }
 
 bool RemoteSubReportsRepository::existsActiveWithTitle(const QString &title)
@@ -58,10 +57,10 @@ void RemoteSubReportsRepository::deleteById(qint64)
 
 void RemoteSubReportsRepository::moveUp(qint64 id)
 {
-    _client.patchJson(reportLevelsPaths::level(id), subReportMoveBody(true));
+    _client.patchValue(reportLevelsPaths::level(id), report_levels_wire::moveBody(true));
 }
 
 void RemoteSubReportsRepository::moveDown(qint64 id)
 {
-    _client.patchJson(reportLevelsPaths::level(id), subReportMoveBody(false));
+    _client.patchValue(reportLevelsPaths::level(id), report_levels_wire::moveBody(false));
 }

@@ -1,5 +1,4 @@
 #include "features/report_levels/data/remote_sub_reports_summing.h"
-#include "shared/data/json.h"
 
 #include "features/report_levels/data/report_levels_wire.h"
 #include "features/report_levels/data/sub_reports_merge_service.h"
@@ -10,5 +9,5 @@ void RemoteSubReportsSumming::sumIntoTarget(const AppRuntimeConfig &, const QLis
 {
     // The same argument errors as locally, without a round trip.
     const QList<qint64> sources = SubReportsMergeService::checkedSources(sourceIds, targetId);
-    _client.postJson(reportLevelsPaths::sum(targetId), subReportSumBody(sources));
+    _client.postValue(reportLevelsPaths::sum(targetId), report_levels_wire::sumBody(sources));
 }

@@ -117,3 +117,32 @@ QList<qint64> subReportSumSourcesFromBody(const Json &body)
 {
     return json::strictIntList(body, "sourceIds");
 }
+
+namespace report_levels_wire {
+
+JsonHolder recordAnswer(const SubReport &report)
+{
+    return subReportToJson(report);
+}
+
+JsonHolder listAnswer(const QList<SubReport> &levels)
+{
+    return subReportListToJson(levels);
+}
+
+JsonHolder titleBody(const QString &title)
+{
+    return subReportTitleBody(title);
+}
+
+JsonHolder moveBody(bool up)
+{
+    return subReportMoveBody(up);
+}
+
+JsonHolder sumBody(const QList<qint64> &sourceIds)
+{
+    return subReportSumBody(sourceIds);
+}
+
+} // namespace report_levels_wire

@@ -5,6 +5,7 @@
 // shared/data/json_support.h), and the paths of the /sub-reports group.
 
 #include "features/report_levels/data/sub_report.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -46,3 +47,13 @@ bool subReportBodyHasTitle(const Json &body);
 std::optional<QString> subReportTitleFromBody(const Json &body);
 std::optional<QString> subReportMoveFromBody(const Json &body);
 QList<qint64> subReportSumSourcesFromBody(const Json &body);
+
+// The shapes above in holders, for the remote stores and the routes, which
+// build no JSON themselves.
+namespace report_levels_wire {
+JsonHolder recordAnswer(const SubReport &report);
+JsonHolder listAnswer(const QList<SubReport> &levels);
+JsonHolder titleBody(const QString &title);
+JsonHolder moveBody(bool up);
+JsonHolder sumBody(const QList<qint64> &sourceIds);
+} // namespace report_levels_wire

@@ -1,5 +1,4 @@
 #include "features/report_levels/server/report_levels_routes.h"
-#include "shared/data/json.h"
 
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
@@ -59,13 +58,13 @@ ApiRouter createSubReportsRouter(ServerContext &context)
 
     // 1
     router.get("/sub-reports", RouteGuard::token, [repo](ApiRequest &request) {
-        return jsonResponse(subReportListToJson(repo(request)->listActiveOrderedBySort()));
+        return jsonResponse(report_levels_wire::listAnswer(repo(request)->listActiveOrderedBySort()));
     });
 
     // 2
     router.post("/sub-reports", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const std::optional<QString> title = subReportTitleFromBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const std::optional<QString> title = subReportTitleFromBody(*body);
         if (!title || title->trimmed().isEmpty())
             throw formatFailure(QStringLiteral("title is required"));
         auto r = repo(request);
@@ -83,23 +82,23 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const auto stored = findActive(*r, id);
         if (!stored)
             throw AppError::state(QStringLiteral("Подотчёт с id=%1 не найден после вставки").arg(id));
-        return jsonResponse(subReportToJson(*stored), 201);
+        return jsonResponse(report_levels_wire::recordAnswer(*stored), 201);
     });
 
     // 3
     router.patch("/sub-reports/<id>", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const qint64 id = levelIdOf(request);
-        const Json body = readJsonBody(request);
+        const JsonHolder body = readBodyValue(request);
         auto r = repo(request);
-        if (subReportBodyHasTitle(body)) {
-            const std::optional<QString> title = subReportTitleFromBody(body);
+        if (subReportBodyHasTitle(*body)) {
+            const std::optional<QString> title = subReportTitleFromBody(*body);
             if (!title || title->trimmed().isEmpty())
                 throw formatFailure(QStringLiteral("title must be non-empty"));
             if (r->existsActiveWithTitleExcludingId(*title, id))
                 throw AppError::conflict(kDuplicateTitle);
             r->updateActiveTitle(id, *title);
         }
-        if (const std::optional<QString> move = subReportMoveFromBody(body)) {
+        if (const std::optional<QString> move = subReportMoveFromBody(*body)) {
             if (*move == QLatin1String("up"))
                 r->moveUp(id);
             else if (*move == QLatin1String("down"))
@@ -108,7 +107,7 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const auto stored = findActive(*r, id);
         if (!stored)
             throw AppError::notFound(QStringLiteral("Not found"));
-        return jsonResponse(subReportToJson(*stored));
+        return jsonResponse(report_levels_wire::recordAnswer(*stored));
     });
 
     // 4
@@ -123,8 +122,8 @@ ApiRouter createSubReportsRouter(ServerContext &context)
     // outside a request, so the files are summed as they are.
     router.post("/sub-reports/<id>/sum", RouteGuard::supervisor, [repo, ctx](ApiRequest &request) {
         const qint64 id = levelIdOf(request);
-        const Json body = readJsonBody(request);
-        const QList<qint64> sources = subReportSumSourcesFromBody(body);
+        const JsonHolder body = readBodyValue(request);
+        const QList<qint64> sources = subReportSumSourcesFromBody(*body);
         auto r = repo(request);
         if (!findActive(*r, id))
             throw AppError::notFound(QStringLiteral("Not found"));

@@ -61,7 +61,7 @@ Json serviceManagerUserJson()
     return j;
 }
 
-Json sessionYearsToJson(const QList<int> &years)
+JsonHolder sessionYearsToJson(const QList<int> &years)
 {
     Json list = Json::array();
     for (int year : years)
@@ -102,7 +102,7 @@ Json tokenAnswer(const QString &accessToken, qint64 expiresIn, const Json &user)
     return body;
 }
 
-Json refusalAnswer(const QString &text)
+JsonHolder refusalAnswer(const QString &text)
 {
     Json body = Json::object();
     body["error"] = text;
@@ -116,3 +116,12 @@ LoginRequest loginRequestFromBody(const Json &body)
     r.password = json::strictString(body, "password");
     return r;
 }
+
+namespace session_wire {
+
+JsonHolder sessionAnswer(const AppRuntimeConfig &config)
+{
+    return sessionToJson(config);
+}
+
+} // namespace session_wire

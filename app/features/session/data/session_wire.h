@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "shared/services/config/app_runtime_config.h"
 
@@ -25,7 +26,7 @@ Json authMeAnswer(const Json &user);
 // A user's JSON with "isServiceManager" set.
 Json withServiceManagerFlag(Json user, bool isServiceManager);
 Json tokenAnswer(const QString &accessToken, qint64 expiresIn, const Json &user);
-Json refusalAnswer(const QString &text);
+JsonHolder refusalAnswer(const QString &text);
 
 // A login body: "login" trimmed and "password", each a text when present.
 struct LoginRequest {
@@ -35,5 +36,11 @@ struct LoginRequest {
 LoginRequest loginRequestFromBody(const Json &body);
 
 // GET /session/years: {"years": [<year>, …]} in ascending order.
-Json sessionYearsToJson(const QList<int> &years);
+JsonHolder sessionYearsToJson(const QList<int> &years);
 QList<int> sessionYearsFromJson(const Json &json);
+
+// The answers above in holders, for the routes, which build no JSON
+// themselves.
+namespace session_wire {
+JsonHolder sessionAnswer(const AppRuntimeConfig &config);
+} // namespace session_wire

@@ -1,11 +1,11 @@
 #include "features/session/server/auth_routes.h"
-#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
 #include "server/auth/refresh_cookie.h"
 #include "server/http/json_http.h"
 #include "features/session/data/session_wire.h"
+#include "features/session/server/auth_wire.h"
 #include "features/users/data/users_wire.h"
 #include "server/server_context.h"
 #include "shared/data/app_user_session.h"
@@ -28,7 +28,7 @@ public:
             if (const auto it = _answers.find(user.id); it != _answers.end() && it->second.user == user)
                 return it->second.answer;
         }
-        ApiResponse answer = jsonResponse(authMeAnswer(withServiceManagerFlag(appUserRecordToJson(user), false)));
+        ApiResponse answer = jsonResponse(auth_wire::storedUserMeAnswer(user));
         std::unique_lock lock(_mutex);
         if (_answers.size() >= kMaxAnswers)
             _answers.clear();
@@ -47,22 +47,21 @@ private:
 };
 
 ApiResponse tokenAnswer(ServerContext &context, std::optional<qint64> userId, const QString &login,
-                        AppUserType type, bool isServiceManager, const Json &user)
+                        AppUserType type, bool isServiceManager, const AppUserRecord *user)
 {
     const QString access = context.jwt().issueAccessToken(userId, login, type, isServiceManager);
     const QString refresh = context.refreshTokens().issue(isServiceManager, userId);
-    return jsonResponse(tokenAnswer(access, JwtService::kAccessTokenLifetimeSeconds, user), 200, {{"Set-Cookie", refreshSetCookieHeader(refresh).toStdString()}});
+    return jsonResponse(auth_wire::tokensAnswer(access, JwtService::kAccessTokenLifetimeSeconds, user), 200, {{"Set-Cookie", refreshSetCookieHeader(refresh).toStdString()}});
 }
 
 ApiResponse serviceManagerTokens(ServerContext &context)
 {
-    return tokenAnswer(context, std::nullopt, QStringLiteral("manager"), AppUserType::supervisor, true,
-                       serviceManagerUserJson());
+    return tokenAnswer(context, std::nullopt, QStringLiteral("manager"), AppUserType::supervisor, true, nullptr);
 }
 
 ApiResponse userTokens(ServerContext &context, const AppUserRecord &user)
 {
-    return tokenAnswer(context, user.id, user.login, user.userType, false, appUserRecordToJson(user));
+    return tokenAnswer(context, user.id, user.login, user.userType, false, &user);
 }
 
 AppError invalidCredentials()
@@ -87,8 +86,7 @@ ApiRouter createAuthRouter(ServerContext &context)
     ApiRouter router;
 
     router.post("/auth/login", RouteGuard::publicRoute, [&context](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const LoginRequest credentials = loginRequestFromBody(body);
+        const LoginRequest credentials = loginRequestFromBody(*readBodyValue(request));
         const QString &login = credentials.login;
         const QString &password = credentials.password;
         if (login.isEmpty())
@@ -173,7 +171,7 @@ ApiRouter createAuthRouter(ServerContext &context)
     router.get("/auth/me", RouteGuard::token, [&context, meAnswers](ApiRequest &request) {
         const JwtClaims &claims = request.jwtClaims();
         if (claims.isServiceManager) {
-            return jsonResponse(authMeAnswer(serviceManagerUserJson()));
+            return jsonResponse(auth_wire::serviceManagerMeAnswer());
         }
         if (!claims.sub)
             throw AppError::unauthorized(QStringLiteral("Требуется Authorization: Bearer"));

@@ -1,5 +1,4 @@
 #include "features/session/server/session_routes.h"
-#include "shared/data/json.h"
 
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
@@ -28,7 +27,7 @@ public:
             if (const auto it = _answers.find(config.get()); it != _answers.end())
                 return it->second.answer;
         }
-        ApiResponse answer = jsonResponse(sessionToJson(*config));
+        ApiResponse answer = jsonResponse(session_wire::sessionAnswer(*config));
         std::unique_lock lock(_mutex);
         // Replaced settings stay held here until the next sweep.
         if (_answers.size() >= kMaxAnswers)
@@ -76,7 +75,7 @@ ApiRouter createSessionRouter(ServerContext &context)
             checkSessionTarget(context.appRoot(), patched, true);
             const AppRuntimeConfig next = context.persistRuntimeConfig(patched);
             context.databasePool().invalidateForClaims(claims);
-            return jsonResponse(sessionToJson(next));
+            return jsonResponse(session_wire::sessionAnswer(next));
         }
         const qint64 userId = request.api().userSession.id().value_or(claims.sub.value_or(0));
         const bool supervisor = request.api().userSession.isSupervisor();
@@ -85,7 +84,7 @@ ApiRouter createSessionRouter(ServerContext &context)
                 checkSessionTarget(context.appRoot(), next, supervisor);
             });
         context.databasePool().invalidateForClaims(claims);
-        return jsonResponse(sessionToJson(record.toRuntimeConfig(context.configHolder().current())));
+        return jsonResponse(session_wire::sessionAnswer(record.toRuntimeConfig(context.configHolder().current())));
     });
 
     return router;

@@ -1,5 +1,4 @@
 #include "features/updates/data/local_update_archive_inspector.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 

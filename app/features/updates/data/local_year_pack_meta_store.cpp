@@ -1,5 +1,4 @@
 #include "features/updates/data/local_year_pack_meta_store.h"
-#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/utils/app_error.h"

@@ -1,5 +1,4 @@
 #include "features/updates/data/package_meta.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/updates_wire.h"

@@ -1,5 +1,4 @@
 #include "features/updates/data/persisted_update_state.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/updates_wire.h"
@@ -51,17 +50,14 @@ PersistedUpdateState PersistedUpdateState::load(const UpdatePaths &paths)
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const Json root = json::parse(bytes);
-    if (!root.is_object())
-        return {};
-    return updates_wire::stateFromJson(root);
+    return updates_wire::stateFromFileText(bytes);
 }
 
 void PersistedUpdateState::save(const UpdatePaths &paths) const
 {
     if (!QDir().mkpath(paths.stateDir()))
         throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(paths.stateDir()));
-    writeFileAtomically(paths.stateFilePath(), json::dumpIndented(updates_wire::stateToJson(*this)));
+    writeFileAtomically(paths.stateFilePath(), updates_wire::stateFileText(*this));
 }
 
 QString PersistedUpdateState::yearVersionKey(const QString &storageRoot, int year)

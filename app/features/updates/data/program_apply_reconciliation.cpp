@@ -1,11 +1,10 @@
 #include "features/updates/data/program_apply_reconciliation.h"
-#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/persisted_update_state.h"
+#include "features/updates/data/updates_wire.h"
 #include "features/updates/domain/update_versions.h"
-#include "shared/data/json_support.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QDateTime>
@@ -15,7 +14,7 @@ namespace {
 
 const QString kTag = QStringLiteral("ProgramApply");
 
-std::optional<Json> readApplyResult(const UpdatePaths &paths)
+std::optional<updates_wire::ApplyResultFile> readApplyResult(const UpdatePaths &paths)
 {
     QFile file(paths.applyResultPath());
     if (!file.exists())
@@ -26,10 +25,7 @@ std::optional<Json> readApplyResult(const UpdatePaths &paths)
         QByteArray bytes = file.readAll();
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
-        const Json value = json::parse(bytes);
-        if (!value.is_object())
-            return std::nullopt;
-        return value;
+        return updates_wire::applyResultFromFileText(bytes);
     } catch (const std::exception &e) {
         AppLogger::instance().warning(QStringLiteral("Не удалось прочитать apply_result.json: ") + exceptionText(e), kTag);
         return std::nullopt;
@@ -53,25 +49,6 @@ PersistedUpdateState loadOrSetAside(const UpdatePaths &paths)
     }
 }
 
-QString jsonValueText(const Json &v)
-{
-    if (v.is_boolean())
-        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.is_null())
-        return QStringLiteral("null");
-    if (v.is_string())
-        return v.get<QString>();
-    return QString::fromUtf8(json::dumpCompact(v));
-}
-
-QString trimmedDetail(const Json &result)
-{
-    const auto it = result.find("detail");
-    if (it == result.end() || it->is_null())
-        return {};
-    return jsonValueText(*it).trimmed();
-}
-
 } // namespace
 
 ProgramApplyStartupResult reconcileProgramApplyOnStartup(const QString &applicationRoot)
@@ -84,7 +61,7 @@ ProgramApplyStartupResult reconcileProgramApplyOnStartup(const QString &applicat
     const UpdatePaths paths(applicationRoot);
     PersistedUpdateState state = loadOrSetAside(paths);
     const QString running = runningVersion.trimmed();
-    const std::optional<Json> result = readApplyResult(paths);
+    const std::optional<updates_wire::ApplyResultFile> result = readApplyResult(paths);
     std::optional<QString> pending;
     if (state.pendingTargetProgramVersion && !state.pendingTargetProgramVersion->trimmed().isEmpty())
         pending = state.pendingTargetProgramVersion->trimmed();
@@ -104,12 +81,11 @@ ProgramApplyStartupResult reconcileProgramApplyOnStartup(const QString &applicat
             reason = QStringLiteral("результат apply не найден");
         } else {
             QStringList parts;
-            const auto ok = result->find("ok");
-            parts << QStringLiteral("ok=") + (ok == result->end() ? QStringLiteral("null") : jsonValueText(*ok));
-            if (const auto code = result->find("exitCode"); code != result->end() && !code->is_null())
-                parts << QStringLiteral("code=") + jsonValueText(*code);
-            if (const QString detail = trimmedDetail(*result); !detail.isEmpty())
-                parts << detail;
+            parts << QStringLiteral("ok=") + result->okText;
+            if (result->exitCodeText)
+                parts << QStringLiteral("code=") + *result->exitCodeText;
+            if (!result->detail.isEmpty())
+                parts << result->detail;
             reason = parts.join(QStringLiteral("; "));
         }
         state.pendingTargetProgramVersion.reset();
@@ -130,8 +106,8 @@ ProgramApplyStartupResult reconcileProgramApplyOnStartup(const QString &applicat
         state.lastInstalledProgramManifestVersion.reset();
         AppLogger::instance().warning(*message, kTag);
         changed = true;
-    } else if (result && result->contains("ok") && result->at("ok").is_boolean() && !result->at("ok").get<bool>()) {
-        const QString detail = trimmedDetail(*result);
+    } else if (result && result->saysFailed) {
+        const QString &detail = result->detail;
         message = QStringLiteral("Установка обновления программы не удалась")
             + (detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n") + detail) + QLatin1Char('\n') + logLine;
         AppLogger::instance().warning(*message, kTag);
@@ -141,8 +117,7 @@ ProgramApplyStartupResult reconcileProgramApplyOnStartup(const QString &applicat
     QFile::remove(paths.applyResultPath());
 
     ProgramApplyStartupResult out;
-    const bool resultSaysFailed =
-        result && result->contains("ok") && result->at("ok").is_boolean() && !result->at("ok").get<bool>();
+    const bool resultSaysFailed = result && result->saysFailed;
     out.ok = !(pendingFailed || (message && resultSaysFailed));
     out.message = message;
     return out;

@@ -1,5 +1,4 @@
 #include "features/updates/data/remote_program_package_exchange.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/updates_wire.h"
@@ -32,7 +31,7 @@ ProgramUpdateStatus RemoteProgramPackageExchange::programStatus()
 {
     return withServerRefusals([&] {
         return updates_wire::programStatusFromJson(
-            _client.getJson(QString::fromLatin1(updates_wire::kProgramStatusPath)));
+            *_client.getValue(QString::fromLatin1(updates_wire::kProgramStatusPath)));
     });
 }
 
@@ -57,6 +56,6 @@ void RemoteProgramPackageExchange::uploadPackage(const QByteArray &package, cons
             throw AppError::invalidArgument(QStringLiteral("version"), QStringLiteral("недопустимая версия пакета"),
                                             version);
     withServerRefusals([&] {
-        return _client.postBytes(package, {{QString::fromLatin1(updates_wire::kProgramVersionHeader), version}});
+        return _client.postBytesValue(package, {{QString::fromLatin1(updates_wire::kProgramVersionHeader), version}});
     });
 }

@@ -1,5 +1,4 @@
 #include "features/updates/data/remote_update_server.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/package_hash.h"
@@ -27,7 +26,7 @@ RemoteUpdateServer::RemoteUpdateServer(OrvantaHttpClient &client, UpdateConstant
 {
 }
 
-Json RemoteUpdateServer::fetchManifest(const QString &uri, const QString &name, const QString &updateKey) const
+JsonHolder RemoteUpdateServer::fetchManifest(const QString &uri, const QString &name, const QString &updateKey) const
 {
     HttpRequest request;
     request.url = uri;
@@ -42,14 +41,14 @@ Json RemoteUpdateServer::fetchManifest(const QString &uri, const QString &name, 
 
 BinManifest RemoteUpdateServer::fetchBinManifest(const QString &updateKey) const
 {
-    return updates_wire::binManifestFromJson(fetchManifest(_constants.binManifestUri(), QStringLiteral("bin"), updateKey),
+    return updates_wire::binManifestFromJson(*fetchManifest(_constants.binManifestUri(), QStringLiteral("bin"), updateKey),
                                              _constants);
 }
 
 YearManifest RemoteUpdateServer::fetchYearManifest(int year, const QString &updateKey) const
 {
     return updates_wire::yearManifestFromJson(
-        year, fetchManifest(_constants.yearManifestUri(year), QString::number(year), updateKey), _constants);
+        year, *fetchManifest(_constants.yearManifestUri(year), QString::number(year), updateKey), _constants);
 }
 
 void RemoteUpdateServer::downloadVerified(const QString &location, const QString &targetPath,

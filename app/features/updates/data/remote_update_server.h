@@ -2,6 +2,7 @@
 
 #include "features/updates/data/update_manifests.h"
 #include "shared/api/orvanta_http_client.h"
+#include "shared/data/json_holder.h"
 
 #include <QString>
 
@@ -31,7 +32,7 @@ public:
                           const QString &updateKey, const std::atomic_bool *cancel = nullptr) const;
 
 private:
-    Json fetchManifest(const QString &uri, const QString &name, const QString &updateKey) const;
+    JsonHolder fetchManifest(const QString &uri, const QString &name, const QString &updateKey) const;
 
     OrvantaHttpClient &_client;
     UpdateConstants _constants;

@@ -1,5 +1,4 @@
 #include "features/updates/data/remote_year_pack_exchange.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/updates_wire.h"
@@ -45,12 +44,12 @@ QList<std::pair<QString, QString>> filesBelow(const QString &folder)
 std::optional<YearPersistedVersions> RemoteYearPackMetaStore::read()
 {
     return updates_wire::storedYearVersionsFromAnswer(
-        _client.getJson(QString::fromLatin1(updates_wire::kYearPackMetaPath)));
+        *_client.getValue(QString::fromLatin1(updates_wire::kYearPackMetaPath)));
 }
 
 void RemoteYearPackMetaStore::write(const YearPersistedVersions &versions)
 {
-    _client.putJson(QString::fromLatin1(updates_wire::kYearPackMetaPath), updates_wire::yearVersionsToJson(versions));
+    _client.putValue(QString::fromLatin1(updates_wire::kYearPackMetaPath), updates_wire::yearVersionsBody(versions));
 }
 
 std::optional<YearPersistedVersions> RemoteYearPackMetaStore::readMigratingFromUpdateState(const UpdatePaths &,
@@ -65,8 +64,8 @@ void RemoteYearPackUploads::uploadContentMigrations(const QString &migrationsDir
     const auto scripts = YearPackApplyService::readContentScripts(migrationsDirectory);
     if (scripts.empty())
         return;
-    _client.postJson(QString::fromLatin1(updates_wire::kContentMigrationsPath),
-                     updates_wire::contentMigrationsBody(scripts));
+    _client.postValue(QString::fromLatin1(updates_wire::kContentMigrationsPath),
+                      updates_wire::contentMigrationsBody(scripts));
 }
 
 void RemoteYearPackUploads::uploadYearFiles(const QString &packDirectory)
@@ -97,6 +96,6 @@ void RemoteYearPackUploads::uploadYearFiles(const QString &packDirectory)
         QList<updates_wire::YearFileUpload> batch;
         for (qsizetype i = start; i < std::min<qsizetype>(entries.size(), start + kFilesPerRequest); ++i)
             batch.append({entries[i].second, readWhole(entries[i].first)});
-        _client.postJson(QString::fromLatin1(updates_wire::kYearFilesPath), updates_wire::yearFilesBody(batch));
+        _client.postValue(QString::fromLatin1(updates_wire::kYearFilesPath), updates_wire::yearFilesBody(batch));
     }
 }

@@ -277,7 +277,7 @@ std::optional<YearPersistedVersions> storedYearVersionsFromAnswer(const Json &an
     return versions;
 }
 
-Json manifestFromText(const QByteArray &text, const QString &name)
+JsonHolder manifestFromText(const QByteArray &text, const QString &name)
 {
     Json value = json::parse(text);
     if (!value.is_object())
@@ -320,7 +320,7 @@ YearManifest yearManifestFromJson(int year, const Json &object, const UpdateCons
     return m;
 }
 
-Json programStatusToJson(const ProgramUpdateStatus &status)
+JsonHolder programStatusToJson(const ProgramUpdateStatus &status)
 {
     Json out = Json::object();
     out["appVersion"] = status.appVersion;
@@ -395,7 +395,7 @@ PackageMeta packageMetaFromJsonText(const QString &sourceLabel, const QString &t
     return packageMetaFromJson(value);
 }
 
-Json yearFilesBody(const QList<YearFileUpload> &files)
+JsonHolder yearFilesBody(const QList<YearFileUpload> &files)
 {
     Json list = Json::array();
     for (const YearFileUpload &file : files) {
@@ -407,7 +407,7 @@ Json yearFilesBody(const QList<YearFileUpload> &files)
     return Json{{"files", std::move(list)}};
 }
 
-Json contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scripts)
+JsonHolder contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scripts)
 {
     Json list = Json::array();
     for (const auto &[name, script] : scripts) {
@@ -417,6 +417,178 @@ Json contentMigrationsBody(const std::vector<std::pair<QString, QString>> &scrip
         list.push_back(std::move(entry));
     }
     return Json{{"migrations", std::move(list)}};
+}
+
+JsonHolder storedYearVersionsAnswer(const std::optional<YearPersistedVersions> &versions)
+{
+    return versions ? yearVersionsToJson(*versions) : Json::object();
+}
+
+JsonHolder yearVersionsBody(const YearPersistedVersions &versions)
+{
+    return yearVersionsToJson(versions);
+}
+
+namespace {
+
+AppError bodyFailure(const QString &message)
+{
+    return AppError(message, AppError::Kind::InvalidArgument);
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> contentMigrationsFromBody(const Json &body)
+{
+    const Json *migrations = json::member(body, "migrations");
+    if (!migrations || !migrations->is_array())
+        throw bodyFailure(QStringLiteral("migrations is required"));
+    std::vector<std::pair<QString, QString>> scripts;
+    for (size_t i = 0; i < migrations->size(); ++i) {
+        const Json &item = (*migrations)[i];
+        if (!item.is_object())
+            continue;
+        const auto text = [&](const char *key) -> QString {
+            const Json *value = json::member(item, key);
+            if (!value || value->is_null())
+                return {};
+            if (!value->is_string())
+                throw bodyFailure(QStringLiteral("migrations[%1].%2: ожидается строка").arg(i).arg(QLatin1String(key)));
+            return value->get<QString>();
+        };
+        const QString name = text("name");
+        const QString script = text("script");
+        if (name.isEmpty() || script.trimmed().isEmpty())
+            continue;
+        scripts.emplace_back(name, script);
+    }
+    return scripts;
+}
+
+void readYearFilesBody(const Json &body, size_t maxFiles,
+                       const std::function<void(const QString &relativePath, const QString &contentBase64)> &take)
+{
+    const Json *files = json::member(body, "files");
+    if (!files || !files->is_array())
+        throw bodyFailure(QStringLiteral("files is required"));
+    if (files->size() > maxFiles)
+        throw bodyFailure(QStringLiteral("files: не больше %1 файлов в одном запросе").arg(maxFiles));
+    const auto entryText = [](const Json &item, const char *key, size_t index) -> QString {
+        const Json *value = json::member(item, key);
+        if (!value || value->is_null())
+            return {};
+        if (!value->is_string())
+            throw bodyFailure(QStringLiteral("files[%1].%2: ожидается строка").arg(index).arg(QLatin1String(key)));
+        return value->get<QString>();
+    };
+    for (size_t i = 0; i < files->size(); ++i) {
+        const Json &item = (*files)[i];
+        if (!item.is_object())
+            throw bodyFailure(QStringLiteral("files[%1]: ожидается объект").arg(i));
+        QString relativePath = entryText(item, "relativePath", i);
+        relativePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString content = entryText(item, "contentBase64", i);
+        if (relativePath.isEmpty() || content.isEmpty())
+            continue;
+        take(relativePath, content);
+    }
+}
+
+JsonHolder appliedAnswer(const QStringList &names)
+{
+    Json list = Json::array();
+    for (const QString &name : names)
+        list.push_back(name);
+    return Json{{"applied", list}};
+}
+
+JsonHolder writtenAnswer(int written)
+{
+    return Json{{"written", written}};
+}
+
+JsonHolder okAnswer()
+{
+    return Json{{"ok", true}};
+}
+
+JsonHolder programApplyAnswer(const QString &fromVersion, const QString &targetVersion)
+{
+    Json answer = Json::object();
+    answer["ok"] = true;
+    answer["fromVersion"] = fromVersion;
+    answer["targetVersion"] = targetVersion;
+    answer["restarting"] = true;
+    return answer;
+}
+
+QByteArray stateFileText(const PersistedUpdateState &state)
+{
+    return json::dumpIndented(stateToJson(state));
+}
+
+PersistedUpdateState stateFromFileText(const QByteArray &bytes)
+{
+    const Json root = json::parse(bytes);
+    if (!root.is_object())
+        return {};
+    return stateFromJson(root);
+}
+
+QByteArray installMarkerText(const YearPackInstallMarker &marker)
+{
+    Json object = Json::object();
+    object["storageRoot"] = marker.storageRoot;
+    object["year"] = marker.year;
+    object["yearDirectory"] = marker.yearDirectory;
+    object["backupZip"] = marker.backupZip ? Json(*marker.backupZip) : Json();
+    object["packVersion"] = marker.packVersion;
+    object["startedAtMs"] = marker.startedAtMs;
+    return json::dumpIndented(object);
+}
+
+void readInstallMarker(const QString &text, YearPackInstallMarker &marker)
+{
+    const Json object = json::parse(text);
+    marker.storageRoot = json::readString(object, "storageRoot");
+    marker.year = int(json::readInt(object, "year"));
+    marker.yearDirectory = json::readString(object, "yearDirectory");
+    const QString zip = json::readString(object, "backupZip");
+    if (!zip.isEmpty())
+        marker.backupZip = zip;
+    marker.packVersion = json::readString(object, "packVersion");
+    marker.startedAtMs = json::readInt(object, "startedAtMs");
+}
+
+namespace {
+
+QString applyValueText(const Json &v)
+{
+    if (v.is_boolean())
+        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.is_null())
+        return QStringLiteral("null");
+    if (v.is_string())
+        return v.get<QString>();
+    return QString::fromUtf8(json::dumpCompact(v));
+}
+
+} // namespace
+
+std::optional<ApplyResultFile> applyResultFromFileText(const QByteArray &bytes)
+{
+    const Json value = json::parse(bytes);
+    if (!value.is_object())
+        return std::nullopt;
+    ApplyResultFile out;
+    const auto ok = value.find("ok");
+    out.okText = ok == value.end() ? QStringLiteral("null") : applyValueText(*ok);
+    out.saysFailed = ok != value.end() && ok->is_boolean() && !ok->get<bool>();
+    if (const auto code = value.find("exitCode"); code != value.end() && !code->is_null())
+        out.exitCodeText = applyValueText(*code);
+    if (const auto detail = value.find("detail"); detail != value.end() && !detail->is_null())
+        out.detail = applyValueText(*detail).trimmed();
+    return out;
 }
 
 } // namespace updates_wire

@@ -1,5 +1,5 @@
 #include "features/updates/data/year_pack_install_marker.h"
-#include "shared/data/json.h"
+#include "features/updates/data/updates_wire.h"
 
 #include "core/utils/app_error.h"
 #include "features/updates/data/zip_extract_service.h"
@@ -48,14 +48,7 @@ void YearPackInstallMarker::save(const UpdatePaths &paths) const
 {
     if (!QDir().mkpath(paths.stateDir()))
         throw AppError::io(QStringLiteral("Не удалось создать каталог %1").arg(paths.stateDir()));
-    Json object = Json::object();
-    object["storageRoot"] = storageRoot;
-    object["year"] = year;
-    object["yearDirectory"] = yearDirectory;
-    object["backupZip"] = backupZip ? Json(*backupZip) : Json();
-    object["packVersion"] = packVersion;
-    object["startedAtMs"] = startedAtMs;
-    writeFileAtomically(path(paths), json::dumpIndented(object));
+    writeFileAtomically(path(paths), updates_wire::installMarkerText(*this));
 }
 
 std::optional<YearPackInstallMarker> YearPackInstallMarker::load(const UpdatePaths &paths)
@@ -67,15 +60,7 @@ std::optional<YearPackInstallMarker> YearPackInstallMarker::load(const UpdatePat
     if (!file.open(QIODevice::ReadOnly))
         return marker;
     try {
-        const Json object = json::parse(QString::fromUtf8(file.readAll()));
-        marker.storageRoot = json::readString(object, "storageRoot");
-        marker.year = int(json::readInt(object, "year"));
-        marker.yearDirectory = json::readString(object, "yearDirectory");
-        const QString zip = json::readString(object, "backupZip");
-        if (!zip.isEmpty())
-            marker.backupZip = zip;
-        marker.packVersion = json::readString(object, "packVersion");
-        marker.startedAtMs = json::readInt(object, "startedAtMs");
+        updates_wire::readInstallMarker(QString::fromUtf8(file.readAll()), marker);
     } catch (const std::exception &) {
     }
     return marker;

@@ -1,5 +1,4 @@
 #include "features/updates/server/app_update_routes.h"
-#include "shared/data/json.h"
 
 #include "core/constants/app_version.h"
 #include "core/utils/app_error.h"
@@ -129,12 +128,7 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
             if (end)
                 end(0);
         }).detach();
-        Json answer = Json::object();
-        answer["ok"] = true;
-        answer["fromVersion"] = from;
-        answer["targetVersion"] = target;
-        answer["restarting"] = true;
-        return jsonResponse(answer);
+        return jsonResponse(updates_wire::programApplyAnswer(from, target));
     } catch (const std::exception &e) {
         // The gate opens again before the answer, which the handler gives.
         context.setProgramUpdateRestartPending(false);
@@ -146,97 +140,46 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
 
 ApiResponse contentMigrations(ApiRequest &request)
 {
-    const Json body = readJsonBody(request);
-    const Json *migrations = json::member(body, "migrations");
-    if (!migrations || !migrations->is_array())
-        throw formatFailure(QStringLiteral("migrations is required"));
-    // Entries that are no objects, or without a name or a script, are
-    // dropped; a name or a script of another type is a mistake of the
-    // caller, refused before anything runs.
-    std::vector<ContentSqlMigrationRunner::Script> scripts;
-    for (size_t i = 0; i < migrations->size(); ++i) {
-        const Json &item = (*migrations)[i];
-        if (!item.is_object())
-            continue;
-        const auto text = [&](const char *key) -> QString {
-            const Json *value = json::member(item, key);
-            if (!value || value->is_null())
-                return {};
-            if (!value->is_string())
-                throw formatFailure(QStringLiteral("migrations[%1].%2: ожидается строка").arg(i).arg(QLatin1String(key)));
-            return value->get<QString>();
-        };
-        const QString name = text("name");
-        const QString script = text("script");
-        if (name.isEmpty() || script.trimmed().isEmpty())
-            continue;
-        scripts.emplace_back(name, script);
-    }
+    std::vector<ContentSqlMigrationRunner::Script> scripts =
+        updates_wire::contentMigrationsFromBody(*readBodyValue(request));
     // The scripts run confined to the caller's year main database (no other
     // file, no connection setting); nothing is fetched from anywhere else.
     LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
     const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts));
-    Json names = Json::array();
-    for (const QString &name : applied)
-        names.push_back(name);
-    return jsonResponse(Json{{"applied", names}});
-}
-
-// A text member of an entry; present and of another type is a format failure.
-QString entryText(const Json &item, const char *key, size_t index)
-{
-    const Json *value = json::member(item, key);
-    if (!value || value->is_null())
-        return {};
-    if (!value->is_string())
-        throw formatFailure(QStringLiteral("files[%1].%2: ожидается строка").arg(index).arg(QLatin1String(key)));
-    return value->get<QString>();
+    return jsonResponse(updates_wire::appliedAnswer(applied));
 }
 
 ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
 {
-    const Json body = readJsonBody(request);
-    const Json *files = json::member(body, "files");
-    if (!files || !files->is_array())
-        throw formatFailure(QStringLiteral("files is required"));
-    if (files->size() > size_t(YearFilesWriter::kMaxFiles))
-        throw formatFailure(QStringLiteral("files: не больше %1 файлов в одном запросе").arg(YearFilesWriter::kMaxFiles));
     // The whole body is read and checked before the first file is written.
     std::vector<YearFileUpload> uploads;
-    for (size_t i = 0; i < files->size(); ++i) {
-        const Json &item = (*files)[i];
-        if (!item.is_object())
-            throw formatFailure(QStringLiteral("files[%1]: ожидается объект").arg(i));
-        QString relativePath = entryText(item, "relativePath", i);
-        relativePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString content = entryText(item, "contentBase64", i);
-        if (relativePath.isEmpty() || content.isEmpty())
-            continue;
+    updates_wire::readYearFilesBody(*readBodyValue(request), size_t(YearFilesWriter::kMaxFiles),
+                                    [&](const QString &relativePath, const QString &content) {
         if (!YearFilesWriter::isAcceptedRelativePath(relativePath))
             throw formatFailure(QStringLiteral("Invalid relativePath: ") + relativePath);
         const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
             throw formatFailure(QStringLiteral("contentBase64: не Base64: ") + relativePath);
         uploads.push_back({relativePath, decoded.decoded});
-    }
+    });
     const int written = YearFilesWriter(callerYearDirectory(context, request)).writeAll(uploads);
-    return jsonResponse(Json{{"written", written}});
+    return jsonResponse(updates_wire::writtenAnswer(written));
 }
 
 ApiResponse readYearPackMeta(ApiRequest &request)
 {
     LocalYearPackMetaStore store(*ServerRepositoryFactory::callerDatabases(request).main);
     const std::optional<YearPersistedVersions> versions = store.read();
-    return jsonResponse(versions ? updates_wire::yearVersionsToJson(*versions) : Json::object());
+    return jsonResponse(updates_wire::storedYearVersionsAnswer(versions));
 }
 
 ApiResponse writeYearPackMeta(ApiRequest &request)
 {
-    const YearPersistedVersions versions = updates_wire::yearVersionsFromJson(readJsonBody(request));
+    const YearPersistedVersions versions = updates_wire::yearVersionsFromJson(*readBodyValue(request));
     if (!versions.packVersion || versions.packVersion->trimmed().isEmpty())
         throw formatFailure(QStringLiteral("packVersion is required"));
     LocalYearPackMetaStore(*ServerRepositoryFactory::callerDatabases(request).main).write(versions);
-    return jsonResponse(Json{{"ok", true}});
+    return jsonResponse(updates_wire::okAnswer());
 }
 
 } // namespace

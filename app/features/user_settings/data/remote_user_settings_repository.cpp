@@ -1,15 +1,14 @@
 #include "features/user_settings/data/remote_user_settings_repository.h"
-#include "shared/data/json.h"
 
 #include "features/user_settings/data/user_settings_wire.h"
 #include "shared/api/orvanta_api_client.h"
 
 UserUiConfig RemoteUserSettingsRepository::load(std::optional<qint64>)
 {
-    return userSettingsFromJson(_apiClient.getJson(user_settings_wire::path()));
+    return userSettingsFromJson(*_apiClient.getValue(user_settings_wire::path()));
 }
 
 void RemoteUserSettingsRepository::save(const UserUiConfig &config, std::optional<qint64>)
 {
-    _apiClient.patchJson(user_settings_wire::path(), userSettingsToJson(config));
+    _apiClient.patchValue(user_settings_wire::path(), userSettingsToJson(config));
 }

@@ -1,7 +1,7 @@
 #include "features/user_settings/data/user_settings_wire.h"
 #include "shared/data/json.h"
 
-Json userSettingsToJson(const UserUiConfig &config)
+JsonHolder userSettingsToJson(const UserUiConfig &config)
 {
     Json body = Json::object();
     body["userUi"] = config.toJson();

@@ -2,10 +2,11 @@
 
 // JSON of the /user-settings routes: {"userUi": {...}} both ways.
 
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "shared/services/config/app_runtime_config.h"
 
-Json userSettingsToJson(const UserUiConfig &config);
+JsonHolder userSettingsToJson(const UserUiConfig &config);
 // An answer without "userUi" reads as the defaults.
 UserUiConfig userSettingsFromJson(const Json &answer);
 // A request body: the "userUi" object, or the body itself when it has no

@@ -1,5 +1,4 @@
 #include "features/user_settings/server/user_settings_routes.h"
-#include "shared/data/json.h"
 
 #include "server/http/json_http.h"
 #include "server/server_context.h"
@@ -39,7 +38,7 @@ ApiRouter createUserSettingsRouter(ServerContext &context)
     });
 
     router.patch(user_settings_wire::path().toStdString(), RouteGuard::token, [&context, store](ApiRequest &request) {
-        const UserUiConfig ui = userSettingsFromRequestBody(readJsonBody(request));
+        const UserUiConfig ui = userSettingsFromRequestBody(*readBodyValue(request));
         const JwtClaims &claims = request.jwtClaims();
         if (claims.isServiceManager) {
             // The route replaces the whole preferences: an empty body

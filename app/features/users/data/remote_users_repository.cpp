@@ -1,5 +1,4 @@
 #include "features/users/data/remote_users_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/users/data/users_wire.h"
@@ -8,12 +7,12 @@
 
 bool RemoteUsersRepository::hasAnyUsers() const
 {
-    return usersAnyAnswerFromJson(_apiClient.getJson(users_wire::anyPath()));
+    return usersAnyAnswerFromJson(*_apiClient.getValue(users_wire::anyPath()));
 }
 
 QList<AppUserRecord> RemoteUsersRepository::listUsers() const
 {
-    return usersListAnswerFromJson(_apiClient.getJson(users_wire::listPath()));
+    return usersListAnswerFromJson(*_apiClient.getValue(users_wire::listPath()));
 }
 
 std::optional<AppUserRecord> RemoteUsersRepository::findById(qint64 id) const
@@ -40,27 +39,24 @@ std::optional<AppUserRecord> RemoteUsersRepository::findByLogin(const QString &l
 
 std::optional<AppUserRecord> RemoteUsersRepository::authenticate(const QString &login, const QString &password) const
 {
-    Json answer;
+    JsonHolder answer;
     try {
-        answer = _apiClient.login(login, password);
+        answer = _apiClient.loginValue(login, password);
     } catch (const HttpClientError &e) {
         if (e.statusCode() == 401)
             return std::nullopt;
         throw;
     }
-    return storedUserOfLoginAnswer(answer);
+    return storedUserOfLoginAnswer(*answer);
 }
 
 AppUserRecord RemoteUsersRepository::save(const AppUserDraft &draft, const std::optional<UserUiConfig> &) const
 {
     saveableLogin(draft);
-    const Json body = appUserDraftToJson(draft);
-    const Json answer = draft.id ? _apiClient.patchJson(users_wire::userPath(*draft.id), body)
-                                 : _apiClient.postJson(users_wire::listPath(), body);
-    const auto user = answer.find("user");
-    if (user == answer.end())
-        throw AppError::state(QStringLiteral("Пользователь не найден после сохранения"));
-    return appUserRecordFromJson(*user);
+    const JsonHolder body = users_wire::draftBody(draft);
+    const JsonHolder answer = draft.id ? _apiClient.patchValue(users_wire::userPath(*draft.id), body)
+                                       : _apiClient.postValue(users_wire::listPath(), body);
+    return users_wire::savedUserFromAnswer(*answer);
 }
 
 void RemoteUsersRepository::softDelete(qint64 id) const

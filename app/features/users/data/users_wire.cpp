@@ -1,5 +1,6 @@
 #include "features/users/data/users_wire.h"
 #include "shared/data/json.h"
+#include "core/utils/app_error.h"
 
 using namespace json;
 
@@ -59,7 +60,7 @@ AppUserDraft appUserDraftFromJson(const Json &json, std::optional<qint64> id)
     return d;
 }
 
-Json usersAnyAnswerJson(bool hasAny)
+JsonHolder usersAnyAnswerJson(bool hasAny)
 {
     Json body = Json::object();
     body["hasAny"] = hasAny;
@@ -72,7 +73,7 @@ bool usersAnyAnswerFromJson(const Json &answer)
     return v && v->is_boolean() && v->get<bool>();
 }
 
-Json usersListAnswerJson(const QList<AppUserRecord> &users)
+JsonHolder usersListAnswerJson(const QList<AppUserRecord> &users)
 {
     Json list = Json::array();
     for (const AppUserRecord &u : users)
@@ -88,7 +89,7 @@ QList<AppUserRecord> usersListAnswerFromJson(const Json &answer)
     return list ? appUserRecordsFromJsonList(*list) : QList<AppUserRecord>();
 }
 
-Json userAnswerJson(const AppUserRecord &user)
+JsonHolder userAnswerJson(const AppUserRecord &user)
 {
     Json body = Json::object();
     body["user"] = appUserRecordToJson(user);
@@ -126,6 +127,19 @@ QString userPath(qint64 id)
 QString userRoutePattern()
 {
     return QStringLiteral("/app-users/<id>");
+}
+
+JsonHolder draftBody(const AppUserDraft &draft)
+{
+    return appUserDraftToJson(draft);
+}
+
+AppUserRecord savedUserFromAnswer(const Json &answer)
+{
+    const auto user = answer.find("user");
+    if (user == answer.end())
+        throw AppError::state(QStringLiteral("Пользователь не найден после сохранения"));
+    return appUserRecordFromJson(*user);
 }
 
 } // namespace users_wire

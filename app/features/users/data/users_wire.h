@@ -4,6 +4,7 @@
 // read by the remote store and written by the server's routes (reading rules:
 // shared/data/json_support.h).
 
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "features/users/data/app_user_draft.h"
 #include "features/users/data/app_user_record.h"
@@ -19,13 +20,13 @@ Json appUserDraftToJson(const AppUserDraft &draft);
 AppUserDraft appUserDraftFromJson(const Json &json, std::optional<qint64> id = std::nullopt);
 
 // Answers of the /app-users routes.
-Json usersAnyAnswerJson(bool hasAny);
+JsonHolder usersAnyAnswerJson(bool hasAny);
 // {"hasAny": true} only when the value is the truth value true.
 bool usersAnyAnswerFromJson(const Json &answer);
-Json usersListAnswerJson(const QList<AppUserRecord> &users);
+JsonHolder usersListAnswerJson(const QList<AppUserRecord> &users);
 // An absent or null "users" reads as no users.
 QList<AppUserRecord> usersListAnswerFromJson(const Json &answer);
-Json userAnswerJson(const AppUserRecord &user);
+JsonHolder userAnswerJson(const AppUserRecord &user);
 // The stored user of a login answer; none for the service manager or an
 // answer without a user object.
 std::optional<AppUserRecord> storedUserOfLoginAnswer(const Json &answer);
@@ -37,4 +38,8 @@ QString listPath();
 QString userPath(qint64 id);
 // The router's pattern of userPath.
 QString userRoutePattern();
+
+// The body of a save (appUserDraftToJson), and the saved user of its answer.
+JsonHolder draftBody(const AppUserDraft &draft);
+AppUserRecord savedUserFromAnswer(const Json &answer);
 } // namespace users_wire

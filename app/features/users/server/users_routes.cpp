@@ -1,5 +1,4 @@
 #include "features/users/server/users_routes.h"
-#include "shared/data/json.h"
 
 #include "features/users/data/local_users_repository.h"
 #include "features/users/data/users_wire.h"
@@ -71,7 +70,7 @@ ApiRouter createUsersRouter(ServerContext &context)
     });
 
     router.post(list, RouteGuard::supervisor, [&context](ApiRequest &request) {
-        const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), std::nullopt);
+        const AppUserDraft draft = appUserDraftFromJson(*readBodyValue(request), std::nullopt);
         const LocalUsersRepository users = usersOf(context);
         checkLogin(users, draft);
         const AppUserRecord saved = users.save(draft, context.configHolder().currentPtr()->userUi);
@@ -85,7 +84,7 @@ ApiRouter createUsersRouter(ServerContext &context)
         const auto before = users.findById(id);
         if (!before)
             throw notFound();
-        const AppUserDraft draft = appUserDraftFromJson(readJsonBody(request), id);
+        const AppUserDraft draft = appUserDraftFromJson(*readBodyValue(request), id);
         checkLogin(users, draft);
         const AppUserRecord saved = users.save(draft);
         // Assignments and the login may have changed: the guards must
