@@ -10,7 +10,6 @@
 // a quick run.
 
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
-#include "shared/data/json.h"
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/data/local_get_net_table_calculator.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
@@ -359,7 +358,7 @@ struct FillYear {
         };
         server = std::make_unique<HttpTestServer>(options);
         client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server->port()), QString());
-        client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 };
 

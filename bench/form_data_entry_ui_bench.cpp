@@ -18,7 +18,6 @@
 // All data is generated at start-up.
 
 #include "bench_report.h"
-#include "shared/data/json.h"
 #include "core/async/serial_executor.h"
 #include "core/utils/number_text.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
@@ -227,7 +226,7 @@ struct Bench {
         server = std::make_unique<HttpTestServer>(options);
         root = *databaseRoot;
         client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server->port()), QString());
-        client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 
     std::shared_ptr<FormDataEntryRepository> store(bool remote)

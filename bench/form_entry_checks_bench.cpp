@@ -6,7 +6,6 @@
 // - the per-organisation Excel export of 500 organisations × 20 tables, with
 //   the layout and title reads counted (once per table, not per organisation).
 #include "bench_report.h"
-#include "shared/data/json.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
@@ -148,7 +147,7 @@ struct Bench {
         };
         server = std::make_unique<HttpTestServer>(options);
         client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server->port()), QString());
-        client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 
     void fill()

@@ -8,7 +8,6 @@
 // turns rep by rep.
 
 #include "features/indicators/data/local_indicators_repository.h"
-#include "shared/data/json.h"
 #include "features/indicators/data/local_report_cell_data_support.h"
 #include "features/indicators/data/remote_indicators_repository.h"
 #include "features/indicators/data/remote_report_cell_data_support.h"
@@ -206,7 +205,7 @@ struct BreakdownYear {
         };
         server = std::make_unique<HttpTestServer>(options);
         client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server->port()), QString());
-        client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 };
 

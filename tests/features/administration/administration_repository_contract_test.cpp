@@ -1,5 +1,4 @@
 #include "features/administration/data/local_administration_repository.h"
-#include "shared/data/json.h"
 #include "features/administration/data/remote_administration_repository.h"
 
 #include "core/utils/app_error.h"
@@ -45,7 +44,7 @@ class RemoteStore final : public AdministrationStore {
 public:
     RemoteStore() : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client)
     {
-        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     AdministrationRepository &repository() override { return _repository; }
     // The manager works on the server's own year: the same main database.

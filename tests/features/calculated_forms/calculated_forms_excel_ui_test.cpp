@@ -3,7 +3,6 @@
 // reach its workbook.
 #include "../form_data_entry/form_data_entry_test_stores.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
-#include "shared/data/json.h"
 #include "core/async/serial_executor.h"
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
@@ -50,7 +49,7 @@ protected:
         if (GetParam() == StoreKind::remote) {
             client = std::make_unique<OrvantaApiClient>(
                 QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
-            client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             OrvantaApiClient *c = client.get();
             lists = [c] { return std::make_shared<RemoteCalculatedFormsRepository>(*c); };
         } else {

@@ -7,7 +7,6 @@
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/calculated_forms/presentation/calculated_forms_view_model.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 
 #include <QFutureWatcher>
@@ -29,7 +28,7 @@ protected:
         if (GetParam() == StoreKind::remote) {
             client = std::make_unique<OrvantaApiClient>(
                 QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
-            client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             OrvantaApiClient *c = client.get();
             lists = [c] { return std::make_shared<RemoteCalculatedFormsRepository>(*c); };
         } else {

@@ -1,5 +1,4 @@
 #include "features/form_controls/data/controls_ovt_file_importer.h"
-#include "shared/data/json.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 
@@ -74,7 +73,7 @@ class RemoteBackend : public Backend {
 public:
     RemoteBackend() : _server(options(seeded)), _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), _root.path()), _store(_client)
     {
-        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     FormControlsRepository &store() override { return _store; }
     LocalDatabase &database() override { return *_server.context().databases().main; }

@@ -1,5 +1,4 @@
 #include "features/medical_types/data/local_medical_types_repository.h"
-#include "shared/data/json.h"
 #include "features/medical_types/data/remote_medical_types_repository.h"
 
 #include "shared/api/orvanta_api_client.h"
@@ -43,7 +42,7 @@ class RemoteStore final : public MedicalTypesStore {
 public:
     RemoteStore() : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client)
     {
-        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     MedicalTypesRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }

@@ -1,5 +1,4 @@
 #include "core/utils/app_error.h"
-#include "shared/data/json.h"
 #include "core/utils/legacy_text.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "features/report_forms/data/remote_report_forms_repository.h"
@@ -31,7 +30,7 @@ public:
             _server = std::make_unique<HttpTestServer>();
             _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server->port()),
                                                          QString());
-            _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            _client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             _repo = std::make_unique<RemoteReportFormsRepository>(*_client);
         }
     }

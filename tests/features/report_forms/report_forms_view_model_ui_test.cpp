@@ -1,5 +1,4 @@
 #include "core/async/serial_executor.h"
-#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
@@ -51,7 +50,7 @@ protected:
         } else {
             _server = std::make_unique<HttpTestServer>();
             _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server->port()), QString());
-            _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            _client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             _repo = std::make_shared<RemoteReportFormsRepository>(*_client);
         }
         _vm = std::make_unique<ReportFormsViewModel>(_repo, _executor);

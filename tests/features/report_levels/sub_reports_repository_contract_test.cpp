@@ -1,5 +1,4 @@
 #include "features/report_levels/data/local_sub_reports_repository.h"
-#include "shared/data/json.h"
 #include "features/report_levels/data/remote_sub_reports_repository.h"
 
 #include "core/database/local_database.h"
@@ -56,7 +55,7 @@ public:
           _store(_client)
     {
         _server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
-        _client.login(QStringLiteral("boss"), QStringLiteral("pw"));
+        _client.loginValue(QStringLiteral("boss"), QStringLiteral("pw"));
     }
     SubReportsRepository &store() override { return _store; }
     LocalDatabase &database() override { return *_server.context().databases().main; }

@@ -1,7 +1,6 @@
 // The Excel outputs and the check presentation of the summary report forms
 // screen, over the local year and through a server on 127.0.0.1.
 #include "core/async/serial_executor.h"
-#include "shared/data/json.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
@@ -66,7 +65,7 @@ protected:
         if (GetParam() == StoreKind::remote) {
             client = std::make_unique<OrvantaApiClient>(
                 QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
-            client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             summaries = std::make_shared<RemoteSummaryReportsRepository>(*client);
         } else {
             summaries = std::make_shared<LocalSummaryReportsRepository>(year().databases().main,
@@ -254,7 +253,7 @@ TEST_P(SummaryFormsExcelTest, APlainUserExportsOnlyTheOrganisationsTheyMaySee)
                    {plain.id, ids.orgSouthHospital});
     otherClient = std::make_shared<OrvantaApiClient>(
         QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
-    otherClient->login(QStringLiteral("plain"), QStringLiteral("pw"));
+    otherClient->loginValue(QStringLiteral("plain"), QStringLiteral("pw"));
     formData = std::make_shared<RemoteFormDataEntryRepository>(*otherClient);
     summaries = std::make_shared<RemoteSummaryReportsRepository>(*otherClient);
 

@@ -1,5 +1,4 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
-#include "shared/data/json.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 
 #include "core/utils/app_error.h"
@@ -45,7 +44,7 @@ class RemoteStore final : public SummaryReportsStore {
 public:
     RemoteStore() : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client)
     {
-        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     SummaryReportsRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }

@@ -1,5 +1,4 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
-#include "shared/data/json.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
 #include "features/users/data/local_users_repository.h"
 
@@ -87,7 +86,7 @@ public:
         } else {
             _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()),
                                                          QString());
-            _client->login(login, password);
+            _client->loginValue(login, password);
             _store = std::make_unique<RemoteSummaryReportsRepository>(*_client);
         }
     }

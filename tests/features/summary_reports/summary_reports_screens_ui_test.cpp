@@ -1,5 +1,4 @@
 #include "core/async/serial_executor.h"
-#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
@@ -553,7 +552,7 @@ TEST(SummaryReportsRemoteRoad, ComposeRecalculateAndExchangeThroughTheServer)
     HttpTestServer server(options);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     auto manager = std::make_shared<OrvantaApiClient>(base, QString());
-    manager->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    manager->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     SerialExecutor executor;
     SummaryReportsViewModel vm([manager] { return std::make_shared<RemoteSummaryReportsRepository>(*manager); },
                                executor, kYear, std::nullopt, std::nullopt);
@@ -609,7 +608,7 @@ TEST(SummaryReportsRemoteRoad, ComposeRecalculateAndExchangeThroughTheServer)
     // server's own text and nothing changes.
     const AppUserRecord plainUser = server.addUser(QStringLiteral("plain"), QStringLiteral("pw"));
     auto plain = std::make_shared<OrvantaApiClient>(base, QString());
-    plain->login(QStringLiteral("plain"), QStringLiteral("pw"));
+    plain->loginValue(QStringLiteral("plain"), QStringLiteral("pw"));
     SummaryReportsViewModel refused([plain] { return std::make_shared<RemoteSummaryReportsRepository>(*plain); },
                                     executor, kYear, appUserSessionOf(plainUser), QSet<qint64>{});
     EXPECT_EQ(waitFor([&](auto done) { refused.addReport(QStringLiteral("Чужой"), done); }),

@@ -1,5 +1,4 @@
 #include "core/utils/legacy_text.h"
-#include "shared/data/json.h"
 #include "features/form_controls/data/controls_ovt_file_importer.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_controls/domain/controls_ovt_codec.h"
@@ -35,7 +34,7 @@ protected:
     void SetUp() override
     {
         _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), _local.path());
-        _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
 
     QString serverYear(const QString &relative = {}) const

@@ -1,5 +1,4 @@
 #include "features/user_settings/data/local_user_settings_repository.h"
-#include "shared/data/json.h"
 #include "features/user_settings/data/remote_user_settings_repository.h"
 
 #include "features/users/data/local_users_repository.h"
@@ -86,8 +85,8 @@ public:
           _user(_userClient), _manager(_managerClient)
     {
         userId = addUserWithoutPreferences(_server.context().databases().main);
-        _userClient.login(QStringLiteral("anna"), QStringLiteral("pw"));
-        _managerClient.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _userClient.loginValue(QStringLiteral("anna"), QStringLiteral("pw"));
+        _managerClient.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     UserSettingsRepository &asUser() override { return _user; }
     UserSettingsRepository &asManager() override { return _manager; }
