@@ -540,7 +540,8 @@ QSet<qint64> requestIntSet(const Json &body, const char *key)
 qint64 requiredRequestInt(const Json &body, const char *key)
 {
     if (!json::member(body, key))
-        throw AppError(QString::fromLatin1(key) + QStringLiteral(": обязательное поле"), AppError::Kind::InvalidArgument);
+        throw AppError(QString::fromLatin1(key) + QStringLiteral(": обязательное поле"),
+                       AppError::Kind::InvalidArgument);
     return requestInt(body, key, 0);
 }
 

@@ -136,7 +136,8 @@ ApiRouter createIndicatorsRouter()
 
     // 13
     router.get("/indicators/<id>/export-text", RouteGuard::token, withId([](ApiRequest &request, qint64 id) {
-                   return jsonResponse(held::textAnswer(indicatorsRepositoryFor(request)->exportMethodologyFileText(id)));
+                   return jsonResponse(
+                       held::textAnswer(indicatorsRepositoryFor(request)->exportMethodologyFileText(id)));
                }));
 
     // 14

@@ -46,13 +46,15 @@ QList<SummaryReport> RemoteSummaryReportsRepository::loadAll(bool forUserAdmin) 
 
 qint64 RemoteSummaryReportsRepository::insertReport(const QString &title)
 {
-    return refusalsAsAppErrors([&] { return summaryReportFromJson(*_client.postValue(collectionPath(), held::titleBody(title))).id; });
+    return refusalsAsAppErrors(
+        [&] { return summaryReportFromJson(*_client.postValue(collectionPath(), held::titleBody(title))).id; });
 }
 
 void RemoteSummaryReportsRepository::updateReportHeader(qint64 id, const QString &title, const QString &orvanta1Id,
                                                         bool useForCalculatedForms)
 {
-    refusalsAsAppErrors([&] { _client.patchValue(reportPath(id), held::headerBody(title, orvanta1Id, useForCalculatedForms)); });
+    refusalsAsAppErrors(
+        [&] { _client.patchValue(reportPath(id), held::headerBody(title, orvanta1Id, useForCalculatedForms)); });
 }
 
 void RemoteSummaryReportsRepository::updateIncludeAdministration(qint64 id, const QList<qint64> &administrationIds)
@@ -121,11 +123,13 @@ QByteArray RemoteSummaryReportsRepository::exportSummaryDataLegacyFile(qint64 su
     ApiQuery query;
     query.append({QStringLiteral("format"), isRps ? QStringLiteral("rps") : QStringLiteral("rpd")});
     query.append({QStringLiteral("year"), QString::number(year)});
-    return refusalsAsAppErrors([&] { return bytesFromExportAnswer(*_client.getValue(exportLegacyPath(summaryReportId), query)); });
+    return refusalsAsAppErrors(
+        [&] { return bytesFromExportAnswer(*_client.getValue(exportLegacyPath(summaryReportId), query)); });
 }
 
 void RemoteSummaryReportsRepository::importSummaryDataLegacyFile(bool isRps, qint64 summaryReportId,
                                                                  const QString &text, int year)
 {
-    refusalsAsAppErrors([&] { _client.postValue(importLegacyPath(summaryReportId), held::importBody(text, isRps, year)); });
+    refusalsAsAppErrors(
+        [&] { _client.postValue(importLegacyPath(summaryReportId), held::importBody(text, isRps, year)); });
 }
