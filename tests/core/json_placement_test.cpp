@@ -42,29 +42,15 @@ const QSet<QString> kJsonFoundation = {
 const QSet<QString> kKnownExceptions = {
     // Folders being reorganised by the form data entry split: their JSON
     // moves with them.
-    QStringLiteral("features/calculated_forms/data/remote_calculated_forms_repository.cpp"),
-    QStringLiteral("features/calculated_forms/data/calculated_condition_record.cpp"),
-    QStringLiteral("features/calculated_forms/data/remote_calculation_conditions_repository.cpp"),
-    QStringLiteral("features/calculated_forms/server/calculation_condition_routes.cpp"),
     QStringLiteral("features/form_data_entry/data/local_form_data_entry_repository.cpp"),
     QStringLiteral("features/form_data_entry/data/remote_form_data_entry_repository.cpp"),
     QStringLiteral("features/form_data_entry/server/form_data_entry_routes.cpp"),
     QStringLiteral("features/form_printing/data/remote_form_data_print_repository.cpp"),
     QStringLiteral("features/form_transfer/data/remote_form_data_transfer_repository.cpp"),
-    QStringLiteral("features/summary_reports/data/remote_summary_reports_repository.cpp"),
-    QStringLiteral("features/summary_reports/server/summary_reports_routes.cpp"),
-    // No JSON call the scan sees, but the whole library included: carriers
-    // that hold the values the API client or the handler hands out on their
-    // way to a wire function (a value needs the whole library); they leave
-    // when they take the transport's holders instead (getValue, postValue,
-    // readBodyValue, jsonResponse of a holder).
-    QStringLiteral("features/indicators/data/remote_indicators_repository.cpp"),
-    QStringLiteral("features/indicators/data/remote_report_cell_data_support.cpp"),
     // JSON code of their own still to move into a wire file or a codec:
     // routes and remote stores that read bodies and answers themselves, and
     // stored formats (settings, tokens, update state, snapshots, legacy
     // rows) without their codec file yet.
-    QStringLiteral("features/indicators/server/indicators_routes.cpp"),
     QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),

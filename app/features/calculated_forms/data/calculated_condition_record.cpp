@@ -1,12 +1,10 @@
 #include "features/calculated_forms/data/calculated_condition_record.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
-#include "shared/data/json_support.h"
+#include "features/calculated_forms/data/calculated_condition_types_codec.h"
 
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -77,20 +75,8 @@ QList<qint64> CalculatedConditionRecord::parseTypeIds() const
     if (s == QLatin1String("*"))
         return {};
     if (s.startsWith(QLatin1Char('['))) {
-        const Json parsed = Json::parse(s.toStdString(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_array()) {
-            QList<qint64> ids;
-            bool allNumbers = true;
-            for (const Json &e : parsed) {
-                if (!e.is_number()) {
-                    allNumbers = false;
-                    break;
-                }
-                ids.append(e.is_number_integer() ? e.get<qint64>() : qint64(std::trunc(e.get<double>())));
-            }
-            if (allNumbers)
-                return ids;
-        }
+        if (const std::optional<QList<qint64>> ids = calculatedConditionTypeIdsFromJsonText(s))
+            return *ids;
     }
     QList<qint64> ids;
     for (const QString &piece : s.split(QLatin1Char(','))) {

@@ -2,6 +2,7 @@
 #include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
+#include "features/form_data_entry/data/form_data_entry_wire.h"
 
 Json calculatedConditionToJson(const CalculatedConditionRecord &r)
 {
@@ -177,6 +178,50 @@ Json okAnswer()
 }
 
 } // namespace calculation_condition_wire
+
+namespace calculation_condition_wire::held {
+
+JsonHolder conditionsAnswer(const QList<CalculatedConditionRecord> &records)
+{
+    return calculation_condition_wire::conditionsAnswer(records);
+}
+
+JsonHolder conditionAnswer(const std::optional<CalculatedConditionRecord> &record)
+{
+    return calculation_condition_wire::conditionAnswer(record);
+}
+
+JsonHolder conditionBody(const CalculatedConditionRecord &record)
+{
+    return calculation_condition_wire::conditionBody(record);
+}
+
+JsonHolder medicalTypesAnswer(const QList<MedicalTypeNodeForEntry> &roots)
+{
+    return calculation_condition_wire::medicalTypesAnswer(roots);
+}
+
+JsonHolder recalculationBody(bool roundResults)
+{
+    return calculation_condition_wire::recalculationBody(roundResults);
+}
+
+JsonHolder recalculatedTableAnswer(const CellValueMap &values)
+{
+    return calculation_condition_wire::recalculatedTableAnswer(cellValuesMapToJsonList(values));
+}
+
+CellValueMap recalculatedTableFromAnswer(const Json &answer)
+{
+    return cellValuesFromJsonList(cellValueListOf(answer));
+}
+
+JsonHolder okAnswer()
+{
+    return calculation_condition_wire::okAnswer();
+}
+
+} // namespace calculation_condition_wire::held
 
 namespace calculation_condition_paths {
 

@@ -6,6 +6,8 @@
 
 #include "features/calculated_forms/data/calculated_condition_record.h"
 #include "features/calculated_forms/data/medical_type_node_for_entry.h"
+#include "shared/data/cell_value_map.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -51,6 +53,20 @@ const Json &cellValueListOf(const Json &answer);
 Json okAnswer();
 
 } // namespace calculation_condition_wire
+
+// The same answers and bodies in the transport's holders, for the routes and
+// the remote store; the figures of a recalculated table as a map.
+namespace calculation_condition_wire::held {
+JsonHolder conditionsAnswer(const QList<CalculatedConditionRecord> &records);
+JsonHolder conditionAnswer(const std::optional<CalculatedConditionRecord> &record);
+JsonHolder conditionBody(const CalculatedConditionRecord &record);
+JsonHolder medicalTypesAnswer(const QList<MedicalTypeNodeForEntry> &roots);
+JsonHolder recalculationBody(bool roundResults);
+// {"cellValues": [...]} of the table's figures.
+JsonHolder recalculatedTableAnswer(const CellValueMap &values);
+CellValueMap recalculatedTableFromAnswer(const Json &answer);
+JsonHolder okAnswer();
+} // namespace calculation_condition_wire::held
 
 namespace calculation_condition_paths {
 QString medicalTypesTreeForFormulas();

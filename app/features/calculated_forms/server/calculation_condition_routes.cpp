@@ -1,15 +1,15 @@
 #include "features/calculated_forms/server/calculation_condition_routes.h"
-#include "shared/data/json.h"
 
 #include "features/calculated_forms/data/calculation_condition_wire.h"
 #include "features/calculated_forms/data/local_calculated_table_breakdown.h"
 #include "features/calculated_forms/server/calculation_conditions_server_repository.h"
-#include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "server/http/route_params.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
 
-using namespace calculation_condition_wire;
+using namespace calculation_condition_wire::held;
+using calculation_condition_wire::conditionFromBody;
+using calculation_condition_wire::roundResultsFromBody;
 
 namespace {
 
@@ -64,7 +64,7 @@ SummaryRoute summaryRoute(const ApiRequest &request, const char *idName, const Q
 // other route.
 bool roundResultsOf(const ApiRequest &request)
 {
-    return roundResultsFromBody(readJsonBody(request));
+    return roundResultsFromBody(*readBodyValue(request));
 }
 
 } // namespace
@@ -98,7 +98,7 @@ ApiRouter createCalculationConditionsRouter()
                RouteGuard::supervisor, [](ApiRequest &request) {
                    const ConditionAddress a = conditionAddress(request);
                    const CalculatedConditionRecord record =
-                       conditionFromBody(readJsonBody(request), a.tableId, a.rowIndex, a.columnIndex);
+                       conditionFromBody(*readBodyValue(request), a.tableId, a.rowIndex, a.columnIndex);
                    if (!callerYearHoldsTable(request, a.tableId))
                        throw AppError::notFound(QStringLiteral("Table not found"));
                    calculationConditionsRepositoryFor(request)->upsertCalculatedCondition(record);
@@ -117,9 +117,9 @@ ApiRouter createCalculationConditionsRouter()
                 RouteGuard::token, [](ApiRequest &request) {
                     const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
                     const bool round = roundResultsOf(request);
-                    return jsonResponse(recalculatedTableAnswer(cellValuesMapToJsonList(
+                    return jsonResponse(recalculatedTableAnswer(
                         calculationConditionsRepositoryFor(request)->recalculateCalculatedTable(
-                            round, s.summaryReportId, s.id, sessionYear(request)))));
+                            round, s.summaryReportId, s.id, sessionYear(request))));
                 });
 
     router.post("/form-data-entry/summary-reports/<summaryReportId>/forms/<formId>/recalculate-calculated",

@@ -1,6 +1,7 @@
 #include "features/indicators/data/indicators_wire.h"
 #include "shared/data/json.h"
 
+#include "core/utils/app_error.h"
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 
 #include <algorithm>
@@ -497,3 +498,186 @@ QHash<qint64, FormulaCellValues> cellValuesByHospitalFromAnswer(const Json &answ
 }
 
 } // namespace indicators_wire
+
+namespace indicators_wire {
+
+namespace {
+
+// A body number of any kind, cut toward zero; absent or null gives the
+// default; another JSON type fails the request.
+qint64 requestInt(const Json &body, const char *key, qint64 def)
+{
+    const Json *value = json::member(body, key);
+    if (!value)
+        return def;
+    if (!value->is_number())
+        json::typeError(key, QStringLiteral("число"));
+    return *json::truncatedInt(*value);
+}
+
+std::optional<qint64> requestOptInt(const Json &body, const char *key)
+{
+    const Json *value = json::member(body, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        json::typeError(key, QStringLiteral("число"));
+    return json::truncatedInt(*value);
+}
+
+std::optional<qint64> lenientFocus(const Json &body, const char *key)
+{
+    const Json *value = json::member(body, key);
+    return value && value->is_number() ? json::truncatedInt(*value) : std::nullopt;
+}
+
+QSet<qint64> requestIntSet(const Json &body, const char *key)
+{
+    const QList<qint64> list = json::numericIntList(body, key);
+    return QSet<qint64>(list.begin(), list.end());
+}
+
+qint64 requiredRequestInt(const Json &body, const char *key)
+{
+    if (!json::member(body, key))
+        throw AppError(QString::fromLatin1(key) + QStringLiteral(": обязательное поле"),
+                       AppError::Kind::InvalidArgument);
+    return requestInt(body, key, 0);
+}
+
+} // namespace
+
+InsertRequest insertRequestFromBody(const Json &body)
+{
+    InsertRequest r;
+    r.title = json::strictString(body, "title");
+    r.parentId = requestOptInt(body, "parentId");
+    return r;
+}
+
+QString titleFromBody(const Json &body)
+{
+    return json::strictString(body, "title");
+}
+
+QString textFromBody(const Json &body)
+{
+    return json::strictString(body, "text");
+}
+
+AxisTitleRequest axisTitleRequestFromBody(const Json &body)
+{
+    AxisTitleRequest r;
+    r.type = indicatorTitleAxisTypeFromName(json::strictString(body, "type", QStringLiteral("row")));
+    r.axisIndex = requestInt(body, "axisIndex", 0);
+    r.title = json::strictString(body, "title");
+    r.size = requestInt(body, "size", 80);
+    return r;
+}
+
+FormulaCellRequest formulaCellRequestFromBody(const Json &body)
+{
+    FormulaCellRequest r;
+    r.row = requiredRequestInt(body, "row");
+    r.column = requiredRequestInt(body, "column");
+    r.formula = json::strictOptString(body, "formula");
+    return r;
+}
+
+BulkReplaceRequest bulkReplaceRequestFromBody(const Json &body)
+{
+    BulkReplaceRequest r;
+    r.search = json::strictString(body, "search");
+    r.replace = json::strictString(body, "replace");
+    if (const Json *scope = json::member(body, "scope"))
+        r.scope = indicatorFormulaReplaceScopeFromJson(*scope);
+    r.focusRowAxis = lenientFocus(body, "focusRowAxis");
+    r.focusColAxis = lenientFocus(body, "focusColAxis");
+    r.visibleRowAxes = requestIntSet(body, "visibleRowAxes");
+    r.visibleColAxes = requestIntSet(body, "visibleColAxes");
+    return r;
+}
+
+} // namespace indicators_wire
+
+namespace indicators_wire::held {
+
+JsonHolder treeAnswer(const QList<IndicatorMethodologyTreeNode> &tree)
+{
+    return indicators_wire::treeAnswer(tree);
+}
+
+JsonHolder titlesAnswer(const QList<IndicatorAxisTitle> &titles)
+{
+    return indicators_wire::titlesAnswer(titles);
+}
+
+JsonHolder formulasAnswer(const QList<IndicatorFormulaCell> &cells)
+{
+    return indicators_wire::formulasAnswer(cells);
+}
+
+JsonHolder insertBody(std::optional<qint64> parentId, const QString &title)
+{
+    return indicators_wire::insertBody(parentId, title);
+}
+
+JsonHolder titleBody(const QString &title)
+{
+    return indicators_wire::titleBody(title);
+}
+
+JsonHolder axisTitleBody(IndicatorTitleAxisType type, qint64 axisIndex, const QString &title, qint64 size)
+{
+    return indicators_wire::axisTitleBody(type, axisIndex, title, size);
+}
+
+JsonHolder formulaBody(qint64 row, qint64 column, const std::optional<QString> &formula)
+{
+    return indicators_wire::formulaBody(row, column, formula);
+}
+
+JsonHolder bulkReplaceBody(const QString &search, const QString &replace, IndicatorFormulaReplaceScope scope,
+                           std::optional<qint64> focusRowAxis, std::optional<qint64> focusColAxis,
+                           const QSet<qint64> &visibleRowAxes, const QSet<qint64> &visibleColAxes)
+{
+    return indicators_wire::bulkReplaceBody(search, replace, scope, focusRowAxis, focusColAxis, visibleRowAxes,
+                                            visibleColAxes);
+}
+
+JsonHolder textBody(const QString &text)
+{
+    return indicators_wire::textBody(text);
+}
+
+JsonHolder idAnswer(qint64 id)
+{
+    return indicators_wire::idAnswer(id);
+}
+
+JsonHolder okAnswer()
+{
+    return indicators_wire::okAnswer();
+}
+
+JsonHolder replacedCountAnswer(int count)
+{
+    return indicators_wire::replacedCountAnswer(count);
+}
+
+JsonHolder textAnswer(const QString &text)
+{
+    return indicators_wire::textAnswer(text);
+}
+
+JsonHolder hospitalIdsBody(const QList<qint64> &ids, const std::optional<QSet<QString>> &onlyKeys)
+{
+    return indicators_wire::hospitalIdsBody(ids, onlyKeys);
+}
+
+JsonHolder cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values)
+{
+    return indicators_wire::cellValuesByHospitalAnswer(values);
+}
+
+} // namespace indicators_wire::held

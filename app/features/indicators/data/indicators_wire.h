@@ -11,6 +11,7 @@
 #include "features/indicators/data/indicators_flat_rows.h"
 #include "features/indicators/data/indicators_picker_tree_nodes.h"
 #include "features/indicators/data/report_cell_data_support.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 #include "shared/services/formula/table_formula_bundle.h"
 
@@ -107,3 +108,71 @@ Json cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values);
 QHash<qint64, FormulaCellValues> cellValuesByHospitalFromAnswer(const Json &answer);
 
 } // namespace indicators_wire
+
+// Request bodies as the routes read them. A number may be of any JSON kind,
+// cut toward zero; absent or null gives the default; another JSON type fails
+// naming its key.
+namespace indicators_wire {
+
+struct InsertRequest {
+    QString title;
+    std::optional<qint64> parentId;
+};
+InsertRequest insertRequestFromBody(const Json &body);
+// The "title" of a rename; the "text" of an import.
+QString titleFromBody(const Json &body);
+QString textFromBody(const Json &body);
+
+struct AxisTitleRequest {
+    IndicatorTitleAxisType type = IndicatorTitleAxisType::row;
+    qint64 axisIndex = 0;
+    QString title;
+    qint64 size = 80;
+};
+AxisTitleRequest axisTitleRequestFromBody(const Json &body);
+
+// "row" and "column" must be present: a cell written at (0, 0) for a body
+// that forgot its place would overwrite the corner.
+struct FormulaCellRequest {
+    qint64 row = 0;
+    qint64 column = 0;
+    std::optional<QString> formula;
+};
+FormulaCellRequest formulaCellRequestFromBody(const Json &body);
+
+// The focus axes are taken when they are numbers, absent otherwise (a text
+// there is no failure); no "scope" replaces in the whole table.
+struct BulkReplaceRequest {
+    QString search;
+    QString replace;
+    IndicatorFormulaReplaceScope scope = IndicatorFormulaReplaceScope::allFormulasInTable;
+    std::optional<qint64> focusRowAxis;
+    std::optional<qint64> focusColAxis;
+    QSet<qint64> visibleRowAxes;
+    QSet<qint64> visibleColAxes;
+};
+BulkReplaceRequest bulkReplaceRequestFromBody(const Json &body);
+
+} // namespace indicators_wire
+
+// The same answers and bodies in the transport's holders, for the routes
+// and the remote stores.
+namespace indicators_wire::held {
+JsonHolder treeAnswer(const QList<IndicatorMethodologyTreeNode> &tree);
+JsonHolder titlesAnswer(const QList<IndicatorAxisTitle> &titles);
+JsonHolder formulasAnswer(const QList<IndicatorFormulaCell> &cells);
+JsonHolder insertBody(std::optional<qint64> parentId, const QString &title);
+JsonHolder titleBody(const QString &title);
+JsonHolder axisTitleBody(IndicatorTitleAxisType type, qint64 axisIndex, const QString &title, qint64 size);
+JsonHolder formulaBody(qint64 row, qint64 column, const std::optional<QString> &formula);
+JsonHolder bulkReplaceBody(const QString &search, const QString &replace, IndicatorFormulaReplaceScope scope,
+                           std::optional<qint64> focusRowAxis, std::optional<qint64> focusColAxis,
+                           const QSet<qint64> &visibleRowAxes, const QSet<qint64> &visibleColAxes);
+JsonHolder textBody(const QString &text);
+JsonHolder idAnswer(qint64 id);
+JsonHolder okAnswer();
+JsonHolder replacedCountAnswer(int count);
+JsonHolder textAnswer(const QString &text);
+JsonHolder hospitalIdsBody(const QList<qint64> &ids, const std::optional<QSet<QString>> &onlyKeys = std::nullopt);
+JsonHolder cellValuesByHospitalAnswer(const QHash<qint64, FormulaCellValues> &values);
+} // namespace indicators_wire::held

@@ -1,5 +1,4 @@
 #include "features/indicators/data/remote_indicators_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/administration/data/administration_wire.h"
@@ -10,30 +9,31 @@
 #include <functional>
 
 namespace wire = indicators_wire;
+namespace held = indicators_wire::held;
 
 QList<IndicatorMethodologyTreeNode> RemoteIndicatorsRepository::loadMethodologyTree() const
 {
-    return wire::treeFromAnswer(_client.getJson(wire::treePath()));
+    return wire::treeFromAnswer(*_client.getValue(wire::treePath()));
 }
 
 QList<IndicatorAxisTitle> RemoteIndicatorsRepository::loadTitles(qint64 methodologyId) const
 {
-    return wire::titlesFromAnswer(_client.getJson(wire::titlesPath(methodologyId)));
+    return wire::titlesFromAnswer(*_client.getValue(wire::titlesPath(methodologyId)));
 }
 
 QList<IndicatorFormulaCell> RemoteIndicatorsRepository::loadFormulas(qint64 methodologyId) const
 {
-    return wire::formulasFromAnswer(_client.getJson(wire::formulasPath(methodologyId)));
+    return wire::formulasFromAnswer(*_client.getValue(wire::formulasPath(methodologyId)));
 }
 
 qint64 RemoteIndicatorsRepository::insert(std::optional<qint64> parentId, const QString &title) const
 {
-    return wire::idFromAnswer(_client.postJson(wire::collectionPath(), wire::insertBody(parentId, title.trimmed())));
+    return wire::idFromAnswer(*_client.postValue(wire::collectionPath(), held::insertBody(parentId, title.trimmed())));
 }
 
 void RemoteIndicatorsRepository::updateTitle(qint64 id, const QString &title) const
 {
-    _client.patchJson(wire::nodePath(id), wire::titleBody(title.trimmed()));
+    _client.patchValue(wire::nodePath(id), held::titleBody(title.trimmed()));
 }
 
 void RemoteIndicatorsRepository::deleteById(qint64 id) const
@@ -44,20 +44,19 @@ void RemoteIndicatorsRepository::deleteById(qint64 id) const
 void RemoteIndicatorsRepository::upsertAxisTitle(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                                  const QString &title, qint64 size) const
 {
-    _client.putJson(wire::titlesPath(indicatorsId), wire::axisTitleBody(type, axisIndex, title, size));
+    _client.putValue(wire::titlesPath(indicatorsId), held::axisTitleBody(type, axisIndex, title, size));
 }
 
 void RemoteIndicatorsRepository::upsertFormulaCell(qint64 indicatorsId, qint64 row, qint64 column,
                                                    const std::optional<QString> &formula) const
 {
-    _client.putJson(wire::formulasPath(indicatorsId), wire::formulaBody(row, column, formula));
+    _client.putValue(wire::formulasPath(indicatorsId), held::formulaBody(row, column, formula));
 }
 
 void RemoteIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 row, qint64 column) const
 {
-    _client.deleteJson(wire::formulasPath(indicatorsId), std::nullopt,
-                       {{QStringLiteral("row"), QString::number(row)},
-                        {QStringLiteral("column"), QString::number(column)}});
+    _client.deleteWithQuery(wire::formulasPath(indicatorsId), {{QStringLiteral("row"), QString::number(row)},
+                                                               {QStringLiteral("column"), QString::number(column)}});
 }
 
 void RemoteIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
@@ -67,7 +66,7 @@ void RemoteIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleA
         throw AppError::invalidArgument(QStringLiteral("axisIndex"),
                                         QStringLiteral("Нельзя вставить ось на индекс заголовков (0)"),
                                         QString::number(axisIndex));
-    _client.postJson(wire::titlesInsertPath(indicatorsId), wire::axisTitleBody(type, axisIndex, title, size));
+    _client.postValue(wire::titlesInsertPath(indicatorsId), held::axisTitleBody(type, axisIndex, title, size));
 }
 
 void RemoteIndicatorsRepository::deleteAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex) const
@@ -76,9 +75,9 @@ void RemoteIndicatorsRepository::deleteAxis(qint64 indicatorsId, IndicatorTitleA
         throw AppError::invalidArgument(QStringLiteral("axisIndex"),
                                         QStringLiteral("Нельзя удалить ось заголовков (индекс 0)"),
                                         QString::number(axisIndex));
-    _client.deleteJson(wire::titlesPath(indicatorsId), std::nullopt,
-                       {{QStringLiteral("type"), indicatorTitleAxisTypeName(type)},
-                        {QStringLiteral("axisIndex"), QString::number(axisIndex)}});
+    _client.deleteWithQuery(wire::titlesPath(indicatorsId),
+                            {{QStringLiteral("type"), indicatorTitleAxisTypeName(type)},
+                             {QStringLiteral("axisIndex"), QString::number(axisIndex)}});
 }
 
 int RemoteIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId, const QString &search,
@@ -91,9 +90,9 @@ int RemoteIndicatorsRepository::bulkReplaceFormulaSubstrings(qint64 indicatorsId
 {
     if (search.isEmpty())
         return 0;
-    return wire::replacedCountFromAnswer(_client.postJson(
+    return wire::replacedCountFromAnswer(*_client.postValue(
         wire::bulkReplacePath(indicatorsId),
-        wire::bulkReplaceBody(search, replace, scope, focusRowAxis, focusColAxis, visibleRowAxes, visibleColAxes)));
+        held::bulkReplaceBody(search, replace, scope, focusRowAxis, focusColAxis, visibleRowAxes, visibleColAxes)));
 }
 
 QList<OrganisationTreeNode> RemoteIndicatorsRepository::organisations() const
@@ -102,7 +101,7 @@ QList<OrganisationTreeNode> RemoteIndicatorsRepository::organisations() const
     if (!_organisations) {
         QList<OrganisationTreeNode> tree;
         for (const AdministrationTreeNode &node :
-             administration_wire::treeFromAnswer(_client.getJson(administration_wire::treePath())))
+             administration_wire::treeFromAnswer(*_client.getValue(administration_wire::treePath())))
             tree.append(OrganisationTreeNode::fromTreeNode(node));
         _organisations = std::move(tree);
     }
@@ -113,7 +112,7 @@ QList<IndicatorsMedicalTypeFlatRow> RemoteIndicatorsRepository::medicalTypes() c
 {
     std::lock_guard lock(_cacheMutex);
     if (!_medicalTypes)
-        _medicalTypes = wire::medicalTypeRowsFromTreeAnswer(_client.getJson(wire::medicalTypesTreePath()));
+        _medicalTypes = wire::medicalTypeRowsFromTreeAnswer(*_client.getValue(wire::medicalTypesTreePath()));
     return *_medicalTypes;
 }
 
@@ -130,7 +129,7 @@ QList<indicators::MedicalTypeTreeNode> RemoteIndicatorsRepository::loadMedicalTy
 QList<IndicatorsSummaryReportItem> RemoteIndicatorsRepository::loadSummaryReportsList() const
 {
     QList<IndicatorsSummaryReportItem> out;
-    for (const auto &entry : wire::summaryReportsFromAnswer(_client.getJson(wire::summaryReportsPath())))
+    for (const auto &entry : wire::summaryReportsFromAnswer(*_client.getValue(wire::summaryReportsPath())))
         out.append({entry.id, entry.title});
     return out;
 }
@@ -147,7 +146,7 @@ QList<qint64> RemoteIndicatorsRepository::loadHospitalIdsForMedicalTypeSubtree(q
 
 QList<qint64> RemoteIndicatorsRepository::loadHospitalIdsForSummaryReport(qint64 summaryReportId) const
 {
-    for (const auto &entry : wire::summaryReportsFromAnswer(_client.getJson(wire::summaryReportsPath())))
+    for (const auto &entry : wire::summaryReportsFromAnswer(*_client.getValue(wire::summaryReportsPath())))
         if (entry.id == summaryReportId)
             return entry.includeAdministration.isEmpty()
                        ? QList<qint64>()
@@ -174,10 +173,10 @@ QHash<qint64, QString> RemoteIndicatorsRepository::loadAdministrationTitlesByIds
 
 QString RemoteIndicatorsRepository::exportMethodologyFileText(qint64 id) const
 {
-    return wire::textFromAnswer(_client.getJson(wire::exportTextPath(id)));
+    return wire::textFromAnswer(*_client.getValue(wire::exportTextPath(id)));
 }
 
 void RemoteIndicatorsRepository::importMethodologyFileText(qint64 id, const QString &text) const
 {
-    _client.postJson(wire::importTextPath(id), wire::textBody(text));
+    _client.postValue(wire::importTextPath(id), held::textBody(text));
 }

@@ -1,5 +1,4 @@
 #include "features/indicators/data/remote_report_cell_data_support.h"
-#include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "shared/data/form_table_cell_coordinates.h"
@@ -31,33 +30,33 @@ std::optional<qint64> RemoteReportCellDataSupport::findTableId(const QString &fo
     if (formName.trimmed().isEmpty() || tableName.trimmed().isEmpty())
         return std::nullopt;
     const auto answer = unlessNotFound([&] {
-        return _client.getJson(paths::tableLookup(), {{QStringLiteral("formName"), formName.trimmed()},
+        return _client.getValue(paths::tableLookup(), {{QStringLiteral("formName"), formName.trimmed()},
                                                       {QStringLiteral("tableName"), tableName.trimmed()}});
     });
     if (!answer)
         return std::nullopt;
-    return indicators_wire::tableIdFromLookupAnswer(*answer);
+    return indicators_wire::tableIdFromLookupAnswer(**answer);
 }
 
 std::optional<ReportTableNames> RemoteReportCellDataSupport::loadFormAndTableNames(qint64 tableId) const
 {
-    const auto answer = unlessNotFound([&] { return _client.getJson(paths::tableMeta(tableId)); });
+    const auto answer = unlessNotFound([&] { return _client.getValue(paths::tableMeta(tableId)); });
     if (!answer)
         return std::nullopt;
-    return indicators_wire::tableNamesFromAnswer(*answer);
+    return indicators_wire::tableNamesFromAnswer(**answer);
 }
 
 std::optional<TableFormulaLayout> RemoteReportCellDataSupport::loadTableFormulaLayout(qint64 tableId) const
 {
-    const auto answer = unlessNotFound([&] { return _client.getJson(paths::tableLayout(tableId)); });
+    const auto answer = unlessNotFound([&] { return _client.getValue(paths::tableLayout(tableId)); });
     if (!answer)
         return std::nullopt;
-    return indicators_wire::tableFormulaLayoutFromAnswer(*answer);
+    return indicators_wire::tableFormulaLayoutFromAnswer(**answer);
 }
 
 FormulaCellValues RemoteReportCellDataSupport::loadCellValues(qint64 hospitalId, qint64 tableId, int) const
 {
-    return indicators_wire::cellValuesFromAnswer(_client.getJson(
+    return indicators_wire::cellValuesFromAnswer(*_client.getValue(
         paths::tableCells(tableId), {{QStringLiteral("hospitalId"), QString::number(hospitalId)}}));
 }
 
@@ -69,7 +68,7 @@ FormulaCellValues RemoteReportCellDataSupport::loadCellValuesSummedForHospitals(
     if (hospitalIds.size() == 1)
         return loadCellValues(hospitalIds.first(), tableId, year);
     return indicators_wire::cellValuesFromAnswer(
-        _client.postJson(paths::tableCellsSummed(tableId), indicators_wire::hospitalIdsBody(hospitalIds)));
+        *_client.postValue(paths::tableCellsSummed(tableId), indicators_wire::held::hospitalIdsBody(hospitalIds)));
 }
 
 FormulaCellValues RemoteReportCellDataSupport::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int) const
@@ -90,6 +89,6 @@ QHash<qint64, FormulaCellValues> RemoteReportCellDataSupport::loadCellValuesByHo
 {
     if (hospitalIds.isEmpty())
         return {};
-    return indicators_wire::cellValuesByHospitalFromAnswer(_client.postJson(
-        indicators_wire::cellsByHospitalPath(tableId), indicators_wire::hospitalIdsBody(hospitalIds, onlyKeys)));
+    return indicators_wire::cellValuesByHospitalFromAnswer(*_client.postValue(
+        indicators_wire::cellsByHospitalPath(tableId), indicators_wire::held::hospitalIdsBody(hospitalIds, onlyKeys)));
 }

@@ -332,3 +332,67 @@ QList<SummaryReport> reportsFromAnswer(const Json &answer)
 }
 
 } // namespace summary_reports_wire
+
+namespace summary_reports_wire::held {
+
+JsonHolder summaryReportToJson(const SummaryReport &report)
+{
+    return ::summaryReportToJson(report);
+}
+
+JsonHolder includedHospitalsAnswer(const QList<QPair<qint64, QString>> &hospitals)
+{
+    return summary_reports_wire::includedHospitalsAnswer(hospitals);
+}
+
+JsonHolder recalculatedTableAnswer(const CellValueMap &values)
+{
+    return summary_reports_wire::recalculatedTableAnswer(values);
+}
+
+JsonHolder okAnswer()
+{
+    return summary_reports_wire::okAnswer();
+}
+
+JsonHolder breakdownAnswer(const FormTableSummaryBreakdownTable &table)
+{
+    return summary_reports_wire::breakdownAnswer(table);
+}
+
+JsonHolder reportsAnswer(const QList<SummaryReport> &reports)
+{
+    return summary_reports_wire::reportsAnswer(reports);
+}
+
+JsonHolder titleBody(const QString &title)
+{
+    return summary_reports_wire::titleBody(title);
+}
+
+JsonHolder headerBody(const QString &title, const QString &orvanta1Id, bool useForCalculatedForms)
+{
+    return summary_reports_wire::headerBody(title, orvanta1Id, useForCalculatedForms);
+}
+
+JsonHolder compositionBody(const QList<qint64> &administrationIds)
+{
+    return summary_reports_wire::compositionBody(administrationIds);
+}
+
+JsonHolder idsBody(const QList<qint64> &ids)
+{
+    return summary_reports_wire::idsBody(ids);
+}
+
+JsonHolder importBody(const QString &text, bool isRps, int year)
+{
+    return summary_reports_wire::importBody(text, isRps, year);
+}
+
+JsonHolder exportAnswer(const QByteArray &bytes)
+{
+    return summary_reports_wire::exportAnswer(bytes);
+}
+
+} // namespace summary_reports_wire::held

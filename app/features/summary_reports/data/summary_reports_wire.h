@@ -8,6 +8,7 @@
 #include "shared/data/form_data_catalog_records.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown.h"
 #include "features/summary_reports/data/summary_report.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -91,3 +92,20 @@ QList<qint64> idsFromJson(const Json &body);
 QString defaultTitle(); // "Сводный отчёт"
 
 } // namespace summary_reports_wire
+
+// The same answers and bodies in the transport's holders, for the routes
+// and the remote store.
+namespace summary_reports_wire::held {
+JsonHolder summaryReportToJson(const SummaryReport &report);
+JsonHolder includedHospitalsAnswer(const QList<QPair<qint64, QString>> &hospitals);
+JsonHolder recalculatedTableAnswer(const CellValueMap &values);
+JsonHolder okAnswer();
+JsonHolder breakdownAnswer(const FormTableSummaryBreakdownTable &table);
+JsonHolder reportsAnswer(const QList<SummaryReport> &reports);
+JsonHolder titleBody(const QString &title);
+JsonHolder headerBody(const QString &title, const QString &orvanta1Id, bool useForCalculatedForms);
+JsonHolder compositionBody(const QList<qint64> &administrationIds);
+JsonHolder idsBody(const QList<qint64> &ids);
+JsonHolder importBody(const QString &text, bool isRps, int year);
+JsonHolder exportAnswer(const QByteArray &bytes);
+} // namespace summary_reports_wire::held

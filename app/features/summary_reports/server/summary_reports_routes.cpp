@@ -1,5 +1,4 @@
 #include "features/summary_reports/server/summary_reports_routes.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
@@ -16,6 +15,7 @@
 namespace {
 
 using namespace summary_reports_wire;
+namespace held = summary_reports_wire::held;
 
 // Whether two connections are on one file.
 bool sameFile(const LocalDatabase &a, const LocalDatabase &b)
@@ -82,7 +82,7 @@ ApiResponse reportAnswer(const LocalSummaryReportsRepository &r, qint64 id, int 
     const std::optional<SummaryReport> stored = r.loadById(id);
     if (!stored)
         throw notFound();
-    return jsonResponse(summaryReportToJson(*stored), status);
+    return jsonResponse(held::summaryReportToJson(*stored), status);
 }
 
 } // namespace
@@ -97,12 +97,12 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
         QList<SummaryReport> reports = repo(request).loadAll(request.queryParam("forAdmin") == "1");
         if (request.queryParam("forCalculatedForms") == "1")
             reports.removeIf([](const SummaryReport &r) { return !r.useForCalculatedForms; });
-        return jsonResponse(reportsAnswer(reports));
+        return jsonResponse(held::reportsAnswer(reports));
     });
 
     // 2
     router.post("/summary-reports", RouteGuard::supervisor, [server](ApiRequest &request) {
-        const QString title = titleFromJson(readJsonBody(request));
+        const QString title = titleFromJson(*readBodyValue(request));
         auto r = repo(request, server);
         const qint64 id = r.insertReport(title);
         // The creator's next request must see the new assignment, not the
@@ -115,7 +115,7 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
     // 3
     router.patch("/summary-reports/<id>", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request);
-        const PatchRequest patch = patchRequestFromJson(readJsonBody(request));
+        const PatchRequest patch = patchRequestFromJson(*readBodyValue(request));
         auto r = repo(request);
         requireRight(request, id);
         if (!r.loadById(id))
@@ -129,7 +129,7 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
 
     // 4
     router.del("/summary-reports", RouteGuard::supervisor, [](ApiRequest &request) {
-        const QList<qint64> ids = idsFromJson(readJsonBody(request));
+        const QList<qint64> ids = idsFromJson(*readBodyValue(request));
         repo(request).deleteReports(ids);
         ApiResponse r;
         r.status = 204;
@@ -145,13 +145,13 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
         requireRight(request, id);
         const bool isRps = !request.hasQueryParam("format")
                            || QString::fromStdString(request.queryParam("format")).toLower() == QLatin1String("rps");
-        return jsonResponse(exportAnswer(repo(request).exportSummaryDataLegacyFile(id, isRps, int(*year))));
+        return jsonResponse(held::exportAnswer(repo(request).exportSummaryDataLegacyFile(id, isRps, int(*year))));
     });
 
     // 6
     router.post("/summary-reports/<id>/import-legacy", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 id = pathId(request);
-        const ImportRequest import = importRequestFromJson(readJsonBody(request));
+        const ImportRequest import = importRequestFromJson(*readBodyValue(request));
         requireRight(request, id);
         auto r = repo(request);
         if (!r.loadById(id))
@@ -184,7 +184,7 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
         for (const SummaryIncludedHospital &h : r.loadSummaryIncludedHospitals(id))
             if (session.isSupervisor() || session.allowsAdministration(h.id))
                 hospitals.append({h.id, h.title});
-        return jsonResponse(includedHospitalsAnswer(hospitals));
+        return jsonResponse(held::includedHospitalsAnswer(hospitals));
     });
 
     router.get("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/lpu-breakdown", RouteGuard::token,
@@ -203,13 +203,13 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
                        *column, *row, *kind, s.summaryReportId, s.id, sessionYear(request), visible);
                    if (!table)
                        throw AppError::notFound(QStringLiteral("Breakdown not available"));
-                   return jsonResponse(breakdownAnswer(*table));
+                   return jsonResponse(held::breakdownAnswer(*table));
                });
 
     router.post("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/recalculate", RouteGuard::token,
                 [](ApiRequest &request) {
                     const SummaryReportPart s = reportPart(request, "tableId", kInvalidReportOrTable);
-                    return jsonResponse(recalculatedTableAnswer(
+                    return jsonResponse(held::recalculatedTableAnswer(
                         repo(request).recalculateSummaryTable(s.summaryReportId, s.id, sessionYear(request))));
                 });
 
@@ -217,7 +217,7 @@ ApiRouter createSummaryReportsRouter(ServerContext &context)
                 [](ApiRequest &request) {
                     const SummaryReportPart s = reportPart(request, "formId", kInvalidReportOrForm);
                     repo(request).recalculateSummaryForm(s.id, s.summaryReportId, sessionYear(request));
-                    return jsonResponse(okAnswer());
+                    return jsonResponse(held::okAnswer());
                 });
 
     return router;
