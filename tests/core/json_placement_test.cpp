@@ -49,8 +49,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/form_data_entry/data/local_form_data_entry_repository.cpp"),
     QStringLiteral("features/form_data_entry/data/remote_form_data_entry_repository.cpp"),
     QStringLiteral("features/form_data_entry/server/form_data_entry_routes.cpp"),
-    QStringLiteral("features/form_printing/data/remote_form_data_print_repository.cpp"),
-    QStringLiteral("features/form_transfer/data/remote_form_data_transfer_repository.cpp"),
     QStringLiteral("features/summary_reports/data/remote_summary_reports_repository.cpp"),
     QStringLiteral("features/summary_reports/server/summary_reports_routes.cpp"),
     // No JSON call the scan sees, but the whole library included: carriers
