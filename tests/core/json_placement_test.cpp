@@ -46,7 +46,6 @@ const QSet<QString> kKnownExceptions = {
     QStringLiteral("features/calculated_forms/data/calculated_condition_record.cpp"),
     QStringLiteral("features/calculated_forms/data/remote_calculation_conditions_repository.cpp"),
     QStringLiteral("features/calculated_forms/server/calculation_condition_routes.cpp"),
-    QStringLiteral("features/form_data_entry/data/remote_form_data_entry_repository.cpp"),
     QStringLiteral("features/summary_reports/data/remote_summary_reports_repository.cpp"),
     QStringLiteral("features/summary_reports/server/summary_reports_routes.cpp"),
     // No JSON call the scan sees, but the whole library included: carriers
