@@ -3,7 +3,6 @@
 #include "core/async/serial_executor.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "../form_transfer/transfer_test_cells.h"
-#include "shared/data/json.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/data/remote_form_controls_repository.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"
@@ -63,7 +62,7 @@ protected:
         if (GetParam() == StoreKind::remote) {
             _client = std::make_unique<OrvantaApiClient>(
                 QStringLiteral("http://127.0.0.1:%1").arg(_stores.server()->port()), QString());
-            _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+            _client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
             _controls = std::make_shared<RemoteFormControlsRepository>(*_client);
         } else {
             _controls = std::make_shared<LocalFormControlsRepository>(_stores.year().main());

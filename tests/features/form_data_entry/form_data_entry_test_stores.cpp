@@ -1,5 +1,4 @@
 #include "form_data_entry_test_stores.h"
-#include "shared/data/json.h"
 
 #include "features/calculated_forms/data/local_calculated_table_breakdown.h"
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
@@ -44,7 +43,7 @@ FormDataEntryTestStores::FormDataEntryTestStores(StoreKind kind) : _kind(kind)
     }
     _server = serverOnFixtureYear(_year);
     _client = std::make_unique<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(_server->port()), QString());
-    _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    _client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     _store = std::make_unique<RemoteFormDataEntryRepository>(*_client);
     _conditions = std::make_unique<RemoteCalculationConditionsRepository>(*_client);
     _summaries = std::make_unique<RemoteSummaryReportsRepository>(*_client);

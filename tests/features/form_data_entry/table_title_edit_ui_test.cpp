@@ -3,7 +3,6 @@
 // on title cells, merging, the supervisor-only rule, and the reload that
 // shows what was written.
 #include "core/async/serial_executor.h"
-#include "shared/data/json.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
@@ -440,7 +439,7 @@ TEST_P(TitleEditTest, AFailedWriteKeepsTheDialogOpen)
         GTEST_SKIP() << "the server refuses the write of a caller without the right";
     stores->server()->addUser(QStringLiteral("plain"), QStringLiteral("pw"));
     OrvantaApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
-    client.login(QStringLiteral("plain"), QStringLiteral("pw"));
+    client.loginValue(QStringLiteral("plain"), QStringLiteral("pw"));
     auto plainStore = std::make_shared<RemoteFormDataEntryRepository>(client);
     const FormTableLayoutForEntry before = storedLayout();
     TableTitleEditDialog dialog(before, {{2, 3}}, titleWrites(plainStore));
@@ -465,7 +464,7 @@ TEST_P(TitleEditTest, AFailedMergeIsShownAndReloadsNothing)
     const AppUserRecord user = stores->server()->addUser(QStringLiteral("plain"), QStringLiteral("pw"));
     stores->year().assignUserToAdministration(user.id, stores->year().ids().orgNorthHospital);
     OrvantaApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(stores->server()->port()), QString());
-    client.login(QStringLiteral("plain"), QStringLiteral("pw"));
+    client.loginValue(QStringLiteral("plain"), QStringLiteral("pw"));
     auto plainStore = std::make_shared<RemoteFormDataEntryRepository>(client);
     auto builder = std::make_shared<RepositoryBuilder<FormDataEntryRepository>>();
     builder->build = [plainStore] { return plainStore; };

@@ -12,7 +12,6 @@
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "support/store_contract.h"
-#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ public:
         }
         _client = std::make_unique<OrvantaApiClient>(
             QStringLiteral("http://127.0.0.1:%1").arg(_entry.server()->port()), QString());
-        _client->login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client->loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
         _print = std::make_unique<RemoteFormDataPrintRepository>(
             *_client, std::make_shared<RemoteFormDataEntryRepository>(*_client));
     }
