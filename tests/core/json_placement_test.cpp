@@ -40,17 +40,9 @@ const QSet<QString> kJsonFoundation = {
 // its file is clean: the test then holds it to the rule (and fails while a
 // clean file is still listed).
 const QSet<QString> kKnownExceptions = {
-    // Folders being reorganised by the form data entry split: their JSON
-    // moves with them.
-    QStringLiteral("features/form_data_entry/data/local_form_data_entry_repository.cpp"),
-    QStringLiteral("features/form_data_entry/data/remote_form_data_entry_repository.cpp"),
-    QStringLiteral("features/form_data_entry/server/form_data_entry_routes.cpp"),
-    QStringLiteral("features/form_printing/data/remote_form_data_print_repository.cpp"),
-    QStringLiteral("features/form_transfer/data/remote_form_data_transfer_repository.cpp"),
-    // JSON code of their own still to move into a wire file or a codec:
-    // routes and remote stores that read bodies and answers themselves, and
-    // stored formats (settings, tokens, update state, snapshots, legacy
-    // rows) without their codec file yet.
+    // JSON code of their own still to move into a codec: stored formats
+    // (settings, the axis journal's snapshots, legacy rows) read and written
+    // beside their file handling.
     QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),

@@ -844,6 +844,208 @@ TableTitleStyle tableTitleStyleFromWireObject(const Json &json)
     return style;
 }
 
+namespace form_data_entry_wire {
+
+namespace {
+
+const Json &listOf(const Json &answer, const char *key)
+{
+    static const Json empty = Json::array();
+    const Json *list = member(answer, key);
+    return list && list->is_array() ? *list : empty;
+}
+
+// Every object of the list, read by read.
+template <typename T, typename Read>
+QList<T> objectsOf(const Json &answer, const char *key, Read read)
+{
+    QList<T> out;
+    for (const Json &e : listOf(answer, key))
+        if (e.is_object())
+            out.append(read(e));
+    return out;
+}
+
+const Json *summaryReportOf(const Json &answer, qint64 summaryReportId)
+{
+    for (const Json &report : listOf(answer, "reports"))
+        if (report.is_object() && lenientInt(report, "id", 0) == summaryReportId)
+            return &report;
+    return nullptr;
+}
+
+} // namespace
+
+CellValueMap cellValuesFromAnswer(const Json &answer)
+{
+    const Json *list = member(answer, "cellValues");
+    return list ? cellValuesFromJsonList(*list) : CellValueMap();
+}
+
+std::optional<QString> refusalTextOf(const Json &body)
+{
+    const Json *text = body.is_object() ? member(body, "error") : nullptr;
+    if (text && text->is_string())
+        return text->get<QString>();
+    return std::nullopt;
+}
+
+std::optional<FormTableLayoutForEntry> layoutFromAnswer(const Json &answer)
+{
+    const Json *layout = member(answer, "layout");
+    if (!layout || !layout->is_object())
+        return std::nullopt;
+    return formTableLayoutForEntryFromJson(*layout);
+}
+
+QList<FormDataTableNavItem> navItemsFromAnswer(const Json &answer)
+{
+    return objectsOf<FormDataTableNavItem>(answer, "navItems", formDataTableNavItemFromJson);
+}
+
+QList<FormTableIntraControlRule> intraControlRulesFromAnswer(const Json &answer)
+{
+    return objectsOf<FormTableIntraControlRule>(answer, "controls", formTableIntraControlRuleFromListJson);
+}
+
+QList<FormTableHighlightControl> highlightControlsFromAnswer(const Json &answer, FormTableHighlightControlKind kind)
+{
+    return objectsOf<FormTableHighlightControl>(
+        answer, "controls", [kind](const Json &c) { return formTableHighlightControlFromJson(c, kind); });
+}
+
+QList<OrganisationTreeNode> administrationTreeFromAnswer(const Json &answer)
+{
+    return objectsOf<OrganisationTreeNode>(answer, "tree", formDataAdminNodeFromJson);
+}
+
+QList<FormDataFormSummary> formSummariesFromAnswer(const Json &answer)
+{
+    return objectsOf<FormDataFormSummary>(answer, "forms", formDataFormSummaryFromJson);
+}
+
+QList<qint64> formIdsFromAnswer(const Json &answer)
+{
+    return objectsOf<qint64>(answer, "forms", [](const Json &f) { return lenientInt(f, "id", 0); });
+}
+
+QList<FormDataTableSummary> tableSummariesFromAnswer(const Json &answer)
+{
+    return objectsOf<FormDataTableSummary>(answer, "tables", formDataTableSummaryFromJson);
+}
+
+QList<qint64> effectiveFormIdsFromAnswer(const Json &answer)
+{
+    QList<qint64> out;
+    for (const Json &id : listOf(answer, "effectiveFormIds"))
+        if (const auto v = truncatedInt(id))
+            out.append(*v);
+    return out;
+}
+
+std::optional<QString> administrationTitleFromAnswer(const Json &answer)
+{
+    return strictOptString(answer, "title");
+}
+
+std::optional<QString> summaryReportTitleFromAnswer(const Json &answer, qint64 summaryReportId)
+{
+    const Json *report = summaryReportOf(answer, summaryReportId);
+    if (!report)
+        return std::nullopt;
+    const QString title = strictString(*report, "title").trimmed();
+    if (title.isEmpty())
+        return std::nullopt;
+    return title;
+}
+
+std::optional<qint64> summaryReportFirstAdministrationFromAnswer(const Json &answer, qint64 summaryReportId)
+{
+    const Json *report = summaryReportOf(answer, summaryReportId);
+    if (!report)
+        return std::nullopt;
+    const Json &include = listOf(*report, "includeAdministration");
+    if (include.empty() || !include[0].is_number())
+        return std::nullopt;
+    return include[0].is_number_integer() ? include[0].get<qint64>() : qint64(std::trunc(include[0].get<double>()));
+}
+
+std::pair<qint64, qint64> titleMergeEndFromStructure(const Json &answer, qint64 rowIndex, qint64 colIndex)
+{
+    for (const Json &t : listOf(answer, "titles")) {
+        if (!t.is_object() || lenientInt(t, "rowIndex", 0) != rowIndex || lenientInt(t, "colIndex", 0) != colIndex)
+            continue;
+        return {lenientInt(t, "mergeToRow", rowIndex), lenientInt(t, "mergeToCol", colIndex)};
+    }
+    return {rowIndex, colIndex};
+}
+
+std::optional<TableLookup> lookUpTableIn(const Json &formsAnswer, qint64 tableId,
+                                         const std::function<JsonHolder(qint64 formId)> &tablesOf)
+{
+    for (const Json &form : listOf(formsAnswer, "forms")) {
+        if (!form.is_object())
+            continue;
+        const qint64 formId = lenientInt(form, "id", 0);
+        const JsonHolder tables = tablesOf(formId);
+        for (const Json &table : listOf(*tables, "tables")) {
+            if (!table.is_object() || lenientInt(table, "id", 0) != tableId)
+                continue;
+            return TableLookup{formId, strictString(form, "formName"), strictString(table, "tableName"),
+                               strictString(table, "title")};
+        }
+    }
+    return std::nullopt;
+}
+
+JsonHolder cellChangesBody(const QList<CellValueChange> &changes)
+{
+    return cellChangesToJsonBody(changes);
+}
+
+JsonHolder summaryReplacementBody(const QList<CellValueChange> &changes)
+{
+    Json body = cellChangesToJsonBody(changes);
+    body["replace"] = true;
+    return body;
+}
+
+JsonHolder cellValuesReplacementBody(const CellValueMap &values)
+{
+    Json body = Json::object();
+    body["cellValues"] = cellValuesMapToJsonList(values);
+    return body;
+}
+
+JsonHolder formulaBundlesBody(const QList<qint64> &tableIds, std::optional<qint64> hospitalId)
+{
+    return formulaBundlesRequestBody(tableIds, hospitalId);
+}
+
+JsonHolder tableTitleBody(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
+                          const TableTitleStyle &style)
+{
+    return tableTitleWireObject(rowIndex, colIndex, mergeToRow, mergeToCol, style);
+}
+
+JsonHolder rowHeightBody(qint64 rowIndex, double height)
+{
+    Json body = Json::object();
+    body["rowIndex"] = rowIndex;
+    body["height"] = height;
+    return body;
+}
+
+JsonHolder columnWidthBody(qint64 colIndex, double width)
+{
+    Json body = Json::object();
+    body["colIndex"] = colIndex;
+    body["width"] = width;
+    return body;
+}
+
+} // namespace form_data_entry_wire
+
 namespace form_data_entry_paths {
 
 namespace {

@@ -17,12 +17,15 @@
 #include "features/form_data_entry/data/form_data_table_nav_item.h"
 #include "features/form_data_entry/data/form_table_fill_context.h"
 #include "shared/data/form_table_layout_for_entry.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 
 FormTableTitleCellStyle formTableTitleCellStyleFromJson(const Json &json);
@@ -147,3 +150,66 @@ QString administration(qint64 id);
 QString medicalTypeForms(qint64 typeId);
 QString summaryReports();
 } // namespace form_data_entry_paths
+
+// What the remote store sends and reads of the answers, so that it builds
+// and reads no JSON itself. Lists of an answer that are missing or no list
+// read as empty, and their elements that are not objects are skipped.
+namespace form_data_entry_wire {
+
+// The "cellValues" of an answer (cellValuesFromJsonList).
+CellValueMap cellValuesFromAnswer(const Json &answer);
+// The text of a store's refusal, {"error": "<text>"}; none for another body.
+std::optional<QString> refusalTextOf(const Json &body);
+// The "layout" of a layout answer; none when it is no object.
+std::optional<FormTableLayoutForEntry> layoutFromAnswer(const Json &answer);
+QList<FormDataTableNavItem> navItemsFromAnswer(const Json &answer);
+QList<FormTableIntraControlRule> intraControlRulesFromAnswer(const Json &answer);
+QList<FormTableHighlightControl> highlightControlsFromAnswer(const Json &answer, FormTableHighlightControlKind kind);
+QList<OrganisationTreeNode> administrationTreeFromAnswer(const Json &answer);
+// In the answer's order.
+QList<FormDataFormSummary> formSummariesFromAnswer(const Json &answer);
+// The lenient "id" of every form of "/report-forms".
+QList<qint64> formIdsFromAnswer(const Json &answer);
+QList<FormDataTableSummary> tableSummariesFromAnswer(const Json &answer);
+// The "effectiveFormIds" of a medical type's forms; non-numbers skipped.
+QList<qint64> effectiveFormIdsFromAnswer(const Json &answer);
+// The "title" of "/administration/<id>" (strict).
+std::optional<QString> administrationTitleFromAnswer(const Json &answer);
+
+// The first report of "/summary-reports" with the id (lenient): its trimmed
+// "title" (none when empty), and the first of its "includeAdministration"
+// when that is a number (cut to its integral part).
+std::optional<QString> summaryReportTitleFromAnswer(const Json &answer, qint64 summaryReportId);
+std::optional<qint64> summaryReportFirstAdministrationFromAnswer(const Json &answer, qint64 summaryReportId);
+
+// The corner a title cell is merged to, from a table's structure answer;
+// the cell itself when no title starts there.
+std::pair<qint64, qint64> titleMergeEndFromStructure(const Json &answer, qint64 rowIndex, qint64 colIndex);
+
+// A table found in the catalogue: its form and names.
+struct TableLookup {
+    qint64 formId = 0;
+    QString formName;
+    QString tableName;
+    QString title;
+};
+// Walks the forms of "/report-forms", asking tablesOf for each form's tables
+// answer, up to the first table with the id.
+std::optional<TableLookup> lookUpTableIn(const Json &formsAnswer, qint64 tableId,
+                                         const std::function<JsonHolder(qint64 formId)> &tablesOf);
+
+// Request bodies.
+JsonHolder cellChangesBody(const QList<CellValueChange> &changes);
+// The changes with "replace": true: the summary table cleared and written in
+// one transaction.
+JsonHolder summaryReplacementBody(const QList<CellValueChange> &changes);
+// {"cellValues": [...]}.
+JsonHolder cellValuesReplacementBody(const CellValueMap &values);
+JsonHolder formulaBundlesBody(const QList<qint64> &tableIds, std::optional<qint64> hospitalId);
+JsonHolder tableTitleBody(qint64 rowIndex, qint64 colIndex, qint64 mergeToRow, qint64 mergeToCol,
+                          const TableTitleStyle &style);
+// {"rowIndex", "height"} and {"colIndex", "width"}.
+JsonHolder rowHeightBody(qint64 rowIndex, double height);
+JsonHolder columnWidthBody(qint64 colIndex, double width);
+
+} // namespace form_data_entry_wire

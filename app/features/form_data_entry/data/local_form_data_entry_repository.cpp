@@ -1,5 +1,4 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
-#include "shared/data/json.h"
 
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
@@ -8,7 +7,6 @@
 #include "features/form_data_entry/domain/table_formula_bundle_builder.h"
 #include "shared/domain/whole_number_cells.h"
 #include "shared/data/form_data_file_codec.h"
-#include "shared/data/json_support.h"
 #include "shared/data/local_organisation_tree.h"
 #include "shared/data/local_stored_data_table.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"

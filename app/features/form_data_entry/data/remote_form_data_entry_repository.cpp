@@ -1,10 +1,10 @@
 #include "features/form_data_entry/data/remote_form_data_entry_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "shared/data/form_table_cell_coordinates.h"
+#include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/data/form_data_file_codec.h"
 #include "shared/services/formula/multi_table_formula_evaluator.h"
@@ -17,6 +17,7 @@
 #include <tuple>
 
 namespace paths = form_data_entry_paths;
+using namespace form_data_entry_wire;
 
 namespace {
 
@@ -42,24 +43,6 @@ ApiQuery withCellRuns(ApiQuery query)
 ApiQuery reportQuery(qint64 reportId)
 {
     return {{QStringLiteral("reportId"), QString::number(reportId)}};
-}
-
-const Json &emptyList()
-{
-    static const Json list = Json::array();
-    return list;
-}
-
-const Json &listOf(const Json &answer, const char *key)
-{
-    const Json *list = json::member(answer, key);
-    return list && list->is_array() ? *list : emptyList();
-}
-
-CellValueMap cellValuesOf(const Json &answer)
-{
-    const Json *list = json::member(answer, "cellValues");
-    return list ? cellValuesFromJsonList(*list) : CellValueMap();
 }
 
 bool isStorable(double value)
@@ -92,10 +75,9 @@ void asStoreRefusal(Call call)
     try {
         call();
     } catch (const HttpClientError &e) {
-        const Json &answer = e.responseBody();
-        const Json *text = answer.is_object() ? json::member(answer, "error") : nullptr;
-        if (e.type() == HttpClientError::Type::BadResponse && e.statusCode() == 400 && text && text->is_string())
-            throw AppError(text->get<QString>(), AppError::Kind::InvalidArgument);
+        const auto text = refusalTextOf(e.responseBody());
+        if (e.type() == HttpClientError::Type::BadResponse && e.statusCode() == 400 && text)
+            throw AppError(*text, AppError::Kind::InvalidArgument);
         throw;
     }
 }
@@ -110,7 +92,7 @@ RemoteFormDataEntryRepository::RemoteFormDataEntryRepository(OrvantaApiClient &c
 
 CellValueMap RemoteFormDataEntryRepository::loadCellValues(qint64 hospitalId, qint64 tableId, int)
 {
-    return cellValuesOf(_client.getJson(paths::tableCells(tableId), hospitalQuery(hospitalId)));
+    return cellValuesFromAnswer(*_client.getValue(paths::tableCells(tableId), hospitalQuery(hospitalId)));
 }
 
 CellValueMap RemoteFormDataEntryRepository::loadSummaryCellValues(qint64 summaryReportId, qint64 tableId, int year)
@@ -132,7 +114,7 @@ void RemoteFormDataEntryRepository::putCellValuesBatch(const QList<CellValueChan
         return;
     refuseNonFinite(changes);
     asStoreRefusal([&] {
-        _client.patchJson(paths::tableCells(tableId), cellChangesToJsonBody(changes), hospitalQuery(hospitalId));
+        _client.patchValue(paths::tableCells(tableId), cellChangesBody(changes), hospitalQuery(hospitalId));
     });
 }
 
@@ -143,17 +125,16 @@ void RemoteFormDataEntryRepository::putSummaryCellValuesBatch(const QList<CellVa
         return;
     refuseNonFinite(changes);
     asStoreRefusal([&] {
-        _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), cellChangesToJsonBody(changes),
-                          reportQuery(reportId));
+        _client.patchValue(paths::summaryTableCells(summaryReportId, tableId), cellChangesBody(changes),
+                           reportQuery(reportId));
     });
 }
 
 void RemoteFormDataEntryRepository::replaceCellValuesForTable(const CellValueMap &values, qint64 hospitalId,
                                                               qint64 tableId, int)
 {
-    Json body = Json::object();
-    body["cellValues"] = cellValuesMapToJsonList(values);
-    asStoreRefusal([&] { _client.putJson(paths::tableCells(tableId), body, hospitalQuery(hospitalId)); });
+    const JsonHolder body = cellValuesReplacementBody(values);
+    asStoreRefusal([&] { _client.putValue(paths::tableCells(tableId), body, hospitalQuery(hospitalId)); });
 }
 
 void RemoteFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellValueMap &values,
@@ -167,20 +148,19 @@ void RemoteFormDataEntryRepository::replaceSummaryCellValuesForTable(const CellV
         if (key && isStorable(it.value()))
             changes.append({key->first, key->second, it.value()});
     }
-    Json body = cellChangesToJsonBody(changes);
-    body["replace"] = true;
-    asStoreRefusal([&] { _client.patchJson(paths::summaryTableCells(summaryReportId, tableId), body, reportQuery(0)); });
+    const JsonHolder body = summaryReplacementBody(changes);
+    asStoreRefusal([&] { _client.patchValue(paths::summaryTableCells(summaryReportId, tableId), body, reportQuery(0)); });
 }
 
 void RemoteFormDataEntryRepository::clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int)
 {
-    _client.deleteJson(paths::tableCells(tableId), std::nullopt, hospitalQuery(hospitalId));
+    _client.deleteWithQuery(paths::tableCells(tableId), hospitalQuery(hospitalId));
 }
 
 void RemoteFormDataEntryRepository::clearSummaryCellValuesForTable(qint64 reportId, qint64 summaryReportId,
                                                                    qint64 tableId, int)
 {
-    _client.deleteJson(paths::summaryTableCells(summaryReportId, tableId), std::nullopt, reportQuery(reportId));
+    _client.deleteWithQuery(paths::summaryTableCells(summaryReportId, tableId), reportQuery(reportId));
 }
 
 // --- Layout, fill context, single reads ---------------------------------------------
@@ -189,18 +169,15 @@ std::optional<FormTableLayoutForEntry> RemoteFormDataEntryRepository::loadTableL
 {
     // The server answers a table without a layout with 404; the store's
     // answer for it is none, as locally.
-    Json answer;
+    JsonHolder answer;
     try {
-        answer = _client.getJson(paths::tableLayout(tableId));
+        answer = _client.getValue(paths::tableLayout(tableId));
     } catch (const HttpClientError &e) {
         if (isNotFound(e))
             return std::nullopt;
         throw;
     }
-    const Json *layout = json::member(answer, "layout");
-    if (!layout || !layout->is_object())
-        return std::nullopt;
-    return formTableLayoutForEntryFromJson(*layout);
+    return layoutFromAnswer(*answer);
 }
 
 std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadTableFillContext(qint64 hospitalId,
@@ -229,22 +206,10 @@ std::optional<FormTableFillContext> RemoteFormDataEntryRepository::loadSummaryTa
     }
 }
 
-std::optional<RemoteFormDataEntryRepository::TableLookup> RemoteFormDataEntryRepository::lookUpTable(qint64 tableId)
+std::optional<TableLookup> RemoteFormDataEntryRepository::lookUpTable(qint64 tableId)
 {
-    const Json forms = _client.getJson(paths::reportForms());
-    for (const Json &form : listOf(forms, "forms")) {
-        if (!form.is_object())
-            continue;
-        const qint64 formId = json::lenientInt(form, "id", 0);
-        const Json tables = _client.getJson(paths::reportFormTables(formId));
-        for (const Json &table : listOf(tables, "tables")) {
-            if (!table.is_object() || json::lenientInt(table, "id", 0) != tableId)
-                continue;
-            return TableLookup{formId, json::strictString(form, "formName"), json::strictString(table, "tableName"),
-                               json::strictString(table, "title")};
-        }
-    }
-    return std::nullopt;
+    return lookUpTableIn(*_client.getValue(paths::reportForms()), tableId,
+                         [this](qint64 formId) { return _client.getValue(paths::reportFormTables(formId)); });
 }
 
 QString RemoteFormDataEntryRepository::loadTableFillScreenTitle(qint64 tableId)
@@ -274,54 +239,29 @@ std::optional<qint64> RemoteFormDataEntryRepository::loadFormIdForTable(qint64 t
 std::optional<QString> RemoteFormDataEntryRepository::loadAdministrationTitle(qint64 administrationId)
 {
     try {
-        const Json answer = _client.getJson(paths::administration(administrationId));
-        return json::strictOptString(answer, "title");
+        return administrationTitleFromAnswer(*_client.getValue(paths::administration(administrationId)));
     } catch (const std::exception &) {
         return std::nullopt;
     }
 }
 
-std::optional<Json> RemoteFormDataEntryRepository::summaryReportObject(qint64 summaryReportId)
-{
-    const Json answer = _client.getJson(paths::summaryReports());
-    for (const Json &report : listOf(answer, "reports"))
-        if (report.is_object() && json::lenientInt(report, "id", 0) == summaryReportId)
-            return report;
-    return std::nullopt;
-}
-
 std::optional<QString> RemoteFormDataEntryRepository::loadSummaryReportTitle(qint64 summaryReportId)
 {
-    const auto report = summaryReportObject(summaryReportId);
-    if (!report)
-        return std::nullopt;
-    const QString title = json::strictString(*report, "title").trimmed();
-    if (title.isEmpty())
-        return std::nullopt;
-    return title;
+    return summaryReportTitleFromAnswer(*_client.getValue(paths::summaryReports()), summaryReportId);
 }
 
 QList<FormDataTableNavItem> RemoteFormDataEntryRepository::loadDataEntryTableNavigationOrder(qint64 administrationId)
 {
-    QList<FormDataTableNavItem> out;
-    const Json answer = _client.getJson(paths::tableNavigation(administrationId));
-    for (const Json &item : listOf(answer, "navItems"))
-        if (item.is_object())
-            out.append(formDataTableNavItemFromJson(item));
-    return out;
+    return navItemsFromAnswer(*_client.getValue(paths::tableNavigation(administrationId)));
 }
 
 QList<FormDataTableNavItem> RemoteFormDataEntryRepository::loadSummaryTableNavigationOrder(qint64 summaryReportId)
 {
-    const auto report = summaryReportObject(summaryReportId);
-    if (!report)
+    const auto first = summaryReportFirstAdministrationFromAnswer(*_client.getValue(paths::summaryReports()),
+                                                                  summaryReportId);
+    if (!first)
         return {};
-    const Json &include = listOf(*report, "includeAdministration");
-    if (include.empty() || !include[0].is_number())
-        return {};
-    const qint64 first = include[0].is_number_integer() ? include[0].get<qint64>()
-                                                        : qint64(std::trunc(include[0].get<double>()));
-    return loadDataEntryTableNavigationOrder(first);
+    return loadDataEntryTableNavigationOrder(*first);
 }
 
 QList<FormTableIntraControlRule> RemoteFormDataEntryRepository::loadIntraTableControls(qint64 tableId)
@@ -329,15 +269,11 @@ QList<FormTableIntraControlRule> RemoteFormDataEntryRepository::loadIntraTableCo
     const auto names = loadFormAndTableNames(tableId);
     if (!names)
         return {};
-    const Json answer = _client.getJson(paths::formControls(), {{QStringLiteral("kind"), QStringLiteral("intraTable")},
-                                                                {QStringLiteral("filter"), QStringLiteral("byTable")},
-                                                                {QStringLiteral("formName"), names->formName},
-                                                                {QStringLiteral("tableName"), names->tableName}});
-    QList<FormTableIntraControlRule> out;
-    for (const Json &c : listOf(answer, "controls"))
-        if (c.is_object())
-            out.append(formTableIntraControlRuleFromListJson(c));
-    return out;
+    return intraControlRulesFromAnswer(
+        *_client.getValue(paths::formControls(), {{QStringLiteral("kind"), QStringLiteral("intraTable")},
+                                                  {QStringLiteral("filter"), QStringLiteral("byTable")},
+                                                  {QStringLiteral("formName"), names->formName},
+                                                  {QStringLiteral("tableName"), names->tableName}}));
 }
 
 // --- Titles, heights, widths ----------------------------------------------------------
@@ -347,62 +283,38 @@ void RemoteFormDataEntryRepository::mergeTableTitleCells(qint64 tableId, qint64 
 {
     if (row1 == row2 && col1 == col2)
         throw AppError::invalidArgument(QString(), QStringLiteral("mergeTableTitleCells: нужно ≥2 ячеек"));
-    _client.postJson(paths::tableTitlesMerge(tableId), tableTitleWireObject(row1, col1, row2, col2, style));
+    _client.postValue(paths::tableTitlesMerge(tableId), tableTitleBody(row1, col1, row2, col2, style));
 }
 
 void RemoteFormDataEntryRepository::upsertTableTitleCell(qint64 tableId, qint64 rowIndex, qint64 colIndex,
                                                          const TableTitleStyle &style)
 {
-    qint64 mergeRow = rowIndex;
-    qint64 mergeCol = colIndex;
-    const Json structure = _client.getJson(paths::reportFormTableStructure(tableId));
-    for (const Json &t : listOf(structure, "titles")) {
-        if (!t.is_object() || json::lenientInt(t, "rowIndex", 0) != rowIndex
-            || json::lenientInt(t, "colIndex", 0) != colIndex)
-            continue;
-        mergeRow = json::lenientInt(t, "mergeToRow", rowIndex);
-        mergeCol = json::lenientInt(t, "mergeToCol", colIndex);
-        break;
-    }
-    _client.putJson(paths::reportFormTableTitles(tableId),
-                    tableTitleWireObject(rowIndex, colIndex, mergeRow, mergeCol, style));
+    const auto [mergeRow, mergeCol] = titleMergeEndFromStructure(
+        *_client.getValue(paths::reportFormTableStructure(tableId)), rowIndex, colIndex);
+    _client.putValue(paths::reportFormTableTitles(tableId),
+                     tableTitleBody(rowIndex, colIndex, mergeRow, mergeCol, style));
 }
 
 void RemoteFormDataEntryRepository::updateTableRowHeight(qint64 tableId, qint64 rowIndex, double height)
 {
-    Json body = Json::object();
-    body["rowIndex"] = rowIndex;
-    body["height"] = height;
-    _client.putJson(paths::reportFormTableRows(tableId), body);
+    _client.putValue(paths::reportFormTableRows(tableId), rowHeightBody(rowIndex, height));
 }
 
 void RemoteFormDataEntryRepository::updateTableColumnWidth(qint64 tableId, qint64 colIndex, double width)
 {
-    Json body = Json::object();
-    body["colIndex"] = colIndex;
-    body["width"] = width;
-    _client.putJson(paths::reportFormTableColumns(tableId), body);
+    _client.putValue(paths::reportFormTableColumns(tableId), columnWidthBody(colIndex, width));
 }
 
 // --- Catalogue -----------------------------------------------------------------------
 
 QList<OrganisationTreeNode> RemoteFormDataEntryRepository::loadAdministrationTree()
 {
-    QList<OrganisationTreeNode> out;
-    const Json answer = _client.getJson(paths::administrationTree());
-    for (const Json &n : listOf(answer, "tree"))
-        if (n.is_object())
-            out.append(formDataAdminNodeFromJson(n));
-    return out;
+    return administrationTreeFromAnswer(*_client.getValue(paths::administrationTree()));
 }
 
 QList<FormDataFormSummary> RemoteFormDataEntryRepository::reportFormsList()
 {
-    QList<FormDataFormSummary> out;
-    const Json answer = _client.getJson(paths::reportForms());
-    for (const Json &f : listOf(answer, "forms"))
-        if (f.is_object())
-            out.append(formDataFormSummaryFromJson(f));
+    QList<FormDataFormSummary> out = formSummariesFromAnswer(*_client.getValue(paths::reportForms()));
     std::stable_sort(out.begin(), out.end(), [](const FormDataFormSummary &a, const FormDataFormSummary &b) {
         return std::make_pair(a.sort, a.id) < std::make_pair(b.sort, b.id);
     });
@@ -411,11 +323,9 @@ QList<FormDataFormSummary> RemoteFormDataEntryRepository::reportFormsList()
 
 QList<FormDataFormSummary> RemoteFormDataEntryRepository::loadFormsForMedicalType(qint64 medicalTypeId)
 {
-    const Json answer = _client.getJson(paths::medicalTypeForms(medicalTypeId));
     QSet<qint64> effective;
-    for (const Json &id : listOf(answer, "effectiveFormIds"))
-        if (const auto v = json::truncatedInt(id))
-            effective.insert(*v);
+    for (qint64 id : effectiveFormIdsFromAnswer(*_client.getValue(paths::medicalTypeForms(medicalTypeId))))
+        effective.insert(id);
     QList<FormDataFormSummary> out;
     for (const FormDataFormSummary &f : reportFormsList())
         if (effective.contains(f.id))
@@ -430,12 +340,7 @@ QList<FormDataFormSummary> RemoteFormDataEntryRepository::loadAllFormSummaries()
 
 QList<FormDataTableSummary> RemoteFormDataEntryRepository::loadTablesForForm(qint64 formId)
 {
-    QList<FormDataTableSummary> out;
-    const Json answer = _client.getJson(paths::reportFormTables(formId));
-    for (const Json &t : listOf(answer, "tables"))
-        if (t.is_object())
-            out.append(formDataTableSummaryFromJson(t));
-    return out;
+    return tableSummariesFromAnswer(*_client.getValue(paths::reportFormTables(formId)));
 }
 
 QList<qint64> RemoteFormDataEntryRepository::loadTableIdsForForm(qint64 formId)
@@ -449,10 +354,8 @@ QList<qint64> RemoteFormDataEntryRepository::loadTableIdsForForm(qint64 formId)
 QList<qint64> RemoteFormDataEntryRepository::loadAllFormTableIds()
 {
     QList<qint64> out;
-    const Json answer = _client.getJson(paths::reportForms());
-    for (const Json &f : listOf(answer, "forms"))
-        if (f.is_object())
-            out.append(loadTableIdsForForm(json::lenientInt(f, "id", 0)));
+    for (qint64 formId : formIdsFromAnswer(*_client.getValue(paths::reportForms())))
+        out.append(loadTableIdsForForm(formId));
     return out;
 }
 
@@ -477,14 +380,14 @@ namespace {
 constexpr qsizetype kBundleTablesPerRequest = 500;
 
 QList<TableFormulaBundleEntry> bundleEntriesInRequests(const QList<qint64> &tableIds,
-                                                       const std::function<Json(const QList<qint64> &)> &post)
+                                                       const std::function<JsonHolder(const QList<qint64> &)> &post)
 {
     QList<TableFormulaBundleEntry> out;
     QSet<qint64> asked;
     QList<qint64> chunk;
     const auto send = [&] {
         if (!chunk.isEmpty())
-            out.append(tableFormulaBundleEntriesFromJson(post(chunk)));
+            out.append(tableFormulaBundleEntriesFromJson(*post(chunk)));
         chunk.clear();
     };
     for (qint64 id : tableIds) {
@@ -505,7 +408,7 @@ QList<TableFormulaBundleEntry> RemoteFormDataEntryRepository::loadTableFormulaBu
     qint64 hospitalId, const QList<qint64> &tableIds, int)
 {
     return bundleEntriesInRequests(tableIds, [&](const QList<qint64> &ids) {
-        return _client.postJson(paths::formulaBundles(), formulaBundlesRequestBody(ids, hospitalId));
+        return _client.postValue(paths::formulaBundles(), formulaBundlesBody(ids, hospitalId));
     });
 }
 
@@ -513,8 +416,8 @@ QList<TableFormulaBundleEntry> RemoteFormDataEntryRepository::loadSummaryTableFo
     qint64 summaryReportId, const QList<qint64> &tableIds, int)
 {
     return bundleEntriesInRequests(tableIds, [&](const QList<qint64> &ids) {
-        return _client.postJson(paths::summaryFormulaBundles(summaryReportId),
-                                formulaBundlesRequestBody(ids, std::nullopt));
+        return _client.postValue(paths::summaryFormulaBundles(summaryReportId),
+                                 formulaBundlesBody(ids, std::nullopt));
     });
 }
 
@@ -543,10 +446,7 @@ QList<FormTableHighlightControl> RemoteFormDataEntryRepository::loadTableHighlig
     };
     QList<FormTableHighlightControl> out;
     for (const auto &r : requests) {
-        const Json answer = _client.getJson(paths::formControls(), r.query);
-        for (const Json &c : listOf(answer, "controls"))
-            if (c.is_object())
-                out.append(formTableHighlightControlFromJson(c, r.kind));
+        out.append(highlightControlsFromAnswer(*_client.getValue(paths::formControls(), r.query), r.kind));
     }
     return out;
 }

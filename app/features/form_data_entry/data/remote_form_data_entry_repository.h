@@ -4,6 +4,10 @@
 
 class OrvantaApiClient;
 
+namespace form_data_entry_wire {
+struct TableLookup;
+}
+
 // The form data store over the server's routes. The server runs the local
 // store on the caller's working year, so no call sends a year. Reads that
 // need the catalogue of other groups (forms and tables, controls, the
@@ -64,14 +68,7 @@ public:
 
 
 private:
-    struct TableLookup {
-        qint64 formId = 0;
-        QString formName;
-        QString tableName;
-        QString title;
-    };
-    std::optional<TableLookup> lookUpTable(qint64 tableId);
-    std::optional<Json> summaryReportObject(qint64 summaryReportId);
+    std::optional<form_data_entry_wire::TableLookup> lookUpTable(qint64 tableId);
     QList<FormDataFormSummary> reportFormsList();
 
     OrvantaApiClient &_client;

@@ -1,8 +1,8 @@
 #include "features/form_data_entry/server/form_data_entry_routes.h"
-#include "shared/data/json.h"
 
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 #include "shared/data/form_table_cell_coordinates.h"
+#include "features/form_data_entry/server/form_data_entry_route_wire.h"
 #include "features/form_data_entry/server/form_data_entry_server_repository.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
@@ -13,6 +13,8 @@
 #include <QStringList>
 
 namespace {
+
+using namespace form_data_entry_route_wire;
 
 // The failure texts the desktop program and other clients know.
 const QString kInvalidTableId = QStringLiteral("Invalid tableId");
@@ -78,20 +80,6 @@ ApiResponse noContent()
     return r;
 }
 
-Json cellValuesAnswer(const CellValueMap &values)
-{
-    Json body = Json::object();
-    body["cellValues"] = cellValuesMapToJsonList(values);
-    return body;
-}
-
-Json okAnswer()
-{
-    Json body = Json::object();
-    body["ok"] = true;
-    return body;
-}
-
 struct TableRoute {
     qint64 tableId = 0;
     qint64 hospitalId = 0;
@@ -127,12 +115,7 @@ ApiRouter createFormDataEntryRouter()
     router.get("/form-data-entry/administration/<id>/table-navigation", RouteGuard::token, [](ApiRequest &request) {
         const qint64 id = pathId(request, "id", QStringLiteral("Invalid administration id"));
         requireAdministrationRight(request, id);
-        Json items = Json::array();
-        for (const FormDataTableNavItem &item : formDataEntryRepositoryFor(request)->loadDataEntryTableNavigationOrder(id))
-            items.push_back(formDataTableNavItemToJson(item));
-        Json body = Json::object();
-        body["navItems"] = items;
-        return jsonResponse(body);
+        return jsonResponse(navItemsAnswer(formDataEntryRepositoryFor(request)->loadDataEntryTableNavigationOrder(id)));
     });
 
     // 4
@@ -145,9 +128,7 @@ ApiRouter createFormDataEntryRouter()
             formNameLookupCandidates(formName), tableNameLookupCandidates(tableName));
         if (!id)
             throw AppError::notFound(kTableNotFound);
-        Json body = Json::object();
-        body["tableId"] = *id;
-        return jsonResponse(body);
+        return jsonResponse(tableIdAnswer(*id));
     });
 
     // 5
@@ -156,10 +137,7 @@ ApiRouter createFormDataEntryRouter()
         const auto names = formDataEntryRepositoryFor(request)->loadFormAndTableNames(tableId);
         if (!names)
             throw AppError::notFound(kTableNotFound);
-        Json body = Json::object();
-        body["formName"] = names->formName;
-        body["tableName"] = names->tableName;
-        return jsonResponse(body);
+        return jsonResponse(tableMetaAnswer(names->formName, names->tableName));
     });
 
     // 6
@@ -168,9 +146,7 @@ ApiRouter createFormDataEntryRouter()
         const auto layout = formDataEntryRepositoryFor(request)->loadTableLayout(tableId);
         if (!layout)
             throw AppError::notFound(kTableNotFound);
-        Json body = Json::object();
-        body["layout"] = formTableLayoutForEntryToJson(*layout);
-        return jsonResponse(body);
+        return jsonResponse(layoutAnswer(*layout));
     });
 
     // 7
@@ -211,7 +187,7 @@ ApiRouter createFormDataEntryRouter()
     // and any caller may sum the organisations assigned to it.
     router.post("/form-data-entry/tables/<tableId>/cells-summed", RouteGuard::token, [](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
-        const QList<qint64> ids = json::numericIntList(readJsonBody(request), "hospitalIds");
+        const QList<qint64> ids = summedHospitalIdsFromBody(*readBodyValue(request));
         for (qint64 id : ids)
             requireAdministrationRight(request, id);
         // Called with no organisation too: an unknown table is refused either way.
@@ -222,14 +198,11 @@ ApiRouter createFormDataEntryRouter()
     // The figures of many tables at once for the whole-form checks: each
     // table's bundle with the same reads and rights as its cells.
     router.post("/form-data-entry/formula-bundles", RouteGuard::token, [](ApiRequest &request) {
-        const Json body = readJsonBody(request);
-        const Json *hospital = json::member(body, "hospitalId");
-        if (!hospital || !hospital->is_number_integer())
-            throw AppError::invalidArgument(QStringLiteral("hospitalId"), QStringLiteral("ожидается целое число"));
-        const QList<qint64> tableIds = json::strictIntList(body, "tableIds");
+        const JsonHolder body = readBodyValue(request);
+        const qint64 hospitalId = bundlesHospitalIdFromBody(*body);
+        const QList<qint64> tableIds = bundlesTableIdsFromBody(*body);
         if (tableIds.size() > kMaxBundleTables)
             throw formatFailure(kTooManyBundleTables);
-        const qint64 hospitalId = hospital->get<qint64>();
         requireAdministrationRight(request, hospitalId);
         return jsonTextResponse(tableFormulaCellsEntriesJsonText(
             formDataEntryRepositoryFor(request)->loadTableFormulaCellsEntries(hospitalId, tableIds,
@@ -240,7 +213,7 @@ ApiRouter createFormDataEntryRouter()
                 [](ApiRequest &request) {
                     const qint64 summaryReportId =
                         pathId(request, "summaryReportId", QStringLiteral("Некорректный идентификатор сводного отчёта"));
-                    const QList<qint64> tableIds = json::strictIntList(readJsonBody(request), "tableIds");
+                    const QList<qint64> tableIds = bundlesTableIdsFromBody(*readBodyValue(request));
                     if (tableIds.size() > kMaxBundleTables)
                         throw formatFailure(kTooManyBundleTables);
                     requireSummaryReportRight(request, summaryReportId);
@@ -252,11 +225,9 @@ ApiRouter createFormDataEntryRouter()
     // 10
     router.patch("/form-data-entry/tables/<tableId>/cells", RouteGuard::token, [](ApiRequest &request) {
         const TableRoute t = organisationTableRoute(request);
-        const QList<CellValueChange> changes = cellChangesFromJsonBody(readJsonBody(request));
+        const QList<CellValueChange> changes = cellChangesFromJsonBody(*readBodyValue(request));
         formDataEntryRepositoryFor(request)->putCellValuesBatch(changes, t.hospitalId, t.tableId, sessionYear(request));
-        Json body = okAnswer();
-        body["applied"] = changes.size();
-        return jsonResponse(body);
+        return jsonResponse(appliedAnswer(changes.size()));
     });
 
     // 11
@@ -265,7 +236,7 @@ ApiRouter createFormDataEntryRouter()
         // The replacement must be there and whole before the table is
         // cleared: read leniently, a missing or ill-typed list would replace
         // every value with nothing. Only an explicit empty list clears.
-        const CellValueMap values = cellValuesFromReplacementBody(readJsonBody(request));
+        const CellValueMap values = cellValuesFromReplacementBody(*readBodyValue(request));
         formDataEntryRepositoryFor(request)->replaceCellValuesForTable(values, t.hospitalId, t.tableId,
                                                                        sessionYear(request));
         return jsonResponse(okAnswer());
@@ -287,28 +258,23 @@ ApiRouter createFormDataEntryRouter()
     router.patch("/form-data-entry/summary-reports/<summaryReportId>/tables/<tableId>/cells", RouteGuard::token,
                  [](ApiRequest &request) {
                      const SummaryRoute s = summaryRoute(request, "tableId", kInvalidSummaryOrTable);
-                     const Json body = readJsonBody(request);
-                     const Json *replace = json::member(body, "replace");
-                     if (replace && !replace->is_boolean())
-                         throw AppError::invalidArgument(QStringLiteral("replace"),
-                                                         QStringLiteral("ожидается логическое значение"));
+                     const JsonHolder body = readBodyValue(request);
+                     const bool replace = replaceFlagFromBody(*body);
                      auto repo = formDataEntryRepositoryFor(request);
                      qsizetype applied = 0;
-                     if (replace && replace->get<bool>()) {
+                     if (replace) {
                          // A replacement clears the table first: its list must
                          // be there and whole, as on the organisation's PUT.
-                         const CellValueMap values = cellValuesFromReplacementBody(body, "changes");
+                         const CellValueMap values = cellValuesFromReplacementBody(*body, "changes");
                          repo->replaceSummaryCellValuesForTable(values, s.summaryReportId, s.id,
                                                                 sessionYear(request));
                          applied = values.size();
                      } else {
-                         const QList<CellValueChange> changes = cellChangesFromJsonBody(body);
+                         const QList<CellValueChange> changes = cellChangesFromJsonBody(*body);
                          repo->putSummaryCellValuesBatch(changes, 0, s.summaryReportId, s.id, sessionYear(request));
                          applied = changes.size();
                      }
-                     Json answer = okAnswer();
-                     answer["applied"] = applied;
-                     return jsonResponse(answer);
+                     return jsonResponse(appliedAnswer(applied));
                  });
 
     // 15
@@ -331,20 +297,9 @@ ApiRouter createFormDataEntryRouter()
     // leaves the titles it replaces deleted without the merged one.
     router.post("/form-data-entry/tables/<tableId>/titles/merge", RouteGuard::supervisor, [](ApiRequest &request) {
         const qint64 tableId = pathId(request, "tableId", kInvalidTableId);
-        const Json body = readJsonBody(request);
-        for (const char *key : {"rowIndex", "colIndex", "mergeToRow", "mergeToCol"}) {
-            const Json *v = json::member(body, key);
-            if (!v || !v->is_number_integer())
-                throw AppError::invalidArgument(QString::fromLatin1(key), QStringLiteral("ожидается целое число"));
-            // Every read of the table's layout walks the merged block.
-            if (v->get<qint64>() < 0 || v->get<qint64>() > kMaxTitleIndex)
-                throw AppError::invalidArgument(QString::fromLatin1(key),
-                                                QStringLiteral("ожидается число от 0 до %1").arg(kMaxTitleIndex));
-        }
-        const TableTitleStyle style = tableTitleStyleFromWireObject(body);
-        formDataEntryRepositoryFor(request)->mergeTableTitleCells(
-            tableId, body["rowIndex"].get<qint64>(), body["colIndex"].get<qint64>(),
-            body["mergeToRow"].get<qint64>(), body["mergeToCol"].get<qint64>(), style);
+        const TitleMergeRequest merge = titleMergeFromBody(*readBodyValue(request), kMaxTitleIndex);
+        formDataEntryRepositoryFor(request)->mergeTableTitleCells(tableId, merge.rowIndex, merge.colIndex,
+                                                                  merge.mergeToRow, merge.mergeToCol, merge.style);
         return jsonResponse(okAnswer());
     });
 

@@ -2,7 +2,7 @@
 
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_printing/data/form_data_print_wire.h"
-#include "shared/data/json.h"
+#include "shared/data/json_holder.h"
 #include "shared/api/orvanta_api_client.h"
 
 #include <algorithm>
@@ -40,21 +40,21 @@ QList<FormPrintCellRecord> RemoteFormDataPrintRepository::loadOrderedSummaryCell
 
 QList<FormPrintTableMeta> RemoteFormDataPrintRepository::loadFormTablesForPrint(qint64 formId)
 {
-    return formPrintTablesFromAnswer(_client.getJson(paths::reportFormTables(formId)));
+    return formPrintTablesFromAnswer(*_client.getValue(paths::reportFormTables(formId)));
 }
 
 QList<TableTitleCell> RemoteFormDataPrintRepository::loadTableTitlesForExcelExport(qint64 tableId)
 {
-    return tableTitlesForExcelFromAnswer(_client.getJson(paths::reportFormTableStructure(tableId)));
+    return tableTitlesForExcelFromAnswer(*_client.getValue(paths::reportFormTableStructure(tableId)));
 }
 
 QList<FillPresenceTableMeta> RemoteFormDataPrintRepository::loadFillPresenceCatalog()
 {
-    return fillPresenceCatalogFromAnswer(_client.getJson(paths::fillPresenceCatalog()));
+    return fillPresenceCatalogFromAnswer(*_client.getValue(paths::fillPresenceCatalog()));
 }
 
 FilledCellCountsByHospital RemoteFormDataPrintRepository::loadFilledCellCountsByHospital(int year)
 {
     return filledCellCountsFromAnswer(
-        _client.getJson(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}}));
+        *_client.getValue(paths::fillPresenceFilledCounts(), {{QStringLiteral("year"), QString::number(year)}}));
 }

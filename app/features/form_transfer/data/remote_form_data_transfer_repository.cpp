@@ -1,10 +1,10 @@
 #include "features/form_transfer/data/remote_form_data_transfer_repository.h"
-#include "shared/data/json.h"
 
 #include "core/utils/legacy_text.h"
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_transfer/data/form_data_transfer_wire.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json_holder.h"
 #include "shared/data/form_data_file_codec.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ TransferFileTableResolver RemoteFormDataTransferRepository::tableResolver(bool f
             return ok ? transferFileTableAmong(_cells->loadTablesForForm(formId), table) : std::nullopt;
         }
         try {
-            return tableIdFromLookupAnswer(_client.getJson(
+            return tableIdFromLookupAnswer(*_client.getValue(
                 paths::tableLookup(),
                 {{QStringLiteral("formName"), form.trimmed()}, {QStringLiteral("tableName"), table}}));
         } catch (const std::exception &) {
@@ -116,9 +116,9 @@ QByteArray RemoteFormDataTransferRepository::exportHospitalOvdBytes(qint64 hospi
     // In the local store's order (table id, row, column), so that a file
     // written through the server has the same bytes as one written locally.
     QList<std::pair<qint64, FormDataFileCellLine>> ordered;
-    for (const TransferCatalogItem &form : transferFormsFromAnswer(_client.getJson(paths::reportForms()))) {
+    for (const TransferCatalogItem &form : transferFormsFromAnswer(*_client.getValue(paths::reportForms()))) {
         for (const TransferCatalogItem &table :
-             transferTablesFromAnswer(_client.getJson(paths::reportFormTables(form.id)))) {
+             transferTablesFromAnswer(*_client.getValue(paths::reportFormTables(form.id)))) {
             const CellValueMap values = _cells->loadCellValues(hospitalId, table.id, year);
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 if (const auto key = parseCellValueKey(it.key()))
