@@ -4,6 +4,7 @@
 #include "core/utils/record_order.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "features/summary_reports/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
@@ -389,7 +390,7 @@ void CalculatedFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<CalculatedFormsScreen> self(this);
-    _viewModel->print(this, args, [self] {
+    runFormPrintCommand(this, _viewModel->printing(), std::move(args), QStringLiteral("Печать рассчитываемой формы"), kTag, {}, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;

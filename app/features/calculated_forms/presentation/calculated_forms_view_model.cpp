@@ -6,7 +6,6 @@
 #include "features/calculated_forms/data/calculation_conditions_repository.h"
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_printing/data/form_data_print_store.h"
-#include "features/form_printing/presentation/form_print_command.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QPointer>
@@ -127,8 +126,7 @@ void CalculatedFormsViewModel::recalculateForm(qint64 formId, bool roundResults,
         });
 }
 
-void CalculatedFormsViewModel::print(QWidget *view, FormPrintArgs args, std::function<void()> done)
+FormPrintViewModel CalculatedFormsViewModel::printing() const
 {
-    runFormPrintCommand(view, FormPrintViewModel(_executor, _stores.prints(), _stores.formData()), std::move(args),
-                        QStringLiteral("Печать рассчитываемой формы"), kTag, {}, std::move(done));
+    return FormPrintViewModel(_executor, _stores.prints(), _stores.formData());
 }

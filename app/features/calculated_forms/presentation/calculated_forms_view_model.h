@@ -2,6 +2,7 @@
 
 #include "features/calculated_forms/data/calculated_forms_records.h"
 #include "features/form_printing/data/form_print_records.h"
+#include "features/form_printing/presentation/form_print_view_model.h"
 
 #include <QFuture>
 #include <QObject>
@@ -15,7 +16,6 @@ class CalculationConditionsRepository;
 class FormDataEntryRepository;
 class FormDataPrintStore;
 class SerialExecutor;
-class QWidget;
 
 struct CalculatedFormsState {
     bool loading = false;
@@ -63,9 +63,9 @@ public:
     // texts arrive as recalculationProgress (locally only), the end as
     // recalculationFinished.
     void recalculateForm(qint64 formId, bool roundResults, qint64 summaryReportId, int year);
-    // The print command over the form data store (its confirmation,
-    // progress and notices open over `view`); done as runFormPrintCommand's.
-    void print(QWidget *view, FormPrintArgs args, std::function<void()> done);
+    // What prints a calculated form's figures (the screen runs the print
+    // command over it).
+    FormPrintViewModel printing() const;
 
 signals:
     void stateChanged();

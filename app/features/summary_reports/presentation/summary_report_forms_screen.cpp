@@ -6,6 +6,7 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
+#include "features/form_printing/presentation/form_print_command.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
 #include "features/summary_reports/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
@@ -406,7 +407,7 @@ void SummaryReportFormsScreen::exportToExcel(SummaryExcelOutput output)
                                            });
     if (!target)
         return;
-    _viewModel->exportToExcel(output, this, *target,
+    runSummaryExcelOutput(output, this, _viewModel->excelExports(), *target,
                               summaryExcelCommands(this, kTag, _dialogs.pickFolder, [this](bool busy) {
                               _exporting = busy;
                               render();
@@ -446,7 +447,7 @@ void SummaryReportFormsScreen::print(FormPrintKind kind)
     _printing = true;
     render();
     QPointer<SummaryReportFormsScreen> self(this);
-    _viewModel->print(this, args, QStringLiteral("Печать формы свода"), kTag, [self] {
+    runFormPrintCommand(this, _viewModel->printing(), args, QStringLiteral("Печать формы свода"), kTag, {}, [self] {
                             if (!self)
                                 return;
                             self->_printing = false;

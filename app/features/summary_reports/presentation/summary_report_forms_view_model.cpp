@@ -6,7 +6,6 @@
 #include "features/form_data_entry/data/form_data_entry_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_printing/data/form_data_print_store.h"
-#include "features/form_printing/presentation/form_print_command.h"
 #include "features/report_levels/data/sub_reports_repository.h"
 #include "features/summary_reports/data/summary_reports_repository.h"
 #include "shared/app/app_context.h"
@@ -133,20 +132,16 @@ void SummaryReportFormsViewModel::checkControls(const SummaryControlCheckRequest
         std::move(failed));
 }
 
-void SummaryReportFormsViewModel::print(QWidget *view, const FormPrintArgs &args, const QString &logLabel,
-                                        const QString &logTag, std::function<void()> done)
+FormPrintViewModel SummaryReportFormsViewModel::printing() const
 {
-    runFormPrintCommand(view,
-                        FormPrintViewModel(_context->get<SerialExecutor>(),
-                                           _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
-                                           _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build()),
-                        args, logLabel, logTag, {}, std::move(done));
+    return FormPrintViewModel(_context->get<SerialExecutor>(),
+                              _context->get<RepositoryBuilder<FormDataPrintStore>>()->build(),
+                              _context->get<RepositoryBuilder<FormDataEntryRepository>>()->build());
 }
 
-void SummaryReportFormsViewModel::exportToExcel(SummaryExcelOutput output, QWidget *view,
-                                                const SummaryExcelTarget &target, const SummaryExcelCommands &commands)
+SummaryExcelExportsViewModel SummaryReportFormsViewModel::excelExports() const
 {
-    runSummaryExcelOutput(output, view, SummaryExcelExportsViewModel(_context), target, commands);
+    return SummaryExcelExportsViewModel(_context);
 }
 
 std::optional<QString> SummaryReportFormsViewModel::activeLevelTitle(qint64 subReportId) const

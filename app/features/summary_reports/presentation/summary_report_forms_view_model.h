@@ -3,7 +3,8 @@
 #include "shared/data/form_data_catalog_records.h"
 #include "features/form_data_entry/domain/form_entry_control_check_kind.h"
 #include "features/form_printing/data/form_print_records.h"
-#include "features/summary_reports/presentation/summary_excel_exports.h"
+#include "features/form_printing/presentation/form_print_view_model.h"
+#include "features/summary_reports/presentation/summary_excel_exports_view_model.h"
 #include "shared/data/form_entry_controls_check_progress.h"
 #include "shared/data/form_table_control_violation.h"
 
@@ -16,7 +17,6 @@
 #include <optional>
 
 class AppContext;
-class QWidget;
 
 // What the summary report forms screen shows first: the forms of the year
 // and the report's title (none when it has none or is gone).
@@ -71,13 +71,11 @@ public:
                        std::function<bool()> isCancelled, std::function<void(SummaryControlCheckOutcome)> done,
                        Failure failed);
 
-    // Prints a form with the summary's own figures; `done` after the
-    // document is written or the print is given up.
-    void print(QWidget *view, const FormPrintArgs &args, const QString &logLabel, const QString &logTag,
-               std::function<void()> done);
-    // The three Excel outputs of one form or table.
-    void exportToExcel(SummaryExcelOutput output, QWidget *view, const SummaryExcelTarget &target,
-                       const SummaryExcelCommands &commands);
+    // What prints a form with the summary's own figures (the screen runs
+    // the print command over it).
+    FormPrintViewModel printing() const;
+    // What the three Excel outputs of one form or table read.
+    SummaryExcelExportsViewModel excelExports() const;
 
     // The title of the active report level, none when it cannot be read.
     std::optional<QString> activeLevelTitle(qint64 subReportId) const;
