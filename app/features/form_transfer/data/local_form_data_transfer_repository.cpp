@@ -1,5 +1,6 @@
 #include "features/form_transfer/data/local_form_data_transfer_repository.h"
 
+#include "features/form_transfer/data/transfer_file_reading.h"
 #include "core/database/local_database.h"
 #include "core/utils/legacy_text.h"
 #include "shared/data/form_data_file_codec.h"
@@ -113,11 +114,8 @@ TransferFileImportReport LocalFormDataTransferRepository::importFormFromOvtText(
                                                                                 qint64 hospitalId, const QString &text,
                                                                                 bool formFieldIsId, int year)
 {
-    const QList<qint64> tableIds = _cells->loadTableIdsForForm(formId);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileFormCells cells = transferFileCellsForForm(
-        parseFormDataFileText(text), formId, formName, tableIds, [this](qint64 id) { return _cells->loadTableLayout(id); },
-        formFieldIsId, year, resolve);
+    const auto [tableIds, cells] = readTransferFormFile(*_cells, resolve, formId, formName, text, formFieldIsId, year);
     TransferFileImportReport report;
     report.refusedCells = cells.refused;
     logRefused(QStringLiteral("Подгрузка формы %1").arg(formName), report);
@@ -142,13 +140,9 @@ TransferFileImportReport LocalFormDataTransferRepository::importHospitalFromOvtT
     bool limitClearToChosenForms, qint64 hospitalId, const QSet<QString> &chosenFormNamesUpper, const QString &text,
     bool formFieldIsId, int year)
 {
-    QMap<qint64, QString> formNames;
-    for (const FormDataFormSummary &f : _cells->loadAllFormSummaries())
-        formNames.insert(f.id, f.formName);
     TransferFileTableResolver resolve = tableResolver(formFieldIsId);
-    const TransferFileHospitalCells cells = transferFileCellsForHospital(
-        parseFormDataFileText(text), formNames, chosenFormNamesUpper, formFieldIsId, year,
-        [this](qint64 id) { return _cells->loadTableLayout(id); }, resolve);
+    const auto [formNames, cells] =
+        readTransferHospitalFile(*_cells, resolve, chosenFormNamesUpper, text, formFieldIsId, year);
     TransferFileImportReport report;
     report.refusedCells = cells.refused;
     logRefused(QStringLiteral("Подгрузка учреждения"), report);
