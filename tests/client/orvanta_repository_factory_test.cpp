@@ -28,6 +28,29 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+namespace {
+
+// The builders a desktop start over the fixture year provides.
+QStringList provideLocal(AppContext &context, const FixtureYear &year, const QTemporaryDir &dir)
+{
+    OrvantaRepositorySources sources;
+    sources.pair = std::make_shared<YearPairHolder>(year.databases());
+    sources.applicationRoot = dir.path();
+    return OrvantaRepositoryFactory::provideBuilders(context, sources);
+}
+
+// The builders of a desktop connected to a server that is not there: a
+// builder holds only the client, so building a store asks nothing of it.
+QStringList provideRemote(AppContext &context)
+{
+    OrvantaRepositorySources viaServer;
+    viaServer.mode.remote = true;
+    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
+    return OrvantaRepositoryFactory::provideBuilders(context, viaServer);
+}
+
+} // namespace
+
 TEST(OrvantaRepositoryFactory, LocalBuildersWorkOnThePairOpenWhenTheyBuild)
 {
     QTemporaryDir dir;
@@ -83,19 +106,13 @@ TEST(OrvantaRepositoryFactory, FormDataEntryStoreOfEitherMode)
     QTemporaryDir dir;
     FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
     AppContext local;
-    OrvantaRepositorySources sources;
-    sources.pair = std::make_shared<YearPairHolder>(year.databases());
-    sources.applicationRoot = dir.path();
-    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    provideLocal(local, year, dir);
     const auto store = local.get<RepositoryBuilder<FormDataEntryRepository>>()->build();
     ASSERT_NE(dynamic_cast<LocalFormDataEntryRepository *>(store.get()), nullptr);
     EXPECT_EQ(store->loadCellValues(year.ids().orgNorthHospital, year.ids().tableF11_1000, year.year()).size(), 6);
 
     AppContext remote;
-    OrvantaRepositorySources viaServer;
-    viaServer.mode.remote = true;
-    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
-    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    provideRemote(remote);
     EXPECT_NE(dynamic_cast<RemoteFormDataEntryRepository *>(
                   remote.get<RepositoryBuilder<FormDataEntryRepository>>()->build().get()),
               nullptr);
@@ -108,10 +125,7 @@ TEST(OrvantaRepositoryFactory, CalculationConditionsStoreOfEitherMode)
     QTemporaryDir dir;
     FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
     AppContext local;
-    OrvantaRepositorySources sources;
-    sources.pair = std::make_shared<YearPairHolder>(year.databases());
-    sources.applicationRoot = dir.path();
-    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    provideLocal(local, year, dir);
     const auto store = local.get<RepositoryBuilder<CalculationConditionsRepository>>()->build();
     ASSERT_NE(dynamic_cast<LocalCalculationConditionsRepository *>(store.get()), nullptr);
     EXPECT_EQ(store->loadCalculatedConditions(year.ids().tableF99_1000).size(), 2);
@@ -120,10 +134,7 @@ TEST(OrvantaRepositoryFactory, CalculationConditionsStoreOfEitherMode)
                      .isEmpty());
 
     AppContext remote;
-    OrvantaRepositorySources viaServer;
-    viaServer.mode.remote = true;
-    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
-    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    provideRemote(remote);
     EXPECT_NE(dynamic_cast<RemoteCalculationConditionsRepository *>(
                   remote.get<RepositoryBuilder<CalculationConditionsRepository>>()->build().get()),
               nullptr);
@@ -135,10 +146,7 @@ TEST(OrvantaRepositoryFactory, PrintAndTransferStoresOfEitherMode)
     QTemporaryDir dir;
     FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
     AppContext local;
-    OrvantaRepositorySources sources;
-    sources.pair = std::make_shared<YearPairHolder>(year.databases());
-    sources.applicationRoot = dir.path();
-    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    provideLocal(local, year, dir);
     const auto print = local.get<RepositoryBuilder<FormDataPrintStore>>()->build();
     ASSERT_NE(dynamic_cast<LocalFormDataPrintRepository *>(print.get()), nullptr);
     EXPECT_EQ(print->loadOrderedCellRecords(year.ids().orgNorthHospital, year.ids().tableF11_1000, year.year()).size(),
@@ -148,10 +156,7 @@ TEST(OrvantaRepositoryFactory, PrintAndTransferStoresOfEitherMode)
     EXPECT_FALSE(transfer->exportHospitalOvdBytes(year.ids().orgNorthHospital, year.year()).isEmpty());
 
     AppContext remote;
-    OrvantaRepositorySources viaServer;
-    viaServer.mode.remote = true;
-    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
-    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    provideRemote(remote);
     EXPECT_NE(dynamic_cast<RemoteFormDataPrintRepository *>(
                   remote.get<RepositoryBuilder<FormDataPrintStore>>()->build().get()),
               nullptr);
@@ -165,10 +170,7 @@ TEST(OrvantaRepositoryFactory, AiReviewStoresAreLocalOnly)
     QTemporaryDir dir;
     FixtureYear year = FixtureYear::create(dir.filePath(QStringLiteral("a/2025")));
     AppContext local;
-    OrvantaRepositorySources sources;
-    sources.pair = std::make_shared<YearPairHolder>(year.databases());
-    sources.applicationRoot = dir.path();
-    OrvantaRepositoryFactory::provideBuilders(local, sources);
+    provideLocal(local, year, dir);
     const auto builder = local.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build();
     ControlValidator validator;
     EXPECT_TRUE(builder->buildControlSection(FormControlKind::intraTable, ControlRecord(), {}, validator)
@@ -177,10 +179,7 @@ TEST(OrvantaRepositoryFactory, AiReviewStoresAreLocalOnly)
     EXPECT_TRUE(layouts->loadTableLayout(year.ids().tableF11_1000).has_value());
 
     AppContext remote;
-    OrvantaRepositorySources viaServer;
-    viaServer.mode.remote = true;
-    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
-    OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    provideRemote(remote);
     for (const auto &build : {std::function<void()>([&] { remote.get<RepositoryBuilder<ControlAiPromptBuilder>>()->build(); }),
                               std::function<void()>([&] { remote.get<RepositoryBuilder<FormTableLayoutLoader>>()->build(); })}) {
         try {
@@ -199,16 +198,10 @@ TEST(OrvantaRepositoryFactory, BothModesProvideTheSameStores)
     QTemporaryDir dir;
     FixtureYear year = FixtureYear::createEmpty(dir.filePath(QStringLiteral("a/2025")));
     AppContext local;
-    OrvantaRepositorySources sources;
-    sources.pair = std::make_shared<YearPairHolder>(year.databases());
-    sources.applicationRoot = dir.path();
-    const QStringList localStores = OrvantaRepositoryFactory::provideBuilders(local, sources);
+    const QStringList localStores = provideLocal(local, year, dir);
 
     AppContext remote;
-    OrvantaRepositorySources viaServer;
-    viaServer.mode.remote = true;
-    viaServer.apiClient = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:9"), QString());
-    const QStringList remoteStores = OrvantaRepositoryFactory::provideBuilders(remote, viaServer);
+    const QStringList remoteStores = provideRemote(remote);
 
     EXPECT_EQ(localStores, remoteStores);
     EXPECT_EQ(QSet<QString>(localStores.begin(), localStores.end()).size(), localStores.size()) << "provided twice";
