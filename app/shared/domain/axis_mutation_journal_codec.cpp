@@ -349,24 +349,43 @@ Json indexEntryJson(const AxisMutationIndexEntry &e)
     return j;
 }
 
+namespace {
+
+// A journal file that is a list of objects; entries that are not objects
+// are skipped.
+template <typename Item, typename Read>
+QList<Item> objectListFromText(const QByteArray &text, const QString &notAList, Read read)
+{
+    const Json list = json::parse(text);
+    if (!list.is_array())
+        throw AppError(notAList);
+    QList<Item> out;
+    for (const Json &item : list)
+        if (item.is_object())
+            out.append(read(item));
+    return out;
+}
+
+template <typename Item, typename Write>
+QByteArray objectListText(const QList<Item> &items, Write write)
+{
+    Json list = Json::array();
+    for (const Item &item : items)
+        list.push_back(write(item));
+    return json::dumpIndented(list);
+}
+
+} // namespace
+
 QList<AxisMutationIndexEntry> indexFromText(const QByteArray &text)
 {
-    const Json index = json::parse(text);
-    if (!index.is_array())
-        throw AppError(QStringLiteral("index.json не является списком"));
-    QList<AxisMutationIndexEntry> out;
-    for (const Json &e : index)
-        if (e.is_object())
-            out.append(indexEntryFromJson(e));
-    return out;
+    return objectListFromText<AxisMutationIndexEntry>(text, QStringLiteral("index.json не является списком"),
+                                                      [](const Json &e) { return indexEntryFromJson(e); });
 }
 
 QByteArray indexText(const QList<AxisMutationIndexEntry> &entries)
 {
-    Json list = Json::array();
-    for (const auto &e : entries)
-        list.push_back(indexEntryJson(e));
-    return json::dumpIndented(list);
+    return objectListText(entries, [](const AxisMutationIndexEntry &e) { return indexEntryJson(e); });
 }
 
 AxisMutationBatchMeta batchMetaFromText(const QByteArray &text)
@@ -384,22 +403,13 @@ QByteArray batchMetaText(const AxisMutationBatchMeta &meta)
 
 QList<AxisMutationChangeItem> changesFromText(const QByteArray &text)
 {
-    const Json changes = json::parse(text);
-    if (!changes.is_array())
-        throw AppError(QStringLiteral("changes.json не является списком"));
-    QList<AxisMutationChangeItem> out;
-    for (const Json &c : changes)
-        if (c.is_object())
-            out.append(changeItemFromJson(c));
-    return out;
+    return objectListFromText<AxisMutationChangeItem>(text, QStringLiteral("changes.json не является списком"),
+                                                      [](const Json &c) { return changeItemFromJson(c); });
 }
 
 QByteArray changesText(const QList<AxisMutationChangeItem> &changes)
 {
-    Json list = Json::array();
-    for (const auto &c : changes)
-        list.push_back(changeItemJson(c));
-    return json::dumpIndented(list);
+    return objectListText(changes, [](const AxisMutationChangeItem &c) { return changeItemJson(c); });
 }
 
 QList<AxisMutationStructureOps> structureOpsFromText(const QByteArray &text)
