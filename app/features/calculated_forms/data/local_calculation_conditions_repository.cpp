@@ -1,5 +1,6 @@
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 
+#include "shared/data/sql_id_list.h"
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "features/calculated_forms/data/local_get_net_table_calculator.h"
@@ -19,19 +20,6 @@ bool isStorable(double value)
 {
     return !(std::fabs(value) < 1e-12);
 }
-
-// A list bound as one JSON text and read back through json_each, so a
-// statement over any number of organisations or tables binds one parameter.
-QString jsonIds(const QList<qint64> &ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
 
 const QString kInsertSummaryOwn = QStringLiteral(
     "INSERT INTO summary_data ( summary_report_id, report_id, year, table_id, \"column\", \"row\", data ) "

@@ -1,5 +1,6 @@
 #include "features/calculated_forms/data/local_get_net_table_calculator.h"
 
+#include "shared/data/sql_id_list.h"
 #include "core/utils/app_error.h"
 #include "core/utils/number_text.h"
 #include "shared/data/form_table_cell_coordinates.h"
@@ -16,23 +17,6 @@ namespace {
 const QString kData = QStringLiteral("\"data\"");
 const QChar kFormMark = QChar(0x0424);  // Ф
 const QChar kTableMark = QChar(0x0422); // Т
-
-// Lists travel as one JSON text bound to json_each, so a statement binds a
-// handful of parameters whatever the number of organisations, and each
-// statement text is prepared once per connection.
-QString jsonIds(const QList<qint64> &ids)
-{
-    QString out;
-    out.reserve(ids.size() * 6 + 2);
-    out += QLatin1Char('[');
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i)
-            out += QLatin1Char(',');
-        out += QString::number(ids[i]);
-    }
-    out += QLatin1Char(']');
-    return out;
-}
 
 QString idsKey(const QList<qint64> &ids)
 {

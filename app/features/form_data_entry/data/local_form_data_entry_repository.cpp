@@ -1,5 +1,6 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 
+#include "shared/data/sql_id_list.h"
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
@@ -32,19 +33,6 @@ bool isStorable(double value)
 {
     return !(std::fabs(value) < 1e-12);
 }
-
-// A list bound as one JSON text and read back through json_each, so a
-// statement over any number of organisations or tables binds one parameter.
-QString jsonIds(const QList<qint64> &ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
 
 qint64 strictInt(const QVariant &v, const char *column)
 {

@@ -1,5 +1,6 @@
 #include "features/form_transfer/data/local_form_data_transfer_repository.h"
 
+#include "shared/data/sql_id_list.h"
 #include "features/form_transfer/data/transfer_file_reading.h"
 #include "core/database/local_database.h"
 #include "core/utils/legacy_text.h"
@@ -28,17 +29,6 @@ void logRefused(const QString &what, const TransferFileImportReport &report)
 {
     if (!report.refusedCells.isEmpty())
         AppLogger::instance().warning(what + QStringLiteral(": ") + report.refusalText(), kLogTag);
-}
-
-// A list bound as one JSON text and read back through json_each, so a
-// statement over any number of tables binds one parameter.
-QString jsonIds(const QList<qint64> &ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 
+#include "shared/data/sql_id_list.h"
 #include "features/summary_reports/data/calculated_table_breakdown.h"
 
 #include "core/database/record_lookup.h"
@@ -28,21 +29,6 @@ const QString kTableMissing = QStringLiteral("Таблица не найдена
 const QString kColumns = QStringLiteral(
     "id, title, orvanta_1_id, include_administration, sort, need_recalc, date_recalc, date_update, "
     "use_for_calculated_forms");
-
-// Lists of ids travel as one JSON parameter: no limit on bound parameters,
-// and one prepared statement whatever the length.
-const QString kInIds = QStringLiteral("(SELECT value FROM json_each(?))");
-
-QString idsJson(const QList<qint64> &ids)
-{
-    QString out = QStringLiteral("[");
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i)
-            out += QLatin1Char(',');
-        out += QString::number(ids[i]);
-    }
-    return out + QLatin1Char(']');
-}
 
 qint64 nowMs()
 {
@@ -198,7 +184,7 @@ void LocalSummaryReportsRepository::updateIncludeAdministration(qint64 id, const
     requireRight({id});
     _main->execute(QStringLiteral("UPDATE summary_reports SET include_administration = ?, date_update = ?, "
                                   "need_recalc = 1 WHERE id = ?"),
-                   {idsJson(administrationIds), nowMs(), id});
+                   {jsonIds(administrationIds), nowMs(), id});
 }
 
 void LocalSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
@@ -214,7 +200,7 @@ void LocalSummaryReportsRepository::deleteReports(const QList<qint64> &ids)
             seen.insert(id);
             unique.append(id);
         }
-    const QString list = idsJson(unique);
+    const QString list = jsonIds(unique);
     _main->rawDelete(QStringLiteral("DELETE FROM summary_reports WHERE id IN ") + kInIds, {list});
     _userData->rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id IN ") + kInIds, {list});
 }
@@ -242,10 +228,10 @@ void LocalSummaryReportsRepository::replaceFigures(qint64 summaryReportId, const
         leaves.append(leaf.id);
     const QString ofTables = tableIds ? QStringLiteral(" AND table_id IN ") + kInIds : QString();
     QVariantList clearArgs{summaryReportId, year};
-    QVariantList sumArgs{summaryReportId, year, idsJson(leaves), year};
+    QVariantList sumArgs{summaryReportId, year, jsonIds(leaves), year};
     if (tableIds) {
-        clearArgs.append(idsJson(*tableIds));
-        sumArgs.append(idsJson(*tableIds));
+        clearArgs.append(jsonIds(*tableIds));
+        sumArgs.append(jsonIds(*tableIds));
     }
     _userData->transaction([&](LocalDatabase &tx) {
         tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE summary_report_id = ? AND report_id = 0 AND year = ?")
