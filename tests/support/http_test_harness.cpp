@@ -21,6 +21,11 @@ Json HttpTestServer::Result::json() const
     return parsed.is_discarded() ? Json() : parsed;
 }
 
+JsonValue HttpTestServer::Result::answer() const
+{
+    return JsonValue::parseOrNull(body);
+}
+
 HttpTestServer::HttpTestServer() : HttpTestServer(Options{})
 {
 }

@@ -2,6 +2,7 @@
 
 #include "server_root/server_bootstrap.h"
 #include "features/users/data/app_user_record.h"
+#include "support/json_value.h"
 
 #include <httplib.h>
 
@@ -41,6 +42,8 @@ public:
         std::string header(const std::string &name) const;
         // The body parsed as JSON (null when it is not JSON).
         Json json() const;
+        // The same, for tests that read it without the JSON library.
+        JsonValue answer() const;
     };
 
     HttpTestServer();
