@@ -13,7 +13,7 @@
 //   ORVANTA_SOAK_SECONDS=20 server_load_bench   (a shorter soak)
 #include "bench_child.h"
 #include "bench_report.h"
-#include "shared/data/json.h"
+#include "support/json_value.h"
 #include "core/utils/crypto_utils.h"
 #include "shared/services/logging/app_logger.h"
 #include "support/http_test_harness.h"
@@ -323,13 +323,13 @@ struct SoakClient {
             ++statuses[status];
         }
         if (r && status == 200 && (path == "/api/v1/auth/login" || path == "/api/v1/auth/refresh")) {
-            token = Json::parse(r->body)["accessToken"].get<std::string>();
+            token = JsonValue::parse(r->body)["accessToken"].get<std::string>();
             const std::string set = r->get_header_value("Set-Cookie");
             cookie = set.substr(0, set.find(';'));
         }
         return status;
     }
-    void logIn() { send("POST", "/api/v1/auth/login", Json{{"login", login}, {"password", "pw"}}.dump()); }
+    void logIn() { send("POST", "/api/v1/auth/login", JsonValue::object({{"login", login}, {"password", "pw"}}).dump()); }
 };
 
 void BM_Soak(benchmark::State &state)
@@ -366,7 +366,7 @@ void BM_Soak(benchmark::State &state)
                         client.send("POST", "/api/v1/auth/refresh", {}, true);
                     } else if (pick < 14) {
                         year = year == 2025 ? 2026 : 2025;
-                        client.send("PATCH", "/api/v1/session", Json{{"year", year}}.dump());
+                        client.send("PATCH", "/api/v1/session", JsonValue::object({{"year", year}}).dump());
                     } else if (pick < 16) {
                         client.send("PATCH", "/api/v1/user-settings", R"({"worksheetZoom":1.25})");
                     } else if (pick < 50) {

@@ -16,7 +16,7 @@
 //   ORVANTA_MEMORY_IMPORTS=300 server_memory_bench   (the default is 96)
 #include "bench_child.h"
 #include "bench_report.h"
-#include "shared/data/json.h"
+#include "support/json_value.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 
@@ -76,7 +76,7 @@ std::string largeImportBody()
     std::string text;
     for (int i = 0; text.size() < 2'700'000; ++i)
         text += "\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=\",\"СТР2ГР3\",\"\",\"Проверка строки " + std::to_string(i) + "\"\n";
-    return Json{{"text", text}, {"mode", "replace"}}.dump();
+    return JsonValue::object({{"text", text}, {"mode", "replace"}}).dump();
 }
 
 // `count` calls spread over kClients keep-alive connections; the number of
@@ -152,8 +152,8 @@ void serveBare()
     server.set_payload_max_length(64u * 1024 * 1024);
     server.Post("/api/v1/form-controls/ovt-import", [](const httplib::Request &req, httplib::Response &res) {
         {
-            const Json body = Json::parse(req.body);
-            res.set_content(Json{{"inserted", body.size()}}.dump(), "application/json");
+            const JsonValue body = JsonValue::parse(req.body);
+            res.set_content(JsonValue::object({{"inserted", body.size()}}).dump(), "application/json");
         }
         if (req.body.size() >= kLargeBody)
             ::malloc_trim(0);

@@ -9,7 +9,7 @@
 // (one connection per thread, WAL and a busy time-out), for the ratio.
 // BM_Server/1 is a single caller beside it; BM_Server/20 twenty callers.
 //   ORVANTA_SHARED_YEAR_SECONDS=20 shared_year_bench   (shorter than 2 minutes)
-#include "shared/data/json.h"
+#include "support/json_value.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 
@@ -94,10 +94,11 @@ void report(benchmark::State &state, const Latencies &l, double seconds)
 // A batch of ten cells of one caller's own rows.
 std::string changesBody(int caller, int round)
 {
-    Json changes = Json::array();
+    JsonValue changes = JsonValue::array();
     for (int i = 0; i < 10; ++i)
-        changes.push_back({{"column", 4 + i % 3}, {"row", 100 + caller * 20 + i}, {"value", round * 10 + i}});
-    return Json{{"changes", changes}}.dump();
+        changes.push_back(
+            JsonValue::object({{"column", 4 + i % 3}, {"row", 100 + caller * 20 + i}, {"value", round * 10 + i}}));
+    return JsonValue::object({{"changes", changes}}).dump();
 }
 
 void BM_Server(benchmark::State &state)
