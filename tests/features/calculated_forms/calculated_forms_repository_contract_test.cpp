@@ -1,5 +1,3 @@
-#include "features/calculated_forms/data/calculated_forms_wire.h"
-#include "shared/data/json.h"
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 
@@ -39,7 +37,7 @@ class RemoteStore final : public Store {
 public:
     RemoteStore() : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client)
     {
-        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     CalculatedFormsRepository &repository() override { return _repository; }
     LocalDatabase &mainDatabase() override { return *_server.context().databases().main; }
@@ -119,21 +117,3 @@ TEST_P(CalculatedFormsRepositoryContract, ListsTheCalculatedFormsTheirReportsAnd
 }
 
 INSTANTIATE_STORE_CONTRACT(CalculatedFormsRepositoryContract);
-
-TEST(CalculatedFormsWire, EntriesReadByTheirRules)
-{
-    const Json forms = Json::parse(R"({"forms":[
-        {"id":12.0,"formName":"Ф47","title":null,"sort":2,"calculated":true},
-        {"id":"12","formName":"Б","sort":1,"calculated":true},
-        {"id":5,"formName":"В","calculated":false},
-        {"id":6,"formName":"Г"},
-        7]})");
-    EXPECT_EQ(calculated_forms_wire::calculatedFormsFromAnswer(forms),
-              (QList<CalculatedFormsFormRow>{{0, QStringLiteral("Б"), QString(), 1}, {12, QStringLiteral("Ф47"), QString(), 2}}));
-    EXPECT_THROW(calculated_forms_wire::calculatedFormsFromAnswer(Json::parse(R"({"forms":[{"calculated":1}]})")), AppError);
-    EXPECT_TRUE(calculated_forms_wire::calculatedFormsFromAnswer(Json::object()).isEmpty());
-    EXPECT_EQ(calculated_forms_wire::summaryReportsFromAnswer(Json::parse(R"({"reports":[{"id":3.9},"x"]})")),
-              (QList<CalculatedFormsSummaryRow>{{3, QString()}}));
-    EXPECT_EQ(calculated_forms_wire::tablesFromAnswer(Json::parse(R"j({"tables":[{"id":1,"tableName":"(1000)","title":"Т"}]})j")),
-              (QList<CalculatedFormsTableRow>{{1, QStringLiteral("(1000)"), QStringLiteral("Т")}}));
-}

@@ -1,5 +1,4 @@
 #include "support/fixture_year.h"
-#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 
 #include <QDir>
@@ -73,11 +72,11 @@ TEST_F(FormControlsRoutesTest, RightsTable)
 
 TEST_F(FormControlsRoutesTest, ReadsAndTheirRefusals)
 {
-    const Json forms = call("GET", "/form-controls/forms").json();
+    const JsonValue forms = call("GET", "/form-controls/forms").answer();
     ASSERT_EQ(forms["forms"].size(), 2u);
     EXPECT_EQ(forms["forms"][0]["formName"], "Ф11");
     EXPECT_EQ(forms["forms"][1]["calculated"], true);
-    const Json tables = call("GET", "/form-controls/forms/" + std::to_string(ids.formF11) + "/tables").json();
+    const JsonValue tables = call("GET", "/form-controls/forms/" + std::to_string(ids.formF11) + "/tables").answer();
     EXPECT_EQ(tables["tables"][0]["formId"], ids.formF11);
     EXPECT_EQ(tables["tables"][0]["tableName"], "(1000)");
 
@@ -91,7 +90,7 @@ TEST_F(FormControlsRoutesTest, ReadsAndTheirRefusals)
     });
 
     const auto count = [&](const std::string &query) {
-        return call("GET", "/form-controls?" + query).json()["controls"].size();
+        return call("GET", "/form-controls?" + query).answer()["controls"].size();
     };
     EXPECT_EQ(count("kind=interForm"), 1u);
     EXPECT_EQ(count("kind=interForm&origin="), 1u);
@@ -104,10 +103,10 @@ TEST_F(FormControlsRoutesTest, ReadsAndTheirRefusals)
 
 TEST_F(FormControlsRoutesTest, Changes)
 {
-    const Json created =
+    const JsonValue created =
         call("POST", "/form-controls",
              R"x({"formName":"ф11","tableName":"(1000)","leftExpression":"СТР1","rightExpression":"СТР2","kind":"interForm","id":77})x")
-            .json();
+            .answer();
     EXPECT_TRUE(created["formName"].is_null());
     EXPECT_TRUE(created["tableName"].is_null());
     EXPECT_NE(created["id"], 77);
@@ -115,9 +114,9 @@ TEST_F(FormControlsRoutesTest, Changes)
     const std::string id = std::to_string(ids.controlInterTable);
     const HttpTestServer::Result patched = call("PATCH", "/form-controls/" + id, R"({"comment":"Новый"})");
     ASSERT_EQ(patched.status, 200);
-    EXPECT_EQ(patched.json()["comment"], "Новый");
-    EXPECT_EQ(patched.json()["leftExpression"], "Т[1000]СТР1ГР3");
-    const Json stored = call("GET", "/form-controls/" + id).json();
+    EXPECT_EQ(patched.answer()["comment"], "Новый");
+    EXPECT_EQ(patched.answer()["leftExpression"], "Т[1000]СТР1ГР3");
+    const JsonValue stored = call("GET", "/form-controls/" + id).answer();
     EXPECT_EQ(stored["comment"], "Новый");
     EXPECT_EQ(stored["formName"], "Ф11");
     EXPECT_EQ(call("PATCH", "/form-controls/999999", R"({"comment":"x"})").status, 404);
@@ -134,24 +133,24 @@ TEST_F(FormControlsRoutesTest, Changes)
          R"({"error":"В файле нет данных."})"},
     });
 
-    const Json imported = call("POST", "/form-controls/ovt-import",
-                               R"({"text":"\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=\",\"СТР2ГР3\",\"\",\"ok\"\n\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=>\",\"СТР2ГР3\",\"\",\"no\"","mode":"append"})")
-                              .json();
+    const JsonValue imported = call("POST", "/form-controls/ovt-import",
+                                    R"({"text":"\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=\",\"СТР2ГР3\",\"\",\"ok\"\n\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=>\",\"СТР2ГР3\",\"\",\"no\"","mode":"append"})")
+                                   .answer();
     EXPECT_EQ(imported["inserted"], 1);
     EXPECT_EQ(imported["rejected"], 1);
     EXPECT_EQ(imported["mismatchedText"],
               "Строка 2: Недопустимый знак сравнения: =>\n\"Ф11\",\"(1000)\",\"СТР1ГР3\",\"=>\",\"СТР2ГР3\",\"\",\"no\"\n\n");
 
     // A replace with every line refused keeps the controls.
-    const size_t before = call("GET", "/form-controls/all-records").json()["controls"].size();
-    const Json refused = call("POST", "/form-controls/ovt-import", R"({"text":"\"Ф11\"","mode":"replace"})").json();
+    const size_t before = call("GET", "/form-controls/all-records").answer()["controls"].size();
+    const JsonValue refused = call("POST", "/form-controls/ovt-import", R"({"text":"\"Ф11\"","mode":"replace"})").answer();
     EXPECT_EQ(refused["inserted"], 0);
     EXPECT_EQ(refused["rejected"], 1);
-    EXPECT_EQ(call("GET", "/form-controls/all-records").json()["controls"].size(), before);
+    EXPECT_EQ(call("GET", "/form-controls/all-records").answer()["controls"].size(), before);
 
-    EXPECT_EQ(call("POST", "/form-controls/bulk-import", R"({"controls":[]})").json()["inserted"], 0);
-    EXPECT_EQ(call("GET", "/form-controls/all-records").json()["controls"].size(), before);
-    EXPECT_EQ(call("POST", "/form-controls/bulk-import", R"({"replaceAll":true,"controls":[]})").json()["inserted"], 0);
-    EXPECT_EQ(call("GET", "/form-controls/all-records").json()["controls"].size(), 0u);
+    EXPECT_EQ(call("POST", "/form-controls/bulk-import", R"({"controls":[]})").answer()["inserted"], 0);
+    EXPECT_EQ(call("GET", "/form-controls/all-records").answer()["controls"].size(), before);
+    EXPECT_EQ(call("POST", "/form-controls/bulk-import", R"({"replaceAll":true,"controls":[]})").answer()["inserted"], 0);
+    EXPECT_EQ(call("GET", "/form-controls/all-records").answer()["controls"].size(), 0u);
     EXPECT_EQ(call("DELETE", "/form-controls", R"({"ids":[]})").status, 204);
 }

@@ -1,5 +1,4 @@
 #include "form_data_entry_test_stores.h"
-#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 
@@ -200,8 +199,8 @@ TEST_F(FormDataEntryRoutesTest, AnswersFollowTheCallersRightsAndYear)
     const std::string t = "/api/v1/form-data-entry/tables/" + table();
     const std::string s = summary() + "/tables/" + table();
     // The breakdown lists only organisations the caller may reach.
-    const Json breakdown =
-        server->request("GET", s + "/lpu-breakdown?kind=cell&gridCol=0&gridRow=0", callers.assigned).json();
+    const JsonValue breakdown =
+        server->request("GET", s + "/lpu-breakdown?kind=cell&gridCol=0&gridRow=0", callers.assigned).answer();
     ASSERT_EQ(breakdown["dataRows"].size(), 2u);
     EXPECT_EQ(breakdown["dataRows"][0][0], "ЦРБ Северная");
     EXPECT_EQ(breakdown["dataRows"][1][0], "Всего");
@@ -217,26 +216,25 @@ TEST_F(FormDataEntryRoutesTest, AnswersFollowTheCallersRightsAndYear)
     // {"replace": true}: cleared and written at once.
     EXPECT_EQ(server->request("PATCH", s + "/cells", callers.manager,
                               R"({"replace": true, "changes": [{"column": 4, "row": 5, "value": 2}]})")
-                  .json(),
-              Json::parse(R"({"ok": true, "applied": 1})"));
-    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellValues"],
-              Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}])"));
+                  .answer(),
+              JsonValue::parse(R"({"ok": true, "applied": 1})"));
+    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).answer()["cellValues"],
+              JsonValue::parse(R"([{"column": 4, "row": 5, "value": 2.0}])"));
     EXPECT_EQ(server->request("DELETE", s + "/cells?reportId=5", callers.manager).status, 204);
-    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).json()["cellValues"], Json::array());
+    EXPECT_EQ(server->request("GET", s + "/fill-context", callers.manager).answer()["cellValues"], JsonValue::array());
 
     // A zero in a batch deletes its cell and still counts as applied.
     EXPECT_EQ(server->request("PATCH", t + "/cells?hospitalId=" + org(), callers.assigned,
                               R"({"changes": [{"column": 4, "row": 4, "value": 0}, {"column": 4, "row": 5, "value": 9}]})")
-                  .json(),
-              Json::parse(R"({"ok": true, "applied": 2})"));
+                  .answer(),
+              JsonValue::parse(R"({"ok": true, "applied": 2})"));
     EXPECT_FALSE(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 4));
     EXPECT_EQ(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 5), 9);
 
     // Summed cells of several organisations, a repeated id counted once.
-    const Json summed = server->request("GET", t + "/cells-summed?hospitalIds=" + std::to_string(year->ids().orgSouthHospital) +
-                                                   "," + std::to_string(year->ids().orgSouthHospital),
-                                        callers.manager)
-                            .json();
+    const std::string south = std::to_string(year->ids().orgSouthHospital);
+    const JsonValue summed =
+        server->request("GET", t + "/cells-summed?hospitalIds=" + south + "," + south, callers.manager).answer();
     EXPECT_EQ(summed["cellValues"].size(), 5u);
 }
 
@@ -273,13 +271,13 @@ TEST_F(FormDataEntryRoutesTest, MalformedReplacementChangesNothing)
         const auto r = server->request("PUT", path, callers.manager, c.body);
         EXPECT_EQ(r.status, 400) << r.body;
         if (c.answer) {
-            EXPECT_EQ(r.json(), Json::parse(c.answer));
+            EXPECT_EQ(r.answer(), JsonValue::parse(c.answer));
         }
         EXPECT_EQ(stored(), before);
     }
     const auto r = server->request("PUT", path, callers.manager, R"({"cellValues": []})");
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.json(), Json::parse(R"({"ok": true})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"ok": true})"));
     EXPECT_FALSE(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 4));
 
     // The summary table's replacement alike.
@@ -296,8 +294,8 @@ TEST_F(FormDataEntryRoutesTest, MalformedReplacementChangesNothing)
         EXPECT_EQ(server->request("PATCH", summaryPath, callers.manager, body).status, 400);
         EXPECT_EQ(summaryCells(), summaryBefore);
     }
-    EXPECT_EQ(server->request("PATCH", summaryPath, callers.manager, R"({"replace": true, "changes": []})").json(),
-              Json::parse(R"({"ok": true, "applied": 0})"));
+    EXPECT_EQ(server->request("PATCH", summaryPath, callers.manager, R"({"replace": true, "changes": []})").answer(),
+              JsonValue::parse(R"({"ok": true, "applied": 0})"));
     EXPECT_LT(summaryCells(), summaryBefore);
 }
 
@@ -311,22 +309,22 @@ TEST_F(FormDataEntryRoutesTest, FillContextAnswersCellValuesUnlessRunsAreAsked)
                               R"({"replace": true, "changes": [{"column": 4, "row": 5, "value": 2}, {"column": 4, "row": 6, "value": 3}]})")
                   .status,
               200);
-    const Json organisation = server->request("GET", t, callers.manager).json();
+    const JsonValue organisation = server->request("GET", t, callers.manager).answer();
     EXPECT_FALSE(organisation.contains("cellRuns"));
     ASSERT_TRUE(organisation["cellValues"].is_array());
-    EXPECT_EQ(organisation["cellValues"][0], Json::parse(R"({"column": 4, "row": 4, "value": 10.0})"));
+    EXPECT_EQ(organisation["cellValues"][0], JsonValue::parse(R"({"column": 4, "row": 4, "value": 10.0})"));
     EXPECT_NE(server->request("GET", t, callers.manager).body.find(R"({"column":4,"row":4,"value":10.0})"),
               std::string::npos);
     EXPECT_TRUE(organisation.contains("formId") && organisation.contains("hospitalTitle"));
-    const Json summaryValues = server->request("GET", s, callers.manager).json();
+    const JsonValue summaryValues = server->request("GET", s, callers.manager).answer();
     EXPECT_FALSE(summaryValues.contains("formId") || summaryValues.contains("hospitalTitle"));
     EXPECT_EQ(summaryValues["cellValues"],
-              Json::parse(R"([{"column": 4, "row": 5, "value": 2.0}, {"column": 4, "row": 6, "value": 3.0}])"));
+              JsonValue::parse(R"([{"column": 4, "row": 5, "value": 2.0}, {"column": 4, "row": 6, "value": 3.0}])"));
     EXPECT_FALSE(summaryValues.contains("cellRuns"));
-    const Json runs = server->request("GET", s + "?cells=runs", callers.manager).json();
-    EXPECT_EQ(runs["cellRuns"], Json::parse("[4, 5, 2, 2, 3]"));
+    const JsonValue runs = server->request("GET", s + "?cells=runs", callers.manager).answer();
+    EXPECT_EQ(runs["cellRuns"], JsonValue::parse("[4, 5, 2, 2, 3]"));
     EXPECT_FALSE(runs.contains("cellValues"));
-    EXPECT_EQ(server->request("GET", t + "&cells=runs", callers.manager).json()["cellRuns"][0], 4);
+    EXPECT_EQ(server->request("GET", t + "&cells=runs", callers.manager).answer()["cellRuns"][0], 4);
 }
 
 // Summed cells are organisation data: a supervisor is refused a sum over
@@ -343,14 +341,14 @@ TEST_F(FormDataEntryRoutesTest, SummedCellsFollowTheOrganisationRight)
         return server->request("GET", path + ids, who);
     };
     EXPECT_EQ(summed(restricted, south).status, 403);
-    EXPECT_EQ(summed(restricted, south).json(), Json::parse(R"({"error": "Нет доступа к учреждению"})"));
+    EXPECT_EQ(summed(restricted, south).answer(), JsonValue::parse(R"({"error": "Нет доступа к учреждению"})"));
     EXPECT_EQ(summed(restricted, south + "," + org()).status, 403);
-    EXPECT_EQ(summed(restricted, org()).json(), summed(callers.manager, org()).json());
-    EXPECT_EQ(summed(callers.manager, south).json()["cellValues"].size(), 5u);
+    EXPECT_EQ(summed(restricted, org()).answer(), summed(callers.manager, org()).answer());
+    EXPECT_EQ(summed(callers.manager, south).answer()["cellValues"].size(), 5u);
     EXPECT_EQ(summed(callers.supervisor, south).status, 403);
     EXPECT_EQ(summed(callers.supervisor, org()).status, 403);
     // Nothing named: nothing to refuse, nothing summed.
-    EXPECT_EQ(summed(callers.supervisor, "").json(), Json::parse(R"({"cellValues": []})"));
+    EXPECT_EQ(summed(callers.supervisor, "").answer(), JsonValue::parse(R"({"cellValues": []})"));
 }
 
 // The table look-up folds Cyrillic case as the form look-up does: a table
@@ -365,7 +363,7 @@ TEST_F(FormDataEntryRoutesTest, TableLookUpFoldsCyrillicCase)
             "GET", std::string("/api/v1/form-data-entry/tables/lookup?formName=%D1%8477&tableName=") + spelling,
             callers.manager);
         ASSERT_EQ(r.status, 200) << r.body;
-        EXPECT_EQ(r.json()["tableId"], tableId);
+        EXPECT_EQ(r.answer()["tableId"], tableId);
     }
 }
 

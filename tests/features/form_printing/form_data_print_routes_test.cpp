@@ -1,5 +1,4 @@
 #include "../form_data_entry/form_data_entry_test_stores.h"
-#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +61,15 @@ TEST_F(FormDataPrintRoutesTest, RightsTable)
 TEST_F(FormDataPrintRoutesTest, FilledCountsFollowTheCallersRightsAndYear)
 {
     // The caller's own organisations only, always of the working year.
-    Json counts = server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=2024", assigned)
-                      .json()["filledByHospital"];
+    JsonValue counts = server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=2024", assigned)
+                      .answer()["filledByHospital"];
     EXPECT_EQ(counts.size(), 1u);
     EXPECT_TRUE(counts.contains(org()));
     EXPECT_EQ(server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts", plain)
-                  .json()["filledByHospital"],
-              Json::object());
+                  .answer()["filledByHospital"],
+              JsonValue::object());
     EXPECT_EQ(server->request("GET", "/api/v1/form-data-entry/fill-presence/filled-counts?year=1999", manager)
-                  .json()["filledByHospital"]
+                  .answer()["filledByHospital"]
                   .size(),
               2u);
 }

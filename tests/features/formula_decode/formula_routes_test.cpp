@@ -1,6 +1,5 @@
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"
-#include "shared/data/json.h"
 #include "features/formula_decode/data/remote_formula_decoder.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -66,14 +65,14 @@ TEST_F(FormulaRoutesTest, DecodesOnTheCallersYear)
     const auto number = server.request("POST", "/api/v1/formula/decode", manager,
                                        R"({"referenceText":"12","controlKind":" direct "})");
     ASSERT_EQ(number.status, 200) << number.body;
-    const Json answer = number.json();
+    const JsonValue answer = number.answer();
     EXPECT_EQ(answer["referenceText"], "12");
     EXPECT_TRUE(QString::fromStdString(answer["decodeText"].get<std::string>()).startsWith(QStringLiteral("Константа: ")));
 
     // The desktop's remote decoder reads the same answer.
     QTemporaryDir clientRoot;
     OrvantaApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(server.port()), clientRoot.path());
-    client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+    client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     RemoteFormulaDecoder decoder(client);
     const FormulaDecodeResult missing =
         decoder.decode({QStringLiteral("Ф777Т1000С1Г3"), FormulaDecodeControlKind::direct, {}, {}});
@@ -89,6 +88,7 @@ TEST_F(FormulaRoutesTest, DecodesOnTheCallersYear)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 400);
-        EXPECT_EQ(e.responseBody(), Json({{"error", "referenceText is required"}}));
+        EXPECT_EQ(JsonValue::parse(json::dumpCompact(e.responseBody()).toStdString()),
+                  JsonValue::object({{"error", "referenceText is required"}}));
     }
 }

@@ -1,6 +1,5 @@
 #include "features/report_forms/data/form_data_migration_map.h"
 #include "shared/domain/axis_mutation_journal_codec.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 #include "features/report_forms/data/form_frs_import_wire.h"
@@ -9,6 +8,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -46,7 +48,7 @@ TEST(FormDataMigrationMapTest, GoldenFileBesideTheStructureFile)
     const QByteArray written = readText(dir.filePath(QStringLiteral("map/0123456789ab__fedcba987654.json")));
     expectGolden(QStringLiteral("map_f11.json"), written);
     EXPECT_EQ(FormDataMigrationMap::tryLoadBesideFrs(map.fromHash, map.toHash, frs), map);
-    EXPECT_EQ(formDataMigrationMapToPrettyJson(formDataMigrationMapFromJson(json::parse(written))), written);
+    EXPECT_EQ(formDataMigrationMapToPrettyJson(formDataMigrationMapFromFileText(written)), written);
 }
 
 TEST(FormDataMigrationMapTest, LookUpBesideTheFile)
@@ -79,6 +81,14 @@ TEST(FormDataMigrationMapTest, LookUpBesideTheFile)
 
 TEST(FormDataMigrationMapTest, StructureOperationReading)
 {
+    // One operation read as the only element of a map's list.
+    const auto readOne = [](const char *text) {
+        const QList<AxisMutationStructureOps> ops =
+            axis_mutation_codec::structureOpsFromText(QByteArray("[") + text + QByteArray("]"));
+        if (ops.size() != 1)
+            throw std::logic_error("not one operation read from " + std::string(text));
+        return ops.first();
+    };
     struct Case {
         const char *json;
         FormulaAxisMutationOp operation;
@@ -90,14 +100,13 @@ TEST(FormDataMigrationMapTest, StructureOperationReading)
                                      {R"({"operation":"move","count":0})", FormulaAxisMutationOp::move, 1, 0},
                                      {R"({})", FormulaAxisMutationOp::insert, 1, 0}}) {
         SCOPED_TRACE(c.json);
-        const auto op = axis_mutation_codec::structureOpsFromJson(Json::parse(c.json));
+        const auto op = readOne(c.json);
         EXPECT_EQ(op.operation, c.operation);
         EXPECT_EQ(op.count, c.count);
         EXPECT_EQ(op.moveDelta, c.delta);
         EXPECT_EQ(op.sideTitles.size(), c.count);
     }
-    const auto titled = axis_mutation_codec::structureOpsFromJson(
-        Json::parse(R"({"count":2,"sideTitles":[{"1":"A","x":"B","2":null}]})"));
+    const auto titled = readOne(R"({"count":2,"sideTitles":[{"1":"A","x":"B","2":null}]})");
     EXPECT_EQ(titled.sideTitles, (QList<QMap<qint64, QString>>{{{1, QStringLiteral("A")}, {2, QString()}}, {}}));
-    EXPECT_THROW(axis_mutation_codec::structureOpsFromJson(Json::parse(R"({"count":"2"})")), AppError);
+    EXPECT_THROW(readOne(R"({"count":"2"})"), AppError);
 }

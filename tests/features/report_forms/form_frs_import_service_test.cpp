@@ -11,7 +11,7 @@
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/report_forms/data/local_report_forms_repository.h"
 #include "report_forms_test_data.h"
-#include "shared/data/json.h"
+#include "support/json_value.h"
 #include "support/fixture_year.h"
 #include "support/test_files.h"
 
@@ -468,17 +468,22 @@ TEST_F(FormFrsImportServiceTest, MapsOutsideTheirBoundsAreRefusedBeforeAnyWrite)
     const QString before = contents();
     const struct {
         const char *name;
-        Json op;
+        JsonValue op;
     } cases[] = {
-        {"count of 2^31", Json{{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", 2147483648LL}}},
-        {"negative count", Json{{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", -3}}},
-        {"count as text", Json{{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", "2"}}},
-        {"pivot beyond every line", Json{{"axis", "row"}, {"operation", "delete"}, {"schemaPivot", 5000000}}},
-        {"move far away", Json{{"axis", "col"}, {"operation", "move"}, {"schemaPivot", 4}, {"moveDelta", -2000000}}},
+        {"count of 2^31",
+         JsonValue::object({{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", 2147483648LL}})},
+        {"negative count", JsonValue::object({{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", -3}})},
+        {"count as text", JsonValue::object({{"axis", "row"}, {"operation", "insert"}, {"schemaPivot", 4}, {"count", "2"}})},
+        {"pivot beyond every line", JsonValue::object({{"axis", "row"}, {"operation", "delete"}, {"schemaPivot", 5000000}})},
+        {"move far away",
+         JsonValue::object({{"axis", "col"}, {"operation", "move"}, {"schemaPivot", 4}, {"moveDelta", -2000000}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(axis_mutation_codec::structureOpsFromJson(c.op), AppError);
+        // A list of the one operation: a map file holds its operations so.
+        EXPECT_THROW(
+            axis_mutation_codec::structureOpsFromText(QByteArray::fromStdString(JsonValue::array({c.op}).dump())),
+            AppError);
     }
     EXPECT_EQ(contents(), before);
 }

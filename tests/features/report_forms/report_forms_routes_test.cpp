@@ -1,5 +1,4 @@
 #include "core/database/user_form_data_database.h"
-#include "shared/data/json.h"
 #include "features/report_forms/domain/frs_file_service.h"
 #include "report_forms_test_data.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -15,10 +14,10 @@ const std::string kForbidden = R"x({"error":"Нет доступа: действ
 
 std::string contentBody(const QString &content, bool wipeConfirmed = false)
 {
-    Json body = Json::object();
-    body["content"] = content;
+    JsonValue body = JsonValue::object();
+    body.set("content", content);
     if (wipeConfirmed)
-        body["wipeConfirmed"] = true;
+        body.set("wipeConfirmed", true);
     return body.dump();
 }
 
@@ -92,7 +91,7 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
     const auto mgr = HttpTestServer::bearer(server.loginAsManager());
     const auto created = server.request("POST", "/api/v1/report-forms", mgr, R"x({"formName":"  ф1 ","title":" Т ","calculated":true})x");
     ASSERT_EQ(created.status, 201);
-    EXPECT_EQ(created.json(), Json::parse(R"x({"id":1,"formName":"Ф1","title":"Т","sort":0,"calculated":true})x"));
+    EXPECT_EQ(created.answer(), JsonValue::parse(R"x({"id":1,"formName":"Ф1","title":"Т","sort":0,"calculated":true})x"));
     server.request("POST", "/api/v1/report-forms", mgr, R"x({"formName":"Ф2","title":"Т2"})x");
     runHttpCases(server, {
         {"blank title", "POST", "/api/v1/report-forms", mgr, R"x({"formName":"Ф3","title":"  "})x", 400,
@@ -137,7 +136,7 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
         {"hash of unknown form", "GET", "/api/v1/report-forms/99/content-hash", mgr, "", 404,
          R"x({"error":"Форма с id=99 не найдена"})x"},
     });
-    EXPECT_EQ(server.request("GET", "/api/v1/report-forms", mgr).json()["forms"][0]["id"], 2);
+    EXPECT_EQ(server.request("GET", "/api/v1/report-forms", mgr).answer()["forms"][0]["id"], 2);
 }
 
 TEST(ReportFormsRoutesTest, TableStructure)
@@ -175,7 +174,7 @@ TEST(ReportFormsRoutesTest, TableStructure)
         {"unknown table", "GET", "/api/v1/report-forms/tables/77/structure", mgr, "", 404,
          R"x({"error":"Таблица с id=77 не найдена"})x"},
     });
-    const Json structure = server.request("GET", "/api/v1/report-forms/tables/1/structure", mgr).json();
+    const JsonValue structure = server.request("GET", "/api/v1/report-forms/tables/1/structure", mgr).answer();
     EXPECT_EQ(structure["rows"].size(), 1u);
     EXPECT_EQ(structure["titles"].size(), 1u);
 }
@@ -192,19 +191,23 @@ TEST(ReportFormsRoutesTest, StructureImportOnTheCallersYear)
         {"bad first line", "POST", "/api/v1/report-forms/import-frs/plan", mgr, R"x({"content":"Ф1"})x", 400,
          R"x({"error":"Некорректная первая строка формы: Ф1"})x"},
     });
-    const Json plan = server.request("POST", "/api/v1/report-forms/import-frs/plan", mgr, contentBody(content)).json();
+    const JsonValue plan =
+        server.request("POST", "/api/v1/report-forms/import-frs/plan", mgr, contentBody(content)).answer();
     EXPECT_EQ(plan["mode"], "createNew");
     EXPECT_EQ(plan["hasUserData"], false);
     EXPECT_FALSE(plan.contains("formId"));
-    const Json created = server.request("POST", "/api/v1/report-forms/import-frs/apply", mgr, contentBody(content)).json();
+    const JsonValue created =
+        server.request("POST", "/api/v1/report-forms/import-frs/apply", mgr, contentBody(content)).answer();
     EXPECT_EQ(created["mode"], "createNew");
-    const qint64 formId = created["formId"];
-    EXPECT_EQ(server.request("POST", "/api/v1/report-forms/import-frs/plan", mgr, contentBody(content)).json()["mode"],
-              "structureOnly");
+    const qint64 formId = created["formId"].get<qint64>();
+    EXPECT_EQ(
+        server.request("POST", "/api/v1/report-forms/import-frs/plan", mgr, contentBody(content)).answer()["mode"],
+        "structureOnly");
 
     // Values of the new form in the caller's year files.
     const qint64 tableId = server.request("GET", QStringLiteral("/api/v1/report-forms/%1/tables").arg(formId).toStdString(), mgr)
-                               .json()["tables"][0]["id"];
+                               .answer()["tables"][0]["id"]
+                               .get<qint64>();
     {
         auto db = openUserFormDataDatabase(QDir(yearDir(server)).filePath(QStringLiteral("data0.db")), false);
         db->rawInsert(QStringLiteral("INSERT INTO \"data\" VALUES (1, 2025, ?, 4, 4, 10)"), {tableId});
@@ -213,7 +216,8 @@ TEST(ReportFormsRoutesTest, StructureImportOnTheCallersYear)
     FrsFormData smaller = sample;
     smaller.tables.removeLast();
     const std::string smallerBody = contentBody(FrsFileService().buildFileContent(smaller));
-    const Json wipePlan = server.request("POST", "/api/v1/report-forms/import-frs/plan", mgr, smallerBody).json();
+    const JsonValue wipePlan =
+        server.request("POST", "/api/v1/report-forms/import-frs/plan", mgr, smallerBody).answer();
     EXPECT_EQ(wipePlan["mode"], "wipeRequired");
     EXPECT_EQ(wipePlan["hasUserData"], true);
     EXPECT_EQ(wipePlan["formId"], formId);
@@ -226,18 +230,19 @@ TEST(ReportFormsRoutesTest, StructureImportOnTheCallersYear)
     runHttpCases(server, {{"wipe unconfirmed", "POST", "/api/v1/report-forms/import-frs/apply", mgr, smallerBody, 400,
                            R"x({"error":"Импорт формы Ф30 требует подтверждения затирания данных"})x"},
                           {"ill-typed count in a map", "POST", "/api/v1/report-forms/import-frs/apply", mgr,
-                           Json{{"content", FrsFileService().buildFileContent(smaller).toStdString()},
-                                {"map", {{"formName", "Ф30"}, {"fromHash", "x"}, {"toHash", "y"},
-                                         {"tables", {{"(1000)", {{"structureOps", {{{"count", "2"}}}}}}}}}}}
+                           JsonValue::object(
+                               {{"content", FrsFileService().buildFileContent(smaller).toStdString()},
+                                {"map", JsonValue::parse(R"x({"formName": "Ф30", "fromHash": "x", "toHash": "y",
+                                                              "tables": {"(1000)": {"structureOps": [{"count": "2"}]}}})x")}})
                                .dump(),
                            400, ""}});
     EXPECT_TRUE(storedHash().isNull());
-    const Json wiped = server.request("POST", "/api/v1/report-forms/import-frs/apply", mgr,
-                                      contentBody(FrsFileService().buildFileContent(smaller), true))
-                           .json();
+    const JsonValue wiped = server.request("POST", "/api/v1/report-forms/import-frs/apply", mgr,
+                                           contentBody(FrsFileService().buildFileContent(smaller), true))
+                                .answer();
     EXPECT_EQ(wiped["mode"], "wipeRequired");
     EXPECT_EQ(wiped["excelBackupFiles"], 1);
-    EXPECT_EQ(wiped["orphanedTables"], Json::parse(R"x(["(2000)"])x"));
+    EXPECT_EQ(wiped["orphanedTables"], JsonValue::parse(R"x(["(2000)"])x"));
     QDirIterator it(QDir(yearDir(server)).filePath(QStringLiteral("form_import_backup/Ф30")), {QStringLiteral("*.xlsx")},
                     QDir::Files, QDirIterator::Subdirectories);
     EXPECT_TRUE(it.hasNext());

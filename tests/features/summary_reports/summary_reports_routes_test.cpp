@@ -1,5 +1,4 @@
 #include "core/utils/legacy_text.h"
-#include "shared/data/json.h"
 #include "support/fixture_year.h"
 
 #include <QDir>
@@ -8,13 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 // The ids of the answer's reports, in order.
 std::vector<qint64> idsOf(const HttpTestServer::Result &r)
 {
+    // An answer that is no object, or a list that is no list, is an error
+    // here, not an empty list.
+    const JsonValue answer = r.answer();
+    const JsonValue reports = answer.value("reports", JsonValue::array());
+    if (!answer.is_object() || !(reports.is_array() || reports.is_null()))
+        throw std::invalid_argument("no list of reports: " + r.body);
     std::vector<qint64> ids;
-    for (const Json &report : r.json().value("reports", Json::array()))
+    for (const JsonValue &report : reports.elements())
         ids.push_back(report.value("id", qint64(0)));
     return ids;
 }
@@ -196,14 +203,14 @@ TEST_F(SummaryReportsWriteRoutesTest, RightsTable)
                 // Plain users hear the guard of the supervisors' routes,
                 // everyone else the missing right.
                 const bool guarded = r.method != "GET" && r.path.find("/recalculate") == std::string::npos;
-                EXPECT_EQ(answer.json()["error"], c.caller == &plain && guarded ? supervisorsOnly : noRight);
+                EXPECT_EQ(answer.answer()["error"], c.caller == &plain && guarded ? supervisorsOnly : noRight);
                 EXPECT_EQ(snapshot(), untouched) << "a refused call wrote something";
             }
         }
     }
     // The stranger, a plain user with nothing, may not even read.
-    EXPECT_EQ(call("GET", "/summary-reports/" + s1 + "/export-legacy?year=2025", "", &stranger).json(),
-              Json::parse(R"({"error":"Нет доступа к сводному отчёту"})"));
+    EXPECT_EQ(call("GET", "/summary-reports/" + s1 + "/export-legacy?year=2025", "", &stranger).answer(),
+              JsonValue::parse(R"({"error":"Нет доступа к сводному отчёту"})"));
 }
 
 // The report a supervisor creates is hers at once: listed for her on the
@@ -212,11 +219,11 @@ TEST_F(SummaryReportsWriteRoutesTest, ACreatedReportBelongsToItsCreator)
 {
     const auto created = call("POST", "/summary-reports", R"({"title":"Свод по Северному району"})", &loner);
     ASSERT_EQ(created.status, 201) << created.body;
-    const qint64 id = created.json()["id"].get<qint64>();
+    const qint64 id = created.answer()["id"].get<qint64>();
     const auto listed = call("GET", "/summary-reports", "", &loner);
     ASSERT_EQ(listed.status, 200);
-    ASSERT_EQ(listed.json()["reports"].size(), 1u) << listed.body;
-    EXPECT_EQ(listed.json()["reports"][0]["title"], "Свод по Северному району");
+    ASSERT_EQ(listed.answer()["reports"].size(), 1u) << listed.body;
+    EXPECT_EQ(listed.answer()["reports"][0]["title"], "Свод по Северному району");
     EXPECT_EQ(call("PATCH", "/summary-reports/" + std::to_string(id), R"({"includeAdministration":[1]})", &loner).status,
               200);
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT 1 FROM user_summary_reports WHERE user_id = ? AND "
@@ -228,7 +235,7 @@ TEST_F(SummaryReportsWriteRoutesTest, ACreatedReportBelongsToItsCreator)
     const auto byManager = call("POST", "/summary-reports", "{}");
     ASSERT_EQ(byManager.status, 201);
     EXPECT_EQ(db().rawQuery(QStringLiteral("SELECT 1 FROM user_summary_reports WHERE summary_report_id = ?"),
-                            {byManager.json()["id"].get<qint64>()})
+                            {byManager.answer()["id"].get<qint64>()})
                   .size(),
               0);
 }
@@ -275,7 +282,7 @@ TEST_F(SummaryReportsWriteRoutesTest, BadInputIsRefusedWithItsKey)
         const std::string before = snapshot();
         const auto r = call(c.method, c.path, c.body);
         EXPECT_EQ(r.status, c.status) << r.body;
-        EXPECT_EQ(r.json(), Json({{"error", c.error}}));
+        EXPECT_EQ(r.answer(), JsonValue::object({{"error", c.error}}));
         EXPECT_EQ(snapshot(), before);
     }
 }
@@ -286,24 +293,25 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     // Create: the title as sent, or the default one.
     auto created = call("POST", "/summary-reports", "{}");
     ASSERT_EQ(created.status, 201);
-    EXPECT_EQ(created.json()["title"], "Сводный отчёт");
-    EXPECT_EQ(created.json()["sort"], 2);
-    EXPECT_EQ(created.json()["includeAdministration"], Json::array());
-    EXPECT_EQ(call("POST", "/summary-reports", R"({"title":"  "})").json()["title"], "  ");
+    EXPECT_EQ(created.answer()["title"], "Сводный отчёт");
+    EXPECT_EQ(created.answer()["sort"], 2);
+    EXPECT_EQ(created.answer()["includeAdministration"], JsonValue::array());
+    EXPECT_EQ(call("POST", "/summary-reports", R"({"title":"  "})").answer()["title"], "  ");
     EXPECT_EQ(call("POST", "/summary-reports", "[1]").status, 400);
     EXPECT_EQ(call("POST", "/summary-reports", R"({"title":5})").status, 400);
 
     // A header change stores the whole header; a composition change only the composition.
     auto patched = call("PATCH", "/summary-reports/" + id, R"({"title":"Только название"})");
     ASSERT_EQ(patched.status, 200);
-    EXPECT_EQ(patched.json()["orvanta1Id"], "");
-    EXPECT_EQ(patched.json()["useForCalculatedForms"], false);
-    EXPECT_EQ(patched.json()["includeAdministration"], Json::parse("[1]"));
+    EXPECT_EQ(patched.answer()["orvanta1Id"], "");
+    EXPECT_EQ(patched.answer()["useForCalculatedForms"], false);
+    EXPECT_EQ(patched.answer()["includeAdministration"], JsonValue::parse("[1]"));
     patched = call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":[4,2.7],"title":"Нет"})");
-    EXPECT_EQ(patched.json()["includeAdministration"], Json::parse("[4,2]"));
-    EXPECT_EQ(patched.json()["title"], "Только название");
-    EXPECT_EQ(call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":null})").json()["includeAdministration"],
-              Json::array());
+    EXPECT_EQ(patched.answer()["includeAdministration"], JsonValue::parse("[4,2]"));
+    EXPECT_EQ(patched.answer()["title"], "Только название");
+    EXPECT_EQ(
+        call("PATCH", "/summary-reports/" + id, R"({"includeAdministration":null})").answer()["includeAdministration"],
+        JsonValue::array());
 
     // Export: "rps" in any case gives the ids, anything else the names; the year is required.
     const qint64 form = db().rawInsert(
@@ -318,7 +326,7 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
         {report, table});
     const auto exported = [&](const std::string &query) {
         const auto r = call("GET", "/summary-reports/" + id + "/export-legacy" + query);
-        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(r.json().value("bytesBase64", "")));
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(r.answer().value("bytesBase64", "")));
         return std::pair{r.status, decodeBytes(bytes).toStdString()};
     };
     const std::string byId = "\"5\",\"2025\",\"" + std::to_string(form) + "\",\"(1000)\",\"2\",\"2\"\r\n";
@@ -331,9 +339,10 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
     const std::string line = R"({"text":"\"7\",\"2025\",\")" + std::to_string(form) + R"(\",\"(1000)\",\"3\",\"3\"","isRps":true})";
     const auto imported = call("POST", "/summary-reports/" + id + "/import-legacy", line);
     ASSERT_EQ(imported.status, 200) << imported.body;
-    EXPECT_EQ(imported.json()["needRecalc"], false);
-    EXPECT_TRUE(imported.json().contains("dateRecalc"));
-    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(imported.answer()["needRecalc"], false);
+    EXPECT_TRUE(imported.answer().contains("dateRecalc"));
+    EXPECT_EQ(call("POST", "/summary-reports/999999/import-legacy", line).answer(),
+              JsonValue::parse(R"({"error":"Not found"})"));
     EXPECT_EQ(server.context()
                   .databases()
                   .userFormData->rawQuery(QStringLiteral("SELECT * FROM summary_data WHERE summary_report_id = 999999"))
@@ -341,14 +350,15 @@ TEST_F(SummaryReportsWriteRoutesTest, AnswersAndTheirEdges)
               0);
     const auto nothing = call("POST", "/summary-reports/" + id + "/import-legacy", R"({"text":"","isRps":true})");
     EXPECT_EQ(nothing.status, 400);
-    EXPECT_EQ(nothing.json()["error"], "Не импортировано ни одной строки: проверьте год 2025, соответствие .rps/.rpd и "
-                                       "имена формы/таблицы.");
+    EXPECT_EQ(nothing.answer()["error"], "Не импортировано ни одной строки: проверьте год 2025, соответствие .rps/.rpd и "
+                                         "имена формы/таблицы.");
 
     // Recalculate and delete.
-    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").json(), Json::parse(R"({"error":"Not found"})"));
+    EXPECT_EQ(call("POST", "/summary-reports/999999/recalculate").answer(),
+              JsonValue::parse(R"({"error":"Not found"})"));
     const auto recalculated = call("POST", "/summary-reports/" + id + "/recalculate");
     EXPECT_EQ(recalculated.status, 200);
-    EXPECT_EQ(recalculated.json()["id"], report);
+    EXPECT_EQ(recalculated.answer()["id"], report);
     EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[999999]})").status, 204);
     EXPECT_EQ(call("DELETE", "/summary-reports", "").status, 204);
     EXPECT_EQ(call("DELETE", "/summary-reports", R"({"ids":[)" + id + "," + id + "]}").status, 204);
@@ -374,13 +384,13 @@ TEST(SummaryReportsIncludedHospitalsRoute, ListsTheLeavesTheCallerMaySee)
     const std::string path = "/api/v1/summary-reports/" + std::to_string(ids.summaryReport) + "/included-hospitals";
     const auto asManager = server.request("GET", path, HttpTestServer::bearer(server.loginAsManager()));
     ASSERT_EQ(asManager.status, 200) << asManager.body;
-    EXPECT_EQ(asManager.json()["hospitals"].size(), 3u);
-    EXPECT_EQ(asManager.json()["hospitals"][0]["title"], "ЦРБ Северная");
+    EXPECT_EQ(asManager.answer()["hospitals"].size(), 3u);
+    EXPECT_EQ(asManager.answer()["hospitals"][0]["title"], "ЦРБ Северная");
     const auto asPlain =
         server.request("GET", path, HttpTestServer::bearer(server.login(QStringLiteral("plain"), QStringLiteral("pw"))));
     ASSERT_EQ(asPlain.status, 200) << asPlain.body;
-    EXPECT_EQ(asPlain.json(), Json::parse(R"({"hospitals":[{"id":)" + std::to_string(ids.orgSouthHospital) +
-                                          R"(,"title":"Больница Южная"}]})"));
+    EXPECT_EQ(asPlain.answer(), JsonValue::parse(R"({"hospitals":[{"id":)" + std::to_string(ids.orgSouthHospital) +
+                                                 R"(,"title":"Больница Южная"}]})"));
     EXPECT_EQ(server.request("GET", "/api/v1/summary-reports/999999/included-hospitals",
                              HttpTestServer::bearer(server.loginAsManager()))
                   .status,
