@@ -1,9 +1,19 @@
 #include "client/home_version_check.h"
-#include "shared/data/json.h"
 #include "client/remote_session_wire.h"
 #include "client/window_location_for_path.h"
+#include "support/json_value.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The body the client sends, read back from its text.
+JsonValue patchBody(const AppRuntimeConfig &requested, const AppRuntimeConfig &held)
+{
+    return JsonValue::parse(json::dumpCompact(*remoteSessionPatchBody(requested, held)).toStdString());
+}
+
+} // namespace
 
 TEST(RemoteSessionPatch, SendsOnlyWhatDiffers)
 {
@@ -13,16 +23,16 @@ TEST(RemoteSessionPatch, SendsOnlyWhatDiffers)
     held.activeSubReportId = 4;
     AppRuntimeConfig year = held;
     year.year = 2024;
-    EXPECT_EQ(remoteSessionPatch(year, held), json::parse(QStringLiteral(R"({"year":2024})")));
+    EXPECT_EQ(patchBody(year, held), JsonValue::parse(R"({"year":2024})"));
     AppRuntimeConfig annual = held;
     annual.activeSubReportId.reset();
-    EXPECT_EQ(remoteSessionPatch(annual, held), json::parse(QStringLiteral(R"({"activeSubReportId":null})")));
+    EXPECT_EQ(patchBody(annual, held), JsonValue::parse(R"({"activeSubReportId":null})"));
     AppRuntimeConfig storage = held;
     storage.activeDatabasePath = QStringLiteral("/srv/other");
     storage.activeSubReportId = 5;
-    EXPECT_EQ(remoteSessionPatch(storage, held),
-              json::parse(QStringLiteral(R"({"activeDatabasePath":"/srv/other","activeSubReportId":5})")));
-    EXPECT_EQ(remoteSessionPatch(held, held), Json::object()) << "nothing changed: an empty object";
+    EXPECT_EQ(patchBody(storage, held),
+              JsonValue::parse(R"({"activeDatabasePath":"/srv/other","activeSubReportId":5})"));
+    EXPECT_EQ(patchBody(held, held), JsonValue::object()) << "nothing changed: an empty object";
 }
 
 TEST(WindowLocationForPath, NamesScreensByTheirPath)

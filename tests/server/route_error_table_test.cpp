@@ -3,7 +3,6 @@
 // same mistake gets the same status on every route, and none of the refused
 // requests writes anything to the year.
 #include "server_root/api_routes.h"
-#include "shared/data/json.h"
 #include "server/server_context.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -223,7 +222,7 @@ TEST_F(RouteErrorTableTest, EveryMountedRouteAnswersTheSameMistakeAlikeAndWrites
                 EXPECT_TRUE(answer.status == 400 || answer.status == 404) << answer.status << " " << answer.body;
             else
                 EXPECT_EQ(answer.status, 400) << answer.body;
-            const Json json = answer.json();
+            const JsonValue json = answer.answer();
             EXPECT_TRUE(json.is_object() && json.contains("error")) << answer.body;
             EXPECT_EQ(answer.body.find("Invalid argument"), std::string::npos) << answer.body;
             EXPECT_EQ(answer.body.find("Bad state"), std::string::npos) << answer.body;
@@ -262,7 +261,7 @@ TEST_F(RouteErrorTableTest, AnUnknownIdOfThePathIsNotFoundAndWritesNothing)
             EXPECT_EQ(answer.status, 404) << answer.body;
         }
         if (answer.status >= 400) {
-            const Json json = answer.json();
+            const JsonValue json = answer.answer();
             EXPECT_TRUE(json.is_object() && isOwnText(json.value("error", std::string()))) << answer.body;
             EXPECT_EQ(answer.body.find("SQL:"), std::string::npos) << answer.body;
         }
@@ -304,7 +303,7 @@ TEST_F(RouteErrorTableTest, NamedMistakesOfSeveralGroupsAnswerAlike)
         const auto answer = server->request(c.method, c.path, manager, c.body);
         EXPECT_EQ(answer.status, c.status) << answer.body;
         if (*c.error) {
-            EXPECT_EQ(answer.json().value("error", std::string()), c.error) << answer.body;
+            EXPECT_EQ(answer.answer().value("error", std::string()), c.error) << answer.body;
         }
         EXPECT_EQ(answer.body.find("SQL:"), std::string::npos) << answer.body;
     }
@@ -359,7 +358,7 @@ TEST_F(RouteErrorTableTest, ConstraintFailuresAreConflictsAndWriteNothing)
         SCOPED_TRACE(c.name);
         const auto answer = server->request(c.method, c.path, manager, c.body);
         EXPECT_EQ(answer.status, 409) << answer.body;
-        const QString error = QString::fromStdString(answer.json().value("error", std::string()));
+        const QString error = QString::fromStdString(answer.answer().value("error", std::string()));
         EXPECT_TRUE(isOwnText(error.toStdString())) << answer.body;
         for (const char *leak : {"SQL", "constraint", "INSERT", "UPDATE", "form_name", "parent_id", "FOREIGN"})
             EXPECT_FALSE(error.contains(QLatin1String(leak), Qt::CaseInsensitive)) << answer.body;
@@ -381,10 +380,10 @@ TEST_F(RouteErrorTableTest, EachRouteAnswersItsOwnFailureText)
     const auto &ids = year->ids();
     const auto id = [](qint64 v) { return std::to_string(v); };
     ASSERT_EQ(server->request("POST", "/api/v1/sub-reports", manager, R"({"title":"Городской"})").status, 201);
-    const auto level = server->request("GET", "/api/v1/sub-reports", manager).json()["items"][0]["id"].get<qint64>();
+    const auto level = server->request("GET", "/api/v1/sub-reports", manager).answer()["items"][0]["id"].get<qint64>();
     const auto created = server->request("POST", "/api/v1/indicators", manager, R"({"title":"Методика"})");
     ASSERT_EQ(created.status, 201) << created.body;
-    const std::string m = "/api/v1/indicators/" + id(created.json()["id"].get<qint64>());
+    const std::string m = "/api/v1/indicators/" + id(created.answer()["id"].get<qint64>());
     const std::string f11 = "/api/v1/report-forms/" + id(ids.formF11);
     const std::string t2000 = "/api/v1/report-forms/tables/" + id(ids.tableF11_2000);
     const httplib::Headers none;
@@ -506,7 +505,7 @@ TEST_F(RouteErrorTableTest, EachRouteAnswersItsOwnFailureText)
         SCOPED_TRACE(c.method + std::string(" ") + c.path + " " + c.body);
         const auto answer = server->request(c.method, c.path, c.caller, c.body);
         EXPECT_EQ(answer.status, c.status) << answer.body;
-        const Json json = answer.json();
+        const JsonValue json = answer.answer();
         EXPECT_EQ(json.is_object() ? json.value("error", std::string()) : answer.body, c.error) << answer.body;
     }
     EXPECT_EQ(changedTables(before, snapshot()), "") << "a refused request wrote to the year";

@@ -3,7 +3,7 @@
 // refresh tokens stay valid after the manager password changed. Also the
 // modes of the files the server creates.
 #include "server_root/server_bootstrap.h"
-#include "shared/data/json.h"
+#include "support/json_value.h"
 
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
@@ -60,12 +60,12 @@ public:
     std::string login(const char *login, const char *password, std::string *cookie = nullptr)
     {
         auto r = send("POST", "/api/v1/auth/login",
-                      Json{{"login", login}, {"password", password}}.dump());
+                      JsonValue::object({{"login", login}, {"password", password}}).dump());
         if (!r || r->status != 200)
             return {};
         if (cookie)
             *cookie = r->get_header_value("Set-Cookie").substr(0, r->get_header_value("Set-Cookie").find(';'));
-        return Json::parse(r->body)["accessToken"].get<std::string>();
+        return JsonValue::parse(r->body)["accessToken"].get<std::string>();
     }
 
 private:

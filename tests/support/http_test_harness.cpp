@@ -1,5 +1,4 @@
 #include "http_test_harness.h"
-#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
@@ -13,12 +12,6 @@ std::string HttpTestServer::Result::header(const std::string &name) const
 {
     const auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
-}
-
-Json HttpTestServer::Result::json() const
-{
-    Json parsed = Json::parse(body, nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
 }
 
 JsonValue HttpTestServer::Result::answer() const
@@ -115,13 +108,11 @@ HttpTestServer::Result HttpTestServer::request(const std::string &method, const 
 
 std::string HttpTestServer::login(const QString &login, const QString &password) const
 {
-    Json body = Json::object();
-    body["login"] = login;
-    body["password"] = password;
+    const JsonValue body = JsonValue::object({{"login", login}, {"password", password}});
     const Result r = request("POST", "/api/v1/auth/login", {}, body.dump());
     if (r.status != 200)
         return {};
-    return r.json().value("accessToken", std::string());
+    return r.answer().value("accessToken", std::string());
 }
 
 std::string HttpTestServer::loginAsManager() const
@@ -153,7 +144,7 @@ void runHttpCases(const HttpTestServer &server, const std::vector<HttpCase> &cas
         if (c.expectedBody.empty())
             continue;
         if (c.expectedBody.front() == '{')
-            EXPECT_EQ(Json::parse(r.body, nullptr, false), Json::parse(c.expectedBody)) << r.body;
+            EXPECT_EQ(JsonValue::parseOrNull(r.body), JsonValue::parse(c.expectedBody)) << r.body;
         else
             EXPECT_EQ(r.body, c.expectedBody);
     }

@@ -1,4 +1,3 @@
-#include "shared/data/json.h"
 #include "client/presentation/orvanta_desktop_remote_app.h"
 
 #include "client/presentation/home_screen.h"
@@ -121,7 +120,7 @@ TEST_F(RemoteAppTest, LoginReadsTheWorkingSessionAndYearSwitchGoesThroughPatch)
     EXPECT_EQ(app->serverSettings()->year, 2024);
     EXPECT_EQ(app->router(), router) << "the remote router is built once";
     const auto session = server.request("GET", "/api/v1/session", HttpTestServer::bearer(server.loginAsManager()));
-    EXPECT_EQ(session.json()["year"], 2024) << "the server holds the new year";
+    EXPECT_EQ(session.answer()["year"], 2024) << "the server holds the new year";
 
     // Storages are not attached from here, and the year files stay the server's.
     std::optional<bool> attached;
@@ -181,7 +180,8 @@ TEST_F(RemoteAppTest, SwitchingToAYearTheServerLacksAsksFirst)
         return result.value_or(std::nullopt);
     };
     const auto serverYear = [&] {
-        return server.request("GET", "/api/v1/session", HttpTestServer::bearer(server.loginAsManager())).json()["year"];
+        return server.request("GET", "/api/v1/session", HttpTestServer::bearer(server.loginAsManager()))
+            .answer()["year"];
     };
 
     createAnswer = false;

@@ -1,5 +1,4 @@
 #include "support/http_test_harness.h"
-#include "shared/data/json.h"
 
 #include "core/utils/crypto_utils.h"
 #include "server/auth/refresh_cookie.h"
@@ -17,10 +16,7 @@ namespace {
 
 std::string loginBody(const std::string &login, const std::string &password)
 {
-    Json body = Json::object();
-    body["login"] = login;
-    body["password"] = password;
-    return body.dump();
+    return JsonValue::object({{"login", login}, {"password", password}}).dump();
 }
 
 // The cookie value of a Set-Cookie header.
@@ -69,7 +65,7 @@ TEST(AuthRouterTest, LoginCases)
 
     const auto ok = server.request("POST", "/api/v1/auth/login", {}, loginBody("  IVANOV ", "pass word"));
     ASSERT_EQ(ok.status, 200) << ok.body;
-    const Json body = ok.json();
+    const JsonValue body = ok.answer();
     EXPECT_EQ(body["expiresIn"], 1800);
     EXPECT_EQ(body["user"]["login"], "Ivanov");
     EXPECT_EQ(body["user"]["hasPassword"], true);
@@ -83,8 +79,8 @@ TEST(AuthRouterTest, LoginCases)
 
     const auto manager = server.request("POST", "/api/v1/auth/login", {}, loginBody(" Manager", "manager-secret"));
     ASSERT_EQ(manager.status, 200);
-    EXPECT_EQ(manager.json()["user"],
-              Json::parse(R"({"login":"manager","userType":"supervisor","isServiceManager":true})"));
+    EXPECT_EQ(manager.answer()["user"],
+              JsonValue::parse(R"({"login":"manager","userType":"supervisor","isServiceManager":true})"));
 }
 
 TEST(AuthRouterTest, ManagerWithoutPasswordNeverLogsIn)
@@ -129,8 +125,8 @@ TEST(AuthRouterTest, RefreshRotationAndLogout)
     ASSERT_EQ(refreshed.status, 200) << refreshed.body;
     const std::string second = refreshCookieOf(refreshed);
     EXPECT_NE(second, first);
-    EXPECT_EQ(refreshed.json()["user"]["userType"], "supervisor");
-    EXPECT_FALSE(refreshed.json()["accessToken"].get<std::string>().empty());
+    EXPECT_EQ(refreshed.answer()["user"]["userType"], "supervisor");
+    EXPECT_FALSE(refreshed.answer()["accessToken"].get<std::string>().empty());
 
     runHttpCases(server, {
         {"rotated cookie reused", "POST", "/api/v1/auth/refresh", cookie(first), "", 401,
@@ -157,7 +153,7 @@ TEST(AuthRouterTest, RefreshRotationAndLogout)
     const auto manager = server.request("POST", "/api/v1/auth/login", {}, loginBody("manager", "manager-secret"));
     const auto managerRefresh = server.request("POST", "/api/v1/auth/refresh", cookie(refreshCookieOf(manager)));
     EXPECT_EQ(managerRefresh.status, 200);
-    EXPECT_EQ(managerRefresh.json()["user"]["isServiceManager"], true);
+    EXPECT_EQ(managerRefresh.answer()["user"]["isServiceManager"], true);
 }
 
 TEST(AuthRouterTest, OneRefreshCookieRotatesOnceEvenWhenSentTogether)
@@ -215,13 +211,13 @@ TEST(AuthRouterTest, MeAndDeletedUsers)
     HttpTestServer server;
     const AppUserRecord user = server.addUser(QStringLiteral("ivanov"), QStringLiteral("pw"));
     const auto login = server.request("POST", "/api/v1/auth/login", {}, loginBody("ivanov", "pw"));
-    const std::string token = login.json()["accessToken"];
+    const std::string token = login.answer()["accessToken"].get<std::string>();
     const std::string refresh = refreshCookieOf(login);
 
     const auto me = server.request("GET", "/api/v1/auth/me", HttpTestServer::bearer(token));
     ASSERT_EQ(me.status, 200);
-    EXPECT_EQ(me.json()["user"]["isServiceManager"], false);
-    EXPECT_EQ(me.json()["user"]["id"], user.id);
+    EXPECT_EQ(me.answer()["user"]["isServiceManager"], false);
+    EXPECT_EQ(me.answer()["user"]["id"], user.id);
 
     // Deleted in the store (so that its refresh token is still live), with
     // the guards' memory of it dropped as the users routes drop it.

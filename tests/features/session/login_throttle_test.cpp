@@ -1,7 +1,6 @@
 // Repeated failed logins are slowed down per login and per client address,
 // whether the login exists or not.
 #include "server/auth/login_throttle.h"
-#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 #include "support/raw_http_client.h"
 
@@ -11,7 +10,7 @@ namespace {
 
 std::string loginBody(const char *login, const char *password)
 {
-    return Json{{"login", login}, {"password", password}}.dump();
+    return JsonValue::object({{"login", login}, {"password", password}}).dump();
 }
 
 // One login over a raw socket from the given loopback address.
@@ -41,7 +40,7 @@ TEST(LoginThrottleTest, RepeatedFailuresOfOneLoginAreRefused)
     const auto right = server.request("POST", "/api/v1/auth/login", {}, loginBody("ANNA ", "right"));
     EXPECT_EQ(right.status, 429);
     EXPECT_FALSE(right.header("Retry-After").empty());
-    EXPECT_TRUE(right.json()["error"].get<std::string>().starts_with("Слишком много неудачных попыток входа"));
+    EXPECT_TRUE(right.answer()["error"].get<std::string>().starts_with("Слишком много неудачных попыток входа"));
 
     // A login that does not exist is slowed down alike, so refusals tell
     // nothing either; another login from the same address still passes.

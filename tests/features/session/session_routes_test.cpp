@@ -1,5 +1,4 @@
 #include "support/http_test_harness.h"
-#include "shared/data/json.h"
 
 #include "core/database/sqlite_local_database_factory.h"
 #include "shared/services/storage/database_storage_paths.h"
@@ -168,7 +167,7 @@ TEST(SessionRouterTest, ManagerSessionIsTheSettingsFile)
     // Users without a row take their first values from the new global settings.
     server.addUser(QStringLiteral("late"), QStringLiteral("pw"));
     const auto late = HttpTestServer::bearer(server.login(QStringLiteral("late"), QStringLiteral("pw")));
-    EXPECT_EQ(server.request("GET", "/api/v1/session", late).json()["year"], 2030);
+    EXPECT_EQ(server.request("GET", "/api/v1/session", late).answer()["year"], 2030);
 }
 
 TEST(SessionRouterTest, ElevenCallersEvictTheOldestPair)
@@ -222,9 +221,9 @@ TEST(SessionRouterTest, KeptAnswersFollowEveryChange)
     const auto mgr = HttpTestServer::bearer(server.loginAsManager());
     const auto user = HttpTestServer::bearer(server.login(QStringLiteral("u"), QStringLiteral("pw")));
     const auto year = [&](const httplib::Headers &who) {
-        return server.request("GET", "/api/v1/session", who).json()["year"].get<int>();
+        return server.request("GET", "/api/v1/session", who).answer()["year"].get<int>();
     };
-    const auto me = [&] { return server.request("GET", "/api/v1/auth/me", user).json()["user"]; };
+    const auto me = [&] { return server.request("GET", "/api/v1/auth/me", user).answer()["user"]; };
     EXPECT_EQ(year(mgr), 2025);
     EXPECT_EQ(year(user), 2025);
     EXPECT_EQ(me()["userType"], "user");

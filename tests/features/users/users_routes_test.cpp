@@ -1,5 +1,4 @@
 #include "support/http_test_harness.h"
-#include "shared/data/json.h"
 
 #include "server/auth/refresh_cookie.h"
 
@@ -52,18 +51,19 @@ TEST(UsersRouterTest, CreateChangeDelete)
 {
     HttpTestServer server;
     const auto mgr = HttpTestServer::bearer(server.loginAsManager());
-    EXPECT_EQ(server.request("GET", "/api/v1/app-users/any").json(), Json::parse(R"({"hasAny":false})"));
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users/any").answer(), JsonValue::parse(R"({"hasAny":false})"));
 
     const auto created =
         server.request("POST", "/api/v1/app-users", mgr, R"({"login":" Ivanov ","newPassword":"pw","id":99})");
     ASSERT_EQ(created.status, 201) << created.body;
-    const Json user = created.json()["user"];
-    const qint64 id = user["id"];
+    const JsonValue user = created.answer()["user"];
+    const qint64 id = user["id"].get<qint64>();
     EXPECT_NE(id, 99);
-    EXPECT_EQ(user, Json::parse(QStringLiteral(R"({"id":%1,"login":"Ivanov","userType":"user",)"
-                                               R"("administrationIds":[],"summaryReportIds":[],"hasPassword":true})")
-                                    .arg(id)
-                                    .toStdString()));
+    EXPECT_EQ(user,
+              JsonValue::parse(QStringLiteral(R"({"id":%1,"login":"Ivanov","userType":"user",)"
+                                              R"("administrationIds":[],"summaryReportIds":[],"hasPassword":true})")
+                                   .arg(id)
+                                   .toStdString()));
     const std::string path = "/api/v1/app-users/" + std::to_string(id);
 
     runHttpCases(server, {
@@ -90,13 +90,13 @@ TEST(UsersRouterTest, CreateChangeDelete)
         {"hex id", "PATCH", "/api/v1/app-users/0x" + QString::number(id, 16).toStdString(), mgr,
          R"({"login":"Ivanov","userType":"supervisor"})", 200, ""},
     });
-    EXPECT_EQ(server.request("GET", "/api/v1/app-users", mgr).json()["users"][0]["hasPassword"], true);
-    EXPECT_FALSE(server.request("GET", "/api/v1/app-users/any").json()["hasAny"] == false);
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users", mgr).answer()["users"][0]["hasPassword"], true);
+    EXPECT_FALSE(server.request("GET", "/api/v1/app-users/any").answer()["hasAny"] == false);
     // The "z" drafts failed whole: nothing of them was stored.
-    EXPECT_EQ(server.request("GET", "/api/v1/app-users", mgr).json()["users"].size(), 1u);
+    EXPECT_EQ(server.request("GET", "/api/v1/app-users", mgr).answer()["users"].size(), 1u);
 
     const auto cleared = server.request("PATCH", path, mgr, R"({"login":"Ivanov","clearPassword":true,"newPassword":"n"})");
-    EXPECT_EQ(cleared.json()["user"]["hasPassword"], false);
+    EXPECT_EQ(cleared.answer()["user"]["hasPassword"], false);
 
     EXPECT_EQ(server.request("DELETE", path, mgr).status, 204);
     runHttpCases(server, {
@@ -112,14 +112,14 @@ TEST(UsersRouterTest, RefreshTokensRevokedOnCreationAndOnChanges)
     HttpTestServer server;
     const auto managerLogin = server.request("POST", "/api/v1/auth/login", {},
                                              R"({"login":"manager","password":"manager-secret"})");
-    const auto mgr = HttpTestServer::bearer(managerLogin.json()["accessToken"]);
+    const auto mgr = HttpTestServer::bearer(managerLogin.answer()["accessToken"].get<std::string>());
     const std::string managerCookie = refreshCookieOf(managerLogin);
 
     ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"a","newPassword":"pw"})").status, 201);
     EXPECT_EQ(server.request("POST", "/api/v1/auth/refresh", cookie(managerCookie)).status, 401);
 
     const auto userLogin = server.request("POST", "/api/v1/auth/login", {}, R"({"login":"a","password":"pw"})");
-    const qint64 id = userLogin.json()["user"]["id"];
+    const qint64 id = userLogin.answer()["user"]["id"].get<qint64>();
     const std::string userCookie = refreshCookieOf(userLogin);
     const std::string path = "/api/v1/app-users/" + std::to_string(id);
 
@@ -166,18 +166,19 @@ TEST(UserSettingsRouterTest, PreferencesOfUsersAndManager)
     const auto created = server.request("POST", "/api/v1/app-users", mgr, R"({"login":"new","newPassword":"pw"})");
     ASSERT_EQ(created.status, 201);
     const auto fresh = HttpTestServer::bearer(server.login(QStringLiteral("new"), QStringLiteral("pw")));
-    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).json(),
-              Json::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", fresh).answer(),
+              JsonValue::parse(R"({"userUi":{"worksheetZoom":2.0}})"));
 
     // The write replaces the whole preferences: what the answer says is what
     // the file, the next read and the next new user get.
-    EXPECT_EQ(server.request("PATCH", "/api/v1/user-settings", mgr, "{}").json(), Json::parse(R"({"userUi":{}})"));
-    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", mgr).json(), Json::parse(R"({"userUi":{}})"));
+    EXPECT_EQ(server.request("PATCH", "/api/v1/user-settings", mgr, "{}").answer(),
+              JsonValue::parse(R"({"userUi":{}})"));
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", mgr).answer(), JsonValue::parse(R"({"userUi":{}})"));
     EXPECT_FALSE(loadOrCreateAppRuntimeConfig(server.appRoot()).userUi.hasAnyPreference());
     EXPECT_FALSE(server.context().configHolder().current().userUi.hasAnyPreference());
     ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"later","newPassword":"pw"})").status, 201);
     const auto later = HttpTestServer::bearer(server.login(QStringLiteral("later"), QStringLiteral("pw")));
-    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", later).json(), Json::parse(R"({"userUi":{}})"));
+    EXPECT_EQ(server.request("GET", "/api/v1/user-settings", later).answer(), JsonValue::parse(R"({"userUi":{}})"));
 }
 
 TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)
@@ -189,7 +190,7 @@ TEST(UsersRouterTest, UsersAreTheSameWhateverYearACallerWorksOn)
     const auto mgr = HttpTestServer::bearer(server.loginAsManager());
     ASSERT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"late","newPassword":"pw"})").status, 201);
 
-    const Json users = server.request("GET", "/api/v1/app-users", boss).json()["users"];
+    const JsonValue users = server.request("GET", "/api/v1/app-users", boss).answer()["users"];
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[1]["login"], "late");
     EXPECT_FALSE(server.login(QStringLiteral("late"), QStringLiteral("pw")).empty());

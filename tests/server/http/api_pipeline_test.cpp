@@ -1,5 +1,4 @@
 #include "support/http_test_harness.h"
-#include "shared/data/json.h"
 #include "shared/services/logging/app_logger.h"
 
 #include <QFile>
@@ -21,7 +20,7 @@ TEST(ApiPipelineTest, RoutingAndTokenStage)
     HttpTestServer server;
     const std::string token = server.loginAsManager();
     ASSERT_FALSE(token.empty());
-    const Json health = server.request("GET", "/api/v1/health").json();
+    const JsonValue health = server.request("GET", "/api/v1/health").answer();
     EXPECT_EQ(health.value("status", ""), "ok");
     EXPECT_EQ(health.value("schemaVersion", 0), 25);
     EXPECT_TRUE(health["appVersion"].is_string());
@@ -63,8 +62,8 @@ TEST(ApiPipelineTest, MaintenanceGateDuringRestart)
     const auto blocked = server.request("GET", "/api/v1/session", HttpTestServer::bearer(token));
     EXPECT_EQ(blocked.status, 503);
     EXPECT_EQ(blocked.header("Retry-After"), "30");
-    EXPECT_EQ(blocked.json(), Json::parse(R"({"error":"Сервер обновляется, повторите вход через минуту",)"
-                                          R"("code":"program_update_restart"})"));
+    EXPECT_EQ(blocked.answer(), JsonValue::parse(R"({"error":"Сервер обновляется, повторите вход через минуту",)"
+                                               R"("code":"program_update_restart"})"));
     server.context().setProgramUpdateRestartPending(false);
     EXPECT_EQ(server.request("GET", "/api/v1/session", HttpTestServer::bearer(token)).status, 200);
 }
@@ -145,7 +144,7 @@ TEST(ApiPipelineTest, RequestLogAndFailuresOutsideHandlers)
     server.context().databases().main->execute(QStringLiteral("DROP TABLE user_summary_reports"));
     const auto uncaught = server.request("GET", "/api/v1/app-users", HttpTestServer::bearer(token));
     EXPECT_EQ(uncaught.status, 500);
-    EXPECT_EQ(uncaught.json().value("error", std::string()), "Ошибка базы данных (код 1)");
+    EXPECT_EQ(uncaught.answer().value("error", std::string()), "Ошибка базы данных (код 1)");
     EXPECT_EQ(uncaught.body.find("SELECT"), std::string::npos) << uncaught.body;
     EXPECT_EQ(uncaught.body.find("user_summary_reports"), std::string::npos) << uncaught.body;
     EXPECT_TRUE(readLog(server).contains(QStringLiteral("[WARNING] [HttpServer] ")));

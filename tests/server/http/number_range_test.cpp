@@ -1,6 +1,5 @@
 // Numbers beyond the range of a double anywhere in a body are malformed
 // input (400), on every route that reads a body.
-#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,6 @@ TEST(NumberRangeTest, OverflowingNumbersAreFormatFailures)
     runHttpCases(server, cases);
     for (const HttpCase &c : cases) {
         const auto r = server.request(c.method, c.path, c.headers, c.body);
-        EXPECT_TRUE(r.json().contains("error")) << c.name << ": " << r.body;
+        EXPECT_TRUE(r.answer().contains("error")) << c.name << ": " << r.body;
     }
 }

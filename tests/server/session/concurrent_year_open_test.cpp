@@ -1,7 +1,6 @@
 // Many callers whose first request opens a year that has no databases yet,
 // all at the same moment: every one is served.
 #include "support/http_test_harness.h"
-#include "shared/data/json.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,9 @@ TEST(ConcurrentYearOpenTest, ThirtyFirstOpensOfANewYearAllSucceed)
     for (const int year : {2031, 2032, 2033}) {
         SCOPED_TRACE(year);
         for (const auto &caller : callers)
-            ASSERT_EQ(server.request("PATCH", "/api/v1/session", caller, Json{{"year", year}}.dump()).status, 200);
+            ASSERT_EQ(
+                server.request("PATCH", "/api/v1/session", caller, JsonValue::object({{"year", year}}).dump()).status,
+                200);
 
         std::barrier start(kCallers);
         std::atomic<int> served{0};

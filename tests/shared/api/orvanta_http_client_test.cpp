@@ -1,5 +1,6 @@
 #include "shared/api/orvanta_http_client.h"
-#include "shared/data/json.h"
+#include "shared/data/json_support.h"
+#include "support/json_value.h"
 
 #include <httplib.h>
 
@@ -9,6 +10,12 @@
 #include <thread>
 
 namespace {
+
+// The decoded answer of a failure status, read back from its text.
+JsonValue decodedBody(const HttpClientError &e)
+{
+    return JsonValue::parse(json::dumpCompact(e.responseBody()).toStdString());
+}
 
 // Streams three server-sent events, 100 ms apart, then holds the answer open
 // until the client goes away or a second passes.
@@ -99,7 +106,7 @@ TEST(OrvantaHttpClient, FailureStatusOnlyWhenAsked)
         FAIL() << "expected a failure";
     } catch (const HttpClientError &e) {
         EXPECT_EQ(e.statusCode(), 418);
-        EXPECT_EQ(e.responseBody(), Json("short and stout"));
+        EXPECT_EQ(decodedBody(e), JsonValue("short and stout"));
     }
     request.acceptAnyStatus = true;
     const HttpResponse response = client.send(request);
