@@ -44,7 +44,6 @@ const QSet<QString> kKnownExceptions = {
     // (settings, the axis journal's snapshots, legacy rows) read and written
     // beside their file handling.
     QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
-    QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),
     QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
