@@ -2,9 +2,12 @@
 
 #include "shared/data/json_support.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 // Tolerant readers of the dump tool's staging rows. A row is one JSON object
 // of a table file; keys are the legacy column names in whatever letter case
@@ -13,6 +16,28 @@
 namespace legacyjson {
 
 using Row = Json; // an object
+
+// The object rows of one staging file in file order.
+class Rows {
+public:
+    Rows();
+    ~Rows();
+    Rows(Rows &&) noexcept;
+    Rows &operator=(Rows &&) noexcept;
+
+    std::size_t size() const;
+    bool empty() const;
+    const Row &operator[](std::size_t i) const;
+
+private:
+    friend std::optional<Rows> rowsFromText(const QByteArray &, std::size_t &);
+    std::vector<Row> _rows;
+};
+
+// The objects of a staging file's top-level list; any other element is
+// left out, and a text that holds no list has no rows. None when the text
+// is no JSON: errorAt is then the byte where the reading stopped.
+std::optional<Rows> rowsFromText(const QByteArray &utf8, std::size_t &errorAt);
 
 // The value of the first alias that names a key of the row (letter case
 // ignored, aliases in their order, keys in row order); nullptr when none
