@@ -43,7 +43,6 @@ const QSet<QString> kKnownExceptions = {
     // JSON code of their own still to move into a codec: stored formats
     // (settings, the axis journal's snapshots, legacy rows) read and written
     // beside their file handling.
-    QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
     QStringLiteral("shared/services/config/app_runtime_config.cpp"),
