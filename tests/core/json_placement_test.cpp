@@ -45,7 +45,6 @@ const QSet<QString> kKnownExceptions = {
     // beside their file handling.
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
-    QStringLiteral("shared/services/config/app_runtime_config.cpp"),
 };
 
 // The program's source files below root, as paths relative to it.
