@@ -44,7 +44,6 @@ const QSet<QString> kKnownExceptions = {
     // (settings, the axis journal's snapshots, legacy rows) read and written
     // beside their file handling.
     QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
-    QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
 };
 
 // The program's source files below root, as paths relative to it.
