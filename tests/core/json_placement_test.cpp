@@ -36,15 +36,10 @@ const QSet<QString> kJsonFoundation = {
     QStringLiteral("server/http/api_handler.cpp"),
 };
 
-// Files that still use the library outside its places. Remove a line when
-// its file is clean: the test then holds it to the rule (and fails while a
-// clean file is still listed).
-const QSet<QString> kKnownExceptions = {
-    // JSON code of their own still to move into a codec: stored formats
-    // (settings, the axis journal's snapshots, legacy rows) read and written
-    // beside their file handling.
-    QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
-};
+// Files that still use the library outside its places: none now. A file
+// listed here while its JSON moves into a codec leaves the list when it is
+// clean (the test fails while a clean file is still listed).
+const QSet<QString> kKnownExceptions = {};
 
 // The program's source files below root, as paths relative to it.
 QStringList sourcesBelow(const QString &root)
