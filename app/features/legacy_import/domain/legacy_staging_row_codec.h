@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-// Tolerant readers of the dump tool's staging rows. A row is one JSON object
-// of a table file; keys are the legacy column names in whatever letter case
-// the legacy database used. No reader fails: what cannot be read turns into
-// none, 0 or "".
+// The dump tool's staging files and the tolerant readers of their rows. A
+// file is a JSON list; a row is one object of it, its keys the legacy column
+// names in whatever letter case the legacy database used. No reader of a
+// row fails: what cannot be read turns into none, 0 or "".
 namespace legacyjson {
 
 using Row = Json; // an object
