@@ -36,20 +36,10 @@ const QSet<QString> kJsonFoundation = {
     QStringLiteral("server/http/api_handler.cpp"),
 };
 
-// Files that still use the library outside its places. Remove a line when
-// its file is clean: the test then holds it to the rule (and fails while a
-// clean file is still listed).
-const QSet<QString> kKnownExceptions = {
-    // JSON code of their own still to move into a codec: stored formats
-    // (settings, the axis journal's snapshots, legacy rows) read and written
-    // beside their file handling.
-    QStringLiteral("features/legacy_import/data/legacy_access_year_importer.cpp"),
-    QStringLiteral("features/legacy_import/domain/legacy_access_json.cpp"),
-    QStringLiteral("features/legacy_import/domain/legacy_catalogue_rows.cpp"),
-    QStringLiteral("features/table_structure/data/local_table_axis_mutation_applier.cpp"),
-    QStringLiteral("features/table_structure/data/local_table_axis_mutation_planner.cpp"),
-    QStringLiteral("shared/services/config/app_runtime_config.cpp"),
-};
+// Files that still use the library outside its places: none now. A file
+// listed here while its JSON moves into a codec leaves the list when it is
+// clean (the test fails while a clean file is still listed).
+const QSet<QString> kKnownExceptions = {};
 
 // The program's source files below root, as paths relative to it.
 QStringList sourcesBelow(const QString &root)

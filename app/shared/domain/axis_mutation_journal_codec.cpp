@@ -477,4 +477,89 @@ bool refHas(const Json &ref, const char *key)
     return ref.is_object() && ref.contains(key);
 }
 
+std::optional<qint64> refNumber(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v)
+        return std::nullopt;
+    return json::truncatedInt(*v);
+}
+
+std::optional<qint64> refInteger(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v || !v->is_number_integer())
+        return std::nullopt;
+    return v->get<qint64>();
+}
+
+std::optional<qint64> refStrictInt(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!v->is_number())
+        json::typeError(key, QStringLiteral("целое число"));
+    return json::truncatedInt(*v);
+}
+
+std::optional<QString> refStrictString(const Json &ref, const char *key)
+{
+    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!v->is_string())
+        json::typeError(key, QStringLiteral("строка"));
+    return v->get<QString>();
+}
+
+void setRefText(Json &ref, const char *key, const QString &value)
+{
+    ref[key] = value;
+}
+
+JsonHolder controlRef(qint64 controlId, const QString &field)
+{
+    Json ref = Json::object();
+    ref["controlId"] = controlId;
+    ref["field"] = field;
+    return ref;
+}
+
+JsonHolder conditionRef(qint64 tableId, const QString &formName, const QString &tableName, qint64 rowIndex,
+                        qint64 columnIndex, const QString &field, qint64 rowid)
+{
+    Json ref = Json::object();
+    ref["tableId"] = tableId;
+    ref["formName"] = formName;
+    ref["tableName"] = tableName;
+    ref["rowIndex"] = rowIndex;
+    ref["columnIndex"] = columnIndex;
+    ref["field"] = field;
+    ref["rowid"] = rowid;
+    return ref;
+}
+
+JsonHolder indicatorFormulaRef(qint64 formulaId, const std::optional<qint64> &indicatorsId,
+                               const QString &indicatorsPath, qint64 row, qint64 column)
+{
+    Json ref = Json::object();
+    ref["formulaId"] = formulaId;
+    ref["indicatorsId"] = json::optionalJson(indicatorsId);
+    ref["indicatorsPath"] = indicatorsPath;
+    ref["row"] = row;
+    ref["column"] = column;
+    ref["field"] = "formula";
+    return ref;
+}
+
+JsonHolder neighborTitle(qint64 index, const QString &title, const QString &titleStripped)
+{
+    Json o = Json::object();
+    o["index"] = index;
+    o["title"] = title;
+    o["titleStripped"] = titleStripped;
+    return o;
+}
+
 } // namespace axis_mutation_codec

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The stored form of the structural edit journal: its files (index.json,
 // batch.json, changes.json, structure_ops.json, snapshot_before.json) and
@@ -58,5 +59,26 @@ QString refTrimmed(const Json &ref, const char *key);
 QString refString(const Json &ref, const char *key);
 // Whether the reference is an object holding the key.
 bool refHas(const Json &ref, const char *key);
+// A number field cut to its integral part; none when missing, null or of
+// another type.
+std::optional<qint64> refNumber(const Json &ref, const char *key);
+// A field that holds a JSON integer; none for any other value.
+std::optional<qint64> refInteger(const Json &ref, const char *key);
+// Fields read strictly: none when missing or null, a value of another type
+// throws AppError naming the key.
+std::optional<qint64> refStrictInt(const Json &ref, const char *key);
+std::optional<QString> refStrictString(const Json &ref, const char *key);
+
+// Sets a text field of a reference (a null reference becomes an object).
+void setRefText(Json &ref, const char *key, const QString &value);
+
+// The references of the three kinds of change item, keys in stored order.
+JsonHolder controlRef(qint64 controlId, const QString &field);
+JsonHolder conditionRef(qint64 tableId, const QString &formName, const QString &tableName, qint64 rowIndex,
+                        qint64 columnIndex, const QString &field, qint64 rowid);
+JsonHolder indicatorFormulaRef(qint64 formulaId, const std::optional<qint64> &indicatorsId,
+                               const QString &indicatorsPath, qint64 row, qint64 column);
+// One neighbouring title of a change item (neighborTitles).
+JsonHolder neighborTitle(qint64 index, const QString &title, const QString &titleStripped);
 
 } // namespace axis_mutation_codec

@@ -1,4 +1,4 @@
-#include "features/legacy_import/domain/legacy_access_json.h"
+#include "features/legacy_import/domain/legacy_staging_row_codec.h"
 #include "shared/data/json.h"
 
 #include <gtest/gtest.h>

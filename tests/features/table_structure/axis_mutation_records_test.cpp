@@ -113,6 +113,64 @@ TEST(AxisMutationRecords, ChangeItemAndHeaderRoundTrip)
     EXPECT_EQ(empty.summary(), QStringLiteral("ops=0"));
 }
 
+// The references and neighbour titles a scan writes into changes.json keep
+// their keys in this order, and the readers take what other versions wrote.
+TEST(AxisMutationRecords, ReferencesAsStoredAndRead)
+{
+    using namespace axis_mutation_codec;
+    const struct {
+        JsonHolder value;
+        const char *text;
+    } written[] = {
+        {controlRef(7, QStringLiteral("cycl")), R"({"controlId":7,"field":"cycl"})"},
+        {conditionRef(3, QStringLiteral("Ф1"), QStringLiteral("Т2"), 4, 5, QStringLiteral("formula"), 9),
+         R"({"tableId":3,"formName":"Ф1","tableName":"Т2","rowIndex":4,"columnIndex":5,"field":"formula","rowid":9})"},
+        {indicatorFormulaRef(11, 12, QStringLiteral("A › B"), 2, 3),
+         R"({"formulaId":11,"indicatorsId":12,"indicatorsPath":"A › B","row":2,"column":3,"field":"formula"})"},
+        {indicatorFormulaRef(11, std::nullopt, QString(), 2, 3),
+         R"({"formulaId":11,"indicatorsId":null,"indicatorsPath":"","row":2,"column":3,"field":"formula"})"},
+        {neighborTitle(6, QStringLiteral("Итого 6"), QStringLiteral("Итого")),
+         R"({"index":6,"title":"Итого 6","titleStripped":"Итого"})"},
+    };
+    for (const auto &w : written)
+        EXPECT_EQ(json::dumpCompact(*w.value), QByteArray(w.text));
+
+    Json ref = Json(nullptr);
+    setRefText(ref, "formName", QStringLiteral("Ф"));
+    setRefText(ref, "field", QStringLiteral("x"));
+    setRefText(ref, "formName", QStringLiteral("Г"));
+    EXPECT_EQ(json::dumpCompact(ref), QByteArray(R"({"formName":"Г","field":"x"})"));
+
+    const Json read = Json::parse(R"({"i":4,"r":4.7,"n":-2.5,"s":"5","b":true,"z":null})");
+    const struct {
+        const char *key;
+        std::optional<qint64> number, integer;
+        bool strictThrows;
+        std::optional<qint64> strict;
+    } cases[] = {
+        {"i", 4, 4, false, 4},
+        {"r", 4, std::nullopt, false, 4},
+        {"n", -2, std::nullopt, false, -2},
+        {"s", std::nullopt, std::nullopt, true, std::nullopt},
+        {"b", std::nullopt, std::nullopt, true, std::nullopt},
+        {"z", std::nullopt, std::nullopt, false, std::nullopt},
+        {"missing", std::nullopt, std::nullopt, false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(refNumber(read, c.key), c.number);
+        EXPECT_EQ(refInteger(read, c.key), c.integer);
+        if (c.strictThrows)
+            EXPECT_THROW(refStrictInt(read, c.key), AppError);
+        else
+            EXPECT_EQ(refStrictInt(read, c.key), c.strict);
+    }
+    EXPECT_EQ(refStrictString(read, "s"), QStringLiteral("5"));
+    EXPECT_EQ(refStrictString(read, "z"), std::nullopt);
+    EXPECT_THROW(refStrictString(read, "i"), AppError);
+    EXPECT_EQ(refNumber(Json::parse("[1]"), "i"), std::nullopt);
+}
+
 TEST(AxisMutationPivots, PositionsThroughEarlierOperations)
 {
     // Two rows before 5, then one more before base row 5: it lands at 7.

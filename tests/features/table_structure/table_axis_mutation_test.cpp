@@ -336,6 +336,18 @@ TEST_F(TableAxisMutationTest, RollbackRefusesAStaleSnapshot)
     EXPECT_TRUE(errorOf([&] { a.rollback(batch.meta.id); }).contains(QStringLiteral("которого нет в таблице")));
     EXPECT_EQ(dumpOf(fixture->main()), mainAfterApply);
 
+    // Rows that are no objects: refused by name, nothing written.
+    for (const char *list : {"form_tables", "table_rows", "indicators_formulas"}) {
+        SCOPED_TRACE(list);
+        snapshot = original;
+        ASSERT_FALSE(snapshot[list].empty());
+        snapshot[list][0] = 5;
+        journal.saveSnapshot(batch.meta.id, snapshot);
+        EXPECT_EQ(errorOf([&] { a.rollback(batch.meta.id); }),
+                  QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(QLatin1String(list)));
+        EXPECT_EQ(dumpOf(fixture->main()), mainAfterApply);
+    }
+
     // The table re-created under a new id.
     snapshot = original;
     snapshot["form_tables"][0]["id"] = table + 100;

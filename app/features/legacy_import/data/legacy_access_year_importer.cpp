@@ -1,5 +1,4 @@
 #include "features/legacy_import/data/legacy_access_year_importer.h"
-#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/database/sqlite_local_database_factory.h"
@@ -92,7 +91,7 @@ std::optional<QString> findOvtMainJson(const QString &ovtmain, const QString &na
 void importCatalogueFile(LocalDatabase &database, const QString &ovtmain, const CatalogueTable &table,
                          legacycatalogue::RowContext context = {})
 {
-    const std::vector<Json> rows = LegacyAccessYearImporter::loadRows(ovtMainFile(ovtmain, table.file));
+    const legacyjson::Rows rows = LegacyAccessYearImporter::loadRows(ovtMainFile(ovtmain, table.file));
     if (rows.empty())
         return;
     QHash<qint64, QString> formNames;
@@ -122,8 +121,9 @@ void applyAdministrationExt(LocalDatabase &database, const QString &ovtmain)
     }
     qint64 administration = 0;
     qint64 reports = 0;
-    for (const Json &row : LegacyAccessYearImporter::loadRows(*file)) {
-        const auto update = legacycatalogue::externalIdUpdate(row);
+    const legacyjson::Rows rows = LegacyAccessYearImporter::loadRows(*file);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto update = legacycatalogue::externalIdUpdate(rows[i]);
         if (!update)
             continue;
         const qint64 changed = legacyyeardb::applyExternalId(database, *update);
@@ -196,12 +196,16 @@ int rebuildDataFile(const QString &target, const QString &valuesFile, const QStr
     resetSqliteDatabaseFile(target);
     ClosingGuard guard{openUserFormDataDatabase(target, false)};
     QList<QVariantList> values;
-    for (const Json &row : LegacyAccessYearImporter::loadRows(valuesFile))
-        values.append(legacycatalogue::dataRowValues(row, dataYear));
+    const legacyjson::Rows valueRows = LegacyAccessYearImporter::loadRows(valuesFile);
+    values.reserve(qsizetype(valueRows.size()));
+    for (std::size_t i = 0; i < valueRows.size(); ++i)
+        values.append(legacycatalogue::dataRowValues(valueRows[i], dataYear));
     legacyyeardb::writeCellValues(*guard.database, values);
     QList<QVariantList> summary;
-    for (const Json &row : LegacyAccessYearImporter::loadRows(summaryFile))
-        summary.append(legacycatalogue::summaryRowValues(row, dataYear));
+    const legacyjson::Rows summaryRows = LegacyAccessYearImporter::loadRows(summaryFile);
+    summary.reserve(qsizetype(summaryRows.size()));
+    for (std::size_t i = 0; i < summaryRows.size(); ++i)
+        summary.append(legacycatalogue::summaryRowValues(summaryRows[i], dataYear));
     legacyyeardb::writeSummaryValues(*guard.database, summary);
     guard.closeNow();
     return fractionsInWholeNumberTables(values, 2, 5, wholeNumberTables)
@@ -329,29 +333,6 @@ QString stagingFileOrigin(const QString &path)
 
 namespace {
 
-// Where a text stops being JSON: the byte the reader could not take.
-class ParseErrorPosition : public nlohmann::json_sax<Json> {
-public:
-    std::size_t position = 0;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t &) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &) override
-    {
-        position = at;
-        return false;
-    }
-};
-
 AppError damagedStaging(const QString &path, const QString &what)
 {
     return AppError::state(QStringLiteral("Выгрузка %1 повреждена: %2. Повторите импорт; если ошибка повторится, "
@@ -361,7 +342,7 @@ AppError damagedStaging(const QString &path, const QString &what)
 
 } // namespace
 
-std::vector<Json> LegacyAccessYearImporter::loadRows(const QString &path)
+legacyjson::Rows LegacyAccessYearImporter::loadRows(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return {};
@@ -371,25 +352,13 @@ std::vector<Json> LegacyAccessYearImporter::loadRows(const QString &path)
     const QByteArray bytes = file.readAll();
     if (!isWellFormedUtf8(bytes.constData(), bytes.size()))
         throw damagedStaging(path, QStringLiteral("текст не в кодировке UTF-8"));
-    Json parsed;
-    try {
-        parsed = json::parse(bytes);
-    } catch (const AppError &) {
-        ParseErrorPosition where;
-        Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &where);
+    std::size_t errorAt = 0;
+    std::optional<legacyjson::Rows> rows = legacyjson::rowsFromText(bytes, errorAt);
+    if (!rows)
         throw damagedStaging(path, QStringLiteral("текст не читается как JSON (позиция %1 из %2 байт)")
-                                       .arg(where.position)
+                                       .arg(errorAt)
                                        .arg(bytes.size()));
-    }
-    std::vector<Json> rows;
-    if (!parsed.is_array())
-        return rows;
-    rows.reserve(parsed.size());
-    for (Json &element : parsed) {
-        if (element.is_object())
-            rows.push_back(std::move(element));
-    }
-    return rows;
+    return std::move(*rows);
 }
 
 void LegacyAccessYearImporter::importFromStaging(int dataYear, const AccessDumpProgress &progress,

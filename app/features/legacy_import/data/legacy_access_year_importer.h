@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/legacy_import/data/access_dump_runner.h"
-#include "shared/data/json_support.h"
+#include "features/legacy_import/domain/legacy_staging_row_codec.h"
 
 #include <QString>
 #include <functional>
@@ -34,7 +34,7 @@ public:
     // The objects of a staging file's top-level array in file order; empty
     // for a missing file or another top level. Text that is not UTF-8 or not
     // JSON throws.
-    static std::vector<Json> loadRows(const QString &path);
+    static legacyjson::Rows loadRows(const QString &path);
 
     const QString &dumpToolPath() const { return _dumpToolPath; }
 

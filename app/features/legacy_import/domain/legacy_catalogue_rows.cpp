@@ -1,5 +1,4 @@
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
-#include "shared/data/json.h"
 
 #include "core/utils/app_error.h"
 
@@ -312,8 +311,7 @@ const CatalogueTable &catalogueTable(const QString &table)
 
 QString calcTypeFromLegacy(const Json *value)
 {
-    if (!value || value->is_null())
-        return QStringLiteral("sum");
+    // None and null read as "" and so as "sum".
     const QString text = jsonStr(value).trimmed().toLower();
     if (text == QLatin1String("cnt") || text == QLatin1String("count") || text == QLatin1String("false")
         || text == QLatin1String("0"))

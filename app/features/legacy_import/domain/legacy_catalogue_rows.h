@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/legacy_import/domain/legacy_access_json.h"
+#include "features/legacy_import/domain/legacy_staging_row_codec.h"
 
 #include <QHash>
 #include <QString>

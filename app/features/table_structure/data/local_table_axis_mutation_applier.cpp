@@ -1,5 +1,4 @@
 #include "features/table_structure/data/local_table_axis_mutation_applier.h"
-#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/database/user_form_data_database.h"
@@ -7,6 +6,7 @@
 #include "features/report_forms/data/local_form_user_data_axis_shift.h"
 #include "features/table_structure/domain/axis_mutation_entity_grouping.h"
 #include "shared/domain/axis_mutation_control_comment_stamp.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "shared/services/logging/app_logger.h"
 
@@ -32,39 +32,6 @@ QString quoted(const QString &identifier)
     QString s = identifier;
     s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-Json valueJson(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return nullptr;
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return v.toLongLong();
-    case QMetaType::Double:
-        return v.toDouble();
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(v.toByteArray().toBase64());
-    default:
-        return v.toString();
-    }
-}
-
-QVariant jsonValue(const Json &j)
-{
-    if (j.is_null())
-        return {};
-    if (j.is_number_integer())
-        return QVariant(qint64(j.get<qint64>()));
-    if (j.is_number())
-        return j.get<double>();
-    if (j.is_boolean())
-        return qint64(j.get<bool>() ? 1 : 0);
-    if (j.is_string())
-        return j.get<QString>();
-    return QString::fromStdString(j.dump());
 }
 
 // The snapshot's own lines: one flat object of numbers, nulls and plain
@@ -211,42 +178,9 @@ bool appendFlatSnapshotLine(QByteArray &buffer, const SqlRow &row)
     return true;
 }
 
-Json rowJson(const SqlRow &row)
-{
-    Json o = Json::object();
-    const QStringList columns = row.columnNames();
-    for (int i = 0; i < columns.size(); ++i)
-        o[columns[i].toStdString()] = valueJson(row.value(i));
-    return o;
-}
-
-Json rowsJson(const SqlRows &rows)
-{
-    Json list = Json::array();
-    for (const SqlRow &r : rows)
-        list.push_back(rowJson(r));
-    return list;
-}
-
-std::optional<qint64> refInt(const Json &ref, const char *key)
-{
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    if (!v || v->is_null())
-        return std::nullopt;
-    if (!v->is_number())
-        json::typeError(key, QStringLiteral("целое число"));
-    return json::truncatedInt(*v);
-}
-
-std::optional<QString> refField(const Json &ref)
-{
-    const Json *v = ref.is_object() ? json::member(ref, "field") : nullptr;
-    if (!v || v->is_null())
-        return std::nullopt;
-    if (!v->is_string())
-        json::typeError("field", QStringLiteral("строка"));
-    return v->get<QString>();
-}
+using axis_mutation_codec::refStrictInt;
+using axis_mutation_codec::refStrictString;
+using SnapshotRow = axis_snapshot_codec::Row;
 
 QList<qint64> orderedIds(const QList<AxisMutationChangeItem> &items, AxisMutationChangeKind kind, const char *key)
 {
@@ -254,9 +188,8 @@ QList<qint64> orderedIds(const QList<AxisMutationChangeItem> &items, AxisMutatio
     for (const auto &c : items) {
         if (c.kind != kind)
             continue;
-        const Json *v = c.ref->is_object() ? json::member(c.ref, key) : nullptr;
-        if (v && v->is_number_integer() && !ids.contains(v->get<qint64>()))
-            ids.append(v->get<qint64>());
+        if (const auto id = axis_mutation_codec::refInteger(c.ref, key); id && !ids.contains(*id))
+            ids.append(*id);
     }
     return ids;
 }
@@ -311,30 +244,34 @@ QString insertSql(const QString &verb, const QString &table, const QStringList &
         .arg(verb, quoted(table), quotedKeys.join(QStringLiteral(", ")), placeholders(keys.size()));
 }
 
-void insertRow(LocalDatabase &tx, const QString &verb, const QString &table, const Json &row,
+void requireObject(const SnapshotRow &row, const QString &table)
+{
+    if (!row.object)
+        throw AppError::state(QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(table));
+}
+
+void insertRow(LocalDatabase &tx, const QString &verb, const QString &table, const SnapshotRow &row,
                const QSet<QString> &columns, const QSet<QString> &skip = {})
 {
-    if (!row.is_object())
-        throw AppError::state(QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(table));
+    requireObject(row, table);
     QStringList keys;
     QVariantList values;
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
+    for (qsizetype i = 0; i < row.keys.size(); ++i) {
+        const QString &key = row.keys[i];
         if (skip.contains(key.toLower()))
             continue;
         keys.append(key);
-        values.append(jsonValue(it.value()));
+        values.append(axis_snapshot_codec::sqlValue(row.values[i]));
     }
     if (keys.isEmpty())
         return;
     tx.rawInsert(insertSql(verb, table, keys, columns), values);
 }
 
-const Json &listOf(const Json &snapshot, const char *key)
+// A column of a snapshot row as a statement binds it; none when missing.
+QVariant boundValue(const SnapshotRow &row, const char *key)
 {
-    static const Json empty = Json::array();
-    const Json *v = json::member(snapshot, key);
-    return v && v->is_array() ? *v : empty;
+    return axis_snapshot_codec::sqlValue(row.value(QLatin1String(key)));
 }
 
 void writeAll(QFile &f, const QByteArray &bytes)
@@ -559,11 +496,8 @@ void TableAxisMutationApplier::step(const QString &name) const
 
 void TableAxisMutationApplier::writeMarker(const QString &id, const QString &action) const
 {
-    Json marker = Json::object();
-    marker["action"] = action;
-    marker["mainDatabase"] = _main.path();
     AxisMutationJournalStore::writeAtomic(QDir(_journal.batchDir(id)).filePath(QStringLiteral("pending.json")),
-                                          json::dumpIndented(marker));
+                                          axis_snapshot_codec::markerText({action, _main.path()}));
 }
 
 void TableAxisMutationApplier::removeMarker(const QString &id) const
@@ -584,12 +518,9 @@ QList<qint64> TableAxisMutationApplier::indicatorLeafIds(const AxisMutationBatch
     for (const auto &c : batch.changes) {
         if (c.kind != AxisMutationChangeKind::indicatorFormula)
             continue;
-        const Json *v = c.ref->is_object() ? json::member(c.ref, "indicatorsId") : nullptr;
-        if (!v || !v->is_number())
-            continue;
-        const qint64 id = *json::truncatedInt(*v);
-        if (!ids.contains(id))
-            ids.append(id);
+        const auto id = axis_mutation_codec::refNumber(c.ref, "indicatorsId");
+        if (id && !ids.contains(*id))
+            ids.append(*id);
     }
     return ids;
 }
@@ -612,21 +543,21 @@ QHash<qint64, std::optional<qint64>> TableAxisMutationApplier::loadIndicatorsPar
     return parents;
 }
 
-Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) const
+JsonHolder TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) const
 {
     const qint64 t = batch.meta.tableId;
-    Json s = Json::object();
-    s["form_tables"] = rowsJson(_main.rawQuery(
+    axis_snapshot_codec::Builder s;
+    s.setRows("form_tables", _main.rawQuery(
         QStringLiteral("SELECT id, form_id, table_name, title, fixed_rows, fixed_columns FROM form_tables WHERE id = ?"), {t}));
-    s["table_rows"] = rowsJson(_main.rawQuery(
+    s.setRows("table_rows", _main.rawQuery(
         QStringLiteral("SELECT table_id, row_index, height, is_custom, custom_type, comment FROM table_rows WHERE table_id = ?"),
         {t}));
-    s["table_columns"] = rowsJson(_main.rawQuery(
+    s.setRows("table_columns", _main.rawQuery(
         QStringLiteral("SELECT table_id, col_index, width, is_custom, custom_type, comment FROM table_columns WHERE table_id = ?"),
         {t}));
-    s["table_titles"] = rowsJson(_main.rawQuery(QStringLiteral("SELECT * FROM table_titles WHERE table_id = ?"), {t}));
+    s.setRows("table_titles", _main.rawQuery(QStringLiteral("SELECT * FROM table_titles WHERE table_id = ?"), {t}));
 
-    Json conditions = Json::array();
+    s.setRows("calculation_conditions", {});
     QSet<QString> conditionKeys;
     const auto addConditions = [&](const SqlRows &rows) {
         for (const SqlRow &r : rows) {
@@ -637,7 +568,7 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
             if (conditionKeys.contains(key))
                 continue;
             conditionKeys.insert(key);
-            conditions.push_back(rowJson(r));
+            s.addRow("calculation_conditions", r);
         }
     };
     addConditions(_main.rawQuery(QStringLiteral("SELECT * FROM calculation_conditions WHERE table_id = ?"), {t}));
@@ -646,37 +577,37 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
         addConditions(_main.rawQuery(
             QStringLiteral("SELECT * FROM calculation_conditions WHERE rowid IN (%1)").arg(placeholders(rowids.size())),
             variantsOf(rowids)));
-    s["calculation_conditions"] = conditions;
     const auto controlIds = orderedIds(batch.changes, AxisMutationChangeKind::control, "controlId");
-    s["controls"] = controlIds.isEmpty()
-        ? Json::array()
-        : rowsJson(_main.rawQuery(QStringLiteral("SELECT * FROM controls WHERE id IN (%1)").arg(placeholders(controlIds.size())),
-                                  variantsOf(controlIds)));
+    s.setRows("controls", controlIds.isEmpty()
+                              ? SqlRows()
+                              : _main.rawQuery(QStringLiteral("SELECT * FROM controls WHERE id IN (%1)")
+                                                   .arg(placeholders(controlIds.size())),
+                                               variantsOf(controlIds)));
     const auto formulaIds = orderedIds(batch.changes, AxisMutationChangeKind::indicatorFormula, "formulaId");
-    s["indicators_formulas"] = formulaIds.isEmpty()
-        ? Json::array()
-        : rowsJson(_main.rawQuery(
-              QStringLiteral("SELECT * FROM indicators_formulas WHERE id IN (%1)").arg(placeholders(formulaIds.size())),
-              variantsOf(formulaIds)));
-    Json indicators = Json::array();
+    s.setRows("indicators_formulas",
+              formulaIds.isEmpty()
+                  ? SqlRows()
+                  : _main.rawQuery(QStringLiteral("SELECT * FROM indicators_formulas WHERE id IN (%1)")
+                                       .arg(placeholders(formulaIds.size())),
+                                   variantsOf(formulaIds)));
+    SqlRows indicators;
     if (const auto leaves = indicatorLeafIds(batch); !leaves.isEmpty()) {
         const auto nodes = AxisMutationIndicatorTitleStamp::nodeIdsExcludingRoot(leaves, loadIndicatorsParentMap(_main));
         if (!nodes.isEmpty())
-            indicators = rowsJson(_main.rawQuery(
+            indicators = _main.rawQuery(
                 QStringLiteral("SELECT id, title, parent_id FROM indicators WHERE id IN (%1)").arg(placeholders(nodes.size())),
-                variantsOf(nodes)));
+                variantsOf(nodes));
     }
-    s["indicators"] = indicators;
+    s.setRows("indicators", indicators);
 
     // The stored values can run to millions of rows: each file's rows go to
     // files of their own, one JSON object a line, written as they are read.
     const QDir dir(_journal.batchDir(batch.meta.id));
-    Json userData = Json::array();
-    Json fileNames = Json::array();
+    QList<axis_snapshot_codec::WrittenUserDataFile> files;
     for (const QString &fileName : userDataFileNames()) {
         auto db = openUserData(fileName);
-        Json entry = Json::object();
-        entry["file"] = fileName;
+        axis_snapshot_codec::WrittenUserDataFile entry;
+        entry.file = fileName;
         for (const char *table : {"data", "summary_data"}) {
             const QString streamName = QStringLiteral("snapshot_%1.%2.jsonl").arg(fileName, QLatin1String(table));
             const QString target = dir.filePath(streamName);
@@ -695,9 +626,7 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
                                 for (const SqlRow &r : rows) {
                                     if (appendFlatSnapshotLine(buffer, r))
                                         continue;
-                                    const auto text = rowJson(r).dump(-1, ' ', false, Json::error_handler_t::replace);
-                                    buffer.append(text.data(), qsizetype(text.size()));
-                                    buffer.append('\n');
+                                    axis_snapshot_codec::appendLine(buffer, r);
                                 }
                                 writeAll(out, buffer);
                                 count += rows.size();
@@ -710,25 +639,19 @@ Json TableAxisMutationApplier::buildSnapshot(const AxisMutationBatch &batch) con
             QFile::remove(target);
             if (!QFile::rename(tmp, target))
                 throw AppError(QStringLiteral("Не удалось переименовать %1").arg(tmp), AppError::Kind::Io);
-            entry[table] = streamName;
-            entry[std::string(table) + "Rows"] = count;
+            const bool values = std::strcmp(table, "data") == 0;
+            (values ? entry.dataStream : entry.summaryStream) = streamName;
+            (values ? entry.dataRows : entry.summaryRows) = count;
         }
         // The shift adds its look-up indexes to a file once; a rollback takes
         // away those that were not there before, so the file is as it was.
-        Json indexes = Json::array();
         for (const SqlRow &r : db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                                                            "AND name IN ('idx_data_table_year', 'idx_summary_data_table_year')")))
-            indexes.push_back(r.toString("name"));
-        entry["shiftIndexesBefore"] = indexes;
+            entry.shiftIndexesBefore.append(r.toString("name"));
         db->close();
-        userData.push_back(entry);
-        fileNames.push_back(fileName);
+        files.append(entry);
     }
-    s["userData"] = userData;
-    s["userDataFiles"] = fileNames;
-    s["mainDatabase"] = _main.path();
-    s["tableId"] = t;
-    return s;
+    return s.finish(files, _main.path(), t);
 }
 
 void TableAxisMutationApplier::applyStructure(LocalDatabase &tx, const AxisMutationBatch &batch) const
@@ -831,18 +754,18 @@ void TableAxisMutationApplier::applyFormulaChanges(LocalDatabase &tx, const Axis
         const QString v = c.effectiveAfter();
         switch (c.kind) {
         case AxisMutationChangeKind::indicatorFormula:
-            if (const auto id = refInt(c.ref, "formulaId"))
+            if (const auto id = refStrictInt(c.ref, "formulaId"))
                 tx.rawUpdate(QStringLiteral("UPDATE indicators_formulas SET formula = ? WHERE id = ?"), {v, *id});
             break;
         case AxisMutationChangeKind::calculationCondition: {
-            const auto tableId = refInt(c.ref, "tableId");
-            const auto row = refInt(c.ref, "rowIndex");
-            const auto col = refInt(c.ref, "columnIndex");
-            const auto field = refField(c.ref);
+            const auto tableId = refStrictInt(c.ref, "tableId");
+            const auto row = refStrictInt(c.ref, "rowIndex");
+            const auto col = refStrictInt(c.ref, "columnIndex");
+            const auto field = refStrictString(c.ref, "field");
             if (!tableId || !row || !col || !field
                 || (*field != QLatin1String("formula") && *field != QLatin1String("condition_text")))
                 break;
-            if (const auto rowid = refInt(c.ref, "rowid"))
+            if (const auto rowid = refStrictInt(c.ref, "rowid"))
                 tx.rawUpdate(QStringLiteral("UPDATE calculation_conditions SET %1 = ? WHERE rowid = ?").arg(*field),
                              {v, *rowid});
             else
@@ -853,8 +776,8 @@ void TableAxisMutationApplier::applyFormulaChanges(LocalDatabase &tx, const Axis
             break;
         }
         case AxisMutationChangeKind::control: {
-            const auto id = refInt(c.ref, "controlId");
-            const auto field = refField(c.ref);
+            const auto id = refStrictInt(c.ref, "controlId");
+            const auto field = refStrictString(c.ref, "field");
             if (!id || !field
                 || (*field != QLatin1String("left_expression") && *field != QLatin1String("right_expression")
                     && *field != QLatin1String("cycl")))
@@ -939,8 +862,8 @@ void TableAxisMutationApplier::apply(const QString &id, bool allowWarnings)
                                              "формулы или отметьте контроль на удаление.")
                                   .arg(orphans));
 
-    const Json snapshot = buildSnapshot(batch);
-    _journal.saveSnapshot(id, snapshot);
+    const JsonHolder snapshot = buildSnapshot(batch);
+    _journal.saveSnapshot(id, *snapshot);
     batch.snapshotBefore = snapshot;
     writeMarker(id, QStringLiteral("apply"));
     try {
@@ -957,7 +880,7 @@ void TableAxisMutationApplier::apply(const QString &id, bool allowWarnings)
     } catch (const std::exception &e) {
         AppLogger::instance().error(QStringLiteral("Apply batch %1 не удался, восстанавливаю снимок").arg(id), kTag,
                                     exceptionText(e));
-        restoreAll(id, snapshot, batch.meta.tableId);
+        restoreAll(id, axis_snapshot_codec::fromJson(*snapshot), batch.meta.tableId);
         removeMarker(id);
         throw;
     }
@@ -971,87 +894,81 @@ void TableAxisMutationApplier::apply(const QString &id, bool allowWarnings)
     }
 }
 
-void TableAxisMutationApplier::checkSnapshotFits(const Json &snapshot, qint64 tableId) const
+void TableAxisMutationApplier::checkSnapshotFits(const axis_snapshot_codec::Snapshot &snapshot, qint64 tableId) const
 {
-    const Json &tables = listOf(snapshot, "form_tables");
-    if (!tables.empty()) {
-        const Json *recorded = json::member(tables.front(), "id");
-        if (recorded && recorded->is_number_integer() && recorded->get<qint64>() != tableId)
+    if (!snapshot.formTables.isEmpty()) {
+        const QVariant recorded = snapshot.formTables.front().value(QStringLiteral("id"));
+        if (recorded.metaType().id() == QMetaType::LongLong && recorded.toLongLong() != tableId)
             throw AppError::state(QStringLiteral("Таблица пересоздана после снимка (id %1, сейчас %2); откат невозможен")
-                                      .arg(recorded->get<qint64>())
+                                      .arg(recorded.toLongLong())
                                       .arg(tableId));
     }
-    QStringList recordedFiles;
-    for (const Json &f : listOf(snapshot, "userDataFiles"))
-        if (f.is_string())
-            recordedFiles.append(f.get<QString>());
+    const QStringList &recordedFiles = snapshot.userDataFiles;
     if (recordedFiles != userDataFileNames())
         throw AppError::state(QStringLiteral("Снимок сделан для другого набора уровней отчёта (%1, сейчас %2); откат "
                                              "невозможен")
                                   .arg(recordedFiles.join(QStringLiteral(", ")),
                                        userDataFileNames().join(QStringLiteral(", "))));
-    if (const Json *main = json::member(snapshot, "mainDatabase"); main && main->is_string()
-        && QFileInfo(main->get<QString>()).canonicalFilePath() != QFileInfo(_main.path()).canonicalFilePath())
-        throw AppError::state(QStringLiteral("Снимок сделан в другой базе года (%1); откат невозможен").arg(main->get<QString>()));
+    if (const auto &main = snapshot.mainDatabase;
+        main && QFileInfo(*main).canonicalFilePath() != QFileInfo(_main.path()).canonicalFilePath())
+        throw AppError::state(QStringLiteral("Снимок сделан в другой базе года (%1); откат невозможен").arg(*main));
 }
 
-void TableAxisMutationApplier::restoreSchemaSnapshot(LocalDatabase &tx, const Json &snapshot, qint64 t) const
+void TableAxisMutationApplier::restoreSchemaSnapshot(LocalDatabase &tx, const axis_snapshot_codec::Snapshot &snapshot,
+                                                     qint64 t) const
 {
     for (const char *table : {"table_titles", "table_rows", "table_columns", "calculation_conditions"})
         tx.rawDelete(QStringLiteral("DELETE FROM %1 WHERE table_id = ?").arg(QLatin1String(table)), {t});
-    if (const Json &tables = listOf(snapshot, "form_tables"); !tables.empty()) {
-        const Json &r = tables.front();
+    if (!snapshot.formTables.isEmpty()) {
+        const SnapshotRow &r = snapshot.formTables.front();
+        requireObject(r, QStringLiteral("form_tables"));
         tx.rawUpdate(QStringLiteral("UPDATE form_tables SET fixed_rows = ?, fixed_columns = ?, title = ? WHERE id = ?"),
-                     {jsonValue(r.value("fixed_rows", Json())), jsonValue(r.value("fixed_columns", Json())),
-                      jsonValue(r.value("title", Json())), t});
+                     {boundValue(r, "fixed_rows"), boundValue(r, "fixed_columns"), boundValue(r, "title"), t});
     }
-    const auto rowsInto = [&](const char *table, const char *verb = "INSERT", const QSet<QString> &skip = {}) {
+    const auto rowsInto = [&](const char *table, const QList<SnapshotRow> &rows) {
         const QSet<QString> columns = columnsOf(tx, QLatin1String(table));
-        for (const Json &row : listOf(snapshot, table))
-            insertRow(tx, QLatin1String(verb), QLatin1String(table), row, columns, skip);
+        for (const SnapshotRow &row : rows)
+            insertRow(tx, QStringLiteral("INSERT"), QLatin1String(table), row, columns);
     };
-    rowsInto("table_rows");
-    rowsInto("table_columns");
-    rowsInto("table_titles");
+    rowsInto("table_rows", snapshot.tableRows);
+    rowsInto("table_columns", snapshot.tableColumns);
+    rowsInto("table_titles", snapshot.tableTitles);
     const QSet<QString> conditionColumns = columnsOf(tx, QStringLiteral("calculation_conditions"));
-    for (const Json &row : listOf(snapshot, "calculation_conditions")) {
-        const Json *tableId = json::member(row, "table_id");
-        if (tableId && tableId->is_number_integer() && tableId->get<qint64>() == t) {
+    for (const SnapshotRow &row : snapshot.conditions) {
+        const QVariant tableId = row.value(QStringLiteral("table_id"));
+        if (tableId.metaType().id() == QMetaType::LongLong && tableId.toLongLong() == t) {
             insertRow(tx, QStringLiteral("INSERT"), QStringLiteral("calculation_conditions"), row, conditionColumns,
                       {QStringLiteral("rowid")});
-        } else if (const Json *id = json::member(row, "id"); id && !id->is_null()) {
+        } else if (row.value(QStringLiteral("id")).isValid()) {
             tx.rawUpdate(QStringLiteral("UPDATE calculation_conditions SET formula = ?, condition_text = ? WHERE id = ?"),
-                         {jsonValue(row.value("formula", Json())), jsonValue(row.value("condition_text", Json())),
-                          jsonValue(*id)});
+                         {boundValue(row, "formula"), boundValue(row, "condition_text"), boundValue(row, "id")});
         }
     }
     const QSet<QString> controlColumns = columnsOf(tx, QStringLiteral("controls"));
-    for (const Json &row : listOf(snapshot, "controls")) {
-        const Json *id = json::member(row, "id");
-        if (row.empty() || !id || id->is_null())
+    for (const SnapshotRow &row : snapshot.controls) {
+        if (row.keys.isEmpty() || !row.value(QStringLiteral("id")).isValid())
             continue;
         insertRow(tx, QStringLiteral("INSERT OR REPLACE"), QStringLiteral("controls"), row, controlColumns);
     }
-    for (const Json &row : listOf(snapshot, "indicators_formulas"))
+    for (const SnapshotRow &row : snapshot.indicatorFormulas) {
+        requireObject(row, QStringLiteral("indicators_formulas"));
         tx.rawUpdate(QStringLiteral("UPDATE indicators_formulas SET formula = ? WHERE id = ?"),
-                     {jsonValue(row.value("formula", Json())), jsonValue(row.value("id", Json()))});
-    for (const Json &row : listOf(snapshot, "indicators"))
-        if (const Json *id = json::member(row, "id"); id && !id->is_null())
+                     {boundValue(row, "formula"), boundValue(row, "id")});
+    }
+    for (const SnapshotRow &row : snapshot.indicators)
+        if (row.value(QStringLiteral("id")).isValid())
             tx.rawUpdate(QStringLiteral("UPDATE indicators SET title = ? WHERE id = ?"),
-                         {jsonValue(row.value("title", Json())), jsonValue(*id)});
+                         {boundValue(row, "title"), boundValue(row, "id")});
 }
 
 void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, const QString &batchDir,
-                                                   const Json &fileEntry, qint64 t) const
+                                                   const axis_snapshot_codec::UserDataFile &fileEntry, qint64 t) const
 {
     database.transaction([&](LocalDatabase &tx) {
         // The look-up indexes the apply added go first: the rows below are
         // then written without keeping them up to date.
-        if (const Json *before = json::member(fileEntry, "shiftIndexesBefore"); before && before->is_array()) {
-            QSet<QString> kept;
-            for (const Json &name : *before)
-                if (name.is_string())
-                    kept.insert(name.get<QString>());
+        if (const auto &before = fileEntry.shiftIndexesBefore) {
+            const QSet<QString> kept(before->begin(), before->end());
             for (const char *index : {"idx_data_table_year", "idx_summary_data_table_year"})
                 if (!kept.contains(QLatin1String(index)))
                     tx.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
@@ -1059,10 +976,10 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
         tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE table_id = ?"), {t});
         tx.rawDelete(QStringLiteral("DELETE FROM summary_data WHERE table_id = ?"), {t});
         for (const char *table : {"data", "summary_data"}) {
-            const Json *stream = json::member(fileEntry, table);
-            if (!stream || !stream->is_string())
+            const auto &stream = std::strcmp(table, "data") == 0 ? fileEntry.dataStream : fileEntry.summaryStream;
+            if (!stream)
                 throw AppError::state(QStringLiteral("Снимок повреждён: нет строк %1").arg(QLatin1String(table)));
-            const QString name = stream->get<QString>();
+            const QString name = *stream;
             if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
                 throw AppError::state(QStringLiteral("Снимок повреждён: недопустимое имя файла %1").arg(name));
             QFile in(QDir(batchDir).filePath(name));
@@ -1081,18 +998,9 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
                 if (blankLine(begin, end))
                     continue;
                 const QByteArray line(begin, end - begin);
-                if (!readFlatSnapshotLine(line, rowKeys, values)) {
-                    const Json row = json::parse(line);
-                    if (!row.is_object())
-                        throw AppError::state(
-                            QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(QLatin1String(table)));
-                    rowKeys.clear();
-                    values.clear();
-                    for (auto it = row.begin(); it != row.end(); ++it) {
-                        rowKeys.append(QByteArray::fromStdString(it.key()));
-                        values.append(jsonValue(it.value()));
-                    }
-                }
+                if (!readFlatSnapshotLine(line, rowKeys, values) && !axis_snapshot_codec::readLine(line, rowKeys, values))
+                    throw AppError::state(
+                        QStringLiteral("Снимок повреждён: строка %1 не является объектом").arg(QLatin1String(table)));
                 if (rowKeys != keys) {
                     keys = rowKeys;
                     QStringList names;
@@ -1149,15 +1057,14 @@ void TableAxisMutationApplier::restoreUserDataFile(LocalDatabase &database, cons
     });
 }
 
-void TableAxisMutationApplier::restoreAll(const QString &id, const Json &snapshot, qint64 tableId)
+void TableAxisMutationApplier::restoreAll(const QString &id, const axis_snapshot_codec::Snapshot &snapshot, qint64 tableId)
 {
     _main.transaction([&](LocalDatabase &tx) { restoreSchemaSnapshot(tx, snapshot, tableId); });
     const QString dir = _journal.batchDir(id);
-    for (const Json &entry : listOf(snapshot, "userData")) {
-        const Json *file = json::member(entry, "file");
-        if (!file || !file->is_string())
+    for (const axis_snapshot_codec::UserDataFile &entry : snapshot.userData) {
+        if (!entry.file)
             continue;
-        const QString fileName = file->get<QString>();
+        const QString fileName = *entry.file;
         if (!userDataFileNames().contains(fileName))
             continue;
         auto db = openUserData(fileName);
@@ -1185,9 +1092,10 @@ void TableAxisMutationApplier::rollback(const QString &id)
         snapshot = _journal.loadSnapshot(id);
     if (!snapshot)
         throw AppError::state(QStringLiteral("Нет snapshot_before для отката %1").arg(id));
-    checkSnapshotFits(*snapshot, batch.meta.tableId);
+    const axis_snapshot_codec::Snapshot decoded = axis_snapshot_codec::fromJson(**snapshot);
+    checkSnapshotFits(decoded, batch.meta.tableId);
     writeMarker(id, QStringLiteral("rollback"));
-    restoreAll(id, *snapshot, batch.meta.tableId);
+    restoreAll(id, decoded, batch.meta.tableId);
     batch.meta.status = AxisMutationBatchStatus::rolledBack;
     _journal.saveBatch(batch);
     removeMarker(id);
@@ -1205,29 +1113,26 @@ QStringList TableAxisMutationApplier::recoverInterrupted()
         QFile f(markerPath);
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        Json marker;
-        try {
-            marker = json::parse(f.readAll());
-        } catch (const std::exception &) {
+        const std::optional<axis_snapshot_codec::Marker> marker = axis_snapshot_codec::markerFromText(f.readAll());
+        if (!marker)
             continue;
-        }
         f.close();
-        const QString mainPath = json::readString(marker, "mainDatabase");
-        if (QFileInfo(mainPath).canonicalFilePath() != QFileInfo(_main.path()).canonicalFilePath())
+        if (QFileInfo(marker->mainDatabase).canonicalFilePath() != QFileInfo(_main.path()).canonicalFilePath())
             continue;
-        const QString action = json::readString(marker, "action");
+        const QString &action = marker->action;
         auto batch = _journal.loadBatch(name);
         if (!batch) {
             removeMarker(name);
             continue;
         }
         const auto snapshot = batch->snapshotBefore ? batch->snapshotBefore : _journal.loadSnapshot(name);
-        const qint64 tableId = snapshot ? json::readInt(*snapshot, "tableId", batch->meta.tableId) : batch->meta.tableId;
+        const qint64 tableId =
+            snapshot ? axis_snapshot_codec::tableIdOf(**snapshot, batch->meta.tableId) : batch->meta.tableId;
         if (action == QLatin1String("apply") && batch->meta.status != AxisMutationBatchStatus::applied && snapshot) {
-            restoreAll(name, *snapshot, tableId);
+            restoreAll(name, axis_snapshot_codec::fromJson(**snapshot), tableId);
             AppLogger::instance().warning(QStringLiteral("Прерванный apply batch %1 отменён по снимку").arg(name), kTag);
         } else if (action == QLatin1String("rollback") && batch->meta.status == AxisMutationBatchStatus::applied && snapshot) {
-            restoreAll(name, *snapshot, tableId);
+            restoreAll(name, axis_snapshot_codec::fromJson(**snapshot), tableId);
             batch->meta.status = AxisMutationBatchStatus::rolledBack;
             _journal.saveBatch(*batch);
             AppLogger::instance().warning(QStringLiteral("Прерванный откат batch %1 завершён").arg(name), kTag);

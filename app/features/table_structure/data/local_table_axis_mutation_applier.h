@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/table_structure/data/local_axis_mutation_form_table_lookup.h"
+#include "features/table_structure/data/table_axis_snapshot_codec.h"
 #include "shared/domain/axis_mutation_journal_store.h"
 
 #include <QStringList>
@@ -47,15 +48,15 @@ private:
     struct Target;
 
     void bindLiveIds(AxisMutationBatch &batch) const;
-    Json buildSnapshot(const AxisMutationBatch &batch) const;
+    JsonHolder buildSnapshot(const AxisMutationBatch &batch) const;
     void applyStructure(LocalDatabase &tx, const AxisMutationBatch &batch) const;
     void applyFormulaChanges(LocalDatabase &tx, const AxisMutationBatch &batch) const;
     void shiftAllUserData(const AxisMutationBatch &batch);
-    void restoreAll(const QString &id, const Json &snapshot, qint64 tableId);
-    void restoreSchemaSnapshot(LocalDatabase &tx, const Json &snapshot, qint64 tableId) const;
-    void restoreUserDataFile(LocalDatabase &database, const QString &batchDir, const Json &fileEntry,
-                             qint64 tableId) const;
-    void checkSnapshotFits(const Json &snapshot, qint64 tableId) const;
+    void restoreAll(const QString &id, const axis_snapshot_codec::Snapshot &snapshot, qint64 tableId);
+    void restoreSchemaSnapshot(LocalDatabase &tx, const axis_snapshot_codec::Snapshot &snapshot, qint64 tableId) const;
+    void restoreUserDataFile(LocalDatabase &database, const QString &batchDir,
+                             const axis_snapshot_codec::UserDataFile &fileEntry, qint64 tableId) const;
+    void checkSnapshotFits(const axis_snapshot_codec::Snapshot &snapshot, qint64 tableId) const;
     QList<qint64> indicatorLeafIds(const AxisMutationBatch &batch) const;
     QHash<qint64, std::optional<qint64>> loadIndicatorsParentMap(LocalDatabase &db) const;
     std::shared_ptr<LocalDatabase> openUserData(const QString &fileName) const;

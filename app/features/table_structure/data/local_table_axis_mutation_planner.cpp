@@ -1,5 +1,4 @@
 #include "features/table_structure/data/local_table_axis_mutation_planner.h"
-#include "shared/data/json.h"
 
 #include "core/database/local_database.h"
 #include "core/utils/app_error.h"
@@ -7,6 +6,7 @@
 #include "features/report_forms/data/local_form_structure_hash_service.h"
 #include "features/table_structure/domain/axis_mutation_draft_preview.h"
 #include "shared/domain/axis_mutation_control_comment_stamp.h"
+#include "shared/domain/axis_mutation_journal_codec.h"
 #include "shared/domain/axis_mutation_pivot_adjuster.h"
 #include "shared/services/formula/axis_title_semantic_normalizer.h"
 #include "shared/services/logging/app_logger.h"
@@ -27,18 +27,15 @@ QString pivotsText(const QList<AxisMutationStructureOps> &ops)
     return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
 
-std::optional<qint64> refInt(const Json &ref, const char *key)
-{
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    if (!v)
-        return std::nullopt;
-    return json::truncatedInt(*v);
-}
+using axis_mutation_codec::refNumber;
+using axis_mutation_codec::refString;
 
-QString refString(const Json &ref, const char *key)
+// Ascending, without repeats.
+QList<qint64> sortedUnique(QList<qint64> numbers)
 {
-    const Json *v = ref.is_object() ? json::member(ref, key) : nullptr;
-    return v && v->is_string() ? v->get<QString>() : QString();
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 QString innerMarker(QString name)
@@ -213,7 +210,7 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichControlComments(AxisMutationB
     QList<qint64> ids;
     for (const auto &c : batch.changes)
         if (c.kind == AxisMutationChangeKind::control)
-            if (auto id = refInt(c.ref, "controlId"); id && !ids.contains(*id))
+            if (auto id = refNumber(c.ref, "controlId"); id && !ids.contains(*id))
                 ids.append(*id);
     if (ids.isEmpty())
         return batch;
@@ -231,7 +228,7 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichControlComments(AxisMutationB
     for (auto &c : batch.changes) {
         if (c.kind != AxisMutationChangeKind::control)
             continue;
-        const auto id = refInt(c.ref, "controlId");
+        const auto id = refNumber(c.ref, "controlId");
         if (!id || !comments.contains(*id) || c.commentBefore == comments.value(*id))
             continue;
         c.commentBefore = comments.value(*id);
@@ -250,7 +247,7 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichCalculationConditionLocations
             continue;
         if (!refString(c.ref, "formName").trimmed().isEmpty() && !refString(c.ref, "tableName").trimmed().isEmpty())
             continue;
-        if (auto id = refInt(c.ref, "tableId"); id && !ids.contains(*id))
+        if (auto id = refNumber(c.ref, "tableId"); id && !ids.contains(*id))
             ids.append(*id);
     }
     if (ids.isEmpty())
@@ -271,16 +268,16 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichCalculationConditionLocations
     for (auto &c : batch.changes) {
         if (c.kind != AxisMutationChangeKind::calculationCondition)
             continue;
-        const auto id = refInt(c.ref, "tableId");
+        const auto id = refNumber(c.ref, "tableId");
         if (!id || !names.contains(*id))
             continue;
         const auto [form, table] = names.value(*id);
         if (refString(c.ref, "formName").trimmed() == form && refString(c.ref, "tableName").trimmed() == table)
             continue;
         if (!form.isEmpty())
-            (*c.ref)["formName"] = form;
+            axis_mutation_codec::setRefText(*c.ref, "formName", form);
         if (!table.isEmpty())
-            (*c.ref)["tableName"] = table;
+            axis_mutation_codec::setRefText(*c.ref, "tableName", table);
         changed = true;
     }
     if (changed)
@@ -329,7 +326,7 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichIndicatorPaths(AxisMutationBa
     QList<qint64> ids;
     for (const auto &c : batch.changes)
         if (c.kind == AxisMutationChangeKind::indicatorFormula && refString(c.ref, "indicatorsPath").trimmed().isEmpty())
-            if (auto id = refInt(c.ref, "indicatorsId"); id && !ids.contains(*id))
+            if (auto id = refNumber(c.ref, "indicatorsId"); id && !ids.contains(*id))
                 ids.append(*id);
     if (ids.isEmpty())
         return batch;
@@ -338,10 +335,10 @@ AxisMutationBatch &TableAxisMutationPlanner::enrichIndicatorPaths(AxisMutationBa
     for (auto &c : batch.changes) {
         if (c.kind != AxisMutationChangeKind::indicatorFormula || !refString(c.ref, "indicatorsPath").trimmed().isEmpty())
             continue;
-        const auto id = refInt(c.ref, "indicatorsId");
+        const auto id = refNumber(c.ref, "indicatorsId");
         if (!id || paths.value(*id).isEmpty())
             continue;
-        (*c.ref)["indicatorsPath"] = paths.value(*id);
+        axis_mutation_codec::setRefText(*c.ref, "indicatorsPath", paths.value(*id));
         changed = true;
     }
     if (changed)
@@ -396,18 +393,14 @@ QMap<QString, QList<JsonHolder>> TableAxisMutationPlanner::buildNeighbors(const 
         for (qint64 n = c - 2; n <= c + 2; ++n)
             if (n > 0)
                 numbers.append(n);
-    numbers = json::sortedSet(numbers);
+    numbers = sortedUnique(numbers);
     QList<JsonHolder> list;
     const auto &normalizer = AxisTitleSemanticNormalizer::instance();
     for (qint64 n : numbers) {
         const QString title = axis == FormulaAxisKind::row
             ? _titles.resolveRowTitle(int(ctx.fixedColumns), int(ctx.fixedRows), int(n), ctx.tableId)
             : _titles.resolveColTitle(int(ctx.fixedRows), int(n), ctx.tableId);
-        Json o = Json::object();
-        o["index"] = n;
-        o["title"] = title;
-        o["titleStripped"] = normalizer.stripTrailingNumericLabel(title);
-        list.append(o);
+        list.append(axis_mutation_codec::neighborTitle(n, title, normalizer.stripTrailingNumericLabel(title)));
     }
     QMap<QString, QList<JsonHolder>> out;
     out.insert(QStringLiteral("rows"), axis == FormulaAxisKind::row ? list : QList<JsonHolder>());
@@ -460,7 +453,7 @@ std::optional<AxisMutationChangeItem> TableAxisMutationPlanner::buildFormulaChan
     }
     if (current == text && !orphan)
         return std::nullopt;
-    touched = json::sortedSet(touched);
+    touched = sortedUnique(touched);
     const QString form = ownerForm.value_or(ctx.formName);
     const QString table = ownerTable.value_or(ctx.tableName);
     const FormulaDecodeInvariantResult cmp = decodePair(ctx, form, table, text, current);
@@ -506,7 +499,7 @@ FormulaDecodeInvariantResult TableAxisMutationPlanner::decodeItem(const AxisMuta
                     ensureFormulaPivots(ops, info.fixedColumns, info.fixedRows)};
     QString form = ctx.formName, table = ctx.tableName;
     if (item.kind == AxisMutationChangeKind::control) {
-        if (const auto id = refInt(item.ref, "controlId")) {
+        if (const auto id = refNumber(item.ref, "controlId")) {
             const auto rows = _database.rawQuery(
                 QStringLiteral("SELECT form_name, table_name FROM controls WHERE id = ?"), {*id});
             if (!rows.isEmpty()) {
@@ -542,9 +535,7 @@ AxisMutationBatch &TableAxisMutationPlanner::refreshFormulaChanges(AxisMutationB
             if (text.trimmed().isEmpty())
                 continue;
             const QString id = nextId();
-            Json ref = Json::object();
-            ref["controlId"] = c.id;
-            ref["field"] = field;
+            const JsonHolder ref = axis_mutation_codec::controlRef(c.id, field);
             const bool cycle = field == QLatin1String("cycl");
             auto item = buildFormulaChangeForOps(
                 ctx, text, c.formName.isEmpty() ? std::nullopt : std::optional<QString>(c.formName),
@@ -586,14 +577,9 @@ AxisMutationBatch &TableAxisMutationPlanner::refreshFormulaChanges(AxisMutationB
             if (text.trimmed().isEmpty())
                 continue;
             const QString id = nextId();
-            Json ref = Json::object();
-            ref["tableId"] = tableId;
-            ref["formName"] = formName;
-            ref["tableName"] = tableName;
-            ref["rowIndex"] = r.toInt("row_index");
-            ref["columnIndex"] = r.toInt("column_index");
-            ref["field"] = field;
-            ref["rowid"] = r.toInt("rid");
+            const JsonHolder ref =
+                axis_mutation_codec::conditionRef(tableId, formName, tableName, r.toInt("row_index"),
+                                                  r.toInt("column_index"), QString::fromLatin1(field), r.toInt("rid"));
             auto item = buildFormulaChangeForOps(ctx, text, std::nullopt, std::nullopt, id,
                                                  AxisMutationChangeKind::calculationCondition, ref, false, std::nullopt, {});
             if (item) {
@@ -623,14 +609,9 @@ AxisMutationBatch &TableAxisMutationPlanner::refreshFormulaChanges(AxisMutationB
     for (const SqlRow &r : formulas) {
         ++stats.indicatorsChecked;
         const QString id = nextId();
-        Json ref = Json::object();
-        ref["formulaId"] = r.toInt("id");
         const auto node = r.toOptInt("indicators_id");
-        ref["indicatorsId"] = json::optionalJson(node);
-        ref["indicatorsPath"] = node ? paths.value(*node) : QString();
-        ref["row"] = r.toInt("row");
-        ref["column"] = r.toInt("column");
-        ref["field"] = "formula";
+        const JsonHolder ref = axis_mutation_codec::indicatorFormulaRef(
+            r.toInt("id"), node, node ? paths.value(*node) : QString(), r.toInt("row"), r.toInt("column"));
         auto item = buildFormulaChangeForOps(ctx, r.toString("formula"), std::nullopt, std::nullopt, id,
                                              AxisMutationChangeKind::indicatorFormula, ref, false, std::nullopt, {});
         if (item) {

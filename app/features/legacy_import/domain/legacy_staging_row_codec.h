@@ -2,17 +2,42 @@
 
 #include "shared/data/json_support.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
-// Tolerant readers of the dump tool's staging rows. A row is one JSON object
-// of a table file; keys are the legacy column names in whatever letter case
-// the legacy database used. No reader fails: what cannot be read turns into
-// none, 0 or "".
+// The dump tool's staging files and the tolerant readers of their rows. A
+// file is a JSON list; a row is one object of it, its keys the legacy column
+// names in whatever letter case the legacy database used. No reader of a
+// row fails: what cannot be read turns into none, 0 or "".
 namespace legacyjson {
 
 using Row = Json; // an object
+
+// The object rows of one staging file in file order.
+class Rows {
+public:
+    Rows();
+    ~Rows();
+    Rows(Rows &&) noexcept;
+    Rows &operator=(Rows &&) noexcept;
+
+    std::size_t size() const;
+    bool empty() const;
+    const Row &operator[](std::size_t i) const;
+
+private:
+    friend std::optional<Rows> rowsFromText(const QByteArray &, std::size_t &);
+    std::vector<Row> _rows;
+};
+
+// The objects of a staging file's top-level list; any other element is
+// left out, and a text that holds no list has no rows. None when the text
+// is no JSON: errorAt is then the byte where the reading stopped.
+std::optional<Rows> rowsFromText(const QByteArray &utf8, std::size_t &errorAt);
 
 // The value of the first alias that names a key of the row (letter case
 // ignored, aliases in their order, keys in row order); nullptr when none

@@ -1,6 +1,7 @@
-#include "features/legacy_import/domain/legacy_access_json.h"
+#include "features/legacy_import/domain/legacy_staging_row_codec.h"
 #include "shared/data/json.h"
 
+#include "core/utils/app_error.h"
 #include "core/utils/number_text.h"
 
 #include <QRegularExpression>
@@ -27,7 +28,72 @@ std::optional<qint64> roundedReal(double value)
     return static_cast<qint64>(rounded);
 }
 
+// Where a text stops being JSON: the byte the reader could not take.
+class ParseErrorPosition : public nlohmann::json_sax<Json> {
+public:
+    std::size_t position = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &) override
+    {
+        position = at;
+        return false;
+    }
+};
+
 } // namespace
+
+Rows::Rows() = default;
+Rows::~Rows() = default;
+Rows::Rows(Rows &&) noexcept = default;
+Rows &Rows::operator=(Rows &&) noexcept = default;
+
+std::size_t Rows::size() const
+{
+    return _rows.size();
+}
+
+bool Rows::empty() const
+{
+    return _rows.empty();
+}
+
+const Row &Rows::operator[](std::size_t i) const
+{
+    return _rows[i];
+}
+
+std::optional<Rows> rowsFromText(const QByteArray &utf8, std::size_t &errorAt)
+{
+    Json parsed;
+    try {
+        parsed = json::parse(utf8);
+    } catch (const AppError &) {
+        ParseErrorPosition where;
+        Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &where);
+        errorAt = where.position;
+        return std::nullopt;
+    }
+    Rows rows;
+    if (!parsed.is_array())
+        return rows;
+    rows._rows.reserve(parsed.size());
+    for (Json &element : parsed) {
+        if (element.is_object())
+            rows._rows.push_back(std::move(element));
+    }
+    return rows;
+}
 
 const Json *jsonPick(const Row &row, const QStringList &aliases)
 {
