@@ -108,16 +108,24 @@ FakeNsiService::FakeNsiService()
             body.set("total", *dictionary->reportedTotal);
         else if (!dictionary->omitTotal)
             body.set("total", dictionary->total);
-        JsonValue list = JsonValue::array();
+        // The list is written row by row into the text: the page as one value
+        // would hold every row twice while the body is put together, and the
+        // benchmarks measure the memory of the client beside this service.
+        body.set("list", JsonValue::array());
+        std::string text = body.dump();
+        text.resize(text.size() - 3); // the empty list and the closing brace
+        text += '[';
         const qint64 first = qint64(r.page - 1) * r.size;
         for (qint64 i = first; i < std::min(first + r.size, dictionary->total) && i >= 0; ++i) {
             JsonValue cells = JsonValue::array();
             for (auto &[column, value] : dictionary->rowAt(i))
                 cells.push_back(JsonValue::object({{"column", column}, {"value", value}}));
-            list.push_back(std::move(cells));
+            if (i > first)
+                text += ',';
+            text += cells.dump();
         }
-        body.set("list", std::move(list));
-        res.set_content(body.dump(), "application/json");
+        text += "]}";
+        res.set_content(text, "application/json");
     });
     _port = _server->bind_to_any_port("127.0.0.1");
     _thread = std::thread([this] { _server->listen_after_bind(); });
