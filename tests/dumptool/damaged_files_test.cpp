@@ -2,6 +2,7 @@
 // sample databases: no signal, no hang, a clear error with exit code 2, and
 // never "dump OK" for a file that was not read whole.
 #include "../support/test_files.h"
+#include "dumped_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <random>
 
@@ -203,12 +203,12 @@ TEST_F(DamagedFiles, RowWithFewerStoredColumnsReadsTheRestAsNull)
     bytes[page + offset] = 5;
     const DumpRun run = runDump(dir, {{QStringLiteral("ovtmain.mdb"), bytes}});
     ASSERT_EQ(run.code, 0) << run.out.toStdString();
-    const auto rows = nlohmann::json::parse(readText(run.outputDir + QStringLiteral("/ovtmain/DateTest.json")).constData());
-    ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[0]["IDCol"], 1);
-    EXPECT_TRUE(rows[0]["TimeCol"].is_null());
-    EXPECT_EQ(rows[0]["ShortTextCol"], "Hello");
-    EXPECT_EQ(rows[1]["TimeCol"], "9999-01-01T00:00:00.0000000");
+    const QJsonArray rows = dumpedRows(readText(run.outputDir + QStringLiteral("/ovtmain/DateTest.json")));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows.at(0)["IDCol"], QJsonValue(1));
+    EXPECT_TRUE(rows.at(0)["TimeCol"].isNull());
+    EXPECT_EQ(rows.at(0)["ShortTextCol"], QJsonValue(QStringLiteral("Hello")));
+    EXPECT_EQ(rows.at(1)["TimeCol"], QJsonValue(QStringLiteral("9999-01-01T00:00:00.0000000")));
 }
 
 // The Jet 3 header names the code page; glibc knows some of them under

@@ -1,6 +1,7 @@
 #include "dumptool/command_line.h"
 #include "dumptool/mdb_access_engine.h"
 #include "dumptool/year_dump.h"
+#include "dumped_rows.h"
 #include "fake_access_engine.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 using namespace dumptool;
 
@@ -300,12 +300,12 @@ TEST(DumpRealSamples, DumpsEveryTableOfBothJetVersions)
         const QByteArray bytes = readFile(out.filePath(QStringLiteral("ovtmain/") + table + QStringLiteral(".json")));
         for (char c : bytes)
             ASSERT_TRUE(c >= 32 && c <= 126) << table.toStdString();
-        const auto parsed = nlohmann::json::parse(bytes.constData());
+        const QJsonArray parsed = dumpedRows(bytes);
         EXPECT_EQ(qint64(parsed.size()), countRows(engine, in.filePath(QStringLiteral("ovtmain.mdb")), table))
             << table.toStdString();
     }
-    const auto details = nlohmann::json::parse(readFile(out.filePath(QStringLiteral("ovtmain/Order Details.json"))).constData());
-    EXPECT_EQ(details.size(), 2155u);
+    const QJsonArray details = dumpedRows(readFile(out.filePath(QStringLiteral("ovtmain/Order Details.json"))));
+    EXPECT_EQ(details.size(), 2155);
     EXPECT_TRUE(readFile(out.filePath(QStringLiteral("ovtmain/Employees.json"))).contains("\"Photo\":null"));
 
     // The Jet 4 sample has no data table; the Jet 3 copy named data00 has none either.
@@ -325,13 +325,13 @@ TEST(DumpRealSamples, Jet4DatesAndTableName)
     MdbAccessEngine engine;
     YearDump dump(engine, [](const QString &) {});
     dump.dumpYearDirectory(in.path(), out.path());
-    const auto rows = nlohmann::json::parse(readFile(out.filePath(QStringLiteral("ovtmain/DateTest.json"))).constData());
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[0]["IDCol"], 1);
-    EXPECT_EQ(rows[0]["DateTimeCol"], "2021-12-02T00:00:00.0000000");
-    EXPECT_EQ(rows[1]["DateTimeCol"], "9999-01-01T00:00:00.0000000");
-    EXPECT_EQ(rows[2]["DateTimeCol"], "1898-01-01T00:00:00.0000000");
-    EXPECT_EQ(rows[0]["LongTextCol"], "Hello");
+    const QJsonArray rows = dumpedRows(readFile(out.filePath(QStringLiteral("ovtmain/DateTest.json"))));
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows.at(0)["IDCol"], QJsonValue(1));
+    EXPECT_EQ(rows.at(0)["DateTimeCol"], QJsonValue(QStringLiteral("2021-12-02T00:00:00.0000000")));
+    EXPECT_EQ(rows.at(1)["DateTimeCol"], QJsonValue(QStringLiteral("9999-01-01T00:00:00.0000000")));
+    EXPECT_EQ(rows.at(2)["DateTimeCol"], QJsonValue(QStringLiteral("1898-01-01T00:00:00.0000000")));
+    EXPECT_EQ(rows.at(0)["LongTextCol"], QJsonValue(QStringLiteral("Hello")));
 }
 
 TEST(DumpRealSamples, ProbeAndProcessInterface)

@@ -1,7 +1,7 @@
 #include "fake_chat_server.h"
 
 #include "fake_nsi_service.h"
-#include "shared/data/json.h"
+#include "support/json_value.h"
 
 #include <httplib.h>
 
@@ -92,9 +92,8 @@ std::string FakeChatServer::authorization() const
 
 std::string FakeChatServer::chunk(const std::string &content)
 {
-    Json c = Json::object();
-    c["choices"] = Json::array({Json{{"delta", Json{{"content", content}}}}});
-    return "data: " + json::dumpCompact(c).toStdString() + "\r\n\r\n";
+    const JsonValue delta = JsonValue::object({{"delta", JsonValue::object({{"content", content}})}});
+    return "data: " + JsonValue::object({{"choices", JsonValue::array({delta})}}).dump() + "\r\n\r\n";
 }
 
 std::vector<std::string> FakeChatServer::streamed(const std::string &content, int pieces)

@@ -1,5 +1,4 @@
 #include "fake_nsi_service.h"
-#include "shared/data/json.h"
 
 #include <httplib.h>
 
@@ -90,39 +89,43 @@ FakeNsiService::FakeNsiService()
                 return;
             }
         }
-        Json body = Json::object();
+        JsonValue body = JsonValue::object();
         if (r.userKey != kUserKey) {
-            body["result"] = "ERROR";
-            body["resultText"] = "Неверный ключ пользователя";
-            body["resultCode"] = "03";
+            body.set("result", "ERROR");
+            body.set("resultText", "Неверный ключ пользователя");
+            body.set("resultCode", "03");
             res.set_content(body.dump(), "application/json");
             return;
         }
         if (!dictionary) {
-            body["result"] = "ERROR";
-            body["resultText"] = "Справочник не найден";
+            body.set("result", "ERROR");
+            body.set("resultText", "Справочник не найден");
             res.set_content(body.dump(), "application/json");
             return;
         }
-        body["result"] = "OK";
+        body.set("result", "OK");
         if (dictionary->reportedTotal)
-            body["total"] = *dictionary->reportedTotal;
+            body.set("total", *dictionary->reportedTotal);
         else if (!dictionary->omitTotal)
-            body["total"] = dictionary->total;
-        Json list = Json::array();
+            body.set("total", dictionary->total);
+        // The list is written row by row into the text: the page as one value
+        // would hold every row twice while the body is put together, and the
+        // benchmarks measure the memory of the client beside this service.
+        body.set("list", JsonValue::array());
+        std::string text = body.dump();
+        text.resize(text.size() - 3); // the empty list and the closing brace
+        text += '[';
         const qint64 first = qint64(r.page - 1) * r.size;
         for (qint64 i = first; i < std::min(first + r.size, dictionary->total) && i >= 0; ++i) {
-            Json cells = Json::array();
-            for (auto &[column, value] : dictionary->rowAt(i)) {
-                Json cell = Json::object();
-                cell["column"] = column;
-                cell["value"] = value;
-                cells.push_back(std::move(cell));
-            }
-            list.push_back(std::move(cells));
+            JsonValue cells = JsonValue::array();
+            for (auto &[column, value] : dictionary->rowAt(i))
+                cells.push_back(JsonValue::object({{"column", column}, {"value", value}}));
+            if (i > first)
+                text += ',';
+            text += cells.dump();
         }
-        body["list"] = std::move(list);
-        res.set_content(body.dump(), "application/json");
+        text += "]}";
+        res.set_content(text, "application/json");
     });
     _port = _server->bind_to_any_port("127.0.0.1");
     _thread = std::thread([this] { _server->listen_after_bind(); });
@@ -204,7 +207,7 @@ FakeNsiService::Row FakeNsiService::okatoRow(const std::string &id, const std::s
 
 FakeNsiService::Row FakeNsiService::frmoRow(const std::string &id, const std::string &oid, const std::string &nameShort,
                                             const std::string &regionId, const std::string &territoryCode,
-                                            const std::string &organizationType, const Json &deleteDate,
+                                            const std::string &organizationType, const JsonValue &deleteDate,
                                             const std::string &nameFull)
 {
     return {{"id", id},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/data/json.h"
+#include "support/json_value.h"
 #include "support/test_certificate_authority.h"
 
 #include <QString>
@@ -28,13 +28,13 @@ class SSLServer;
 class FakeNsiService {
 public:
     // One row of a dictionary: its cells in order (column, value).
-    using Row = std::vector<std::pair<std::string, Json>>;
+    using Row = std::vector<std::pair<std::string, JsonValue>>;
     struct Dictionary {
         qint64 total = 0;
         // Row number from 0.
         std::function<Row(qint64 index)> rowAt;
         // Reported as "total" instead of the real total.
-        std::optional<Json> reportedTotal;
+        std::optional<JsonValue> reportedTotal;
         bool omitTotal = false;
     };
     // A fixed answer for one page instead of the generated one.
@@ -80,7 +80,7 @@ public:
                         const std::string &type = "1");
     static Row frmoRow(const std::string &id, const std::string &oid, const std::string &nameShort,
                        const std::string &regionId, const std::string &territoryCode,
-                       const std::string &organizationType = "1", const Json &deleteDate = nullptr,
+                       const std::string &organizationType = "1", const JsonValue &deleteDate = nullptr,
                        const std::string &nameFull = {});
 
 private:

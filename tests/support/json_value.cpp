@@ -1,6 +1,7 @@
 #include "json_value.h"
 
 #include "shared/data/json.h"
+#include "shared/data/json_holder.h"
 
 #include <ostream>
 #include <stdexcept>
@@ -282,3 +283,5 @@ bool operator==(const JsonValue &a, const JsonValue &b) { return JSON_OF(a) == J
 void PrintTo(const JsonValue &value, std::ostream *out) { *out << value.dump(); }
 
 std::ostream &operator<<(std::ostream &out, const JsonValue &value) { return out << value.dump(); }
+
+JsonHolder JsonValue::holder() const { return JsonHolder(JSON_OF(*this)); }

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class JsonHolder;
+
 class JsonValue {
 public:
     JsonValue(); // null
@@ -106,6 +108,10 @@ public:
     {
         return a == JsonValue(b);
     }
+
+    // The same value for the API client's calls that take a body in a
+    // holder (include "shared/data/json_holder.h" to use it).
+    JsonHolder holder() const;
 
 private:
     struct Node;

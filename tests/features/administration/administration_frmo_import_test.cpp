@@ -1,5 +1,4 @@
 #include "support/fake_nsi_service.h"
-#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 
@@ -118,8 +117,8 @@ TEST(AdministrationFrmoImportTest, ListsTheRegionsByName)
     const auto r = s.server->request("GET", "/api/v1/administration/frmo-import/subjects", s.manager);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(
-        r.json(),
-        Json::parse(R"({"subjects":[)"
+        r.answer(),
+        JsonValue::parse(R"({"subjects":[)"
                     R"({"id":"1","name":"Тестовая область","codeOkato":"99","okato5":"99000","codeFns":"99"},)"
                     R"({"id":"2","name":"Яблоневая область","codeOkato":"96","okato5":"96000","codeFns":"96"}]})"));
     EXPECT_EQ(s.nsi.requests().front().size, 200);
@@ -130,9 +129,9 @@ TEST(AdministrationFrmoImportTest, ARegionLandsAsOneNewSubtree)
     ImportServer s;
     const auto r = s.import();
     ASSERT_EQ(r.status, 200) << r.body;
-    const qint64 root = r.json()["rootAdministrationId"];
-    EXPECT_EQ(r.json(),
-              Json::parse(
+    const qint64 root = r.answer()["rootAdministrationId"].get<qint64>();
+    EXPECT_EQ(r.answer(),
+              JsonValue::parse(
                   QStringLiteral(R"({"regionName":"Тестовая область","districtCount":3,)"
                                  R"("organizationCount":4,"unassignedOrganizationCount":1,"rootAdministrationId":%1})")
                       .arg(root)
@@ -168,7 +167,7 @@ TEST(AdministrationFrmoImportTest, ARegionLandsAsOneNewSubtree)
     EXPECT_EQ(s.count(), 2 * 9);
     EXPECT_EQ(s.main()
                   .rawQuery(QStringLiteral("SELECT sort FROM administration WHERE id = ?"),
-                            {qint64(again.json()["rootAdministrationId"])})
+                            {again.answer()["rootAdministrationId"].get<qint64>()})
                   .first()
                   .toInt("sort"),
               1);
@@ -185,7 +184,7 @@ TEST(AdministrationFrmoImportTest, AFailedDownloadWritesNothing)
     });
     const auto refused = s.import();
     EXPECT_EQ(refused.status, 500);
-    EXPECT_EQ(refused.json(), Json::parse(R"x({"error":"Превышен лимит запросов (429)"})x"));
+    EXPECT_EQ(refused.answer(), JsonValue::parse(R"x({"error":"Превышен лимит запросов (429)"})x"));
     EXPECT_EQ(s.count(), 0);
 
     s.nsi.setOverride([](const FakeNsiService::Request &r) -> std::optional<FakeNsiService::Answer> {
@@ -195,7 +194,7 @@ TEST(AdministrationFrmoImportTest, AFailedDownloadWritesNothing)
     });
     const auto gateway = s.import();
     EXPECT_EQ(gateway.status, 500);
-    EXPECT_EQ(gateway.json(), Json::parse(R"({"error":"HTTP 502: <html>Bad Gateway</html>"})"));
+    EXPECT_EQ(gateway.answer(), JsonValue::parse(R"({"error":"HTTP 502: <html>Bad Gateway</html>"})"));
     EXPECT_EQ(gateway.body.find(FakeNsiService::kUserKey), std::string::npos);
     EXPECT_EQ(s.count(), 0);
 

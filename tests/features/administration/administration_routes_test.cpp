@@ -1,5 +1,4 @@
 #include "support/fake_nsi_service.h"
-#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 
@@ -130,9 +129,9 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
 
     const auto created = s.server.request("POST", "/api/v1/administration", m, R"({"title":"  Область  "})");
     ASSERT_EQ(created.status, 201) << created.body;
-    const qint64 region = created.json()["id"];
-    EXPECT_EQ(created.json(),
-              Json::parse(QStringLiteral(R"({"id":%1,"title":"Область","parentId":null,"medicalType":0,)"
+    const qint64 region = created.answer()["id"].get<qint64>();
+    EXPECT_EQ(created.answer(),
+              JsonValue::parse(QStringLiteral(R"({"id":%1,"title":"Область","parentId":null,"medicalType":0,)"
                                          R"("country":false,"sort":0,"orvanta1Id":""})")
                               .arg(region)
                               .toStdString()));
@@ -143,19 +142,19 @@ TEST(AdministrationRoutesTest, ReadsAndChanges)
     const auto moved =
         s.server.request("PATCH", path, m, R"({"parentId":)" + str(other) + R"(,"country":true,"sort":4})");
     ASSERT_EQ(moved.status, 200) << moved.body;
-    EXPECT_TRUE(moved.json()["parentId"].is_null());
-    EXPECT_EQ(moved.json()["sort"], 4);
-    EXPECT_EQ(s.server.request("PATCH", path, m, "").json(), moved.json());
+    EXPECT_TRUE(moved.answer()["parentId"].is_null());
+    EXPECT_EQ(moved.answer()["sort"], 4);
+    EXPECT_EQ(s.server.request("PATCH", path, m, "").answer(), moved.answer());
     // A text as sort fails and changes nothing.
     EXPECT_EQ(s.server.request("PATCH", path, m, R"({"sort":"пять","title":"Другое"})").status, 400);
-    EXPECT_EQ(s.server.request("GET", path, m).json(), moved.json());
+    EXPECT_EQ(s.server.request("GET", path, m).answer(), moved.answer());
 
     // A ready-made tree: the children get the sorts 0 and 1.
     const auto tree = s.server.request("POST", "/api/v1/administration/import-tree", m,
                                        R"({"nodes":[{"title":"Корень","orvanta1Id":7},{"title":"А","parentIndex":0,)"
                                        R"("medicalType":15,"okatoCode":"123"},5,{"title":"Б","parentIndex":0}]})");
     ASSERT_EQ(tree.status, 200) << tree.body;
-    const qint64 root = tree.json()["rootId"];
+    const qint64 root = tree.answer()["rootId"].get<qint64>();
     const SqlRows children = s.main().rawQuery(
         QStringLiteral("SELECT title, sort, medical_type FROM administration WHERE parent_id = ? ORDER BY sort"),
         {root});

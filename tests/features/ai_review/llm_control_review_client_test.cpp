@@ -1,8 +1,8 @@
-#include "shared/data/json.h"
 #include "features/ai_review/data/remote_llm_control_review_client.h"
 #include "shared/api/orvanta_http_client.h"
 #include "support/fake_chat_server.h"
 #include "support/fake_nsi_service.h"
+#include "support/json_value.h"
 #include "support/test_files.h"
 
 #include <QElapsedTimer>
@@ -78,11 +78,8 @@ TEST_F(LlmControlReviewClientTest, StreamedAnswerInPiecesWithCrLf)
     EXPECT_TRUE(hinted(QStringLiteral("Генерация ответа (поток)…")));
     EXPECT_TRUE(hinted(QStringLiteral("Готово")));
     EXPECT_EQ(_server.authorization(), "Bearer " + QStringLiteral("секретный-ключ").toStdString());
-    const Json body = Json::parse(_server.bodies().at(0));
-    std::vector<std::string> keys;
-    for (const auto &[k, v] : body.items())
-        keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"model", "messages", "temperature", "response_format", "stream"}));
+    const JsonValue body = JsonValue::parse(_server.bodies().at(0));
+    EXPECT_EQ(body.keys(), (std::vector<std::string>{"model", "messages", "temperature", "response_format", "stream"}));
     EXPECT_EQ(body["model"], "local-model");
 }
 
@@ -100,7 +97,7 @@ TEST_F(LlmControlReviewClientTest, NativeEndpointEventsAndProgress)
     EXPECT_TRUE(hinted(QStringLiteral("Обработка промпта 45.7%")));
     EXPECT_TRUE(hinted(QStringLiteral("Загрузка модели 100.0%")));
     EXPECT_TRUE(hinted(QStringLiteral("Ответ собран")));
-    const Json body = Json::parse(_server.bodies().at(0));
+    const JsonValue body = JsonValue::parse(_server.bodies().at(0));
     EXPECT_TRUE(body.contains("input"));
     EXPECT_FALSE(body.contains("messages"));
     EXPECT_FALSE(body.contains("response_format"));
@@ -129,14 +126,15 @@ TEST_F(LlmControlReviewClientTest, EmptyAndReasoningOnlyStreams)
               QStringLiteral("LLM: пустой ответ. В потоке не было ни одного data:-сообщения — возможно, превышен контекст "
                              "модели (уменьшите maxUserCharsPerBatch) или модель отвергла запрос."));
 
-    Json c = Json::object();
-    c["choices"] = Json::array({Json{{"delta", Json{{"reasoning_content", "думаю... " + kAnswer}}}}});
-    _server.script({{200, {"data: " + json::dumpCompact(c).toStdString() + "\n\n"}}});
+    const JsonValue reasoning = JsonValue::object({{"reasoning_content", "думаю... " + kAnswer}});
+    const JsonValue c = JsonValue::object({{"choices", JsonValue::array({JsonValue::object({{"delta", reasoning}})})}});
+    _server.script({{200, {"data: " + c.dump() + "\n\n"}}});
     EXPECT_EQ(review(config()).controls.size(), 1);
 
-    Json cut = Json::object();
-    cut["choices"] = Json::array({Json{{"delta", Json{{"content", R"({"controls":[)"}}}, {"finish_reason", "length"}}});
-    _server.script({{200, {"data: " + json::dumpCompact(cut).toStdString() + "\n\n"}}});
+    const JsonValue cut = JsonValue::object(
+        {{"choices", JsonValue::array({JsonValue::object({{"delta", JsonValue::object({{"content", R"({"controls":[)"}})},
+                                                          {"finish_reason", "length"}})})}});
+    _server.script({{200, {"data: " + cut.dump() + "\n\n"}}});
     EXPECT_TRUE(failureOf(config()).startsWith(QStringLiteral("Ответ обрезан по max_tokens (finish_reason=length, получено 13 симв.)")));
     EXPECT_TRUE(failureOf(config()).contains(QStringLiteral("сейчас не задан (дефолт провайдера)")));
 }
@@ -146,11 +144,11 @@ TEST_F(LlmControlReviewClientTest, BlockingAnswerAndItsShape)
     ControlAiConfig c = config("/api/v1/chat");
     c.streamResponses = false;
     c.maxTokens = 500;
-    Json answer = Json::object();
-    answer["choices"] = Json::array({Json{{"message", Json{{"content", kAnswer}}}}});
-    _server.script({{200, {json::dumpCompact(answer).toStdString()}, 0, "application/json"}});
+    const JsonValue answer = JsonValue::object(
+        {{"choices", JsonValue::array({JsonValue::object({{"message", JsonValue::object({{"content", kAnswer}})}})})}});
+    _server.script({{200, {answer.dump()}, 0, "application/json"}});
     EXPECT_EQ(review(c).controls.size(), 1);
-    const Json body = Json::parse(_server.bodies().at(0));
+    const JsonValue body = JsonValue::parse(_server.bodies().at(0));
     EXPECT_TRUE(body.contains("messages")) << "the blocking mode always speaks the OpenAI shape";
     EXPECT_FALSE(body.contains("stream"));
     EXPECT_EQ(body["max_tokens"], 500);

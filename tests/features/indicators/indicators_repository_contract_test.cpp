@@ -1,11 +1,11 @@
 #include "features/indicators/data/local_indicators_repository.h"
-#include "shared/data/json.h"
 #include "features/indicators/data/local_report_cell_data_support.h"
 #include "features/indicators/data/remote_indicators_repository.h"
 #include "features/indicators/data/remote_report_cell_data_support.h"
 
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json_holder.h"
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
@@ -63,7 +63,7 @@ public:
         : _client(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()), QString()), _repository(_client),
           _cells(_client)
     {
-        _client.login(QStringLiteral("manager"), QStringLiteral("manager-secret"));
+        _client.loginValue(QStringLiteral("manager"), QStringLiteral("manager-secret"));
     }
     IndicatorsRepository &repository() override { return _repository; }
     ReportCellDataSupport &cells() override { return _cells; }

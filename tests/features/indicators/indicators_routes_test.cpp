@@ -1,4 +1,3 @@
-#include "shared/data/json.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
 
@@ -126,7 +125,7 @@ TEST(IndicatorsRoutesTest, InputChecksAndTheirAnswers)
              R"({"error":"Методика id=777777 не найдена"})"},
             {"empty header title", "PUT", base + "/titles", m, "", 200, R"({"ok":true})"},
         });
-    const auto titles = s.server.request("GET", base + "/titles", m).json();
+    const auto titles = s.server.request("GET", base + "/titles", m).answer();
     EXPECT_EQ(titles["titles"][0]["type"], "row");
     EXPECT_EQ(titles["titles"][0]["axisIndex"], 0);
     EXPECT_EQ(titles["titles"][0]["size"], 80);
@@ -136,9 +135,9 @@ TEST(IndicatorsRoutesTest, InputChecksAndTheirAnswers)
     const auto child = s.server.request("POST", "/api/v1/indicators", m,
                                         R"({"title":" Дитя ","parentId":)" + node + ".9}");
     ASSERT_EQ(child.status, 201) << child.body;
-    const auto tree = s.server.request("GET", "/api/v1/indicators/tree", m).json();
+    const auto tree = s.server.request("GET", "/api/v1/indicators/tree", m).answer();
     bool found = false;
-    for (const auto &n : tree["tree"])
+    for (const JsonValue &n : tree["tree"].elements())
         if (n["record"]["id"] == std::stoll(node)) {
             ASSERT_EQ(n["children"].size(), 1u);
             EXPECT_EQ(n["children"][0]["record"]["title"], "Дитя");

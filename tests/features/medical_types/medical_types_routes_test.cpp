@@ -1,5 +1,4 @@
 #include "support/gtest_qt_printers.h"
-#include "shared/data/json.h"
 #include "support/http_test_harness.h"
 
 #include <gtest/gtest.h>
@@ -139,22 +138,22 @@ TEST(MedicalTypesRoutesTest, ChangesAndTheirAnswers)
     const auto created =
         s.server.request("POST", "/api/v1/medical-types", m, R"({"type":"  Новый  ","parentId":)" + str(three) + "}");
     ASSERT_EQ(created.status, 201) << created.body;
-    EXPECT_EQ(created.json()["type"], "Новый");
-    EXPECT_EQ(created.json()["parentId"], three);
-    EXPECT_EQ(created.json()["sort"], 1);
-    EXPECT_EQ(created.json()["inheritFormsFromParent"], false);
+    EXPECT_EQ(created.answer()["type"], "Новый");
+    EXPECT_EQ(created.answer()["parentId"], three);
+    EXPECT_EQ(created.answer()["sort"], 1);
+    EXPECT_EQ(created.answer()["inheritFormsFromParent"], false);
 
     // A type two levels down, renamed; a null switches inheritance off.
     const auto renamed = s.server.request("PATCH", deepPath, m, R"({"type":" Переименован "})");
     ASSERT_EQ(renamed.status, 200) << renamed.body;
-    EXPECT_EQ(renamed.json()["type"], "Переименован");
-    EXPECT_EQ(s.server.request("GET", deepPath + "/forms", m).json(),
-              Json::parse("{\"linkedFormIds\":[],\"effectiveFormIds\":[" + str(form) + "]}"));
+    EXPECT_EQ(renamed.answer()["type"], "Переименован");
+    EXPECT_EQ(s.server.request("GET", deepPath + "/forms", m).answer(),
+              JsonValue::parse("{\"linkedFormIds\":[],\"effectiveFormIds\":[" + str(form) + "]}"));
     EXPECT_EQ(
-        s.server.request("PATCH", deepPath, m, R"({"inheritFormsFromParent":null})").json()["inheritFormsFromParent"],
+        s.server.request("PATCH", deepPath, m, R"({"inheritFormsFromParent":null})").answer()["inheritFormsFromParent"],
         false);
-    EXPECT_EQ(s.server.request("PATCH", deepPath, m, "").json()["type"], "Переименован");
+    EXPECT_EQ(s.server.request("PATCH", deepPath, m, "").answer()["type"], "Переименован");
 
     EXPECT_EQ(s.server.request("DELETE", "/api/v1/medical-types/" + str(root), m).status, 204);
-    EXPECT_EQ(s.server.request("GET", "/api/v1/medical-types/tree", m).json(), Json::parse(R"({"tree":[]})"));
+    EXPECT_EQ(s.server.request("GET", "/api/v1/medical-types/tree", m).answer(), JsonValue::parse(R"({"tree":[]})"));
 }

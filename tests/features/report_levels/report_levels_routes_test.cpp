@@ -1,5 +1,4 @@
 #include "core/database/local_database.h"
-#include "shared/data/json.h"
 #include "core/database/user_form_data_database.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -39,13 +38,13 @@ protected:
     {
         const HttpTestServer::Result r = call("POST", "/sub-reports", R"({"title":")" + title + R"("})");
         EXPECT_EQ(r.status, 201) << r.body;
-        return r.json().value("id", qint64(0));
+        return r.answer().value("id", qint64(0));
     }
     std::vector<std::string> titles()
     {
         std::vector<std::string> out;
-        const Json list = call("GET", "/sub-reports").json();
-        for (const Json &e : list["items"])
+        const JsonValue list = call("GET", "/sub-reports").answer();
+        for (const JsonValue &e : list["items"].elements())
             out.push_back(e["title"].get<std::string>());
         return out;
     }
@@ -79,29 +78,29 @@ TEST_F(ReportLevelsRoutesTest, RightsTable)
         const HttpTestServer::Result plain = server.request(r.method, "/api/v1" + r.path, user, r.body);
         EXPECT_EQ(plain.status, r.changes ? 403 : r.allowed);
         if (r.changes) {
-            EXPECT_EQ(plain.json(), Json::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
+            EXPECT_EQ(plain.answer(), JsonValue::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
         }
         EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, supervisor, r.body).status, r.allowed);
         EXPECT_EQ(server.request(r.method, "/api/v1" + r.path, manager, r.body).status, r.allowed);
     }
     // A refused change changed nothing; the plain user still reads the list.
     create("Городской");
-    const std::string id = std::to_string(call("GET", "/sub-reports").json()["items"][0]["id"].get<qint64>());
+    const std::string id = std::to_string(call("GET", "/sub-reports").answer()["items"][0]["id"].get<qint64>());
     EXPECT_EQ(server.request("POST", "/api/v1/sub-reports", user, R"({"title":"Чужой"})").status, 403);
     EXPECT_EQ(server.request("PATCH", "/api/v1/sub-reports/" + id, user, R"({"title":"Чужой"})").status, 403);
     EXPECT_EQ(server.request("DELETE", "/api/v1/sub-reports/" + id, user).status, 403);
     const HttpTestServer::Result listed = server.request("GET", "/api/v1/sub-reports", user);
     EXPECT_EQ(listed.status, 200);
-    EXPECT_EQ(listed.json()["items"].size(), 1u);
-    EXPECT_EQ(listed.json()["items"][0]["title"], "Городской");
+    EXPECT_EQ(listed.answer()["items"].size(), 1u);
+    EXPECT_EQ(listed.answer()["items"][0]["title"], "Городской");
 }
 
 TEST_F(ReportLevelsRoutesTest, CreateMakesTheLevelsDataFile)
 {
     const HttpTestServer::Result r = call("POST", "/sub-reports", R"({"title":"  Городской "})");
     ASSERT_EQ(r.status, 201);
-    const qint64 id = r.json()["id"].get<qint64>();
-    EXPECT_EQ(r.json(), Json::parse(R"({"id":)" + std::to_string(id) + R"(,"title":"Городской","sort":0})"));
+    const qint64 id = r.answer()["id"].get<qint64>();
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"id":)" + std::to_string(id) + R"(,"title":"Городской","sort":0})"));
     ASSERT_TRUE(QFile::exists(levelFile(id)));
     auto db = openUserFormDataDatabase(levelFile(id), false);
     EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('data', 'summary_data')"))
@@ -117,7 +116,7 @@ TEST_F(ReportLevelsRoutesTest, CreateUndoesTheLevelWhenItsFileCannotBeMade)
     ASSERT_TRUE(QDir().mkpath(levelFile(first + 1)));
     const HttpTestServer::Result r = call("POST", "/sub-reports", R"({"title":"Районный"})");
     EXPECT_EQ(r.status, 500);
-    EXPECT_TRUE(r.json()["error"].get<std::string>().starts_with("Не удалось создать файл данных: ")) << r.body;
+    EXPECT_TRUE(r.answer()["error"].get<std::string>().starts_with("Не удалось создать файл данных: ")) << r.body;
     EXPECT_EQ(titles(), std::vector<std::string>{"Городской"});
     const SqlRows rows = server.context().databases().main->rawQuery(QStringLiteral("SELECT id FROM sub_reports"));
     EXPECT_EQ(rows.size(), 1);
@@ -154,7 +153,7 @@ TEST_F(ReportLevelsRoutesTest, TitleRules)
     });
     const HttpTestServer::Result renamed = call("PATCH", "/sub-reports/" + std::to_string(a), R"({"title":" Областной "})");
     EXPECT_EQ(renamed.status, 200);
-    EXPECT_EQ(renamed.json()["title"], "Областной");
+    EXPECT_EQ(renamed.answer()["title"], "Областной");
 }
 
 TEST_F(ReportLevelsRoutesTest, MovesAndDeletion)
@@ -166,14 +165,14 @@ TEST_F(ReportLevelsRoutesTest, MovesAndDeletion)
 
     const HttpTestServer::Result unchanged = call("PATCH", first, R"({"move":"up"})");
     EXPECT_EQ(unchanged.status, 200);
-    EXPECT_EQ(unchanged.json()["sort"], 0);
-    EXPECT_EQ(call("PATCH", second, R"({"move":"down"})").json()["sort"], 1);
-    EXPECT_EQ(call("PATCH", second, R"({"move":"sideways"})").json()["sort"], 1);
+    EXPECT_EQ(unchanged.answer()["sort"], 0);
+    EXPECT_EQ(call("PATCH", second, R"({"move":"down"})").answer()["sort"], 1);
+    EXPECT_EQ(call("PATCH", second, R"({"move":"sideways"})").answer()["sort"], 1);
     EXPECT_EQ(titles(), (std::vector<std::string>{"А", "Б"}));
 
     // Title first, then the move, in one request.
     const HttpTestServer::Result both = call("PATCH", second, R"({"title":"В","move":"up"})");
-    EXPECT_EQ(both.json(), Json::parse(R"({"id":)" + std::to_string(b) + R"(,"title":"В","sort":0})"));
+    EXPECT_EQ(both.answer(), JsonValue::parse(R"({"id":)" + std::to_string(b) + R"(,"title":"В","sort":0})"));
     EXPECT_EQ(titles(), (std::vector<std::string>{"В", "А"}));
 
     const HttpTestServer::Result deleted = call("DELETE", first);

@@ -1,11 +1,11 @@
 #include "features/report_levels/data/local_sub_reports_summing.h"
-#include "shared/data/json.h"
 #include "features/report_levels/data/remote_sub_reports_summing.h"
 
 #include "core/database/local_database.h"
 #include "core/database/user_form_data_database.h"
 #include "core/utils/app_error.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json_holder.h"
 #include "shared/services/config/app_runtime_config.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
@@ -55,10 +55,10 @@ public:
           _summing(_client)
     {
         _server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
-        _client.login(QStringLiteral("boss"), QStringLiteral("pw"));
+        _client.loginValue(QStringLiteral("boss"), QStringLiteral("pw"));
         // Levels 1, 2 and 3 exist on the server.
         for (const char *title : {"Первый", "Второй", "Итог"})
-            _client.postJson(QStringLiteral("/sub-reports"), Json{{"title", title}});
+            _client.postValue(QStringLiteral("/sub-reports"), JsonValue::object({{"title", title}}).holder());
     }
     SubReportsSumming &summing() override { return _summing; }
     QString yearDir() const override { return _server.appRoot() + QStringLiteral("/database/2025"); }

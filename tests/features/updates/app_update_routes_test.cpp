@@ -1,5 +1,4 @@
 #include "core/database/local_database.h"
-#include "shared/data/json.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/program_package_applier.h"
 #include "features/updates/data/program_update_service.h"
@@ -123,13 +122,13 @@ TEST_F(AppUpdateRoutesTest, RightsTable)
         const HttpTestServer::Result plain = call(user, r.method, r.path, r.body);
         EXPECT_EQ(plain.status, r.changes ? 403 : r.allowed);
         if (r.changes) {
-            EXPECT_EQ(plain.json(), Json::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
+            EXPECT_EQ(plain.answer(), JsonValue::parse(R"({"error":"Нет доступа: действие доступно только управляющему"})"));
         }
         const bool managerOnly = r.path == "/app-update/program/apply";
         const HttpTestServer::Result boss = call(supervisor, r.method, r.path, r.body);
         EXPECT_EQ(boss.status, managerOnly ? 403 : r.allowed) << boss.body;
         if (managerOnly) {
-            EXPECT_EQ(boss.json(), Json::parse(R"({"error":"Обновление программы на сервере доступно только manager"})"));
+            EXPECT_EQ(boss.answer(), JsonValue::parse(R"({"error":"Обновление программы на сервере доступно только manager"})"));
         }
         EXPECT_EQ(call(manager, r.method, r.path, r.body).status, r.allowed);
     }
@@ -165,7 +164,7 @@ TEST_F(AppUpdateRoutesTest, StatusFollowsTheDistributedPackage)
             writeText(distributed(QStringLiteral("program.version")), *c.version);
         const HttpTestServer::Result r = call(user, "GET", "/app-update/program/status");
         EXPECT_EQ(r.status, 200);
-        EXPECT_EQ(r.json(), Json::parse(c.expected));
+        EXPECT_EQ(r.answer(), JsonValue::parse(c.expected));
     }
 }
 
@@ -173,7 +172,7 @@ TEST_F(AppUpdateRoutesTest, PackageIsHandedOutWithItsVersion)
 {
     HttpTestServer::Result r = call(user, "GET", "/app-update/program/package");
     EXPECT_EQ(r.status, 404);
-    EXPECT_EQ(r.json(), Json::parse(R"({"error":"Пакет программы на сервере ещё не опубликован"})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"error":"Пакет программы на сервере ещё не опубликован"})"));
 
     const char raw[] = "PK\x03\x04\x00\xff binary"; // holds a zero byte: sized by the array
     const QByteArray zip(raw, qsizetype(sizeof raw - 1));
@@ -209,7 +208,7 @@ TEST_F(AppUpdateRoutesTest, ApplyRefusesIncompleteRequestsAndKeepsServing)
         SCOPED_TRACE(c.name);
         const HttpTestServer::Result r = apply(manager, c.body, c.version);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_EQ(r.answer()["error"], c.error);
         EXPECT_FALSE(server.context().programUpdateRestartPending());
     }
     EXPECT_EQ(installs->calls, 0);
@@ -234,7 +233,7 @@ TEST_F(AppUpdateRoutesTest, ApplyFailureOfTheInstallerClearsTheRestart)
         installs->failure = c.failure;
         const HttpTestServer::Result r = apply(manager, "zip", "1.5.0");
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_EQ(r.answer()["error"], c.error);
         EXPECT_FALSE(server.context().programUpdateRestartPending());
         EXPECT_EQ(call(user, "GET", "/session").status, 200);
     }
@@ -246,7 +245,7 @@ TEST_F(AppUpdateRoutesTest, ApplyInstallsAnswersThenEndsTheProcess)
     const std::string package("PK\x03\x04\x00 program", 14);
     const HttpTestServer::Result r = apply(manager, package, " 1.5.0 ");
     ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(r.json(), Json::parse(R"({"ok":true,"fromVersion":"1.4.0","targetVersion":"1.5.0","restarting":true})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"ok":true,"fromVersion":"1.4.0","targetVersion":"1.5.0","restarting":true})"));
     {
         std::lock_guard lock(installs->mutex);
         EXPECT_EQ(installs->calls, 1);
@@ -258,7 +257,7 @@ TEST_F(AppUpdateRoutesTest, ApplyInstallsAnswersThenEndsTheProcess)
     EXPECT_TRUE(server.context().programUpdateRestartPending());
     const HttpTestServer::Result session = call(user, "GET", "/session");
     EXPECT_EQ(session.status, 503);
-    EXPECT_EQ(session.json()["code"], "program_update_restart");
+    EXPECT_EQ(session.answer()["code"], "program_update_restart");
     EXPECT_EQ(call({}, "GET", "/health").status, 200);
     ASSERT_TRUE(waitFor([&] { return exitCode->load() != -1; }));
     EXPECT_EQ(exitCode->load(), 0);
@@ -274,12 +273,12 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
         "not an object"]})";
     HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations", body);
     EXPECT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
     r = call(manager, "POST", "/app-update/content-migrations", body);
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":[]})"));
 
-    EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", R"({"migrations":{}})").json(),
-              Json::parse(R"({"error":"migrations is required"})"));
+    EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", R"({"migrations":{}})").answer(),
+              JsonValue::parse(R"({"error":"migrations is required"})"));
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "{not json").status, 400);
     EXPECT_EQ(call(manager, "POST", "/app-update/content-migrations", "[1]").status, 400);
 
@@ -288,7 +287,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
                             R"({"migrations":[{"name":"006.sql","script":7}]})"}) {
         r = call(manager, "POST", "/app-update/content-migrations", bad);
         EXPECT_EQ(r.status, 400) << bad;
-        EXPECT_TRUE(QString::fromStdString(r.json().value("error", "")).contains(QStringLiteral("ожидается строка")))
+        EXPECT_TRUE(QString::fromStdString(r.answer().value("error", "")).contains(QStringLiteral("ожидается строка")))
             << r.body;
     }
     // A script the database refuses is the caller's mistake: 400, named by
@@ -298,7 +297,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"},
                                {"name":"005_bad.sql","script":"INSERT INTO missing VALUES (5);"}]})");
     EXPECT_EQ(r.status, 400) << r.body;
-    const QString refused = QString::fromStdString(r.json().value("error", ""));
+    const QString refused = QString::fromStdString(r.answer().value("error", ""));
     EXPECT_TRUE(refused.contains(QStringLiteral("скрипт «005_bad.sql» не принят базой данных"))) << r.body;
     EXPECT_FALSE(refused.contains(QStringLiteral("missing")) || refused.contains(QStringLiteral("INSERT"))) << r.body;
     r = call(manager, "POST", "/app-update/content-migrations", R"({"migrations":[{"name":"007.sql","script":"CREAT TABLE x (v);"}]})");
@@ -306,7 +305,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
     EXPECT_FALSE(QString::fromStdString(r.body).contains(QStringLiteral("CREAT"))) << r.body;
     r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"}]})");
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":[]})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":[]})"));
     const SqlRows rows = server.context().databases().main->rawQuery(QStringLiteral("SELECT v FROM t ORDER BY v"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].value(QStringLiteral("v")).toInt(), 1);
@@ -330,10 +329,11 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsStayInsideTheYearsMainDatabase)
     int i = 0;
     for (const std::string &script : scripts) {
         SCOPED_TRACE(script);
-        const Json body = {{"migrations", Json::array({{{"name", "10" + std::to_string(i++) + ".sql"}, {"script", script}}})}};
+        const JsonValue migration = JsonValue::object({{"name", "10" + std::to_string(i++) + ".sql"}, {"script", script}});
+        const JsonValue body = JsonValue::object({{"migrations", JsonValue::array({migration})}});
         const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations", body.dump());
         EXPECT_EQ(r.status, 403) << r.body;
-        EXPECT_TRUE(r.json().contains("error"));
+        EXPECT_TRUE(r.answer().contains("error"));
     }
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_TRUE(server.context().databases().main->rawQuery(
@@ -343,7 +343,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsStayInsideTheYearsMainDatabase)
     // The connection is free again for the program's own statements.
     const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations",
                                           R"({"migrations":[{"name":"200.sql","script":"CREATE TABLE fine (v INTEGER);"}]})");
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["200.sql"]})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["200.sql"]})"));
     EXPECT_NO_THROW(server.context().databases().main->rawQuery(QStringLiteral("PRAGMA user_version")));
 }
 
@@ -363,13 +363,13 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorCallNoUpdateServer)
                                                   {"name":"002_b.sql","script":"INSERT INTO a VALUES (2);"}]})";
     HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", scripts);
     EXPECT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(r.json(), Json::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["001_a.sql","002_b.sql"]})"));
     // Still confined: another database file stays out of reach.
     const QString outside = server.appRoot() + QStringLiteral("/outside.db");
+    const JsonValue attach =
+        JsonValue::object({{"name", "003.sql"}, {"script", "ATTACH DATABASE '" + outside.toStdString() + "' AS o;"}});
     r = call(supervisor, "POST", "/app-update/content-migrations",
-             Json{{"migrations", Json::array({{{"name", "003.sql"},
-                                               {"script", "ATTACH DATABASE '" + outside.toStdString() + "' AS o;"}}})}}
-                 .dump());
+             JsonValue::object({{"migrations", JsonValue::array({attach})}}).dump());
     EXPECT_EQ(r.status, 403) << r.body;
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(call(user, "POST", "/app-update/content-migrations", scripts).status, 403);
@@ -386,7 +386,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)
         {"relativePath":"forms/null.docx","contentBase64":null}]})";
     const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
     EXPECT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(r.json(), Json::parse(R"({"written":2})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"written":2})"));
     EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/a.docx")), QByteArray("docx bytes"));
     EXPECT_EQ(readText(yearDir() + QStringLiteral("/indicators/sub/b.stt")), QByteArray("stt"));
     EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/empty.docx")));
@@ -423,7 +423,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
                                               {"relativePath":"forms/later.txt","contentBase64":"eA=="}]})";
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(r.json()["error"], "Invalid relativePath: " + c.shown);
+        EXPECT_EQ(r.answer()["error"], "Invalid relativePath: " + c.shown);
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/ok.txt"))) << "a refused batch writes nothing";
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/later.txt")));
     }
@@ -444,7 +444,7 @@ TEST_F(AppUpdateRoutesTest, YearFilesRefuseWhatLeavesTheYearDirectory)
         SCOPED_TRACE(c.name);
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", c.body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_EQ(r.answer()["error"], c.error);
     }
 }
 
@@ -465,12 +465,15 @@ TEST_F(AppUpdateRoutesTest, YearFilesAreWrittenWholeAndNeverThroughALink)
     writeText(yearDir() + QStringLiteral("/forms/blocker"), "a file where a folder is asked for");
     writeText(yearDir() + QStringLiteral("/forms/old.docx"), "old");
     const auto entry = [](const std::string &path, const std::string &content = "ZXZpbA==") {
-        return Json{{"relativePath", path}, {"contentBase64", content}};
+        return JsonValue::object({{"relativePath", path}, {"contentBase64", content}});
     };
-    const auto body = [&](std::vector<Json> items) {
+    const auto body = [&](std::vector<JsonValue> items) {
         // Every case begins with two good files: one new, one replacing.
         items.insert(items.begin(), {entry("forms/new.docx"), entry("forms/old.docx")});
-        return Json{{"files", items}}.dump();
+        JsonValue files = JsonValue::array();
+        for (const JsonValue &item : items)
+            files.push_back(item);
+        return JsonValue::object({{"files", files}}).dump();
     };
     const struct {
         const char *name;
@@ -483,18 +486,18 @@ TEST_F(AppUpdateRoutesTest, YearFilesAreWrittenWholeAndNeverThroughALink)
         {"a linked top folder", body({entry("indicators/x.stt")}), 400, "Invalid relativePath: indicators/x.stt"},
         {"a file in place of a folder", body({entry("forms/blocker/x.txt")}), 500,
          "Не удалось создать папку forms/blocker: на её месте файл"},
-        {"a path that is not text", body({Json{{"relativePath", 5}, {"contentBase64", "eA=="}}}), 400,
+        {"a path that is not text", body({JsonValue::object({{"relativePath", 5}, {"contentBase64", "eA=="}})}), 400,
          "files[2].relativePath: ожидается строка"},
-        {"content that is not text", body({Json{{"relativePath", "forms/x.txt"}, {"contentBase64", 5}}}), 400,
+        {"content that is not text", body({JsonValue::object({{"relativePath", "forms/x.txt"}, {"contentBase64", 5}})}), 400,
          "files[2].contentBase64: ожидается строка"},
-        {"an entry that is not an object", body({Json(7)}), 400, "files[2]: ожидается объект"},
+        {"an entry that is not an object", body({JsonValue(7)}), 400, "files[2]: ожидается объект"},
         {"a bad path after good ones", body({entry("../x")}), 400, "Invalid relativePath: ../x"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", c.body);
         EXPECT_EQ(r.status, c.status) << r.body;
-        EXPECT_EQ(r.json()["error"], c.error);
+        EXPECT_EQ(r.answer()["error"], c.error);
         EXPECT_EQ(r.body.find(server.appRoot().toStdString()), std::string::npos) << r.body;
         EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/new.docx")));
         EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/old.docx")), QByteArray("old"));
@@ -506,34 +509,35 @@ TEST_F(AppUpdateRoutesTest, YearFilesAreWrittenWholeAndNeverThroughALink)
     }
 
     // A request far beyond a pack's batches is refused before it is read.
-    Json many = Json::array();
+    JsonValue many = JsonValue::array();
     for (int i = 0; i < 62000; ++i)
         many.push_back(entry("forms/m" + std::to_string(i) + ".txt", "eA=="));
-    const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files", Json{{"files", many}}.dump());
+    const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/year-files",
+                                          JsonValue::object({{"files", many}}).dump());
     EXPECT_EQ(r.status, 400);
-    EXPECT_EQ(r.json()["error"], "files: не больше 1000 файлов в одном запросе");
+    EXPECT_EQ(r.answer()["error"], "files: не больше 1000 файлов в одном запросе");
     EXPECT_FALSE(QFile::exists(yearDir() + QStringLiteral("/forms/m0.txt")));
 
     // The good files alone go in.
     const HttpTestServer::Result ok = call(supervisor, "POST", "/app-update/year-files", body({}));
-    EXPECT_EQ(ok.json(), Json::parse(R"({"written":2})"));
+    EXPECT_EQ(ok.answer(), JsonValue::parse(R"({"written":2})"));
     EXPECT_EQ(readText(yearDir() + QStringLiteral("/forms/old.docx")), QByteArray("evil"));
 }
 
 TEST_F(AppUpdateRoutesTest, YearPackMetaIsKeptInTheCallersMainDatabase)
 {
-    EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(), Json::object());
+    EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").answer(), JsonValue::object());
     HttpTestServer::Result r = call(supervisor, "PUT", "/app-update/year-pack-meta", R"({"packVersion":"   "})");
     EXPECT_EQ(r.status, 400);
-    EXPECT_EQ(r.json(), Json::parse(R"({"error":"packVersion is required"})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"error":"packVersion is required"})"));
     EXPECT_EQ(call(supervisor, "PUT", "/app-update/year-pack-meta", "{broken").status, 400);
 
     r = call(supervisor, "PUT", "/app-update/year-pack-meta",
              R"({"packVersion":"2025.3","controlsVersion":"7","formVersions":{"Ф12":"3","Ф30":"1"}})");
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.json(), Json::parse(R"({"ok":true})"));
-    EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").json(),
-              Json::parse(R"({"packVersion":"2025.3","controlsVersion":"7","formVersions":{"Ф12":"3","Ф30":"1"}})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(call(user, "GET", "/app-update/year-pack-meta").answer(),
+              JsonValue::parse(R"({"packVersion":"2025.3","controlsVersion":"7","formVersions":{"Ф12":"3","Ф30":"1"}})"));
 }
 
 // The upload through the program's own applier and its real apply script:
@@ -582,7 +586,7 @@ TEST_F(AppUpdateRoutesTest, UploadedPackageIsInstalledAndTheServerStartsAgain)
 
     // The server that starts again publishes the package to its clients.
     server.context().setProgramUpdateRestartPending(false);
-    EXPECT_EQ(call(user, "GET", "/app-update/program/status").json()["packagedVersion"], "1.5.0");
+    EXPECT_EQ(call(user, "GET", "/app-update/program/status").answer()["packagedVersion"], "1.5.0");
 }
 
 // A package is bounded before the server keeps, publishes or unpacks any of
@@ -614,7 +618,7 @@ TEST_F(AppUpdateRoutesTest, OversizedPackagesAreRefusedBeforeAnythingIsWritten)
 
         const HttpTestServer::Result r = apply(manager, zip.toStdString(), "1.5.0");
         EXPECT_EQ(r.status, 400) << r.body;
-        EXPECT_EQ(QString::fromStdString(r.json()["error"].get<std::string>()).startsWith(bomb.refusal), true) << r.body;
+        EXPECT_EQ(QString::fromStdString(r.answer()["error"].get<std::string>()).startsWith(bomb.refusal), true) << r.body;
         EXPECT_FALSE(server.context().programUpdateRestartPending());
         EXPECT_FALSE(QFile::exists(distributed(QStringLiteral("program.zip"))));
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/updates/download")));

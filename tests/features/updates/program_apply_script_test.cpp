@@ -1,11 +1,10 @@
 #include "core/utils/app_error.h"
-#include "shared/data/json.h"
 #include "features/updates/data/persisted_update_state.h"
 #include "features/updates/data/program_apply_reconciliation.h"
 #include "features/updates/data/program_update_service.h"
 #include "features/updates/data/zip_extract_service.h"
 #include "program_apply_fixture.h"
-#include "shared/data/json_support.h"
+#include "support/json_value.h"
 
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -71,7 +70,7 @@ public:
     {
         return QString::fromUtf8(readText(root + "/restarted.txt")).split('\n', Qt::SkipEmptyParts);
     }
-    Json result() const { return json::parse(readText(paths.applyResultPath())); }
+    JsonValue result() const { return JsonValue::parse(readText(paths.applyResultPath()).toStdString()); }
     QString log() const { return QString::fromUtf8(readText(paths.lastApplyLogPath())); }
     QStringList leftovers() const
     {
@@ -144,7 +143,7 @@ TEST(ApplyScriptTest, InstallsThePackageAndLeavesTheInstallationsDataAlone)
     ASSERT_TRUE(program.apply(content, arguments)) << program.log().toStdString();
 
     EXPECT_EQ(program.restarted(), (QStringList{"new", "[--serv]", "[a b]", "[$(touch PWNED3)]", "[']", "[\"x\"]"}));
-    const Json result = program.result();
+    const JsonValue result = program.result();
     EXPECT_EQ(result.at("ok"), true);
     EXPECT_EQ(result.at("exitCode"), 0);
     EXPECT_EQ(result.at("version"), "1.5.0");
@@ -214,7 +213,7 @@ TEST(ApplyScriptTest, AFailedApplyKeepsTheOldProgramAndIsReportedAtTheNextStart)
         EXPECT_EQ(program.restarted(), (QStringList{"old", "[--serv]"}));
         EXPECT_EQ(readText(program.exe), programScript("old"));
         EXPECT_TRUE(program.leftovers().isEmpty()) << program.leftovers().join(' ').toStdString();
-        const Json result = program.result();
+        const JsonValue result = program.result();
         EXPECT_EQ(result.at("ok"), false);
         EXPECT_EQ(result.at("exitCode"), c.exitCode);
         const QString detail = result.at("detail").get<QString>();

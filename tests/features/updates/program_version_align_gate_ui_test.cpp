@@ -1,10 +1,10 @@
 #include "features/updates/presentation/program_version_align_gate.h"
-#include "shared/data/json.h"
 
 #include "core/async/ui_async.h"
 #include "features/updates/data/updates_wire.h"
 #include "server/server_context.h"
 #include "shared/api/orvanta_api_client.h"
+#include "shared/data/json_holder.h"
 #include "shared/services/logging/app_logger.h"
 #include "support/gtest_qt_printers.h"
 #include "support/http_test_harness.h"
@@ -90,7 +90,7 @@ protected:
     {
         auto api = std::make_shared<OrvantaApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
                                                       clientRoot.path());
-        api->login(login, password);
+        api->loginValue(login, password);
         return api;
     }
     std::shared_ptr<OrvantaApiClient> asManager()
@@ -211,11 +211,15 @@ TEST_F(ProgramVersionAlignGateTest, DecideNeverFails)
 
 TEST_F(ProgramVersionAlignGateTest, StatusWithoutAppVersionGivesNoGate)
 {
-    ProgramUpdateStatus status = updates_wire::programStatusFromJson(Json::parse(R"({"packageAvailable":true})"));
+    // The status as the wire reads it from an answer.
+    const auto statusOf = [](const char *answer) {
+        return updates_wire::programStatusFromJson(*JsonValue::parse(answer).holder());
+    };
+    ProgramUpdateStatus status = statusOf(R"({"packageAvailable":true})");
     EXPECT_EQ(status.appVersion, QString());
     EXPECT_EQ(decideProgramAlign(status, "1.4.0", clientRoot.path(), true, true), ProgramAlignDecision::none());
-    EXPECT_THROW(updates_wire::programStatusFromJson(Json::parse(R"({"appVersion":150})")), AppError);
-    status = updates_wire::programStatusFromJson(Json::parse(R"({"appVersion":" 1.5.0 ","packagedVersion":" 1.5.0+3 "})"));
+    EXPECT_THROW(statusOf(R"({"appVersion":150})"), AppError);
+    status = statusOf(R"({"appVersion":" 1.5.0 ","packagedVersion":" 1.5.0+3 "})");
     EXPECT_EQ(status.appVersion, QStringLiteral("1.5.0"));
     EXPECT_EQ(status.packagedVersion, QStringLiteral("1.5.0+3"));
     EXPECT_FALSE(status.packageAvailable);

@@ -1,5 +1,5 @@
 #include "core/utils/app_error.h"
-#include "shared/data/json.h"
+#include "shared/data/json_holder.h"
 #include "features/updates/data/update_manifests.h"
 #include "features/updates/data/updates_wire.h"
 #include "features/updates/domain/update_versions.h"
@@ -11,9 +11,10 @@ namespace {
 const QString kRoot = QStringLiteral("https://updates.test/update/");
 const std::string kHash(64, 'A');
 
-Json object(const char *text)
+// The manifest's text read as the update check reads it.
+JsonHolder object(const char *text)
 {
-    return json::parse(QByteArray(text));
+    return updates_wire::manifestFromText(QByteArray(text), QStringLiteral("bin"));
 }
 
 } // namespace
@@ -75,9 +76,9 @@ TEST(UpdateManifestsTest, LocationsHeadersAndRoot)
 TEST(UpdateManifestsTest, ReadingManifests)
 {
     const UpdateConstants c(kRoot);
-    const Json bin = object((R"({"version": " 1.5.0 ", "packageUrl": "p.zip", "sha256": ")" + kHash
+    const JsonHolder bin = object((R"({"version": " 1.5.0 ", "packageUrl": "p.zip", "sha256": ")" + kHash
                              + R"(", "minSupportedVersion": 3, "releaseNotes": "notes"})").c_str());
-    const BinManifest b = updates_wire::binManifestFromJson(bin, c);
+    const BinManifest b = updates_wire::binManifestFromJson(*bin, c);
     EXPECT_EQ(b.version, QStringLiteral("1.5.0"));
     EXPECT_EQ(b.sha256, QString(64, QLatin1Char('a')));
     EXPECT_EQ(b.packageUri, kRoot + "bin/p.zip");
@@ -85,10 +86,10 @@ TEST(UpdateManifestsTest, ReadingManifests)
     EXPECT_EQ(b.releaseNotes, QStringLiteral("notes"));
 
     // The channel object names the package: its hash counts, not the top level's.
-    const Json channelWithoutHash = object((R"({"version": "1", "windows": {"packageUrl": "w.zip"}, "sha256": ")" + kHash
+    const JsonHolder channelWithoutHash = object((R"({"version": "1", "windows": {"packageUrl": "w.zip"}, "sha256": ")" + kHash
                                             + R"("})").c_str());
     try {
-        updates_wire::binManifestFromJson(channelWithoutHash, c);
+        updates_wire::binManifestFromJson(*channelWithoutHash, c);
         FAIL();
     } catch (const AppError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("manifest: отсутствует или короткий sha256"));
@@ -101,16 +102,16 @@ TEST(UpdateManifestsTest, ReadingManifests)
         QString body = QString::fromUtf8(text);
         body.replace("HASH", QString::fromStdString(kHash));
         try {
-            updates_wire::binManifestFromJson(json::parse(body), c);
+            updates_wire::binManifestFromJson(*object(body.toUtf8().constData()), c);
             ADD_FAILURE() << text;
         } catch (const AppError &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(message));
         }
     }
 
-    const Json year = object((R"({"version": "3", "archive": "y.zip", "sha256Hex": ")" + kHash
+    const JsonHolder year = object((R"({"version": "3", "archive": "y.zip", "sha256Hex": ")" + kHash
                               + R"(", "forms": {"Ф1": "2", "Ф2": null, "Ф3": 4}, "controls": " 5 ", "indicatorsVersion": null, "indicators": "6"})").c_str());
-    const YearManifest y = updates_wire::yearManifestFromJson(2025, year, c);
+    const YearManifest y = updates_wire::yearManifestFromJson(2025, *year, c);
     EXPECT_EQ(y.year, 2025);
     EXPECT_EQ(y.packageUri, kRoot + "2025/y.zip");
     EXPECT_EQ(y.forms, (std::vector<std::pair<QString, QString>>{{"Ф1", "2"}, {"Ф3", "4"}}));

@@ -1,5 +1,6 @@
 #include "support/json_value.h"
 #include "shared/data/json.h"
+#include "shared/data/json_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,12 @@ TEST(JsonValueTest, ReadsMembersAndBuildsBodies)
     body.set("user", user).set("tags", JsonValue::array({"a"}));
     EXPECT_EQ(answer["user"]["id"], 7);
     EXPECT_EQ(body.dump(), R"({"login":"anna","year":2025,"user":{"id":8,"login":"Иванов"},"tags":["a"]})");
+}
+
+TEST(JsonValueTest, HandsTheSameValueToTheClientInAHolder)
+{
+    const JsonValue body = JsonValue::parse(R"({"title":"Итог","ids":[2,1],"x":null})");
+    EXPECT_EQ(*body.holder(), Json::parse(body.dump()));
+    EXPECT_EQ(*body["ids"].holder(), Json::parse("[2,1]"));
+    EXPECT_TRUE(body["missing"].holder()->is_null());
 }
