@@ -40,15 +40,7 @@ public:
         httplib::Headers headers;
 
         std::string header(const std::string &name) const;
-        // The body parsed as JSON (null when it is not JSON). A template so
-        // that only the files calling it parse the JSON library's header.
-        template <typename J = Json>
-        J json() const
-        {
-            J parsed = J::parse(body, nullptr, false);
-            return parsed.is_discarded() ? J() : parsed;
-        }
-        // The same, for tests that read it without the JSON library.
+        // The body parsed as JSON (null when it is not JSON).
         JsonValue answer() const;
     };
 
