@@ -225,45 +225,59 @@ void OrvantaLocalStartup::openActiveStorage()
     QFuture<LocalYearOpening> opening = std::exchange(_firstOpening, {});
     if (!opening.isValid())
         opening = orvanta::async::submit([root, settings] { return openActiveStorageYear(root, settings); });
-    orvanta::async::whenDone(
-        opening, this,
-        [this](LocalYearOpening opening) {
-            switch (opening.status) {
-            case LocalYearOpening::Status::Opened:
-                _databases = std::move(opening.databases);
-                showOpen();
-                return;
-            case LocalYearOpening::Status::RootMissing:
-                AppLogger::instance().warning(QStringLiteral("Хранилище недоступно при старте: «") + opening.entry.title
-                                                  + QStringLiteral("» → ") + opening.root,
-                                              kTag);
-                repairStorage(true);
-                return;
-            case LocalYearOpening::Status::FileSystemError:
-                AppLogger::instance().error(QStringLiteral("Не удалось открыть хранилище ") + opening.root, kTag,
-                                            opening.errorText);
-                repairStorage(false);
-                return;
-            case LocalYearOpening::Status::OpenFailed:
-                AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag,
-                                            opening.errorDetail.isEmpty()
-                                                ? opening.errorText
-                                                : opening.errorText + QLatin1Char('\n') + opening.errorDetail);
-                showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + opening.errorText);
-                return;
-            }
-        },
-        [this](const QString &text) {
-            // Only something like memory exhaustion gets here; the opening
-            // sorts its own failures into statuses.
-            AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
-            showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
-        },
-        [](LocalYearOpening opening) {
-            // The view went away while the pair was opening.
-            if (opening.databases)
-                closeInBackground(*opening.databases);
-        });
+    auto opened = [this](LocalYearOpening opening) {
+        switch (opening.status) {
+        case LocalYearOpening::Status::Opened:
+            _databases = std::move(opening.databases);
+            showOpen();
+            return;
+        case LocalYearOpening::Status::RootMissing:
+            AppLogger::instance().warning(QStringLiteral("Хранилище недоступно при старте: «") + opening.entry.title
+                                              + QStringLiteral("» → ") + opening.root,
+                                          kTag);
+            repairStorage(true);
+            return;
+        case LocalYearOpening::Status::FileSystemError:
+            AppLogger::instance().error(QStringLiteral("Не удалось открыть хранилище ") + opening.root, kTag,
+                                        opening.errorText);
+            repairStorage(false);
+            return;
+        case LocalYearOpening::Status::OpenFailed:
+            AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag,
+                                        opening.errorDetail.isEmpty()
+                                            ? opening.errorText
+                                            : opening.errorText + QLatin1Char('\n') + opening.errorDetail);
+            showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + opening.errorText);
+            return;
+        }
+    };
+    auto failed = [this](const QString &text) {
+        // Only something like memory exhaustion gets here; the opening
+        // sorts its own failures into statuses.
+        AppLogger::instance().error(QStringLiteral("Не удалось открыть базы данных года"), kTag, text);
+        showFailure(QStringLiteral("Не удалось открыть базу данных.") + QLatin1Char('\n') + text);
+    };
+    // An opening already over and opened (it began with the preparation,
+    // before this view) is taken at once: its answer through the event loop
+    // would come only after this view's own waiting frame, painted for
+    // nothing. Any other outcome takes the usual way.
+    if (opening.isFinished() && !opening.isCanceled()) {
+        std::optional<LocalYearOpening> value;
+        try {
+            value.emplace(opening.result());
+        } catch (...) {
+            // A stored failure is reported the usual way below.
+        }
+        if (value && value->status == LocalYearOpening::Status::Opened) {
+            opened(std::move(*value));
+            return;
+        }
+    }
+    orvanta::async::whenDone(opening, this, opened, failed, [](LocalYearOpening orphaned) {
+        // The view went away while the pair was opening.
+        if (orphaned.databases)
+            closeInBackground(*orphaned.databases);
+    });
 }
 
 void OrvantaLocalStartup::repairStorage(bool logRepair)

@@ -2,10 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHideEvent>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
-StartupProgressView::StartupProgressView(const QString &message, QWidget *parent) : QWidget(parent)
+StartupProgressView::StartupProgressView(const QString &message, QWidget *parent, int barDelayMs)
+    : QWidget(parent)
 {
     auto *column = new QWidget(this);
     column->setMaximumWidth(360);
@@ -14,13 +17,23 @@ StartupProgressView::StartupProgressView(const QString &message, QWidget *parent
     _label->setObjectName(QStringLiteral("startupMessage"));
     _label->setAlignment(Qt::AlignCenter);
     _label->setWordWrap(true);
-    auto *bar = new QProgressBar(column);
-    bar->setRange(0, 0); // indeterminate
-    bar->setTextVisible(false);
-    bar->setFixedHeight(4);
+    _bar = new QProgressBar(column);
+    _bar->setObjectName(QStringLiteral("startupProgressBar"));
+    _bar->setRange(0, 0); // indeterminate
+    _bar->setTextVisible(false);
+    _bar->setFixedHeight(4);
+    QSizePolicy barPolicy = _bar->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    _bar->setSizePolicy(barPolicy);
+    _bar->hide();
     columnLayout->addWidget(_label);
     columnLayout->addSpacing(12);
-    columnLayout->addWidget(bar);
+    columnLayout->addWidget(_bar);
+
+    _barDelay = new QTimer(this);
+    _barDelay->setSingleShot(true);
+    _barDelay->setInterval(barDelayMs);
+    connect(_barDelay, &QTimer::timeout, _bar, &QWidget::show);
 
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
@@ -35,4 +48,21 @@ StartupProgressView::StartupProgressView(const QString &message, QWidget *parent
 QString StartupProgressView::message() const
 {
     return _label->text();
+}
+
+void StartupProgressView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_bar->isHidden() && !_barDelay->isActive())
+        _barDelay->start();
+}
+
+void StartupProgressView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A wait that comes back later is a new wait: its bar waits again.
+    if (!event->spontaneous()) {
+        _barDelay->stop();
+        _bar->hide();
+    }
 }

@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -277,6 +279,35 @@ TEST_F(LocalStartupTest, AViewDroppedBeforeOrWhileTakingTheFirstOpeningLeavesNoY
     ASSERT_TRUE(waitUntil([&] { return kept.phase() != OrvantaLocalStartup::Phase::Opening; }));
     EXPECT_EQ(kept.phase(), OrvantaLocalStartup::Phase::Open);
     EXPECT_GT(openCount(), 0);
+}
+
+// An opening already over when the start view comes (it began with the
+// preparation) is taken in the very turn the start begins, not a turn of the
+// event loop later: in that turn the window would paint the waiting view,
+// a frame for nothing between the preparation's and the year's. One still
+// running is waited for as before.
+TEST_F(LocalStartupTest, AnOpeningAlreadyOverIsTakenInTheTurnTheStartBegins)
+{
+    const QString storage = _root + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    const AppRuntimeConfig settings = withStorages({{QStringLiteral("База"), storage}}, storage);
+    for (const bool over : {true, false}) {
+        SCOPED_TRACE(over ? "over" : "running");
+        QFuture<LocalYearOpening> opening = OrvantaLocalStartup::beginOpening(_root, settings);
+        if (over)
+            opening.waitForFinished();
+        OrvantaLocalStartup startup(_root, settings, std::nullopt, _world.environment(), nullptr, opening);
+        // Only the start itself runs: nothing else of the event loop.
+        QCoreApplication::sendPostedEvents(&startup, QEvent::MetaCall);
+        if (over) {
+            EXPECT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
+        }
+        ASSERT_TRUE(waitUntil([&] { return startup.phase() != OrvantaLocalStartup::Phase::Opening; }));
+        EXPECT_EQ(startup.phase(), OrvantaLocalStartup::Phase::Open);
+        EXPECT_TRUE(_world.calls.isEmpty());
+    }
+    orvanta::async::workerPool()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(LocalStartupTest, BootstrapPreparesAndHandsOverToLocalStartup)

@@ -338,6 +338,53 @@ private:
     bool _valid = false;
 };
 
+// What one theme folder says, read once per version of its cache, as the
+// loader reads a theme once: several icons asked about at start cost one
+// reading of the cache and of the folders it lists, not one each.
+class ThemeFolder {
+public:
+    explicit ThemeFolder(const QString &dir) : _dir(dir), _isDir(QFileInfo(dir).isDir())
+    {
+        if (_isDir)
+            _cache.emplace(dir);
+    }
+
+    bool isDir() const { return _isDir; }
+    bool cacheLacksAll(const QStringList &names) const { return _cache && _cache->lacksAll(names); }
+
+    // Whether its index names parents; nothing when it cannot be read.
+    std::optional<bool> indexInherits()
+    {
+        if (!_indexRead) {
+            _indexRead = true;
+            QFile index(_dir + QStringLiteral("/index.theme"));
+            if (index.open(QIODevice::ReadOnly))
+                _inherits = index.readAll().contains("Inherits");
+        }
+        return _inherits;
+    }
+
+    // The folder as it stands now, read anew when its cache was rewritten.
+    static ThemeFolder &at(const QString &dir)
+    {
+        static QHash<QString, ThemeFolder> folders;
+        const QFileInfo cache(dir + QStringLiteral("/icon-theme.cache"));
+        const QString key = dir + QLatin1Char('\n') + QString::number(cache.size()) + QLatin1Char('\n')
+                            + QString::number(cache.lastModified().toMSecsSinceEpoch());
+        auto it = folders.find(key);
+        if (it == folders.end())
+            it = folders.insert(key, ThemeFolder(dir));
+        return *it;
+    }
+
+private:
+    QString _dir;
+    bool _isDir = false;
+    std::optional<IconThemeCache> _cache;
+    bool _indexRead = false;
+    std::optional<bool> _inherits;
+};
+
 bool themeSurelyLacks(const QString &theme, const QString &name);
 
 } // namespace
@@ -380,17 +427,17 @@ bool themeSurelyLacks(const QString &theme, const QString &name)
                 return false;
             continue;
         }
-        if (!QFileInfo(dir).isDir())
+        ThemeFolder &folder = ThemeFolder::at(dir);
+        if (!folder.isDir())
             continue;
-        if (!IconThemeCache(dir).lacksAll(names))
+        if (!folder.cacheLacksAll(names))
             return false;
         if (!anyIndex) {
             // The first index read names the theme's parents; one that
             // inherits is not the plain default theme.
-            QFile index(dir + QStringLiteral("/index.theme"));
-            if (index.open(QIODevice::ReadOnly)) {
+            if (const std::optional<bool> inherits = folder.indexInherits()) {
                 anyIndex = true;
-                if (index.readAll().contains("Inherits"))
+                if (*inherits)
                     return false;
             }
         }

@@ -291,6 +291,57 @@ TEST_F(StandardIcons, TheDefaultThemesCacheSaysWhenTheThemeLacksAnIcon)
     QIcon::setThemeSearchPaths(searchPaths);
 }
 
+// The theme folder is read once for many names, and read anew once its
+// cache is rewritten: a name the new cache lists is no longer "surely
+// lacked", one it still lacks still is.
+TEST_F(StandardIcons, ARewrittenThemeCacheIsReadAnew)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    const QString themeBefore = QIcon::themeName();
+    const QString fallbackThemeBefore = QIcon::fallbackThemeName();
+    QTemporaryDir icons;
+    ASSERT_TRUE(icons.isValid());
+    const QString root = icons.filePath(QStringLiteral("hicolor"));
+    const QString folder = root + QStringLiteral("/16x16/actions");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fallback = icons.filePath(QStringLiteral("pixmaps"));
+    ASSERT_TRUE(QDir().mkpath(fallback));
+    QFile indexFile(root + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(indexFile.open(QIODevice::WriteOnly));
+    indexFile.write("[Icon Theme]\nName=hicolor\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+    indexFile.close();
+    auto writeCache = [&](const QList<QPair<QString, int>> &listed) {
+        QFile cache(root + QStringLiteral("/icon-theme.cache"));
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cache.write(iconThemeCache({QStringLiteral("16x16/actions")}, listed));
+        cache.close();
+        namespace fs = std::filesystem;
+        const auto written = fs::last_write_time(fs::path(cache.fileName().toStdString()));
+        for (const QString &dir : {folder, root})
+            fs::last_write_time(fs::path(dir.toStdString()), written - std::chrono::seconds(60));
+    };
+    writeCache({});
+    QIcon::setThemeSearchPaths({icons.path()});
+    QIcon::setFallbackSearchPaths({fallback});
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    for (const char *name : {"go-previous", "go-next", "view-refresh"})
+        EXPECT_TRUE(orvantaIconThemeSurelyLacks(QString::fromLatin1(name))) << name;
+
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/user-trash.png")));
+    writeCache({{QStringLiteral("user-trash"), 0}});
+    EXPECT_FALSE(orvantaIconThemeSurelyLacks(QStringLiteral("user-trash")));
+    EXPECT_TRUE(orvantaIconThemeSurelyLacks(QStringLiteral("folder-new")));
+
+    QIcon::setThemeName(themeBefore);
+    QIcon::setFallbackThemeName(fallbackThemeBefore);
+    QIcon::setFallbackSearchPaths(fallbackPaths);
+    QIcon::setThemeSearchPaths(searchPaths);
+}
+
 // A copy changed after it was made, and one streamed and read back, are
 // still the style's icon.
 TEST_F(StandardIcons, ChangedCopiesAndStreamedIconsStayTheStylesIcon)
