@@ -93,6 +93,8 @@ TEST(ProgramLibrariesTest, OnlyTheServerLibraryNamesTheServerStackAndNoneTheLazy
         {"orvanta", "libzip", false},         {"libapp.so", "libzip", false},
         {"orvanta", "libxlsxwriter", false},  {"libapp.so", "libxlsxwriter", false},
         {"orvanta", "libcrypto", false},      {"libapp.so", "libcrypto", false},
+        // Built into the library, not named.
+        {"orvanta", "libpugixml", false},     {"libapp.so", "libpugixml", false},
     };
     for (const auto &c : cases) {
         const QString file = built(QLatin1String(c.file));
