@@ -514,3 +514,39 @@ function(orvanta_warnings_as_errors)
     endforeach()
   endwhile()
 endfunction()
+
+# libapp.so binds its own data when it is linked (-Bsymbolic, app/
+# CMakeLists.txt). A program linking it must therefore reach that data
+# through the library, never through a copy of its own (a copy relocation,
+# which code compiled with -fPIE may ask for): each such program is checked
+# once it is linked, as part of the default build.
+function(orvanta_check_app_programs)
+  if(NOT CMAKE_READELF)
+    message(FATAL_ERROR "readelf not found: the programs linking libapp.so cannot be checked")
+  endif()
+  set(stamps "")
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      get_target_property(links ${t} LINK_LIBRARIES)
+      if(NOT type STREQUAL "EXECUTABLE" OR NOT links OR NOT "app" IN_LIST links)
+        continue()
+      endif()
+      set(stamp ${CMAKE_BINARY_DIR}/generated/app_programs/${t}.checked)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DPROGRAM=$<TARGET_FILE:${t}>
+                -DLIBRARY=$<TARGET_FILE:app> -P ${CMAKE_SOURCE_DIR}/cmake/check_no_copy_relocations.cmake
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${t} app ${CMAKE_SOURCE_DIR}/cmake/check_no_copy_relocations.cmake
+        COMMENT "Checking that ${t} keeps no copy of libapp.so's data"
+        VERBATIM)
+      list(APPEND stamps ${stamp})
+    endforeach()
+  endwhile()
+  add_custom_target(orvanta_app_programs_check ALL DEPENDS ${stamps})
+endfunction()

@@ -9,6 +9,7 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -92,6 +93,8 @@ TEST(ProgramLibrariesTest, OnlyTheServerLibraryNamesTheServerStackAndNoneTheLazy
         {"orvanta", "libzip", false},         {"libapp.so", "libzip", false},
         {"orvanta", "libxlsxwriter", false},  {"libapp.so", "libxlsxwriter", false},
         {"orvanta", "libcrypto", false},      {"libapp.so", "libcrypto", false},
+        // Built into the library, not named.
+        {"orvanta", "libpugixml", false},     {"libapp.so", "libpugixml", false},
     };
     for (const auto &c : cases) {
         const QString file = built(QLatin1String(c.file));
@@ -99,6 +102,55 @@ TEST(ProgramLibrariesTest, OnlyTheServerLibraryNamesTheServerStackAndNoneTheLazy
             GTEST_SKIP() << file.toStdString() << " is not built";
         EXPECT_EQ(namedLibraries(file).contains(QLatin1String(c.library)), c.named) << c.file << " " << c.library;
     }
+}
+
+QString readelfOutput(const QStringList &arguments)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), arguments);
+    readelf.waitForFinished();
+    return QString::fromUtf8(readelf.readAllStandardOutput());
+}
+
+// Every load of the program looks up by name each symbol a relocation of
+// libapp.so names. Its own functions and data are bound when it is linked;
+// what is left to look up is what other libraries define, and the data that
+// must stay one object across the libraries (unique-bound: statics of inline
+// functions and of templates).
+TEST(ProgramLibrariesTest, TheApplicationLibraryLooksUpNoneOfItsOwnSymbolsWhenLoaded)
+{
+    const QString file = built(QStringLiteral("libapp.so"));
+    if (!QFileInfo::exists(file))
+        GTEST_SKIP() << file.toStdString() << " is not built";
+    // "  12: 0000000000001234    40 OBJECT  WEAK   DEFAULT   21 _ZTV4Name"
+    static const QRegularExpression definedSymbol(
+        QStringLiteral("^\\s*\\d+: [0-9a-f]+\\s+(?:0x[0-9a-f]+|\\d+) \\w+\\s+(\\w+)\\s+\\w+\\s+\\d+ ([^@\\s]+)"),
+        QRegularExpression::MultilineOption);
+    QSet<QString> own;
+    QRegularExpressionMatchIterator symbols =
+        definedSymbol.globalMatch(readelfOutput({QStringLiteral("--dyn-syms"), QStringLiteral("-W"), file}));
+    while (symbols.hasNext()) {
+        const QRegularExpressionMatch m = symbols.next();
+        if (m.captured(1) != QLatin1String("UNIQUE"))
+            own.insert(m.captured(2));
+    }
+    ASSERT_GT(own.size(), 1000) << "the library's symbols were not read";
+    // "000000e4e0a0  0000123400000001 R_X86_64_64  0000000000000000 _ZTI4Name + 0"
+    static const QRegularExpression namedRelocation(
+        QStringLiteral("^[0-9a-f]+\\s+[0-9a-f]+\\s+(R_\\w+)\\s+[0-9a-f]+\\s+([^@\\s]+)"),
+        QRegularExpression::MultilineOption);
+    QStringList lookedUp;
+    qsizetype relocations = 0;
+    QRegularExpressionMatchIterator relocs = namedRelocation.globalMatch(readelfOutput({QStringLiteral("-rW"), file}));
+    while (relocs.hasNext()) {
+        const QRegularExpressionMatch m = relocs.next();
+        ++relocations;
+        if (own.contains(m.captured(2)) && !lookedUp.contains(m.captured(2)))
+            lookedUp.append(m.captured(2));
+    }
+    ASSERT_GT(relocations, 1000) << "the library's relocations were not read";
+    EXPECT_TRUE(lookedUp.isEmpty()) << lookedUp.size() << " of its own symbols, the first: "
+                                    << lookedUp.mid(0, 5).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(ProgramLibrariesTest, TheServerModeRunsFromItsOwnLibraryAndSaysSoWhenItIsMissing)
