@@ -65,6 +65,7 @@ int runDesktopClientApp(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_PRODUCT_NAME));
     applyAppThemeWithoutStyleSheet(application);
+    adoptResolvedFontFamily(application);
     installQtMessageErrorHook();
     OrvantaNavigationShortcutsFilter::install();
     ensureDesktopFileOpener();

@@ -13,22 +13,9 @@ HomeSessionUserLine::HomeSessionUserLine(std::shared_ptr<const AppContext> conte
     : QWidget(parent), _context(std::move(context))
 {
     setObjectName(QStringLiteral("homeSessionUserLine"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    // The pixmap is made when the line is first shown: reading the style's
-    // icon costs a start that shows no session line.
-    _icon = new QLabel(this);
-    _login = new QLabel(this);
-    _change = new QLabel(QStringLiteral("<a href=\"#\">сменить</a>"), this);
-    _change->setObjectName(QStringLiteral("homeChangeUser"));
-    const QFont small = scaledFont(font(), 0.85);
-    _login->setFont(small);
-    _change->setFont(small);
-    connect(_change, &QLabel::linkActivated, this, [this] { changeUser(); });
-    row->addWidget(_icon);
-    row->addWidget(_login);
-    row->addWidget(_change);
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(4);
     if (const auto session = _context->find<AppUserSessionService>())
         connect(session.get(), &AppUserSessionService::changed, this, &HomeSessionUserLine::refresh);
     refresh();
@@ -36,7 +23,7 @@ HomeSessionUserLine::HomeSessionUserLine(std::shared_ptr<const AppContext> conte
 
 QString HomeSessionUserLine::loginText() const
 {
-    return isHidden() ? QString() : _login->property("login").toString();
+    return isHidden() || !_login ? QString() : _login->property("login").toString();
 }
 
 void HomeSessionUserLine::refresh()
@@ -46,12 +33,35 @@ void HomeSessionUserLine::refresh()
         hide();
         return;
     }
+    makeParts();
     const QString login = session->isServiceManager() ? QStringLiteral("manager") : session->currentSession()->login();
     _login->setProperty("login", login);
     _login->setText(login + QStringLiteral(" · "));
     if (_icon->pixmap().isNull())
         _icon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(14, 14));
     show();
+}
+
+void HomeSessionUserLine::makeParts()
+{
+    if (_login)
+        return;
+    // Made when the line is first shown: most starts show none, and the
+    // link's rich text would be laid out, in its own small font, for nothing.
+    // The pixmap waits likewise: reading the style's icon costs a start
+    // that shows no session line.
+    _icon = new QLabel(this);
+    _login = new QLabel(this);
+    _change = new QLabel(this);
+    _change->setObjectName(QStringLiteral("homeChangeUser"));
+    const QFont small = scaledFont(font(), 0.85);
+    _login->setFont(small);
+    _change->setFont(small);
+    _change->setText(QStringLiteral("<a href=\"#\">сменить</a>"));
+    connect(_change, &QLabel::linkActivated, this, [this] { changeUser(); });
+    _row->addWidget(_icon);
+    _row->addWidget(_login);
+    _row->addWidget(_change);
 }
 
 void HomeSessionUserLine::changeUser()

@@ -4,6 +4,7 @@
 #include <memory>
 
 class AppContext;
+class QHBoxLayout;
 class QLabel;
 
 // The logged-in user in small text: a person icon, the login, " · " and the
@@ -19,9 +20,11 @@ public:
 
 private:
     void refresh();
+    void makeParts();
 
     std::shared_ptr<const AppContext> _context;
-    QLabel *_icon;
-    QLabel *_login;
-    QLabel *_change;
+    QHBoxLayout *_row;
+    QLabel *_icon = nullptr;
+    QLabel *_login = nullptr;
+    QLabel *_change = nullptr;
 };

@@ -3,6 +3,9 @@
 #include "core/utils/app_error.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -54,4 +57,17 @@ void installQtMessageErrorHook()
         return;
     installed = true;
     previousHandler = qInstallMessageHandler(qtMessageHook);
+}
+
+void adoptResolvedFontFamily(QApplication &app)
+{
+    QFont font = app.font();
+    const QString family = QFontInfo(font).family();
+    if (family.isEmpty() || font.families().contains(family))
+        return;
+    const QList<QFontDatabase::WritingSystem> writes = QFontDatabase::writingSystems(family);
+    if (!writes.contains(QFontDatabase::Cyrillic) || !writes.contains(QFontDatabase::Latin))
+        return;
+    font.setFamilies({family});
+    app.setFont(font);
 }

@@ -19,3 +19,10 @@ void installQtMessageErrorHook();
 
 // What the hook of escaped exceptions logs: "Unhandled error" with the text.
 void logUnhandledError(const QString &errorText);
+
+// The theme's font names no installed family (the platform's generic name),
+// so each face of it (bold, italic, each size) would be found by sorting all
+// installed fonts for a substitute. The family that sort gives the plain
+// face is named on the application font instead, when it writes Russian and
+// Latin: the other faces are then found in it directly, the same faces.
+void adoptResolvedFontFamily(QApplication &app);

@@ -4,6 +4,7 @@
 #include "client/presentation/database_dropdown.h"
 #include "client/presentation/home_screen.h"
 #include "client/presentation/home_session_user_line.h"
+#include "shared/presentation/font_scale.h"
 #include "client/presentation/home_version_corner.h"
 #include "client/presentation/report_level_dropdown.h"
 #include "client/presentation/report_year_selector.h"
@@ -213,10 +214,17 @@ TEST_F(HomeScreenTest, UserLineAndChangeOfUser)
     {
         HomeScreen home(context);
         EXPECT_TRUE(home.userLine()->isHidden()) << "the implicit manager of a database without users";
+        EXPECT_EQ(home.userLine()->findChild<QLabel *>(QStringLiteral("homeChangeUser")), nullptr)
+            << "a line never shown lays out no link";
     }
     start(AppUserSession(7, QStringLiteral("ivanov"), AppUserType::user));
     HomeScreen home(context);
     EXPECT_EQ(home.userLine()->loginText(), QStringLiteral("ivanov"));
+    const auto *link = home.userLine()->findChild<QLabel *>(QStringLiteral("homeChangeUser"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("<a href=\"#\">сменить</a>"));
+    EXPECT_EQ(link->font(), scaledFont(home.userLine()->font(), 0.85))
+        << "the link is in the line's small text";
     home.userLine()->changeUser();
     EXPECT_FALSE(session->currentSession().has_value());
     EXPECT_TRUE(session->loginRequired());
