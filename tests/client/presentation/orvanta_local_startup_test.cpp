@@ -1,4 +1,5 @@
 #include "client/presentation/orvanta_desktop_bootstrap.h"
+#include "support/ui_wait.h"
 #include "client/presentation/orvanta_desktop_root.h"
 #include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_local_startup.h"
@@ -19,25 +20,12 @@
 #include <QVBoxLayout>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString readText(const QString &path)
 {
