@@ -54,7 +54,10 @@ LocalYearOpening openActiveStorageYear(const QString &applicationRoot, const App
     }
 
     try {
-        result.databases = userdataundo::openYearPairSettled(mainPath, userDataPath, YearPairConnections::reuseOpen);
+        // The home screen only reads: the files go over to write-ahead
+        // logging once it is up (App), not before its first paint.
+        result.databases = userdataundo::openYearPairSettled(mainPath, userDataPath, YearPairConnections::reuseOpen,
+                                                             YearPairJournal::walLater);
         result.status = LocalYearOpening::Status::Opened;
     } catch (const std::exception &e) {
         result.status = LocalYearOpening::Status::OpenFailed;

@@ -181,6 +181,7 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     initializeUserSession();
     rebuild();
     removeAbandonedImportWorkSoon();
+    switchPairToWriteAheadLogSoon();
     if (importLegacyYearOnStart)
         openLegacyImportDialogSoon();
 }
@@ -606,6 +607,29 @@ void App::runSuspended(std::function<std::optional<QString>()> work, SessionOper
             if (done)
                 done(error);
         });
+}
+
+void App::switchPairToWriteAheadLogSoon()
+{
+    // The start-up opens the pair in the journal mode its files were left
+    // in; the switch writes and syncs both files, which showing the home
+    // screen does not need. Behind whatever the home queued on the executor.
+    _deferredStartWork->whenHomeShown([executor = _executor, pair = _pair] {
+        executor->submit([pair] {
+            std::optional<YearSqliteDatabases> open = pair->tryCurrent();
+            if (!open)
+                return;
+            try {
+                open->switchToWriteAheadLog();
+            } catch (const std::exception &e) {
+                // The files still work in their rollback journal; the next
+                // open tries again.
+                AppLogger::instance().warning(QStringLiteral("Не удалось перевести базы года в режим WAL: ")
+                                                  + exceptionText(e),
+                                              kTag);
+            }
+        });
+    });
 }
 
 void App::removeAbandonedImportWorkSoon()

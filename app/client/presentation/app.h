@@ -94,6 +94,7 @@ private:
     // What imports cut short left in the storage roots and the temporary
     // folder (a build folder, a staging folder) goes at the start.
     void removeAbandonedImportWorkSoon();
+    void switchPairToWriteAheadLogSoon();
     void importLegacyAccessYear(const LegacyAccessYearImportArguments &arguments, SessionOperationDone done);
     // After the first frame, once the user session is known.
     void openLegacyImportDialogSoon();

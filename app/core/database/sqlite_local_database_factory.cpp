@@ -15,10 +15,11 @@ std::shared_ptr<LocalDatabase> SqliteLocalDatabaseFactory::open() const
     SqliteOpenOptions options;
     options.version = _version;
     options.singleInstance = _singleInstance;
-    options.onConfigure = [](LocalDatabase &db) {
+    options.onConfigure = [walAtOpen = _walAtOpen](LocalDatabase &db) {
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         db.execute(QStringLiteral("PRAGMA busy_timeout = 8000"));
-        db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (walAtOpen)
+            db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     };
     options.onCreate = [&chain](LocalDatabase &db, int version) { chain.applyThrough(db, version); };
     options.onUpgrade = [&chain](LocalDatabase &db, int oldVersion, int newVersion) {

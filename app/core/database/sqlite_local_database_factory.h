@@ -18,6 +18,13 @@ public:
                                         const SchemaMigrationChain *migrationChain = nullptr);
 
     std::shared_ptr<LocalDatabase> open() const;
+    // Leaves the file's journal mode as it stands at the open: the caller
+    // switches it to WAL once it first needs to write.
+    SqliteLocalDatabaseFactory &keepingJournalMode()
+    {
+        _walAtOpen = false;
+        return *this;
+    }
 
     const QString &path() const { return _path; }
     int version() const { return _version; }
@@ -28,4 +35,5 @@ private:
     int _version;
     bool _singleInstance;
     const SchemaMigrationChain *_migrationChain;
+    bool _walAtOpen = true;
 };

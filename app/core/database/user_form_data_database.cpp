@@ -45,7 +45,7 @@ void ensureUserFormDataSchema(LocalDatabase &database)
     migrateSummaryDataRenameHospitalToReportId(database);
 }
 
-std::shared_ptr<LocalDatabase> openUserFormDataDatabase(const QString &path, bool singleInstance)
+std::shared_ptr<LocalDatabase> openUserFormDataDatabase(const QString &path, bool singleInstance, bool walAtOpen)
 {
     SqliteOpenOptions options;
     options.version = 1;
@@ -54,10 +54,11 @@ std::shared_ptr<LocalDatabase> openUserFormDataDatabase(const QString &path, boo
     // year in parallel, each with connections of its own to these files, and
     // a write of one must make the others wait, not fail with "database is
     // locked".
-    options.onConfigure = [](LocalDatabase &db) {
+    options.onConfigure = [walAtOpen](LocalDatabase &db) {
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         db.execute(QStringLiteral("PRAGMA busy_timeout = 8000"));
-        db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (walAtOpen)
+            db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     };
     options.onOpen = [](LocalDatabase &db) { ensureUserFormDataSchema(db); };
     return SqliteLocalDatabase::open(path, options);

@@ -10,7 +10,10 @@
 
 // Opens a user-data file (data0.db, data<id>.db): schema version 1, only
 // foreign keys switched on, tables made sure of at every open.
-std::shared_ptr<LocalDatabase> openUserFormDataDatabase(const QString &path, bool singleInstance = true);
+// walAtOpen false leaves the file's journal mode as it stands; the caller
+// switches it to WAL before it first writes.
+std::shared_ptr<LocalDatabase> openUserFormDataDatabase(const QString &path, bool singleInstance = true,
+                                                        bool walAtOpen = true);
 
 // Creates "data" and "summary_data" when missing and renames the old
 // hospital_id column of "summary_data" to report_id.

@@ -8,18 +8,31 @@
 #include <exception>
 #include <future>
 
+namespace {
+
+std::shared_ptr<LocalDatabase> openMainDatabase(const QString &mainPath, bool reuse, bool walAtOpen)
+{
+    SqliteLocalDatabaseFactory factory(mainPath, SqliteLocalDatabaseFactory::currentVersion, reuse);
+    if (!walAtOpen)
+        factory.keepingJournalMode();
+    return factory.open();
+}
+
+} // namespace
+
 YearSqliteDatabases openYearPair(const QString &mainPath, const QString &userDataPath,
-                                 YearPairConnections connections)
+                                 YearPairConnections connections, YearPairJournal journal)
 {
     const bool reuse = connections == YearPairConnections::reuseOpen;
+    const bool walAtOpen = journal == YearPairJournal::walAtOpen;
     // A year whose main.db cannot be opened must not gain a new user-data
     // file: when there is none yet beside an existing main.db, main.db is
     // opened first and the file made only once it opened.
     if (QFileInfo::exists(mainPath) && !QFileInfo::exists(userDataPath)) {
         YearSqliteDatabases pair;
-        pair.main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, reuse).open();
+        pair.main = openMainDatabase(mainPath, reuse, walAtOpen);
         try {
-            pair.userFormData = openUserFormDataDatabase(userDataPath, reuse);
+            pair.userFormData = openUserFormDataDatabase(userDataPath, reuse, walAtOpen);
         } catch (...) {
             try {
                 pair.main->close();
@@ -33,11 +46,11 @@ YearSqliteDatabases openYearPair(const QString &mainPath, const QString &userDat
     // journal mode and wait for the disk to sync it, and the program's start
     // waits for both.
     std::future<std::shared_ptr<LocalDatabase>> userData =
-        std::async(std::launch::async, [userDataPath, reuse] { return openUserFormDataDatabase(userDataPath, reuse); });
+        std::async(std::launch::async, [userDataPath, reuse, walAtOpen] { return openUserFormDataDatabase(userDataPath, reuse, walAtOpen); });
     YearSqliteDatabases pair;
     std::exception_ptr mainFailure;
     try {
-        pair.main = SqliteLocalDatabaseFactory(mainPath, SqliteLocalDatabaseFactory::currentVersion, reuse).open();
+        pair.main = openMainDatabase(mainPath, reuse, walAtOpen);
     } catch (...) {
         mainFailure = std::current_exception();
     }

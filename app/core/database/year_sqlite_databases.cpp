@@ -13,6 +13,14 @@ void YearSqliteDatabases::checkpointThenClose(LocalDatabase &database)
     database.close();
 }
 
+void YearSqliteDatabases::switchToWriteAheadLog()
+{
+    for (const std::shared_ptr<LocalDatabase> &database : {main, userFormData}) {
+        if (database && database->isOpen())
+            database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+}
+
 void YearSqliteDatabases::closeBoth()
 {
     if (userFormData)

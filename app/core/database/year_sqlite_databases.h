@@ -17,6 +17,9 @@ struct YearSqliteDatabases {
     // where a checkpoint and a switch back to rollback journaling would
     // fight those connections for the lock.
     void closeKeepingJournal();
+    // Both open files over to write-ahead logging (a pair opened with
+    // YearPairJournal::walLater); nothing to do for a file already there.
+    void switchToWriteAheadLog();
 
     // Checkpoint (TRUNCATE), journal_mode DELETE, close. Failures of the two
     // pragmas are ignored; a failure to close is thrown.

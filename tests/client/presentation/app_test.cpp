@@ -1,4 +1,5 @@
 #include "client/presentation/app.h"
+#include "client/local_year_opening.h"
 
 #include "core/utils/crypto_library.h"
 #include "core/utils/zip_library.h"
@@ -119,6 +120,44 @@ TEST_F(AppTest, TheHomeScreenOfAYearWithoutUsersOpensNoZipExcelOrCryptoLibrary)
     EXPECT_FALSE(ZipLibrary::isLoaded());
     EXPECT_FALSE(XlsxWriterLibrary::isLoaded());
     EXPECT_FALSE(CryptoLibrary::isLoaded());
+}
+
+namespace {
+
+// The journal mode a database file is in, as its header records it: 1 a
+// rollback journal, 2 the write-ahead log.
+int journalFormatOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 ? int(header.at(18)) : -1;
+}
+
+} // namespace
+
+// The start opens the year as its files were left (closed in their rollback
+// journal) and only once the home screen is up switches both to the
+// write-ahead log, which writes and syncs them.
+TEST_F(AppTest, TheStartsPairGoesOverToTheWriteAheadLogOnceTheHomeIsShown)
+{
+    const QStringList files = {storage + QStringLiteral("/2025/main.db"), storage + QStringLiteral("/2025/data0.db")};
+    for (const QString &file : files)
+        ASSERT_EQ(journalFormatOf(file), 1) << file.toStdString() << ": the fixture left it in WAL";
+
+    LocalYearOpening opening = openActiveStorageYear(root, settings);
+    ASSERT_EQ(opening.status, LocalYearOpening::Status::Opened) << opening.errorText.toStdString();
+    for (const QString &file : files)
+        EXPECT_EQ(journalFormatOf(file), 1) << file.toStdString() << ": switched before the home was shown";
+    EXPECT_EQ(opening.databases->main->rawQuery(QStringLiteral("PRAGMA user_version")).front().value(0).toInt(), 25);
+
+    auto app = std::make_unique<App>(root, settings, *opening.databases);
+    app->resize(1000, 700);
+    app->show();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<HomeScreen *>(app->shell()->topPageWidget()) != nullptr; }));
+    for (const QString &file : files)
+        EXPECT_TRUE(waitFor([&] { return journalFormatOf(file) == 2; })) << file.toStdString();
 }
 
 TEST_F(AppTest, YearAndLevelSwitchesReopenThePairAndRebuildTheScreens)

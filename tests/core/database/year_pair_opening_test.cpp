@@ -17,7 +17,47 @@ bool seesMarker(const YearSqliteDatabases &pair)
     return !pair.main->rawQuery(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE name = 'marker'")).isEmpty();
 }
 
+QString journalModeOf(LocalDatabase &database)
+{
+    return database.rawQuery(QStringLiteral("PRAGMA journal_mode")).front().value(0).toString();
+}
+
 } // namespace
+
+// A pair opened with the switch left for later works in the rollback journal
+// its files were closed in (a write included) until switchToWriteAheadLog;
+// closing takes them back either way.
+TEST(YearPairOpeningTest, TheJournalPolicyDecidesWhenThePairGoesOverToTheWriteAheadLog)
+{
+    initSqliteForPlatform();
+    QTemporaryDir dir;
+    const QString main = dir.filePath(QStringLiteral("main.db"));
+    const QString data = dir.filePath(QStringLiteral("data0.db"));
+    openYearPair(main, data, YearPairConnections::openNew).closeBoth();
+
+    const struct {
+        YearPairJournal journal;
+        const char *atOpen;
+    } cases[] = {{YearPairJournal::walAtOpen, "wal"}, {YearPairJournal::walLater, "delete"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.atOpen);
+        YearSqliteDatabases pair = openYearPair(main, data, YearPairConnections::openNew, c.journal);
+        EXPECT_EQ(journalModeOf(*pair.main), QLatin1String(c.atOpen));
+        EXPECT_EQ(journalModeOf(*pair.userFormData), QLatin1String(c.atOpen));
+        pair.userFormData->execute(QStringLiteral("INSERT INTO \"data\" VALUES (1, 2025, 1, 1, 1, 5)"));
+        pair.switchToWriteAheadLog();
+        EXPECT_EQ(journalModeOf(*pair.main), QLatin1String("wal"));
+        EXPECT_EQ(journalModeOf(*pair.userFormData), QLatin1String("wal"));
+        EXPECT_EQ(pair.userFormData->rawQuery(QStringLiteral("SELECT data FROM \"data\"")).front().value(0).toDouble(), 5.0);
+        pair.userFormData->execute(QStringLiteral("DELETE FROM \"data\""));
+        pair.closeBoth();
+
+        YearSqliteDatabases reopened = openYearPair(main, data, YearPairConnections::openNew, YearPairJournal::walLater);
+        EXPECT_EQ(journalModeOf(*reopened.main), QLatin1String("delete"));
+        EXPECT_EQ(journalModeOf(*reopened.userFormData), QLatin1String("delete"));
+        reopened.closeBoth();
+    }
+}
 
 TEST(YearPairOpeningTest, ThePolicyDecidesWhetherOpenConnectionsAreReused)
 {

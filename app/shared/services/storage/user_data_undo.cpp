@@ -284,9 +284,9 @@ QList<Run> recoverUnconfirmed(LocalDatabase &main, const QString &yearDirectory)
 }
 
 YearSqliteDatabases openYearPairSettled(const QString &mainPath, const QString &userDataPath,
-                                        YearPairConnections connections)
+                                        YearPairConnections connections, YearPairJournal journal)
 {
-    YearSqliteDatabases pair = openYearPair(mainPath, userDataPath, connections);
+    YearSqliteDatabases pair = openYearPair(mainPath, userDataPath, connections, journal);
     try {
         recoverUnconfirmed(*pair.main, QFileInfo(mainPath).absolutePath());
     } catch (const std::exception &e) {

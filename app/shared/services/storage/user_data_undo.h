@@ -85,6 +85,7 @@ void undo(LocalDatabase &main, const QString &yearDirectory, const Run &run);
 // year undone before anyone reads its values. A failure to undo is logged,
 // not thrown: the run stays marked and is undone at the next attempt.
 YearSqliteDatabases openYearPairSettled(const QString &mainPath, const QString &userDataPath,
-                                        YearPairConnections connections);
+                                        YearPairConnections connections,
+                                        YearPairJournal journal = YearPairJournal::walAtOpen);
 
 } // namespace userdataundo
