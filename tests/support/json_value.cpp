@@ -77,14 +77,20 @@ JsonValue &JsonValue::operator=(const JsonValue &other) = default;
 JsonValue &JsonValue::operator=(JsonValue &&other) noexcept = default;
 JsonValue::~JsonValue() = default;
 
+// A value owning its own root.
+JsonValue JsonValue::holding(Json &&value)
+{
+    auto root = std::make_shared<Node>(Node{std::move(value)});
+    const void *at = &root->value;
+    return JsonValue(std::move(root), at);
+}
+
 JsonValue JsonValue::parse(std::string_view text)
 {
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded())
         throw std::invalid_argument("not JSON: " + std::string(text.substr(0, 200)));
-    auto root = std::make_shared<Node>(Node{std::move(parsed)});
-    const void *at = &root->value;
-    return JsonValue(std::move(root), at);
+    return holding(std::move(parsed));
 }
 
 JsonValue JsonValue::parseOrNull(std::string_view text)
@@ -92,9 +98,7 @@ JsonValue JsonValue::parseOrNull(std::string_view text)
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded())
         return JsonValue();
-    auto root = std::make_shared<Node>(Node{std::move(parsed)});
-    const void *at = &root->value;
-    return JsonValue(std::move(root), at);
+    return holding(std::move(parsed));
 }
 
 JsonValue JsonValue::object(std::initializer_list<std::pair<std::string_view, JsonValue>> members)
@@ -102,9 +106,7 @@ JsonValue JsonValue::object(std::initializer_list<std::pair<std::string_view, Js
     Json out = Json::object();
     for (const auto &[key, value] : members)
         out[std::string(key)] = JSON_OF(value);
-    auto root = std::make_shared<Node>(Node{std::move(out)});
-    const void *at = &root->value;
-    return JsonValue(std::move(root), at);
+    return holding(std::move(out));
 }
 
 JsonValue JsonValue::array(std::initializer_list<JsonValue> elements)
@@ -112,9 +114,7 @@ JsonValue JsonValue::array(std::initializer_list<JsonValue> elements)
     Json out = Json::array();
     for (const JsonValue &value : elements)
         out.push_back(JSON_OF(value));
-    auto root = std::make_shared<Node>(Node{std::move(out)});
-    const void *at = &root->value;
-    return JsonValue(std::move(root), at);
+    return holding(std::move(out));
 }
 
 bool JsonValue::is_null() const { return JSON_OF(*this).is_null(); }

@@ -8,6 +8,8 @@
 // Sub-values are views into the parsed answer; set()/push_back() copy a
 // shared value before they change it.
 
+#include "shared/data/json_support.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -116,6 +118,7 @@ public:
 private:
     struct Node;
     JsonValue(std::shared_ptr<Node> root, const void *at);
+    static JsonValue holding(Json &&value);
     const void *node() const;
     void *ownNode();
 
