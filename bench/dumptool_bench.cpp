@@ -26,7 +26,7 @@ void BM_DumpOrderDetailsInProcess(benchmark::State &state)
     for (auto _ : state) {
         auto db = engine.open(kSample);
         auto rows = db->selectAll(QStringLiteral("Order Details"));
-        dump.writeRowsAsJson(*rows, dir.filePath(QStringLiteral("od.json")));
+        dump.writeRowsAsJson(*rows, dir.filePath(QStringLiteral("od.json")), QStringLiteral("Order Details"));
     }
     state.SetItemsProcessed(state.iterations() * kOrderDetailsRows);
 }

@@ -77,10 +77,9 @@ QByteArray roundDigits(QByteArray digits, int &intDigits, int decimals)
 
 QByteArray formatJsonFloat(double value)
 {
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
+    // JSON has no NaN or infinity: a reader would refuse the whole file.
+    if (!std::isfinite(value))
+        return "null";
     const bool negative = std::signbit(value);
     const double mag = std::fabs(value);
     char buf[64];

@@ -14,7 +14,8 @@ QByteArray jsonEscape(const QString &text);
 // The nine characters that Windows file names cannot hold become "_".
 QString safeTableFileName(const QString &table);
 // "0.##############" over at most 18 significant digits, "." as separator;
-// 1e18 and more in the general form with 15 digits ("1E20").
+// 1e18 and more in the general form with 15 digits ("1E20"); NaN and
+// infinities, which JSON cannot hold, as null.
 QByteArray formatJsonFloat(double value);
 QByteArray formatJsonDateTime(const LegacyDateTime &v);
 QByteArray formatJsonDate(const LegacyDateTime &v);

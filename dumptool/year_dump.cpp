@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace dumptool {
 
@@ -14,6 +15,19 @@ namespace {
 
 const QString kFileError = QStringLiteral("EFCreateError");
 const QString kCatalogueError = QStringLiteral("EDatabaseError");
+const QString kNonFiniteError = QStringLiteral("ENonFiniteNumber");
+
+QString nonFiniteName(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    return value < 0 ? QStringLiteral("-Inf") : QStringLiteral("+Inf");
+}
+
+QString tableOf(const QString &table, const QString &databasePath)
+{
+    return QStringLiteral("таблица «%1» базы %2").arg(table, QFileInfo(databasePath).fileName());
+}
 
 // Streams a file through a buffer into "<name>.partial"; the file replaces
 // the old one only when it was written whole. No sync to disk: the staging
@@ -102,7 +116,8 @@ bool ensureDirectoryTree(const QString &path)
 
 YearDump::YearDump(LegacyAccessEngine &engine, LogSink log) : _engine(engine), _log(std::move(log)) {}
 
-void YearDump::writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int field)
+void YearDump::writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int field, const QString &table,
+                               qint64 rowNumber)
 {
     const int kind = rows.fieldKind(field);
     if (rows.isNull(field)) {
@@ -120,7 +135,17 @@ void YearDump::writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int fiel
         case FieldKind::Boolean: text = rows.asBool(field) ? "1" : "0"; break;
         case FieldKind::Float:
         case FieldKind::Currency:
-        case FieldKind::Bcd: text = formatJsonFloat(rows.asDouble(field)); break;
+        case FieldKind::Bcd: {
+            // Written as null, the value is lost: the warning says where.
+            const double value = rows.asDouble(field);
+            if (!std::isfinite(value))
+                throw DumpError(kNonFiniteError, QStringLiteral("значение %1 не записывается в JSON, записан null (%2, "
+                                                                "строка %3)")
+                                                     .arg(nonFiniteName(value), table)
+                                                     .arg(rowNumber));
+            text = formatJsonFloat(value);
+            break;
+        }
         case FieldKind::Date: text = '"' + formatJsonDate(rows.asDateTime(field)) + '"'; break;
         case FieldKind::Time: text = '"' + formatJsonTime(rows.asDateTime(field)) + '"'; break;
         case FieldKind::DateTime: text = '"' + formatJsonDateTime(rows.asDateTime(field)) + '"'; break;
@@ -146,7 +171,7 @@ void YearDump::writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int fiel
     out += text;
 }
 
-void YearDump::writeRowsAsJson(LegacyAccessRows &rows, const QString &filePath)
+void YearDump::writeRowsAsJson(LegacyAccessRows &rows, const QString &filePath, const QString &table)
 {
     JsonFile file(filePath);
     const int fields = rows.fieldCount();
@@ -155,17 +180,16 @@ void YearDump::writeRowsAsJson(LegacyAccessRows &rows, const QString &filePath)
         names << '"' + jsonEscape(rows.fieldName(i)) + "\":";
     QByteArray &out = file.buffer();
     out += '[';
-    bool firstRow = true;
+    qint64 rowNumber = 0;
     while (rows.next()) {
-        if (!firstRow)
+        if (rowNumber++)
             out += ',';
-        firstRow = false;
         out += '{';
         for (int i = 0; i < fields; ++i) {
             if (i)
                 out += ',';
             out += names[i];
-            writeFieldValue(out, rows, i);
+            writeFieldValue(out, rows, i, table, rowNumber);
         }
         out += '}';
         file.maybeFlush();
@@ -211,7 +235,8 @@ void YearDump::dumpMainDatabase(const QString &mainPath, const QString &targetDi
         if (startsWithMSys(name))
             continue;
         auto rows = db->selectAll(name);
-        writeRowsAsJson(*rows, QDir(targetDir).filePath(safeTableFileName(name) + QStringLiteral(".json")));
+        writeRowsAsJson(*rows, QDir(targetDir).filePath(safeTableFileName(name) + QStringLiteral(".json")),
+                        tableOf(name, mainPath));
     }
 }
 
@@ -221,7 +246,7 @@ void YearDump::dumpDataDatabase(const QString &dataPath, const QString &targetFi
     for (const QString &name : {QStringLiteral("Data"), QStringLiteral("data"), QStringLiteral("RepData"), QStringLiteral("repdata")}) {
         if (db->tableExists(name)) {
             auto rows = db->selectAll(name);
-            writeRowsAsJson(*rows, targetFile);
+            writeRowsAsJson(*rows, targetFile, tableOf(name, dataPath));
             return;
         }
     }

@@ -19,11 +19,13 @@ public:
     void dumpYearDirectory(const QString &inputDir, const QString &outputDir);
     void dumpMainDatabase(const QString &mainPath, const QString &targetDir);
     void dumpDataDatabase(const QString &dataPath, const QString &targetFile);
-    // Writes every row of the cursor as one JSON array file.
-    void writeRowsAsJson(LegacyAccessRows &rows, const QString &filePath);
+    // Writes every row of the cursor as one JSON array file; `table` names
+    // the table and its database in warnings ("таблица «Data» базы data0.mdb").
+    void writeRowsAsJson(LegacyAccessRows &rows, const QString &filePath, const QString &table);
 
 private:
-    void writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int field);
+    // rowNumber counts from 1 in the order of the query.
+    void writeFieldValue(QByteArray &out, LegacyAccessRows &rows, int field, const QString &table, qint64 rowNumber);
 
     LegacyAccessEngine &_engine;
     LogSink _log;

@@ -236,6 +236,35 @@ TEST_F(DamagedFiles, Jet3TextFollowsTheCodePageOfTheHeader)
     }
 }
 
+// A number stored as NaN is no JSON: the tool writes null in its place,
+// warns with the table and the row, and the rest of the table follows.
+TEST_F(DamagedFiles, NotANumberIsWrittenAsNullWithItsTableAndRow)
+{
+    QByteArray bytes = jet3;
+    // The first row of "Order Details" (order 10248, product 11): its fixed
+    // columns follow each other, the Single discount 18 bytes after them.
+    const QByteArray firstRow = QByteArray::fromHex("082800000b000000");
+    const qsizetype at = bytes.indexOf(firstRow);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(bytes.indexOf(firstRow, at + 1), -1);
+    ASSERT_EQ(bytes.mid(at + 18, 4), QByteArray(4, '\0')) << "the discount of the first row is 0";
+    bytes.replace(at + 18, 4, QByteArray::fromHex("0000c07f"));
+    const DumpRun run = runDump(dir, {{QStringLiteral("ovtmain.mdb"), bytes}});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    expectCleanStreams(run);
+    const QJsonArray rows = dumpedRows(readText(run.outputDir + QStringLiteral("/ovtmain/Order Details.json")));
+    ASSERT_EQ(rows.size(), 2155);
+    EXPECT_EQ(rows.at(0)["OrderID"], QJsonValue(10248));
+    EXPECT_TRUE(rows.at(0)["Discount"].isNull());
+    EXPECT_EQ(rows.at(0)["Quantity"], QJsonValue(12));
+    EXPECT_EQ(rows.at(1)["Discount"], QJsonValue(0));
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(
+        QStringLiteral("[OrvantaMdbDump] WARN json field Discount dt=6 ENonFiniteNumber: значение NaN не записывается "
+                       "в JSON, записан null (таблица «Order Details» базы ovtmain.mdb, строка 1)\r\n")))
+        << run.err.toStdString();
+}
+
 TEST_F(DamagedFiles, TextKeepsEverythingAfterAZeroCharacter)
 {
     QByteArray bytes = jet3;

@@ -1,6 +1,7 @@
 #include "dumptool/dump_text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace dumptool;
 
@@ -46,6 +47,8 @@ TEST(DumpText, FormatJsonFloat)
         {1234.5678, "1234.56780000000003"}, {1e-20, "0"}, {-1e-20, "0"}, {0.000000000000006, "0.00000000000001"}, {0.000000000000005, "0"},
         {123456789012345678.0, "123456789012345680"}, {1e18, "1E18"}, {1e20, "1E20"}, {-1.5e20, "-1.5E20"},
         {2.0 / 3.0, "0.66666666666667"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"}, {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatJsonFloat(c.in), QByteArray(c.out)) << c.in;

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace dumptool;
 
 namespace {
@@ -78,7 +80,7 @@ TEST(YearDumpFake, FieldKindsBecomeTheirJson)
         fake::Rows rows(t);
         YearDump dump(engine, [](const QString &) {});
         const QString path = dir.filePath(QStringLiteral("t.json"));
-        dump.writeRowsAsJson(rows, path);
+        dump.writeRowsAsJson(rows, path, QStringLiteral("Поле"));
         EXPECT_EQ(readFile(path), QByteArray("[{\"\\u041f\\u043e\\u043b\\u0435\":") + c.json + "}]") << c.kind;
     }
 }
@@ -93,10 +95,56 @@ TEST(YearDumpFake, UnreadableValueIsWarnedAndNull)
     fake::Engine engine;
     YearDump dump(engine, [&](const QString &m) { logs << m; });
     QTemporaryDir dir;
-    dump.writeRowsAsJson(rows, dir.filePath(QStringLiteral("t.json")));
+    dump.writeRowsAsJson(rows, dir.filePath(QStringLiteral("t.json")), QStringLiteral("t"));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("t.json"))), QByteArray(R"([{"a":null,"b":1},{"a":2.5,"b":2}])"));
     ASSERT_EQ(logs.size(), 1);
     EXPECT_EQ(logs[0], QStringLiteral("WARN json field a dt=6 EConvertError: не число"));
+}
+
+// JSON has no NaN or infinity: such a value is written as null, so that the
+// file stays JSON, and the warning names the table and the row.
+TEST(YearDumpFake, NonFiniteNumbersAreWarnedAndNull)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int kind;
+        double value;
+        const char *json;
+        const char *warning;
+    } cases[] = {
+        {FieldKind::Float, nan, "null", "значение NaN"},
+        {FieldKind::Float, inf, "null", "значение +Inf"},
+        {FieldKind::Float, -inf, "null", "значение -Inf"},
+        {FieldKind::Currency, nan, "null", "значение NaN"},
+        {FieldKind::Bcd, -inf, "null", "значение -Inf"},
+        {FieldKind::Float, 2.5, "2.5", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        fake::Table t;
+        t.columns = {{QStringLiteral("row"), FieldKind::Integer}, {QStringLiteral("data"), c.kind}};
+        t.rows = {{1, 1.0}, {2, c.value}};
+        fake::Engine engine;
+        engine.files[QStringLiteral("data0.mdb")].tables[QStringLiteral("Data")] = t;
+        QStringList logs;
+        YearDump dump(engine, [&](const QString &m) { logs << m; });
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("annual.json"));
+        dump.dumpDataDatabase(dir.filePath(QStringLiteral("data0.mdb")), target);
+        const QByteArray written = readFile(target);
+        EXPECT_EQ(written, QByteArray(R"([{"row":1,"data":1},{"row":2,"data":)") + c.json + "}]");
+        EXPECT_EQ(dumpedRows(written).size(), 2);
+        if (!c.warning) {
+            EXPECT_TRUE(logs.isEmpty()) << logs.join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(logs[0], QStringLiteral("WARN json field data dt=%1 ENonFiniteNumber: %2 не записывается в JSON, "
+                                          "записан null (таблица «Data» базы data0.mdb, строка 2)")
+                               .arg(c.kind)
+                               .arg(QString::fromUtf8(c.warning)));
+    }
 }
 
 TEST(YearDumpFake, DataTableChoice)

@@ -6,6 +6,7 @@
 #include "features/legacy_import/data/legacy_access_year_importer.h"
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
 #include "legacy_import_test_support.h"
+#include "shared/services/logging/app_logger.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -284,4 +285,56 @@ TEST_F(YearBuilder, FractionsOfWholeNumberTablesAreKeptAndCounted)
     build(richLegacyYear());
     for (const QString &stage : rec.stages)
         EXPECT_FALSE(stage.contains(QStringLiteral("Дробных"))) << stage.toStdString();
+}
+
+// A value the dump tool could not write as a number (NaN, an infinity)
+// arrives as null: the file's other cells are imported, that cell is stored
+// empty (0) and the log names the file, its row and the cell.
+TEST_F(YearBuilder, ValuesWithoutANumberAreImportedEmptyAndLogged)
+{
+    QTemporaryDir logRoot;
+    AppLogger::instance().init(LogConfig{}, logRoot.path());
+    QByteArray level = "[";
+    for (int i = 1; i <= 22; ++i)
+        level += QByteArray(i > 1 ? "," : "") + R"({"hospital":5,"table":10,"column":1,"row":)" + QByteArray::number(i)
+                 + R"(,"data":null})";
+    level += "]";
+    build({{"data/annual.json",
+            R"([{"hospital":5,"year":2019,"table":10,"column":1,"row":1,"data":12.5},)"
+            R"({"hospital":5,"year":2019,"table":10,"column":3,"row":2,"data":null},)"
+            R"({"hospital":6,"table":10,"column":1,"row":2}])"},
+           {"data/rep_annual.json", R"([{"hospital":7,"table":10,"column":4,"row":1,"DATA":null}])"},
+           {"data/sub_2.json", level}});
+    AppLogger::instance().flush();
+    const QString log = QString::fromUtf8(readText(QDir(logRoot.path()).filePath(QStringLiteral("orvanta.log"))));
+    LogConfig off;
+    off.enabled = false;
+    AppLogger::instance().init(off, QString());
+
+    EXPECT_EQ(rowsOf(dataDb(0),
+                     "SELECT hospital_id, table_id, \"column\", \"row\", data FROM data ORDER BY hospital_id, \"column\"",
+                     true),
+              (QStringList{"5|10|1|1|12.5", "5|10|3|2|0", "6|10|1|2|0"}));
+    EXPECT_EQ(rowsOf(dataDb(0), "SELECT summary_report_id, \"column\", data FROM summary_data", true),
+              (QStringList{"7|4|0"}));
+    EXPECT_EQ(rowsOf(dataDb(2), "SELECT count(*), sum(data) FROM data", true), (QStringList{"22|0"}));
+
+    const auto lines = [&](const QString &text) { return log.count(text); };
+    EXPECT_EQ(lines(QStringLiteral("Строка 2 выгрузки данных из data0.mdb без значения (null): ячейка (организация 5, "
+                                   "таблица 10, строка 2, графа 3) импортирована пустой")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(lines(QStringLiteral("Строка 1 выгрузки сводных данных из data0.mdb без значения (null): ячейка (сводный "
+                                   "отчёт 7, таблица 10, строка 1, графа 4) импортирована пустой")),
+              1);
+    // A missing value is not a value without a number.
+    EXPECT_EQ(lines(QStringLiteral("Строка 3 выгрузки данных из data0.mdb")), 0);
+    // The first twenty of a file are named, then their number is said.
+    EXPECT_EQ(lines(QStringLiteral("выгрузки данных из data2.mdb без значения (null)")), 20);
+    EXPECT_EQ(lines(QStringLiteral("Строка 20 выгрузки данных из data2.mdb без значения (null): ячейка (организация 5, "
+                                   "таблица 10, строка 20, графа 1) импортирована пустой")),
+              1);
+    EXPECT_EQ(lines(QStringLiteral("Всего строк без значения (null) в выгрузке данных из data2.mdb: 22, все эти ячейки "
+                                   "импортированы пустыми")),
+              1);
 }

@@ -4,6 +4,7 @@
 #include "features/methodology_documents/domain/docx_to_markdown_converter.h"
 #include "features/methodology_documents/domain/txt_to_markdown_converter.h"
 #include "shared/services/export/zip_bytes.h"
+#include "support/gtest_qt_printers.h"
 #include "support/test_files.h"
 
 #include <QTemporaryDir>
@@ -74,6 +75,13 @@ TEST(DocxToMarkdown, TextOfRunsAndEmptyLines)
          "| a\\|b | c |  |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n| x |  |  |"},
         {"a list item followed by a heading", para("пункт", {}, true) + para("Раздел", "Заголовок1"), "- пункт\n# Раздел"},
         {"a table without rows emits nothing", para("до") + "<w:tbl><w:tblPr/></w:tbl>" + para("после"), "до\n\nпосле"},
+        {"a nested table ends the outer one at its own closing tags",
+         "<w:tbl><w:tr><w:tc>" + para("a") + "<w:tbl>" + row({"b"}) + "</w:tbl></w:tc><w:tc>" + para("c")
+             + "</w:tc></w:tr></w:tbl>" + para("после"),
+         "| a b |\n| --- |\n\nc\n\nпосле"},
+        {"a table that never closes is dropped, what follows is read", "<w:tbl><w:tblPr/><w:tr>" + para("дальше"),
+         "дальше"},
+        {"numeric character references stay as written", para("&#1040; &amp;#1040;"), "&#1040; &#1040;"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +195,54 @@ TEST_F(MethodologyConversionServiceTest, FailuresWriteNothing)
     EXPECT_NE(failure([&] { _service.convertFile(source(QStringLiteral("b.docx"), "not a zip"), 2025); }),
               QStringLiteral("(no failure)"));
     EXPECT_FALSE(QFileInfo::exists(_storage.rootDirectory()));
+}
+
+// Content controls, custom XML and text boxes wrap paragraphs, rows and
+// cells; a document part that no XML parser accepts still holds them. What
+// the patterns find is kept, in document order.
+TEST_F(MethodologyConversionServiceTest, WrappedTextBoxAndMalformedContentIsKept)
+{
+    const QByteArray cellA = "<w:tc><w:tcPr/>" + para("A") + "</w:tc>";
+    const struct {
+        const char *name;
+        QByteArray body;
+        const char *expected;
+    } cases[] = {
+        {"content control around a cell's paragraph",
+         "<w:tbl><w:tr><w:tc><w:sdt><w:sdtPr/><w:sdtContent>" + para("A")
+             + "</w:sdtContent></w:sdt></w:tc><w:tc>" + para("B") + "</w:tc></w:tr></w:tbl>",
+         "| A | B |\n| --- | --- |"},
+        {"content control around a row",
+         "<w:tbl>" + row({"Графа", "Значение"}) + "<w:sdt><w:sdtContent>" + row({"1", "2"})
+             + "</w:sdtContent></w:sdt></w:tbl>",
+         "| Графа | Значение |\n| --- | --- |\n| 1 | 2 |"},
+        {"content control around a cell",
+         "<w:tbl><w:tr>" + cellA + "<w:sdt><w:sdtContent><w:tc>" + para("B")
+             + "</w:tc></w:sdtContent></w:sdt></w:tr></w:tbl>",
+         "| A | B |\n| --- | --- |"},
+        {"custom XML around a paragraph and a row",
+         "<w:customXml w:element=\"intro\">" + para("Вступление") + "</w:customXml><w:tbl><w:customXml w:element=\"r\">"
+             + row({"x", "y"}) + "</w:customXml></w:tbl>",
+         "Вступление\n\n| x | y |\n| --- | --- |"},
+        {"paragraphs of a text box",
+         para("Перед") + "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + para("В рамке", "Heading2")
+             + para("Второй") + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" + para("После"),
+         "Перед\n\n## В рамке\n\nВторой\n\nПосле"},
+        {"malformed XML: a bare ampersand, a run and a table never closed",
+         para("Первый") + "<w:p><w:r><w:t>Второй & третий</w:t></w:p>" + "<w:tbl>" + row({"1"}) + "</w:tr>",
+         "Первый\n\nВторой & третий\n\n1"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray docx = buildZipBytes({{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                               {QStringLiteral("word/document.xml"), document(c.body)}});
+        const QString path = source(QStringLiteral("документ %1.docx").arg(++n), docx);
+        QByteArray written;
+        EXPECT_EQ(failure([&] { written = readText(_service.convertFile(path, 2025).outputPath); }),
+                  QStringLiteral("(no failure)"));
+        EXPECT_EQ(QString::fromUtf8(written), QString::fromUtf8(c.expected));
+    }
 }
 
 // The conversion inflates word/document.xml alone, within its bound: a

@@ -189,6 +189,38 @@ int fractionsInWholeNumberTables(const QList<QVariantList> &rows, qsizetype tabl
     return n;
 }
 
+// A value the dump could not write as a number (NaN, an infinity) arrives
+// as null and is stored as 0, which shows as an empty cell; the log names
+// the first cells so, and how many there were.
+void logValuesWithoutNumber(const QString &file, const legacyjson::Rows &rows, bool summary)
+{
+    constexpr int kNamed = 20;
+    int count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const legacyjson::Row &row = rows[i];
+        if (!legacyjson::hasNullValue(row, {QStringLiteral("data")}))
+            continue;
+        if (++count > kNamed)
+            continue;
+        const auto number = [&](const char *key) {
+            return QString::number(legacyjson::pickInt(row, {QString::fromLatin1(key)}).value_or(0));
+        };
+        AppLogger::instance().warning(
+            QStringLiteral("Строка %1 выгрузки %2 без значения (null): ячейка (%3 %4, таблица %5, строка %6, графа %7) "
+                           "импортирована пустой")
+                .arg(QString::number(i + 1), stagingFileOrigin(file),
+                     summary ? QStringLiteral("сводный отчёт") : QStringLiteral("организация"), number("hospital"),
+                     number("table"), number("row"), number("column")),
+            kTag);
+    }
+    if (count > kNamed)
+        AppLogger::instance().warning(
+            QStringLiteral("Всего строк без значения (null) в выгрузке %1: %2, все эти ячейки импортированы пустыми")
+                .arg(stagingFileOrigin(file))
+                .arg(count),
+            kTag);
+}
+
 // Answers the fractions found in whole-number tables.
 int rebuildDataFile(const QString &target, const QString &valuesFile, const QString &summaryFile, int dataYear,
                     const QSet<qint64> &wholeNumberTables)
@@ -201,12 +233,14 @@ int rebuildDataFile(const QString &target, const QString &valuesFile, const QStr
     for (std::size_t i = 0; i < valueRows.size(); ++i)
         values.append(legacycatalogue::dataRowValues(valueRows[i], dataYear));
     legacyyeardb::writeCellValues(*guard.database, values);
+    logValuesWithoutNumber(valuesFile, valueRows, false);
     QList<QVariantList> summary;
     const legacyjson::Rows summaryRows = LegacyAccessYearImporter::loadRows(summaryFile);
     summary.reserve(qsizetype(summaryRows.size()));
     for (std::size_t i = 0; i < summaryRows.size(); ++i)
         summary.append(legacycatalogue::summaryRowValues(summaryRows[i], dataYear));
     legacyyeardb::writeSummaryValues(*guard.database, summary);
+    logValuesWithoutNumber(summaryFile, summaryRows, true);
     guard.closeNow();
     return fractionsInWholeNumberTables(values, 2, 5, wholeNumberTables)
         + fractionsInWholeNumberTables(summary, 3, 6, wholeNumberTables);

@@ -114,6 +114,12 @@ bool hasKey(const Row &row, const QStringList &aliases)
     return jsonPick(row, aliases) != nullptr;
 }
 
+bool hasNullValue(const Row &row, const QStringList &aliases)
+{
+    const Json *value = jsonPick(row, aliases);
+    return value && value->is_null();
+}
+
 std::optional<qint64> jsonInt(const Json *value)
 {
     if (isNone(value))

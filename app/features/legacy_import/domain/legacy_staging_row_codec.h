@@ -85,5 +85,7 @@ inline int pickFlag(const Row &row, const QStringList &aliases)
 }
 // Whether any alias names a key of the row (null values included).
 bool hasKey(const Row &row, const QStringList &aliases);
+// Whether the key that jsonPick finds holds null (a missing key does not).
+bool hasNullValue(const Row &row, const QStringList &aliases);
 
 } // namespace legacyjson

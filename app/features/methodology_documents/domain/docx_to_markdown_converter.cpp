@@ -4,28 +4,162 @@
 #include "shared/services/export/zip_bytes.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QStringList>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 namespace {
 
-bool named(const pugi::xml_node &node, const char *name)
+// The document part is read as text, by patterns, not as an XML tree: a
+// paragraph or table inside any wrapper (content controls, custom XML, text
+// boxes) is found like any other, and a part that no XML parser would accept
+// still gives what its patterns find.
+
+// How the tag of an element ends: `<w:p>` may close itself or hold content
+// up to its closing tag; `<w:tr>`, `<w:tc>` and `<w:t>` always hold content
+// (a `<w:t/>` runs to the next `</w:t>`); `<w:tab/>` and `<w:br/>` count only
+// without attributes.
+enum class TagEnd { ContentOrSelfClosing, Content, Bare };
+
+struct ElementPattern {
+    QRegularExpression start; // `<w:(name|…)\b`, the name in capture 1
+    TagEnd (*end)(QStringView name);
+};
+
+struct Element {
+    QStringView name;
+    QStringView content; // empty for a self-closing or bare element
+};
+
+// The elements that a pattern such as `<w:(p|tbl)\b[^>]*?(/>|>([\s\S]*?)</w:\1>)`
+// finds in a text, left to right, each search starting where the previous
+// element ended. Start tags come from a regular expression; the end of a
+// start tag and the closing tag are searched for as plain text and
+// remembered, so a text full of tags that never close is still read in one
+// pass rather than once per tag.
+class ElementScan {
+public:
+    ElementScan(QStringView text, const ElementPattern &pattern) : _text(text), _pattern(pattern) {}
+
+    std::optional<Element> next()
+    {
+        qsizetype from = _from;
+        while (from < _text.size()) {
+            const QRegularExpressionMatch m = _pattern.start.match(
+                _text, from, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+            if (!m.hasMatch())
+                break;
+            if (const auto element = elementAt(m.capturedView(1), m.capturedEnd(0)))
+                return element;
+            from = m.capturedStart(0) + 1;
+        }
+        _from = _text.size();
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Element> elementAt(QStringView name, qsizetype nameEnd)
+    {
+        const TagEnd end = _pattern.end(name);
+        if (end == TagEnd::Bare) {
+            qsizetype i = nameEnd;
+            while (i < _text.size() && isXmlBlank(_text[i]))
+                ++i;
+            if (!_text.mid(i).startsWith(u"/>"))
+                return std::nullopt;
+            _from = i + 2;
+            return Element{name, {}};
+        }
+        const qsizetype tagEnd = find(QStringLiteral(">"), nameEnd);
+        if (tagEnd < 0)
+            return std::nullopt;
+        if (end == TagEnd::ContentOrSelfClosing && tagEnd > nameEnd && _text[tagEnd - 1] == u'/') {
+            _from = tagEnd + 1;
+            return Element{name, {}};
+        }
+        const QString closing = QStringLiteral("</w:") + name.toString() + QLatin1Char('>');
+        const qsizetype close = find(closing, tagEnd + 1);
+        if (close < 0)
+            return std::nullopt;
+        _from = close + closing.size();
+        return Element{name, _text.sliced(tagEnd + 1, close - tagEnd - 1)};
+    }
+
+    // `\s` of the patterns: ASCII blanks only.
+    static bool isXmlBlank(QChar c)
+    {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+    }
+
+    // The first occurrence at or after `from`; a search is repeated only
+    // when `from` has passed the occurrence it found.
+    qsizetype find(const QString &needle, qsizetype from)
+    {
+        Found &found = _found[needle];
+        if (found.searchedFrom < 0 || from < found.searchedFrom || (found.at >= 0 && found.at < from)) {
+            found.searchedFrom = from;
+            found.at = _text.indexOf(needle, from);
+        }
+        return found.at;
+    }
+
+    struct Found {
+        qsizetype searchedFrom = -1;
+        qsizetype at = -1;
+    };
+
+    QStringView _text;
+    const ElementPattern &_pattern;
+    qsizetype _from = 0;
+    QHash<QString, Found> _found;
+};
+
+TagEnd paragraphEnd(QStringView)
 {
-    return std::strcmp(node.name(), name) == 0;
+    return TagEnd::ContentOrSelfClosing;
 }
 
-// A node's children on a stack so that they come off in document order;
-// the walks keep their own stack, so deep documents cannot overflow ours.
-void pushChildren(std::vector<pugi::xml_node> &stack, const pugi::xml_node &node)
+TagEnd contentEnd(QStringView)
 {
-    for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
-        stack.push_back(child);
+    return TagEnd::Content;
+}
+
+TagEnd runEnd(QStringView name)
+{
+    return name == u"t" ? TagEnd::Content : TagEnd::Bare;
+}
+
+const ElementPattern &blockPattern()
+{
+    static const ElementPattern p{QRegularExpression(QStringLiteral("<w:(p|tbl)\\b")), paragraphEnd};
+    return p;
+}
+
+const ElementPattern &paragraphPattern()
+{
+    static const ElementPattern p{QRegularExpression(QStringLiteral("<w:(p)\\b")), paragraphEnd};
+    return p;
+}
+
+const ElementPattern &rowPattern()
+{
+    static const ElementPattern p{QRegularExpression(QStringLiteral("<w:(tr)\\b")), contentEnd};
+    return p;
+}
+
+const ElementPattern &cellPattern()
+{
+    static const ElementPattern p{QRegularExpression(QStringLiteral("<w:(tc)\\b")), contentEnd};
+    return p;
+}
+
+const ElementPattern &runPattern()
+{
+    static const ElementPattern p{QRegularExpression(QStringLiteral("<w:(t|tab|br)\\b")), runEnd};
+    return p;
 }
 
 QString normalizeSpaces(QString text)
@@ -37,44 +171,40 @@ QString normalizeSpaces(QString text)
     return text;
 }
 
-// The text of a paragraph's runs in document order: text elements wherever
-// they sit (runs, hyperlinks, inserted text, field results), a blank for a
-// plain tab or line break. Paragraphs nested inside (text boxes) are not
-// part of it; deleted text and field instructions are other elements.
-QString runsText(const pugi::xml_node &paragraph)
+QString decodeEntities(QStringView text)
+{
+    QString out = text.toString();
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    // Last, so that "&amp;lt;" stays "&lt;".
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out;
+}
+
+// The text elements of a paragraph wherever they sit (runs, hyperlinks,
+// inserted text, field results, a text box inside it), a blank for a bare
+// tab or line break; deleted text and field instructions are other elements.
+QString runsText(QStringView paragraph)
 {
     QString out;
-    std::vector<pugi::xml_node> stack;
-    pushChildren(stack, paragraph);
-    while (!stack.empty()) {
-        const pugi::xml_node node = stack.back();
-        stack.pop_back();
-        if (node.type() != pugi::node_element)
-            continue;
-        if (named(node, "w:t")) {
-            out += QString::fromUtf8(node.text().get());
-            continue;
-        }
-        if (named(node, "w:tab") || named(node, "w:br")) {
-            // A page break (a break with a type) adds nothing.
-            if (!node.first_attribute())
-                out += QLatin1Char(' ');
-            continue;
-        }
-        if (!named(node, "w:p"))
-            pushChildren(stack, node);
+    ElementScan scan(paragraph, runPattern());
+    while (const auto e = scan.next()) {
+        if (e->name == u"t")
+            out += decodeEntities(e->content);
+        else
+            out += QLatin1Char(' ');
     }
     return normalizeSpaces(out);
 }
 
-QString styleOf(const pugi::xml_node &paragraph)
+QString styleOf(QStringView paragraph)
 {
-    return QString::fromUtf8(paragraph.child("w:pPr").child("w:pStyle").attribute("w:val").value());
-}
-
-bool isNumbered(const pugi::xml_node &paragraph)
-{
-    return bool(paragraph.child("w:pPr").child("w:numPr"));
+    static const QRegularExpression style(QStringLiteral("<w:pStyle\\s+w:val=\"([^\"]+)\""));
+    return style
+        .match(paragraph, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
+        .captured(1);
 }
 
 QString escapePipes(QString text)
@@ -86,7 +216,7 @@ QString escapePipes(QString text)
 
 class Emitter {
 public:
-    void paragraph(const pugi::xml_node &p)
+    void paragraph(QStringView p)
     {
         const QString text = runsText(p).trimmed();
         if (text.isEmpty()) {
@@ -97,7 +227,7 @@ public:
         if (const int level = DocxToMarkdownConverter::headingLevelFromStyle(style); level > 0) {
             line(QString(level, QLatin1Char('#')) + QLatin1Char(' ') + text);
             line({});
-        } else if (isNumbered(p) || DocxToMarkdownConverter::looksLikeListStyle(style)) {
+        } else if (p.contains(u"<w:numPr") || DocxToMarkdownConverter::looksLikeListStyle(style)) {
             line(QStringLiteral("- ") + text);
         } else {
             line(text);
@@ -105,15 +235,18 @@ public:
         }
     }
 
-    void table(const pugi::xml_node &tbl)
+    void table(QStringView tbl)
     {
         QList<QStringList> rows;
-        for (const pugi::xml_node &tr : tbl.children("w:tr")) {
+        ElementScan rowScan(tbl, rowPattern());
+        while (const auto tr = rowScan.next()) {
             QStringList cells;
-            for (const pugi::xml_node &tc : tr.children("w:tc")) {
+            ElementScan cellScan(tr->content, cellPattern());
+            while (const auto tc = cellScan.next()) {
                 QStringList parts;
-                for (const pugi::xml_node &p : tc.children("w:p"))
-                    if (const QString t = runsText(p).trimmed(); !t.isEmpty())
+                ElementScan paragraphScan(tc->content, paragraphPattern());
+                while (const auto p = paragraphScan.next())
+                    if (const QString t = runsText(p->content).trimmed(); !t.isEmpty())
                         parts << t;
                 cells << normalizeSpaces(parts.join(QLatin1Char(' ')));
             }
@@ -144,23 +277,16 @@ public:
         line({});
     }
 
-    // Blocks in document order; wrappers (content controls, custom XML,
-    // section properties) are looked into for the paragraphs and tables they hold.
-    void blocks(const pugi::xml_node &body)
+    // Paragraphs and tables in document order; the text between them
+    // (wrappers, bookmarks, section properties) is dropped.
+    void blocks(QStringView body)
     {
-        std::vector<pugi::xml_node> stack;
-        pushChildren(stack, body);
-        while (!stack.empty()) {
-            const pugi::xml_node node = stack.back();
-            stack.pop_back();
-            if (node.type() != pugi::node_element)
-                continue;
-            if (named(node, "w:p"))
-                paragraph(node);
-            else if (named(node, "w:tbl"))
-                table(node);
+        ElementScan scan(body, blockPattern());
+        while (const auto e = scan.next()) {
+            if (e->name == u"p")
+                paragraph(e->content);
             else
-                pushChildren(stack, node);
+                table(e->content);
         }
     }
 
@@ -208,18 +334,20 @@ QString DocxToMarkdownConverter::convertFileToMarkdown(const QString &path, qint
 
 QString DocxToMarkdownConverter::convertDocumentXmlToMarkdown(const QByteArray &documentXml) const
 {
-    pugi::xml_document doc;
-    // Malformed UTF-8 never fails: pugixml passes the bytes through and
-    // Qt's decoding below replaces what is not UTF-8.
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(documentXml.constData(), size_t(documentXml.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed)
+    // Malformed UTF-8 becomes U+FFFD, so the text the patterns run over is
+    // always valid UTF-16.
+    const QString xml = QString::fromUtf8(documentXml);
+    const qsizetype bodyTag = xml.indexOf(QLatin1String("<w:body"));
+    if (bodyTag < 0)
         return {};
-    const pugi::xml_node body = doc.child("w:document").child("w:body");
-    if (!body)
+    const qsizetype bodyStart = xml.indexOf(QLatin1Char('>'), bodyTag);
+    if (bodyStart < 0)
+        return {};
+    const qsizetype bodyEnd = xml.indexOf(QLatin1String("</w:body>"), bodyStart + 1);
+    if (bodyEnd < 0)
         return {};
     Emitter emitter;
-    emitter.blocks(body);
+    emitter.blocks(QStringView(xml).sliced(bodyStart + 1, bodyEnd - bodyStart - 1));
     return emitter.result();
 }
 

@@ -6,8 +6,9 @@
 // A Word document's text as compact Markdown for the AI review's prompt:
 // headings (by paragraph style), list items ("- "), paragraphs and tables
 // survive; formatting, images, fields, notes and page layout do not. The
-// document part is read with an XML parser; XML it cannot read gives the
-// empty text, never a failure.
+// document part is read by textual patterns, never parsed: paragraphs and
+// tables inside wrappers count like any other, and XML that would not parse
+// gives what the patterns find, never a failure.
 class DocxToMarkdownConverter {
 public:
     // The text part of the largest documents is some tens of megabytes.
