@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -23,6 +24,7 @@
 #include <QTextLayout>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QStyleHints>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -35,6 +37,21 @@ namespace {
 constexpr double kDefaultRowHeight = 24.0;
 constexpr double kDefaultColumnWidth = 100.0;
 constexpr int kScrollBarThickness = 12;
+// How far a finger may move and still tap (or be held for a long press).
+constexpr double kTapSlop = 8;
+
+double keyboardInset(const QRectF &keyboard) { return keyboard.isEmpty() ? 0 : keyboard.height(); }
+
+// A text field that takes the focus only so that the on-screen keyboard
+// comes up within the finger's gesture, before the in-cell editor exists;
+// it is never drawn and never hit.
+class KeyboardTriggerField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 CellTextAlignment alignmentFor(const CellStyle &style, const std::optional<CellValue> &value)
 {
@@ -95,9 +112,23 @@ Worksheet::Worksheet(SparseWorksheetData *data, WorksheetController *controller,
     connect(&_autoScrollTimer, &QTimer::timeout, this, &Worksheet::onAutoScrollTick);
     _recentreTimer.setSingleShot(true);
     connect(&_recentreTimer, &QTimer::timeout, this, [this] {
-        if (_recentreCell && _editController && _editController->isEditing())
-            scrollCellToCenter(*_recentreCell);
+        if (_editController && _editController->isEditing() && _editController->editingCell())
+            scrollCellToCenter(*_editController->editingCell());
     });
+    _longPressTimer.setSingleShot(true);
+    connect(&_longPressTimer, &QTimer::timeout, this, &Worksheet::onLongPress);
+
+    _editorTrigger = new KeyboardTriggerField(this);
+    _editorTrigger->setObjectName(QStringLiteral("EditorTrigger"));
+    _editorTrigger->setGeometry(0, 0, 1, 1);
+    _editorTrigger->setFrame(false);
+    _editorTrigger->setFocusPolicy(Qt::NoFocus);
+    _editorTrigger->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont tiny = _editorTrigger->font();
+    tiny.setPixelSize(1);
+    _editorTrigger->setFont(tiny);
+    _systemKeyboard = new InputMethodKeyboard(this);
+    setOnScreenKeyboard(nullptr);
 
     initController();
     initLayout();
@@ -110,6 +141,7 @@ Worksheet::~Worksheet()
 {
     stopAutoScroll();
     _recentreTimer.stop();
+    _longPressTimer.stop();
     _pendingDataChanges.reset();
     _dataSubscription.cancel();
     if (_editController)
@@ -390,6 +422,46 @@ void Worksheet::setReadOnly(bool readOnly)
     }
 }
 
+void Worksheet::setOnScreenKeyboard(OnScreenKeyboard *keyboard)
+{
+    disconnect(_keyboardConnection);
+    _keyboard = keyboard ? keyboard : _systemKeyboard;
+    // Looked at once the event that moved it is handled, so that an edit the
+    // same gesture opens already counts.
+    _keyboardConnection =
+        connect(_keyboard, &OnScreenKeyboard::rectangleChanged, this, &Worksheet::onKeyboardRectangleChanged, Qt::QueuedConnection);
+    _lastViewInset = keyboardInset(_keyboard->rectangle());
+}
+
+QWidget *Worksheet::keyboardTrigger() const { return _editorTrigger; }
+
+void Worksheet::onKeyboardRectangleChanged()
+{
+    const double inset = _keyboard ? keyboardInset(_keyboard->rectangle()) : 0;
+    if (inset > _lastViewInset && _editController && _editController->isEditing())
+        _recentreTimer.start(100);
+    _lastViewInset = inset;
+}
+
+double Worksheet::keyboardOverlap() const
+{
+    if (!_keyboard)
+        return 0;
+    const QRectF keys = _keyboard->rectangle();
+    if (keys.isEmpty())
+        return 0;
+    const QRectF view(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
+    const QRectF covered = view.intersected(keys);
+    return covered.isEmpty() ? 0 : view.bottom() - covered.top();
+}
+
+void Worksheet::raiseOnScreenKeyboard()
+{
+    _editorTrigger->setFocus(Qt::OtherFocusReason);
+    if (_keyboard)
+        _keyboard->show();
+}
+
 void Worksheet::registerHostAction(const QString &name, std::function<bool(const HostIntent &)> isEnabled,
                                    std::function<void(const HostIntent &)> invoke)
 {
@@ -572,8 +644,9 @@ void Worksheet::scrollCellToCenter(CellCoordinate cell)
         return;
     const double z = zoom();
     ScrollAxis *vertical = _controller->verticalScrollController();
-    const double target = _layout->getRowTop(cell.row) * z + _layout->getRowHeight(cell.row) * z / 2
-                          - (height() - _options.theme.columnHeaderHeight * z) / 2;
+    // The middle of what the on-screen keyboard leaves of the cell area.
+    const double visible = std::max(0.0, height() - keyboardOverlap() - _options.theme.columnHeaderHeight * z);
+    const double target = _layout->getRowTop(cell.row) * z + _layout->getRowHeight(cell.row) * z / 2 - visible / 2;
     if (vertical->hasPosition())
         vertical->animateTo(std::clamp(target, 0.0, vertical->maxScrollExtent()));
 }
@@ -715,7 +788,6 @@ bool Worksheet::startIntegratedEdit(CellCoordinate cell, EditTrigger trigger, co
     ++_layoutVersion;
     rebuild();
     if (_lastPointerWasTouch && trigger == EditTrigger::doubleTap) {
-        _recentreCell = cell;
         _recentreTimer.start(300);
     } else {
         ensureSelectionVisible();
@@ -1149,6 +1221,38 @@ void Worksheet::handleSecondaryCellTap(QMouseEvent *event)
     emit cellSecondaryTapped(*hit.coordinate, event->globalPosition().toPoint());
 }
 
+bool Worksheet::offerPressToEdit(QPointF position)
+{
+    if (!_editController || !_editController->isEditing())
+        return false;
+    const std::optional<QRectF> editor = editorViewRect();
+    if (editor && editor->contains(position))
+        return true;
+    if (_editController->isFormulaMode()) {
+        const WorksheetHitTestResult hit = _hitTester->hitTest(position, scrollOffset(), zoom());
+        if (hit.type == HitTestType::cell) {
+            insertFormulaRef(*hit.coordinate);
+            _editController->requestEditorFocus();
+            _formulaPointing = true;
+            _formulaPointingStart = hit.coordinate;
+            return true;
+        }
+    }
+    commitOpenEdit();
+    return false;
+}
+
+void Worksheet::commitOpenEdit()
+{
+    const auto &extractor = _editController->richTextExtractor();
+    const std::optional<RichText> rich = extractor ? extractor() : std::nullopt;
+    QPointer<Worksheet> self(this);
+    _editController->commitEdit([self, rich](CellCoordinate cell, const std::optional<CellValue> &value, const std::optional<CellFormat> &format) {
+        if (self)
+            self->commitInPlace(cell, value, format, rich);
+    });
+}
+
 void Worksheet::mousePressEvent(QMouseEvent *event)
 {
     _lastPointerWasTouch = event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
@@ -1159,35 +1263,11 @@ void Worksheet::mousePressEvent(QMouseEvent *event)
     }
     if (event->buttons() != Qt::LeftButton)
         return;
-    if (_skipNextPress) {
-        _skipNextPress = false;
-        return;
-    }
     _pressInScrollbar = isInScrollbarArea(position);
     if (_pressInScrollbar)
         return;
-    if (_editController && _editController->isEditing()) {
-        const std::optional<QRectF> editor = editorViewRect();
-        if (editor && editor->contains(position))
-            return;
-        if (_editController->isFormulaMode()) {
-            const WorksheetHitTestResult hit = _hitTester->hitTest(position, scrollOffset(), zoom());
-            if (hit.type == HitTestType::cell) {
-                insertFormulaRef(*hit.coordinate);
-                _editController->requestEditorFocus();
-                _formulaPointing = true;
-                _formulaPointingStart = hit.coordinate;
-                return;
-            }
-        }
-        const auto &extractor = _editController->richTextExtractor();
-        const std::optional<RichText> rich = extractor ? extractor() : std::nullopt;
-        QPointer<Worksheet> self(this);
-        _editController->commitEdit([self, rich](CellCoordinate cell, const std::optional<CellValue> &value, const std::optional<CellFormat> &format) {
-            if (self)
-                self->commitInPlace(cell, value, format, rich);
-        });
-    }
+    if (offerPressToEdit(position))
+        return;
     setFocus(Qt::MouseFocusReason);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     _gesture->onTapDown(position, scrollOffset(), resizeTolerance(), borderTolerance(), handleSize(), zoom(), shift);
@@ -1239,27 +1319,52 @@ void Worksheet::mouseReleaseEvent(QMouseEvent *event)
     _resizeOriginalIndex.reset();
 }
 
+// Qt sends this in place of the second press of a double click.
 void Worksheet::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (_editController && _editController->isEditing()) {
-        mousePressEvent(event);
-        return;
+    const bool editing = _editController && _editController->isEditing();
+    if (event->buttons() == Qt::LeftButton && !editing && !isInScrollbarArea(event->position())) {
+        _lastPointerWasTouch = event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
+        if (handleDoubleTapDown(event->position()))
+            return;
     }
-    const QPointF position = event->position();
-    if (isInScrollbarArea(position))
-        return;
-    const WorksheetHitTestResult hit = _hitTester->hitTest(position, scrollOffset(), zoom(), _controller->selection()->selectedRange(),
-                                                           handleSize(), resizeTolerance(), borderTolerance());
-    _gesture->onDoubleTap(position, scrollOffset(), zoom());
-    if (hit.type == HitTestType::rowResizeHandle || hit.type == HitTestType::columnResizeHandle || hit.type == HitTestType::selectionBorder)
-        return;
-    const std::optional<CellCoordinate> focus = _controller->selection()->focus();
-    if (!focus || hit.type != HitTestType::cell)
-        return;
-    emit editCellRequested(*focus);
-    startIntegratedEdit(*focus, EditTrigger::doubleTap, std::nullopt, position - headerOffset());
+    // Inside an edit the double click reaches the editor as two presses.
+    mousePressEvent(event);
+}
+
+bool Worksheet::handleDoubleTapDown(QPointF position)
+{
+    SelectionController *selection = _controller->selection();
+    const WorksheetHitTestResult hit =
+        _hitTester->hitTest(position, scrollOffset(), zoom(), selection->selectedRange(), handleSize(), resizeTolerance(), borderTolerance());
+    std::optional<CellCoordinate> cell;
+    bool spent = false;
+    if (_options.touchMode && (hit.type == HitTestType::selectionBorder || hit.type == HitTestType::selectionHandle)) {
+        // The wide touch border covers much of the cells beside the
+        // selection: a double tap there edits the cell under the finger.
+        cell = hit.coordinate ? hit.coordinate : selection->focus();
+        if (!cell)
+            return false;
+        selection->selectCell(*cell);
+        spent = true;
+    } else {
+        _gesture->onDoubleTap(position, scrollOffset(), zoom());
+        if (hit.type == HitTestType::rowResizeHandle || hit.type == HitTestType::columnResizeHandle
+            || hit.type == HitTestType::selectionBorder)
+            return true;
+        if (_options.touchMode && hit.type == HitTestType::cell)
+            selection->selectCell(*hit.coordinate);
+        cell = selection->focus();
+        if (!cell)
+            return false;
+    }
+    emit editCellRequested(*cell);
+    if (_lastPointerWasTouch)
+        raiseOnScreenKeyboard();
+    // A refused edit leaves the keys with the grid, not with the hidden field.
+    if (!startIntegratedEdit(*cell, EditTrigger::doubleTap, std::nullopt, position - headerOffset()) && _lastPointerWasTouch)
+        setFocus(Qt::OtherFocusReason);
+    return spent;
 }
 
 void Worksheet::updateCursor(QPointF position)
@@ -1412,24 +1517,47 @@ void Worksheet::applyTrackpadZoom(QPointF position, double factor)
 
 bool Worksheet::handleTouch(QTouchEvent *event)
 {
-    _lastPointerWasTouch = true;
-    for (const QEventPoint &point : event->points()) {
-        if (point.state() == QEventPoint::Pressed || point.state() == QEventPoint::Updated || point.state() == QEventPoint::Stationary)
-            _touchPoints.insert(point.id(), point.position());
-        else
-            _touchPoints.remove(point.id());
+    const QEvent::Type type = event->type();
+    if (type == QEvent::TouchBegin && event->points().size() == 1) {
+        const QPointF position = event->points().first().position();
+        // The scroll bars and an open editor take the finger as a mouse,
+        // which Qt makes of a touch the grid leaves unaccepted.
+        if (isInScrollbarArea(position) || _horizontalBar->geometry().contains(position.toPoint())
+            || _verticalBar->geometry().contains(position.toPoint()))
+            return false;
+        if (_editController && _editController->isEditing()) {
+            const std::optional<QRectF> editor = editorViewRect();
+            if (editor && editor->contains(position))
+                return false;
+        }
     }
-    if (event->type() == QEvent::TouchCancel) {
+    _lastPointerWasTouch = true;
+    if (type == QEvent::TouchCancel) {
         _touchPoints.clear();
         _scaleHandler->onScaleEnd();
         if (QScroller::hasScroller(this))
             kineticScroller()->stop();
         setScrollSuppressed(false);
+        _longPressTimer.stop();
+        _tapStart.reset();
+        _lastTap.reset();
         return true;
+    }
+    // A finger that pressed a handle is no longer counted for pinching.
+    for (const QEventPoint &point : event->points()) {
+        if (point.state() == QEventPoint::Pressed)
+            _touchPoints.insert(point.id(), point.position());
+        else if (point.state() == QEventPoint::Released)
+            _touchPoints.remove(point.id());
+        else if (_touchPoints.contains(point.id()))
+            _touchPoints.insert(point.id(), point.position());
     }
     const QList<QPointF> points = _touchPoints.values();
     if (points.size() >= 2) {
-        // A pinch holds the scrolling.
+        // A pinch holds the scrolling, and is neither a tap nor a long press.
+        _longPressTimer.stop();
+        _tapStart.reset();
+        _lastTap.reset();
         setScrollSuppressed(true);
         const QPointF mid = (points[0] + points[1]) / 2;
         const double distance = QLineF(points[0], points[1]).length();
@@ -1451,57 +1579,129 @@ bool Worksheet::handleTouch(QTouchEvent *event)
     if (event->points().isEmpty())
         return true;
     const QEventPoint &point = event->points().first();
-    if (event->type() == QEvent::TouchBegin) {
-        _touchPressPosition = point.position();
-        const WorksheetHitTestResult hit = _hitTester->hitTest(point.position(), scrollOffset(), zoom(), _controller->selection()->selectedRange(),
-                                                               12, 12, 12);
-        if (hit.type == HitTestType::selectionHandle || hit.type == HitTestType::rowResizeHandle || hit.type == HitTestType::columnResizeHandle
-            || hit.isHeader()) {
-            _gesture->onTapDown(point.position(), scrollOffset(), 12, 12, 12, zoom());
-            _gesture->onDragStart(point.position(), scrollOffset(), 12, 12, 12, zoom());
+    if (type == QEvent::TouchBegin)
+        handleTouchPress(point.id(), point.position(), event->timestamp());
+    else if (type == QEvent::TouchUpdate)
+        handleTouchMove(point.position());
+    else if (type == QEvent::TouchEnd)
+        handleTouchRelease(point.position(), event->timestamp());
+    return true;
+}
+
+void Worksheet::handleTouchPress(int id, QPointF position, quint64 time)
+{
+    const bool editing = _editController && _editController->isEditing();
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    // No double tap while an edit is open: its taps go to the edit.
+    const bool secondTap = !editing && _lastTap && time - _lastTap->time <= quint64(hints->mouseDoubleClickInterval())
+                           && QLineF(_lastTap->position, position).length() <= hints->touchDoubleTapDistance();
+    _lastTap.reset();
+    _tapStart = position;
+    _tapStartedWhileEditing = editing;
+    _longPressTimer.start(hints->mousePressAndHoldInterval());
+    _touchPressPosition = position;
+    _resizeOriginalSize.reset();
+    _resizeOriginalIndex.reset();
+    if (secondTap) {
+        // The double tap takes this press: it is no tap and no long press.
+        _tapStart.reset();
+        _longPressTimer.stop();
+        if (handleDoubleTapDown(position)) {
             _touchPressPosition.reset();
+            return;
         }
-        setScrollSuppressed(_gesture->isDragging());
-        if (_touchPressPosition)
-            feedKineticScroller(QScroller::InputPress, point.position());
-    } else if (event->type() == QEvent::TouchUpdate) {
-        if (_gesture->isDragging()) {
-            _gesture->onDragUpdate(point.position(), scrollOffset(), zoom());
-        } else if (_touchPressPosition) {
-            // A finger that moves scrolls the grid, and flings it when let go.
-            feedKineticScroller(QScroller::InputMove, point.position());
-        }
-    } else if (event->type() == QEvent::TouchEnd) {
-        if (_touchPressPosition && QScroller::hasScroller(this))
-            feedKineticScroller(QScroller::InputRelease, point.position());
-        setScrollSuppressed(false);
-        if (_gesture->isDragging()) {
-            _gesture->onDragEnd();
-            recordResizeUndo();
-        } else if (_touchPressPosition && QLineF(*_touchPressPosition, point.position()).length() < 8) {
-            if (_editController && _editController->isEditing()) {
-                const std::optional<QRectF> editor = editorViewRect();
-                if ((editor && editor->contains(point.position())) || _editController->isFormulaMode())
-                    return true;
-                const auto &extractor = _editController->richTextExtractor();
-                const std::optional<RichText> rich = extractor ? extractor() : std::nullopt;
-                QPointer<Worksheet> self(this);
-                _editController->commitEdit([self, rich](CellCoordinate c, const std::optional<CellValue> &v, const std::optional<CellFormat> &f) {
-                    if (self)
-                        self->commitInPlace(c, v, f, rich);
-                });
-            }
-            const WorksheetHitTestResult hit = _hitTester->hitTest(point.position(), scrollOffset(), zoom(),
-                                                                   _controller->selection()->selectedRange(), 12);
-            if (hit.type == HitTestType::cell) {
-                _controller->selection()->selectCell(*hit.coordinate);
-                setFocus(Qt::OtherFocusReason);
-                emit cellTapped(*hit.coordinate);
-            }
-        }
+    }
+    if (offerPressToEdit(position)) {
+        _touchPressPosition.reset();
+        return;
+    }
+    const WorksheetHitTestResult hit =
+        _hitTester->hitTest(position, scrollOffset(), zoom(), _controller->selection()->selectedRange(), handleSize(), resizeTolerance(),
+                            borderTolerance());
+    const bool handle = hit.type == HitTestType::selectionHandle || hit.type == HitTestType::rowResizeHandle
+                        || hit.type == HitTestType::columnResizeHandle;
+    if (handle || hit.isHeader()) {
+        if (handle)
+            _touchPoints.remove(id);
+        _gesture->onTapDown(position, scrollOffset(), resizeTolerance(), borderTolerance(), handleSize(), zoom());
+        _gesture->onDragStart(position, scrollOffset(), resizeTolerance(), borderTolerance(), handleSize(), zoom());
         _touchPressPosition.reset();
     }
-    return true;
+    // A finger on a cell selects on its release; a header or a handle drags
+    // with the scrolling held.
+    setScrollSuppressed(_gesture->isDragging());
+    if (_touchPressPosition)
+        feedKineticScroller(QScroller::InputPress, position);
+}
+
+void Worksheet::handleTouchMove(QPointF position)
+{
+    if (_formulaPointing) {
+        const WorksheetHitTestResult hit = _hitTester->hitTest(position, scrollOffset(), zoom());
+        if (hit.type == HitTestType::cell && _formulaPointingStart)
+            insertFormulaRangeRef(*_formulaPointingStart, *hit.coordinate);
+        return;
+    }
+    if (_tapStart && QLineF(*_tapStart, position).length() >= kTapSlop) {
+        _tapStart.reset();
+        _longPressTimer.stop();
+    }
+    if (_gesture->isDragging()) {
+        _gesture->onDragUpdate(position, scrollOffset(), zoom());
+    } else if (_touchPressPosition) {
+        // A finger that moves scrolls the grid, and flings it when let go.
+        feedKineticScroller(QScroller::InputMove, position);
+    }
+}
+
+void Worksheet::handleTouchRelease(QPointF position, quint64 time)
+{
+    _longPressTimer.stop();
+    const bool tap = _tapStart && QLineF(*_tapStart, position).length() < kTapSlop;
+    const bool firstTap = tap && !_tapStartedWhileEditing;
+    _tapStart.reset();
+    if (_formulaPointing) {
+        _formulaPointing = false;
+        _formulaPointingStart.reset();
+        return;
+    }
+    if (_touchPressPosition && QScroller::hasScroller(this))
+        feedKineticScroller(QScroller::InputRelease, position);
+    _touchPressPosition.reset();
+    setScrollSuppressed(false);
+    if (_gesture->isDragging()) {
+        _gesture->onDragEnd();
+        recordResizeUndo();
+        _resizeOriginalSize.reset();
+        _resizeOriginalIndex.reset();
+    } else if (tap) {
+        if (_editController && _editController->isEditing()) {
+            const std::optional<QRectF> editor = editorViewRect();
+            if ((editor && editor->contains(position)) || _editController->isFormulaMode())
+                return;
+            commitOpenEdit();
+        }
+        const WorksheetHitTestResult hit =
+            _hitTester->hitTest(position, scrollOffset(), zoom(), _controller->selection()->selectedRange(), 12);
+        if (hit.type == HitTestType::cell) {
+            _controller->selection()->selectCell(*hit.coordinate);
+            setFocus(Qt::OtherFocusReason);
+            emit cellTapped(*hit.coordinate);
+        }
+    }
+    if (firstTap)
+        _lastTap = LastTap{position, time};
+}
+
+void Worksheet::onLongPress()
+{
+    if (!_tapStart)
+        return;
+    const QPointF position = *_tapStart;
+    // A finger held in place is neither a tap nor the first of a double tap.
+    _tapStart.reset();
+    _lastTap.reset();
+    _gesture->onLongPressStart(position, scrollOffset(), zoom());
 }
 
 // ---- resizing, auto-fit, auto-scroll -------------------------------------

@@ -18,6 +18,7 @@
 #include "worksheet_view/rendering/selection_layer.h"
 #include "worksheet_view/rendering/tile_manager.h"
 #include "worksheet_view/shortcuts/default_worksheet_shortcuts.h"
+#include "worksheet_view/view/on_screen_keyboard.h"
 #include "worksheet_view/view/worksheet_controller.h"
 #include "worksheet_view/view/worksheet_theme.h"
 
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
 class QScrollBar;
 class QScroller;
 class QScrollEvent;
@@ -105,6 +107,9 @@ public:
     void setShortcuts(const ShortcutList &extra);
     void setTouchMode(bool touchMode);
     void setReadOnly(bool readOnly);
+    // Where the on-screen keyboard is asked up and watched; nullptr means
+    // the application's input method. The keyboard is not owned.
+    void setOnScreenKeyboard(OnScreenKeyboard *keyboard);
     void registerHostAction(const QString &name, std::function<bool(const HostIntent &)> isEnabled,
                             std::function<void(const HostIntent &)> invoke);
 
@@ -166,6 +171,15 @@ public:
     int layoutVersion() const { return _layoutVersion; }
     int processedChangeBatches() const { return _processedBatches; }
     std::optional<QRectF> editingBounds() const { return _editingBounds; }
+    OnScreenKeyboard *onScreenKeyboard() const { return _keyboard; }
+    // The hidden one-pixel field whose focus brings the on-screen keyboard
+    // up before the in-cell editor exists.
+    QWidget *keyboardTrigger() const;
+    // Brings the edited cell to the middle once the keyboard has come up.
+    const QTimer &recentreTimer() const { return _recentreTimer; }
+    // Runs while a finger rests on the grid; when it fires the press is a
+    // long press, and no tap.
+    const QTimer &longPressTimer() const { return _longPressTimer; }
     // Kinetic scrolling of a finger's drag in touch mode (a fling after the
     // release, a bounce past the ends), through the view's physics.
     QScroller *kineticScroller();
@@ -248,6 +262,18 @@ private:
     bool handleKeyBeforeShortcuts(QKeyEvent *event);
     bool cancelActiveDrag();
     void handleSecondaryCellTap(QMouseEvent *event);
+    // The press of a double click or a finger's double tap, before the
+    // press itself is handled; true when the press is spent on it.
+    bool handleDoubleTapDown(QPointF position);
+    // What an open edit makes of a primary press; true when the press ends
+    // there (inside the editor, or a reference pointed at in a formula).
+    bool offerPressToEdit(QPointF position);
+    void commitOpenEdit();
+    void raiseOnScreenKeyboard();
+    void onKeyboardRectangleChanged();
+    // How far the on-screen keyboard reaches up into the view.
+    double keyboardOverlap() const;
+    void onLongPress();
     QPointF scrollOffset() const;
     double zoom() const { return _controller->zoom(); }
     QPointF headerOffset() const;
@@ -265,6 +291,9 @@ private:
     std::optional<QRectF> editorViewRect() const;
     void updateCursor(QPointF position);
     bool handleTouch(QTouchEvent *event);
+    void handleTouchPress(int id, QPointF position, quint64 time);
+    void handleTouchMove(QPointF position);
+    void handleTouchRelease(QPointF position, quint64 time);
     bool handleScrollPrepare(QScrollPrepareEvent *event);
     void handleKineticScroll(QScrollEvent *event);
     void feedKineticScroller(int input, QPointF position);
@@ -324,7 +353,6 @@ private:
     bool _formulaPointing = false;
     std::optional<CellCoordinate> _formulaPointingStart;
 
-    bool _skipNextPress = false;
     bool _pressInScrollbar = false;
     bool _lastPointerWasTouch = false;
     std::optional<double> _resizeOriginalSize;
@@ -333,13 +361,30 @@ private:
     QTimer _autoScrollTimer;
     std::optional<QPointF> _autoScrollPosition;
     QTimer _recentreTimer;
-    std::optional<CellCoordinate> _recentreCell;
+    QLineEdit *_editorTrigger = nullptr;
+    InputMethodKeyboard *_systemKeyboard = nullptr;
+    QPointer<OnScreenKeyboard> _keyboard;
+    QMetaObject::Connection _keyboardConnection;
+    // The keyboard's height at the last look, to tell when it came up.
+    double _lastViewInset = 0;
     ScrollSuppressor _suppressor;
     QPointF _overshoot;
     QElapsedTimer _touchClock;
     QHash<int, QPointF> _touchPoints;
     double _pinchStartDistance = 0;
     std::optional<QPointF> _touchPressPosition;
+    // A finger's press that may still end as a tap: set at the press,
+    // dropped once it moves away, a second finger comes or it is held.
+    std::optional<QPointF> _tapStart;
+    bool _tapStartedWhileEditing = false;
+    QTimer _longPressTimer;
+    // The last finger tap, which a second one soon after and near it makes
+    // a double tap (event time in milliseconds).
+    struct LastTap {
+        QPointF position;
+        quint64 time = 0;
+    };
+    std::optional<LastTap> _lastTap;
     QHash<QString, std::pair<std::function<bool(const HostIntent &)>, std::function<void(const HostIntent &)>>> _hostActions;
 
     friend class WorksheetActions;
