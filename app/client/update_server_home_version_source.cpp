@@ -6,42 +6,25 @@
 #include "features/updates/data/remote_update_server.h"
 #include "features/updates/domain/update_versions.h"
 #include "shared/api/orvanta_http_client.h"
+#include "core/utils/app_error.h"
+#include "features/updates/data/year_pack_meta_store.h"
+#include "shared/services/logging/app_logger.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-UpdateServerHomeVersionSource::UpdateServerHomeVersionSource(QString applicationRoot, QString updateKey,
-                                                             std::shared_ptr<YearPairHolder> pair,
-                                                             std::shared_ptr<SerialExecutor> executor)
-    : _applicationRoot(std::move(applicationRoot)), _updateKey(std::move(updateKey)), _pair(std::move(pair)),
-      _executor(std::move(executor)), _client(std::make_unique<OrvantaHttpClient>())
-{
-}
+namespace {
 
-UpdateServerHomeVersionSource::~UpdateServerHomeVersionSource() = default;
+const QString kTag = QStringLiteral("HomeVersion");
 
-QString UpdateServerHomeVersionSource::programVersion()
+std::optional<QString> nonBlank(const std::optional<YearPersistedVersions> &versions)
 {
-    return BuiltInHomeVersionSource().programVersion();
-}
-
-QString UpdateServerHomeVersionSource::programBuildNumber()
-{
-    return BuiltInHomeVersionSource().programBuildNumber();
-}
-
-std::optional<QString> UpdateServerHomeVersionSource::installedPackVersion(int year)
-{
-    if (!_pair || !_executor)
+    if (!versions || !versions->packVersion || versions->packVersion->trimmed().isEmpty())
         return std::nullopt;
-    const QString root = _applicationRoot;
-    const auto pair = _pair;
-    QFuture<std::optional<QString>> read = _executor->submit([root, pair, year] { return readPackVersion(root, *pair, year); });
-    return read.result();
+    return versions->packVersion;
 }
 
-std::optional<QString> UpdateServerHomeVersionSource::readPackVersion(const QString &applicationRoot,
-                                                                     const YearPairHolder &pair, int year)
+std::optional<QString> readLocalPackVersion(const QString &applicationRoot, const YearPairHolder &pair, int year)
 {
     const auto databases = pair.tryCurrent();
     if (!databases)
@@ -55,10 +38,68 @@ std::optional<QString> UpdateServerHomeVersionSource::readPackVersion(const QStr
     const UpdatePaths paths(applicationRoot);
     PersistedUpdateState state = PersistedUpdateState::load(paths);
     LocalYearPackMetaStore store(*databases->main);
-    const auto versions = store.readMigratingFromUpdateState(paths, state, storageRoot, year);
-    if (!versions || !versions->packVersion)
+    return nonBlank(store.readMigratingFromUpdateState(paths, state, storageRoot, year));
+}
+
+} // namespace
+
+UpdateServerHomeVersionSource::UpdateServerHomeVersionSource(QString updateKey, InstalledPackReader installedPack)
+    : _updateKey(std::move(updateKey)), _installedPack(std::move(installedPack)),
+      _client(std::make_unique<OrvantaHttpClient>())
+{
+}
+
+UpdateServerHomeVersionSource::~UpdateServerHomeVersionSource() = default;
+
+std::shared_ptr<UpdateServerHomeVersionSource>
+UpdateServerHomeVersionSource::overLocalYear(QString applicationRoot, QString updateKey,
+                                             std::shared_ptr<YearPairHolder> pair,
+                                             std::shared_ptr<SerialExecutor> executor)
+{
+    InstalledPackReader reader;
+    reader.warningPrefix = QStringLiteral("HomeVersion read main.db pack: ");
+    reader.read = [root = std::move(applicationRoot), pair = std::move(pair),
+                   executor = std::move(executor)](int year) -> std::optional<QString> {
+        if (!pair || !executor)
+            return std::nullopt;
+        return executor->submit([root, pair, year] { return readLocalPackVersion(root, *pair, year); }).result();
+    };
+    return std::make_shared<UpdateServerHomeVersionSource>(std::move(updateKey), std::move(reader));
+}
+
+std::shared_ptr<UpdateServerHomeVersionSource>
+UpdateServerHomeVersionSource::overServer(QString updateKey, std::shared_ptr<RepositoryBuilder<YearPackMetaStore>> store)
+{
+    InstalledPackReader reader;
+    reader.warningPrefix = QStringLiteral("HomeVersion year-pack-meta: ");
+    reader.read = [store = std::move(store)](int) -> std::optional<QString> {
+        // The server answers for the caller's working year, which is the
+        // year the corner shows.
+        return nonBlank(store->build()->read());
+    };
+    return std::make_shared<UpdateServerHomeVersionSource>(std::move(updateKey), std::move(reader));
+}
+
+QString UpdateServerHomeVersionSource::programVersion()
+{
+    return BuiltInHomeVersionSource().programVersion();
+}
+
+QString UpdateServerHomeVersionSource::programBuildNumber()
+{
+    return BuiltInHomeVersionSource().programBuildNumber();
+}
+
+std::optional<QString> UpdateServerHomeVersionSource::installedPackVersion(int year)
+{
+    // An unreadable pack version fails no check: the corner shows the
+    // default label and any published pack counts as newer.
+    try {
+        return _installedPack.read ? _installedPack.read(year) : std::nullopt;
+    } catch (const std::exception &e) {
+        AppLogger::instance().warning(_installedPack.warningPrefix + exceptionText(e), kTag);
         return std::nullopt;
-    return versions->packVersion;
+    }
 }
 
 PublishedVersion UpdateServerHomeVersionSource::fetchProgramManifest()

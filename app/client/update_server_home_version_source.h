@@ -1,27 +1,45 @@
 #pragma once
 
 #include "client/home_version_source.h"
+#include "shared/app/repository_builder.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class OrvantaHttpClient;
 class SerialExecutor;
+class YearPackMetaStore;
 class YearPairHolder;
 
 // The version corner's source with the update server behind it: the
 // program's two manifests over HTTPS (with the update key of the settings)
-// and the methodology pack installed in the open year's main database (with
-// the one-time move out of update_state.json). Without an open pair (the
-// remote client) no pack version is known here. Called off the UI thread
-// and off the pair's executor; the pack version is read on the executor,
-// behind the store calls already queued.
+// and the methodology pack installed for the year, read where the year
+// lives: in the open year's main database on this machine (with the
+// one-time move out of update_state.json), or from the server a remote
+// client works with. Called off the UI thread.
 class UpdateServerHomeVersionSource : public HomeVersionSource {
 public:
-    UpdateServerHomeVersionSource(QString applicationRoot, QString updateKey, std::shared_ptr<YearPairHolder> pair,
-                                  std::shared_ptr<SerialExecutor> executor);
+    // Reads the pack version installed for a year (none when none is
+    // stored); a throw is logged with the warning prefix and reads as none.
+    struct InstalledPackReader {
+        std::function<std::optional<QString>(int year)> read;
+        QString warningPrefix;
+    };
+
+    UpdateServerHomeVersionSource(QString updateKey, InstalledPackReader installedPack);
     ~UpdateServerHomeVersionSource() override;
+
+    // The year pair open on this machine: the pack version is read on the
+    // pair's executor, behind the store calls already queued.
+    static std::shared_ptr<UpdateServerHomeVersionSource> overLocalYear(QString applicationRoot, QString updateKey,
+                                                                        std::shared_ptr<YearPairHolder> pair,
+                                                                        std::shared_ptr<SerialExecutor> executor);
+    // A client of the built-in server: the versions of the caller's year
+    // there, through the store the repository factory provided.
+    static std::shared_ptr<UpdateServerHomeVersionSource>
+    overServer(QString updateKey, std::shared_ptr<RepositoryBuilder<YearPackMetaStore>> store);
 
     QString programVersion() override;
     QString programBuildNumber() override;
@@ -31,11 +49,7 @@ public:
     bool isPublishedVersionNewer(const QString &published, const QString &current) override;
 
 private:
-    static std::optional<QString> readPackVersion(const QString &applicationRoot, const YearPairHolder &pair, int year);
-
-    QString _applicationRoot;
     QString _updateKey;
-    std::shared_ptr<YearPairHolder> _pair;
-    std::shared_ptr<SerialExecutor> _executor;
+    InstalledPackReader _installedPack;
     std::unique_ptr<OrvantaHttpClient> _client;
 };

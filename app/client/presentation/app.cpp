@@ -175,7 +175,7 @@ App::App(QString applicationRoot, AppRuntimeConfig settings, YearSqliteDatabases
     sources.applicationRoot = _applicationRoot;
     OrvantaRepositoryFactory::provideBuilders(*_context, sources);
     _context->provide<HomeVersionSource>(
-        std::make_shared<UpdateServerHomeVersionSource>(_applicationRoot, _settings.updateKey, _pair, _executor));
+        UpdateServerHomeVersionSource::overLocalYear(_applicationRoot, _settings.updateKey, _pair, _executor));
 
     publishSessionData();
     initializeUserSession();

@@ -21,6 +21,7 @@
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "features/session/data/session_wire.h"
+#include "features/updates/data/year_pack_meta_store.h"
 #include "shared/api/http_client_error.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/server_connection_error.h"
@@ -116,8 +117,8 @@ OrvantaDesktopRemoteApp::OrvantaDesktopRemoteApp(QString applicationRoot, AppRun
     sources.apiClient = _apiClient;
     sources.applicationRoot = _applicationRoot;
     OrvantaRepositoryFactory::provideBuilders(*_context, sources);
-    _context->provide<HomeVersionSource>(
-        std::make_shared<UpdateServerHomeVersionSource>(_applicationRoot, _localSettings.updateKey, nullptr, nullptr));
+    _context->provide<HomeVersionSource>(UpdateServerHomeVersionSource::overServer(
+        _localSettings.updateKey, _context->get<RepositoryBuilder<YearPackMetaStore>>()));
 
     _stack = new QStackedLayout(this);
     _progress = new StartupProgressView(QStringLiteral("Подождите, подключение к серверу…"), this);

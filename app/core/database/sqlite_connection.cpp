@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -145,6 +146,21 @@ struct ResetGuard {
 };
 
 } // namespace
+
+struct SqliteConnection::Confinement {
+    QSet<QString> closedTables; // lower case
+    ScriptRefusal refusal;
+
+    int deny(ScriptRefusal::Reason reason, const char *table = nullptr)
+    {
+        if (refusal.reason == ScriptRefusal::Reason::none) {
+            refusal.reason = reason;
+            refusal.table = table ? QString::fromUtf8(table) : QString();
+        }
+        return SQLITE_DENY;
+    }
+    bool closed(const char *table) const { return table && closedTables.contains(QString::fromUtf8(table).toLower()); }
+};
 
 SqliteConnection::SqliteConnection(QString path) : _path(std::move(path)) {}
 
@@ -481,14 +497,17 @@ void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *
     }
 }
 
-namespace {
-
-int mainDatabaseOnly(void *, int action, const char *, const char *, const char *schema, const char *)
+int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1, const char *arg2, const char *schema,
+                                        const char *)
 {
+    using Reason = ScriptRefusal::Reason;
+    auto &confinement = *static_cast<Confinement *>(data);
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
     case SQLITE_PRAGMA:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
     case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_CREATE_TEMP_TABLE:
     case SQLITE_CREATE_TEMP_TRIGGER:
@@ -497,22 +516,63 @@ int mainDatabaseOnly(void *, int action, const char *, const char *, const char 
     case SQLITE_DROP_TEMP_TABLE:
     case SQLITE_DROP_TEMP_TRIGGER:
     case SQLITE_DROP_TEMP_VIEW:
-        return SQLITE_DENY;
+        return confinement.deny(Reason::outsideMainDatabase);
     default:
         break;
     }
     if (schema && std::strcmp(schema, "main") != 0)
-        return SQLITE_DENY;
+        return confinement.deny(Reason::outsideMainDatabase);
+    if (confinement.closedTables.isEmpty())
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        return confinement.deny(Reason::schemaObject);
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ANALYZE:
+        if (confinement.closed(arg1))
+            return confinement.deny(Reason::closedTable, arg1);
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_ALTER_TABLE:
+        if (confinement.closed(arg2))
+            return confinement.deny(Reason::closedTable, arg2);
+        break;
+    default:
+        break;
+    }
     return SQLITE_OK;
 }
 
-} // namespace
-
-void SqliteConnection::setMainDatabaseOnly(bool on)
+void SqliteConnection::setMainDatabaseOnly(bool on, const QStringList &closedTables)
 {
     std::lock_guard lock(_mutex);
+    if (!on) {
+        if (_db)
+            sqlite3_set_authorizer(_db, nullptr, nullptr);
+        // The refusal stays readable until the next confinement.
+        return;
+    }
+    _confinement = std::make_unique<Confinement>();
+    for (const QString &table : closedTables)
+        _confinement->closedTables.insert(table.toLower());
     if (_db)
-        sqlite3_set_authorizer(_db, on ? mainDatabaseOnly : nullptr, nullptr);
+        sqlite3_set_authorizer(_db, authorizeConfined, _confinement.get());
+}
+
+SqliteConnection::ScriptRefusal SqliteConnection::lastScriptRefusal() const
+{
+    return _confinement ? _confinement->refusal : ScriptRefusal{};
 }
 
 void SqliteConnection::runScript(const QString &sql)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -76,11 +77,25 @@ public:
     // Copies the whole database into a new file through SQLite's backup API.
     void backupTo(const QString &targetPath);
 
+    // Why the confinement of setMainDatabaseOnly refused a statement.
+    struct ScriptRefusal {
+        enum class Reason { none, outsideMainDatabase, closedTable, schemaObject };
+        Reason reason = Reason::none;
+        QString table; // the closed table named, for closedTable
+    };
+
     // While on, statements prepared on this connection may touch only its
-    // main database: ATTACH, DETACH, PRAGMA and anything naming another
-    // schema (temp included) are refused. For scripts from outside; the
-    // caller holds mutex() for the whole time it is on.
-    void setMainDatabaseOnly(bool on);
+    // main database: ATTACH, DETACH, PRAGMA, transaction control (the
+    // caller owns the transaction) and anything naming another schema (temp
+    // included) are refused. The closed tables (compared case-insensitively)
+    // can be neither read nor written, altered, indexed or dropped; with any
+    // closed table, triggers, views and virtual tables can be neither made
+    // nor dropped either, since they would run later outside the
+    // confinement. For scripts from outside; the caller holds mutex() for
+    // the whole time it is on.
+    void setMainDatabaseOnly(bool on, const QStringList &closedTables = {});
+    // The first refusal since the confinement was last switched on.
+    ScriptRefusal lastScriptRefusal() const;
 
     std::recursive_mutex &mutex() { return _mutex; }
     sqlite3 *handle() const { return _db; }
@@ -107,4 +122,8 @@ private:
     std::recursive_mutex _mutex;
     QHash<QString, sqlite3_stmt *> _cache;
     bool _shared = false;
+    struct Confinement;
+    static int authorizeConfined(void *confinement, int action, const char *arg1, const char *arg2,
+                                 const char *schema, const char *trigger);
+    std::unique_ptr<Confinement> _confinement;
 };

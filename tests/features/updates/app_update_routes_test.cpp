@@ -291,8 +291,8 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
             << r.body;
     }
     // A script the database refuses is the caller's mistake: 400, named by
-    // the script's name, without its SQL. The one before it stays run and
-    // is not sent again.
+    // the script's name, without its SQL. The scripts of one request go in
+    // together or not at all: the one before it is not applied either.
     r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"},
                                {"name":"005_bad.sql","script":"INSERT INTO missing VALUES (5);"}]})");
@@ -305,7 +305,7 @@ TEST_F(AppUpdateRoutesTest, ContentMigrationsRunOnceOnTheCallersYear)
     EXPECT_FALSE(QString::fromStdString(r.body).contains(QStringLiteral("CREAT"))) << r.body;
     r = call(manager, "POST", "/app-update/content-migrations",
              R"({"migrations":[{"name":"004_c.sql","script":"INSERT INTO t VALUES (4);"}]})");
-    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":[]})"));
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["004_c.sql"]})"));
     const SqlRows rows = server.context().databases().main->rawQuery(QStringLiteral("SELECT v FROM t ORDER BY v"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].value(QStringLiteral("v")).toInt(), 1);
@@ -374,6 +374,88 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorCallNoUpdateServer)
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(call(user, "POST", "/app-update/content-migrations", scripts).status, 403);
     EXPECT_TRUE(updates.paths().empty()) << "the server called its update server";
+}
+
+// A supervisor's scripts reach the year's content and nothing that decides
+// who may do what: not the users and their rights, sessions and tokens, not
+// the stored versions or the record of applied scripts, and no trigger or
+// view that would later run beyond that. The service manager's run as sent.
+// A refused script refuses its whole request.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
+{
+    LocalDatabase &main = *server.context().databases().main;
+    const auto count = [&](const QString &sql) { return main.rawQuery(sql).first().toInt(u"n"); };
+    const auto users = [&] {
+        QStringList list;
+        for (const SqlRow &row : main.rawQuery(QStringLiteral("SELECT login, user_type FROM users ORDER BY login")))
+            list << row.toString(u"login") + QLatin1Char(':') + row.toString(u"user_type");
+        return list;
+    };
+    const QStringList usersBefore = users();
+    const QString closedTable = QStringLiteral("недоступна таблица «%1»");
+    const QString schemaObject = QStringLiteral("не создают и не удаляют триггеры и представления");
+    const QString outside = QStringLiteral("меняет только таблицы основной базы года");
+    const struct {
+        std::string script;
+        int supervisor; // what the supervisor gets
+        QString error;  // part of the supervisor's refusal
+    } cases[] = {
+        {"CREATE TABLE x (a); INSERT INTO x VALUES (1);", 200, {}},
+        {"UPDATE forms SET title = title; DELETE FROM controls WHERE 0;", 200, {}},
+        {"UPDATE users SET user_type = 'supervisor';", 403, closedTable.arg("users")},
+        {"update USERS set user_type = 'supervisor';", 403, closedTable.arg("users")},
+        {"INSERT INTO user_administration (user_id, administration_id) SELECT 1, id FROM administration;", 403,
+         closedTable.arg("user_administration")},
+        {"DELETE FROM user_summary_reports;", 403, closedTable.arg("user_summary_reports")},
+        {"DELETE FROM refresh_tokens;", 403, closedTable.arg("refresh_tokens")},
+        {"UPDATE user_sessions SET year = 2024;", 403, closedTable.arg("user_sessions")},
+        {"CREATE TABLE leak AS SELECT password_hash FROM users;", 403, closedTable.arg("users")},
+        {"UPDATE _schema_meta SET value = '9' WHERE key = 'year_pack.version';", 403, closedTable.arg("_schema_meta")},
+        {"DELETE FROM applied_content_migrations;", 403, closedTable.arg("applied_content_migrations")},
+        {"DROP TABLE users;", 403, closedTable.arg("users")},
+        {"ALTER TABLE users RENAME TO old_users;", 403, closedTable.arg("users")},
+        {"CREATE INDEX users_by_type ON users (user_type);", 403, closedTable.arg("users")},
+        {"CREATE TRIGGER later AFTER INSERT ON forms BEGIN UPDATE users SET user_type = 'supervisor'; END;", 403,
+         schemaObject},
+        {"CREATE VIEW v AS SELECT 1 AS one;", 403, schemaObject},
+        {"COMMIT; UPDATE users SET user_type = 'supervisor';", 403, outside},
+        {"SAVEPOINT s;", 403, outside},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string n = std::to_string(i++);
+        const std::string marker = "marker_" + n;
+        // A harmless script first: it goes or stays with the other one.
+        const JsonValue body = JsonValue::object(
+            {{"migrations", JsonValue::array({JsonValue::object({{"name", n + "_a.sql"}, {"script", "CREATE TABLE " + marker + " (v);"}}),
+                                              JsonValue::object({{"name", n + "_b.sql"}, {"script", c.script}})})}});
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body.dump());
+        EXPECT_EQ(r.status, c.supervisor) << r.body;
+        const bool markerMade =
+            count(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE name = '%1'").arg(QString::fromStdString(marker))) == 1;
+        if (c.supervisor == 200) {
+            EXPECT_TRUE(markerMade);
+            continue;
+        }
+        const QString error = QString::fromStdString(r.answer().value("error", ""));
+        EXPECT_TRUE(error.contains(QStringLiteral("Скрипт «%1_b.sql» отклонён").arg(QString::fromStdString(n)))) << r.body;
+        EXPECT_TRUE(error.contains(c.error)) << r.body;
+        EXPECT_FALSE(markerMade) << "nothing of a refused request is written";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM applied_content_migrations WHERE name LIKE '%1\\_%' ESCAPE '\\'")
+                            .arg(QString::fromStdString(n))),
+                  0);
+        EXPECT_EQ(users(), usersBefore);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM user_administration")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view')")), 0);
+    }
+    // The service manager's scripts run as sent.
+    const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations",
+                                          R"({"migrations":[{"name":"m.sql","script":"UPDATE users SET user_type = user_type; CREATE VIEW mv AS SELECT 1 AS one;"}]})");
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["m.sql"]})"));
+    // The connection carries no limit into the server's own statements.
+    EXPECT_EQ(call(supervisor, "GET", "/app-update/year-pack-meta").status, 200);
+    EXPECT_EQ(users(), usersBefore);
 }
 
 TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)
@@ -486,6 +568,11 @@ TEST_F(AppUpdateRoutesTest, YearFilesAreWrittenWholeAndNeverThroughALink)
         {"a linked top folder", body({entry("indicators/x.stt")}), 400, "Invalid relativePath: indicators/x.stt"},
         {"a file in place of a folder", body({entry("forms/blocker/x.txt")}), 500,
          "Не удалось создать папку forms/blocker: на её месте файл"},
+        // The set itself asks for a file and a folder at one path.
+        {"a path through a file sent before it", body({entry("forms/x.txt"), entry("forms/x.txt/y.txt")}), 400,
+         "Путь forms/x.txt/y.txt проходит через файл forms/x.txt того же набора: файл не может быть папкой"},
+        {"a file where a path sent before it needs a folder", body({entry("forms/d/e/y.txt"), entry("forms/d")}), 400,
+         "Путь forms/d/e/y.txt проходит через файл forms/d того же набора: файл не может быть папкой"},
         {"a path that is not text", body({JsonValue::object({{"relativePath", 5}, {"contentBase64", "eA=="}})}), 400,
          "files[2].relativePath: ожидается строка"},
         {"content that is not text", body({JsonValue::object({{"relativePath", "forms/x.txt"}, {"contentBase64", 5}})}), 400,

@@ -116,16 +116,17 @@ TEST_F(YearContentTest, ContentScriptsRunOnceEachInOneTransaction)
     EXPECT_EQ(db->rawQuery("SELECT name, applied_at FROM applied_content_migrations ORDER BY name")[0].toInt("applied_at"),
               first[0].toInt("applied_at"));
 
-    // A script whose second statement fails leaves nothing of itself and
-    // runs whole once the fault is mended.
+    // The scripts of one list go in together: one whose second statement
+    // fails leaves nothing of the list, which runs whole once the fault is
+    // mended.
     const std::vector<ContentSqlMigrationRunner::Script> scripts{
         {"b", "INSERT INTO _schema_meta (key, value) VALUES ('b1', '1'); INSERT INTO missing_table VALUES (1);"},
         {"a", "INSERT INTO _schema_meta (key, value) VALUES ('a1', '1')"}};
     EXPECT_THROW(runner.applyScripts(*db, scripts), AppError);
-    EXPECT_EQ(value("a1"), QStringLiteral("1"));
+    EXPECT_EQ(value("a1"), QStringLiteral("<none>"));
     EXPECT_EQ(value("b1"), QStringLiteral("<none>"));
     db->execute("CREATE TABLE missing_table (x)");
-    EXPECT_EQ(runner.applyScripts(*db, scripts), QStringList{"b"});
+    EXPECT_EQ(runner.applyScripts(*db, scripts), (QStringList{"a", "b"}));
     EXPECT_EQ(value("b1"), QStringLiteral("1"));
     EXPECT_TRUE(runner.applyScripts(*db, scripts).isEmpty());
     db->close();

@@ -7,6 +7,7 @@
 #include "features/updates/data/remote_year_pack_exchange.h"
 #include "features/updates/data/year_pack_installer.h"
 #include "shared/api/orvanta_api_client.h"
+#include "server/server_context.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
 #include "support/test_files.h"
@@ -125,7 +126,27 @@ TEST_F(YearPackRemoteTest, YearFilesGoInBatchesToTheirPlaces)
     RemoteYearPackUploads(*_client).uploadContentMigrations(empty.filePath(QStringLiteral("migrations")));
 }
 
-TEST_F(YearPackRemoteTest, InstallsThroughTheServerWithTheWipeConfirmedThere)
+// The pack is installed by whoever may install it on a server: the service
+// manager or a supervisor, whose content SQL the server runs confined to the
+// year's content.
+class YearPackRemoteInstallTest : public YearPackRemoteTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        YearPackRemoteTest::SetUp();
+        if (!GetParam())
+            return;
+        _server.addUser(QStringLiteral("boss"), QStringLiteral("pw"), AppUserType::supervisor);
+        _client->loginValue(QStringLiteral("boss"), QStringLiteral("pw"));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Installer, YearPackRemoteInstallTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Supervisor") : std::string("ServiceManager");
+                         });
+
+TEST_P(YearPackRemoteInstallTest, InstallsThroughTheServerWithTheWipeConfirmedThere)
 {
     RemoteReportFormsRepository forms(*_client);
     const qint64 f11 = *forms.formIdByName(QStringLiteral("Ф11"));
@@ -138,6 +159,8 @@ TEST_F(YearPackRemoteTest, InstallsThroughTheServerWithTheWipeConfirmedThere)
     writeText(_pack.filePath(QStringLiteral("controls/a.ovt")),
               encodeCp1251Bytes(ControlsOvtCodec::encode(controls.loadAllControlsForForm(QStringLiteral("Ф11")))));
     writeText(_pack.filePath(QStringLiteral("migrations/001.sql")), "CREATE TABLE pack_marker(x);");
+    writeText(_pack.filePath(QStringLiteral("migrations/002.sql")),
+              "INSERT INTO pack_marker VALUES (1);\nUPDATE forms SET title = title WHERE form_name = 'Ф11';");
     writeText(_pack.filePath(QStringLiteral("indicators/a.stt")), "stt");
 
     const YearPackInstaller installer(environment());
@@ -154,6 +177,8 @@ TEST_F(YearPackRemoteTest, InstallsThroughTheServerWithTheWipeConfirmedThere)
     EXPECT_EQ(RemoteYearPackMetaStore(*_client).read()->packVersion, QStringLiteral("2025.3"));
     EXPECT_TRUE(_log.contains(QStringLiteral("Remote: локальный бэкап каталога года пропущен (данные на сервере)")));
     EXPECT_TRUE(_log.contains(QStringLiteral("Контентные SQL применены на сервере")));
+    EXPECT_EQ(_server.context().databases().main->rawQuery(QStringLiteral("SELECT x FROM pack_marker")).size(), 1);
+    EXPECT_EQ(_server.context().databases().main->rawQuery(QStringLiteral("SELECT name FROM applied_content_migrations")).size(), 2);
     // Nothing of the year on this machine, and no backup.
     EXPECT_FALSE(QFileInfo::exists(_local.filePath(QStringLiteral("db/2025"))));
     EXPECT_FALSE(QFileInfo::exists(_local.filePath(QStringLiteral("backups"))));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -170,6 +171,25 @@ struct Staged {
     bool placed = false;
 };
 
+// A file of the set in the place of a folder another path of the same set
+// goes through: the set cannot be written, whichever comes first.
+void requireNoPathThroughAnother(const std::vector<Target> &targets)
+{
+    QHash<QString, QString> throughFolders; // folder -> a path going through it
+    for (const Target &target : targets) {
+        QString walked;
+        for (const QString &folder : target.folders) {
+            walked = walked.isEmpty() ? folder : walked + QLatin1Char('/') + folder;
+            throughFolders.insert(walked, target.relativePath);
+        }
+    }
+    for (const Target &target : targets)
+        if (const auto it = throughFolders.constFind(target.relativePath); it != throughFolders.constEnd())
+            throw AppError(QStringLiteral("Путь %1 проходит через файл %2 того же набора: файл не может быть папкой")
+                               .arg(*it, target.relativePath),
+                           AppError::Kind::InvalidArgument);
+}
+
 } // namespace
 
 bool YearFilesWriter::isAcceptedRelativePath(const QString &path)
@@ -194,6 +214,7 @@ int YearFilesWriter::writeAll(const std::vector<YearFileUpload> &files) const
     }
     if (targets.empty())
         return 0;
+    requireNoPathThroughAnother(targets);
 
     if (!QDir().mkpath(_yearDirectory))
         throw AppError::io(QStringLiteral("Не удалось создать каталог года"));

@@ -34,7 +34,9 @@ public:
     static bool isAcceptedRelativePath(const QString &relativePath);
 
     // The number of files written. Throws AppError: a format failure (400)
-    // for a refused path or too many files, an I/O failure otherwise; after
+    // for a refused path, a path that runs through a file of the same set
+    // (or a file where a path of the set needs a folder) or too many files,
+    // an I/O failure otherwise; after
     // any failure the year folder is as it was.
     int writeAll(const std::vector<YearFileUpload> &files) const;
 

@@ -143,9 +143,14 @@ ApiResponse contentMigrations(ApiRequest &request)
     std::vector<ContentSqlMigrationRunner::Script> scripts =
         updates_wire::contentMigrationsFromBody(*readBodyValue(request));
     // The scripts run confined to the caller's year main database (no other
-    // file, no connection setting); nothing is fetched from anywhere else.
+    // file, no connection setting); nothing is fetched from anywhere else. A
+    // supervisor's reach no further than the year's content: his own rights,
+    // the other users and the bookkeeping of versions stay out of it, so a
+    // script cannot widen what the server lets him do.
     LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
-    const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts));
+    const auto reach = request.jwtClaims().isServiceManager ? ContentSqlMigrationRunner::Reach::wholeDatabase
+                                                            : ContentSqlMigrationRunner::Reach::contentTables;
+    const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts), reach);
     return jsonResponse(updates_wire::appliedAnswer(applied));
 }
 
