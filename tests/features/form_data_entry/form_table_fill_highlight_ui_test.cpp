@@ -475,6 +475,47 @@ TEST_P(HighlightScreenTest, PlannedLinesOfADraftTakeNoInput)
     EXPECT_FALSE(stores->year().cell(hospital, table, 4, 4));
 }
 
+// Stepping through violations rests each violation's row 56 px below the
+// header rows, also when the row is already in view, so that the rows
+// above it stay in sight.
+TEST_P(HighlightScreenTest, ViolationStepsRestTheirRowBelowTheHeaderRows)
+{
+    // Data rows 30 and 31 (grid rows 32 and 33) must be 0 in grid column 3.
+    auto &y = stores->year();
+    y.addControl(kForm, kTable, QStringLiteral("СТР30ГР3"), QStringLiteral("="), QStringLiteral("0"), {},
+                 QStringLiteral("А"));
+    y.addControl(kForm, kTable, QStringLiteral("СТР31ГР3"), QStringLiteral("="), QStringLiteral("0"), {},
+                 QStringLiteral("Б"));
+    y.setCellAt(y.ids().orgNorthHospital, table, 30, 3, 5.0);
+    y.setCellAt(y.ids().orgNorthHospital, table, 31, 3, 5.0);
+    auto &s = openOrganisationTable();
+    LayoutSolver *layout = s.worksheetController()->layoutSolver();
+    ASSERT_TRUE(layout);
+    // The table's rows are 20 px; its 3 header rows are frozen.
+    ASSERT_EQ(layout->getRowTop(32), 32 * 20.0);
+    ASSERT_EQ(layout->getRowTop(3), 3 * 20.0);
+    const double headers = 60, inset = 56;
+    const auto restsAt = [&](double y) {
+        return waitFor([&] {
+            return s.worksheetController()->scrollY() == y
+                   && !s.worksheetController()->verticalScrollController()->isAnimating();
+        });
+    };
+    QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    ASSERT_EQ(s.controlViolations().size(), 2);
+    EXPECT_TRUE(restsAt(32 * 20 - headers - inset)) << s.worksheetController()->scrollY();
+    EXPECT_EQ(s.worksheetController()->focusCell(), std::optional<CellCoordinate>(CellCoordinate(32, 2)));
+    // Grid row 33 is in view now; it still comes to rest below the headers.
+    const QRectF next = *s.worksheetController()->getCellScreenBounds(CellCoordinate(33, 2));
+    ASSERT_GT(next.top(), headers);
+    ASSERT_LT(next.bottom(), s.grid()->height());
+    s.goAdjacentTableOrViolation(+1);
+    EXPECT_TRUE(restsAt(33 * 20 - headers - inset)) << s.worksheetController()->scrollY();
+    EXPECT_EQ(s.worksheetController()->focusCell(), std::optional<CellCoordinate>(CellCoordinate(33, 2)));
+}
+
 // The structure road from the fill screen's menu: the count prompt, the
 // progress window while the journal works, and the planned grid. The
 // progress window must go when the work ends, whatever its outcome: it is

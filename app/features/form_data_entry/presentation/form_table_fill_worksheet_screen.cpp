@@ -19,6 +19,7 @@
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_freeze_headers_control.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_middle_pan.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_scroll.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_zoom_control.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -1351,8 +1352,9 @@ void FormTableFillWorksheetScreen::scrollToControlViolation()
     }
     if (!best)
         return;
+    // The grid's own size: the margins of the box around it show no cells.
     if (_grid)
-        _controller->ensureCellVisible(*best, _grid->size());
+        scrollWorksheetCellWithTopInset(*_controller, *best, _grid->size());
     _controller->selectCell(*best);
 }
 
