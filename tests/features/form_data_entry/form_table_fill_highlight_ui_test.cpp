@@ -11,6 +11,7 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "fill_screen_test_context.h"
 #include "support/signal_wait.h"
 #include "form_data_entry_test_stores.h"
@@ -473,6 +474,60 @@ TEST_P(HighlightScreenTest, PlannedLinesOfADraftTakeNoInput)
     // Nothing was written for the planned cells.
     EXPECT_EQ(stores->year().cell(hospital, table, 4, 6), 6.0);
     EXPECT_FALSE(stores->year().cell(hospital, table, 4, 4));
+}
+
+// Over a draft's planned grid the titles keep the draft's colours: a
+// selection tint over the red of a deleted column would hide what the draft
+// does to it. Once the draft is gone the selection's titles are tinted again.
+TEST_P(HighlightScreenTest, SelectionLeavesTheTitlesOfADraftInTheirDraftColours)
+{
+    auto &s = openOrganisationTable();
+    // Grid column 4 (store column 3) deleted.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps remove;
+    remove.axis = FormulaAxisKind::col;
+    remove.operation = FormulaAxisMutationOp::remove;
+    remove.schemaPivot = 4;
+    remove.formulaPivot = 4;
+    remove.normalizeTitles();
+    draft.ops = {remove};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    ASSERT_EQ(s.viewModel()->plannedGrid()->columnKind(3), AxisMutationPreviewSlotKind::deleted);
+
+    const Argb title = FormTableWorksheetDataBuilder::kTitleBackground;
+    const Argb deleted = FormTableWorksheetDataBuilder::kDraftDeletedTint;
+    struct Case {
+        const char *what;
+        CellCoordinate selected;
+        QList<std::pair<CellCoordinate, Argb>> titles;
+    };
+    const QList<Case> cases = {
+        {"a header cell of the deleted column",
+         CellCoordinate(1, 3),
+         {{CellCoordinate(0, 3), deleted}, {CellCoordinate(1, 3), deleted}, {CellCoordinate(2, 3), deleted}}},
+        {"a data cell of the deleted column",
+         CellCoordinate(6, 3),
+         {{CellCoordinate(0, 3), deleted}, {CellCoordinate(6, 0), title}, {CellCoordinate(6, 1), title}}},
+        {"a data cell of a kept column",
+         CellCoordinate(6, 4),
+         {{CellCoordinate(2, 4), title}, {CellCoordinate(0, 3), deleted}, {CellCoordinate(6, 1), title}}},
+    };
+    for (const Case &c : cases) {
+        s.worksheetController()->selectCell(c.selected);
+        for (const auto &[cell, colour] : c.titles)
+            EXPECT_EQ(background(cell), std::optional<Argb>(colour))
+                << c.what << ": title " << cell.row << "," << cell.column;
+    }
+
+    // Without the draft the selected cell's titles show the selection.
+    s.viewModel()->setStructureDraft(std::nullopt);
+    ASSERT_FALSE(s.viewModel()->plannedGrid());
+    EXPECT_EQ(background(CellCoordinate(2, 4)), std::optional<Argb>(FormTableWorksheetDataBuilder::kSelectionHeaderTint));
+    EXPECT_EQ(background(CellCoordinate(6, 1)), std::optional<Argb>(FormTableWorksheetDataBuilder::kSelectionHeaderTint));
+    EXPECT_EQ(background(CellCoordinate(2, 3)), std::optional<Argb>(title));
 }
 
 // Stepping through violations rests each violation's row 56 px below the

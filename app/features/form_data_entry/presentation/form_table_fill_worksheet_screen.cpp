@@ -712,6 +712,17 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
         if (generation == _storeGeneration)
             onWorksheetDataChanged(event);
     });
+    // The new store's titles are plain: the selection's titles are tinted
+    // again at once (never over a draft's planned grid).
+    if (!_viewModel->plannedGrid()) {
+        _selectionHeaderTargets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
+            *_worksheetData, *layout(), _controller->selectedRange());
+        if (!_selectionHeaderTargets.isEmpty())
+            restyleWithoutSaving([&] {
+                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(),
+                                                                           _selectionHeaderTargets, {});
+            });
+    }
     rebuildGrid();
     if (old) {
         // The grid may still draw the old store in this frame. The timer
@@ -796,27 +807,26 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
     if (_menus && _toolbar && _toolbar->isVisible() && _formulaMenu->isOffered()
         && hasDataCellSelection() != _formulaMenuEnabled)
         _menus->setContent({}, menuEntries(), {});
-    if (layout() && _worksheetData) {
-        const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
-            *_worksheetData, *layout(), _controller->selectedRange());
-        if (targets != _selectionHeaderTargets) {
-            const QSet<CellCoordinate> previous = _selectionHeaderTargets;
-            _selectionHeaderTargets = targets;
-            FormTableWorksheetDataBuilder::TitleStyleAt plain;
-            if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout())
-                plain = [grid = &*grid, stored = &*_viewModel->storedLayout(), shown = &*layout()](CellCoordinate cell) {
-                    return FormTableWorksheetDataBuilder::draftTitleCellStyle(
-                        FormTableWorksheetDataBuilder::DraftGrid{grid->preview, shown->fixedRows, shown->fixedColumns},
-                        *stored, cell);
-                };
-            restyleWithoutSaving([&] {
-                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets,
-                                                                           previous, plain);
-            });
-        }
-    }
+    syncSelectionHeaderTints();
     if (_status && _status->isVisible())
         refreshStatus();
+}
+
+void FormTableFillWorksheetScreen::syncSelectionHeaderTints()
+{
+    // A draft's planned grid keeps its own title colours: red and green
+    // there say what the draft does to the line, and a selection tint over
+    // them would hide it.
+    if (_viewModel->plannedGrid() || !layout() || !_worksheetData)
+        return;
+    const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
+        *_worksheetData, *layout(), _controller->selectedRange());
+    if (targets == _selectionHeaderTargets)
+        return;
+    const QSet<CellCoordinate> previous = std::exchange(_selectionHeaderTargets, targets);
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets, previous);
+    });
 }
 
 void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void()> &restyle)
