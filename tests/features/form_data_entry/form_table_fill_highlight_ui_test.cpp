@@ -530,6 +530,59 @@ TEST_P(HighlightScreenTest, SelectionLeavesTheTitlesOfADraftInTheirDraftColours)
     EXPECT_EQ(background(CellCoordinate(2, 3)), std::optional<Argb>(title));
 }
 
+// The status area keeps its height as the selection moves over a draft's
+// planned lines and back, over titles with and without text: the grid
+// under it stays where it is.
+TEST_P(HighlightScreenTest, TheGridStaysInPlaceAsTheSelectionCrossesPlannedLines)
+{
+    auto &s = openOrganisationTable();
+    // A new data row before data row 1, data row 2 deleted.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.schemaPivot = 4;
+    insert.count = 1;
+    insert.formulaPivot = 1;
+    insert.normalizeTitles();
+    AxisMutationStructureOps remove;
+    remove.operation = FormulaAxisMutationOp::remove;
+    remove.schemaPivot = 5;
+    remove.formulaPivot = 2;
+    remove.normalizeTitles();
+    draft.ops = {insert, remove};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+
+    // Layouts are redone on posted requests; nested ones take a few rounds.
+    const auto gridPlace = [&] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return QRect(s.grid()->mapTo(&s, QPoint(0, 0)), s.grid()->size());
+    };
+    s.worksheetController()->selectCell(CellCoordinate(4, 2));
+    const QRect place = gridPlace();
+    ASSERT_GT(place.height(), 0);
+    struct Case {
+        const char *what;
+        CellCoordinate cell;
+        bool plannedNote;
+    };
+    const QList<Case> cases = {
+        {"a cell of the new row", CellCoordinate(3, 2), true},
+        {"a kept cell", CellCoordinate(4, 3), false},
+        {"a cell of the deleted row", CellCoordinate(5, 2), true},
+        {"a title without text", CellCoordinate(0, 5), false},
+        {"a titled header cell", CellCoordinate(0, 0), false},
+        {"a kept cell again", CellCoordinate(4, 2), false},
+    };
+    for (const Case &c : cases) {
+        s.worksheetController()->selectCell(c.cell);
+        EXPECT_EQ(s.plannedCellLine()->isVisibleTo(&s), c.plannedNote) << c.what;
+        EXPECT_EQ(gridPlace(), place) << c.what;
+    }
+}
+
 // Stepping through violations rests each violation's row 56 px below the
 // header rows, also when the row is already in view, so that the rows
 // above it stay in sight.

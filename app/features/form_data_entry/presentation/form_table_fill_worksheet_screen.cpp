@@ -565,8 +565,17 @@ void FormTableFillWorksheetScreen::refreshStatus()
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
-    // On a planned line of a draft the status says why the cell takes no input.
+    // On a planned line of a draft the status says why the cell takes no
+    // input. Its place is kept while a draft is shown, so that the grid
+    // below does not jump each time the selection enters or leaves such a
+    // line.
     const bool planned = _focusCell && isPlannedDataCell(*_focusCell);
+    const bool draftShown = _viewModel->plannedGrid().has_value();
+    if (_plannedLine->sizePolicy().retainSizeWhenHidden() != draftShown) {
+        QSizePolicy policy = _plannedLine->sizePolicy();
+        policy.setRetainSizeWhenHidden(draftShown);
+        _plannedLine->setSizePolicy(policy);
+    }
     _plannedLine->setVisible(planned);
     _plannedLine->setText(planned ? kPlannedCellReadOnly : QString());
     const QString legend = _cellHighlight->legendText();
