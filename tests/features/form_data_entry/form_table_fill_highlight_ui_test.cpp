@@ -11,6 +11,7 @@
 #include "features/form_data_entry/presentation/form_table_fill_worksheet_screen.h"
 #include "features/form_data_entry/presentation/form_table_highlight_progress_dialog.h"
 #include "features/form_data_entry/presentation/form_table_must_be_zero_hatch_overlay.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "fill_screen_test_context.h"
 #include "support/signal_wait.h"
 #include "form_data_entry_test_stores.h"
@@ -473,6 +474,154 @@ TEST_P(HighlightScreenTest, PlannedLinesOfADraftTakeNoInput)
     // Nothing was written for the planned cells.
     EXPECT_EQ(stores->year().cell(hospital, table, 4, 6), 6.0);
     EXPECT_FALSE(stores->year().cell(hospital, table, 4, 4));
+}
+
+// Over a draft's planned grid the titles keep the draft's colours: a
+// selection tint over the red of a deleted column would hide what the draft
+// does to it. Once the draft is gone the selection's titles are tinted again.
+TEST_P(HighlightScreenTest, SelectionLeavesTheTitlesOfADraftInTheirDraftColours)
+{
+    auto &s = openOrganisationTable();
+    // Grid column 4 (store column 3) deleted.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps remove;
+    remove.axis = FormulaAxisKind::col;
+    remove.operation = FormulaAxisMutationOp::remove;
+    remove.schemaPivot = 4;
+    remove.formulaPivot = 4;
+    remove.normalizeTitles();
+    draft.ops = {remove};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    ASSERT_EQ(s.viewModel()->plannedGrid()->columnKind(3), AxisMutationPreviewSlotKind::deleted);
+
+    const Argb title = FormTableWorksheetDataBuilder::kTitleBackground;
+    const Argb deleted = FormTableWorksheetDataBuilder::kDraftDeletedTint;
+    struct Case {
+        const char *what;
+        CellCoordinate selected;
+        QList<std::pair<CellCoordinate, Argb>> titles;
+    };
+    const QList<Case> cases = {
+        {"a header cell of the deleted column",
+         CellCoordinate(1, 3),
+         {{CellCoordinate(0, 3), deleted}, {CellCoordinate(1, 3), deleted}, {CellCoordinate(2, 3), deleted}}},
+        {"a data cell of the deleted column",
+         CellCoordinate(6, 3),
+         {{CellCoordinate(0, 3), deleted}, {CellCoordinate(6, 0), title}, {CellCoordinate(6, 1), title}}},
+        {"a data cell of a kept column",
+         CellCoordinate(6, 4),
+         {{CellCoordinate(2, 4), title}, {CellCoordinate(0, 3), deleted}, {CellCoordinate(6, 1), title}}},
+    };
+    for (const Case &c : cases) {
+        s.worksheetController()->selectCell(c.selected);
+        for (const auto &[cell, colour] : c.titles)
+            EXPECT_EQ(background(cell), std::optional<Argb>(colour))
+                << c.what << ": title " << cell.row << "," << cell.column;
+    }
+
+    // Without the draft the selected cell's titles show the selection.
+    s.viewModel()->setStructureDraft(std::nullopt);
+    ASSERT_FALSE(s.viewModel()->plannedGrid());
+    EXPECT_EQ(background(CellCoordinate(2, 4)), std::optional<Argb>(FormTableWorksheetDataBuilder::kSelectionHeaderTint));
+    EXPECT_EQ(background(CellCoordinate(6, 1)), std::optional<Argb>(FormTableWorksheetDataBuilder::kSelectionHeaderTint));
+    EXPECT_EQ(background(CellCoordinate(2, 3)), std::optional<Argb>(title));
+}
+
+// The status area keeps its height as the selection moves over a draft's
+// planned lines and back, over titles with and without text: the grid
+// under it stays where it is.
+TEST_P(HighlightScreenTest, TheGridStaysInPlaceAsTheSelectionCrossesPlannedLines)
+{
+    auto &s = openOrganisationTable();
+    // A new data row before data row 1, data row 2 deleted.
+    AxisMutationBatch draft;
+    draft.meta.id = QStringLiteral("b1");
+    draft.meta.status = AxisMutationBatchStatus::draft;
+    AxisMutationStructureOps insert;
+    insert.schemaPivot = 4;
+    insert.count = 1;
+    insert.formulaPivot = 1;
+    insert.normalizeTitles();
+    AxisMutationStructureOps remove;
+    remove.operation = FormulaAxisMutationOp::remove;
+    remove.schemaPivot = 5;
+    remove.formulaPivot = 2;
+    remove.normalizeTitles();
+    draft.ops = {insert, remove};
+    s.viewModel()->setStructureDraft(draft);
+    ASSERT_TRUE(s.viewModel()->plannedGrid());
+
+    // Layouts are redone on posted requests; nested ones take a few rounds.
+    const auto gridPlace = [&] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return QRect(s.grid()->mapTo(&s, QPoint(0, 0)), s.grid()->size());
+    };
+    s.worksheetController()->selectCell(CellCoordinate(4, 2));
+    const QRect place = gridPlace();
+    ASSERT_GT(place.height(), 0);
+    struct Case {
+        const char *what;
+        CellCoordinate cell;
+        bool plannedNote;
+    };
+    const QList<Case> cases = {
+        {"a cell of the new row", CellCoordinate(3, 2), true},
+        {"a kept cell", CellCoordinate(4, 3), false},
+        {"a cell of the deleted row", CellCoordinate(5, 2), true},
+        {"a title without text", CellCoordinate(0, 5), false},
+        {"a titled header cell", CellCoordinate(0, 0), false},
+        {"a kept cell again", CellCoordinate(4, 2), false},
+    };
+    for (const Case &c : cases) {
+        s.worksheetController()->selectCell(c.cell);
+        EXPECT_EQ(s.plannedCellLine()->isVisibleTo(&s), c.plannedNote) << c.what;
+        EXPECT_EQ(gridPlace(), place) << c.what;
+    }
+}
+
+// Stepping through violations rests each violation's row 56 px below the
+// header rows, also when the row is already in view, so that the rows
+// above it stay in sight.
+TEST_P(HighlightScreenTest, ViolationStepsRestTheirRowBelowTheHeaderRows)
+{
+    // Data rows 30 and 31 (grid rows 32 and 33) must be 0 in grid column 3.
+    auto &y = stores->year();
+    y.addControl(kForm, kTable, QStringLiteral("СТР30ГР3"), QStringLiteral("="), QStringLiteral("0"), {},
+                 QStringLiteral("А"));
+    y.addControl(kForm, kTable, QStringLiteral("СТР31ГР3"), QStringLiteral("="), QStringLiteral("0"), {},
+                 QStringLiteral("Б"));
+    y.setCellAt(y.ids().orgNorthHospital, table, 30, 3, 5.0);
+    y.setCellAt(y.ids().orgNorthHospital, table, 31, 3, 5.0);
+    auto &s = openOrganisationTable();
+    LayoutSolver *layout = s.worksheetController()->layoutSolver();
+    ASSERT_TRUE(layout);
+    // The table's rows are 20 px; its 3 header rows are frozen.
+    ASSERT_EQ(layout->getRowTop(32), 32 * 20.0);
+    ASSERT_EQ(layout->getRowTop(3), 3 * 20.0);
+    const double headers = 60, inset = 56;
+    const auto restsAt = [&](double y) {
+        return waitFor([&] {
+            return s.worksheetController()->scrollY() == y
+                   && !s.worksheetController()->verticalScrollController()->isAnimating();
+        });
+    };
+    QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    ASSERT_EQ(s.controlViolations().size(), 2);
+    EXPECT_TRUE(restsAt(32 * 20 - headers - inset)) << s.worksheetController()->scrollY();
+    EXPECT_EQ(s.worksheetController()->focusCell(), std::optional<CellCoordinate>(CellCoordinate(32, 2)));
+    // Grid row 33 is in view now; it still comes to rest below the headers.
+    const QRectF next = *s.worksheetController()->getCellScreenBounds(CellCoordinate(33, 2));
+    ASSERT_GT(next.top(), headers);
+    ASSERT_LT(next.bottom(), s.grid()->height());
+    s.goAdjacentTableOrViolation(+1);
+    EXPECT_TRUE(restsAt(33 * 20 - headers - inset)) << s.worksheetController()->scrollY();
+    EXPECT_EQ(s.worksheetController()->focusCell(), std::optional<CellCoordinate>(CellCoordinate(33, 2)));
 }
 
 // The structure road from the fill screen's menu: the count prompt, the

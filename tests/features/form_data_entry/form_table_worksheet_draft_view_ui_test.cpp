@@ -136,11 +136,6 @@ TEST(FormTableWorksheetDraftViewTest, PlannedLinesShowTheirTintsTitlesAndValues)
     ASSERT_TRUE(rich && !rich->isEmpty());
     ASSERT_TRUE(rich->first().style);
     EXPECT_EQ(rich->first().style->fontWeight, std::optional<int>(700));
-    // The restyle of a title the selection leaves gives the draft tint back.
-    EXPECT_EQ(Builder::draftTitleCellStyle(Builder::DraftGrid{preview, 2, 1}, layout, CellCoordinate(5, 0)).backgroundColor,
-              std::optional<Argb>(out));
-    EXPECT_EQ(Builder::draftTitleCellStyle(Builder::DraftGrid{preview, 2, 1}, layout, CellCoordinate(1, 1)).backgroundColor,
-              std::optional<Argb>(title));
 }
 
 } // namespace

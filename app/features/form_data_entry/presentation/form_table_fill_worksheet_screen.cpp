@@ -19,6 +19,7 @@
 #include "features/form_data_entry/presentation/form_table_worksheet_data_builder.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_freeze_headers_control.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_middle_pan.h"
+#include "features/form_data_entry/presentation/form_table_worksheet_scroll.h"
 #include "features/form_data_entry/presentation/form_table_worksheet_zoom_control.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -564,8 +565,17 @@ void FormTableFillWorksheetScreen::refreshStatus()
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
-    // On a planned line of a draft the status says why the cell takes no input.
+    // On a planned line of a draft the status says why the cell takes no
+    // input. Its place is kept while a draft is shown, so that the grid
+    // below does not jump each time the selection enters or leaves such a
+    // line.
     const bool planned = _focusCell && isPlannedDataCell(*_focusCell);
+    const bool draftShown = _viewModel->plannedGrid().has_value();
+    if (_plannedLine->sizePolicy().retainSizeWhenHidden() != draftShown) {
+        QSizePolicy policy = _plannedLine->sizePolicy();
+        policy.setRetainSizeWhenHidden(draftShown);
+        _plannedLine->setSizePolicy(policy);
+    }
     _plannedLine->setVisible(planned);
     _plannedLine->setText(planned ? kPlannedCellReadOnly : QString());
     const QString legend = _cellHighlight->legendText();
@@ -711,6 +721,17 @@ void FormTableFillWorksheetScreen::rebuildWorksheetData()
         if (generation == _storeGeneration)
             onWorksheetDataChanged(event);
     });
+    // The new store's titles are plain: the selection's titles are tinted
+    // again at once (never over a draft's planned grid).
+    if (!_viewModel->plannedGrid()) {
+        _selectionHeaderTargets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
+            *_worksheetData, *layout(), _controller->selectedRange());
+        if (!_selectionHeaderTargets.isEmpty())
+            restyleWithoutSaving([&] {
+                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(),
+                                                                           _selectionHeaderTargets, {});
+            });
+    }
     rebuildGrid();
     if (old) {
         // The grid may still draw the old store in this frame. The timer
@@ -795,27 +816,26 @@ void FormTableFillWorksheetScreen::onSelectionChanged()
     if (_menus && _toolbar && _toolbar->isVisible() && _formulaMenu->isOffered()
         && hasDataCellSelection() != _formulaMenuEnabled)
         _menus->setContent({}, menuEntries(), {});
-    if (layout() && _worksheetData) {
-        const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
-            *_worksheetData, *layout(), _controller->selectedRange());
-        if (targets != _selectionHeaderTargets) {
-            const QSet<CellCoordinate> previous = _selectionHeaderTargets;
-            _selectionHeaderTargets = targets;
-            FormTableWorksheetDataBuilder::TitleStyleAt plain;
-            if (const auto &grid = _viewModel->plannedGrid(); grid && _viewModel->storedLayout())
-                plain = [grid = &*grid, stored = &*_viewModel->storedLayout(), shown = &*layout()](CellCoordinate cell) {
-                    return FormTableWorksheetDataBuilder::draftTitleCellStyle(
-                        FormTableWorksheetDataBuilder::DraftGrid{grid->preview, shown->fixedRows, shown->fixedColumns},
-                        *stored, cell);
-                };
-            restyleWithoutSaving([&] {
-                FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets,
-                                                                           previous, plain);
-            });
-        }
-    }
+    syncSelectionHeaderTints();
     if (_status && _status->isVisible())
         refreshStatus();
+}
+
+void FormTableFillWorksheetScreen::syncSelectionHeaderTints()
+{
+    // A draft's planned grid keeps its own title colours: red and green
+    // there say what the draft does to the line, and a selection tint over
+    // them would hide it.
+    if (_viewModel->plannedGrid() || !layout() || !_worksheetData)
+        return;
+    const QSet<CellCoordinate> targets = FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
+        *_worksheetData, *layout(), _controller->selectedRange());
+    if (targets == _selectionHeaderTargets)
+        return;
+    const QSet<CellCoordinate> previous = std::exchange(_selectionHeaderTargets, targets);
+    restyleWithoutSaving([&] {
+        FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(*_worksheetData, *layout(), targets, previous);
+    });
 }
 
 void FormTableFillWorksheetScreen::restyleWithoutSaving(const std::function<void()> &restyle)
@@ -1351,8 +1371,9 @@ void FormTableFillWorksheetScreen::scrollToControlViolation()
     }
     if (!best)
         return;
+    // The grid's own size: the margins of the box around it show no cells.
     if (_grid)
-        _controller->ensureCellVisible(*best, _grid->size());
+        scrollWorksheetCellWithTopInset(*_controller, *best, _grid->size());
     _controller->selectCell(*best);
 }
 

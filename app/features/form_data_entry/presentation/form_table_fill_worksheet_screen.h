@@ -174,6 +174,7 @@ private:
     void onWorksheetDataChanged(const worksheet::DataChangeEvent &event);
     void onEditControllerChanged();
     void onSelectionChanged();
+    void syncSelectionHeaderTints();
     void onZoomChanged();
     // Runs a restyling of the store whose notices are not saved.
     void restyleWithoutSaving(const std::function<void()> &restyle);

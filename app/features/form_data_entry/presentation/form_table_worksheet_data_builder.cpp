@@ -364,16 +364,6 @@ std::optional<Argb> FormTableWorksheetDataBuilder::draftTint(const DraftGrid &dr
     return std::nullopt;
 }
 
-CellStyle FormTableWorksheetDataBuilder::draftTitleCellStyle(const DraftGrid &draft, const FormTableLayoutForEntry &layout,
-                                                             CellCoordinate cell)
-{
-    const auto [r, c] = titleSource(draft, layout, cell.row + 1, cell.column + 1);
-    CellStyle style = headerCellStyle(layout, r, c);
-    if (const auto tint = draftTint(draft, cell))
-        style.backgroundColor = *tint;
-    return style;
-}
-
 std::unique_ptr<SparseWorksheetData> FormTableWorksheetDataBuilder::build(const StoredValueAt &stored,
                                                                         const TintFunction &tint, const DraftGrid &draft,
                                                                         const FormTableLayoutForEntry &layout)
@@ -472,8 +462,7 @@ QSet<CellCoordinate> FormTableWorksheetDataBuilder::selectionHeaderStyleTargets(
 void FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(SparseWorksheetData &data,
                                                                 const FormTableLayoutForEntry &layout,
                                                                 const QSet<CellCoordinate> &fresh,
-                                                                const QSet<CellCoordinate> &previous,
-                                                                const TitleStyleAt &plainStyle)
+                                                                const QSet<CellCoordinate> &previous)
 {
     if (fresh.isEmpty() && previous.isEmpty())
         return;
@@ -487,9 +476,7 @@ void FormTableWorksheetDataBuilder::refreshSelectionHeaderTints(SparseWorksheetD
             return 0;
         return cell.column >= layout.fixedColumns ? 1 : 2;
     };
-    const auto plain = [&](const CellCoordinate &cell) {
-        return plainStyle ? plainStyle(cell) : headerCellStyle(layout, cell.row + 1, cell.column + 1);
-    };
+    const auto plain = [&](const CellCoordinate &cell) { return headerCellStyle(layout, cell.row + 1, cell.column + 1); };
     for (const CellCoordinate &cell : previous)
         if (!fresh.contains(cell))
             bands[band(cell)].append({cell, plain(cell)});

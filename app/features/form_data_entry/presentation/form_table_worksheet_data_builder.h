@@ -57,23 +57,15 @@ public:
                                                                  const FormTableLayoutForEntry &layout);
     // The draft tint of a cell of the planned grid (store indices).
     static std::optional<worksheet::Argb> draftTint(const DraftGrid &draft, worksheet::CellCoordinate cell);
-    // The plain style of a title cell of the planned grid, its draft tint
-    // included.
-    static worksheet::CellStyle draftTitleCellStyle(const DraftGrid &draft, const FormTableLayoutForEntry &layout,
-                                                    worksheet::CellCoordinate cell);
 
     // Store cells of the titles that frame the selection (anchors of merged
     // titles in place of their covered cells).
     static QSet<worksheet::CellCoordinate> selectionHeaderStyleTargets(const worksheet::SparseWorksheetData &data,
                                                                        const FormTableLayoutForEntry &layout,
                                                                        const std::optional<worksheet::CellRange> &selection);
-    // plainStyle gives a title cell's style without the selection tint
-    // (the layout's title style when not given).
-    using TitleStyleAt = std::function<worksheet::CellStyle(worksheet::CellCoordinate cell)>;
     static void refreshSelectionHeaderTints(worksheet::SparseWorksheetData &data, const FormTableLayoutForEntry &layout,
                                             const QSet<worksheet::CellCoordinate> &fresh,
-                                            const QSet<worksheet::CellCoordinate> &previous,
-                                            const TitleStyleAt &plainStyle = {});
+                                            const QSet<worksheet::CellCoordinate> &previous);
     // Restyles only the data cells whose tint or alignment differ.
     static void refreshControlHighlightTints(const TintFunction &tint, worksheet::SparseWorksheetData &data,
                                              const FormTableLayoutForEntry &layout);
