@@ -4,10 +4,10 @@
 #include "core/router/orvanta_router.h"
 #include "features/app_user_session/domain/app_user_session_service.h"
 #include "shared/app/app_context.h"
+#include "shared/presentation/widgets/orvanta_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 
 HomeSessionUserLine::HomeSessionUserLine(std::shared_ptr<const AppContext> context, QWidget *parent)
     : QWidget(parent), _context(std::move(context))
@@ -38,7 +38,7 @@ void HomeSessionUserLine::refresh()
     _login->setProperty("login", login);
     _login->setText(login + QStringLiteral(" · "));
     if (_icon->pixmap().isNull())
-        _icon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(14, 14));
+        _icon->setPixmap(OrvantaIcons::person().pixmap(QSize(14, 14), devicePixelRatioF()));
     show();
 }
 
@@ -48,9 +48,10 @@ void HomeSessionUserLine::makeParts()
         return;
     // Made when the line is first shown: most starts show none, and the
     // link's rich text would be laid out, in its own small font, for nothing.
-    // The pixmap waits likewise: reading the style's icon costs a start
-    // that shows no session line.
+    // The pixmap waits likewise: drawing it costs a start that shows no
+    // session line.
     _icon = new QLabel(this);
+    _icon->setObjectName(QStringLiteral("homeSessionUserIcon"));
     _login = new QLabel(this);
     _change = new QLabel(this);
     _change->setObjectName(QStringLiteral("homeChangeUser"));

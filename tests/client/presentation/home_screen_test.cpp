@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QStyle>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -228,6 +230,42 @@ TEST_F(HomeScreenTest, UserLineAndChangeOfUser)
     home.userLine()->changeUser();
     EXPECT_FALSE(session->currentSession().has_value());
     EXPECT_TRUE(session->loginRequired());
+}
+
+// The user line's icon is a person, not one of the style's folders: the
+// figure of head and shoulders is the same mirrored, a folder is not.
+TEST_F(HomeScreenTest, TheUserLineDrawsAPerson)
+{
+    start(AppUserSession(7, QStringLiteral("ivanov"), AppUserType::user));
+    HomeScreen home(context);
+    QImage icon;
+    for (const QLabel *label : home.userLine()->findChildren<QLabel *>())
+        if (!label->pixmap().isNull())
+            icon = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    for (const QStyle::StandardPixmap folder : {QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon}) {
+        const QImage drawn =
+            home.style()->standardIcon(folder).pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_NE(drawn, icon) << "style icon " << int(folder);
+    }
+    int opaque = 0, asymmetric = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const int alpha = qAlpha(icon.pixel(x, y));
+            opaque += alpha > 128;
+            asymmetric += std::abs(alpha - qAlpha(icon.pixel(icon.width() - 1 - x, y))) > 16;
+        }
+    EXPECT_GT(opaque, icon.width() * icon.height() / 5) << "something is drawn";
+    EXPECT_EQ(asymmetric, 0);
+    // The head stands apart from the shoulders down the middle column.
+    QList<bool> middle;
+    for (int y = 0; y < icon.height(); ++y)
+        middle.append(qAlpha(icon.pixel(icon.width() / 2, y)) > 128);
+    const qsizetype headTop = middle.indexOf(true);
+    ASSERT_GE(headTop, 0);
+    const qsizetype gap = middle.indexOf(false, headTop);
+    ASSERT_GT(gap, headTop);
+    EXPECT_GT(middle.indexOf(true, gap), gap) << "shoulders below the head";
 }
 
 // The start's housekeeping waits for the home screen on the screen: a

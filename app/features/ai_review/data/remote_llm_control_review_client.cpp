@@ -246,16 +246,23 @@ QString LlmControlReviewClient::keyDirectory()
     return QDir(base).filePath(QStringLiteral("orvanta"));
 }
 
+QString LlmControlReviewClient::apiKeyFilePath(const ControlAiConfig &config)
+{
+    const QString file = config.apiKeyFile.trimmed();
+    if (file.isEmpty())
+        return {};
+    return QFileInfo(file).isAbsolute() ? file : QDir(keyDirectory()).filePath(file);
+}
+
 std::optional<QString> LlmControlReviewClient::resolveApiKey(const QString &applicationRoot, const ControlAiConfig &config)
 {
     Q_UNUSED(applicationRoot);
     const QString fromEnvironment = qEnvironmentVariable("ORVANTA_CONTROL_AI_API_KEY").trimmed();
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString file = config.apiKeyFile.trimmed();
-    if (file.isEmpty())
+    const QString path = apiKeyFilePath(config);
+    if (path.isEmpty())
         return std::nullopt;
-    const QString path = QFileInfo(file).isAbsolute() ? file : QDir(keyDirectory()).filePath(file);
     QFile key(path);
     if (!key.exists())
         return std::nullopt;

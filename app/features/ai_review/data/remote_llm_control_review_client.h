@@ -70,6 +70,8 @@ public:
     static std::optional<QString> resolveApiKey(const QString &applicationRoot, const ControlAiConfig &config);
     // Where a relative apiKeyFile lives: $XDG_CONFIG_HOME/orvanta (~/.config/orvanta).
     static QString keyDirectory();
+    // The file resolveApiKey reads; empty without controlAi.apiKeyFile.
+    static QString apiKeyFilePath(const ControlAiConfig &config);
 
     static bool endpointUsesLmNativeChat(const QString &url);
     // The request body, keys in the order the endpoint expects.

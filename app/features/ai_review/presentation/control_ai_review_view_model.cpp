@@ -10,6 +10,7 @@
 #include "shared/data/form_table_layout_for_entry.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -77,6 +78,28 @@ struct BatchOutcome {
     bool cancelled = false;
     QString error;
 };
+
+struct ApiKeyLookup {
+    std::optional<QString> key;
+    QString missingText; // empty when there is a key
+};
+
+// A relative key file is looked for in the user's configuration folder, not
+// beside the program, where one might expect it: the text names the place.
+QString missingApiKeyText(const ControlAiConfig &config)
+{
+    QString text = QStringLiteral("Нет API-ключа: задайте ORVANTA_CONTROL_AI_API_KEY или controlAi.apiKeyFile в "
+                                  "orvanta.config.json.");
+    const QString path = LlmControlReviewClient::apiKeyFilePath(config);
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return text;
+    const QString file = config.apiKeyFile.trimmed();
+    if (QFileInfo(file).isAbsolute())
+        return text + QStringLiteral(" Файл ключа %1 не найден.").arg(QDir::toNativeSeparators(path));
+    return text + QStringLiteral(" Файл ключа «%1» не найден в папке %2 (относительный путь controlAi.apiKeyFile "
+                                 "отсчитывается от неё).")
+                      .arg(file, QDir::toNativeSeparators(LlmControlReviewClient::keyDirectory()));
+}
 
 } // namespace
 
@@ -617,15 +640,20 @@ void ControlAiReviewViewModel::afterPreparation(const ControlAiPromptWork &work,
     const QString root = session.applicationRoot;
     QPointer<ControlAiReviewViewModel> self(this);
     orvanta::async::runThen(
-        this, [root, ai] { return LlmControlReviewClient::resolveApiKey(root, ai); },
-        [self](std::optional<QString> key) {
+        this,
+        [root, ai] {
+            ApiKeyLookup lookup;
+            lookup.key = LlmControlReviewClient::resolveApiKey(root, ai);
+            if (!lookup.key || lookup.key->isEmpty())
+                lookup.missingText = missingApiKeyText(ai);
+            return lookup;
+        },
+        [self](const ApiKeyLookup &lookup) {
             if (!self || self->_closed || !self->_run)
                 return;
-            if (!key || key->isEmpty())
-                return self->endRunning(std::nullopt,
-                                        QStringLiteral("Нет API-ключа: задайте ORVANTA_CONTROL_AI_API_KEY или "
-                                                       "controlAi.apiKeyFile в orvanta.config.json."));
-            self->_run->apiKey = *key;
+            if (!lookup.missingText.isEmpty())
+                return self->endRunning(std::nullopt, lookup.missingText);
+            self->_run->apiKey = *lookup.key;
             self->_run->client = self->_services.makeClient ? self->_services.makeClient()
                                                             : std::make_shared<LlmControlReviewClient>();
             self->sendBatch(0);

@@ -3,6 +3,7 @@
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
 #include "shared/domain/axis_mutation_journal_codec.h"
+#include "shared/presentation/dialogs/orvanta_destructive_question.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 
 #include <QCheckBox>
@@ -10,8 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -53,13 +54,11 @@ QString fieldOf(const AxisMutationChangeItem &c)
     return axis_mutation_codec::refString(c.ref, "field");
 }
 
+// Each of the review's questions lets stored figures and formulas change:
+// Enter, Escape and closing the box answer with the first, safe button.
 bool confirm(QWidget *parent, const QString &title, const QString &text, const QString &no, const QString &yes)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.addButton(no, QMessageBox::RejectRole);
-    QPushButton *ok = box.addButton(yes, QMessageBox::AcceptRole);
-    box.exec();
-    return box.clickedButton() == ok;
+    return askOrvantaDestructiveQuestion(parent, {title, text, no, yes});
 }
 
 } // namespace

@@ -104,4 +104,20 @@ QIcon edit()
     }));
 }
 
+QIcon person()
+{
+    return QIcon(new DrawnIconEngine([](QPainter &p, const QColor &c) {
+        // Filled rather than outlined: the line shows it at some 14 pixels.
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(12, 7), 4.3, 4.3);
+        QPainterPath shoulders;
+        shoulders.moveTo(3.5, 21);
+        shoulders.cubicTo(3.5, 16, 7.5, 13.3, 12, 13.3);
+        shoulders.cubicTo(16.5, 13.3, 20.5, 16, 20.5, 21);
+        shoulders.closeSubpath();
+        p.drawPath(shoulders);
+    }));
+}
+
 } // namespace OrvantaIcons

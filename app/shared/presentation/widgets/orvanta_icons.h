@@ -2,7 +2,8 @@
 
 #include <QIcon>
 
-// The few icons of the menu strips, drawn by the program itself: the
+// The few icons of the menu strips and the home screen's user line, drawn
+// by the program itself: the
 // desktop's icon theme may lack them and the emoji fonts are often missing,
 // which left empty boxes. They scale to any size and draw the disabled
 // mode in the disabled colour, so an entry's look follows its state.
@@ -11,5 +12,7 @@ namespace OrvantaIcons {
 QIcon add();
 QIcon remove();
 QIcon edit();
+// A person: head and shoulders.
+QIcon person();
 
 } // namespace OrvantaIcons

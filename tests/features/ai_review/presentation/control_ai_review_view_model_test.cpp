@@ -85,6 +85,7 @@ public:
         progressSeen.clear();
         executor->drain();
         qunsetenv("ORVANTA_CONTROL_AI_API_KEY");
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void open()
@@ -183,6 +184,28 @@ TEST_F(ControlAiReviewViewModelTest, EndStatesBeforeAnyRequest)
          true},
         {"preparation fails", [](auto &t) { t.failPreparation = true; }, q("Справочник таблиц недоступен"), {},
          false},
+        // A relative key file is looked for in the user's configuration
+        // folder, which the text names; an absolute one by its own path.
+        {"relative key file missing",
+         [](auto &t) {
+             qunsetenv("ORVANTA_CONTROL_AI_API_KEY");
+             qputenv("XDG_CONFIG_HOME", QFile::encodeName(t.dir.filePath(QStringLiteral("config"))));
+             t.session.config.apiKeyFile = QStringLiteral(" chat.key ");
+         },
+         q("Нет API-ключа: задайте ORVANTA_CONTROL_AI_API_KEY или controlAi.apiKeyFile в orvanta.config.json. "
+           "Файл ключа «chat.key» не найден в папке %1/config/orvanta (относительный путь controlAi.apiKeyFile "
+           "отсчитывается от неё).")
+             .arg(dir.path()),
+         {}, true},
+        {"absolute key file missing",
+         [](auto &t) {
+             qunsetenv("ORVANTA_CONTROL_AI_API_KEY");
+             t.session.config.apiKeyFile = t.dir.filePath(QStringLiteral("keys/chat.key"));
+         },
+         q("Нет API-ключа: задайте ORVANTA_CONTROL_AI_API_KEY или controlAi.apiKeyFile в orvanta.config.json. "
+           "Файл ключа %1/keys/chat.key не найден.")
+             .arg(dir.path()),
+         {}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

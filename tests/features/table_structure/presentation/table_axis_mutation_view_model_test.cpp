@@ -8,10 +8,14 @@
 #include "support/fixture_year.h"
 #include "support/signal_wait.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,6 +209,105 @@ TEST_F(ReviewViewModelTest, BreadcrumbClosesTheReviewBackToItsTable)
         EXPECT_EQ(router.currentLocation().toStdString(), "/table") << c.what;
         ASSERT_TRUE(returned) << c.what;
         EXPECT_EQ(returned->toBool(), c.result) << c.what;
+    }
+}
+
+// Each question of the review asks before formulas or stored figures are
+// rewritten. Enter, Escape and closing the box give its safe answer, and the
+// review then stays as it was: no rebuild, no apply.
+TEST_F(ReviewViewModelTest, QuestionsGiveTheSafeAnswerOnEnterEscapeAndClose)
+{
+    enum class Answer { enter, escape, closeBox };
+    struct Question {
+        const char *button;
+        QString title;
+        QString safeLabel;
+        bool blocking; // asked only while the batch holds blocking items
+    };
+    const Question questions[] = {
+        {"Пересчитать формулы", QStringLiteral("Пересчитать формулы?"), QStringLiteral("Отмена"), false},
+        {"Применить", QStringLiteral("Формулы не пересчитаны"), QStringLiteral("Отмена"), false},
+        {"С предупреждениями", QStringLiteral("Применить с предупреждениями?"), QStringLiteral("Нет"), true},
+    };
+    const std::pair<Answer, const char *> answers[] = {
+        {Answer::enter, "Enter"}, {Answer::escape, "Escape"}, {Answer::closeBox, "close"}};
+
+    TableAxisMutationReviewScreen screen(std::make_shared<AppContext>(), viewModel);
+    screen.resize(1100, 700);
+    screen.show();
+    for (const Question &question : questions) {
+        if (question.blocking) {
+            // Column 3 away: the control on it is left with an orphaned reference.
+            TableAxisMutationPlanRequest r;
+            r.formName = QStringLiteral("Ф30");
+            r.tableName = QStringLiteral("(1000)");
+            r.axis = FormulaAxisKind::col;
+            r.operation = FormulaAxisMutationOp::remove;
+            r.schemaPivot = 3;
+            ASSERT_EQ(store()->plan(r).meta.id, batchId);
+        }
+        viewModel->loadBatch(batchId);
+        ASSERT_TRUE(settle());
+        if (question.blocking) {
+            viewModel->rebuildFormulaChanges();
+            ASSERT_TRUE(settle());
+            ASSERT_GT(viewModel->state().batch.meta.blockingCount, 0);
+        }
+        ASSERT_EQ(viewModel->state().kind, Kind::ready);
+        const AxisMutationBatch before = viewModel->state().batch;
+        QPushButton *button = nullptr;
+        for (QPushButton *b : screen.findChildren<QPushButton *>())
+            if (b->text() == QString::fromUtf8(question.button))
+                button = b;
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << question.button;
+
+        for (const auto &[answer, answerName] : answers) {
+            SCOPED_TRACE(question.title.toStdString() + " × " + answerName);
+            QString asked, defaultLabel;
+            bool leftOpen = false;
+            // The box runs its own loop; it is answered from inside it, the
+            // key going where a real one would: to the box's focus widget.
+            QTimer::singleShot(0, &screen, [&asked, &defaultLabel, &leftOpen, answer = answer] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                asked = box->windowTitle();
+                defaultLabel = box->defaultButton() ? box->defaultButton()->text() : QString();
+                if (answer == Answer::closeBox) {
+                    box->close();
+                } else {
+                    const int key = answer == Answer::enter ? Qt::Key_Return : Qt::Key_Escape;
+                    QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QApplication::sendEvent(target, &press);
+                    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                    QApplication::sendEvent(target, &release);
+                }
+                if (box->isVisible()) {
+                    leftOpen = true;
+                    box->reject();
+                }
+            });
+            int published = 0;
+            auto watch = QObject::connect(viewModel.get(), &TableAxisMutationViewModel::stateChanged,
+                                          [&published] { ++published; });
+            button->click();
+            QObject::disconnect(watch);
+            EXPECT_EQ(asked, question.title);
+            EXPECT_FALSE(leftOpen) << "the answer did not close the box";
+            EXPECT_EQ(defaultLabel, question.safeLabel);
+            EXPECT_EQ(published, 0) << "the answer started work";
+            if (viewModel->state().kind == Kind::loading) {
+                ASSERT_TRUE(settle());
+            }
+            const auto &after = viewModel->state();
+            EXPECT_EQ(after.kind, Kind::ready);
+            EXPECT_EQ(after.batch.meta.status, before.meta.status);
+            EXPECT_EQ(after.batch.changes.size(), before.changes.size());
+            EXPECT_EQ(store()->loadBatch(batchId)->meta.status, before.meta.status);
+            if (after.batch.meta.status != before.meta.status)
+                return; // applied: the later cases would not ask
+        }
     }
 }
 
