@@ -7,6 +7,7 @@
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "core/utils/app_error.h"
 #include "support/fixture_year.h"
+#include "support/gtest_qt_printers.h"
 
 #include <gtest/gtest.h>
 

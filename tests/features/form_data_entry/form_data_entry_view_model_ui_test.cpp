@@ -11,6 +11,7 @@
 #include "shared/api/server_connection_error.h"
 #include "shared/app/app_context.h"
 #include "shared/presentation/widgets/server_connection_lost_view.h"
+#include "support/gtest_qt_printers.h"
 
 #include "core/utils/legacy_text.h"
 

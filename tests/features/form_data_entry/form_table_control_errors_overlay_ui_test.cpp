@@ -1,6 +1,7 @@
 // The violations window's list: its columns keep their shares of the width
 // and a cell cut short shows its whole text on hover.
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
+#include "support/gtest_qt_printers.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
