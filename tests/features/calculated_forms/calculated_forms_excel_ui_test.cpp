@@ -7,7 +7,7 @@
 #include "features/calculated_forms/data/local_calculated_forms_repository.h"
 #include "features/calculated_forms/data/remote_calculated_forms_repository.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "features/form_printing/data/remote_form_data_print_repository.h"
 #include "shared/api/orvanta_api_client.h"

@@ -3,7 +3,7 @@
 #include "features/calculated_forms/data/local_calculation_conditions_repository.h"
 #include "features/calculated_forms/presentation/calculated_forms_screen.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 #include "features/form_printing/data/local_form_data_print_repository.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"

@@ -2,10 +2,12 @@
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_cell_highlight.h"
+#include "features/form_data_entry/domain/form_tables_tree_form.h"
 #include "features/form_data_entry/domain/form_table_summary_breakdown_builder.h"
 #include "features/form_data_entry/domain/report_control_evaluator.h"
 #include "core/utils/app_error.h"
 #include "support/fixture_year.h"
+#include "support/gtest_qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,77 @@ FormTableLayoutForEntry layoutOf(int fixedColumns, int fixedRows, int totalColum
     return l;
 }
 
+// A tree form as its texts: the form's title, then its tables' titles in
+// order, or "(not loaded)".
+QStringList treeTexts(const FormTablesTreeForm &form)
+{
+    QStringList texts{form.title};
+    if (!form.tables)
+        return texts << QStringLiteral("(not loaded)");
+    for (const FormTablesTreeForm::Table &t : *form.tables)
+        texts << t.title;
+    return texts;
+}
+
+FormDataTableSummary table(qint64 id, const QString &name)
+{
+    return {id, name, QStringLiteral("Т") + QString::number(id)};
+}
+
 } // namespace
+
+TEST(FormTablesTreeFormTest, EnteredFormsTheirTextsAndTablesInPlainTextOrder)
+{
+    const struct {
+        const char *what;
+        QList<FormDataFormSummary> forms;
+        QHash<qint64, QList<FormDataTableSummary>> tables;
+        QList<QStringList> expected;
+    } cases[] = {
+        {"calculated forms are left out; by sort, then id",
+         {{3, QStringLiteral("Ф3"), QStringLiteral("В"), 1, false},
+          {1, QStringLiteral("Ф1"), QStringLiteral("А"), 2, false},
+          {2, QStringLiteral("Ф99"), QStringLiteral("Р"), 0, true},
+          {4, QStringLiteral("Ф4"), QStringLiteral("Г"), 1, false}},
+         {},
+         {{QStringLiteral("Ф3 - В"), QStringLiteral("(not loaded)")},
+          {QStringLiteral("Ф4 - Г"), QStringLiteral("(not loaded)")},
+          {QStringLiteral("Ф1 - А"), QStringLiteral("(not loaded)")}}},
+        {"a blank form title keeps the dash",
+         {{1, QStringLiteral("Ф1"), QString(), 0, false}},
+         {},
+         {{QStringLiteral("Ф1 - "), QStringLiteral("(not loaded)")}}},
+        {"upper case before lower, as the store's case-blind order does not",
+         {{1, QStringLiteral("Ф1"), QStringLiteral("А"), 0, false}},
+         {{1, {table(1, QStringLiteral("a1")), table(2, QStringLiteral("A2")), table(3, QStringLiteral("B1")),
+               table(4, QStringLiteral("b2"))}}},
+         {{QStringLiteral("Ф1 - А"), QStringLiteral("A2 Т2"), QStringLiteral("B1 Т3"), QStringLiteral("a1 Т1"),
+           QStringLiteral("b2 Т4")}}},
+        {"Latin before Cyrillic, Cyrillic capitals before small letters",
+         {{1, QStringLiteral("Ф1"), QStringLiteral("А"), 0, false}},
+         {{1, {table(1, QStringLiteral("а1")), table(2, QStringLiteral("Б1")), table(3, QStringLiteral("А2")),
+               table(4, QStringLiteral("b1"))}}},
+         {{QStringLiteral("Ф1 - А"), QStringLiteral("b1 Т4"), QStringLiteral("А2 Т3"), QStringLiteral("Б1 Т2"),
+           QStringLiteral("а1 Т1")}}},
+        {"equal names keep the store's order; a form with no tables is loaded",
+         {{1, QStringLiteral("Ф1"), QStringLiteral("А"), 0, false}, {2, QStringLiteral("Ф2"), QStringLiteral("Б"), 0, false}},
+         {{1, {table(7, QStringLiteral("1000")), table(5, QStringLiteral("1000"))}}, {2, {}}},
+         {{QStringLiteral("Ф1 - А"), QStringLiteral("1000 Т7"), QStringLiteral("1000 Т5")},
+          {QStringLiteral("Ф2 - Б")}}},
+    };
+    for (const auto &c : cases) {
+        const QList<FormTablesTreeForm> forms =
+            enteredFormTablesTreeForms(c.forms, [&](qint64 formId) -> std::optional<QList<FormDataTableSummary>> {
+                if (!c.tables.contains(formId))
+                    return std::nullopt;
+                return c.tables.value(formId);
+            });
+        QList<QStringList> texts;
+        for (const FormTablesTreeForm &f : forms)
+            texts << treeTexts(f);
+        EXPECT_EQ(texts, c.expected) << c.what;
+    }
+}
 
 TEST(FormTableCellCoordinatesTest, GridDataAndStoredCells)
 {

@@ -5,16 +5,20 @@
 #include "fill_screen_test_context.h"
 #include "form_data_entry_test_stores.h"
 #include "features/form_data_entry/presentation/form_data_entry_screen.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
+#include "shared/presentation/tree/orvanta_tree_view.h"
 #include "shared/api/orvanta_api_client.h"
 #include "shared/api/server_connection_error.h"
 #include "shared/app/app_context.h"
 #include "shared/presentation/widgets/server_connection_lost_view.h"
+#include "support/gtest_qt_printers.h"
 
 #include "core/utils/legacy_text.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +112,57 @@ TEST_P(FormEntryViewModelTest, ReadsTheFormsTreeItsScreenAsksFor)
     for (const FormDataFormSummary &f : vm->loadAllFormSummaries().result())
         formIds << f.id;
     EXPECT_EQ(formIds, (QSet<qint64>{ids.formF11, ids.formF99}));
+}
+
+TEST_P(FormEntryViewModelTest, TheFormsTreeNamesItsOrganisationAndListsTablesInPlainTextOrder)
+{
+    FixtureYear &year = stores.year();
+    const auto &ids = year.ids();
+    const qint64 form = year.addForm(QStringLiteral("Ф12"), QStringLiteral("Кадры"), 0);
+    QHash<QString, qint64> tables;
+    for (const char *name : {"b2", "a1", "B1", "A2"})
+        tables.insert(QString::fromLatin1(name),
+                      year.addTable(form, QString::fromLatin1(name), QStringLiteral("Штаты"), 1, 1, 3, 3));
+    year.linkTypeToForm(ids.typeHospitals, form);
+    auto vm = make();
+    FormDataEntryScreen screen(std::make_shared<AppContext>(), vm);
+    screen.resize(1000, 600);
+    screen.show();
+    vm->load();
+    waitIdle(*vm);
+    EXPECT_FALSE(screen.formsTree()->config().title);
+    EXPECT_EQ(screen.formsTree()->config().emptyMessage, QStringLiteral("Выберите медучреждение нижнего уровня слева."));
+    OrganisationTreeNode hospital;
+    for (const OrganisationTreeNode &territory : vm->state().adminTree)
+        for (const OrganisationTreeNode &org : territory.children)
+            if (org.id == ids.orgNorthHospital)
+                hospital = org;
+    ASSERT_EQ(hospital.id, ids.orgNorthHospital);
+    vm->selectLeaf(hospital);
+    waitIdle(*vm);
+
+    OrvantaTreeView *tree = screen.formsTree();
+    EXPECT_EQ(tree->config().title, QStringLiteral("Формы: ЦРБ Северная"));
+    // Ф99 is calculated and stays out.
+    QStringList forms;
+    for (const OrvantaTreeNodeData &node : tree->config().nodes)
+        forms << node.title;
+    EXPECT_EQ(forms, (QStringList{QStringLiteral("Ф12 - Кадры"), QStringLiteral("Ф11 - Сведения о коечном фонде")}));
+
+    // Opening the form loads its tables; the tree expands it a frame later.
+    tree->clickRow(formTreeKey(form), OrvantaTreeView::Region::expander);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->expandedKeys().contains(formTreeKey(form)); }, 10000));
+    QStringList keys;
+    QStringList titles;
+    for (const OrvantaTreeRow &row : tree->rows()) {
+        if (row.depth == 1) {
+            keys << row.key;
+            titles << row.title;
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("A2 Штаты"), QStringLiteral("B1 Штаты"), QStringLiteral("a1 Штаты"),
+                                   QStringLiteral("b2 Штаты")}));
+    EXPECT_EQ(keys.first(), tableTreeKey(form, tables.value(QStringLiteral("A2"))));
 }
 
 TEST_P(FormEntryViewModelTest, EachClearingDeletesOnlyItsOwnFigures)

@@ -5,7 +5,7 @@
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "../form_data_entry/form_data_entry_test_stores.h"

@@ -5,7 +5,7 @@
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/summary_reports/data/local_summary_reports_repository.h"
 #include "features/summary_reports/data/remote_summary_reports_repository.h"
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 #include "shared/data/organisation_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "features/summary_reports/presentation/summary_report_forms_screen.h"

@@ -5,6 +5,8 @@
 #include "shared/app/app_context.h"
 #include "features/app_user_session/domain/admin_mode_service.h"
 #include "features/form_printing/presentation/form_print_command.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
+#include "features/form_data_entry/presentation/form_tables_tree.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/presentation/hospital_import_options.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -232,54 +234,32 @@ void FormDataEntryScreen::rebuildFormsTree()
     const FormDataEntryState &state = _viewModel->state();
     OrvantaTreeViewConfig config;
     config.selectionMode = OrvantaTreeSelectionMode::anyNode;
-    config.emptyMessage = state.selectedLeaf && state.selectedLeaf->isLeaf()
-                              ? QStringLiteral("Для типа выбранного учреждения не назначены отчётные формы для ввода "
-                                               "(рассчитываемые формы открываются из раздела ф47).")
-                              : QStringLiteral("Выберите медучреждение нижнего уровня слева.");
-    if (state.selectedLeaf && state.selectedLeaf->isLeaf()) {
-        for (const FormDataFormSummary &form : state.formsForLeaf) {
-            // Calculated forms are filled by their calculation, not here.
-            if (form.calculated)
-                continue;
-            OrvantaTreeNodeData data;
-            data.key = QStringLiteral("f%1").arg(form.id);
-            data.title = form.title.trimmed().isEmpty() ? form.formName : form.formName + QStringLiteral(" ") + form.title;
-            data.value = form.id;
-            const auto tables = _tablesByForm.constFind(form.id);
-            if (tables == _tablesByForm.constEnd()) {
-                data.hasLazyChildren = true;
-            } else {
-                for (const FormDataTableSummary &table : *tables) {
-                    OrvantaTreeNodeData child;
-                    child.key = QStringLiteral("t_%1_%2").arg(form.id).arg(table.id);
-                    child.title = table.title.trimmed().isEmpty() ? table.tableName
-                                                                  : table.tableName + QStringLiteral(" ") + table.title;
-                    child.value = table.id;
-                    data.children << child;
-                }
-            }
-            config.nodes << data;
-        }
-    }
     config.selectedKey = _selectedFormsKey;
-    config.onSelected = [this](const OrvantaTreeNodeData &data) {
-        _selectedFormsKey = data.key;
-        rebuildFormsTree();
-        rebuildMenus();
-    };
-    config.onLoadChildren = [this](const QString &key, std::function<void()> done) {
-        bool ok = false;
-        const qint64 formId = key.mid(1).toLongLong(&ok);
-        if (!ok) {
-            done();
-            return;
-        }
-        ensureTablesLoaded(formId, done);
-    };
-    config.onLeafDoubleTap = [this](const OrvantaTreeNodeData &data) {
-        if (data.key.startsWith(QLatin1String("t_")))
-            openTable(data.value.toLongLong());
-    };
+    QList<FormTablesTreeForm> forms;
+    if (state.selectedLeaf && state.selectedLeaf->isLeaf()) {
+        config.title = QStringLiteral("Формы: %1").arg(state.selectedLeaf->title);
+        config.loading = state.loading && state.formsForLeaf.isEmpty();
+        forms = enteredFormTablesTreeForms(state.formsForLeaf,
+                                           [this](qint64 formId) -> std::optional<QList<FormDataTableSummary>> {
+                                               const auto tables = _tablesByForm.constFind(formId);
+                                               if (tables == _tablesByForm.constEnd())
+                                                   return std::nullopt;
+                                               return *tables;
+                                           });
+        config.emptyMessage = QStringLiteral("Для типа выбранного учреждения не назначены отчётные формы для ввода "
+                                             "(рассчитываемые формы открываются из раздела ф47).");
+    } else {
+        config.emptyMessage = QStringLiteral("Выберите медучреждение нижнего уровня слева.");
+    }
+    fillFormTablesTree(config, this, forms,
+                       {[this](const QString &key) {
+                            _selectedFormsKey = key;
+                            rebuildFormsTree();
+                            rebuildMenus();
+                        },
+                        [this](qint64 formId, std::function<void()> done) { ensureTablesLoaded(formId, std::move(done)); },
+                        [this](qint64 tableId) { openTable(tableId); },
+                        {}});
     _formsTree->setConfig(std::move(config));
 }
 
@@ -345,7 +325,7 @@ void FormDataEntryScreen::applyReturnFromTable(const FormDataEntryTableReturn &t
             self->ensureTablesLoaded(formId, [self, ticket, formId] {
                 if (!self)
                     return;
-                self->_selectedFormsKey = QStringLiteral("t_%1_%2").arg(formId).arg(ticket.tableId);
+                self->_selectedFormsKey = tableTreeKey(formId, ticket.tableId);
                 self->rebuildFormsTree();
             });
         };
@@ -375,41 +355,25 @@ void FormDataEntryScreen::applyReturnFromTable(const FormDataEntryTableReturn &t
 
 std::optional<FormDataEntryScreen::FormsTreeSelection> FormDataEntryScreen::resolveFormTreeSelection() const
 {
-    if (!_selectedFormsKey || _selectedFormsKey->isEmpty())
+    const std::optional<FormTreeKey> key = _selectedFormsKey ? parseFormTreeKey(*_selectedFormsKey) : std::nullopt;
+    if (!key)
         return std::nullopt;
-    const QString key = *_selectedFormsKey;
-    const auto &forms = _viewModel->state().formsForLeaf;
-    const auto findForm = [&](qint64 id) -> const FormDataFormSummary * {
-        for (const FormDataFormSummary &f : forms)
-            if (f.id == id)
-                return &f;
-        return nullptr;
-    };
-    if (key.startsWith(QLatin1String("t_"))) {
-        const QStringList parts = key.split(QLatin1Char('_'));
-        if (parts.size() != 3)
-            return std::nullopt;
-        bool okForm = false;
-        bool okTable = false;
-        const qint64 formId = parts[1].toLongLong(&okForm);
-        const qint64 tableId = parts[2].toLongLong(&okTable);
-        const FormDataFormSummary *form = okForm && okTable ? findForm(formId) : nullptr;
-        if (!form)
-            return std::nullopt;
-        for (const FormDataTableSummary &t : _tablesByForm.value(formId))
-            if (t.id == tableId)
-                return FormsTreeSelection{formId, form->formName, tableId, t.tableName};
+    const FormDataFormSummary *form = nullptr;
+    for (const FormDataFormSummary &f : _viewModel->state().formsForLeaf) {
+        if (f.id == key->formId) {
+            form = &f;
+            break;
+        }
+    }
+    if (!form)
         return std::nullopt;
-    }
-    if (key.startsWith(QLatin1Char('f'))) {
-        bool ok = false;
-        const qint64 formId = key.mid(1).toLongLong(&ok);
-        if (const FormDataFormSummary *form = ok ? findForm(formId) : nullptr)
-            return FormsTreeSelection{formId, form->formName, std::nullopt, QString()};
-    }
+    if (!key->tableId)
+        return FormsTreeSelection{form->id, form->formName, std::nullopt, QString()};
+    for (const FormDataTableSummary &t : _tablesByForm.value(form->id))
+        if (t.id == *key->tableId)
+            return FormsTreeSelection{form->id, form->formName, t.id, t.tableName};
     return std::nullopt;
 }
-
 
 void FormDataEntryScreen::selectFormsTreeKey(const QString &key)
 {
@@ -418,18 +382,13 @@ void FormDataEntryScreen::selectFormsTreeKey(const QString &key)
         rebuildFormsTree();
         rebuildMenus();
     };
-    if (key.startsWith(QLatin1String("t_"))) {
-        const QStringList parts = key.split(QLatin1Char('_'));
-        bool ok = false;
-        const qint64 formId = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
-        if (ok) {
-            QPointer<FormDataEntryScreen> self(this);
-            ensureTablesLoaded(formId, [self, apply] {
-                if (self)
-                    apply();
-            });
-            return;
-        }
+    if (const std::optional<FormTreeKey> parsed = parseFormTreeKey(key); parsed && parsed->tableId) {
+        QPointer<FormDataEntryScreen> self(this);
+        ensureTablesLoaded(parsed->formId, [self, apply] {
+            if (self)
+                apply();
+        });
+        return;
     }
     apply();
 }

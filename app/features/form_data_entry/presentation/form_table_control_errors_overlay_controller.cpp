@@ -7,7 +7,9 @@
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/office_table_documents.h"
 
+#include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -137,8 +139,11 @@ void FormTableControlErrorsOverlayController::build(QWidget *host)
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setWordWrap(true);
-    _list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    _list->horizontalHeader()->setStretchLastSection(true);
+    // The columns keep their shares of the width: № 40 px, then Цифры,
+    // Тек. and Контроль as 12 : 6 : 30 of the rest.
+    _list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->viewport()->installEventFilter(this);
     connect(_list, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row >= 0 && row < _violations.size() && !_violations[row].isSectionHeader && _actions.onSelectIndex)
             _actions.onSelectIndex(row);
@@ -228,12 +233,52 @@ void FormTableControlErrorsOverlayController::refresh()
         cell(2, v.cycleLabel);
         cell(3, v.comment);
     }
-    _list->setColumnWidth(0, 40);
-    const int rest = std::max(int(_width) - 60, 200);
-    _list->setColumnWidth(1, rest * 12 / 48);
-    _list->setColumnWidth(2, rest * 6 / 48);
-    _list->resizeRowsToContents();
+    fitColumns();
     place();
+}
+
+bool FormTableControlErrorsOverlayController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_list && watched == _list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QObject::eventFilter(watched, event);
+}
+
+void FormTableControlErrorsOverlayController::fitColumns()
+{
+    if (!_list || _fitting)
+        return;
+    // Row heights follow the widths and may bring the scroll bar in or out,
+    // which resizes the viewport again while this runs.
+    _fitting = true;
+    const int rest = std::max(_list->viewport()->width() - 40, 0);
+    const int digits = rest * 12 / 48;
+    const int cycle = rest * 6 / 48;
+    _list->setColumnWidth(0, 40);
+    _list->setColumnWidth(1, digits);
+    _list->setColumnWidth(2, cycle);
+    _list->setColumnWidth(3, rest - digits - cycle);
+    // Lines wrap at blanks only: a word wider than its column is cut with an
+    // ellipsis, so such a cell carries its whole text in its tooltip.
+    const int margin = _list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, _list) + 1;
+    for (int row = 0; row < _list->rowCount(); ++row) {
+        for (int column = 0; column < _list->columnCount(); ++column) {
+            QTableWidgetItem *item = _list->item(row, column);
+            if (!item)
+                continue;
+            int width = 0;
+            for (int c = column; c < column + _list->columnSpan(row, column); ++c)
+                width += _list->columnWidth(c);
+            const int room = std::max(width - 2 * margin, 1);
+            const QFontMetrics metrics(item->font());
+            const bool fits =
+                metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                     item->text()).width() <= room;
+            item->setToolTip(fits ? QString() : item->text());
+        }
+    }
+    _list->resizeRowsToContents();
+    _fitting = false;
 }
 
 void FormTableControlErrorsOverlayController::notice(const QString &text)

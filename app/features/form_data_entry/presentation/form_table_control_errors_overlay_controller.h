@@ -63,9 +63,13 @@ public:
     QToolButton *nextButton() const { return _next; }
     QToolButton *exportButton() const { return _export; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build(QWidget *host);
     void refresh();
+    void fitColumns();
     void place();
     void dismiss();
     void notice(const QString &text);
@@ -78,6 +82,7 @@ private:
     QToolButton *_previous = nullptr;
     QToolButton *_next = nullptr;
     QToolButton *_export = nullptr;
+    bool _fitting = false;
     bool _placed = false;
     double _left = 0;
     double _top = 48;

@@ -8,7 +8,7 @@
 #include "features/form_transfer/presentation/form_excel_export_flow.h"
 #include "features/form_printing/presentation/form_print_command.h"
 #include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
-#include "features/summary_reports/presentation/form_tables_tree.h"
+#include "features/form_data_entry/presentation/form_tables_tree.h"
 #include "features/summary_reports/presentation/recalculation_progress_dialog.h"
 #include "shared/app/app_context.h"
 #include "shared/app/orvanta_session_scope.h"
@@ -283,27 +283,13 @@ void SummaryReportFormsScreen::buildTree()
     if (_loading && _forms.isEmpty()) {
         config.loading = true;
     } else {
-        QList<FormDataFormSummary> entered = _forms;
-        entered.removeIf([](const FormDataFormSummary &f) { return f.calculated; });
-        std::stable_sort(entered.begin(), entered.end(), [](const FormDataFormSummary &a, const FormDataFormSummary &b) {
-            return compareBySortThenId(a.sort, a.id, b.sort, b.id) < 0;
+        formNodes = enteredFormTablesTreeForms(_forms, [this](qint64 formId) -> std::optional<QList<FormDataTableSummary>> {
+            if (!_tablesByForm.contains(formId))
+                return std::nullopt;
+            return _tablesByForm.value(formId);
         });
-        if (entered.isEmpty())
+        if (formNodes.isEmpty())
             config.emptyMessage = QStringLiteral("В справочнике нет отчётных форм.");
-        for (const FormDataFormSummary &f : entered) {
-            FormTablesTreeForm node{f.id, f.formName + QStringLiteral(" - ") + f.title, std::nullopt};
-            if (const auto tables = _tablesByForm.all().constFind(f.id); tables != _tablesByForm.all().constEnd()) {
-                QList<FormDataTableSummary> sorted = *tables;
-                std::stable_sort(sorted.begin(), sorted.end(),
-                                 [](const FormDataTableSummary &a, const FormDataTableSummary &b) {
-                                     return QString::compare(a.tableName, b.tableName, Qt::CaseSensitive) < 0;
-                                 });
-                node.tables.emplace();
-                for (const FormDataTableSummary &t : sorted)
-                    node.tables->append({t.id, t.tableName + QLatin1Char(' ') + t.title});
-            }
-            formNodes.append(std::move(node));
-        }
     }
     fillFormTablesTree(config, this, formNodes,
                        {[this](const QString &key) { select(key); },

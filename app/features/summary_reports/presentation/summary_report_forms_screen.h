@@ -4,7 +4,7 @@
 #include "features/form_data_entry/domain/form_entry_control_check_kind.h"
 #include "features/form_printing/data/form_print_records.h"
 #include "shared/data/form_table_control_violation.h"
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 #include "features/summary_reports/presentation/form_tables_cache.h"
 #include "features/summary_reports/presentation/summary_excel_exports.h"
 #include "features/summary_reports/presentation/summary_report_forms_view_model.h"

@@ -1,4 +1,4 @@
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "features/summary_reports/presentation/form_tables_tree.h"
+#include "features/form_data_entry/presentation/form_tables_tree.h"
 
-#include "features/summary_reports/domain/form_tree_keys.h"
+#include "features/form_data_entry/domain/form_tree_keys.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,27 +1,15 @@
 #pragma once
 
+#include "features/form_data_entry/domain/form_tables_tree_form.h"
 #include "shared/presentation/tree/orvanta_tree_view.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QObject;
 class QPoint;
-
-// One form of a forms-and-tables tree, with its tables once they are loaded
-// (until then the form shows an arrow and asks for them when opened).
-struct FormTablesTreeForm {
-    qint64 id = 0;
-    QString title;
-    struct Table {
-        qint64 id = 0;
-        QString title;
-    };
-    std::optional<QList<Table>> tables;
-};
 
 // What the tree does on the user's gestures. Keys are those of
 // form_tree_keys.h.
@@ -33,9 +21,9 @@ struct FormTablesTreeActions {
 };
 
 // Fills the nodes and handlers of the tree of forms with their tables, as
-// the calculated forms and the summary report's forms screens show it. The
-// selection and the context menu are handled after the tree has finished
-// its own handling of the click (a queued call), and only while `owner`
-// lives.
+// the form entry, the calculated forms and the summary report's forms
+// screens show it. The selection and the context menu are handled after the
+// tree has finished its own handling of the click (a queued call), and only
+// while `owner` lives.
 void fillFormTablesTree(OrvantaTreeViewConfig &config, QObject *owner, const QList<FormTablesTreeForm> &forms,
                         FormTablesTreeActions actions);

@@ -3,8 +3,9 @@
 #include <QString>
 #include <optional>
 
-// Keys of the forms trees of the summary forms and calculated forms screens:
-// "f<form id>" for a form, "t_<form id>_<table id>" for a table.
+// Keys of the forms trees of the form entry, summary forms and calculated
+// forms screens: "f<form id>" for a form, "t_<form id>_<table id>" for a
+// table.
 struct FormTreeKey {
     qint64 formId = 0;
     std::optional<qint64> tableId; // none: a form node
