@@ -15,9 +15,6 @@ bool refuses(bool floatType, double value)
 
 QString figureText(double value) { return QString::number(value, 'g', 15); }
 
-// The report names the first few; a file of thousands would fill the screen.
-constexpr qsizetype kNamedInReport = 5;
-
 } // namespace
 
 bool isWholeFigure(double value)
@@ -68,23 +65,24 @@ QString refusedFractionsMessage(const QList<RefusedFraction> &cells, int fixedRo
     return text;
 }
 
-void dropRefusedFractions(bool floatType, int fixedRows, CellValueMap &values, QStringList &refused,
-                          const QString &prefix)
+QStringList refusedFractionLabels(bool floatType, int fixedRows, const CellValueMap &values, const QString &prefix)
 {
-    for (const RefusedFraction &cell : refusedFractions(floatType, values)) {
-        values.remove(cellValueKey(cell.column, cell.row));
-        refused.append(prefix + refusedFractionText(cell, fixedRows));
-    }
+    QStringList out;
+    for (const RefusedFraction &cell : refusedFractions(floatType, values))
+        out.append(prefix + refusedFractionText(cell, fixedRows));
+    return out;
+}
+
+QString TransferFileImportReport::refusedCellsText() const
+{
+    if (refusedCells.isEmpty())
+        return QString();
+    return QStringLiteral("дробные значения (%1): %2").arg(refusedCells.size()).arg(refusedCells.join(QStringLiteral("; ")));
 }
 
 QString TransferFileImportReport::refusalText() const
 {
     if (refusedCells.isEmpty())
         return QString();
-    QStringList named = refusedCells.mid(0, kNamedInReport);
-    if (refusedCells.size() > kNamedInReport)
-        named.append(QStringLiteral("…"));
-    return QStringLiteral("Не загружены дробные значения в таблицах целых чисел (%1): %2")
-        .arg(refusedCells.size())
-        .arg(named.join(QStringLiteral("; ")));
+    return QStringLiteral("Не изменены таблицы целых чисел, для которых в файле ") + refusedCellsText();
 }

@@ -41,20 +41,26 @@ QString refusedFractionText(const RefusedFraction &cell, int fixedRows);
 // than one, how many others.
 QString refusedFractionsMessage(const QList<RefusedFraction> &cells, int fixedRows);
 
-// A file's figures for one whole-number table split: what the file may store
-// stays in values, the refused cells go to refused (labelled with prefix,
-// the table's name in a file of many tables).
-void dropRefusedFractions(bool floatType, int fixedRows, CellValueMap &values, QStringList &refused,
-                          const QString &prefix = QString());
+// The cells of a file's figures that a table of this float flag refuses,
+// each labelled (prefix: the table's name in a file of many tables). A load
+// that brings even one of them leaves the table as it was: half a table
+// stored would pass for the file's.
+QStringList refusedFractionLabels(bool floatType, int fixedRows, const CellValueMap &values,
+                                  const QString &prefix = QString());
 
 // What a transfer-file load stored and refused.
 struct TransferFileImportReport {
     // Tables stored.
     int tables = 0;
-    // The fractions of whole-number tables left out, each labelled.
+    // The fractions brought to whole-number tables, each labelled; their
+    // tables were left as they were.
     QStringList refusedCells;
-    // «Не загружены дробные значения в таблицах целых чисел (2): строка 1,
-    // графа 3: 18.5; …», empty when none was refused.
+    // «дробные значения (2): строка 1, графа 3: 18.5; строка 2, графа 3:
+    // 0.5», every cell named; empty when none was refused.
+    QString refusedCellsText() const;
+    // «Не изменены таблицы целых чисел, для которых в файле дробные
+    // значения (1): (1000), строка 1, графа 3: 18.5», for a load of several
+    // tables; empty when none was refused.
     QString refusalText() const;
     bool operator==(const TransferFileImportReport &) const = default;
 };

@@ -23,6 +23,8 @@
 #include "shared/services/export/docx_document_writer.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/xlsx_workbook_reader.h"
+#include "shared/presentation/dialogs/form_entry_controls_progress_dialog.h"
+#include "support/ui_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -53,6 +58,74 @@ QByteArray templateBytes()
                      {QStringLiteral("3"), {}, {}}});
     return writer.toBytes();
 }
+
+// A point where a worker waits until the case lets it go.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(_mutex);
+        _open.wait(lock, [this] { return _released; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _released = true;
+        }
+        _open.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _open;
+    bool _released = false;
+};
+
+// The transfer store held at a form's import until the case lets it go, so
+// that what the progress dialog shows while the file is written is seen.
+class HeldFormImport final : public FormDataTransferStore {
+public:
+    HeldFormImport(std::shared_ptr<FormDataTransferStore> inner, Gate &gate) : _inner(std::move(inner)), _gate(gate)
+    {
+    }
+
+    TransferFileImportReport importTableFromOvtText(qint64 hospitalId,
+                                                    const std::optional<FormTableLayoutForEntry> &layout,
+                                                    qint64 tableId, const QString &text, bool formFieldIsId,
+                                                    int year) override
+    {
+        return _inner->importTableFromOvtText(hospitalId, layout, tableId, text, formFieldIsId, year);
+    }
+    TransferFileImportReport importSummaryTableFromLegacyText(const std::optional<FormTableLayoutForEntry> &layout,
+                                                              qint64 summaryReportId, qint64 tableId,
+                                                              const QString &text, bool formFieldIsId,
+                                                              int year) override
+    {
+        return _inner->importSummaryTableFromLegacyText(layout, summaryReportId, tableId, text, formFieldIsId, year);
+    }
+    TransferFileImportReport importFormFromOvtText(qint64 formId, const QString &formName, qint64 hospitalId,
+                                                   const QString &text, bool formFieldIsId, int year) override
+    {
+        _gate.wait();
+        return _inner->importFormFromOvtText(formId, formName, hospitalId, text, formFieldIsId, year);
+    }
+    TransferFileImportReport importHospitalFromOvtText(bool limitClearToChosenForms, qint64 hospitalId,
+                                                       const QSet<QString> &chosenFormNamesUpper, const QString &text,
+                                                       bool formFieldIsId, int year) override
+    {
+        return _inner->importHospitalFromOvtText(limitClearToChosenForms, hospitalId, chosenFormNamesUpper, text,
+                                                 formFieldIsId, year);
+    }
+    QByteArray exportHospitalOvdBytes(qint64 hospitalId, int year) override
+    {
+        return _inner->exportHospitalOvdBytes(hospitalId, year);
+    }
+
+private:
+    std::shared_ptr<FormDataTransferStore> _inner;
+    Gate &_gate;
+};
 
 class FormEntryCommandsTest : public ::testing::TestWithParam<StoreKind> {
 protected:
@@ -86,7 +159,8 @@ protected:
             _transfer = std::make_shared<LocalFormDataTransferRepository>(
                 _stores.year().main(), _stores.year().userData(), localTransferCells(_stores.year().main(), _stores.year().userData()));
         auto transfer = std::make_shared<RepositoryBuilder<FormDataTransferStore>>();
-        transfer->build = [t = _transfer] { return t; };
+        // Read at each build: a case may put a store of its own in.
+        transfer->build = [this] { return _transfer; };
         context->provide<RepositoryBuilder<FormDataTransferStore>>(transfer);
         auto controls = std::make_shared<RepositoryBuilder<FormControlsRepository>>();
         controls->build = [c = _controls] { return c; };
@@ -141,6 +215,8 @@ protected:
 
     void TearDown() override
     {
+        _beforeJob.release();
+        _inStore.release();
         _window.reset();
         _executor->drain();
         setOsFileOpener({});
@@ -253,6 +329,8 @@ protected:
     std::shared_ptr<FormControlsRepository> _controls;
     std::shared_ptr<FormDataPrintStore> _print;
     std::shared_ptr<FormDataTransferStore> _transfer;
+    Gate _beforeJob;
+    Gate _inStore;
     std::shared_ptr<SerialExecutor> _executor = std::make_shared<SerialExecutor>();
     QTemporaryDir _storage;
     QTemporaryDir _temp;
@@ -446,3 +524,110 @@ TEST_P(FormEntryCommandsTest, FillPresenceAndClearing)
 
 INSTANTIATE_TEST_SUITE_P(Stores, FormEntryCommandsTest, ::testing::Values(StoreKind::local, StoreKind::remote),
                          [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
+
+// Every load of the screen leaves a whole-number table that its file brings
+// a fraction to exactly as it was and names the cell; the file's other
+// tables load; «загружена» is said only of what was written.
+TEST_P(FormEntryCommandsTest, LoadsLeaveATableThatRefusesAFigureAsItWas)
+{
+    const auto &ids = _stores.year().ids();
+    const qint64 clinic = ids.orgNorthClinic;
+    const QString fraction = QStringLiteral("\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n");
+    const QString other = QStringLiteral("\"2.5\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");
+    const QString file = QStringLiteral("Поликлиника №1 - Годовой - 2025.ovd");
+    const QString formKey = QStringLiteral("f%1").arg(ids.formF11);
+    const QString tableKey = QStringLiteral("t_%1_%2").arg(ids.formF11).arg(ids.tableF11_1000);
+    const QString cells = QStringLiteral("дробные значения (1): ");
+    const QString here = QStringLiteral("строка 1, графа 3: 18.5");
+    const QString partly = QStringLiteral("Не изменены таблицы целых чисел, для которых в файле ") + cells;
+    const QString none = QStringLiteral("в таблицах целых чисел не может быть дробных значений, а в файле ") + cells;
+    const CellValueMap oldOther{{QStringLiteral("3_3"), 1}};
+    const CellValueMap newOther{{QStringLiteral("3_3"), 2.5}};
+    struct Case {
+        const char *name;
+        bool formsMenu;
+        QString menu;
+        QString key;
+        QString lines;
+        QString notice;
+        CellValueMap other;
+    };
+    const QList<Case> cases = {
+        {"form, beside another table", true, QStringLiteral("form_entry_load_form"), formKey, fraction + other,
+         QStringLiteral("Форма Ф11 загружена из ") + file + QStringLiteral(". ") + partly + QStringLiteral("(1000), ")
+             + here,
+         newOther},
+        {"form, only the fraction", true, QStringLiteral("form_entry_load_form"), formKey, fraction,
+         QStringLiteral("Форма Ф11 не изменена: ") + none + QStringLiteral("(1000), ") + here, oldOther},
+        {"organisation, beside another table", false, QStringLiteral("form_entry_import_hospital_one"), {},
+         fraction + other,
+         QStringLiteral("Данные по Поликлиника №1 загружены из файла. ") + partly + QStringLiteral("Ф11 (1000), ") + here,
+         newOther},
+        {"organisation, only the fraction", false, QStringLiteral("form_entry_import_hospital_one"), {}, fraction,
+         QStringLiteral("Данные по Поликлиника №1 не изменены: ") + none + QStringLiteral("Ф11 (1000), ") + here,
+         oldOther},
+        {"table of a group", true, QStringLiteral("form_entry_group_load_table"), tableKey, fraction + other,
+         QStringLiteral("Подгрузка информации закончена. Поликлиника №1: таблица не изменена — в таблице только целые "
+                        "числа, а в файле ")
+             + cells + here,
+         oldOther},
+        {"table of a group, no line of it", true, QStringLiteral("form_entry_group_load_table"), tableKey, other,
+         QStringLiteral("Подгрузка информации закончена. Поликлиника №1: таблица не изменена — в файле нет её данных "
+                        "за 2025 год"),
+         oldOther},
+        {"organisations of a group", false, QStringLiteral("form_entry_import_hospital_group"), {}, fraction + other,
+         QStringLiteral("Подгрузка информации закончена (1). Поликлиника №1: ") + partly + QStringLiteral("Ф11 (1000), ")
+             + here,
+         newOther},
+        {"organisations of a group, only the fraction", false, QStringLiteral("form_entry_import_hospital_group"), {},
+         fraction,
+         QStringLiteral("Подгрузка информации закончена. Поликлиника №1: данные не изменены — ") + none
+             + QStringLiteral("Ф11 (1000), ") + here,
+         oldOther},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        _stores.store().clearCellValuesForHospital(clinic, 2025);
+        _stores.store().putCellValuesBatch({{4, 4, 38}}, clinic, ids.tableF11_1000, 2025);
+        _stores.store().putCellValuesBatch({{3, 3, 1}}, clinic, ids.tableF11_2000, 2025);
+        const QString path = _temp.filePath(file);
+        writeFile(path, c.lines.toUtf8());
+        _pickFiles = {path};
+        select(clinic, c.key);
+        run(c.formsMenu ? _screen->formsMenu() : _screen->organisationMenu(), c.menu);
+        EXPECT_EQ(notice(), c.notice);
+        EXPECT_EQ(_stores.store().loadCellValues(clinic, ids.tableF11_1000, 2025),
+                  (CellValueMap{{QStringLiteral("4_4"), 38}}));
+        EXPECT_EQ(_stores.store().loadCellValues(clinic, ids.tableF11_2000, 2025), c.other);
+    }
+}
+
+// A form's load says it reads the file, then that it writes it.
+TEST_P(FormEntryCommandsTest, FormLoadShowsReadingThenWriting)
+{
+    const auto &ids = _stores.year().ids();
+    const QString path = _temp.filePath(QStringLiteral("form.ovd"));
+    writeFile(path, "\"7\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n");
+    _pickFiles = {path};
+    _transfer = std::make_shared<HeldFormImport>(_transfer, _inStore);
+    select(ids.orgNorthClinic, QStringLiteral("f%1").arg(ids.formF11));
+    // The worker is kept busy until the dialog has been seen as it opens.
+    (void)_executor->submit([this] { _beforeJob.wait(); });
+    QSignalSpy finished(_screen, &FormDataEntryScreen::jobFinished);
+    ASSERT_TRUE(_screen->formsMenu()->trigger(QStringLiteral("form_entry_load_form")));
+    FormEntryControlsProgressDialog *dialog = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (dialog = _screen->findChild<FormEntryControlsProgressDialog *>()) != nullptr; }));
+    if (dialog) {
+        EXPECT_EQ(dialog->progress(), (FormEntryControlsCheckProgress{QStringLiteral("Чтение файла…"), 0, 0}));
+    }
+    _beforeJob.release();
+    if (dialog) {
+        EXPECT_TRUE(waitUntil([&] { return dialog->progress().text == QStringLiteral("Запись в базу…"); }));
+        EXPECT_EQ(dialog->progress(), (FormEntryControlsCheckProgress{QStringLiteral("Запись в базу…"), 0, 1}));
+    }
+    _inStore.release();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(notice(), QStringLiteral("Форма Ф11 загружена из form.ovd"));
+    EXPECT_EQ(_stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
+              (CellValueMap{{QStringLiteral("4_4"), 7}}));
+}

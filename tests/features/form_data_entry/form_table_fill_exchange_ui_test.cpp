@@ -10,6 +10,7 @@
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/services/export/export_file_service.h"
 #include "shared/services/export/xlsx_workbook_reader.h"
+#include "support/ui_wait.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -146,33 +147,71 @@ TEST_P(FillExchangeTest, ATransferFileLoadsTheTableAndOneWithoutItsLinesChangesN
 INSTANTIATE_TEST_SUITE_P(Stores, FillExchangeTest, ::testing::Values(StoreKind::local, StoreKind::remote),
                          [](const auto &info) { return info.param == StoreKind::local ? "local" : "remote"; });
 
-// A whole-number table takes no fraction from a file: the workbook and the
-// transfer file store their other figures and the notice names the cell
-// left out (two header rows: stored row 4 is row 1, column 4 is column 3).
-TEST_P(FillExchangeTest, FilesLeaveOutTheFractionsOfAWholeNumberTable)
+// A whole-number table takes no fraction from a file: the workbook or the
+// transfer file that brings one leaves the table exactly as it was, and the
+// notice says so and names the cell (two header rows: stored row 4 is row
+// 1, column 4 is column 3). A transfer file with lines of the table but no
+// figure it can take changes nothing either, and says so.
+TEST_P(FillExchangeTest, AFileTheTableRefusesLeavesItAsItWas)
 {
     const auto &ids = stores.year().ids();
     const auto layout = stores.store().loadTableLayout(ids.tableF11_1000);
     ASSERT_TRUE(layout && !layout->floatType);
-    const auto book = buildFormTableExcelBytes({{QStringLiteral("4_4"), 18.5}, {QStringLiteral("4_5"), 7}}, true,
-                                               *layout, QStringLiteral("Ф11"), QStringLiteral("Ф11(1000)"), {});
-    ASSERT_TRUE(book);
-    const QString path = dir.filePath(QStringLiteral("fractions.xlsx"));
-    writeFile(path, *book);
-    pick = path;
+    const QString refusedHere = QStringLiteral("строка 1, графа 3: 18.5");
+    struct Case {
+        const char *name;
+        QString menu;
+        QString file;
+        CellValueMap sheet;  // for a workbook
+        QByteArray lines;    // for a transfer file
+        QString notice;
+    };
+    const QList<Case> cases = {
+        {"workbook, only the fraction", QStringLiteral("table_excel_import"), QStringLiteral("one.xlsx"),
+         {{QStringLiteral("4_4"), 18.5}}, {},
+         QStringLiteral("Таблица Ф11Т(1000) не изменена: в таблице только целые числа, а на листе дробные значения "
+                        "(1): ")
+             + refusedHere},
+        {"workbook, the fraction beside a whole figure", QStringLiteral("table_excel_import"),
+         QStringLiteral("two.xlsx"), {{QStringLiteral("4_4"), 18.5}, {QStringLiteral("4_5"), 7}}, {},
+         QStringLiteral("Таблица Ф11Т(1000) не изменена: в таблице только целые числа, а на листе дробные значения "
+                        "(1): ")
+             + refusedHere},
+        {"transfer file, only the fraction", QStringLiteral("table_load_transfer"), QStringLiteral("one.ovd"), {},
+         "\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n",
+         QStringLiteral("Таблица Ф11Т(1000) не изменена: в таблице только целые числа, а в файле дробные значения "
+                        "(1): ")
+             + refusedHere},
+        {"transfer file, the fraction beside a whole figure", QStringLiteral("table_load_transfer"),
+         QStringLiteral("two.ovd"), {},
+         "\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n\"9\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"6\"\r\n",
+         QStringLiteral("Таблица Ф11Т(1000) не изменена: в таблице только целые числа, а в файле дробные значения "
+                        "(1): ")
+             + refusedHere},
+        {"transfer file, lines of the table outside its data area", QStringLiteral("table_load_transfer"),
+         QStringLiteral("side.ovd"), {}, "\"9\",\"2025\",\"Ф11\",\"(1000)\",\"3\",\"4\"\r\n",
+         QStringLiteral("Таблица Ф11Т(1000) не изменена: в файле нет её данных за 2025 год")},
+    };
+    stores.store().putCellValuesBatch({{4, 4, 38}}, ids.orgNorthClinic, ids.tableF11_1000, 2025);
     open(ids.orgNorthClinic);
-    runAndWaitReload(QStringLiteral("table_excel_import"));
-    EXPECT_EQ(notice(), QStringLiteral("Подгрузка из Excel: записано ячеек 1. Не загружены дробные значения в таблицах "
-                                       "целых чисел (1): строка 1, графа 3: 18.5."));
-    EXPECT_EQ(stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
-              (CellValueMap{{QStringLiteral("4_5"), 7}}));
-
-    const QString ovd = dir.filePath(QStringLiteral("fractions.ovd"));
-    writeFile(ovd, "\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n\"9\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"6\"\r\n");
-    pick = ovd;
-    runAndWaitReload(QStringLiteral("table_load_transfer"));
-    EXPECT_EQ(notice(), QStringLiteral("Таблица Ф11Т(1000) загружена из fractions.ovd. Не загружены дробные значения в "
-                                       "таблицах целых чисел (1): строка 1, графа 3: 18.5"));
-    EXPECT_EQ(stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
-              (CellValueMap{{QStringLiteral("4_6"), 9}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.file);
+        if (c.lines.isEmpty()) {
+            const auto book = buildFormTableExcelBytes(c.sheet, true, *layout, QStringLiteral("Ф11"),
+                                                       QStringLiteral("Ф11(1000)"), {});
+            ASSERT_TRUE(book);
+            writeFile(path, *book);
+        } else {
+            writeFile(path, c.lines);
+        }
+        pick = path;
+        // The case before may have said the same.
+        OrvantaNotice::show(screen->window(), QString());
+        ASSERT_TRUE(screen->menuRow()->trigger(c.menu));
+        EXPECT_TRUE(waitUntil([&] { return notice() == c.notice; })) << notice().toStdString();
+        EXPECT_EQ(stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
+                  (CellValueMap{{QStringLiteral("4_4"), 38}}));
+        EXPECT_EQ(screen->values(), (CellValueMap{{QStringLiteral("4_4"), 38}}));
+    }
 }

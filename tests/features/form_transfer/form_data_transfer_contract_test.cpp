@@ -96,42 +96,79 @@ TEST_P(FormDataTransferContractTest, OrganisationImportAndExport)
     EXPECT_EQ(store().loadCellValues(clinic, ids().tableF11_2000, kYear).size(), 2);
 }
 
-// A transfer file stores the rest of its figures and leaves out the
-// fractions of whole-number tables, naming each; tables of fractional
-// figures take them.
-TEST_P(FormDataTransferContractTest, FractionsOfWholeNumberTablesAreLeftOutAndNamed)
+// A whole-number table that a file brings a fraction to is left exactly as
+// it was, whatever the load: its fractions are named, the file's other
+// tables load as they would without it, and a file none of whose figures
+// could be taken changes nothing at all.
+TEST_P(FormDataTransferContractTest, AWholeNumberTableThatAFileBringsAFractionToKeepsItsValues)
 {
     FDE_REQUIRE_ROUTE(*stores, "/report-forms");
+    enum class Load { table, form, hospital, hospitalLimited };
+    const QString fraction = QStringLiteral("\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n");
+    const QString whole = QStringLiteral("\"7\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"5\"\r\n");
+    const QString other = QStringLiteral("\"2.5\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");
+    const QString cell = QStringLiteral("строка 1, графа 3: 18.5");
+    const CellValueMap kept{{QStringLiteral("4_4"), 38}};
+    const CellValueMap oldOther{{QStringLiteral("3_3"), 1}};
+    const CellValueMap newOther{{QStringLiteral("3_3"), 2.5}};
+    const CellValueMap oldF99{{QStringLiteral("3_3"), 3}};
+    struct Case {
+        const char *name;
+        Load load;
+        QString text;
+        int tables;
+        QStringList refused;
+        CellValueMap other;
+        CellValueMap f99;
+    };
+    const QList<Case> cases = {
+        {"table, only the fraction", Load::table, fraction, 0, {cell}, oldOther, oldF99},
+        {"table, the fraction beside a whole figure", Load::table, fraction + whole, 0, {cell}, oldOther, oldF99},
+        {"table, no line of it", Load::table, other, 0, {}, oldOther, oldF99},
+        {"form, beside another table", Load::form, fraction + whole + other, 1,
+         {QStringLiteral("(1000), ") + cell}, newOther, oldF99},
+        {"form, only the fraction", Load::form, fraction + whole, 0, {QStringLiteral("(1000), ") + cell}, oldOther,
+         oldF99},
+        {"organisation, beside another table", Load::hospital, fraction + whole + other, 1,
+         {QStringLiteral("Ф11 (1000), ") + cell}, newOther, {}},
+        {"organisation, only the fraction", Load::hospital, fraction, 0, {QStringLiteral("Ф11 (1000), ") + cell},
+         oldOther, oldF99},
+        {"organisation, clear limited to the chosen form", Load::hospitalLimited, fraction + other, 1,
+         {QStringLiteral("Ф11 (1000), ") + cell}, newOther, oldF99},
+    };
     const qint64 h = ids().orgNorthClinic;
     const qint64 t = ids().tableF11_1000;
-    const QString lines = QStringLiteral("\"18.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
-                                         "\"7\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"5\"\r\n"
-                                         "\"2.5\",\"2025\",\"Ф11\",\"(2000)\",\"3\",\"3\"\r\n");
-    const TransferFileImportReport table = section().importTableFromOvtText(h, store().loadTableLayout(t), t, lines,
-                                                                            false, kYear);
-    EXPECT_EQ(table, (TransferFileImportReport{1, {QStringLiteral("строка 1, графа 3: 18.5")}}));
-    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
-    EXPECT_EQ(table.refusalText(),
-              QStringLiteral("Не загружены дробные значения в таблицах целых чисел (1): строка 1, графа 3: 18.5"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().clearCellValuesForHospital(h, kYear);
+        store().putCellValuesBatch({{4, 4, 38}}, h, t, kYear);
+        store().putCellValuesBatch({{3, 3, 1}}, h, ids().tableF11_2000, kYear);
+        store().putCellValuesBatch({{3, 3, 3}}, h, ids().tableF99_1000, kYear);
+        TransferFileImportReport report;
+        switch (c.load) {
+        case Load::table:
+            report = section().importTableFromOvtText(h, store().loadTableLayout(t), t, c.text, false, kYear);
+            break;
+        case Load::form:
+            report = section().importFormFromOvtText(ids().formF11, QStringLiteral("Ф11"), h, c.text, false, kYear);
+            break;
+        case Load::hospital:
+            report = section().importHospitalFromOvtText(false, h, {}, c.text, false, kYear);
+            break;
+        case Load::hospitalLimited:
+            report = section().importHospitalFromOvtText(true, h, {QStringLiteral("Ф11")}, c.text, false, kYear);
+            break;
+        }
+        EXPECT_EQ(report, (TransferFileImportReport{c.tables, c.refused}));
+        EXPECT_EQ(store().loadCellValues(h, t, kYear), kept);
+        EXPECT_EQ(store().loadCellValues(h, ids().tableF11_2000, kYear), c.other);
+        EXPECT_EQ(store().loadCellValues(h, ids().tableF99_1000, kYear), c.f99);
+    }
 
-    store().clearCellValuesForHospital(h, kYear);
-    const TransferFileImportReport form =
-        section().importFormFromOvtText(ids().formF11, QStringLiteral("Ф11"), h, lines, false, kYear);
-    EXPECT_EQ(form.refusedCells, QStringList{QStringLiteral("(1000), строка 1, графа 3: 18.5")});
-    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
-    EXPECT_EQ(store().loadCellValues(h, ids().tableF11_2000, kYear), (CellValueMap{{QStringLiteral("3_3"), 2.5}}));
-
-    store().clearCellValuesForHospital(h, kYear);
-    const TransferFileImportReport hospital = section().importHospitalFromOvtText(false, h, {}, lines, false, kYear);
-    EXPECT_EQ(hospital, (TransferFileImportReport{2, {QStringLiteral("Ф11 (1000), строка 1, графа 3: 18.5")}}));
-    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
-    EXPECT_EQ(store().loadCellValues(h, ids().tableF11_2000, kYear), (CellValueMap{{QStringLiteral("3_3"), 2.5}}));
-
-    // Only fractions for the table: nothing to store, the table kept.
-    const TransferFileImportReport none = section().importTableFromOvtText(
-        h, store().loadTableLayout(t), t, QStringLiteral("\"0.5\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"), false,
-        kYear);
-    EXPECT_EQ(none.tables, 0);
-    EXPECT_EQ(none.refusedCells.size(), 1);
-    EXPECT_EQ(store().loadCellValues(h, t, kYear), (CellValueMap{{QStringLiteral("4_5"), 7}}));
+    const qint64 report = ids().summaryReport;
+    store().replaceSummaryCellValuesForTable({{QStringLiteral("4_4"), 38}}, report, t, kYear);
+    EXPECT_EQ(section().importSummaryTableFromLegacyText(store().loadTableLayout(t), report, t, fraction + whole,
+                                                         false, kYear),
+              (TransferFileImportReport{0, {cell}}));
+    EXPECT_EQ(store().loadSummaryCellValues(report, t, kYear), kept);
 }

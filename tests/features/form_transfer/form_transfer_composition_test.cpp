@@ -40,14 +40,17 @@ TEST_P(FormTransferCompositionTest, TheProvidedPrintAndTransferStoresWorkOnTheCe
     const qint64 h = entry.year().ids().orgNorthClinic;
     const qint64 t = entry.year().ids().tableF11_1000;
     const auto transfer = context.get<RepositoryBuilder<FormDataTransferStore>>()->build();
-    const QString text = QStringLiteral("\"6\",\"%1\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
-                                        "\"7.5\",\"%1\",\"Ф11\",\"(1000)\",\"5\",\"4\"\r\n")
-                             .arg(year);
-    const TransferFileImportReport report =
-        transfer->importTableFromOvtText(h, entry.store().loadTableLayout(t), t, text, false, year);
-    EXPECT_EQ(report.tables, 1);
+    const QString text = QStringLiteral("\"6\",\"%1\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n").arg(year);
+    EXPECT_EQ(transfer->importTableFromOvtText(h, entry.store().loadTableLayout(t), t, text, false, year).tables, 1);
     EXPECT_EQ(entry.store().loadCellValues(h, t, year), (CellValueMap{{QStringLiteral("4_4"), 6}}));
-    EXPECT_EQ(report.refusedCells.size(), 1) << "the whole-number table's fraction is left out and named";
+    const QString fraction = QStringLiteral("\"8\",\"%1\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n"
+                                            "\"7.5\",\"%1\",\"Ф11\",\"(1000)\",\"5\",\"4\"\r\n")
+                                 .arg(year);
+    const TransferFileImportReport report =
+        transfer->importTableFromOvtText(h, entry.store().loadTableLayout(t), t, fraction, false, year);
+    EXPECT_EQ(report.tables, 0);
+    EXPECT_EQ(report.refusedCells.size(), 1) << "the whole-number table refuses the file, naming its fraction";
+    EXPECT_EQ(entry.store().loadCellValues(h, t, year), (CellValueMap{{QStringLiteral("4_4"), 6}}));
 
     const auto print = context.get<RepositoryBuilder<FormDataPrintStore>>()->build();
     EXPECT_EQ(print->loadOrderedCellRecords(h, t, year), (QList<FormPrintCellRecord>{{4, 4, 6}}));

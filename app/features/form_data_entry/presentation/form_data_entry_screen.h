@@ -129,10 +129,12 @@ private:
     // Sets the flag, shows the progress dialog and starts the job through
     // the view model (start answers its future); then gets what the job
     // answered, on the UI thread after the dialog closed. Cancellation ends
-    // the job without a message.
+    // the job without a message. firstStep: what the dialog shows when it
+    // opens, before the job says anything (none: its own «Подготовка…»).
     template <typename Start, typename Then>
     void runJob(bool FormDataEntryScreen::*flag, const QString &title, Start start, Then then,
-                const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice = {});
+                const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice = {},
+                const std::optional<FormEntryControlsCheckProgress> &firstStep = std::nullopt);
     void showGroupImport(const FormDataGroupImportResult &result);
     void runExcelJob(const QString &title, FormExcelWork work, FormExcelDelivery deliver);
     template <typename Start>

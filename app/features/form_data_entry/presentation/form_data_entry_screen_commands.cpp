@@ -8,6 +8,7 @@
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_printing/presentation/form_print_command.h"
+#include "features/form_data_entry/domain/transfer_load_notices.h"
 #include "features/form_data_entry/presentation/form_table_control_errors_overlay_controller.h"
 #include "features/form_transfer/domain/form_transfer_targets.h"
 #include "features/form_transfer/presentation/fill_presence_report_dialog.h"
@@ -149,12 +150,15 @@ std::optional<int> FormDataEntryScreen::sessionYear() const
 
 template <typename Start, typename Then>
 void FormDataEntryScreen::runJob(bool FormDataEntryScreen::*flag, const QString &title, Start start, Then then,
-                                 const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice)
+                                 const QString &failureLog, const QString &failurePrefix, const QString &cancelNotice,
+                                 const std::optional<FormEntryControlsCheckProgress> &firstStep)
 {
     this->*flag = true;
     rebuildMenus();
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     auto *dialog = new FormEntryControlsProgressDialog(title, [cancelled] { *cancelled = true; }, this);
+    if (firstStep)
+        dialog->setProgress(*firstStep);
     const auto post = FormEntryControlsProgressDialog::poster(dialog);
     dialog->open();
     QPointer<FormEntryControlsProgressDialog> dialogGuard(dialog);
@@ -547,16 +551,14 @@ void FormDataEntryScreen::importFormFromOvtFile()
     runJob(
         &FormDataEntryScreen::_fileJobRunning, QStringLiteral("Подгрузка формы"),
         [this, form, hospitalId, file, y](const FormDataEntryJob &job) {
-            return _viewModel->importForm(job, form.formId, form.formName, hospitalId, decodeBytes(file.bytes),
-                                          file.isFormId, y);
+            return _viewModel->importForm(job, form.formId, form.formName, hospitalId, file.bytes, file.isFormId, y);
         },
-        [self, form, name = file.file.name](const TransferFileImportReport &report) {
-            const QString refused = report.refusalText();
+        [self, form, name = file.file.name, y](const TransferFileImportReport &report) {
             if (self)
-                OrvantaNotice::show(self, QStringLiteral("Форма %1 загружена из %2").arg(form.formName, name)
-                                              + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
+                OrvantaNotice::show(self, transferFormLoadNotice(report, form.formName, name, y));
         },
-        QStringLiteral("Подгрузка формы formId=%1").arg(form.formId), QStringLiteral("Подгрузка формы"));
+        QStringLiteral("Подгрузка формы formId=%1").arg(form.formId), QStringLiteral("Подгрузка формы"), QString(),
+        FormEntryControlsCheckProgress{QStringLiteral("Чтение файла…"), 0, 0});
 }
 
 void FormDataEntryScreen::showGroupImport(const FormDataGroupImportResult &result)
@@ -564,6 +566,8 @@ void FormDataEntryScreen::showGroupImport(const FormDataGroupImportResult &resul
     QString notice = QStringLiteral("Подгрузка информации закончена");
     if (result.loaded > 0)
         notice += QStringLiteral(" (%1)").arg(result.loaded);
+    if (!result.unchanged.isEmpty())
+        notice += QStringLiteral(". ") + result.unchanged.join(QStringLiteral(". "));
     OrvantaNotice::show(this, notice);
     if (!result.skipped.isEmpty())
         _dialogs.showSkipped(this, result.skipped);
@@ -627,19 +631,10 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
                                               y);
         },
         [self, node, y](const TransferFileImportReport &report) {
-            const int tables = report.tables;
-            const QString refused = report.refusalText();
-            if (!self)
-                return;
             // A file of another year or of other forms changes nothing;
             // saying it was loaded would hide that.
-            OrvantaNotice::show(self, (tables > 0
-                                           ? QStringLiteral("Данные по %1 загружены из файла").arg(node.title)
-                                           : QStringLiteral("В файле нет подходящих данных за %1 год — данные по %2 "
-                                                            "не изменены")
-                                                 .arg(y)
-                                                 .arg(node.title))
-                                          + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
+            if (self)
+                OrvantaNotice::show(self, transferHospitalLoadNotice(report, node.title, y));
         },
         QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"));
 }

@@ -35,9 +35,12 @@ struct FormDataEntryJob {
 
 // What a group import from transfer files did.
 struct FormDataGroupImportResult {
+    // Files of which something was written.
     int loaded = 0;
     // The organisations (by file name) whose file was skipped.
     QStringList skipped;
+    // The files loaded in part or not at all, each with its reason.
+    QStringList unchanged;
 };
 
 // The outcome of a control check of the form entry screen.
@@ -114,10 +117,12 @@ public:
                                                                             FormDataEntryControlCheckRequest request) const;
 
     // --- Transfer files ---------------------------------------------------------
-    // text: the file's text, decoded.
+    // bytes: the file as read; decoded on the worker while the dialog says
+    // «Чтение файла…», then written under «Запись в базу…».
     QFuture<std::optional<TransferFileImportReport>> importForm(FormDataEntryJob job, qint64 formId, QString formName,
-                                                                qint64 hospitalId, QString text, bool isFormId,
+                                                                qint64 hospitalId, QByteArray bytes, bool isFormId,
                                                                 int year) const;
+    // text: the file's text, decoded.
     QFuture<std::optional<TransferFileImportReport>> importHospital(FormDataEntryJob job, bool onlyChosenForms,
                                                                     qint64 hospitalId, QSet<QString> chosenForms,
                                                                     QString text, bool isFormId, int year) const;
@@ -166,9 +171,10 @@ private:
         -> QFuture<std::optional<std::invoke_result_t<Work, FormDataEntryRepository &, const FormDataEntryJob &>>>;
     QFuture<std::optional<FormDataGroupImportResult>>
     importGroup(FormDataEntryJob job, QStringList paths,
-                std::function<void(FormDataEntryRepository &, FormDataTransferStore &, qint64 nodeId,
-                                   const QString &text, bool isFormId)>
-                    load) const;
+                std::function<TransferFileImportReport(FormDataEntryRepository &, FormDataTransferStore &,
+                                                       qint64 nodeId, const QString &text, bool isFormId)>
+                    load,
+                bool tableLoad, int year) const;
     std::function<QString()> levelTitleReader() const;
     // The transfer and print stores of the context; none without one.
     std::shared_ptr<RepositoryBuilder<FormDataTransferStore>> transferStores() const;

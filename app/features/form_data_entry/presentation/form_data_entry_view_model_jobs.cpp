@@ -8,6 +8,7 @@
 #include "core/utils/legacy_text.h"
 #include "features/form_controls/data/form_controls_repository.h"
 #include "features/form_data_entry/data/form_entry_controls_check_service.h"
+#include "features/form_data_entry/domain/transfer_load_notices.h"
 #include "features/form_printing/data/form_data_print_store.h"
 #include "features/form_transfer/data/fill_presence_report_service.h"
 #include "features/form_transfer/data/form_data_transfer_store.h"
@@ -198,10 +199,13 @@ std::shared_ptr<RepositoryBuilder<FormDataPrintStore>> FormDataEntryViewModel::p
 
 QFuture<std::optional<TransferFileImportReport>>
 FormDataEntryViewModel::importForm(FormDataEntryJob job, qint64 formId, QString formName, qint64 hospitalId,
-                                   QString text, bool isFormId, int year) const
+                                   QByteArray bytes, bool isFormId, int year) const
 {
     const auto transfers = transferStores();
     return runJob(std::move(job), [=](FormDataEntryRepository &, const FormDataEntryJob &job) {
+        const QString text = decodeBytes(bytes);
+        if (job.isCancelled())
+            throw FormEntryControlsCheckCancelled();
         job.progress({QStringLiteral("Запись в базу…"), 0, 1});
         return storeOf(transfers)->importFormFromOvtText(formId, formName, hospitalId, text, isFormId, year);
     });
@@ -221,14 +225,15 @@ FormDataEntryViewModel::importHospital(FormDataEntryJob job, bool onlyChosenForm
 
 QFuture<std::optional<FormDataGroupImportResult>> FormDataEntryViewModel::importGroup(
     FormDataEntryJob job, QStringList paths,
-    std::function<void(FormDataEntryRepository &, FormDataTransferStore &, qint64 nodeId, const QString &text,
-                       bool isFormId)>
-        load) const
+    std::function<TransferFileImportReport(FormDataEntryRepository &, FormDataTransferStore &, qint64 nodeId,
+                                           const QString &text, bool isFormId)>
+        load,
+    bool tableLoad, int year) const
 {
     const QList<OrganisationTreeNode> tree = _state.adminTree;
     const auto transfers = transferStores();
-    return runJob(std::move(job), [tree, paths, load, transfers](FormDataEntryRepository &repository,
-                                                                 const FormDataEntryJob &job) {
+    return runJob(std::move(job), [tree, paths, load, transfers, tableLoad, year](FormDataEntryRepository &repository,
+                                                                                  const FormDataEntryJob &job) {
         const auto transfer = storeOf(transfers);
         job.progress({QStringLiteral("Подготовка…"), 0, int(paths.size())});
         FormDataGroupImportResult result;
@@ -245,8 +250,11 @@ QFuture<std::optional<FormDataGroupImportResult>> FormDataEntryViewModel::import
                 result.skipped.append(unit);
                 continue;
             }
-            load(repository, *transfer, node->id, decodeBytes(bytes), *isFormId);
-            ++result.loaded;
+            const TransferFileImportReport report = load(repository, *transfer, node->id, decodeBytes(bytes), *isFormId);
+            if (report.tables > 0)
+                ++result.loaded;
+            if (const QString remark = transferGroupFileRemark(report, unit, tableLoad, year); !remark.isEmpty())
+                result.unchanged.append(remark);
         }
         return result;
     });
@@ -262,8 +270,9 @@ FormDataEntryViewModel::importTableGroup(FormDataEntryJob job, QStringList paths
                                                qint64 nodeId, const QString &text, bool isFormId) {
                            if (!*layout)
                                *layout = repo.loadTableLayout(tableId);
-                           transfer.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, year);
-                       });
+                           return transfer.importTableFromOvtText(nodeId, **layout, tableId, text, isFormId, year);
+                       },
+                       true, year);
 }
 
 QFuture<std::optional<FormDataGroupImportResult>>
@@ -273,9 +282,10 @@ FormDataEntryViewModel::importHospitalGroup(FormDataEntryJob job, QStringList pa
     return importGroup(std::move(job), std::move(paths),
                        [onlyChosenForms, chosenForms, year](FormDataEntryRepository &, FormDataTransferStore &transfer,
                                                             qint64 nodeId, const QString &text, bool isFormId) {
-                           transfer.importHospitalFromOvtText(onlyChosenForms, nodeId, chosenForms, text, isFormId,
-                                                              year);
-                       });
+                           return transfer.importHospitalFromOvtText(onlyChosenForms, nodeId, chosenForms, text,
+                                                                     isFormId, year);
+                       },
+                       false, year);
 }
 
 std::function<QString()> FormDataEntryViewModel::levelTitleReader() const

@@ -8,6 +8,7 @@
 #include "shared/data/form_table_cell_coordinates.h"
 #include "features/form_data_entry/domain/form_table_control_violation_steps.h"
 #include "features/form_data_entry/domain/form_table_entry_number.h"
+#include "features/form_data_entry/domain/transfer_load_notices.h"
 #include "shared/domain/whole_number_cells.h"
 #include "features/form_data_entry/presentation/form_data_entry_view_model.h"
 #include "features/form_data_entry/presentation/form_table_fill_extension.h"
@@ -915,11 +916,10 @@ void FormTableFillViewModel::importTransferText(const QString &text, bool formFi
                                                         formFieldIsId, year);
             }),
             self.data(),
-            [self, label, fileName](const TransferFileImportReport &report) {
-                self->load();
-                const QString refused = report.refusalText();
-                emit self->notice(QStringLiteral("Таблица %1 загружена из %2").arg(label, fileName)
-                                  + (refused.isEmpty() ? QString() : QStringLiteral(". ") + refused));
+            [self, label, fileName, year](const TransferFileImportReport &report) {
+                if (report.tables > 0)
+                    self->load();
+                emit self->notice(transferTableLoadNotice(report, label, fileName, year));
             },
             [self](const QString &message) {
                 self->_logger->error(QStringLiteral("Подгрузка из файла передачи tableId=%1").arg(self->_params.tableId),
@@ -939,33 +939,35 @@ void FormTableFillViewModel::importExcelBytes(const QByteArray &bytes)
         emit notice(read.message.isEmpty() ? QStringLiteral("Ошибка разбора Excel") : read.message);
         return;
     }
-    // Fractions of a whole-number table stay out, named in the notice; the
-    // store would refuse the whole sheet for them.
-    CellValueMap values = read.values;
-    QStringList refused;
-    dropRefusedFractions(_layout->floatType, _layout->fixedRows, values, refused);
-    const QString refusedText = TransferFileImportReport{0, refused}.refusalText();
+    // A sheet that brings a fraction to a whole-number table is refused
+    // whole, before anything is written: the table keeps every old value
+    // (the store would refuse it too, naming only the first cell).
+    const QStringList refused = refusedFractionLabels(_layout->floatType, _layout->fixedRows, read.values);
+    if (!refused.isEmpty()) {
+        emit notice(QStringLiteral("Таблица %1 не изменена: в таблице только целые числа, а на листе %2")
+                        .arg(formTableLabel(), TransferFileImportReport{0, refused}.refusedCellsText()));
+        return;
+    }
     QPointer<FormTableFillViewModel> self(this);
-    flushPendingSaves([self, read, values, refusedText] {
+    flushPendingSaves([self, read] {
         if (!self || !self->_year)
             return;
         auto repository = self->_repository;
         const FormTableFillScreenParams params = self->_params;
         const int year = *self->_year;
+        const CellValueMap values = read.values;
         orvanta::async::whenDone(
             self->_executor->submit([repository, params, year, values] {
                 repository->replaceCellValuesForTable(values, params.hospitalId.value_or(0), params.tableId, year);
             }),
             self.data(),
-            [self, read, values, refusedText] {
+            [self, read] {
                 self->load();
-                QString text = QStringLiteral("Подгрузка из Excel: записано ячеек %1.").arg(values.size());
+                QString text = QStringLiteral("Подгрузка из Excel: записано ячеек %1.").arg(read.values.size());
                 if (read.skippedCells > 0)
                     text += QStringLiteral(" Пропущено ячеек с текстом: %1 (первая — %2).")
                                 .arg(read.skippedCells)
                                 .arg(read.firstSkippedCell);
-                if (!refusedText.isEmpty())
-                    text += QLatin1Char(' ') + refusedText + QLatin1Char('.');
                 emit self->notice(text);
             },
             [self](const QString &message) {

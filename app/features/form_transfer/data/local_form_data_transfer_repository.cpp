@@ -73,6 +73,8 @@ TransferFileImportReport LocalFormDataTransferRepository::importTableFromOvtText
     const CellValueMap cells =
         transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
     logRefused(QStringLiteral("Подгрузка таблицы"), report);
+    if (!report.refusedCells.isEmpty())
+        return report;
     if (cells.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка таблицы"));
         return report;
@@ -91,6 +93,8 @@ TransferFileImportReport LocalFormDataTransferRepository::importSummaryTableFrom
     const CellValueMap cells =
         transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
     logRefused(QStringLiteral("Подгрузка сводной таблицы"), report);
+    if (!report.refusedCells.isEmpty())
+        return report;
     if (cells.isEmpty()) {
         logNothingImported(QStringLiteral("Подгрузка сводной таблицы"));
         return report;
@@ -117,12 +121,14 @@ TransferFileImportReport LocalFormDataTransferRepository::importFormFromOvtText(
         logNothingImported(QStringLiteral("Подгрузка формы %1").arg(formName));
         return report;
     }
-    // The whole form in one transaction: replaced together or not at all.
+    // The whole form in one transaction: replaced together or not at all; a
+    // table that refuses the file's figures keeps its own.
     _userData.transaction([&](LocalDatabase &tx) {
         for (qint64 id : tableIds)
-            replaceStoredDataTableOn(tx, cells.values.value(id), hospitalId, id, year);
+            if (!cells.refusedTables.contains(id))
+                replaceStoredDataTableOn(tx, cells.values.value(id), hospitalId, id, year);
     });
-    report.tables = int(tableIds.size());
+    report.tables = int(tableIds.size() - cells.refusedTables.size());
     return report;
 }
 
@@ -147,11 +153,17 @@ TransferFileImportReport LocalFormDataTransferRepository::importHospitalFromOvtT
     if (limited)
         for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
             if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                clearedTables.append(_cells->loadTableIdsForForm(it.key()));
-    // The clear and every table's values in one transaction.
+                for (qint64 id : _cells->loadTableIdsForForm(it.key()))
+                    if (!cells.refusedTables.contains(id))
+                        clearedTables.append(id);
+    // The clear and every table's values in one transaction; the clear
+    // spares the tables that refused the file's figures.
+    const QList<qint64> kept(cells.refusedTables.cbegin(), cells.refusedTables.cend());
     _userData.transaction([&](LocalDatabase &tx) {
         if (!limited)
-            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ?"), {hospitalId, year});
+            tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id NOT IN "
+                                        "(SELECT value FROM json_each(?))"),
+                         {hospitalId, year, jsonIds(kept)});
         else if (!clearedTables.isEmpty())
             tx.rawDelete(QStringLiteral("DELETE FROM \"data\" WHERE hospital_id = ? AND year = ? AND table_id IN "
                                         "(SELECT value FROM json_each(?))"),

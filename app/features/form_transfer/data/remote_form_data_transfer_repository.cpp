@@ -40,7 +40,7 @@ TransferFileImportReport RemoteFormDataTransferRepository::importTableFromOvtTex
     TransferFileImportReport report;
     const CellValueMap cells =
         transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    if (!cells.isEmpty()) {
+    if (report.refusedCells.isEmpty() && !cells.isEmpty()) {
         _cells->replaceCellValuesForTable(cells, hospitalId, tableId, year);
         report.tables = 1;
     }
@@ -55,7 +55,7 @@ TransferFileImportReport RemoteFormDataTransferRepository::importSummaryTableFro
     TransferFileImportReport report;
     const CellValueMap cells =
         transferFileCellsForTable(parseFormDataFileText(text), layout, tableId, year, resolve, &report.refusedCells);
-    if (!cells.isEmpty()) {
+    if (report.refusedCells.isEmpty() && !cells.isEmpty()) {
         _cells->replaceSummaryCellValuesForTable(cells, summaryReportId, tableId, year);
         report.tables = 1;
     }
@@ -75,8 +75,9 @@ TransferFileImportReport RemoteFormDataTransferRepository::importFormFromOvtText
     if (!cells.any())
         return report;
     for (qint64 id : tableIds)
-        _cells->replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
-    report.tables = int(tableIds.size());
+        if (!cells.refusedTables.contains(id))
+            _cells->replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);
+    report.tables = int(tableIds.size() - cells.refusedTables.size());
     return report;
 }
 
@@ -92,12 +93,24 @@ TransferFileImportReport RemoteFormDataTransferRepository::importHospitalFromOvt
     // Nothing accepted: nothing cleared, as locally.
     if (cells.order.isEmpty())
         return report;
-    if (limitClearToChosenForms && !chosenFormNamesUpper.isEmpty()) {
-        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it)
-            if (chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
-                _cells->clearCellValuesForForm(it.key(), hospitalId, year);
-    } else {
+    const bool limited = limitClearToChosenForms && !chosenFormNamesUpper.isEmpty();
+    if (!limited && cells.refusedTables.isEmpty()) {
         _cells->clearCellValuesForHospital(hospitalId, year);
+    } else {
+        // Form by form, so that the tables that refused the file's figures
+        // keep theirs: a form holding one is emptied table by table.
+        for (auto it = formNames.cbegin(); it != formNames.cend(); ++it) {
+            if (limited && !chosenFormNamesUpper.contains(it.value().trimmed().toUpper()))
+                continue;
+            const QList<qint64> ids = _cells->loadTableIdsForForm(it.key());
+            if (std::none_of(ids.cbegin(), ids.cend(), [&](qint64 id) { return cells.refusedTables.contains(id); })) {
+                _cells->clearCellValuesForForm(it.key(), hospitalId, year);
+                continue;
+            }
+            for (qint64 id : ids)
+                if (!cells.refusedTables.contains(id))
+                    _cells->clearCellValuesForTable(hospitalId, id, year);
+        }
     }
     for (qint64 id : cells.order)
         _cells->replaceCellValuesForTable(cells.values.value(id), hospitalId, id, year);

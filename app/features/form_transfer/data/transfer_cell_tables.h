@@ -26,6 +26,7 @@ public:
                                            int year) = 0;
     virtual void replaceSummaryCellValuesForTable(const CellValueMap &values, qint64 summaryReportId,
                                                   qint64 tableId, int year) = 0;
+    virtual void clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int year) = 0;
     virtual void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) = 0;
     virtual void clearCellValuesForHospital(qint64 hospitalId, int year) = 0;
 };
@@ -55,6 +56,10 @@ public:
                                           int year) override
     {
         _store->replaceSummaryCellValuesForTable(values, summaryReportId, tableId, year);
+    }
+    void clearCellValuesForTable(qint64 hospitalId, qint64 tableId, int year) override
+    {
+        _store->clearCellValuesForTable(hospitalId, tableId, year);
     }
     void clearCellValuesForForm(qint64 formId, qint64 hospitalId, int year) override
     {

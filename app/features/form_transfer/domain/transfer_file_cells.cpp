@@ -14,20 +14,29 @@ bool inDataArea(const FormDataFileCellLine &line, const std::optional<FormTableL
     return layout && storedCellInDataArea(line.column, line.row, *layout);
 }
 
-// The fractions of whole-number tables out of tables' cells, named under
-// the table's name as the file gives it.
-void dropFractions(QHash<qint64, CellValueMap> &values,
-                   const QHash<qint64, std::optional<FormTableLayoutForEntry>> &layouts,
-                   const QHash<qint64, QString> &names, QStringList &refused)
+// The whole-number tables of values that a fraction was brought to: each
+// is taken out, all its figures with it, and its cells are named under the
+// table's name as the file gives it.
+QSet<qint64> takeOutRefusedTables(QHash<qint64, CellValueMap> &values,
+                                  const QHash<qint64, std::optional<FormTableLayoutForEntry>> &layouts,
+                                  const QHash<qint64, QString> &names, QStringList &refused)
 {
+    QSet<qint64> out;
     QList<qint64> ids = values.keys();
     std::sort(ids.begin(), ids.end());
     for (qint64 id : ids) {
         const std::optional<FormTableLayoutForEntry> layout = layouts.value(id);
-        if (layout)
-            dropRefusedFractions(layout->floatType, layout->fixedRows, values[id], refused,
-                                 names.value(id) + QStringLiteral(", "));
+        if (!layout)
+            continue;
+        const QStringList cells =
+            refusedFractionLabels(layout->floatType, layout->fixedRows, values[id], names.value(id) + QStringLiteral(", "));
+        if (cells.isEmpty())
+            continue;
+        refused += cells;
+        values.remove(id);
+        out.insert(id);
     }
+    return out;
 }
 
 } // namespace
@@ -64,10 +73,12 @@ CellValueMap transferFileCellsForTable(const QList<FormDataFileCellLine> &lines,
         out.insert(cellValueKey(line.column, line.row), line.data);
     }
     if (layout) {
-        QStringList dropped;
-        dropRefusedFractions(layout->floatType, layout->fixedRows, out, dropped);
-        if (refused)
-            *refused += dropped;
+        const QStringList cells = refusedFractionLabels(layout->floatType, layout->fixedRows, out);
+        if (!cells.isEmpty()) {
+            if (refused)
+                *refused += cells;
+            return {};
+        }
     }
     return out;
 }
@@ -117,7 +128,7 @@ TransferFileFormCells transferFileCellsForForm(const QList<FormDataFileCellLine>
         out.values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
         names.insert(*tableId, line.table);
     }
-    dropFractions(out.values, layouts, names, out.refused);
+    out.refusedTables = takeOutRefusedTables(out.values, layouts, names, out.refused);
     return out;
 }
 
@@ -151,6 +162,7 @@ TransferFileHospitalCells transferFileCellsForHospital(const QList<FormDataFileC
         }
         out.values[*tableId].insert(cellValueKey(line.column, line.row), line.data);
     }
-    dropFractions(out.values, layouts, names, out.refused);
+    out.refusedTables = takeOutRefusedTables(out.values, layouts, names, out.refused);
+    out.order.removeIf([&](qint64 id) { return out.refusedTables.contains(id); });
     return out;
 }

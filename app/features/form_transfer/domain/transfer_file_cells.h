@@ -17,8 +17,9 @@
 // Which lines of a transfer file a store takes and where they go: the same
 // for the local and the remote store, which differ only in how they look a
 // table up and how they write. Only lines of the year, with a figure that
-// is not zero and inside the table's data area, are taken; a fraction for a
-// whole-number table is left out and named in the refused cells.
+// is not zero and inside the table's data area, are taken; a whole-number
+// table that a line brings a fraction to takes none of the file's figures
+// (it is left as it was) and its fractions are named in the refused cells.
 
 // Finds a table by the form field and table name of a file line, once per
 // pair: a file names the same table on thousands of lines.
@@ -38,17 +39,20 @@ using TransferFileLayoutLookup = std::function<std::optional<FormTableLayoutForE
 // The id of the form's table named table (the form field holds form ids).
 std::optional<qint64> transferFileTableAmong(const QList<FormDataTableSummary> &formTables, const QString &table);
 
-// The cells of one table.
+// The cells of one table; none when the table refuses one of them.
 CellValueMap transferFileCellsForTable(const QList<FormDataFileCellLine> &lines,
                                        const std::optional<FormTableLayoutForEntry> &layout, qint64 tableId, int year,
                                        TransferFileTableResolver &resolve, QStringList *refused = nullptr);
 
 struct TransferFileFormCells {
-    // Every table of the form, with the cells the file gives it (maybe none).
+    // Every table of the form to write, with the cells the file gives it
+    // (maybe none); a refused table is not among them.
     QHash<qint64, CellValueMap> values;
     // Lines of the form outside the data area of their table.
     int skipped = 0;
     QStringList refused;
+    // The tables to leave as they are.
+    QSet<qint64> refusedTables;
     bool any() const;
 };
 
@@ -59,10 +63,12 @@ TransferFileFormCells transferFileCellsForForm(const QList<FormDataFileCellLine>
                                                TransferFileTableResolver &resolve);
 
 struct TransferFileHospitalCells {
-    // Tables in the order the file first names them.
+    // Tables to write, in the order the file first names them.
     QList<qint64> order;
     QHash<qint64, CellValueMap> values;
     QStringList refused;
+    // The tables to leave as they are: the organisation's clear spares them.
+    QSet<qint64> refusedTables;
 };
 
 // The cells of an organisation's file, for the chosen forms (none chosen:
