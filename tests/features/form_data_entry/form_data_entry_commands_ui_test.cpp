@@ -75,6 +75,11 @@ public:
         }
         _open.notify_all();
     }
+    void close()
+    {
+        std::lock_guard lock(_mutex);
+        _released = false;
+    }
 
 private:
     std::mutex _mutex;
@@ -114,6 +119,7 @@ public:
                                                        const QSet<QString> &chosenFormNamesUpper, const QString &text,
                                                        bool formFieldIsId, int year) override
     {
+        _gate.wait();
         return _inner->importHospitalFromOvtText(limitClearToChosenForms, hospitalId, chosenFormNamesUpper, text,
                                                  formFieldIsId, year);
     }
@@ -602,32 +608,55 @@ TEST_P(FormEntryCommandsTest, LoadsLeaveATableThatRefusesAFigureAsItWas)
     }
 }
 
-// A form's load says it reads the file, then that it writes it.
-TEST_P(FormEntryCommandsTest, FormLoadShowsReadingThenWriting)
+// A form's load says it reads the file, then that it writes it; an
+// organisation's load opens on the writing.
+TEST_P(FormEntryCommandsTest, FileLoadsShowTheirStepsInOrder)
 {
     const auto &ids = _stores.year().ids();
+    const FormEntryControlsCheckProgress reading{QStringLiteral("Чтение файла…"), 0, 0};
+    const FormEntryControlsCheckProgress writing{QStringLiteral("Запись в базу…"), 0, 1};
+    struct Case {
+        const char *name;
+        bool formsMenu;
+        QString menu;
+        QString key;
+        QList<FormEntryControlsCheckProgress> steps;
+        QString notice;
+    };
+    const QList<Case> cases = {
+        {"form", true, QStringLiteral("form_entry_load_form"), QStringLiteral("f%1").arg(ids.formF11),
+         {reading, writing}, QStringLiteral("Форма Ф11 загружена из form.ovd")},
+        {"organisation", false, QStringLiteral("form_entry_import_hospital_one"), {}, {writing},
+         QStringLiteral("Данные по Поликлиника №1 загружены из файла")},
+    };
     const QString path = _temp.filePath(QStringLiteral("form.ovd"));
     writeFile(path, "\"7\",\"2025\",\"Ф11\",\"(1000)\",\"4\",\"4\"\r\n");
-    _pickFiles = {path};
     _transfer = std::make_shared<HeldFormImport>(_transfer, _inStore);
-    select(ids.orgNorthClinic, QStringLiteral("f%1").arg(ids.formF11));
-    // The worker is kept busy until the dialog has been seen as it opens.
-    (void)_executor->submit([this] { _beforeJob.wait(); });
-    QSignalSpy finished(_screen, &FormDataEntryScreen::jobFinished);
-    ASSERT_TRUE(_screen->formsMenu()->trigger(QStringLiteral("form_entry_load_form")));
-    FormEntryControlsProgressDialog *dialog = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (dialog = _screen->findChild<FormEntryControlsProgressDialog *>()) != nullptr; }));
-    if (dialog) {
-        EXPECT_EQ(dialog->progress(), (FormEntryControlsCheckProgress{QStringLiteral("Чтение файла…"), 0, 0}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        _beforeJob.close();
+        _inStore.close();
+        _stores.store().clearCellValuesForHospital(ids.orgNorthClinic, 2025);
+        _pickFiles = {path};
+        select(ids.orgNorthClinic, c.key);
+        // The worker is kept busy until the dialog has been seen as it opens.
+        (void)_executor->submit([this] { _beforeJob.wait(); });
+        QSignalSpy finished(_screen, &FormDataEntryScreen::jobFinished);
+        ASSERT_TRUE((c.formsMenu ? _screen->formsMenu() : _screen->organisationMenu())->trigger(c.menu));
+        FormEntryControlsProgressDialog *dialog = nullptr;
+        EXPECT_TRUE(
+            waitUntil([&] { return (dialog = _screen->findChild<FormEntryControlsProgressDialog *>()) != nullptr; }));
+        if (dialog) {
+            EXPECT_EQ(dialog->progress(), c.steps.front());
+        }
+        _beforeJob.release();
+        if (dialog) {
+            EXPECT_TRUE(waitUntil([&] { return dialog->progress() == c.steps.back(); }));
+        }
+        _inStore.release();
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_EQ(notice(), c.notice);
+        EXPECT_EQ(_stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
+                  (CellValueMap{{QStringLiteral("4_4"), 7}}));
     }
-    _beforeJob.release();
-    if (dialog) {
-        EXPECT_TRUE(waitUntil([&] { return dialog->progress().text == QStringLiteral("Запись в базу…"); }));
-        EXPECT_EQ(dialog->progress(), (FormEntryControlsCheckProgress{QStringLiteral("Запись в базу…"), 0, 1}));
-    }
-    _inStore.release();
-    ASSERT_TRUE(finished.wait(30000));
-    EXPECT_EQ(notice(), QStringLiteral("Форма Ф11 загружена из form.ovd"));
-    EXPECT_EQ(_stores.store().loadCellValues(ids.orgNorthClinic, ids.tableF11_1000, 2025),
-              (CellValueMap{{QStringLiteral("4_4"), 7}}));
 }

@@ -636,7 +636,8 @@ void FormDataEntryScreen::importHospitalFromOvtFile()
             if (self)
                 OrvantaNotice::show(self, transferHospitalLoadNotice(report, node.title, y));
         },
-        QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"));
+        QStringLiteral("Подгрузка ЛПУ hospitalId=%1").arg(node.id), QStringLiteral("Подгрузка учреждения"), QString(),
+        FormEntryControlsCheckProgress{QStringLiteral("Запись в базу…"), 0, 1});
 }
 
 void FormDataEntryScreen::importHospitalGroupFromOvtFiles()
