@@ -95,6 +95,30 @@ protected:
         return open(params);
     }
 
+    // One planned change of a structure draft at a stored line.
+    static AxisMutationStructureOps planned(FormulaAxisKind axis, FormulaAxisMutationOp operation, qint64 schemaPivot,
+                                            qint64 formulaPivot, qint64 count = 1)
+    {
+        AxisMutationStructureOps ops;
+        ops.axis = axis;
+        ops.operation = operation;
+        ops.schemaPivot = schemaPivot;
+        ops.count = count;
+        ops.formulaPivot = formulaPivot;
+        ops.normalizeTitles();
+        return ops;
+    }
+    // Shows a draft of these changes on the open screen.
+    void showDraft(const QList<AxisMutationStructureOps> &ops)
+    {
+        AxisMutationBatch draft;
+        draft.meta.id = QStringLiteral("b1");
+        draft.meta.status = AxisMutationBatchStatus::draft;
+        draft.ops = ops;
+        screen->viewModel()->setStructureDraft(draft);
+        ASSERT_TRUE(screen->viewModel()->plannedGrid());
+    }
+
     // Switches a mode and waits until its build has ended.
     void toggle(FormTableCellHighlightMode mode)
     {
@@ -281,23 +305,8 @@ TEST_P(HighlightScreenTest, HighlightsDuringADraftFollowThePlannedGrid)
     ASSERT_EQ(background(CellCoordinate(3, 2)), Argb(0xFFFFFFBB));
 
     // Two data rows before data row 1, and grid column 4 deleted.
-    AxisMutationBatch draft;
-    draft.meta.id = QStringLiteral("b1");
-    draft.meta.status = AxisMutationBatchStatus::draft;
-    AxisMutationStructureOps insert;
-    insert.schemaPivot = 4;
-    insert.count = 2;
-    insert.formulaPivot = 1;
-    insert.normalizeTitles();
-    AxisMutationStructureOps remove;
-    remove.axis = FormulaAxisKind::col;
-    remove.operation = FormulaAxisMutationOp::remove;
-    remove.schemaPivot = 4;
-    remove.formulaPivot = 2;
-    remove.normalizeTitles();
-    draft.ops = {insert, remove};
-    s.viewModel()->setStructureDraft(draft);
-    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    showDraft({planned(FormulaAxisKind::row, FormulaAxisMutationOp::insert, 4, 1, 2),
+               planned(FormulaAxisKind::col, FormulaAxisMutationOp::remove, 4, 2)});
 
     const Argb inserted = 0x664CAF50, deleted = 0x66E57373;
     const FormTableControlCellHighlight *mixed = (*s.cellHighlight()->controlIndex())[QStringLiteral("2_c2")];
@@ -356,22 +365,8 @@ TEST_P(HighlightScreenTest, FocusLineDuringADraftNamesStoredRowsAndColumns)
     stores->year().setCell(stores->year().ids().orgNorthHospital, table, 4, 5, 5.0);
     auto &s = openOrganisationTable();
     // Two data rows before data row 1, a data column before column 3.
-    AxisMutationBatch draft;
-    draft.meta.id = QStringLiteral("b1");
-    draft.meta.status = AxisMutationBatchStatus::draft;
-    AxisMutationStructureOps rows;
-    rows.schemaPivot = 4;
-    rows.count = 2;
-    rows.formulaPivot = 1;
-    rows.normalizeTitles();
-    AxisMutationStructureOps column;
-    column.axis = FormulaAxisKind::col;
-    column.schemaPivot = 3;
-    column.formulaPivot = 3;
-    column.normalizeTitles();
-    draft.ops = {rows, column};
-    s.viewModel()->setStructureDraft(draft);
-    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    showDraft({planned(FormulaAxisKind::row, FormulaAxisMutationOp::insert, 4, 1, 2),
+               planned(FormulaAxisKind::col, FormulaAxisMutationOp::insert, 3, 3)});
 
     struct Case {
         CellCoordinate cell;
@@ -407,22 +402,8 @@ TEST_P(HighlightScreenTest, PlannedLinesOfADraftTakeNoInput)
     stores->year().setCell(hospital, table, 4, 6, 6.0);
     auto &s = openOrganisationTable();
     // A new data row before data row 1; data row 2 deleted.
-    AxisMutationBatch draft;
-    draft.meta.id = QStringLiteral("b1");
-    draft.meta.status = AxisMutationBatchStatus::draft;
-    AxisMutationStructureOps insert;
-    insert.schemaPivot = 4;
-    insert.count = 1;
-    insert.formulaPivot = 1;
-    insert.normalizeTitles();
-    AxisMutationStructureOps remove;
-    remove.operation = FormulaAxisMutationOp::remove;
-    remove.schemaPivot = 5;
-    remove.formulaPivot = 2;
-    remove.normalizeTitles();
-    draft.ops = {insert, remove};
-    s.viewModel()->setStructureDraft(draft);
-    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    showDraft({planned(FormulaAxisKind::row, FormulaAxisMutationOp::insert, 4, 1),
+               planned(FormulaAxisKind::row, FormulaAxisMutationOp::remove, 5, 2)});
     ASSERT_EQ(s.viewModel()->plannedGrid()->rowKind(3), AxisMutationPreviewSlotKind::inserted);
     ASSERT_EQ(s.viewModel()->plannedGrid()->rowKind(5), AxisMutationPreviewSlotKind::deleted);
 
@@ -483,18 +464,7 @@ TEST_P(HighlightScreenTest, SelectionLeavesTheTitlesOfADraftInTheirDraftColours)
 {
     auto &s = openOrganisationTable();
     // Grid column 4 (store column 3) deleted.
-    AxisMutationBatch draft;
-    draft.meta.id = QStringLiteral("b1");
-    draft.meta.status = AxisMutationBatchStatus::draft;
-    AxisMutationStructureOps remove;
-    remove.axis = FormulaAxisKind::col;
-    remove.operation = FormulaAxisMutationOp::remove;
-    remove.schemaPivot = 4;
-    remove.formulaPivot = 4;
-    remove.normalizeTitles();
-    draft.ops = {remove};
-    s.viewModel()->setStructureDraft(draft);
-    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    showDraft({planned(FormulaAxisKind::col, FormulaAxisMutationOp::remove, 4, 4)});
     ASSERT_EQ(s.viewModel()->plannedGrid()->columnKind(3), AxisMutationPreviewSlotKind::deleted);
 
     const Argb title = FormTableWorksheetDataBuilder::kTitleBackground;
@@ -537,22 +507,8 @@ TEST_P(HighlightScreenTest, TheGridStaysInPlaceAsTheSelectionCrossesPlannedLines
 {
     auto &s = openOrganisationTable();
     // A new data row before data row 1, data row 2 deleted.
-    AxisMutationBatch draft;
-    draft.meta.id = QStringLiteral("b1");
-    draft.meta.status = AxisMutationBatchStatus::draft;
-    AxisMutationStructureOps insert;
-    insert.schemaPivot = 4;
-    insert.count = 1;
-    insert.formulaPivot = 1;
-    insert.normalizeTitles();
-    AxisMutationStructureOps remove;
-    remove.operation = FormulaAxisMutationOp::remove;
-    remove.schemaPivot = 5;
-    remove.formulaPivot = 2;
-    remove.normalizeTitles();
-    draft.ops = {insert, remove};
-    s.viewModel()->setStructureDraft(draft);
-    ASSERT_TRUE(s.viewModel()->plannedGrid());
+    showDraft({planned(FormulaAxisKind::row, FormulaAxisMutationOp::insert, 4, 1),
+               planned(FormulaAxisKind::row, FormulaAxisMutationOp::remove, 5, 2)});
 
     // Layouts are redone on posted requests; nested ones take a few rounds.
     const auto gridPlace = [&] {
