@@ -47,7 +47,7 @@ TEST(DesktopPreparation, SettingsRootNotAnObjectFails)
         prepareDesktopProcess(root.path());
         FAIL() << "no error";
     } catch (const AppError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Некорректный orvanta.config.json: корень должен быть объектом")))
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Invalid orvanta.config.json: root must be object")))
             << e.message().toStdString();
     }
     // The file is left as it was.

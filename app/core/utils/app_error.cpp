@@ -14,11 +14,24 @@ AppError AppError::invalidArgument(const QString &name, const QString &message, 
     return e;
 }
 
+namespace {
+
+const QString kStatePrefix = QStringLiteral("Bad state: ");
+
+} // namespace
+
+AppError AppError::fromFullText(const QString &text, Kind kind)
+{
+    if (text.startsWith(kStatePrefix))
+        return AppError(text.mid(kStatePrefix.size()), Kind::State);
+    return AppError(text, kind);
+}
+
 QString AppError::fullText() const
 {
     switch (_kind) {
     case Kind::State:
-        return QStringLiteral("Bad state: ") + _message;
+        return kStatePrefix + _message;
     case Kind::InvalidArgument:
         if (_argumentName.isEmpty())
             return _message;

@@ -27,6 +27,10 @@ public:
     static AppError forbidden(const QString &message) { return AppError(message, Kind::Forbidden); }
     static AppError unauthorized(const QString &message) { return AppError(message, Kind::Unauthorized); }
     static AppError io(const QString &message) { return AppError(message, Kind::Io); }
+    // The failure whose full text a server answered, read back on the
+    // client: "Bad state: <message>" is the state failure of the message,
+    // any other text a failure of the given kind with that text.
+    static AppError fromFullText(const QString &text, Kind kind);
 
     Kind kind() const { return _kind; }
     // The message as the user sees it.

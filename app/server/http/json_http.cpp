@@ -145,6 +145,10 @@ QString failureAnswerText(const std::exception &e)
         return m.hasMatch() ? QStringLiteral("Ошибка базы данных (код %1)").arg(m.captured(1))
                             : QStringLiteral("Ошибка базы данных");
     }
+    // A broken precondition is answered with its kind, as the client reads
+    // it back ("Bad state: User not found after save").
+    if (app->kind() == AppError::Kind::State)
+        return app->fullText();
     if (app->kind() == AppError::Kind::InvalidArgument && !app->argumentName().isEmpty()) {
         QString text = app->argumentName() + QStringLiteral(": ") + app->message();
         if (!app->argumentValue().isEmpty())

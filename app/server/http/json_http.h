@@ -53,10 +53,10 @@ QString failureMessage(const std::exception &e);
 // input 400, unauthorized 401, forbidden 403, not found 404, conflict 409,
 // unavailable 503, anything else 500.
 int httpStatusOf(const std::exception &e);
-// The text a failure answers with: the message alone (no kind prefix,
-// nothing a statement or a library said), "<key>: <message>" for an
-// argument that names itself, a fixed text for a failure that is no
-// AppError.
+// The text a failure answers with: the message alone (nothing a statement
+// or a library said), the full text "Bad state: <message>" for a state
+// failure, "<key>: <message>" for an argument that names itself, a fixed
+// text for a failure that is no AppError.
 QString failureAnswerText(const std::exception &e);
 // {"error": failureAnswerText} with httpStatusOf. A 500, and a conflict a
 // statement raised, go to the log in full, with the request.

@@ -389,7 +389,8 @@ TEST_F(LocalStartupTest, BootstrapShowsPreparationFailure)
     auto *failure = bootstrap.findChild<StartupMessageView *>(QStringLiteral("preparationFailureView"));
     ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(failure->text().startsWith(QStringLiteral("Не удалось запустить программу.\n")));
-    EXPECT_TRUE(failure->text().contains(QStringLiteral("корень должен быть объектом"))) << failure->text().toStdString();
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("Invalid orvanta.config.json: root must be object")))
+        << failure->text().toStdString();
     EXPECT_EQ(bootstrap.desktopRoot(), nullptr);
     EXPECT_TRUE(_world.calls.isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("Ошибка подготовки при старте")));

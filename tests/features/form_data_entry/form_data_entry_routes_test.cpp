@@ -301,6 +301,68 @@ TEST_F(FormDataEntryRoutesTest, MalformedReplacementChangesNothing)
 
 // The fill context answers its cells as the cell value list; the compact
 // runs only when asked for.
+// A write names its cells by whole numbers on every writing route: a column
+// or row with a fraction is refused whole, in the replacement's words, and
+// nothing of the request is written (cutting 4.7 to 4 would write another
+// cell than the one sent). A whole number written as 4.0 is that number.
+TEST_F(FormDataEntryRoutesTest, CellsOfAWriteAreWholeNumbers)
+{
+    const std::string t = "/api/v1/form-data-entry/tables/" + table() + "/cells?hospitalId=" + org();
+    const std::string s = summary() + "/tables/" + table() + "/cells";
+    const auto stored = [&] {
+        QString out;
+        for (const char *sql :
+             {"SELECT * FROM data ORDER BY 1, 2, 3, 4, 5, 6", "SELECT * FROM summary_data ORDER BY 1, 2, 3, 4, 5, 6"})
+            for (const SqlRow &row : year->userData().rawQuery(QString::fromLatin1(sql)))
+                for (const QVariant &v : row.values())
+                    out += v.toString() + QLatin1Char(';');
+        return out;
+    };
+    const struct {
+        const char *name;
+        const char *method;
+        std::string path;
+        std::string key;
+        std::string head; // the body's keys before the list
+    } routes[] = {
+        {"organisation batch", "PATCH", t, "changes", ""},
+        {"organisation replacement", "PUT", t, "cellValues", ""},
+        {"summary batch", "PATCH", s, "changes", ""},
+        {"summary replacement", "PATCH", s, "changes", R"("replace": true, )"},
+    };
+    const struct {
+        const char *elements;
+        const char *refused; // the failing key after the list's name
+    } bodies[] = {
+        {R"({"column": 4.7, "row": 4, "value": 1})", "[0].column"},
+        {R"({"column": 4, "row": 4.5, "value": 1})", "[0].row"},
+        {R"({"column": 4, "row": 4, "value": 1}, {"column": -0.5, "row": 4, "value": 2})", "[1].column"},
+        {R"({"column": 4, "row": 1e300, "value": 1})", "[0].row"},
+    };
+    const QString before = stored();
+    ASSERT_FALSE(before.isEmpty());
+    for (const auto &route : routes) {
+        for (const auto &body : bodies) {
+            SCOPED_TRACE(std::string(route.name) + " " + body.elements);
+            const auto answer = server->request(route.method, route.path, callers.manager,
+                                                "{" + route.head + "\"" + route.key + "\": [" + body.elements + "]}");
+            EXPECT_EQ(answer.status, 400) << answer.body;
+            JsonValue expected = JsonValue::object();
+            expected.set("error", QString::fromStdString(route.key + body.refused + ": ожидается целое число"));
+            EXPECT_EQ(answer.answer(), expected);
+            EXPECT_EQ(stored(), before);
+        }
+    }
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.name);
+        const auto answer = server->request(route.method, route.path, callers.manager,
+                                            "{" + route.head + "\"" + route.key
+                                                + R"(": [{"column": 4.0, "row": 7, "value": 3}]})");
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    EXPECT_EQ(year->cell(year->ids().orgNorthHospital, year->ids().tableF11_1000, 4, 7), 3);
+}
+
 TEST_F(FormDataEntryRoutesTest, FillContextAnswersCellValuesUnlessRunsAreAsked)
 {
     const std::string t = "/api/v1/form-data-entry/tables/" + table() + "/fill-context?hospitalId=" + org();

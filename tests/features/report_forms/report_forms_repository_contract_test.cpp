@@ -132,12 +132,18 @@ TEST_P(ReportFormsRepositoryContractTest, FormsAreStoredUpperCasedAndOrdered)
         QString message;
     };
     for (const Case &k : QList<Case>{
-             {"repeated id", {a, a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
-             {"missing id", {a, b}, QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз")},
-             {"foreign id", {a, b, 9999}, QStringLiteral("orderedIds: форма с id=9999 не найдена")},
+             {"repeated id", {a, a, b}, QStringLiteral("orderedIds must list each form once")},
+             {"missing id", {a, b}, QStringLiteral("orderedIds must list each form once")},
+             {"foreign id", {a, b, 9999}, QStringLiteral("orderedIds must match existing forms")},
          }) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(messageOf([&] { repo().reorderForms(k.ids); }), k.message);
+        try {
+            repo().reorderForms(k.ids);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.message(), k.message);
+            EXPECT_EQ(e.kind(), AppError::Kind::InvalidArgument);
+        }
     }
     EXPECT_EQ(repo().loadForms()[0].id, a);
     repo().reorderForms({c, a, b});
@@ -310,6 +316,7 @@ TEST_P(ReportFormsRepositoryContractTest, CalculatedFormulasFile)
               QStringLiteral("Строка 2: неверный формат условия расчёта"));
     EXPECT_EQ(repo().buildCalculatedFormulasExportString(form), exported);
     EXPECT_EQ(messageOf([&] { repo().buildCalculatedFormulasExportString(987654); }), missingForm(987654));
+    EXPECT_EQ(messageOf([&] { repo().computeFormStructureHash(987654); }), missingForm(987654));
 
     repo().importCalculatedFormulasFromLegacyText(form, QStringLiteral("\r\n  \r\n"));
     EXPECT_EQ(repo().buildCalculatedFormulasExportString(form), QString());

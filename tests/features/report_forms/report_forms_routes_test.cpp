@@ -134,7 +134,9 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
         {"patch table", "PATCH", "/api/v1/report-forms/tables/1", mgr, R"x({"formId":1,"fixedRows":2})x", 200,
          R"x({"id":1,"formId":1,"tableName":"(1000)","title":"Т","fixedColumns":0,"fixedRows":2,"floatType":false,"scan":2})x"},
         {"hash of unknown form", "GET", "/api/v1/report-forms/99/content-hash", mgr, "", 404,
-         R"x({"error":"Форма с id=99 не найдена"})x"},
+         R"x({"error":"Not found"})x"},
+        {"import formulas unknown, body no object", "POST", "/api/v1/report-forms/99/import-calculated-formulas", mgr,
+         "[1]", 400, R"x({"error":"JSON body must be an object"})x"},
     });
     EXPECT_EQ(server.request("GET", "/api/v1/report-forms", mgr).answer()["forms"][0]["id"], 2);
 }

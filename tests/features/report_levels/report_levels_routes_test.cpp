@@ -150,7 +150,23 @@ TEST_F(ReportLevelsRoutesTest, TitleRules)
         {"hex id", "DELETE", path + "/0x1", supervisor, "", 400, R"({"error":"Invalid id"})"},
         {"deleted level", "PATCH", path + "/" + std::to_string(gone), supervisor, "{}", 404,
          R"({"error":"Not found"})"},
+        // A title or a move for a level that is not there: the route's
+        // words, and nothing changes.
+        {"rename a deleted level", "PATCH", path + "/" + std::to_string(gone), supervisor, R"({"title":"Новый"})",
+         404, R"({"error":"Not found"})"},
+        {"rename an unknown level", "PATCH", path + "/987654", supervisor, R"({"title":"Новый"})", 404,
+         R"({"error":"Not found"})"},
+        {"move an unknown level", "PATCH", path + "/987654", supervisor, R"({"move":"up"})", 404,
+         R"({"error":"Not found"})"},
+        {"rename an unknown level to a title in use", "PATCH", path + "/987654", supervisor,
+         R"({"title":"Городской"})", 409, R"({"error":"Подотчёт с таким названием уже существует"})"},
     });
+    EXPECT_EQ(server.context()
+                  .databases()
+                  .main->rawQuery(QStringLiteral("SELECT title FROM sub_reports WHERE id = ?"), {gone})
+                  .first()
+                  .toString("title"),
+              QStringLiteral("Старый"));
     const HttpTestServer::Result renamed = call("PATCH", "/sub-reports/" + std::to_string(a), R"({"title":" Областной "})");
     EXPECT_EQ(renamed.status, 200);
     EXPECT_EQ(renamed.answer()["title"], "Областной");

@@ -224,7 +224,7 @@ TEST_F(AppUpdateRoutesTest, ApplyFailureOfTheInstallerClearsTheRestart)
         const char *error;
     } cases[] = {
         {"state failure", [] { throw AppError::state(QStringLiteral("Каталог программы не найден: /opt")); }, 500,
-         "Каталог программы не найден: /opt"},
+         "Bad state: Каталог программы не найден: /opt"},
         {"format failure", [] { throw AppError::invalidArgument({}, QStringLiteral("zip повреждён")); }, 400,
          "zip повреждён"},
     };

@@ -22,9 +22,6 @@ struct Differences {
     // A stored user without a password logs in locally with the empty
     // password; the server issues no token without a credential.
     bool passwordlessUserLogsIn = false;
-    // The server's refusals of a save reach the remote caller as the
-    // transport's failure (with the status), not with the store's message.
-    bool saveFailuresKeepTheirMessage = false;
     // A successful remote authenticate logs the client in as that user, who
     // may then lack the rights of the users' routes (see backToSupervisor).
 };
@@ -83,8 +80,8 @@ struct UsersRepositoryContractDefinition {
     using Stores = StoresByKind<UsersStore, LocalStore, RemoteStore>;
     using Behaviour = Differences;
     static inline const DeliberateDifferences<Differences> differences{
-        .local = {.findByLoginFoldsCyrillic = false, .passwordlessUserLogsIn = true, .saveFailuresKeepTheirMessage = true},
-        .remote = {.findByLoginFoldsCyrillic = true, .passwordlessUserLogsIn = false, .saveFailuresKeepTheirMessage = false},
+        .local = {.findByLoginFoldsCyrillic = false, .passwordlessUserLogsIn = true},
+        .remote = {.findByLoginFoldsCyrillic = true, .passwordlessUserLogsIn = false},
     };
 };
 
@@ -109,14 +106,16 @@ protected:
         return users().save(d);
     }
 
-    QString saveFailure(const QString &login)
+    // The message and the kind of a save's failure; an empty message when
+    // the save went through.
+    std::pair<QString, AppError::Kind> saveFailure(const QString &login)
     {
         AppUserDraft d;
         d.login = login;
         try {
             users().save(d);
         } catch (const AppError &e) {
-            return e.message();
+            return {e.message(), e.kind()};
         }
         return {};
     }
@@ -135,10 +134,11 @@ TEST_P(UsersRepositoryContract, LoginRules)
     EXPECT_TRUE(ivanov.hasPassword);
     EXPECT_TRUE(users().hasAnyUsers());
 
+    constexpr auto argument = AppError::Kind::InvalidArgument;
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("   "), QStringLiteral("Укажите логин")},
-        {QStringLiteral(" MaNaGeR "), QStringLiteral("Этот логин зарезервирован")},
-        {QStringLiteral("IVANOV"), QStringLiteral("Пользователь с таким логином уже есть")},
+        {QStringLiteral("   "), QStringLiteral("login is required")},
+        {QStringLiteral(" MaNaGeR "), QStringLiteral("login is reserved")},
+        {QStringLiteral("IVANOV"), QStringLiteral("login already exists")},
         // Logins that display as another one.
         {QStringLiteral("manager\u200B"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
         {QStringLiteral("iva\u00ADnov"), QStringLiteral("Логин содержит невидимые или управляющие символы")},
@@ -153,11 +153,13 @@ TEST_P(UsersRepositoryContract, LoginRules)
     };
     for (const auto &[login, failure] : cases) {
         SCOPED_TRACE(login.toStdString());
-        const QString got = saveFailure(login);
-        if (diff.saveFailuresKeepTheirMessage || failure.isEmpty())
-            EXPECT_EQ(got, failure);
-        else
-            EXPECT_FALSE(got.isEmpty());
+        const auto [message, kind] = saveFailure(login);
+        EXPECT_EQ(message, failure);
+        // A taken login is a clash with a stored user; the others are the
+        // draft's own fault.
+        if (!failure.isEmpty()) {
+            EXPECT_EQ(kind, failure == QLatin1String("login already exists") ? AppError::Kind::Conflict : argument);
+        }
     }
 
     EXPECT_EQ(users().findByLogin(QStringLiteral(" ivanov "))->id, ivanov.id);
@@ -243,6 +245,17 @@ TEST_P(UsersRepositoryContract, AssignmentsListingAndDeletion)
     EXPECT_FALSE(users().findById(saved.id));
     ASSERT_EQ(users().listUsers().size(), 1);
     EXPECT_EQ(save(QStringLiteral("B")).login, QStringLiteral("B"));
+}
+
+// A save whose user cannot be read back afterwards fails as a broken
+// precondition, with the same text in both modes.
+TEST_P(UsersRepositoryContract, UserLostAfterSave)
+{
+    store->mainDatabase().execute(QStringLiteral(
+        "CREATE TRIGGER users_vanish AFTER INSERT ON users BEGIN UPDATE users SET deleted = 1 WHERE id = NEW.id; END"));
+    const auto [message, kind] = saveFailure(QStringLiteral("ghost"));
+    EXPECT_EQ(message, QStringLiteral("User not found after save"));
+    EXPECT_EQ(kind, AppError::Kind::State);
 }
 
 INSTANTIATE_STORE_CONTRACT(UsersRepositoryContract);

@@ -107,6 +107,20 @@ TEST(UsersRouterTest, CreateChangeDelete)
     EXPECT_EQ(server.request("POST", "/api/v1/app-users", mgr, R"({"login":"ivanov"})").status, 201);
 }
 
+// A broken precondition of the store is answered with its kind, as the
+// remote store reads it back.
+TEST(UsersRouterTest, UserLostAfterSaveIsAStateFailure)
+{
+    HttpTestServer server;
+    const auto mgr = HttpTestServer::bearer(server.loginAsManager());
+    server.context().databases().main->execute(QStringLiteral(
+        "CREATE TRIGGER users_vanish AFTER INSERT ON users BEGIN UPDATE users SET deleted = 1 WHERE id = NEW.id; END"));
+    runHttpCases(server, {
+        {"created, then gone", "POST", "/api/v1/app-users", mgr, R"({"login":"ghost"})", 500,
+         R"({"error":"Bad state: User not found after save"})"},
+    });
+}
+
 TEST(UsersRouterTest, RefreshTokensRevokedOnCreationAndOnChanges)
 {
     HttpTestServer server;

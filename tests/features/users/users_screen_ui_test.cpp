@@ -181,7 +181,7 @@ TEST_F(UsersScreenTest, ANewUserWithOrganisationsAndSummaryReports)
 
     form()->loginField()->setText(QStringLiteral("Иванов"));
     form()->save();
-    waitForNotice(QStringLiteral("Пользователь с таким логином уже есть"));
+    waitForNotice(QStringLiteral("login already exists"));
 }
 
 TEST_F(UsersScreenTest, AnExistingUserKeepsOrLosesItsPassword)

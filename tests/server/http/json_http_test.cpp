@@ -83,9 +83,9 @@ ApiResponse answerOf(const std::function<void()> &work)
 
 TEST(JsonHttpTest, FailureMapping)
 {
-    // One table of kinds and statuses: the message alone, never a kind's
-    // English prefix, a named key before it, and nothing of the detail a
-    // statement or a library left for the log.
+    // One table of kinds and statuses: the message alone, a state failure
+    // with its kind's prefix, a named key before it, and nothing of the
+    // detail a statement or a library left for the log.
     AppError sqlConflict(QStringLiteral("Запись с таким значением уже есть"), AppError::Kind::Conflict);
     sqlConflict.setDetail(QStringLiteral("Ошибка SQLite (код 2067): UNIQUE constraint failed: forms.form_name; "
                                          "SQL: INSERT INTO forms (form_name) VALUES (?)"));
@@ -106,7 +106,7 @@ TEST(JsonHttpTest, FailureMapping)
         {"named key with value",
          [] { throw AppError::invalidArgument(QStringLiteral("login"), QStringLiteral("m"), QStringLiteral("5")); },
          400, R"({"error":"login: m: 5"})"},
-        {"state", [] { throw AppError::state(QStringLiteral("boom")); }, 500, R"({"error":"boom"})"},
+        {"state", [] { throw AppError::state(QStringLiteral("boom")); }, 500, R"({"error":"Bad state: boom"})"},
         {"forbidden", [] { throw AppError(QStringLiteral("нет доступа"), AppError::Kind::Forbidden); }, 403,
          R"({"error":"нет доступа"})"},
         {"not found", [] { throw AppError::notFound(QStringLiteral("Не найдено")); }, 404,

@@ -98,10 +98,11 @@ ApiRouter createAdministrationRouter(ServerContext &context)
             return jsonResponse(administration_wire::subjectsAnswer(service.loadRfSubjects()));
         } catch (const AppError &e) {
             // The list asks nothing of the caller: a register answer that
-            // is not JSON is the register's fault, not a bad request.
+            // is not JSON is the register's fault, not a bad request, and
+            // reads as the register's other failures do, in its text alone.
             if (e.kind() != AppError::Kind::InvalidArgument)
                 throw;
-            throw AppError::state(e.message()).setDetail(e.detail());
+            throw AppError::io(e.message()).setDetail(e.detail());
         }
     });
 

@@ -79,6 +79,19 @@ std::optional<CellValueChange> readCellElement(const Json &e)
     return CellValueChange{*c, *r, value->get<double>()};
 }
 
+// "column" or "row" of a cell sent to be written: none when the key is
+// absent or holds no number. Cutting a fraction would write another cell
+// than the one sent, so a number that is not whole is refused.
+std::optional<qint64> writtenCellIndex(const Json *value, const QString &name)
+{
+    if (!value || !value->is_number())
+        return std::nullopt;
+    const std::optional<qint64> whole = truncatedInt(*value);
+    if (!whole || (value->is_number_float() && std::trunc(value->get<double>()) != value->get<double>()))
+        throw AppError::invalidArgument(name, QStringLiteral("ожидается целое число"));
+    return whole;
+}
+
 const QString kMalformedCells = QStringLiteral("Ответ сервера: неверные значения ячеек таблицы");
 const QString kMalformedBundles = QStringLiteral("Ответ сервера: неверные данные таблиц для контроля");
 
@@ -649,16 +662,18 @@ CellValueMap cellValuesFromReplacementBody(const Json &body, const char *key)
         const QString at = QStringLiteral("%1[%2]").arg(name).arg(k);
         if (!e.is_object())
             throw AppError::invalidArgument(at, QStringLiteral("ожидается объект"));
-        const Json *column = member(e, "column");
-        const Json *row = member(e, "row");
+        const QString columnName = at + QStringLiteral(".column");
+        const QString rowName = at + QStringLiteral(".row");
+        const std::optional<qint64> column = writtenCellIndex(member(e, "column"), columnName);
+        if (!column)
+            throw AppError::invalidArgument(columnName, QStringLiteral("ожидается целое число"));
+        const std::optional<qint64> row = writtenCellIndex(member(e, "row"), rowName);
+        if (!row)
+            throw AppError::invalidArgument(rowName, QStringLiteral("ожидается целое число"));
         const Json *value = member(e, "value");
-        if (!column || !column->is_number_integer())
-            throw AppError::invalidArgument(at + QStringLiteral(".column"), QStringLiteral("ожидается целое число"));
-        if (!row || !row->is_number_integer())
-            throw AppError::invalidArgument(at + QStringLiteral(".row"), QStringLiteral("ожидается целое число"));
         if (!value || !value->is_number())
             throw AppError::invalidArgument(at + QStringLiteral(".value"), QStringLiteral("ожидается число"));
-        out.insert(cellValueKey(column->get<qint64>(), row->get<qint64>()), value->get<double>());
+        out.insert(cellValueKey(*column, *row), value->get<double>());
     }
     return out;
 }
@@ -667,9 +682,17 @@ QList<CellValueChange> cellChangesFromJsonBody(const Json &body)
 {
     QList<CellValueChange> out;
     if (const Json *changes = strictList(body, "changes")) {
-        for (const Json &e : *changes)
-            if (const auto cell = readCellElement(e))
-                out.append(*cell);
+        for (std::size_t k = 0; k < changes->size(); ++k) {
+            const Json &e = (*changes)[k];
+            if (!e.is_object())
+                continue;
+            const QString at = QStringLiteral("changes[%1]").arg(k);
+            const std::optional<qint64> column = writtenCellIndex(member(e, "column"), at + QStringLiteral(".column"));
+            const std::optional<qint64> row = writtenCellIndex(member(e, "row"), at + QStringLiteral(".row"));
+            const Json *value = member(e, "value");
+            if (column && row && value && value->is_number())
+                out.append(CellValueChange{*column, *row, value->get<double>()});
+        }
     }
     return out;
 }

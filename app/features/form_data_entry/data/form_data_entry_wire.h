@@ -83,12 +83,17 @@ void appendCellValueListJson(std::string &out, const StoredCells &cells);
 void appendCellRunsJson(std::string &out, const StoredCells &cells);
 
 // The body of a replacement, {"cellValues": [...]}: the list must be there
-// and every element an object with integer "column" and "row" and a number
-// "value", else an argument failure naming the key ("cellValues[2].row:
-// ожидается целое число"); a later element of a cell wins.
+// and every element an object with whole-number "column" and "row" and a
+// number "value", else an argument failure naming the key
+// ("cellValues[2].row: ожидается целое число"); a later element of a cell
+// wins.
 CellValueMap cellValuesFromReplacementBody(const Json &body, const char *key = "cellValues");
 
-// {"changes": [...]}: element order and repeats kept.
+// {"changes": [...]}: element order and repeats kept. An element that is no
+// object, or lacks a numeric column, row or value, is passed over; a column
+// or row that is a number but not a whole one fails the whole read as the
+// replacement's reader fails it ("changes[2].column: ожидается целое
+// число").
 QList<CellValueChange> cellChangesFromJsonBody(const Json &body);
 Json cellChangesToJsonBody(const QList<CellValueChange> &changes);
 

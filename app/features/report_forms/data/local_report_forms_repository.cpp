@@ -214,10 +214,9 @@ void LocalReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
         existing.insert(f.id);
     const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
     if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
-        throw formatError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"));
-    for (qint64 id : orderedIds)
-        if (!existing.contains(id))
-            throw formatError(QStringLiteral("orderedIds: форма с id=%1 не найдена").arg(id));
+        throw formatError(QStringLiteral("orderedIds must list each form once"));
+    if (given != existing)
+        throw formatError(QStringLiteral("orderedIds must match existing forms"));
     _main->transaction([&](LocalDatabase &tx) {
         for (qsizetype i = 0; i < orderedIds.size(); ++i)
             tx.rawUpdate(QStringLiteral("UPDATE forms SET sort = ? WHERE id = ?"), {qint64(i), orderedIds[i]});

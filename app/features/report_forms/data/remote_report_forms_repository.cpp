@@ -11,7 +11,6 @@
 #include "shared/services/logging/app_logger.h"
 
 #include <QFile>
-#include <QSet>
 #include <algorithm>
 
 using namespace report_forms_wire;
@@ -24,7 +23,7 @@ AppError localOnly()
 }
 
 // The server's own text of a refused request, so the user reads the same
-// message in both modes ("orderedIds: каждая форма должна встречаться ровно один раз", "Импорт
+// message in both modes ("orderedIds must list each form once", "Импорт
 // формы … требует подтверждения затирания данных").
 // The server says a missing record in the protocol's own words ("Not
 // found"); the user reads the store's message for it, `notFound`, when the
@@ -45,7 +44,7 @@ auto refusalsAsAppErrors(F &&call, const QString &notFound = {})
             throw AppError::notFound(text == QLatin1String("Not found") && !notFound.isEmpty() ? notFound : text);
         if (e.statusCode() == 403)
             throw AppError::forbidden(text);
-        throw AppError::state(text);
+        throw AppError::fromFullText(text, AppError::Kind::State);
     }
 }
 
@@ -93,19 +92,8 @@ void RemoteReportFormsRepository::deleteForm(qint64 formId)
 
 void RemoteReportFormsRepository::reorderForms(const QList<qint64> &orderedIds)
 {
-    // Checked here as the local store checks it, so that the user reads the
-    // same message in both modes; the server refuses such a list as well.
-    QSet<qint64> existing;
-    for (const FormRecord &f : loadForms())
-        existing.insert(f.id);
-    const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
-    if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
-        throw AppError(QStringLiteral("orderedIds: каждая форма должна встречаться ровно один раз"),
-                       AppError::Kind::InvalidArgument);
-    for (qint64 id : orderedIds)
-        if (!existing.contains(id))
-            throw AppError(QStringLiteral("orderedIds: форма с id=%1 не найдена").arg(id),
-                           AppError::Kind::InvalidArgument);
+    // The server's store checks the list and refuses it in the local
+    // store's words.
     const JsonHolder body = held::orderBody(orderedIds);
     refusalsAsAppErrors([&] { return _client.putValue(orderPath(), body); });
 }
@@ -218,7 +206,8 @@ void RemoteReportFormsRepository::importCalculatedFormulasFromLegacyText(qint64 
 QString RemoteReportFormsRepository::computeFormStructureHash(qint64 formId)
 {
     const QString hash =
-        contentHashFromAnswer(*refusalsAsAppErrors([&] { return _client.getValue(contentHashPath(formId)); }));
+        contentHashFromAnswer(*refusalsAsAppErrors([&] { return _client.getValue(contentHashPath(formId)); },
+                                                   missingForm(formId)));
     if (hash.isEmpty())
         throw AppError::state(QStringLiteral("Сервер не вернул contentHash для формы id=%1").arg(formId));
     return hash;

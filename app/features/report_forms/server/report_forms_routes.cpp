@@ -13,7 +13,6 @@
 #include "server/server_context.h"
 #include "server/server_repository_factory.h"
 
-#include <QSet>
 #include "shared/services/storage/database_storage_paths.h"
 
 using namespace report_forms_wire;
@@ -68,20 +67,6 @@ FormRecord existingForm(LocalReportFormsRepository &repo, qint64 id)
     throw notFound();
 }
 
-// The store checks the list as well; here the refusal speaks the route's
-// words, and comes before the transaction.
-void checkOrder(LocalReportFormsRepository &repo, const QList<qint64> &orderedIds)
-{
-    QSet<qint64> existing;
-    for (const FormRecord &f : repo.loadForms())
-        existing.insert(f.id);
-    const QSet<qint64> given(orderedIds.begin(), orderedIds.end());
-    if (orderedIds.size() != existing.size() || given.size() != orderedIds.size())
-        throw formatFailure(QStringLiteral("orderedIds must list each form once"));
-    if (given != existing)
-        throw formatFailure(QStringLiteral("orderedIds must match existing forms"));
-}
-
 QString requiredContent(const FrsImportRequest &import)
 {
     if (import.content.trimmed().isEmpty())
@@ -111,9 +96,7 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     // 2
     router.put("/report-forms/order", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const QList<qint64> ids = orderedIdsFromBody(*readBodyValue(request));
-        auto r = repo(request);
-        checkOrder(*r, ids);
-        r->reorderForms(ids);
+        repo(request)->reorderForms(ids);
         return ok();
     });
 
@@ -150,7 +133,9 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     // 6
     router.get("/report-forms/<id>/content-hash", RouteGuard::token, [repo](ApiRequest &request) {
         const qint64 id = pathId(request, "id");
-        return jsonResponse(held::contentHashAnswer(repo(request)->computeFormStructureHash(id)));
+        auto r = repo(request);
+        existingForm(*r, id);
+        return jsonResponse(held::contentHashAnswer(r->computeFormStructureHash(id)));
     });
 
     // 7
@@ -185,9 +170,12 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     router.post("/report-forms/<id>/import-calculated-formulas", RouteGuard::supervisor,
                 [repo](ApiRequest &request) {
                     const qint64 id = pathId(request, "id");
+                    // A malformed body is refused as such, for an unknown
+                    // form too.
+                    const QString content = contentFromBody(*readBodyValue(request));
                     auto r = repo(request);
                     existingForm(*r, id);
-                    r->importCalculatedFormulasFromLegacyText(id, contentFromBody(*readBodyValue(request)));
+                    r->importCalculatedFormulasFromLegacyText(id, content);
                     return ok();
                 });
 

@@ -90,14 +90,20 @@ ApiRouter createSubReportsRouter(ServerContext &context)
         const qint64 id = levelIdOf(request);
         const JsonHolder body = readBodyValue(request);
         auto r = repo(request);
+        std::optional<QString> title;
         if (subReportBodyHasTitle(*body)) {
-            const std::optional<QString> title = subReportTitleFromBody(*body);
+            title = subReportTitleFromBody(*body);
             if (!title || title->trimmed().isEmpty())
                 throw formatFailure(QStringLiteral("title must be non-empty"));
             if (r->existsActiveWithTitleExcludingId(*title, id))
                 throw AppError::conflict(kDuplicateTitle);
-            r->updateActiveTitle(id, *title);
         }
+        // A missing level is refused in the route's words before the store,
+        // which says it in its own, is asked to change it.
+        if (!findActive(*r, id))
+            throw AppError::notFound(QStringLiteral("Not found"));
+        if (title)
+            r->updateActiveTitle(id, *title);
         if (const std::optional<QString> move = subReportMoveFromBody(*body)) {
             if (*move == QLatin1String("up"))
                 r->moveUp(id);

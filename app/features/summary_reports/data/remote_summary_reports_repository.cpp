@@ -30,7 +30,7 @@ auto refusalsAsAppErrors(F &&call)
             throw AppError::notFound(text);
         if (e.statusCode() == 403)
             throw AppError::forbidden(text);
-        throw AppError::state(text);
+        throw AppError::fromFullText(text, AppError::Kind::State);
     }
 }
 

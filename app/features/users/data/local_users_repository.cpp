@@ -203,7 +203,7 @@ AppUserRecord LocalUsersRepository::save(const AppUserDraft &draft, const std::o
     const SqlRows existing = _database->rawQuery(
         QStringLiteral("SELECT id FROM users WHERE deleted = 0 AND login = ? COLLATE NOCASE LIMIT 1"), {login});
     if (!existing.isEmpty() && (!draft.id || existing.first().toInt(u"id") != *draft.id))
-        throw AppError(QStringLiteral("Пользователь с таким логином уже есть"), AppError::Kind::Conflict);
+        throw AppError(QStringLiteral("login already exists"), AppError::Kind::Conflict);
 
     bool passwordChanges = false;
     QVariant hash, salt; // null: no password
@@ -253,7 +253,7 @@ AppUserRecord LocalUsersRepository::save(const AppUserDraft &draft, const std::o
 
     const auto saved = findById(id);
     if (!saved)
-        throw AppError::state(QStringLiteral("Пользователь не найден после сохранения"));
+        throw AppError::state(QStringLiteral("User not found after save"));
     return *saved;
 }
 

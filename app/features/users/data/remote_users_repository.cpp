@@ -54,8 +54,24 @@ AppUserRecord RemoteUsersRepository::save(const AppUserDraft &draft, const std::
 {
     saveableLogin(draft);
     const JsonHolder body = users_wire::draftBody(draft);
-    const JsonHolder answer = draft.id ? _apiClient.patchValue(users_wire::userPath(*draft.id), body)
-                                       : _apiClient.postValue(users_wire::listPath(), body);
+    JsonHolder answer;
+    try {
+        answer = draft.id ? _apiClient.patchValue(users_wire::userPath(*draft.id), body)
+                          : _apiClient.postValue(users_wire::listPath(), body);
+    } catch (const HttpClientError &e) {
+        // The server's store refused the save, or lost the user it saved:
+        // the caller gets the store's own failure, as locally ("login
+        // already exists", "User not found after save").
+        const std::optional<QString> refusal = e.errorText();
+        if (!refusal)
+            throw;
+        AppError failure =
+            AppError::fromFullText(*refusal, e.statusCode() == 400 ? AppError::Kind::InvalidArgument : e.kind());
+        if (e.statusCode() != 400 && e.statusCode() != 409 && failure.kind() != AppError::Kind::State)
+            throw;
+        failure.setDetail(e.message());
+        throw failure;
+    }
     return users_wire::savedUserFromAnswer(*answer);
 }
 

@@ -9,9 +9,9 @@ QString UsersRepository::saveableLogin(const AppUserDraft &draft)
     // message alone.
     const QString login = draft.login.trimmed();
     if (login.isEmpty())
-        throw AppError(QStringLiteral("Укажите логин"), AppError::Kind::InvalidArgument);
+        throw AppError(QStringLiteral("login is required"), AppError::Kind::InvalidArgument);
     if (isReservedServiceLogin(login))
-        throw AppError(QStringLiteral("Этот логин зарезервирован"), AppError::Kind::InvalidArgument);
+        throw AppError(QStringLiteral("login is reserved"), AppError::Kind::InvalidArgument);
     // «manager» followed by a zero-width space displays as "manager": no
     // login may hold characters that do not show.
     for (const char32_t c : login.toUcs4()) {

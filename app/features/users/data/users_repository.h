@@ -25,9 +25,9 @@ public:
     // whose password verifies; the service manager is no stored user and
     // gives none.
     virtual std::optional<AppUserRecord> authenticate(const QString &login, const QString &password) const = 0;
-    // Argument failures "Укажите логин", "Этот логин зарезервирован" and
-    // "Пользователь с таким логином уже есть"; the state failure
-    // "Пользователь не найден после сохранения".
+    // Argument failures "login is required", "login is reserved" and
+    // "login already exists"; the state failure "User not found after save".
+    // Both modes fail with these texts.
     // initialUi seeds a new user's preferences (the server's own ones when
     // the server creates the user).
     virtual AppUserRecord save(const AppUserDraft &draft,
@@ -36,7 +36,7 @@ public:
 
 protected:
     // The trimmed login of a draft that may be saved; throws the argument
-    // failures "Укажите логин" and "Этот логин зарезервирован" otherwise.
+    // failures "login is required" and "login is reserved" otherwise.
     static QString saveableLogin(const AppUserDraft &draft);
     // A blank or reserved login names no stored user.
     static bool namesNoStoredUser(const QString &trimmedLogin);

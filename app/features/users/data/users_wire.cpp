@@ -138,7 +138,7 @@ AppUserRecord savedUserFromAnswer(const Json &answer)
 {
     const auto user = answer.find("user");
     if (user == answer.end())
-        throw AppError::state(QStringLiteral("Пользователь не найден после сохранения"));
+        throw AppError::state(QStringLiteral("User not found after save"));
     return appUserRecordFromJson(*user);
 }
 

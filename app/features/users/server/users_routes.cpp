@@ -4,7 +4,6 @@
 #include "features/users/data/users_wire.h"
 #include "server/http/json_http.h"
 #include "server/http/route_params.h"
-#include "shared/data/service_login.h"
 #include "server/server_context.h"
 
 namespace {
@@ -37,20 +36,6 @@ AppError notFound()
     return AppError::notFound(QStringLiteral("Not found"));
 }
 
-// The store refuses the same logins in the program's own words for the
-// desktop user; the wire answers in its own, before the store is asked.
-void checkLogin(const LocalUsersRepository &users, const AppUserDraft &draft)
-{
-    const QString login = draft.login.trimmed();
-    if (login.isEmpty())
-        throw formatFailure(QStringLiteral("login is required"));
-    if (isReservedServiceLogin(login))
-        throw formatFailure(QStringLiteral("login is reserved"));
-    const auto holder = users.findByLogin(login);
-    if (holder && (!draft.id || holder->id != *draft.id))
-        throw AppError::conflict(QStringLiteral("login already exists"));
-}
-
 } // namespace
 
 ApiRouter createUsersRouter(ServerContext &context)
@@ -71,9 +56,7 @@ ApiRouter createUsersRouter(ServerContext &context)
 
     router.post(list, RouteGuard::supervisor, [&context](ApiRequest &request) {
         const AppUserDraft draft = appUserDraftFromJson(*readBodyValue(request), std::nullopt);
-        const LocalUsersRepository users = usersOf(context);
-        checkLogin(users, draft);
-        const AppUserRecord saved = users.save(draft, context.configHolder().currentPtr()->userUi);
+        const AppUserRecord saved = usersOf(context).save(draft, context.configHolder().currentPtr()->userUi);
         context.refreshTokens().revokeAllForServiceManager();
         return userAnswer(saved, 201);
     });
@@ -85,7 +68,6 @@ ApiRouter createUsersRouter(ServerContext &context)
         if (!before)
             throw notFound();
         const AppUserDraft draft = appUserDraftFromJson(*readBodyValue(request), id);
-        checkLogin(users, draft);
         const AppUserRecord saved = users.save(draft);
         // Assignments and the login may have changed: the guards must
         // see the stored user at its next request.

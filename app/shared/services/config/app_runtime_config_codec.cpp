@@ -100,7 +100,8 @@ Json settingsObject(const QByteArray &text)
 {
     const Json root = json::parse(stripBom(text));
     if (!root.is_object())
-        throw AppError(QStringLiteral("Некорректный orvanta.config.json: корень должен быть объектом"), AppError::Kind::InvalidArgument);
+        throw AppError(QStringLiteral("Invalid orvanta.config.json: root must be object"),
+                       AppError::Kind::InvalidArgument);
     return root;
 }
 

@@ -228,7 +228,7 @@ TEST_F(SettingsFileTest, BadFilesFailWithoutBeingChanged)
     // The message names the file (and the key) before the reason, in words;
     // the JSON library's own text is left for the log.
     const Case cases[] = {
-        {"[1, 2]", "Некорректный orvanta.config.json: корень должен быть объектом"},
+        {"[1, 2]", "Invalid orvanta.config.json: root must be object"},
         {"{\"year\": ", "Файл настроек %1: некорректный JSON (строка 1, позиция 10)"},
         {"{\"logs\": {\"maxFileSizeKb\": \"10\"}}", {}},
         {"{\"logs\": {\"enabled\": 1}}", "Файл настроек %1, ключ logs.enabled: ожидается логическое значение"},
