@@ -16,6 +16,7 @@
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/repository_builder.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/widgets/elided_lines_label.h"
 #include "core/utils/app_error.h"
 #include "support/signal_wait.h"
 
@@ -448,6 +449,42 @@ TEST_P(FillScreenTest, ControlCheckNoticesTintsAndTheViolationsWindow)
     EXPECT_FALSE(s.controlCheckMode());
     EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 2))->backgroundColor);
     EXPECT_FALSE(s.worksheetData()->getStyle(CellCoordinate(3, 5))->backgroundColor);
+}
+
+// The current violation takes at most three lines of the status area: a
+// longer text ends in an ellipsis and is whole in the tooltip, a short one
+// takes one line.
+TEST_P(FillScreenTest, TheViolationLineTakesAtMostThreeLines)
+{
+    const QString form = QStringLiteral("Ф11");
+    const QString longComment = QStringLiteral("Сумма коек по профилям не сходится с итогом отделения ").repeated(12);
+    stores->year().addControl(form, QStringLiteral("(3000)"), QStringLiteral("СТР1ГР6"), QStringLiteral("="),
+                              QStringLiteral("1"), {}, longComment.trimmed());
+    stores->year().addControl(form, QStringLiteral("(3000)"), QStringLiteral("СТР2ГР6"), QStringLiteral("="),
+                              QStringLiteral("1"), {}, QStringLiteral("Нуль"));
+    auto &s = open();
+    QSignalSpy checked(&s, &FormTableFillWorksheetScreen::controlCheckApplied);
+    s.runTableControlFromHotkey();
+    ASSERT_TRUE(checked.wait(10000));
+    ASSERT_EQ(s.controlViolations().size(), 2);
+    ElidedLinesLabel *line = s.violationLine();
+    ASSERT_TRUE(line);
+    const int lineSpacing = line->fontMetrics().lineSpacing();
+    for (int violation = 0; violation < 2; ++violation) {
+        SCOPED_TRACE(violation);
+        while (s.controlViolationIndex() != violation)
+            s.goAdjacentTableOrViolation(violation > s.controlViolationIndex() ? +1 : -1);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const bool isLong = s.currentViolationDescriptionText().contains(longComment.left(40));
+        const qsizetype lines = isLong ? 3 : 1;
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->toolTip(), s.currentViolationDescriptionText());
+        const QStringList shown = line->shownLines();
+        EXPECT_EQ(shown.size(), lines);
+        EXPECT_EQ(!shown.isEmpty() && shown.last().endsWith(QChar(0x2026)), isLong);
+        EXPECT_EQ(line->height(), lines * lineSpacing);
+    }
 }
 
 TEST_P(FillScreenTest, ViolationsHeadingNamesTheActiveReportLevel)

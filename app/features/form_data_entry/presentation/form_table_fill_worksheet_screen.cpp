@@ -33,6 +33,7 @@
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/widgets/elided_lines_label.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
@@ -363,8 +364,10 @@ void FormTableFillWorksheetScreen::buildFrame()
     status->setContentsMargins(8, 2, 8, 4);
     status->setSpacing(1);
     _focusLine = new QLabel(QStringLiteral("—"), _status);
-    _violationLine = new QLabel(_status);
-    _violationLine->setWordWrap(true);
+    // The current violation takes at most three lines; the rest is in its
+    // tooltip.
+    _violationLine = new ElidedLinesLabel(3, _status);
+    _violationLine->setBare(true);
     QFont small = font();
     small = scaledFont(small, 0.9);
     _plannedLine = new QLabel(_status);

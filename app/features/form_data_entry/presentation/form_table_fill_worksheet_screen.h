@@ -24,6 +24,7 @@
 #include <optional>
 
 class AppContext;
+class ElidedLinesLabel;
 class FormTableFillMenuPart;
 class FormTableEscapePop;
 class FormTableCellHighlightController;
@@ -94,6 +95,7 @@ public:
     FormTableCellHighlightController *cellHighlight() const { return _cellHighlight; }
     OrvantaReadOnlyTableOverlayController *summaryBreakdownOverlay() const { return _summaryBreakdownOverlay; }
     QLabel *legendLine() const { return _legendLine; }
+    ElidedLinesLabel *violationLine() const { return _violationLine; }
     // The status line of a focused cell on a planned line of a draft.
     QLabel *plannedCellLine() const { return _plannedLine; }
 
@@ -263,7 +265,7 @@ private:
     FormTableWorksheetMiddlePan *_middlePan = nullptr;
     QWidget *_status = nullptr;
     QLabel *_focusLine = nullptr;
-    QLabel *_violationLine = nullptr;
+    ElidedLinesLabel *_violationLine = nullptr;
     QLabel *_plannedLine = nullptr;
     QLabel *_legendLine = nullptr;
     QStackedWidget *_content = nullptr;

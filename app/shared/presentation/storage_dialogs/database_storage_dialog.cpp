@@ -1,6 +1,6 @@
 #include "shared/presentation/storage_dialogs/database_storage_dialog.h"
 
-#include "shared/presentation/storage_dialogs/elided_lines_label.h"
+#include "shared/presentation/widgets/elided_lines_label.h"
 #include "core/theme/presentation/app_theme.h"
 #include "shared/services/storage/database_storage_paths.h"
 
