@@ -487,6 +487,22 @@ TEST_P(FillScreenTest, TheViolationLineTakesAtMostThreeLines)
     }
 }
 
+// The focused cell's line is one line: a long title ends in an ellipsis
+// and leaves the screen as narrow as it was.
+TEST_P(FillScreenTest, ALongTitleInTheFocusLineDoesNotWidenTheScreen)
+{
+    const QString title = QStringLiteral("Число коек круглосуточного стационара на конец отчётного года ").repeated(8);
+    stores->year().addTitle(table, 2, 3, 2, 3, title.trimmed());
+    auto &s = open();
+    const int narrowest = s.minimumSizeHint().width();
+    s.worksheetController()->selectCell(CellCoordinate(1, 2));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(s.shownStatusLine(), title.trimmed());
+    EXPECT_EQ(s.minimumSizeHint().width(), narrowest);
+    EXPECT_LE(s.minimumSizeHint().width(), 1000);
+}
+
 TEST_P(FillScreenTest, ViolationsHeadingNamesTheActiveReportLevel)
 {
     const qint64 level = stores->year().addSubReport(QStringLiteral("Первый"));

@@ -34,6 +34,7 @@
 #include "shared/presentation/menu/orvanta_menu_bar_row.h"
 #include "shared/presentation/notice/orvanta_notice.h"
 #include "shared/presentation/widgets/elided_lines_label.h"
+#include "shared/presentation/widgets/orvanta_elided_label.h"
 #include "shared/presentation/read_only_table/orvanta_read_only_table_overlay_controller.h"
 #include "shared/services/logging/app_logger.h"
 #include "worksheet/core/data/worksheet_data_batch.h"
@@ -363,7 +364,9 @@ void FormTableFillWorksheetScreen::buildFrame()
     auto *status = new QVBoxLayout(_status);
     status->setContentsMargins(8, 2, 8, 4);
     status->setSpacing(1);
-    _focusLine = new QLabel(QStringLiteral("—"), _status);
+    // One line: a long title ends in an ellipsis instead of widening the
+    // screen.
+    _focusLine = new OrvantaElidedLabel(QStringLiteral("—"), _status);
     // The current violation takes at most three lines; the rest is in its
     // tooltip.
     _violationLine = new ElidedLinesLabel(3, _status);
@@ -564,7 +567,7 @@ void FormTableFillWorksheetScreen::refreshToolbar()
 
 void FormTableFillWorksheetScreen::refreshStatus()
 {
-    _focusLine->setText(focusedDataCellLine());
+    _focusLine->setFullText(focusedDataCellLine());
     const QString violation = currentViolationDescriptionText();
     _violationLine->setVisible(!violation.isEmpty());
     _violationLine->setText(violation);
@@ -619,7 +622,7 @@ QString FormTableFillWorksheetScreen::statusBarValueFor(CellCoordinate cell) con
 
 QString FormTableFillWorksheetScreen::shownStatusLine() const
 {
-    return _focusLine ? _focusLine->text() : QString();
+    return _focusLine ? _focusLine->fullText() : QString();
 }
 
 QString FormTableFillWorksheetScreen::focusedDataCellLine() const

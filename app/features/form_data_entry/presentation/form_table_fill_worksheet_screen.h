@@ -25,6 +25,7 @@
 
 class AppContext;
 class ElidedLinesLabel;
+class OrvantaElidedLabel;
 class FormTableFillMenuPart;
 class FormTableEscapePop;
 class FormTableCellHighlightController;
@@ -264,7 +265,7 @@ private:
     FormTableWorksheetZoomControl *_zoom = nullptr;
     FormTableWorksheetMiddlePan *_middlePan = nullptr;
     QWidget *_status = nullptr;
-    QLabel *_focusLine = nullptr;
+    OrvantaElidedLabel *_focusLine = nullptr;
     ElidedLinesLabel *_violationLine = nullptr;
     QLabel *_plannedLine = nullptr;
     QLabel *_legendLine = nullptr;
