@@ -97,7 +97,7 @@ std::optional<QRectF> WorksheetController::getCellScreenBounds(CellCoordinate ce
                   r.height() * z);
 }
 
-void WorksheetController::ensureCellVisible(CellCoordinate cell, QSizeF viewportSize)
+void WorksheetController::ensureCellVisible(CellCoordinate cell, QSizeF viewportSize, std::optional<double> topInset)
 {
     if (!_layoutSolver)
         return;
@@ -106,11 +106,12 @@ void WorksheetController::ensureCellVisible(CellCoordinate cell, QSizeF viewport
     scrollToCell(
         cell, [layout](int c) { return layout->getColumnLeft(c); }, [layout](int c) { return layout->getColumnWidth(c); },
         [layout](int r) { return layout->getRowHeight(r); }, [layout](int r) { return layout->getRowTop(r); }, _columnHeaderHeight * z,
-        _rowHeaderWidth * z, viewportSize);
+        _rowHeaderWidth * z, viewportSize, topInset);
 }
 
 void WorksheetController::scrollToCell(CellCoordinate cell, const Length &columnLeft, const Length &columnWidth, const Length &rowHeight,
-                                       const Length &rowTop, double headerHeight, double headerWidth, QSizeF viewportSize)
+                                       const Length &rowTop, double headerHeight, double headerWidth, QSizeF viewportSize,
+                                       std::optional<double> topInset)
 {
     if (!_horizontal->hasPosition() || !_vertical->hasPosition())
         return;
@@ -136,7 +137,12 @@ void WorksheetController::scrollToCell(CellCoordinate cell, const Length &column
     if (cell.row >= _freezeConfig.frozenRows) {
         const double sy = scrollY();
         const double ah = viewportSize.height() - headerHeight - fh;
-        if (cellTop < sy + fh)
+        if (topInset) {
+            double target = cellTop - fh - *topInset;
+            if (cellBottom > target + fh + ah)
+                target = cellBottom - fh - ah;
+            _vertical->animateTo(target);
+        } else if (cellTop < sy + fh)
             _vertical->animateTo(cellTop - fh);
         else if (cellBottom > sy + fh + ah)
             _vertical->animateTo(cellBottom - fh - ah);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
+#include <optional>
 #include <functional>
 #include <optional>
 
@@ -65,9 +66,14 @@ public:
     // The cell's rectangle in the view's own coordinates (headers
     // included); none without an attached view.
     std::optional<QRectF> getCellScreenBounds(CellCoordinate cell) const;
-    void ensureCellVisible(CellCoordinate cell, QSizeF viewportSize);
+    // Scrolls as little as brings the cell into view. With a top inset its
+    // row comes to rest that many logical pixels below the frozen rows, also
+    // when it is already visible (a row too tall for that shows its bottom
+    // at the bottom edge); the column still scrolls only as far as it must.
+    void ensureCellVisible(CellCoordinate cell, QSizeF viewportSize, std::optional<double> topInset = std::nullopt);
     void scrollToCell(CellCoordinate cell, const Length &columnLeft, const Length &columnWidth, const Length &rowHeight,
-                      const Length &rowTop, double headerHeight, double headerWidth, QSizeF viewportSize);
+                      const Length &rowTop, double headerHeight, double headerWidth, QSizeF viewportSize,
+                      std::optional<double> topInset = std::nullopt);
 
     // Used by the view.
     void attachLayout(LayoutSolver *layout, double rowHeaderWidth, double columnHeaderHeight);
