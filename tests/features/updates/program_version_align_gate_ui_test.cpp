@@ -359,6 +359,23 @@ TEST_F(ProgramVersionAlignGateTest, PushRefusedByTheServerShowsItsText)
     EXPECT_TRUE(uploads->targets.isEmpty());
 }
 
+// The server answers a failed install with its full text; the gate shows
+// the message the installer gave, as the server's log has it.
+TEST_F(ProgramVersionAlignGateTest, PushWhoseInstallFailsOnTheServerShowsTheInstallersMessage)
+{
+    ServerProcessHooks hooks;
+    hooks.programVersion = QStringLiteral("1.5.0");
+    hooks.installProgramPackage = [](const QString &, const QString &, const QString &, const QByteArray &) {
+        throw AppError::state(QStringLiteral("Каталог программы не найден: /opt"));
+    };
+    hooks.endProcess = [](int) {};
+    server.context().setProcessHooks(hooks);
+    keepLocally("PK client program", std::nullopt);
+    auto g = gate(asManager(), config(ProgramAlignMode::pushToServer));
+    ASSERT_TRUE(waitUntil([&] { return g->error().has_value(); }));
+    EXPECT_EQ(*g->error(), QStringLiteral("Каталог программы не найден: /opt"));
+}
+
 TEST_F(ProgramVersionAlignGateTest, ClosingTheGateDuringAPushChangesNothingAfterwards)
 {
     keepLocally("PK client program", std::nullopt);

@@ -19,7 +19,7 @@ auto withServerRefusals(F &&call)
         const std::optional<QString> error = e.errorText();
         if (e.statusCode() == 0 || !error)
             throw;
-        AppError refusal(*error, e.kind());
+        AppError refusal = AppError::fromFullText(*error, e.kind());
         refusal.setDetail(e.message());
         throw refusal;
     }
