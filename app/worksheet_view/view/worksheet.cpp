@@ -118,15 +118,6 @@ Worksheet::Worksheet(SparseWorksheetData *data, WorksheetController *controller,
     _longPressTimer.setSingleShot(true);
     connect(&_longPressTimer, &QTimer::timeout, this, &Worksheet::onLongPress);
 
-    _editorTrigger = new KeyboardTriggerField(this);
-    _editorTrigger->setObjectName(QStringLiteral("EditorTrigger"));
-    _editorTrigger->setGeometry(0, 0, 1, 1);
-    _editorTrigger->setFrame(false);
-    _editorTrigger->setFocusPolicy(Qt::NoFocus);
-    _editorTrigger->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont tiny = _editorTrigger->font();
-    tiny.setPixelSize(1);
-    _editorTrigger->setFont(tiny);
     _systemKeyboard = new InputMethodKeyboard(this);
     setOnScreenKeyboard(nullptr);
 
@@ -457,6 +448,19 @@ double Worksheet::keyboardOverlap() const
 
 void Worksheet::raiseOnScreenKeyboard()
 {
+    // Made at the first finger's edit: a grid used with a mouse never needs it.
+    if (!_editorTrigger) {
+        _editorTrigger = new KeyboardTriggerField(this);
+        _editorTrigger->setObjectName(QStringLiteral("EditorTrigger"));
+        _editorTrigger->setGeometry(0, 0, 1, 1);
+        _editorTrigger->setFrame(false);
+        _editorTrigger->setFocusPolicy(Qt::NoFocus);
+        _editorTrigger->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont tiny = _editorTrigger->font();
+        tiny.setPixelSize(1);
+        _editorTrigger->setFont(tiny);
+        _editorTrigger->show();
+    }
     _editorTrigger->setFocus(Qt::OtherFocusReason);
     if (_keyboard)
         _keyboard->show();

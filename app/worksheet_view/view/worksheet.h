@@ -173,7 +173,8 @@ public:
     std::optional<QRectF> editingBounds() const { return _editingBounds; }
     OnScreenKeyboard *onScreenKeyboard() const { return _keyboard; }
     // The hidden one-pixel field whose focus brings the on-screen keyboard
-    // up before the in-cell editor exists.
+    // up before the in-cell editor exists; none before the first finger's
+    // edit.
     QWidget *keyboardTrigger() const;
     // Brings the edited cell to the middle once the keyboard has come up.
     const QTimer &recentreTimer() const { return _recentreTimer; }
