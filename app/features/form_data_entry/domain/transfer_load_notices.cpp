@@ -20,13 +20,24 @@ QString withRefusal(const QString &notice, const TransferFileImportReport &repor
 
 QString noHospitalLines(int year) { return QStringLiteral("в файле нет подходящих данных за %1 год").arg(year); }
 
+QString wholeNumbersOnly(const TransferFileImportReport &report, const QString &source)
+{
+    return QStringLiteral("в таблице только целые числа, а %1 ").arg(source) + report.refusedCellsText();
+}
+
 } // namespace
 
 QString transferTableUnchangedReason(const TransferFileImportReport &report, int year)
 {
     if (!report.refusedCells.isEmpty())
-        return QStringLiteral("в таблице только целые числа, а в файле ") + report.refusedCellsText();
+        return wholeNumbersOnly(report, QStringLiteral("в файле"));
     return QStringLiteral("в файле нет её данных за %1 год").arg(year);
+}
+
+QString excelSheetRefusedNotice(const QString &label, const QStringList &refusedCells)
+{
+    return QStringLiteral("Таблица %1 не изменена: ").arg(label)
+           + wholeNumbersOnly(TransferFileImportReport{0, refusedCells}, QStringLiteral("на листе"));
 }
 
 QString transferTableLoadNotice(const TransferFileImportReport &report, const QString &label, const QString &fileName,

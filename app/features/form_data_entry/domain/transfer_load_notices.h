@@ -18,6 +18,11 @@ QString transferTableUnchangedReason(const TransferFileImportReport &report, int
 QString transferTableLoadNotice(const TransferFileImportReport &report, const QString &label, const QString &fileName,
                                 int year);
 
+// «Таблица <label> не изменена: в таблице только целые числа, а на листе
+// дробные значения (1): …», for a workbook's sheet refused before anything
+// was written.
+QString excelSheetRefusedNotice(const QString &label, const QStringList &refusedCells);
+
 // «Форма <form name> загружена из <file name>» and the tables left as they
 // were, or «Форма <form name> не изменена: <reason>».
 QString transferFormLoadNotice(const TransferFileImportReport &report, const QString &formName,

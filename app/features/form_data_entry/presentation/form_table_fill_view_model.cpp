@@ -944,8 +944,7 @@ void FormTableFillViewModel::importExcelBytes(const QByteArray &bytes)
     // (the store would refuse it too, naming only the first cell).
     const QStringList refused = refusedFractionLabels(_layout->floatType, _layout->fixedRows, read.values);
     if (!refused.isEmpty()) {
-        emit notice(QStringLiteral("Таблица %1 не изменена: в таблице только целые числа, а на листе %2")
-                        .arg(formTableLabel(), TransferFileImportReport{0, refused}.refusedCellsText()));
+        emit notice(excelSheetRefusedNotice(formTableLabel(), refused));
         return;
     }
     QPointer<FormTableFillViewModel> self(this);
