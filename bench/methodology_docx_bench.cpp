@@ -3,8 +3,16 @@
 // inflates to 400 MB. The conversion must read the document part alone, so
 // its peak stays near what libzip itself needs to read that one part (the
 // bare figure), far from what reading every entry would take.
+//
+// And the ragged table: N rows, the first of N empty cells and the others
+// of one cell each, which padding turns into N × N cells. At the bound of
+// a million cells (N = 1 000) it converts with its padding; beyond it
+// (N = 3 000, 10 000, 20 000) it must be refused in well under a second,
+// the peak growing with the file, not with N × N.
 
 #include "bench_report.h"
+
+#include "core/utils/app_error.h"
 
 #include "features/methodology_documents/domain/docx_to_markdown_converter.h"
 #include "shared/services/export/zip_bytes.h"
@@ -18,6 +26,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -131,6 +140,66 @@ void BM_DocxWithLargePicture(benchmark::State &state)
                 bare, everyEntry, bare > 0 ? ours / bare : 0.0);
 }
 BENCHMARK(BM_DocxWithLargePicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QByteArray raggedDocumentXml(int n)
+{
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                   "<w:body><w:tbl><w:tr>";
+    for (int i = 0; i < n; ++i)
+        x += "<w:tc><w:p/></w:tc>";
+    x += "</w:tr>";
+    for (int i = 1; i < n; ++i)
+        x += "<w:tr><w:tc><w:p/></w:tc></w:tr>";
+    return x + "</w:tbl></w:body></w:document>";
+}
+
+void BM_DocxRaggedTable(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("таблица.docx"));
+    const QByteArray xml = raggedDocumentXml(n);
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(buildZipBytes({{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                  {QStringLiteral("word/document.xml"), xml}}));
+    }
+    // Freed memory stays with the process between iterations: the growth
+    // counts from before the first one.
+    const double before = statusMegabytes("VmRSS:");
+    double peak = 0;
+    qint64 chars = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        peak = std::max(peak, peakMegabytes([&] {
+            try {
+                chars = DocxToMarkdownConverter().convertFileToMarkdown(path).size();
+                refused = false;
+            } catch (const AppError &) {
+                chars = 0;
+                refused = true;
+            }
+        }));
+        benchmark::DoNotOptimize(chars);
+    }
+    state.counters["docx_kb"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["document_xml_kb"] = double(xml.size()) / 1024.0;
+    state.counters["peak_mb"] = peak;
+    state.counters["peak_growth_mb"] = peak - before;
+    state.counters["markdown_chars"] = double(chars);
+    state.counters["refused"] = refused ? 1 : 0;
+    std::printf("ragged table %d x %d: %s, peak resident %.1f MB (%.1f MB above the start)\n", n, n,
+                refused ? "refused" : "converted", peak, peak - before);
+}
+BENCHMARK(BM_DocxRaggedTable)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

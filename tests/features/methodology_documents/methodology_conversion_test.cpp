@@ -43,6 +43,46 @@ QString markdown(const QByteArray &body)
     return DocxToMarkdownConverter().convertDocumentXmlToMarkdown(document(body));
 }
 
+// A first row of `columns` empty cells over `oneCellRows` rows of one
+// empty cell each: padded, it holds columns × (oneCellRows + 1) cells.
+QByteArray raggedTable(int columns, int oneCellRows, const QByteArray &firstCell = {})
+{
+    QByteArray out = "<w:tbl><w:tr>";
+    out += "<w:tc>" + (firstCell.isEmpty() ? QByteArray("<w:p/>") : para(firstCell)) + "</w:tc>";
+    for (int i = 1; i < columns; ++i)
+        out += "<w:tc><w:p/></w:tc>";
+    out += "</w:tr>";
+    for (int i = 0; i < oneCellRows; ++i)
+        out += "<w:tr><w:tc><w:p/></w:tc></w:tr>";
+    return out + "</w:tbl>";
+}
+
+// The Markdown of raggedTable(columns, oneCellRows) with an empty first cell.
+QString raggedTableMarkdown(int columns, int oneCellRows)
+{
+    QString row = QStringLiteral("| ");
+    QString separator = QStringLiteral("|");
+    for (int i = 0; i < columns; ++i) {
+        row += i ? QStringLiteral(" | ") : QString();
+        separator += QStringLiteral(" --- |");
+    }
+    row += QStringLiteral(" |");
+    QStringList lines{row, separator};
+    for (int i = 0; i < oneCellRows; ++i)
+        lines << row;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString refusal(const DocxToMarkdownConverter &converter, const QByteArray &body)
+{
+    try {
+        converter.convertDocumentXmlToMarkdown(document(body));
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
 TEST(DocxToMarkdown, HeadingsParagraphsListsAndTablesInOrder)
 {
     const QByteArray body = para("Цель", "Heading2") + para("Обычный текст.") + para("Первый", {}, true)
@@ -114,6 +154,59 @@ TEST(DocxToMarkdown, DeepWrappersDoNotOverflowTheStack)
     for (int i = 0; i < 20000; ++i)
         body += "</w:sdtContent></w:sdt>";
     EXPECT_EQ(markdown(body), QStringLiteral("глубоко"));
+}
+
+// A table's short rows are padded to its widest row, so a small file of
+// one wide row over many narrow ones would ask for rows × columns cells:
+// the count is checked before any cell is added. At the bound the table
+// converts with all its padding; one row more is refused, naming the table.
+TEST(DocxToMarkdown, PaddedTableCellsAreBounded)
+{
+    static_assert(DocxConversionLimits::kMaxTableCells == 1'000'000);
+    const DocxToMarkdownConverter converter;
+    const QString atBound = converter.convertDocumentXmlToMarkdown(document(para("Перед") + raggedTable(1000, 999)));
+    EXPECT_EQ(atBound.size(), qsizetype(QStringLiteral("Перед\n\n").size()) + raggedTableMarkdown(1000, 999).size());
+    EXPECT_TRUE(atBound == QStringLiteral("Перед\n\n") + raggedTableMarkdown(1000, 999)) << "padding as before";
+
+    EXPECT_EQ(refusal(converter, raggedTable(1000, 1000)),
+              QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк в ней получается ячеек: "
+                             "1\u00A0001\u00A0000 (строк: 1\u00A0001, столбцов: 1\u00A0000), а предел — 1\u00A0000\u00A0000."));
+
+    // The table is named by its place among the tables the document shows
+    // (one without rows is none) and by the start of its first cell.
+    const DocxToMarkdownConverter small({.maxTableCells = 6});
+    EXPECT_EQ(small.convertDocumentXmlToMarkdown(document(raggedTable(3, 1))), raggedTableMarkdown(3, 1));
+    const QByteArray title = "Показатели деятельности медицинской организации за год";
+    EXPECT_EQ(refusal(small, "<w:tbl/>" + raggedTable(2, 1) + para("между") + raggedTable(4, 1, title)),
+              QStringLiteral("Таблица 2 документа («Показатели деятельности медицинской орга…») слишком велика: при "
+                             "дополнении коротких строк в ней получается ячеек: 8 (строк: 2, столбцов: 4), а предел — 6."));
+    EXPECT_EQ(refusal(small, raggedTable(7, 0, "Итого")),
+              QStringLiteral("Таблица 1 документа («Итого») слишком велика: при дополнении коротких строк в ней "
+                             "получается ячеек: 7 (строк: 1, столбцов: 7), а предел — 6."));
+}
+
+// The Markdown is bounded as it is written: a result exactly as long as
+// the bound converts, one character more is refused, naming the table
+// being written when it is one.
+TEST(DocxToMarkdown, MarkdownLengthIsBounded)
+{
+    static_assert(DocxConversionLimits::kMaxMarkdownChars == DocxConversionLimits::kMaxDocumentXmlBytes);
+    const QByteArray body = para("Один") + para("Два", {}, true) + "<w:tbl>" + row({"Графа", "x"}) + row({"1", "2"})
+                            + "</w:tbl>";
+    const QString full = QStringLiteral("Один\n\n- Два\n| Графа | x |\n| --- | --- |\n| 1 | 2 |");
+    EXPECT_EQ(DocxToMarkdownConverter().convertDocumentXmlToMarkdown(document(body)), full);
+    EXPECT_EQ(DocxToMarkdownConverter({.maxMarkdownChars = full.size()}).convertDocumentXmlToMarkdown(document(body)),
+              full);
+    EXPECT_EQ(refusal(DocxToMarkdownConverter({.maxMarkdownChars = full.size() - 1}), body),
+              QStringLiteral("Документ слишком велик: его Markdown длиннее допустимых %1 символов (предел превышен на "
+                             "таблице 1 («Графа»)).")
+                  .arg(full.size() - 1));
+    EXPECT_EQ(refusal(DocxToMarkdownConverter({.maxMarkdownChars = 8}), body),
+              QStringLiteral("Документ слишком велик: его Markdown длиннее допустимых 8 символов."));
+    EXPECT_EQ(refusal(DocxToMarkdownConverter({.maxMarkdownChars = 30}),
+                      "<w:tbl>" + row({"", "y"}) + "</w:tbl>" + raggedTable(2, 3)),
+              QStringLiteral("Документ слишком велик: его Markdown длиннее допустимых 30 символов (предел превышен на "
+                             "таблице 2)."));
 }
 
 TEST(TxtToMarkdown, EncodingLineEndsAndBlankLines)
@@ -263,13 +356,31 @@ TEST_F(MethodologyConversionServiceTest, OnlyTheDocumentPartIsReadAndItIsBounded
     EXPECT_EQ(DocxToMarkdownConverter().convertFileToMarkdown(path), QStringLiteral("# Указания"));
 
     try {
-        DocxToMarkdownConverter().convertFileToMarkdown(path, 100);
+        DocxToMarkdownConverter({.maxDocumentXmlBytes = 100}).convertFileToMarkdown(path);
         ADD_FAILURE() << "the document part is beyond its bound";
     } catch (const AppError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Элемент архива «word/document.xml» занимает ")))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().endsWith(QStringLiteral(" — больше допустимых 100 Б."))) << e.message().toStdString();
     }
+}
+
+// The ragged table of a first row of 10 000 empty cells over 10 000
+// one-cell rows, a 3 KB file, would pad to a hundred million cells: the
+// conversion is refused before padding, with the failure the service
+// passes on, and nothing reaches the year folder.
+TEST_F(MethodologyConversionServiceTest, ARaggedTableBeyondTheBoundIsRefusedAndNothingIsWritten)
+{
+    const QByteArray docx = buildZipBytes({{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                           {QStringLiteral("word/document.xml"),
+                                            document(para("Указания", "Heading1") + raggedTable(10000, 10000))}});
+    ASSERT_LT(docx.size(), 16 * 1024);
+    EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("Указания.docx"), docx), 2025); }),
+              QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк в ней получается ячеек: "
+                             "100\u00A0010\u00A0000 (строк: 10\u00A0001, столбцов: 10\u00A0000), а предел — "
+                             "1\u00A0000\u00A0000."));
+    EXPECT_FALSE(QFileInfo::exists(_storage.rootDirectory()));
+    EXPECT_TRUE(_storage.listForYear(2025).isEmpty());
 }
 
 } // namespace

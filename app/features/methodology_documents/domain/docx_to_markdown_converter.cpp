@@ -214,8 +214,42 @@ QString escapePipes(QString text)
     return text;
 }
 
+// 1 000 000, the groups kept together by no-break spaces.
+QString grouped(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype i = digits.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
+        digits.insert(i, QChar(0x00A0));
+    return digits;
+}
+
+// A table as the user finds it in the document: its place among the
+// document's tables ("Таблица 3 документа", "таблице 3") followed by the
+// start of its first cell.
+QString tableLabel(const QString &place, const QString &firstCell)
+{
+    constexpr qsizetype kShownChars = 40;
+    if (firstCell.isEmpty())
+        return place;
+    QString shown = firstCell;
+    if (shown.size() > kShownChars) {
+        qsizetype cut = kShownChars;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.first(cut).trimmed() + QChar(0x2026);
+    }
+    return place + QStringLiteral(" («%1»)").arg(shown);
+}
+
+AppError tooLarge(const QString &message)
+{
+    return AppError(message, AppError::Kind::InvalidArgument);
+}
+
 class Emitter {
 public:
+    explicit Emitter(const DocxConversionLimits &limits) : _limits(limits) {}
+
     void paragraph(QStringView p)
     {
         const QString text = runsText(p).trimmed();
@@ -255,9 +289,21 @@ public:
         }
         if (rows.isEmpty())
             return;
+        ++_tables;
         qsizetype columns = 0;
         for (const QStringList &row : rows)
             columns = std::max(columns, row.size());
+        // Counted before a single cell is added: a first row of many empty
+        // cells over many one-cell rows is a small file whose padding
+        // would not fit in memory.
+        _tableFirstCell = rows.first().first();
+        if (const qint64 cells = qint64(rows.size()) * columns; cells > _limits.maxTableCells)
+            throw tooLarge(
+                QStringLiteral("%1 слишком велика: при дополнении коротких строк в ней получается ячеек: %2 "
+                               "(строк: %3, столбцов: %4), а предел — %5.")
+                    .arg(tableLabel(QStringLiteral("Таблица %1 документа").arg(_tables), _tableFirstCell),
+                         grouped(cells), grouped(rows.size()), grouped(columns), grouped(_limits.maxTableCells)));
+        _inTable = true;
         for (QStringList &row : rows)
             while (row.size() < columns)
                 row << QString();
@@ -275,6 +321,7 @@ public:
         for (qsizetype i = 1; i < rows.size(); ++i)
             emitRow(rows[i]);
         line({});
+        _inTable = false;
     }
 
     // Paragraphs and tables in document order; the text between them
@@ -310,14 +357,33 @@ public:
     }
 
 private:
-    void line(const QString &text) { _buffer += text + QLatin1Char('\n'); }
+    // Checked before the text grows past the bound: what is written so far
+    // and the new line without its line end, so that a result exactly as
+    // long as the bound passes. Repeated blank lines, collapsed only at
+    // the end, still count.
+    void line(const QString &text)
+    {
+        if (!text.isEmpty() && _buffer.size() + text.size() > _limits.maxMarkdownChars) {
+            QString message = QStringLiteral("Документ слишком велик: его Markdown длиннее допустимых %1 символов")
+                                  .arg(grouped(_limits.maxMarkdownChars));
+            if (_inTable)
+                message += QStringLiteral(" (предел превышен на %1)")
+                               .arg(tableLabel(QStringLiteral("таблице %1").arg(_tables), _tableFirstCell));
+            throw tooLarge(message + QLatin1Char('.'));
+        }
+        _buffer += text + QLatin1Char('\n');
+    }
 
+    const DocxConversionLimits &_limits;
     QString _buffer;
+    int _tables = 0; // tables written so far, the current one included: those the user sees
+    bool _inTable = false;
+    QString _tableFirstCell;
 };
 
 } // namespace
 
-QString DocxToMarkdownConverter::convertFileToMarkdown(const QString &path, qint64 maxDocumentXmlBytes) const
+QString DocxToMarkdownConverter::convertFileToMarkdown(const QString &path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -325,7 +391,8 @@ QString DocxToMarkdownConverter::convertFileToMarkdown(const QString &path, qint
     const QByteArray bytes = file.readAll();
     // Only the text part is inflated: pictures and other media of a
     // document never reach memory.
-    const QByteArray document = readZipEntry(bytes, QStringLiteral("word/document.xml"), ZipReadLimits{.maxEntryBytes = maxDocumentXmlBytes});
+    const QByteArray document = readZipEntry(bytes, QStringLiteral("word/document.xml"),
+                                             ZipReadLimits{.maxEntryBytes = _limits.maxDocumentXmlBytes});
     if (document.isNull())
         throw AppError(QStringLiteral("Файл не содержит word/document.xml (это не .docx или повреждён)."),
                        AppError::Kind::InvalidArgument);
@@ -346,7 +413,7 @@ QString DocxToMarkdownConverter::convertDocumentXmlToMarkdown(const QByteArray &
     const qsizetype bodyEnd = xml.indexOf(QLatin1String("</w:body>"), bodyStart + 1);
     if (bodyEnd < 0)
         return {};
-    Emitter emitter;
+    Emitter emitter(_limits);
     emitter.blocks(QStringView(xml).sliced(bodyStart + 1, bodyEnd - bodyStart - 1));
     return emitter.result();
 }

@@ -3,6 +3,25 @@
 #include <QByteArray>
 #include <QString>
 
+// How much one conversion may read and write. The defaults lie far above
+// any real methodology; the bounds exist for files made to blow up, such
+// as a table padded to millions of empty cells or a part that inflates to
+// gigabytes.
+struct DocxConversionLimits {
+    // The text part of the largest documents is some tens of megabytes.
+    static constexpr qint64 kMaxDocumentXmlBytes = qint64(128) * 1024 * 1024;
+    // Rows × columns of one table once its short rows are padded: a large
+    // statistical table holds some thousands.
+    static constexpr qint64 kMaxTableCells = 1'000'000;
+    // The Markdown, in characters, may be as long as the document part it
+    // comes from may be in bytes; without padding it is much shorter.
+    static constexpr qint64 kMaxMarkdownChars = kMaxDocumentXmlBytes;
+
+    qint64 maxDocumentXmlBytes = kMaxDocumentXmlBytes;
+    qint64 maxTableCells = kMaxTableCells;
+    qint64 maxMarkdownChars = kMaxMarkdownChars;
+};
+
 // A Word document's text as compact Markdown for the AI review's prompt:
 // headings (by paragraph style), list items ("- "), paragraphs and tables
 // survive; formatting, images, fields, notes and page layout do not. The
@@ -11,16 +30,21 @@
 // gives what the patterns find, never a failure.
 class DocxToMarkdownConverter {
 public:
-    // The text part of the largest documents is some tens of megabytes.
-    static constexpr qint64 kMaxDocumentXmlBytes = qint64(128) * 1024 * 1024;
+    explicit DocxToMarkdownConverter(DocxConversionLimits limits = {}) : _limits(limits) {}
 
     // Reads word/document.xml of the archive and nothing else; throws
     // AppError when it is not a zip, has no word/document.xml or that part
-    // is larger than the bound.
-    QString convertFileToMarkdown(const QString &path, qint64 maxDocumentXmlBytes = kMaxDocumentXmlBytes) const;
+    // is larger than its bound, and as convertDocumentXmlToMarkdown does.
+    QString convertFileToMarkdown(const QString &path) const;
+    // Throws AppError, before the table is padded or the text grows past
+    // its bound, when a table would have more padded cells than the bound
+    // or the Markdown would be longer than its bound.
     QString convertDocumentXmlToMarkdown(const QByteArray &documentXml) const;
 
     // 1..6, or 0 for no heading: HeadingN, "Заголовок N" / "Title N", Title, Название.
     static int headingLevelFromStyle(const QString &styleId);
     static bool looksLikeListStyle(const QString &styleId);
+
+private:
+    DocxConversionLimits _limits;
 };
