@@ -252,11 +252,7 @@ void FormDataEntryScreen::rebuildFormsTree()
         config.emptyMessage = QStringLiteral("Выберите медучреждение нижнего уровня слева.");
     }
     fillFormTablesTree(config, this, forms,
-                       {[this](const QString &key) {
-                            _selectedFormsKey = key;
-                            rebuildFormsTree();
-                            rebuildMenus();
-                        },
+                       {[this](const QString &key) { highlightFormsTreeKey(key); },
                         [this](qint64 formId, std::function<void()> done) { ensureTablesLoaded(formId, std::move(done)); },
                         [this](qint64 tableId) { openTable(tableId); },
                         {}});
@@ -323,10 +319,8 @@ void FormDataEntryScreen::applyReturnFromTable(const FormDataEntryTableReturn &t
             if (!self)
                 return;
             self->ensureTablesLoaded(formId, [self, ticket, formId] {
-                if (!self)
-                    return;
-                self->_selectedFormsKey = tableTreeKey(formId, ticket.tableId);
-                self->rebuildFormsTree();
+                if (self)
+                    self->highlightFormsTreeKey(tableTreeKey(formId, ticket.tableId));
             });
         };
         const auto &state = self->_viewModel->state();
@@ -377,18 +371,24 @@ std::optional<FormDataEntryScreen::FormsTreeSelection> FormDataEntryScreen::reso
 
 void FormDataEntryScreen::selectFormsTreeKey(const QString &key)
 {
-    const auto apply = [this, key] {
-        _selectedFormsKey = key;
-        rebuildFormsTree();
-        rebuildMenus();
-    };
     if (const std::optional<FormTreeKey> parsed = parseFormTreeKey(key); parsed && parsed->tableId) {
         QPointer<FormDataEntryScreen> self(this);
-        ensureTablesLoaded(parsed->formId, [self, apply] {
+        ensureTablesLoaded(parsed->formId, [self, key] {
             if (self)
-                apply();
+                self->highlightFormsTreeKey(key);
         });
         return;
     }
-    apply();
+    highlightFormsTreeKey(key);
+}
+
+void FormDataEntryScreen::highlightFormsTreeKey(const QString &key)
+{
+    // Both menu rows are derived from the highlighted node, so they are
+    // rebuilt each time it is set, even to the key it already had: a table
+    // highlighted again on the way back from it must not keep the enabling
+    // of what was highlighted before it was opened.
+    _selectedFormsKey = key;
+    rebuildFormsTree();
+    rebuildMenus();
 }

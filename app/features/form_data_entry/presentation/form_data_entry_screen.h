@@ -125,6 +125,8 @@ private:
     void rebuildAdminTree();
     void rebuildFormsTree();
     void rebuildMenus();
+    // Makes the key the forms tree's selection and rebuilds what shows it.
+    void highlightFormsTreeKey(const QString &key);
 
     // Sets the flag, shows the progress dialog and starts the job through
     // the view model (start answers its future); then gets what the job
