@@ -298,20 +298,35 @@ QString layoutShortest(double value, bool keepPointZero)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
+bool isWhole(double value)
+{
+    return std::isfinite(value) && value == std::trunc(value);
+}
+
+// Every digit of a whole double: a fixed text without decimals is the
+// exact value, where the shortest digits padded with zeros would name
+// another value (2^63 is 9223372036854775808, not 9223372036854776000).
+QString wholeDigits(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    char buffer[320]; // the largest double has 309 digits
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return fromAscii(buffer, result.ptr);
+}
+
 } // namespace
 
 QString gridShortest(double value)
 {
-    // Whole numbers that fit a 64-bit integer are written with their own
-    // digits; the shortest digits padded with zeros would name another value.
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9223372036854775808.0) {
-        if (value == 0)
-            return QStringLiteral("0");
-        char buffer[40];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-        return fromAscii(buffer, result.ptr);
-    }
+    if (isWhole(value) && std::fabs(value) < 9223372036854775808.0)
+        return wholeDigits(value);
     return layoutShortest(value, false);
+}
+
+QString gridDisplayNumber(double value)
+{
+    return isWhole(value) ? wholeDigits(value) : layoutShortest(value, false);
 }
 
 QString gridDefaultDoubleText(double value)

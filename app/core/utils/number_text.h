@@ -54,6 +54,11 @@ int fixedMagnitude(double magnitude, int decimals, char *buffer, int capacity);
 // notation from 1e-6 up to 1e21 and exponent notation outside ("1e-7",
 // "1.5e+21"); "NaN", "Infinity", "-Infinity".
 QString gridShortest(double value);
+// The text a grid cell shows for a number: a whole number with every digit
+// of its exact value, however large ("9223372036854775808" for 2^63,
+// "1000000000000000000000" for 1e21, "0" for -0.0); any other value as
+// gridShortest writes it.
+QString gridDisplayNumber(double value);
 // The same digits written as a double's default text: whole numbers keep
 // ".0" ("5.0"), so the kind of the raw value stays visible.
 QString gridDefaultDoubleText(double value);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace legacytest;
 
 namespace {
@@ -198,6 +200,54 @@ TEST(LegacyStagingRows, LoadingKeepsObjectsAndRefusesBadText)
     }
 }
 
+// A number beyond the doubles (the dump writes the largest double with
+// fifteen digits, which rounds past it) reads as the largest double of its
+// sign and is noted with its row and member; the rest of the file reads as
+// it stands, strings and nested values included.
+TEST(LegacyStagingRows, NumbersBeyondTheDoublesReadAsTheLargestDouble)
+{
+    const double max = std::numeric_limits<double>::max();
+    const QByteArray huge = "1" + QByteArray(400, '0');
+    const QByteArray text = R"([{"a":1.79769313486232E308,"b":"1e400 \" -1e999","c":-1.79769313486232E308},7e400,)"
+                            R"({"d":[1e309,2],"e":1.7976931348623158e308,"f":-0.0e999999999999999999,"g":1e-400},)"
+                            R"({"h":-1E+400,"i":)" + huge + R"(,"j":1.7976931348623159e308,"k":12}])";
+    std::size_t errorAt = 0;
+    const std::optional<legacyjson::Rows> rows = legacyjson::rowsFromText(text, errorAt);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 3u);
+    const legacyjson::Rows &r = *rows;
+    EXPECT_EQ(r[0]["a"].get<double>(), max);
+    EXPECT_EQ(r[0]["b"].get<std::string>(), "1e400 \" -1e999");
+    EXPECT_EQ(r[0]["c"].get<double>(), -max);
+    EXPECT_EQ(r[1]["d"][0].get<double>(), max);
+    EXPECT_EQ(r[1]["d"][1].get<int>(), 2);
+    EXPECT_EQ(r[1]["e"].get<double>(), max); // rounds to the largest double itself
+    EXPECT_EQ(r[1]["f"].get<double>(), 0.0);
+    EXPECT_EQ(r[1]["g"].get<double>(), 0.0);
+    EXPECT_EQ(r[2]["h"].get<double>(), -max);
+    EXPECT_EQ(r[2]["i"].get<double>(), max);
+    EXPECT_EQ(r[2]["j"].get<double>(), max);
+    EXPECT_EQ(r[2]["k"].get<int>(), 12);
+
+    QStringList noted;
+    for (const legacyjson::OutOfRangeNumber &n : r.outOfRange())
+        noted << QStringLiteral("%1 %2 %3 %4")
+                     .arg(n.row)
+                     .arg(QString::fromStdString(n.key), QString::fromStdString(n.text).left(24))
+                     .arg(n.value > 0 ? '+' : '-');
+    EXPECT_EQ(noted, (QStringList{"0 a 1.79769313486232E308 +", "0 c -1.79769313486232E308 -", "1 d 1e309 +",
+                                  "2 h -1E+400 -", "2 i 100000000000000000000000 +", "2 j 1.7976931348623159e308 +"}));
+    EXPECT_TRUE(legacyjson::isPickedNumber(r[0], r.outOfRange()[0], {QStringLiteral("A")}));
+    EXPECT_FALSE(legacyjson::isPickedNumber(r[0], r.outOfRange()[0], {QStringLiteral("c")}));
+    EXPECT_FALSE(legacyjson::isPickedNumber(r[1], r.outOfRange()[2], {QStringLiteral("d")})); // nested
+
+    // A top level other than a list has no rows, and so nothing noted.
+    const std::optional<legacyjson::Rows> object = legacyjson::rowsFromText(R"({"a":1e400})", errorAt);
+    ASSERT_TRUE(object.has_value());
+    EXPECT_TRUE(object->empty());
+    EXPECT_TRUE(object->outOfRange().empty());
+}
+
 // A staging file that does not read names the legacy table or database it
 // came from, in Russian, without the reader's own words or the staging path.
 TEST(LegacyStagingRows, ADamagedFileIsNamedByItsLegacyOrigin)
@@ -213,6 +263,8 @@ TEST(LegacyStagingRows, ADamagedFileIsNamedByItsLegacyOrigin)
         {"data/annual.json", "", "Выгрузка данных из data0.mdb повреждена: текст не читается как JSON (позиция 1 из 0 байт)"},
         {"data/sub_07.json", "[}", "Выгрузка данных из data07.mdb повреждена: текст не читается как JSON (позиция 2 из 2 байт)"},
         {"data/rep_sub_3.json", "x", "Выгрузка сводных данных из data3.mdb повреждена"},
+        // A number beyond the doubles before the fault moves no position.
+        {"data/sub_4.json", R"([{"a":1e400},{"b":}])", "Выгрузка данных из data4.mdb повреждена: текст не читается как JSON (позиция 19 из 20 байт)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -337,4 +389,69 @@ TEST_F(YearBuilder, ValuesWithoutANumberAreImportedEmptyAndLogged)
     EXPECT_EQ(lines(QStringLiteral("Всего строк без значения (null) в выгрузке данных из data2.mdb: 22, все эти ячейки "
                                    "импортированы пустыми")),
               1);
+}
+
+// The dump writes the largest double with fifteen digits, beyond the range
+// of a double: such a value is imported as the largest double of its sign,
+// the file's other cells as they stand, and the log names each cell as it
+// names the values without a number.
+TEST_F(YearBuilder, ValuesBeyondTheDoublesAreImportedAsTheLargestDoubleAndLogged)
+{
+    QTemporaryDir logRoot;
+    AppLogger::instance().init(LogConfig{}, logRoot.path());
+    QByteArray level = "[";
+    for (int i = 1; i <= 22; ++i)
+        level += QByteArray(i > 1 ? "," : "") + R"({"hospital":5,"table":10,"column":1,"row":)" + QByteArray::number(i)
+                 + R"(,"data":1e400})";
+    level += "]";
+    build({{"ovtmain/rows.json", R"([{"table":10,"row":1,"height":18},{"table":10,"row":2,"height":1e400}])"},
+           {"data/annual.json",
+            R"([{"hospital":5,"year":2019,"table":10,"column":1,"row":1,"data":12.5},)"
+            R"({"hospital":5,"year":2019,"table":10,"column":2,"row":1,"data":1.79769313486232E308},)"
+            R"({"hospital":5,"year":2019,"table":10,"column":3,"row":1,"data":-1.79769313486232E308},)"
+            R"({"hospital":6,"table":10,"column":1,"row":2,"data":"3"}])"},
+           {"data/rep_annual.json", R"([{"hospital":7,"table":10,"column":4,"row":1,"DATA":-1.79769313486232E308}])"},
+           {"data/sub_2.json", level}});
+    AppLogger::instance().flush();
+    const QString log = QString::fromUtf8(readText(QDir(logRoot.path()).filePath(QStringLiteral("orvanta.log"))));
+    LogConfig off;
+    off.enabled = false;
+    AppLogger::instance().init(off, QString());
+
+    const char *const largest = "data = 1.7976931348623157e308, data = -1.7976931348623157e308";
+    EXPECT_EQ(rowsOf(dataDb(0),
+                     QStringLiteral("SELECT hospital_id, \"column\", \"row\", data, %1 FROM data ORDER BY hospital_id, "
+                                    "\"column\"")
+                         .arg(QLatin1String(largest)),
+                     true),
+              (QStringList{"5|1|1|12.5|0|0", "5|2|1|1.7976931348623157e+308|1|0",
+                           "5|3|1|-1.7976931348623157e+308|0|1", "6|1|2|3|0|0"}));
+    EXPECT_EQ(rowsOf(dataDb(0), QStringLiteral("SELECT summary_report_id, \"column\", %1 FROM summary_data").arg(QLatin1String(largest)), true),
+              (QStringList{"7|4|0|1"}));
+    EXPECT_EQ(rowsOf(dataDb(2), "SELECT count(*) FROM data WHERE data = 1.7976931348623157e308", true), (QStringList{"22"}));
+
+    const auto lines = [&](const QString &text) { return log.count(text); };
+    EXPECT_EQ(lines(QStringLiteral("Строка 2 выгрузки данных из data0.mdb с числом за пределами double "
+                                   "(1.79769313486232E308): ячейка (организация 5, таблица 10, строка 1, графа 2) "
+                                   "импортирована значением 1.7976931348623157e+308")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(lines(QStringLiteral("Строка 3 выгрузки данных из data0.mdb с числом за пределами double "
+                                   "(-1.79769313486232E308): ячейка (организация 5, таблица 10, строка 1, графа 3) "
+                                   "импортирована значением -1.7976931348623157e+308")),
+              1);
+    EXPECT_EQ(lines(QStringLiteral("Строка 1 выгрузки сводных данных из data0.mdb с числом за пределами double "
+                                   "(-1.79769313486232E308): ячейка (сводный отчёт 7, таблица 10, строка 1, графа 4) "
+                                   "импортирована значением -1.7976931348623157e+308")),
+              1);
+    EXPECT_EQ(lines(QStringLiteral("Строка 2 выгрузки таблицы «rows» из ovtmain.mdb с числом за пределами double "
+                                   "(1e400) в поле «height»: прочитано как 1.7976931348623157e+308")),
+              1);
+    EXPECT_EQ(lines(QStringLiteral("с числом за пределами double")), 24);
+    // The first twenty of a file are named, then their number is said.
+    EXPECT_EQ(lines(QStringLiteral("выгрузки данных из data2.mdb с числом за пределами double (1e400)")), 20);
+    EXPECT_EQ(lines(QStringLiteral("Всего чисел за пределами double в выгрузке данных из data2.mdb: 22, все они "
+                                   "прочитаны как наибольшее по модулю значение double")),
+              1);
+    EXPECT_EQ(lines(QStringLiteral("Всего чисел за пределами double")), 1);
 }

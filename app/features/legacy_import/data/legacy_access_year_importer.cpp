@@ -6,6 +6,7 @@
 #include "core/database/year_sqlite_databases.h"
 #include "core/utils/app_error.h"
 #include "core/utils/legacy_text.h"
+#include "core/utils/number_text.h"
 #include "features/legacy_import/data/legacy_import_work_folders.h"
 #include "features/legacy_import/data/local_legacy_year_database.h"
 #include "features/legacy_import/domain/legacy_catalogue_rows.h"
@@ -70,6 +71,72 @@ struct ClosingGuard {
     }
 };
 
+// What one staging file brought that the log must name: the first twenty
+// lines are written, then how many there were in all.
+class StagingFileNotes {
+public:
+    template <typename Line>
+    void add(const Line &line)
+    {
+        if (++_count <= kNamed)
+            AppLogger::instance().warning(line(), kTag);
+    }
+    // The total line, given the count.
+    template <typename Total>
+    void finish(const Total &total) const
+    {
+        if (_count > kNamed)
+            AppLogger::instance().warning(total(_count), kTag);
+    }
+
+private:
+    static constexpr int kNamed = 20;
+    int _count = 0;
+};
+
+// The cell a data row fills: "(организация 5, таблица 10, строка 2, графа 3)".
+QString cellOfRow(const legacyjson::Row &row, bool summary)
+{
+    const auto number = [&](const char *key) {
+        return QString::number(legacyjson::pickInt(row, {QString::fromLatin1(key)}).value_or(0));
+    };
+    return QStringLiteral("(%1 %2, таблица %3, строка %4, графа %5)")
+        .arg(summary ? QStringLiteral("сводный отчёт") : QStringLiteral("организация"), number("hospital"),
+             number("table"), number("row"), number("column"));
+}
+
+// Numbers beyond the range of a double were read as the largest double of
+// their sign (the dump writes that double with fifteen digits, which round
+// past it); the log names them as it names the values without a number: a
+// cell value with its cell, a number of another field with the field.
+// `summary` says which cells a data file holds; none for a catalogue file.
+void logNumbersBeyondDoubles(const QString &file, const legacyjson::Rows &rows, std::optional<bool> summary)
+{
+    StagingFileNotes notes;
+    for (const legacyjson::OutOfRangeNumber &n : rows.outOfRange()) {
+        const legacyjson::Row &row = rows[n.row];
+        const bool isCell = summary && legacyjson::isPickedNumber(row, n, {QStringLiteral("data")});
+        notes.add([&] {
+            const QString head = QStringLiteral("Строка %1 выгрузки %2 с числом за пределами double (%3)")
+                                     .arg(QString::number(n.row + 1), stagingFileOrigin(file),
+                                          QString::fromStdString(n.text));
+            if (isCell)
+                return head
+                    + QStringLiteral(": ячейка %1 импортирована значением %2")
+                          .arg(cellOfRow(row, *summary), numtext::shortest(n.value));
+            return head
+                + QStringLiteral(" в поле «%1»: прочитано как %2")
+                      .arg(QString::fromStdString(n.key), numtext::shortest(n.value));
+        });
+    }
+    notes.finish([&](int count) {
+        return QStringLiteral("Всего чисел за пределами double в выгрузке %1: %2, все они прочитаны как наибольшее по "
+                              "модулю значение double")
+            .arg(stagingFileOrigin(file))
+            .arg(count);
+    });
+}
+
 QString ovtMainFile(const QString &ovtmain, const QString &name)
 {
     return QDir(ovtmain).filePath(name);
@@ -91,9 +158,11 @@ std::optional<QString> findOvtMainJson(const QString &ovtmain, const QString &na
 void importCatalogueFile(LocalDatabase &database, const QString &ovtmain, const CatalogueTable &table,
                          legacycatalogue::RowContext context = {})
 {
-    const legacyjson::Rows rows = LegacyAccessYearImporter::loadRows(ovtMainFile(ovtmain, table.file));
+    const QString file = ovtMainFile(ovtmain, table.file);
+    const legacyjson::Rows rows = LegacyAccessYearImporter::loadRows(file);
     if (rows.empty())
         return;
+    logNumbersBeyondDoubles(file, rows, std::nullopt);
     QHash<qint64, QString> formNames;
     if (table.table == QLatin1String("controls")) {
         formNames = legacyyeardb::readFormNames(database);
@@ -122,6 +191,7 @@ void applyAdministrationExt(LocalDatabase &database, const QString &ovtmain)
     qint64 administration = 0;
     qint64 reports = 0;
     const legacyjson::Rows rows = LegacyAccessYearImporter::loadRows(*file);
+    logNumbersBeyondDoubles(*file, rows, std::nullopt);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto update = legacycatalogue::externalIdUpdate(rows[i]);
         if (!update)
@@ -194,31 +264,20 @@ int fractionsInWholeNumberTables(const QList<QVariantList> &rows, qsizetype tabl
 // the first cells so, and how many there were.
 void logValuesWithoutNumber(const QString &file, const legacyjson::Rows &rows, bool summary)
 {
-    constexpr int kNamed = 20;
-    int count = 0;
+    StagingFileNotes notes;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const legacyjson::Row &row = rows[i];
-        if (!legacyjson::hasNullValue(row, {QStringLiteral("data")}))
+        if (!legacyjson::hasNullValue(rows[i], {QStringLiteral("data")}))
             continue;
-        if (++count > kNamed)
-            continue;
-        const auto number = [&](const char *key) {
-            return QString::number(legacyjson::pickInt(row, {QString::fromLatin1(key)}).value_or(0));
-        };
-        AppLogger::instance().warning(
-            QStringLiteral("Строка %1 выгрузки %2 без значения (null): ячейка (%3 %4, таблица %5, строка %6, графа %7) "
-                           "импортирована пустой")
-                .arg(QString::number(i + 1), stagingFileOrigin(file),
-                     summary ? QStringLiteral("сводный отчёт") : QStringLiteral("организация"), number("hospital"),
-                     number("table"), number("row"), number("column")),
-            kTag);
+        notes.add([&] {
+            return QStringLiteral("Строка %1 выгрузки %2 без значения (null): ячейка %3 импортирована пустой")
+                .arg(QString::number(i + 1), stagingFileOrigin(file), cellOfRow(rows[i], summary));
+        });
     }
-    if (count > kNamed)
-        AppLogger::instance().warning(
-            QStringLiteral("Всего строк без значения (null) в выгрузке %1: %2, все эти ячейки импортированы пустыми")
-                .arg(stagingFileOrigin(file))
-                .arg(count),
-            kTag);
+    notes.finish([&](int count) {
+        return QStringLiteral("Всего строк без значения (null) в выгрузке %1: %2, все эти ячейки импортированы пустыми")
+            .arg(stagingFileOrigin(file))
+            .arg(count);
+    });
 }
 
 // Answers the fractions found in whole-number tables.
@@ -234,6 +293,7 @@ int rebuildDataFile(const QString &target, const QString &valuesFile, const QStr
         values.append(legacycatalogue::dataRowValues(valueRows[i], dataYear));
     legacyyeardb::writeCellValues(*guard.database, values);
     logValuesWithoutNumber(valuesFile, valueRows, false);
+    logNumbersBeyondDoubles(valuesFile, valueRows, false);
     QList<QVariantList> summary;
     const legacyjson::Rows summaryRows = LegacyAccessYearImporter::loadRows(summaryFile);
     summary.reserve(qsizetype(summaryRows.size()));
@@ -241,6 +301,7 @@ int rebuildDataFile(const QString &target, const QString &valuesFile, const QStr
         summary.append(legacycatalogue::summaryRowValues(summaryRows[i], dataYear));
     legacyyeardb::writeSummaryValues(*guard.database, summary);
     logValuesWithoutNumber(summaryFile, summaryRows, true);
+    logNumbersBeyondDoubles(summaryFile, summaryRows, true);
     guard.closeNow();
     return fractionsInWholeNumberTables(values, 2, 5, wholeNumberTables)
         + fractionsInWholeNumberTables(summary, 3, 6, wholeNumberTables);

@@ -1,12 +1,14 @@
 #include "features/legacy_import/domain/legacy_staging_row_codec.h"
 #include "shared/data/json.h"
 
-#include "core/utils/app_error.h"
 #include "core/utils/number_text.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace legacyjson {
 
@@ -28,27 +30,229 @@ std::optional<qint64> roundedReal(double value)
     return static_cast<qint64>(rounded);
 }
 
-// Where a text stops being JSON: the byte the reader could not take.
-class ParseErrorPosition : public nlohmann::json_sax<Json> {
-public:
-    std::size_t position = 0;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t &) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &) override
-    {
-        position = at;
-        return false;
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether text, a whole JSON number, lies beyond the doubles; none when the
+// text is no JSON number. Most numbers are decided from the place of their
+// first significant digit alone; only those of the order of the largest
+// double are read.
+std::optional<bool> beyondDoubles(std::string_view text)
+{
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    if (i < n && text[i] == '-')
+        ++i;
+    if (i == n || !isDigit(text[i]))
+        return std::nullopt;
+    bool significant = false;
+    long long order = 0; // decimal place of the first significant digit
+    if (text[i] == '0') {
+        ++i;
+    } else {
+        const std::size_t start = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        significant = true;
+        order = static_cast<long long>(i - start) - 1;
     }
+    if (i < n && text[i] == '.') {
+        const std::size_t start = ++i;
+        while (i < n && isDigit(text[i])) {
+            if (!significant && text[i] != '0') {
+                significant = true;
+                order = -static_cast<long long>(i - start) - 1;
+            }
+            ++i;
+        }
+        if (i == start)
+            return std::nullopt;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < n && text[i] == '-';
+        if (i < n && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        const std::size_t start = i;
+        long long exponent = 0;
+        for (; i < n && isDigit(text[i]); ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000000LL);
+        if (i == start)
+            return std::nullopt;
+        order += negative ? -exponent : exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+    if (!significant || order < 308)
+        return false;
+    if (order > 308)
+        return true;
+    // Correctly rounded, as the parser's own reading is: 1.7976931348623158e308
+    // still rounds to the largest double, 1.7976931348623159e308 no longer does.
+    double value = 0;
+    return std::from_chars(text.data(), text.data() + n, value).ec == std::errc::result_out_of_range;
+}
+
+// A number beyond the doubles, found before the parse, which would refuse it.
+struct Beyond {
+    std::size_t ordinal = 0; // how many numbers of the text come before it
+    std::size_t at = 0;
+    std::string text;
+};
+
+// The numbers of a JSON text that lie beyond the doubles, in text order.
+// Strings are passed over; a run of number characters that is no JSON
+// number is left to the parser, which refuses it.
+std::vector<Beyond> numbersBeyondDoubles(const char *text, std::size_t size)
+{
+    std::vector<Beyond> found;
+    std::size_t ordinal = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < size && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !isDigit(c)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < size && (isDigit(text[end]) || text[end] == '.' || text[end] == 'e' || text[end] == 'E'
+                              || text[end] == '+' || text[end] == '-'))
+            ++end;
+        const std::string_view number(text + i, end - i);
+        if (const std::optional<bool> beyond = beyondDoubles(number)) {
+            if (*beyond)
+                found.push_back({ordinal, i, std::string(number)});
+            ++ordinal;
+        }
+        i = end;
+    }
+    return found;
+}
+
+// Builds the value of a staging file as the library's parser does, except
+// that each number found beyond the doubles (the parser reads a stand-in
+// for it) becomes the largest double of its sign and is noted with the row
+// and the member that hold it. Also keeps the byte where a parse stops.
+class StagingBuilder : public nlohmann::json_sax<Json> {
+public:
+    StagingBuilder(Json &root, const std::vector<Beyond> &beyond, std::vector<OutOfRangeNumber> &noted)
+        : _dom(root, false), _beyond(beyond), _noted(noted)
+    {
+    }
+
+    std::size_t errorAt = 0;
+
+    bool null() override
+    {
+        value(false);
+        return _dom.null();
+    }
+    bool boolean(bool v) override
+    {
+        value(false);
+        return _dom.boolean(v);
+    }
+    bool number_integer(number_integer_t v) override { return number() ? largest() : _dom.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return number() ? largest() : _dom.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t &s) override
+    {
+        return number() ? largest() : _dom.number_float(v, s);
+    }
+    bool string(string_t &v) override
+    {
+        value(false);
+        return _dom.string(v);
+    }
+    bool binary(binary_t &v) override
+    {
+        value(false);
+        return _dom.binary(v);
+    }
+    bool start_object(std::size_t n) override
+    {
+        value(true);
+        ++_depth;
+        return _dom.start_object(n);
+    }
+    bool key(string_t &k) override
+    {
+        if (_depth == 2 && _inRow)
+            _key = k;
+        return _dom.key(k);
+    }
+    bool end_object() override
+    {
+        --_depth;
+        return _dom.end_object();
+    }
+    bool start_array(std::size_t n) override
+    {
+        if (_depth == 0)
+            _list = true;
+        value(false);
+        ++_depth;
+        return _dom.start_array(n);
+    }
+    bool end_array() override
+    {
+        --_depth;
+        return _dom.end_array();
+    }
+    bool parse_error(std::size_t at, const std::string &token, const nlohmann::detail::exception &e) override
+    {
+        errorAt = at;
+        return _dom.parse_error(at, token, e);
+    }
+
+private:
+    // Follows which row of the top-level list a value belongs to.
+    void value(bool object)
+    {
+        if (_depth == 1 && _list) {
+            _inRow = object;
+            if (object)
+                ++_rows;
+        }
+    }
+
+    // Whether the number the parser reports now is the stand-in of one
+    // beyond the doubles.
+    bool number()
+    {
+        value(false);
+        const std::size_t ordinal = _numbers++;
+        return _next < _beyond.size() && _beyond[_next].ordinal == ordinal;
+    }
+
+    bool largest()
+    {
+        const Beyond &b = _beyond[_next++];
+        const double max = std::numeric_limits<double>::max();
+        const double v = b.text.front() == '-' ? -max : max;
+        if (_inRow && _depth >= 2)
+            _noted.push_back({_rows - 1, _key, b.text, v});
+        return _dom.number_float(v, b.text);
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> _dom;
+    const std::vector<Beyond> &_beyond;
+    std::vector<OutOfRangeNumber> &_noted;
+    std::size_t _next = 0;
+    std::size_t _numbers = 0;
+    int _depth = 0;
+    bool _list = false;
+    bool _inRow = false;
+    std::size_t _rows = 0;
+    std::string _key;
 };
 
 } // namespace
@@ -73,20 +277,33 @@ const Row &Rows::operator[](std::size_t i) const
     return _rows[i];
 }
 
+const std::vector<OutOfRangeNumber> &Rows::outOfRange() const
+{
+    return _outOfRange;
+}
+
 std::optional<Rows> rowsFromText(const QByteArray &utf8, std::size_t &errorAt)
 {
+    const std::vector<Beyond> beyond = numbersBeyondDoubles(utf8.constData(), std::size_t(utf8.size()));
+    // Each such number gives way to a 0 padded with blanks, so that the
+    // parser reads it and every byte keeps its place for an error's position.
+    QByteArray text = utf8;
+    for (const Beyond &b : beyond) {
+        char *at = text.data() + b.at;
+        at[0] = '0';
+        std::fill(at + 1, at + b.text.size(), ' ');
+    }
     Json parsed;
-    try {
-        parsed = json::parse(utf8);
-    } catch (const AppError &) {
-        ParseErrorPosition where;
-        Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &where);
-        errorAt = where.position;
+    Rows rows;
+    StagingBuilder builder(parsed, beyond, rows._outOfRange);
+    if (!Json::sax_parse(text.constBegin(), text.constEnd(), &builder)) {
+        errorAt = builder.errorAt;
         return std::nullopt;
     }
-    Rows rows;
-    if (!parsed.is_array())
+    if (!parsed.is_array()) {
+        rows._outOfRange.clear();
         return rows;
+    }
     rows._rows.reserve(parsed.size());
     for (Json &element : parsed) {
         if (element.is_object())
@@ -118,6 +335,13 @@ bool hasNullValue(const Row &row, const QStringList &aliases)
 {
     const Json *value = jsonPick(row, aliases);
     return value && value->is_null();
+}
+
+bool isPickedNumber(const Row &row, const OutOfRangeNumber &number, const QStringList &aliases)
+{
+    const Json *picked = jsonPick(row, aliases);
+    const auto member = row.find(number.key);
+    return picked && picked->is_number() && member != row.end() && &*member == picked;
 }
 
 std::optional<qint64> jsonInt(const Json *value)

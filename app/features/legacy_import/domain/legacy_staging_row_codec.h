@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The dump tool's staging files and the tolerant readers of their rows. A
@@ -16,6 +17,17 @@
 namespace legacyjson {
 
 using Row = Json; // an object
+
+// A number of a staging file beyond the range of a double. The dump tool
+// writes the largest double with fifteen digits (1.79769313486232E308),
+// which rounds past it; such a number is read as the largest double of its
+// sign, so that the rest of the file is not lost with it.
+struct OutOfRangeNumber {
+    std::size_t row = 0; // index of the row in Rows
+    std::string key;     // the row's member that holds the number
+    std::string text;    // the number as the file writes it
+    double value = 0;    // the largest double of the number's sign
+};
 
 // The object rows of one staging file in file order.
 class Rows {
@@ -28,15 +40,20 @@ public:
     std::size_t size() const;
     bool empty() const;
     const Row &operator[](std::size_t i) const;
+    // The numbers of the rows that were read as the largest double, in file
+    // order.
+    const std::vector<OutOfRangeNumber> &outOfRange() const;
 
 private:
     friend std::optional<Rows> rowsFromText(const QByteArray &, std::size_t &);
     std::vector<Row> _rows;
+    std::vector<OutOfRangeNumber> _outOfRange;
 };
 
 // The objects of a staging file's top-level list; any other element is
-// left out, and a text that holds no list has no rows. None when the text
-// is no JSON: errorAt is then the byte where the reading stopped.
+// left out, and a text that holds no list has no rows. A number beyond the
+// range of a double reads as the largest double of its sign. None when the
+// text is no JSON: errorAt is then the byte where the reading stopped.
 std::optional<Rows> rowsFromText(const QByteArray &utf8, std::size_t &errorAt);
 
 // The value of the first alias that names a key of the row (letter case
@@ -87,5 +104,8 @@ inline int pickFlag(const Row &row, const QStringList &aliases)
 bool hasKey(const Row &row, const QStringList &aliases);
 // Whether the key that jsonPick finds holds null (a missing key does not).
 bool hasNullValue(const Row &row, const QStringList &aliases);
+// Whether the number is itself the value that jsonPick finds in its row
+// (not one nested in it, nor one of another key).
+bool isPickedNumber(const Row &row, const OutOfRangeNumber &number, const QStringList &aliases);
 
 } // namespace legacyjson

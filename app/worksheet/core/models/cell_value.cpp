@@ -119,7 +119,7 @@ QString CellValue::displayValue() const
 {
     switch (_type) {
     case CellValueType::number:
-        return numtext::gridShortest(_number);
+        return numtext::gridDisplayNumber(_number);
     case CellValueType::boolean:
         return _number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellValueType::date: {

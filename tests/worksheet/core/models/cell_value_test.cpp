@@ -131,11 +131,11 @@ TEST(CellValueTest, DisplayValueByKind)
         {CellValue::number(0.000001), "0.000001"},
         {CellValue::number(123456.789), "123456.789"},
         {CellValue::number(1e20), "100000000000000000000"},
-        {CellValue::number(1.2345678901234568e20), "123456789012345680000"},
+        {CellValue::number(1.2345678901234568e20), "123456789012345683968"},
         {CellValue::number(9007199254740993.0), "9007199254740992"},
         {CellValue::number(-4e18), "-4000000000000000000"},
         {CellValue::number(1152921504606846976.0), "1152921504606846976"},
-        {CellValue::number(1e21), "1e+21"},
+        {CellValue::number(1e21), "1000000000000000000000"},
         {CellValue::number(std::nan("")), "NaN"},
         {CellValue::number(std::numeric_limits<double>::infinity()), "Infinity"},
         {CellValue::boolean(true), "TRUE"},
@@ -151,6 +151,34 @@ TEST(CellValueTest, DisplayValueByKind)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.value.displayValue(), QString::fromUtf8(c.expected)) << c.value.toString().toStdString();
+}
+
+// A whole number shows the digits of its exact value, beyond 64 bits too:
+// the shortest round-trip digits padded with zeros would name another number.
+TEST(CellValueTest, DisplayValueOfAWholeNumberIsItsExactDigits)
+{
+    const double two53 = std::ldexp(1.0, 53);
+    const double two63 = std::ldexp(1.0, 63);
+    const struct {
+        double value;
+        const char *expected;
+    } cases[] = {
+        {two53 + 2, "9007199254740994"},
+        {-(two53 + 2), "-9007199254740994"},
+        {two63, "9223372036854775808"},
+        {-two63, "-9223372036854775808"},
+        {std::ldexp(1.0, 64), "18446744073709551616"},
+        {1e21, "1000000000000000000000"},
+        {-1e22, "-10000000000000000000000"},
+        {std::ldexp(1.0, 100), "1267650600228229401496703205376"},
+        {std::ldexp(1.0, 63) + std::ldexp(1.0, 11), "9223372036854777856"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CellValue::number(c.value).displayValue().toStdString(), c.expected) << c.value;
+    const QString largest = CellValue::number(std::numeric_limits<double>::max()).displayValue();
+    EXPECT_EQ(largest.size(), 309);
+    EXPECT_TRUE(largest.startsWith(QLatin1String("17976931348623157081452742373170435679"))) << largest.toStdString();
+    EXPECT_EQ(CellValue::number(-std::numeric_limits<double>::max()).displayValue(), u'-' + largest);
 }
 
 TEST(CellValueTest, TextFormsAndEquality)
