@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +36,17 @@ bool namesMatch(const QStringList &a, const QStringList &b)
         if (b.contains(c))
             return true;
     return false;
+}
+
+// Journals written before the write renamed over the old file may hold a
+// file moved aside to "<file>.bak" by a write that a crash cut off before the
+// new content came in: the backup is the last whole content, so it goes back
+// in place.
+void restoreCutOffWrite(const QString &path)
+{
+    const QString bak = path + QStringLiteral(".bak");
+    if (!QFileInfo::exists(path) && QFileInfo::exists(bak))
+        QFile::rename(bak, path);
 }
 
 void sortNewestFirst(QList<AxisMutationIndexEntry> &entries)
@@ -84,22 +98,22 @@ QString AxisMutationJournalStore::appliedLogsRoot() const
 void AxisMutationJournalStore::writeAtomic(const QString &path, const QByteArray &text)
 {
     const QString tmp = QStringLiteral("%1.%2.tmp").arg(path).arg(QDateTime::currentMSecsSinceEpoch() * 1000);
-    const QString bak = path + QStringLiteral(".bak");
     try {
         QFile out(tmp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() || !out.flush())
             throw AppError(QStringLiteral("Не удалось записать %1: %2").arg(tmp, out.errorString()), AppError::Kind::Io);
         ::fsync(out.handle());
         out.close();
-        QFile::remove(bak);
-        if (QFileInfo::exists(path) && !QFile::rename(path, bak))
-            throw AppError(QStringLiteral("Не удалось переименовать %1").arg(path), AppError::Kind::Io);
-        if (!QFile::rename(tmp, path))
-            throw AppError(QStringLiteral("Не удалось переименовать %1 в %2").arg(tmp, path), AppError::Kind::Io);
-        QFile::remove(bak);
+        // A backup that restoreCutOffWrite would have put back is stale once
+        // the new content is whole on disk.
+        QFile::remove(path + QStringLiteral(".bak"));
+        // Renamed over the old file in one step: a reader, or the next start
+        // after a crash, finds the old content or the new, never no file.
+        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
+            throw AppError(QStringLiteral("Не удалось переименовать %1 в %2: %3")
+                               .arg(tmp, path, QString::fromLocal8Bit(std::strerror(errno))),
+                           AppError::Kind::Io);
     } catch (...) {
-        if (!QFileInfo::exists(path) && QFileInfo::exists(bak))
-            QFile::rename(bak, path);
         QFile::remove(tmp);
         throw;
     }
@@ -108,6 +122,7 @@ void AxisMutationJournalStore::writeAtomic(const QString &path, const QByteArray
 QList<AxisMutationIndexEntry> AxisMutationJournalStore::listBatches() const
 {
     const QString path = QDir(rootPath()).filePath(QStringLiteral("index.json"));
+    restoreCutOffWrite(path);
     if (!QFileInfo::exists(path))
         return {};
     try {
@@ -172,9 +187,12 @@ std::optional<AxisMutationIndexEntry> AxisMutationJournalStore::findOpenDraftFor
 std::optional<AxisMutationBatch> AxisMutationJournalStore::loadBatch(const QString &id) const
 {
     const QDir dir(QDir(rootPath()).filePath(id));
-    for (const char *name : {"batch.json", "changes.json", "structure_ops.json"})
-        if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(name))))
+    for (const char *name : {"batch.json", "changes.json", "structure_ops.json"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        restoreCutOffWrite(path);
+        if (!QFileInfo::exists(path))
             return std::nullopt;
+    }
     try {
         AxisMutationBatch batch;
         batch.meta = axis_mutation_codec::batchMetaFromText(readFile(dir.filePath(QStringLiteral("batch.json"))));

@@ -46,8 +46,9 @@ public:
     // and logged.
     QList<AxisMutationIndexEntry> rebuildIndex() const;
 
-    // Writes text to path through "<path>.<µs>.tmp", flushed, then renamed;
-    // the old file is kept as "<path>.bak" until the rename succeeded.
+    // Writes text to path through "<path>.<µs>.tmp", flushed, then renamed
+    // over the old file; a stale "<path>.bak" is deleted. Reading never
+    // looks at a ".tmp" an interrupted write left behind.
     static void writeAtomic(const QString &path, const QByteArray &text);
 
     // Kept for callers that only know the old name.

@@ -10,8 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -456,6 +459,62 @@ TEST_F(TableAxisMutationTest, JournalRebuildsADamagedIndexFromTheFolders)
     changes.write("{}");
     changes.close();
     EXPECT_TRUE(errorOf([&] { journal.loadBatch(b.meta.id); }).startsWith(QStringLiteral("Batch %1 не удалось прочитать").arg(b.meta.id)));
+}
+
+// A save cut off by a crash leaves its temporary file, or, in a journal
+// written by the earlier write, the old file moved aside to ".bak" with the
+// new one not yet in: the next reading finds the batch whole either way, and
+// a reader never meets a file missing while a save replaces it.
+TEST_F(TableAxisMutationTest, JournalReadsABatchBesideTheLeftoversOfACutOffSave)
+{
+    const AxisMutationBatch saved = planTheEdit();
+    ASSERT_FALSE(saved.changes.isEmpty());
+    const QDir dir(journal.batchDir(saved.meta.id));
+    const auto plant = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    plant(QStringLiteral("batch.json.1718000000000000.tmp"), "{\n  \"id\": \"");
+    plant(QStringLiteral("changes.json.1718000000001000.tmp"), "[]");
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("changes.json")), dir.filePath(QStringLiteral("changes.json.bak"))));
+    const QString index = QDir(journal.mutationsRoot()).filePath(QStringLiteral("index.json"));
+    ASSERT_TRUE(QFile::rename(index, index + QStringLiteral(".bak")));
+
+    const auto loaded = journal.loadBatch(saved.meta.id);
+    ASSERT_TRUE(loaded) << "the batch read as missing";
+    EXPECT_EQ(loaded->meta.id, saved.meta.id);
+    ASSERT_EQ(loaded->changes.size(), saved.changes.size());
+    for (qsizetype i = 0; i < saved.changes.size(); ++i)
+        EXPECT_EQ(loaded->changes[i].id, saved.changes[i].id);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("changes.json"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("changes.json.bak"))));
+    const auto entries = journal.listBatches();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().id, saved.meta.id);
+    journal.saveBatch(*loaded);
+    EXPECT_EQ(journal.loadBatch(saved.meta.id)->changes.size(), saved.changes.size());
+
+    // Saves on one thread, reads on another: every read finds the batch.
+    std::atomic<bool> saving{true};
+    std::thread saver([&] {
+        for (int i = 0; i < 60; ++i)
+            journal.saveBatch(*loaded);
+        saving = false;
+    });
+    int reads = 0;
+    QString failure;
+    while (saving && failure.isEmpty()) {
+        try {
+            if (!journal.loadBatch(saved.meta.id))
+                failure = QStringLiteral("missing");
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        ++reads;
+    }
+    saver.join();
+    EXPECT_TRUE(failure.isEmpty()) << "after " << reads << " reads: " << failure.toStdString();
 }
 
 } // namespace

@@ -15,23 +15,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
-
-// A nested row layout does not own its widgets: they are children of the
-// pane and would stay painted at their old place unless deleted here.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *child = layout->takeAt(0)) {
-        if (QLayout *inner = child->layout())
-            clearLayout(inner);
-        delete child->widget();
-        delete child;
-    }
-}
 
 QLabel *selectableText(const QString &text)
 {
@@ -279,9 +268,20 @@ void TableAxisMutationReviewScreen::renderList(const TableAxisMutationState &s)
 {
     const auto visible = s.visibleChanges();
     const auto groups = s.visibleGroups();
-    _list->clear();
+    QStringList keys;
+    for (const auto &g : groups)
+        keys.append(g.entityKey);
+    // A click on an entry selects it from inside the list's own signal:
+    // the entries are then only retitled, never cleared under the click.
+    if (keys != _listKeys) {
+        _listKeys = keys;
+        _list->clear();
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            _list->addItem(new QListWidgetItem);
+    }
     int selectedRow = -1;
-    for (const auto &g : groups) {
+    for (int row = 0; row < int(groups.size()); ++row) {
+        const auto &g = groups[row];
         QStringList fields;
         for (qsizetype i : g.itemIndices)
             if (const QString l = AxisMutationEntityGrouping::fieldLabel(fieldOf(visible[i])); !l.isEmpty())
@@ -292,98 +292,168 @@ void TableAxisMutationReviewScreen::renderList(const TableAxisMutationState &s)
             subtitle += QStringLiteral(": ") + fields.join(QStringLiteral(", "));
         if (g.deleteControl(visible))
             subtitle += QStringLiteral(" · удалить");
-        auto *item = new QListWidgetItem(g.title + QStringLiteral(" · ")
-                                         + axis_mutation_names::checkStatusName(g.worstStatus(visible)) + QLatin1Char('\n')
-                                         + subtitle);
-        QFont f = item->font();
+        QListWidgetItem *item = _list->item(row);
+        item->setText(g.title + QStringLiteral(" · ") + axis_mutation_names::checkStatusName(g.worstStatus(visible))
+                      + QLatin1Char('\n') + subtitle);
+        QFont f = _list->font();
         f.setWeight(g.isBlocking(visible) ? QFont::DemiBold : QFont::Normal);
         item->setFont(f);
-        _list->addItem(item);
         if (s.selectedEntityKey && g.entityKey == *s.selectedEntityKey)
-            selectedRow = _list->count() - 1;
+            selectedRow = row;
     }
-    _list->setCurrentRow(selectedRow);
+    if (_list->currentRow() != selectedRow)
+        _list->setCurrentRow(selectedRow);
 }
 
 void TableAxisMutationReviewScreen::renderDetail(const TableAxisMutationState &s)
 {
     const auto group = s.selectedGroup();
-    const QString key = group ? group->entityKey : QString();
-    // Rebuilding the editors while the user types would move the cursor:
-    // the detail is built anew only when another group is selected or the
-    // batch changed underneath (status, item list).
-    const QString signature = key + QLatin1Char('|') + axis_mutation_names::statusName(s.batch.meta.status)
-        + QLatin1Char('|') + QString::number(s.batch.changes.size()) + QLatin1Char('|')
-        + (group && group->deleteControl(s.visibleChanges()) ? QStringLiteral("d") : QStringLiteral("-"));
-    if (signature == _syncedKey)
-        return;
-    _syncedKey = signature;
-    clearLayout(_detailLayout);
+    const auto visible = s.visibleChanges();
+    QString shape;
+    if (group) {
+        shape = group->entityKey;
+        for (qsizetype i : group->itemIndices)
+            shape += QLatin1Char('|') + visible[i].id;
+    }
+    if (!_detailShape || *_detailShape != shape) {
+        _detailShape = shape;
+        buildDetail(s, group);
+    }
+    if (group)
+        updateDetail(s, *group);
+}
+
+void TableAxisMutationReviewScreen::buildDetail(const TableAxisMutationState &s,
+                                                const std::optional<AxisMutationEntityGroup> &group)
+{
+    // The old page may hold the widget whose signal brought us here: it
+    // leaves the pane now and is deleted once that signal has returned.
+    if (QWidget *old = _detailPage) {
+        for (QObject *child : old->findChildren<QObject *>())
+            disconnect(child, nullptr, this, nullptr);
+        _detailLayout->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    _detailItems.clear();
+    _detailTitle = nullptr;
+    _removeControl = nullptr;
+    _commentBefore = nullptr;
+    _comment = nullptr;
+    _detailPage = new QWidget;
+    auto *layout = new QVBoxLayout(_detailPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _detailLayout->addWidget(_detailPage, 1);
     if (!group) {
         auto *none = new QLabel(QStringLiteral("Выберите сущность"));
         none->setAlignment(Qt::AlignCenter);
-        _detailLayout->addWidget(none, 1);
+        layout->addWidget(none, 1);
+        _detailPage->show();
         return;
     }
+    const QString key = group->entityKey;
     const auto visible = s.visibleChanges();
-    const bool marked = group->deleteControl(visible);
-    const bool editable = s.isOpen() && !marked;
-    auto *title = new QLabel(group->title);
-    QFont bold = title->font();
+    _detailTitle = new QLabel;
+    QFont bold = _detailTitle->font();
     bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
-    _detailLayout->addWidget(title);
+    _detailTitle->setFont(bold);
+    layout->addWidget(_detailTitle);
     if (group->kind == AxisMutationChangeKind::control) {
-        auto *remove = new QCheckBox(QStringLiteral("Удалить контроль"));
-        remove->setChecked(marked);
-        remove->setEnabled(s.isOpen());
-        connect(remove, &QCheckBox::toggled, this,
+        _removeControl = new QCheckBox(QStringLiteral("Удалить контроль"));
+        connect(_removeControl, &QCheckBox::toggled, this,
                 [this, key](bool on) { _viewModel->setControlDeleteMarked(key, on); });
-        _detailLayout->addWidget(remove);
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Comment")));
-        const QString before = group->commentBefore(visible).value_or(QString());
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Было")));
-        _detailLayout->addWidget(selectableText(before.isEmpty() ? QStringLiteral("—") : before));
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Стало")));
+        layout->addWidget(_removeControl);
+        layout->addWidget(new QLabel(QStringLiteral("Comment")));
+        layout->addWidget(new QLabel(QStringLiteral("Было")));
+        _commentBefore = selectableText(QString());
+        layout->addWidget(_commentBefore);
+        layout->addWidget(new QLabel(QStringLiteral("Стало")));
         auto *comment = new QPlainTextEdit(group->effectiveComment(visible));
         comment->setPlaceholderText(QStringLiteral("Комментарий контроля"));
         comment->setMaximumHeight(comment->fontMetrics().lineSpacing() * 6 + 12);
-        comment->setReadOnly(!editable);
         connect(comment, &QPlainTextEdit::textChanged, this,
                 [this, key, comment] { _viewModel->updateControlComment(key, comment->toPlainText()); });
-        _detailLayout->addWidget(comment);
+        layout->addWidget(comment);
+        _comment = comment;
     }
     for (qsizetype i : group->itemIndices) {
-        const AxisMutationChangeItem item = visible[i];
-        _detailLayout->addSpacing(8);
-        _detailLayout->addWidget(divider());
-        _detailLayout->addWidget(new QLabel(AxisMutationEntityGrouping::fieldLabel(fieldOf(item)) + QStringLiteral(" · ")
-                                            + axis_mutation_names::checkStatusName(item.checkStatus)));
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Было")));
-        _detailLayout->addWidget(selectableText(item.before));
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Стало")));
+        const AxisMutationChangeItem &item = visible[i];
+        DetailItemWidgets w;
+        w.id = item.id;
+        layout->addSpacing(8);
+        layout->addWidget(divider());
+        w.status = new QLabel;
+        layout->addWidget(w.status);
+        layout->addWidget(new QLabel(QStringLiteral("Было")));
+        w.before = selectableText(QString());
+        layout->addWidget(w.before);
+        layout->addWidget(new QLabel(QStringLiteral("Стало")));
         auto *editor = new QPlainTextEdit(item.effectiveAfter());
         editor->setObjectName(QStringLiteral("after_") + item.id);
         editor->setMaximumHeight(editor->fontMetrics().lineSpacing() * 6 + 12);
-        editor->setReadOnly(!editable);
         const QString id = item.id;
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, id, editor] { _viewModel->updateManualAfter(id, editor->toPlainText()); });
-        _detailLayout->addWidget(editor);
-        auto *redecode = new QPushButton(QStringLiteral("Пересчитать расшифровку"));
-        redecode->setEnabled(editable);
-        connect(redecode, &QPushButton::clicked, this, [this, id] {
-            _syncedKey.clear();
-            _viewModel->recalculateDecode(id);
-        });
+        layout->addWidget(editor);
+        w.editor = editor;
+        w.redecode = new QPushButton(QStringLiteral("Пересчитать расшифровку"));
+        connect(w.redecode, &QPushButton::clicked, this, [this, id] { _viewModel->recalculateDecode(id); });
         auto *row = new QHBoxLayout;
-        row->addWidget(redecode);
+        row->addWidget(w.redecode);
         row->addStretch(1);
-        _detailLayout->addLayout(row);
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Расшифровка до")));
-        _detailLayout->addWidget(selectableText(item.decodeBefore));
-        _detailLayout->addWidget(new QLabel(QStringLiteral("Расшифровка после")));
-        _detailLayout->addWidget(selectableText(item.decodeAfter));
+        layout->addLayout(row);
+        layout->addWidget(new QLabel(QStringLiteral("Расшифровка до")));
+        w.decodeBefore = selectableText(QString());
+        layout->addWidget(w.decodeBefore);
+        layout->addWidget(new QLabel(QStringLiteral("Расшифровка после")));
+        w.decodeAfter = selectableText(QString());
+        layout->addWidget(w.decodeAfter);
+        _detailItems.append(w);
     }
-    _detailLayout->addStretch(1);
+    layout->addStretch(1);
+    // Shown whole at once, not on the layout's next turn: the pane matches
+    // the state as soon as that is published.
+    _detailPage->show();
+}
+
+void TableAxisMutationReviewScreen::updateDetail(const TableAxisMutationState &s, const AxisMutationEntityGroup &group)
+{
+    const auto visible = s.visibleChanges();
+    const bool marked = group.deleteControl(visible);
+    const bool editable = s.isOpen() && !marked;
+    _detailTitle->setText(group.title);
+    if (_removeControl) {
+        const QSignalBlocker quiet(_removeControl);
+        _removeControl->setChecked(marked);
+        _removeControl->setEnabled(s.isOpen());
+    }
+    if (_commentBefore) {
+        const QString before = group.commentBefore(visible).value_or(QString());
+        _commentBefore->setText(before.isEmpty() ? QStringLiteral("—") : before);
+    }
+    if (_comment) {
+        if (const QString comment = group.effectiveComment(visible); _comment->toPlainText() != comment) {
+            const QSignalBlocker quiet(_comment);
+            _comment->setPlainText(comment);
+        }
+        _comment->setReadOnly(!editable);
+    }
+    for (qsizetype n = 0; n < group.itemIndices.size() && n < _detailItems.size(); ++n) {
+        const AxisMutationChangeItem &item = visible[group.itemIndices[n]];
+        const DetailItemWidgets &w = _detailItems[n];
+        w.status->setText(AxisMutationEntityGrouping::fieldLabel(fieldOf(item)) + QStringLiteral(" · ")
+                          + axis_mutation_names::checkStatusName(item.checkStatus));
+        w.before->setText(item.before);
+        // The editor shows what the holder has; while the user types the
+        // two agree, so the cursor stays where it is.
+        if (w.editor->toPlainText() != item.effectiveAfter()) {
+            const QSignalBlocker quiet(w.editor);
+            w.editor->setPlainText(item.effectiveAfter());
+        }
+        w.editor->setReadOnly(!editable);
+        w.redecode->setEnabled(editable);
+        w.decodeBefore->setText(item.decodeBefore);
+        w.decodeAfter->setText(item.decodeAfter);
+    }
 }

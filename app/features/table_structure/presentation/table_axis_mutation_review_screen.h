@@ -32,6 +32,8 @@ private:
     void renderHeader(const TableAxisMutationState &s);
     void renderList(const TableAxisMutationState &s);
     void renderDetail(const TableAxisMutationState &s);
+    void buildDetail(const TableAxisMutationState &s, const std::optional<AxisMutationEntityGroup> &group);
+    void updateDetail(const TableAxisMutationState &s, const AxisMutationEntityGroup &group);
     void leave(bool result);
     void onApply();
 
@@ -56,6 +58,25 @@ private:
     QListWidget *_list = nullptr;
     QWidget *_detail = nullptr;
     QVBoxLayout *_detailLayout = nullptr;
-    QString _syncedKey;
+    // The detail's widgets live on one page, made anew only when another
+    // group is selected or the group's shown items changed; any other state
+    // updates them in place, so a widget's own signal never deletes it.
+    struct DetailItemWidgets {
+        QString id;
+        QLabel *status = nullptr;
+        QLabel *before = nullptr;
+        QPlainTextEdit *editor = nullptr;
+        QPushButton *redecode = nullptr;
+        QLabel *decodeBefore = nullptr;
+        QLabel *decodeAfter = nullptr;
+    };
+    QWidget *_detailPage = nullptr;
+    QLabel *_detailTitle = nullptr;
+    QCheckBox *_removeControl = nullptr;
+    QLabel *_commentBefore = nullptr;
+    QPlainTextEdit *_comment = nullptr;
+    QList<DetailItemWidgets> _detailItems;
+    std::optional<QString> _detailShape;
+    QStringList _listKeys;
     bool _rendering = false;
 };

@@ -101,7 +101,13 @@ OrvantaCompactRadioColumnBase::OrvantaCompactRadioColumnBase(QWidget *parent)
 void OrvantaCompactRadioColumnBase::setRows(const QList<Row> &rows, std::optional<int> chosen,
                                             std::optional<int> labelWidth, std::function<void(int)> onClicked)
 {
-    qDeleteAll(_rows);
+    // The owner sets new rows from the choice a row's own click reports:
+    // the old rows leave the column now and are deleted after that click.
+    for (QWidget *old : std::as_const(_rows)) {
+        _layout->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     _rows.clear();
     _chosen = chosen;
     _onClicked = std::move(onClicked);
@@ -141,6 +147,8 @@ QWidget *OrvantaCompactRadioColumnBase::rowWidget(int index) const
 
 void OrvantaCompactRadioColumnBase::clickRow(int index)
 {
-    if (_onClicked)
-        _onClicked(index);
+    // A copy: the owner's answer may set new rows and a new callback while
+    // this one runs.
+    if (const std::function<void(int)> onClicked = _onClicked)
+        onClicked(index);
 }

@@ -66,8 +66,13 @@ public:
                 chosen = i;
         }
         setRows(rows, chosen, _config.labelWidth, [this](int index) {
-            if (_config.onChanged && index >= 0 && index < int(_config.options.size()))
-                _config.onChanged(_config.options.at(index));
+            if (!_config.onChanged || index < 0 || index >= int(_config.options.size()))
+                return;
+            // Copies: the owner usually answers with a new config, which
+            // replaces both while the call runs.
+            const auto onChanged = _config.onChanged;
+            const T value = _config.options.at(index);
+            onChanged(value);
         });
     }
 

@@ -10,6 +10,7 @@
 #include "features/form_controls/presentation/form_controls_view_model.h"
 #include "features/form_data_entry/data/local_form_data_entry_repository.h"
 #include "features/methodology_documents/data/methodology_storage.h"
+#include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fake_chat_server.h"
 #include "support/fixture_year.h"
@@ -25,6 +26,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,6 +380,33 @@ TEST_F(ControlAiReviewScreenTest, MethodologyPickerInFullModeOnly)
     ASSERT_TRUE(convert);
     convert->click();
     EXPECT_EQ(pushed, QStringList{QStringLiteral("/methodology-conversion")});
+}
+
+// The target and the prompt mode are radio columns rebuilt when their
+// choice moves, which a click on one of their rows does: the clicked row
+// lives on until its click is over.
+TEST_F(ControlAiReviewScreenTest, TargetAndModeRowsSurviveTheirOwnClicks)
+{
+    open();
+    OrvantaCompactRadioColumnBase *target = nullptr;
+    OrvantaCompactRadioColumnBase *modes = nullptr;
+    for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>()) {
+        if (column->rowCount() == 2)
+            target = column;
+        else if (column->rowCount() == 3)
+            modes = column;
+    }
+    ASSERT_TRUE(target && modes);
+
+    QPointer<QWidget> row = target->rowWidget(1);
+    QTest::mouseClick(row.data(), Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    EXPECT_TRUE(row) << "the target's row went inside its own click";
+    EXPECT_TRUE(vm->state().onlyMarked);
+
+    row = modes->rowWidget(0);
+    QTest::mouseClick(row.data(), Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    EXPECT_TRUE(row) << "the mode's row went inside its own click";
+    EXPECT_EQ(vm->state().mode, ControlAiReviewPromptMode::expressionSemantics);
 }
 
 TEST_F(ControlAiReviewScreenTest, PaneHeights)

@@ -15,6 +15,7 @@
 #include "features/form_controls/domain/controls_ovt_codec.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
+#include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fixture_year.h"
 #include "support/signal_wait.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QFocusEvent>
@@ -431,6 +433,44 @@ TEST_F(FormControlsScreenTest, ReviewRowsSurviveTheirOwnClicks)
     QApplication::sendEvent(frame, &press);
     QCoreApplication::processEvents();
     EXPECT_EQ(review->selection().size(), 1);
+}
+
+// The relation and the replace scope are radio columns that the screen
+// answers with new rows: a real click on a row used to delete that row
+// inside its own click.
+TEST_F(FormControlsScreenTest, RadioRowsSurviveTheirOwnClicks)
+{
+    openScreen();
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    ASSERT_FALSE(screen->editorLocked());
+    const auto rowLabelled = [](OrvantaCompactRadioColumnBase *column, const QString &text) -> QWidget * {
+        for (int i = 0; i < column->rowCount(); ++i)
+            if (QLabel *label = column->rowWidget(i)->findChild<QLabel *>(); label && label->text() == text)
+                return column->rowWidget(i);
+        return nullptr;
+    };
+    const auto click = [](QWidget *row) {
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    };
+
+    OrvantaCompactRadioColumnBase *relations = nullptr;
+    for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>())
+        if (rowLabelled(column, q("<")))
+            relations = column;
+    ASSERT_TRUE(relations);
+    QPointer<QWidget> row = rowLabelled(relations, q("<"));
+    click(row);
+    EXPECT_TRUE(row) << "the relation's row went inside its own click";
+    EXPECT_EQ(screen->relation(), q("<"));
+
+    OrvantaCompactRadioColumnBase *scopes = screen->bulkPanel()->scopes();
+    ASSERT_GE(scopes->rowCount(), 2);
+    row = scopes->rowWidget(1);
+    click(row);
+    EXPECT_TRUE(row) << "the scope's row went inside its own click";
+    EXPECT_EQ(scopes->chosen(), 1);
+    flushDeletes();
+    EXPECT_FALSE(row);
 }
 
 // The chosen segment of each row looks chosen: with the program's style

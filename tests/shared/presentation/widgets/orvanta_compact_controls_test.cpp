@@ -1,8 +1,12 @@
 #include "shared/presentation/widgets/orvanta_compact_checkbox.h"
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 
+#include "support/signal_wait.h"
+
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,40 @@ TEST(CompactRadioColumn, ChosenRowClicksAndTooltips)
     cfg.groupValue = QStringLiteral(">");
     column.setConfig(cfg);
     EXPECT_EQ(column.chosen(), 2);
+}
+
+// Owners answer a choice with a new config built afresh (its options a new
+// list): the clicked row lives on until its click is over, and the value
+// handed over stays valid through the owner's whole answer.
+TEST(CompactRadioColumn, ARowOutlivesTheClickThatRebuildsItsColumn)
+{
+    OrvantaCompactRadioColumn<QString> column;
+    QStringList received;
+    std::function<void(const QString &)> answer;
+    const auto configFor = [&](const QString &value) {
+        OrvantaCompactRadioColumn<QString>::Config cfg;
+        cfg.options = QStringList{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">")};
+        cfg.groupValue = value;
+        cfg.labelOf = [](const QString &s) { return s; };
+        cfg.onChanged = answer;
+        return cfg;
+    };
+    answer = [&](const QString &v) {
+        column.setConfig(configFor(v));
+        received.append(v);
+    };
+    column.setConfig(configFor(QStringLiteral("=")));
+    column.show();
+    QPointer<QWidget> row = column.rowWidget(1);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row.data(), Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    EXPECT_TRUE(row) << "the click deleted its own row";
+    EXPECT_EQ(received, QStringList{QStringLiteral("<>")});
+    EXPECT_EQ(column.chosen(), 1);
+    EXPECT_EQ(column.rowCount(), 3);
+    EXPECT_NE(column.rowWidget(1), row.data()) << "the rows were made anew";
+    flushDeletes();
+    EXPECT_FALSE(row) << "the old row goes once the click is over";
 }
 
 } // namespace
