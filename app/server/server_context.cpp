@@ -57,6 +57,8 @@ void ServerContext::setProcessHooks(const ServerProcessHooks &hooks)
         _processHooks.updateServerRoot = hooks.updateServerRoot;
     if (!hooks.updateServerCaFile.isEmpty())
         _processHooks.updateServerCaFile = hooks.updateServerCaFile;
+    if (hooks.contentScriptsTimeLimit.count() > 0)
+        _processHooks.contentScriptsTimeLimit = hooks.contentScriptsTimeLimit;
 }
 
 ServerContext::~ServerContext()

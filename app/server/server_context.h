@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,9 @@ struct ServerProcessHooks {
     // at a server of their own and trust that server's authority.
     QString updateServerRoot;
     QString updateServerCaFile;
+    // How long the database work of a supervisor's content scripts may take
+    // in one request; zero: the update routes' own bound. Tests shorten it.
+    std::chrono::milliseconds contentScriptsTimeLimit{0};
 };
 
 // Everything the server shares between requests, built once at start and

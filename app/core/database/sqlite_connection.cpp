@@ -145,11 +145,46 @@ struct ResetGuard {
     }
 };
 
+// How many virtual machine steps a statement takes between two looks at
+// the work deadline: the look costs a clock read, the steps microseconds.
+constexpr int kDeadlineCheckSteps = 1000;
+
+// The engine's eponymous tables that show more than the database's own
+// rows: the connection's statements and their texts, the raw pages of the
+// file (tables closed to a script included), and every pragma as a table.
+bool isEngineTable(const char *name)
+{
+    if (!name)
+        return false;
+    const QString lower = QString::fromUtf8(name).toLower();
+    return lower == QLatin1String("sqlite_stmt") || lower == QLatin1String("sqlite_dbpage")
+        || lower == QLatin1String("dbstat") || lower.startsWith(QLatin1String("pragma_"));
+}
+
+// Functions that reach into the process: an extension to load, the address
+// of a tokenizer (and, given one, a tokenizer to install from it).
+bool isEngineFunction(const char *name)
+{
+    if (!name)
+        return false;
+    const QString lower = QString::fromUtf8(name).toLower();
+    return lower == QLatin1String("fts3_tokenizer") || lower == QLatin1String("load_extension");
+}
+
+bool isSequenceTable(const char *name)
+{
+    return name && QString::fromUtf8(name).compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 struct SqliteConnection::Confinement {
     QSet<QString> closedTables; // lower case
     ScriptRefusal refusal;
+    // The statement being prepared drops or alters an open table: the
+    // engine's own statements that follow in it keep that table's counter
+    // in sqlite_sequence, closed or not.
+    bool keepsCounter = false;
 
     int deny(ScriptRefusal::Reason reason, const char *table = nullptr)
     {
@@ -351,6 +386,9 @@ sqlite3_stmt *SqliteConnection::prepareCached(const QString &sql)
 {
     if (!_db)
         throw AppError::state(QStringLiteral("База данных закрыта: %1").arg(_path));
+    // A cached statement may be prepared again inside its step (the
+    // confinement expires every statement), so each run is a new one.
+    beginStatement();
     if (auto it = _cache.constFind(sql); it != _cache.constEnd())
         return *it;
     sqlite3_stmt *stmt = nullptr;
@@ -532,6 +570,10 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
         return confinement.deny(Reason::schemaObject);
+    case SQLITE_FUNCTION:
+        if (isEngineFunction(arg2))
+            return confinement.deny(Reason::engineFunction, arg2);
+        break;
     case SQLITE_READ:
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -539,19 +581,62 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
     case SQLITE_CREATE_TABLE:
     case SQLITE_DROP_TABLE:
     case SQLITE_ANALYZE:
-        if (confinement.closed(arg1))
-            return confinement.deny(Reason::closedTable, arg1);
+        if (isEngineTable(arg1))
+            return confinement.deny(Reason::engineTable, arg1);
+        if (confinement.closed(arg1)) {
+            // No script can make a table of that name: this is the engine
+            // making it for a table's first AUTOINCREMENT key.
+            const bool engineMakesCounters = action == SQLITE_CREATE_TABLE && isSequenceTable(arg1);
+            const bool engineKeepsCounter = confinement.keepsCounter && isSequenceTable(arg1)
+                && (action == SQLITE_READ || action == SQLITE_UPDATE || action == SQLITE_DELETE);
+            if (!engineMakesCounters && !engineKeepsCounter)
+                return confinement.deny(Reason::closedTable, arg1);
+        }
+        if (action == SQLITE_DROP_TABLE)
+            confinement.keepsCounter = true;
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
     case SQLITE_ALTER_TABLE:
         if (confinement.closed(arg2))
             return confinement.deny(Reason::closedTable, arg2);
+        if (action == SQLITE_ALTER_TABLE)
+            confinement.keepsCounter = true;
         break;
     default:
         break;
     }
     return SQLITE_OK;
+}
+
+void SqliteConnection::beginStatement()
+{
+    if (_confinement)
+        _confinement->keepsCounter = false;
+}
+
+int SqliteConnection::checkDeadline(void *data)
+{
+    auto &connection = *static_cast<SqliteConnection *>(data);
+    if (std::chrono::steady_clock::now() < connection._deadline)
+        return 0;
+    connection._deadlineReached = true;
+    return 1;
+}
+
+void SqliteConnection::setWorkDeadline(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    std::lock_guard lock(_mutex);
+    if (!deadline) {
+        if (_db)
+            sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+        // Whether it was reached stays readable until the next deadline.
+        return;
+    }
+    _deadline = *deadline;
+    _deadlineReached = false;
+    if (_db)
+        sqlite3_progress_handler(_db, kDeadlineCheckSteps, checkDeadline, this);
 }
 
 void SqliteConnection::setMainDatabaseOnly(bool on, const QStringList &closedTables)
@@ -582,6 +667,7 @@ void SqliteConnection::runScript(const QString &sql)
     while (cursor < end && !isBlank(cursor)) {
         sqlite3_stmt *stmt = nullptr;
         const void *tail = nullptr;
+        beginStatement();
         const int rc = sqlite3_prepare16_v2(_db, cursor, int((end - cursor) * sizeof(char16_t)), &stmt, &tail);
         if (rc != SQLITE_OK)
             fail(rc, sql);

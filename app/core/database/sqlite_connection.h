@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,9 +80,10 @@ public:
 
     // Why the confinement of setMainDatabaseOnly refused a statement.
     struct ScriptRefusal {
-        enum class Reason { none, outsideMainDatabase, closedTable, schemaObject };
+        enum class Reason { none, outsideMainDatabase, closedTable, schemaObject, engineTable, engineFunction };
         Reason reason = Reason::none;
-        QString table; // the closed table named, for closedTable
+        // The closed table, the engine's table or the function named.
+        QString table;
     };
 
     // While on, statements prepared on this connection may touch only its
@@ -91,11 +93,24 @@ public:
     // can be neither read nor written, altered, indexed or dropped; with any
     // closed table, triggers, views and virtual tables can be neither made
     // nor dropped either, since they would run later outside the
-    // confinement. For scripts from outside; the caller holds mutex() for
-    // the whole time it is on.
+    // confinement. With any closed table, the engine's own tables and
+    // functions that show the process, the connection or the file's raw
+    // pages (statement texts, memory addresses, page contents, pragmas)
+    // are refused as well. sqlite_sequence may be closed: the engine still
+    // keeps it for an insert, and for a DROP or ALTER of an open table. For
+    // scripts from outside; the caller holds mutex() for the whole time it
+    // is on.
     void setMainDatabaseOnly(bool on, const QStringList &closedTables = {});
     // The first refusal since the confinement was last switched on.
     ScriptRefusal lastScriptRefusal() const;
+
+    // Until the deadline passes, statements run as usual; past it, the one
+    // running is cut off with SQLITE_INTERRUPT (which, for a write, rolls
+    // back the open transaction). None: no deadline. The caller holds
+    // mutex() for the whole time it is set.
+    void setWorkDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Whether the deadline last set has cut a statement off.
+    bool workDeadlineReached() const { return _deadlineReached; }
 
     std::recursive_mutex &mutex() { return _mutex; }
     sqlite3 *handle() const { return _db; }
@@ -114,6 +129,9 @@ private:
     void stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *rows,
                  const std::function<void(const SqlRows &)> *chunk = nullptr, qsizetype chunkSize = 0);
     void runScript(const QString &sql);
+    // Before a statement is prepared or run again: what the confinement
+    // learnt of the statement before it no longer holds.
+    void beginStatement();
     [[noreturn]] void fail(int rc, const QString &sql) const;
     void finalizeAll();
 
@@ -126,4 +144,7 @@ private:
     static int authorizeConfined(void *confinement, int action, const char *arg1, const char *arg2,
                                  const char *schema, const char *trigger);
     std::unique_ptr<Confinement> _confinement;
+    static int checkDeadline(void *connection);
+    std::chrono::steady_clock::time_point _deadline;
+    bool _deadlineReached = false;
 };

@@ -1,4 +1,5 @@
 #include "core/database/local_database.h"
+#include "core/database/sqlite_local_database.h"
 #include "core/utils/app_error.h"
 #include "features/updates/data/program_package_applier.h"
 #include "features/updates/data/program_update_service.h"
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -391,10 +394,25 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
             list << row.toString(u"login") + QLatin1Char(':') + row.toString(u"user_type");
         return list;
     };
+    // The keys' counters and the server's own state: what a refused script
+    // must leave as it was, along with the users.
+    const auto kept = [&] {
+        QStringList list;
+        for (const SqlRow &row : main.rawQuery(QStringLiteral("SELECT name || '=' || seq AS v FROM sqlite_sequence "
+                                                              "UNION ALL SELECT key || '=' || value FROM server_state")))
+            list << row.toString(u"v");
+        return list;
+    };
     const QStringList usersBefore = users();
+    ASSERT_TRUE(kept().join(' ').contains(QStringLiteral("manager_password_digest="))) << kept().join(' ').toStdString();
     const QString closedTable = QStringLiteral("недоступна таблица «%1»");
     const QString schemaObject = QStringLiteral("не создают и не удаляют триггеры и представления");
     const QString outside = QStringLiteral("меняет только таблицы основной базы года");
+    const QString engineTable = QStringLiteral("недоступна служебная таблица «%1»");
+    const QString engineFunction = QStringLiteral("недоступна функция «%1»");
+    // Only some builds of the engine carry the table of raw pages; without
+    // it the script fails as one naming a missing table.
+    const bool pagesTable = count(QStringLiteral("SELECT count(*) AS n FROM pragma_module_list WHERE name = 'sqlite_dbpage'")) == 1;
     const struct {
         std::string script;
         int supervisor; // what the supervisor gets
@@ -402,6 +420,36 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
     } cases[] = {
         {"CREATE TABLE x (a); INSERT INTO x VALUES (1);", 200, {}},
         {"UPDATE forms SET title = title; DELETE FROM controls WHERE 0;", 200, {}},
+        // The engine keeps the counters of the catalogue's keys and of the
+        // script's own tables, made, altered and dropped again.
+        {"INSERT INTO medical_types (type, sort) VALUES ('Из пакета', 99);", 200, {}},
+        {"CREATE TABLE counted (id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO counted (v) VALUES (1); "
+         "ALTER TABLE counted ADD COLUMN w; INSERT INTO counted (v) VALUES (2); DROP TABLE counted;",
+         200, {}},
+        {"UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'refresh_tokens';", 403,
+         closedTable.arg("sqlite_sequence")},
+        {"UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'users';", 403,
+         closedTable.arg("sqlite_sequence")},
+        {"DELETE FROM SQLITE_SEQUENCE WHERE name = 'users';", 403, closedTable.arg("sqlite_sequence")},
+        {"INSERT INTO sqlite_sequence (name, seq) VALUES ('medical_types', 9223372036854775807);", 403,
+         closedTable.arg("sqlite_sequence")},
+        {"CREATE TABLE counters AS SELECT name, seq FROM sqlite_sequence;", 403, closedTable.arg("sqlite_sequence")},
+        {"CREATE TABLE digest AS SELECT value FROM server_state;", 403, closedTable.arg("server_state")},
+        {"UPDATE server_state SET value = 'x' WHERE key = 'manager_password_digest';", 403,
+         closedTable.arg("server_state")},
+        {"DELETE FROM server_state;", 403, closedTable.arg("server_state")},
+        {"CREATE TABLE address AS SELECT fts3_tokenizer('simple') AS p;", 403, engineFunction.arg("fts3_tokenizer")},
+        {"SELECT FTS3_TOKENIZER('porter');", 403, engineFunction.arg("fts3_tokenizer")},
+        {"SELECT load_extension('/tmp/none.so');", 403, engineFunction.arg("load_extension")},
+        {"CREATE TABLE texts AS SELECT sql FROM sqlite_stmt;", 403, engineTable.arg("sqlite_stmt")},
+        {"SELECT count(*) FROM sqlite_stmt;", 403, engineTable.arg("sqlite_stmt")},
+        {"CREATE TABLE pages AS SELECT name, pageno FROM dbstat;", 403, engineTable.arg("dbstat")},
+        {"SELECT count(*) FROM dbstat;", 403, engineTable.arg("dbstat")},
+        {"SELECT data FROM sqlite_dbpage;", pagesTable ? 403 : 400,
+         pagesTable ? engineTable.arg("sqlite_dbpage") : QStringLiteral("не принят базой данных")},
+        {"CREATE TABLE cols AS SELECT name FROM pragma_table_info('users');", 403, engineTable.arg("pragma_table_info")},
+        {"CREATE TABLE files AS SELECT file FROM pragma_database_list;", 403, engineTable.arg("pragma_database_list")},
+        {"SELECT * FROM Pragma_Function_List;", 403, engineTable.arg("Pragma_Function_List")},
         {"UPDATE users SET user_type = 'supervisor';", 403, closedTable.arg("users")},
         {"update USERS set user_type = 'supervisor';", 403, closedTable.arg("users")},
         {"INSERT INTO user_administration (user_id, administration_id) SELECT 1, id FROM administration;", 403,
@@ -424,6 +472,7 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
     int i = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
+        const QStringList keptBefore = kept();
         const std::string n = std::to_string(i++);
         const std::string marker = "marker_" + n;
         // A harmless script first: it goes or stays with the other one.
@@ -439,23 +488,151 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
             continue;
         }
         const QString error = QString::fromStdString(r.answer().value("error", ""));
-        EXPECT_TRUE(error.contains(QStringLiteral("Скрипт «%1_b.sql» отклонён").arg(QString::fromStdString(n)))) << r.body;
+        const QString script = QString::fromStdString(n + "_b.sql");
+        EXPECT_TRUE(error.contains(c.supervisor == 403 ? QStringLiteral("Скрипт «%1» отклонён").arg(script)
+                                                       : QStringLiteral("«%1»").arg(script)))
+            << r.body;
         EXPECT_TRUE(error.contains(c.error)) << r.body;
         EXPECT_FALSE(markerMade) << "nothing of a refused request is written";
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM applied_content_migrations WHERE name LIKE '%1\\_%' ESCAPE '\\'")
                             .arg(QString::fromStdString(n))),
                   0);
         EXPECT_EQ(users(), usersBefore);
+        EXPECT_EQ(kept(), keptBefore);
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM user_administration")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view')")), 0);
     }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM medical_types WHERE type = 'Из пакета'")), 1);
+    // Every counter still has room: logins, the manager's too, and new
+    // users go on.
+    EXPECT_FALSE(server.login(QStringLiteral("plain"), QStringLiteral("pw")).empty());
+    EXPECT_FALSE(server.loginAsManager().empty());
+    EXPECT_NO_THROW(server.addUser(QStringLiteral("later"), QStringLiteral("pw")));
+    EXPECT_FALSE(server.login(QStringLiteral("later"), QStringLiteral("pw")).empty());
     // The service manager's scripts run as sent.
     const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations",
                                           R"({"migrations":[{"name":"m.sql","script":"UPDATE users SET user_type = user_type; CREATE VIEW mv AS SELECT 1 AS one;"}]})");
     EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["m.sql"]})"));
     // The connection carries no limit into the server's own statements.
     EXPECT_EQ(call(supervisor, "GET", "/app-update/year-pack-meta").status, 200);
-    EXPECT_EQ(users(), usersBefore);
+    EXPECT_EQ(users().size(), usersBefore.size() + 1);
+}
+
+// A script the database refuses is answered with its name and the reason:
+// neither its statements nor the runner's own reach the answer, whoever
+// sent it, and the request goes in whole or not at all.
+TEST_F(AppUpdateRoutesTest, ContentScriptFailuresNameTheScriptAndNoStatement)
+{
+    const struct {
+        std::string script;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"SELECT ?;", 400,
+         "migrations: скрипт «2_bad.sql» не принят базой данных: параметры запроса («?», «:имя») в скрипте не "
+         "получают значений"},
+        // The runner's own statement, prepared on the connection already.
+        {"SELECT 1 AS ok FROM applied_content_migrations WHERE name = ?", 400,
+         "migrations: скрипт «2_bad.sql» не принят базой данных: параметры запроса («?», «:имя») в скрипте не "
+         "получают значений"},
+        {"SELECT :secret_name;", 400,
+         "migrations: скрипт «2_bad.sql» не принят базой данных: параметры запроса («?», «:имя») в скрипте не "
+         "получают значений"},
+        {"INSERT INTO missing_table VALUES (1);", 400, "migrations: скрипт «2_bad.sql» не принят базой данных (код 1)"},
+        {"SELECT zeroblob(2000000000);", 400, "migrations: скрипт «2_bad.sql» не принят базой данных (код 18)"},
+        {"SELECT 1 LIMIT 'many';", 400, "migrations: скрипт «2_bad.sql» не принят базой данных (код 20)"},
+        {"CREATE TABLE once (v UNIQUE); INSERT INTO once VALUES (1); INSERT INTO once VALUES (1);", 409,
+         "скрипт «2_bad.sql» не принят базой данных: запись с таким значением уже есть"},
+        {"CREATE TABLE needed (v NOT NULL); INSERT INTO needed VALUES (NULL);", 409,
+         "скрипт «2_bad.sql» не принят базой данных: не заполнено обязательное значение"},
+    };
+    for (const httplib::Headers *who : {&manager, &supervisor}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.script);
+            const JsonValue body = JsonValue::object(
+                {{"migrations", JsonValue::array({JsonValue::object({{"name", "1_good.sql"}, {"script", "CREATE TABLE good (v);"}}),
+                                                  JsonValue::object({{"name", "2_bad.sql"}, {"script", c.script}})})}});
+            const HttpTestServer::Result r = call(*who, "POST", "/app-update/content-migrations", body.dump());
+            EXPECT_EQ(r.status, c.status) << r.body;
+            EXPECT_EQ(r.answer(), JsonValue::object({{"error", c.error}}));
+            for (const char *statement : {"SELECT", "INSERT", "CREATE", "applied_content_migrations", "secret_name"})
+                EXPECT_EQ(r.body.find(statement), std::string::npos) << r.body;
+            EXPECT_TRUE(server.context().databases().main->rawQuery(
+                            QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('good', 'once', 'needed')")).isEmpty());
+        }
+    }
+    EXPECT_TRUE(server.context().databases().main->rawQuery(
+                    QStringLiteral("SELECT name FROM applied_content_migrations")).isEmpty());
+}
+
+// A supervisor's scripts work on the database for a bounded time: past it
+// the request is refused whole, and the logins and other requests that
+// waited for the year's write lock meanwhile go through once it is cut.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorRunForABoundedTime)
+{
+    ServerProcessHooks hooks;
+    hooks.contentScriptsTimeLimit = std::chrono::seconds(1);
+    server.context().setProcessHooks(hooks);
+    LocalDatabase &main = *server.context().databases().main;
+    const auto script = [](const std::string &name, const std::string &sql) {
+        return JsonValue::object({{"name", name}, {"script", sql}});
+    };
+    const std::string body =
+        JsonValue::object(
+            {{"migrations",
+              JsonValue::array({script("001_early.sql", "CREATE TABLE early (v); INSERT INTO early VALUES (1);"),
+                                script("002_long.sql", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                                       "WHERE x < 100000000) SELECT count(*) FROM c;")})}})
+            .dump();
+    // A connection without patience sees the write lock the run holds.
+    const auto probe = SqliteLocalDatabase::open(main.path(), SqliteOpenOptions{});
+    const auto locked = [&] {
+        try {
+            probe->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const AppError &) {
+            return true;
+        }
+        probe->execute(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+
+    // The caller's working session and the runner's record are in place
+    // before: the only write of the request is then the run itself.
+    ASSERT_EQ(call(supervisor, "POST", "/app-update/content-migrations", R"({"migrations":[]})").status, 200);
+
+    HttpTestServer::Result answer;
+    std::thread run([&] { answer = call(supervisor, "POST", "/app-update/content-migrations", body); });
+    const bool sawTheRun = waitFor(locked);
+    // Issued while the run holds the lock: they wait for its end.
+    const std::string token = server.login(QStringLiteral("plain"), QStringLiteral("pw"));
+    const HttpTestServer::Result meta =
+        call(manager, "PUT", "/app-update/year-pack-meta", R"({"packVersion":"2025.1"})");
+    run.join();
+    probe->close();
+    EXPECT_TRUE(sawTheRun);
+    EXPECT_FALSE(token.empty()) << "the login waited for the cut and went through";
+    EXPECT_EQ(meta.status, 200) << meta.body;
+
+    EXPECT_EQ(answer.status, 400) << answer.body;
+    EXPECT_EQ(answer.answer(),
+              JsonValue::parse(R"({"error":"Скрипт «002_long.sql» отклонён: скрипты содержимого одного запроса )"
+                               R"(выполняются не дольше 1 с, запрос не применён"})"));
+    EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'early'")).isEmpty());
+    EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM applied_content_migrations")).isEmpty());
+
+    // The next request of the same caller runs free of the cut one.
+    const HttpTestServer::Result next = call(supervisor, "POST", "/app-update/content-migrations",
+                                             JsonValue::object({{"migrations", JsonValue::array({script("001_early.sql", "CREATE TABLE early (v);")})}}).dump());
+    EXPECT_EQ(next.answer(), JsonValue::parse(R"({"applied":["001_early.sql"]})"));
+    // The service manager's scripts have no such bound.
+    hooks.contentScriptsTimeLimit = std::chrono::milliseconds(1);
+    server.context().setProcessHooks(hooks);
+    const HttpTestServer::Result managers = call(manager, "POST", "/app-update/content-migrations",
+                                                 JsonValue::object({{"migrations", JsonValue::array({script(
+                                                     "003_manager.sql", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                                                        "SELECT x + 1 FROM c WHERE x < 300000) "
+                                                                        "SELECT count(*) FROM c;")})}}).dump());
+    EXPECT_EQ(managers.answer(), JsonValue::parse(R"({"applied":["003_manager.sql"]})"));
 }
 
 TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)

@@ -160,7 +160,8 @@ TEST_P(YearPackRemoteInstallTest, InstallsThroughTheServerWithTheWipeConfirmedTh
               encodeCp1251Bytes(ControlsOvtCodec::encode(controls.loadAllControlsForForm(QStringLiteral("Ф11")))));
     writeText(_pack.filePath(QStringLiteral("migrations/001.sql")), "CREATE TABLE pack_marker(x);");
     writeText(_pack.filePath(QStringLiteral("migrations/002.sql")),
-              "INSERT INTO pack_marker VALUES (1);\nUPDATE forms SET title = title WHERE form_name = 'Ф11';");
+              "INSERT INTO pack_marker VALUES (1);\nUPDATE forms SET title = title WHERE form_name = 'Ф11';\n"
+              "INSERT INTO medical_types (type, sort) VALUES ('Тип из пакета', 99);");
     writeText(_pack.filePath(QStringLiteral("indicators/a.stt")), "stt");
 
     const YearPackInstaller installer(environment());
@@ -178,6 +179,9 @@ TEST_P(YearPackRemoteInstallTest, InstallsThroughTheServerWithTheWipeConfirmedTh
     EXPECT_TRUE(_log.contains(QStringLiteral("Remote: локальный бэкап каталога года пропущен (данные на сервере)")));
     EXPECT_TRUE(_log.contains(QStringLiteral("Контентные SQL применены на сервере")));
     EXPECT_EQ(_server.context().databases().main->rawQuery(QStringLiteral("SELECT x FROM pack_marker")).size(), 1);
+    // A key the engine counts in sqlite_sequence, closed to the script itself.
+    EXPECT_EQ(_server.context().databases().main->rawQuery(
+                  QStringLiteral("SELECT id FROM medical_types WHERE type = 'Тип из пакета'")).size(), 1);
     EXPECT_EQ(_server.context().databases().main->rawQuery(QStringLiteral("SELECT name FROM applied_content_migrations")).size(), 2);
     // Nothing of the year on this machine, and no backup.
     EXPECT_FALSE(QFileInfo::exists(_local.filePath(QStringLiteral("db/2025"))));

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -25,25 +26,62 @@ bool isBlankScript(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+SqliteConnection &sqliteConnectionOf(LocalDatabase &db)
+{
+    SqliteConnection *connection = nullptr;
+    if (auto *sqlite = dynamic_cast<SqliteLocalDatabase *>(&db))
+        connection = sqlite->connection().get();
+    if (!connection)
+        throw AppError::state(QStringLiteral("Скрипты содержимого выполняются только на базе SQLite"));
+    return *connection;
+}
+
 // A script from a pack may change the year's catalogue, nothing else: not
 // another database file (ATTACH), not the connection's settings, and with a
 // narrower reach not the tables closed to it.
 struct MainDatabaseOnly {
-    MainDatabaseOnly(LocalDatabase &db, ContentSqlMigrationRunner::Reach reach)
+    MainDatabaseOnly(SqliteConnection &connection, ContentSqlMigrationRunner::Reach reach) : connection(connection)
     {
-        if (auto *sqlite = dynamic_cast<SqliteLocalDatabase *>(&db))
-            connection = sqlite->connection().get();
-        if (!connection)
-            throw AppError::state(QStringLiteral("Скрипты содержимого выполняются только на базе SQLite"));
-        connection->setMainDatabaseOnly(true, reach == ContentSqlMigrationRunner::Reach::contentTables
-                                                  ? ContentSqlMigrationRunner::closedTables()
-                                                  : QStringList());
+        connection.setMainDatabaseOnly(true, reach == ContentSqlMigrationRunner::Reach::contentTables
+                                                 ? ContentSqlMigrationRunner::closedTables()
+                                                 : QStringList());
     }
-    ~MainDatabaseOnly() { connection->setMainDatabaseOnly(false); }
+    ~MainDatabaseOnly() { connection.setMainDatabaseOnly(false); }
     MainDatabaseOnly(const MainDatabaseOnly &) = delete;
     MainDatabaseOnly &operator=(const MainDatabaseOnly &) = delete;
-    SqliteConnection *connection = nullptr;
+    SqliteConnection &connection;
 };
+
+// The deadline covers the statements inside the transaction only: it is
+// gone again before the transaction commits or rolls back.
+struct WorkDeadline {
+    WorkDeadline(SqliteConnection &connection, std::optional<std::chrono::milliseconds> limit) : connection(connection)
+    {
+        if (limit)
+            connection.setWorkDeadline(std::chrono::steady_clock::now() + *limit);
+    }
+    ~WorkDeadline() { connection.setWorkDeadline(std::nullopt); }
+    WorkDeadline(const WorkDeadline &) = delete;
+    WorkDeadline &operator=(const WorkDeadline &) = delete;
+    SqliteConnection &connection;
+};
+
+QString durationText(std::chrono::milliseconds limit)
+{
+    if (limit.count() % 1000 == 0)
+        return QStringLiteral("%1 с").arg(limit.count() / 1000);
+    return QStringLiteral("%1 мс").arg(limit.count());
+}
+
+// The cause's own words and statement stay in the detail, for the log.
+AppError withCause(AppError error, const QString &name, const AppError &cause)
+{
+    QString detail = QStringLiteral("script ") + name + QStringLiteral(": ") + cause.fullText();
+    if (!cause.detail().isEmpty())
+        detail += QStringLiteral("; ") + cause.detail();
+    error.setDetail(detail);
+    return error;
+}
 
 // The engine's text stays in the log, never in the message: the script's
 // name tells the caller which one to mend.
@@ -54,7 +92,8 @@ AppError refusedBy(const QString &name, const SqliteConnection::ScriptRefusal &r
     switch (refusal.reason) {
     case Reason::closedTable:
         message = QStringLiteral("Скрипт «%1» отклонён: скриптам содержимого управляющего недоступна таблица «%2» "
-                                 "(пользователи, их права и сессии, версии пакета и учёт скриптов)")
+                                 "(пользователи, их права и сессии, счётчики ключей, состояние сервера, версии пакета "
+                                 "и учёт скриптов)")
                       .arg(name, refusal.table);
         break;
     case Reason::schemaObject:
@@ -62,68 +101,132 @@ AppError refusedBy(const QString &name, const SqliteConnection::ScriptRefusal &r
                                  "триггеры и представления")
                       .arg(name);
         break;
+    case Reason::engineTable:
+        message = QStringLiteral("Скрипт «%1» отклонён: скриптам содержимого управляющего недоступна служебная таблица "
+                                 "«%2» (она показывает соединение с базой, страницы файла или настройки)")
+                      .arg(name, refusal.table);
+        break;
+    case Reason::engineFunction:
+        message = QStringLiteral("Скрипт «%1» отклонён: скриптам содержимого управляющего недоступна функция «%2» "
+                                 "(она обращается к памяти или расширениям программы)")
+                      .arg(name, refusal.table);
+        break;
     default:
         message = QStringLiteral("Скрипт «%1» отклонён: скрипт содержимого меняет только таблицы основной базы года "
                                  "(без ATTACH, PRAGMA, временных таблиц и своих транзакций)")
                       .arg(name);
         break;
     }
-    AppError refused = AppError::forbidden(message);
-    refused.setDetail(QStringLiteral("script ") + name + QStringLiteral(": ") + cause.message() + QStringLiteral("; ")
-                      + cause.detail());
-    return refused;
+    return withCause(AppError::forbidden(message), name, cause);
+}
+
+// What a failure while a script ran tells the caller: the script's name and
+// the reason, never a statement, the script's or the runner's own. A busy,
+// full or broken database says nothing of the script and stays as it is
+// (its answer shows the engine's code alone).
+AppError scriptFailure(const QString &name, const AppError &e, const SqliteConnection &connection,
+                       std::optional<std::chrono::milliseconds> timeLimit, bool confined)
+{
+    if (timeLimit && connection.workDeadlineReached()) {
+        return withCause(AppError(QStringLiteral("Скрипт «%1» отклонён: скрипты содержимого одного запроса "
+                                                 "выполняются не дольше %2, запрос не применён")
+                                      .arg(name, durationText(*timeLimit)),
+                                  AppError::Kind::InvalidArgument),
+                         name, e);
+    }
+    // A function the confinement refuses fails as a plain error of the
+    // engine: the refusal it recorded tells it apart.
+    const SqliteConnection::ScriptRefusal refusal =
+        confined ? connection.lastScriptRefusal() : SqliteConnection::ScriptRefusal{};
+    if (e.kind() == AppError::Kind::Forbidden || refusal.reason != SqliteConnection::ScriptRefusal::Reason::none)
+        return refusedBy(name, refusal, e);
+    // A constraint's message is already in our words, its statement in the detail.
+    if (e.kind() == AppError::Kind::Conflict && e.detail().contains(QLatin1String("SQL: "))) {
+        const QString reason = e.message().left(1).toLower() + e.message().mid(1);
+        return withCause(AppError::conflict(QStringLiteral("скрипт «%1» не принят базой данных: %2").arg(name, reason)),
+                         name, e);
+    }
+    if (e.detail().startsWith(QLatin1String("SQL: "))) {
+        static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
+        const QRegularExpressionMatch m = code.match(e.message());
+        const int rc = m.hasMatch() ? m.captured(1).toInt() : 0;
+        switch (rc & 0xff) {
+        case SQLITE_ERROR: // a syntax error, a missing table
+        case SQLITE_ABORT:
+        case SQLITE_SCHEMA:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+            return withCause(AppError::invalidArgument(QStringLiteral("migrations"),
+                                                       QStringLiteral("скрипт «%1» не принят базой данных (код %2)")
+                                                           .arg(name)
+                                                           .arg(rc)),
+                             name, e);
+        default:
+            break;
+        }
+        return AppError(e);
+    }
+    // The access layer's own refusals (a parameter left without a value)
+    // quote the statement: the caller gets the reason alone.
+    if (e.kind() == AppError::Kind::InvalidArgument) {
+        const QString reason = e.argumentName() == QLatin1String("args")
+                                   ? QStringLiteral("параметры запроса («?», «:имя») в скрипте не получают значений")
+                                   : QStringLiteral("оператор не выполняется");
+        return withCause(AppError::invalidArgument(QStringLiteral("migrations"),
+                                                   QStringLiteral("скрипт «%1» не принят базой данных: %2").arg(name, reason)),
+                         name, e);
+    }
+    return AppError(e);
 }
 
 // Runs one script on the transaction's view; false when it was applied before.
-bool applyOne(LocalDatabase &db, LocalDatabase &tx, const QString &name, const QString &sql,
-              ContentSqlMigrationRunner::Reach reach, qint64 appliedAt)
+bool applyOne(SqliteConnection &connection, LocalDatabase &tx, const QString &name, const QString &sql,
+              ContentSqlMigrationRunner::Reach reach, qint64 appliedAt,
+              std::optional<std::chrono::milliseconds> timeLimit)
 {
-    if (!tx.rawQuery(QStringLiteral("SELECT 1 AS ok FROM applied_content_migrations WHERE name = ?"), {name}).isEmpty())
-        return false;
-    // A script of nothing but blanks and comments runs no statement.
-    if (!isBlankScript(sql)) {
-        const MainDatabaseOnly confined(db, reach);
-        try {
+    // Whether the failure is the script's own, under its confinement.
+    bool confined = false;
+    try {
+        if (!tx.rawQuery(QStringLiteral("SELECT 1 AS ok FROM applied_content_migrations WHERE name = ?"), {name})
+                 .isEmpty())
+            return false;
+        // A script of nothing but blanks and comments runs no statement.
+        if (!isBlankScript(sql)) {
+            const MainDatabaseOnly confinement(connection, reach);
+            confined = true;
             tx.execute(sql);
-        } catch (const AppError &e) {
-            if (e.kind() == AppError::Kind::Forbidden)
-                throw refusedBy(name, confined.connection->lastScriptRefusal(), e);
-            // SQLite's plain error (code 1) is the script's own fault: a
-            // syntax error, a missing table. Its text stays in the log,
-            // never in the message. Busy files or a full disk say nothing
-            // of the script.
-            static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
-            const QRegularExpressionMatch m = code.match(e.message());
-            if (!e.detail().startsWith(QLatin1String("SQL: ")) || !m.hasMatch() || m.captured(1) != QLatin1String("1"))
-                throw;
-            AppError refused = AppError::invalidArgument(
-                QStringLiteral("migrations"), QStringLiteral("скрипт «%1» не принят базой данных (код 1)").arg(name));
-            refused.setDetail(QStringLiteral("script ") + name + QStringLiteral(": ") + e.detail());
-            throw refused;
+            confined = false;
         }
+        tx.execute(QStringLiteral("INSERT INTO applied_content_migrations (name, applied_at) VALUES (?, ?)"),
+                   {name, appliedAt});
+    } catch (const AppError &e) {
+        throw scriptFailure(name, e, connection, timeLimit, confined);
     }
-    tx.execute(QStringLiteral("INSERT INTO applied_content_migrations (name, applied_at) VALUES (?, ?)"), {name, appliedAt});
     return true;
 }
 
 // The applied names, in order; stops at the first failing script.
 QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::Script> scripts,
-                     ContentSqlMigrationRunner::Reach reach, bool oneTransaction)
+                     ContentSqlMigrationRunner::Reach reach, bool oneTransaction,
+                     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt)
 {
+    SqliteConnection &connection = sqliteConnectionOf(db);
     db.execute(kCreateTable);
     std::sort(scripts.begin(), scripts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const qint64 appliedAt = QDateTime::currentMSecsSinceEpoch();
     QStringList applied;
     if (oneTransaction) {
         db.transaction([&](LocalDatabase &tx) {
+            const WorkDeadline deadline(connection, timeLimit);
             for (const auto &[name, sql] : scripts)
-                if (applyOne(db, tx, name, sql, reach, appliedAt))
+                if (applyOne(connection, tx, name, sql, reach, appliedAt, timeLimit))
                     applied << name;
         });
         return applied;
     }
     for (const auto &[name, sql] : scripts)
-        if (db.transaction([&](LocalDatabase &tx) { return applyOne(db, tx, name, sql, reach, appliedAt); }))
+        if (db.transaction([&](LocalDatabase &tx) { return applyOne(connection, tx, name, sql, reach, appliedAt, timeLimit); }))
             applied << name;
     return applied;
 }
@@ -136,14 +239,20 @@ const QStringList &ContentSqlMigrationRunner::closedTables()
         QStringLiteral("users"),           QStringLiteral("user_administration"), QStringLiteral("user_summary_reports"),
         QStringLiteral("user_sessions"),   QStringLiteral("user_settings"),       QStringLiteral("refresh_tokens"),
         QStringLiteral("_schema_meta"),    QStringLiteral("applied_content_migrations"),
+        // An AUTOINCREMENT counter at its end refuses every later insert
+        // of its table: the logins' tokens, new users.
+        QStringLiteral("sqlite_sequence"),
+        // The service manager's password digest.
+        QStringLiteral("server_state"),
     };
     return tables;
 }
 
 QStringList ContentSqlMigrationRunner::applyScripts(LocalDatabase &mainDatabase, std::vector<Script> scripts,
-                                                    Reach reach) const
+                                                    Reach reach,
+                                                    std::optional<std::chrono::milliseconds> timeLimit) const
 {
-    return applyAll(mainDatabase, std::move(scripts), reach, true);
+    return applyAll(mainDatabase, std::move(scripts), reach, true, timeLimit);
 }
 
 void ContentSqlMigrationRunner::applyMigrationsDirectory(const QString &mainDatabasePath, const QString &directory) const

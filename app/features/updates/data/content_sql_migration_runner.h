@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,9 +25,11 @@ public:
         // Every table of the main database.
         wholeDatabase,
         // The year's content only: never the users, their rights, sessions
-        // and tokens, nor the stored versions and the runner's own record
-        // (closedTables()); no triggers or views, which would run later
-        // with no such limit.
+        // and tokens, the keys' counters, the server's own state, nor the
+        // stored versions and the runner's own record (closedTables()); no
+        // triggers or views, which would run later with no such limit, and
+        // none of the engine's tables and functions that show the process
+        // or the connection.
         contentTables,
     };
     // The tables closed to Reach::contentTables.
@@ -40,7 +44,12 @@ public:
     void applyMigrationsDirectory(const QString &mainDatabasePath, const QString &directory) const;
     // The scripts sent in one request, on an open main database, all in one
     // transaction: any failure leaves none of them applied. The names
-    // applied by this call, in the order applied.
+    // applied by this call, in the order applied. With a time limit, the
+    // database work inside the transaction is cut off once it has run that
+    // long, and the request is refused as a whole. A script the database
+    // refuses fails with its name and the reason, never its SQL (that stays
+    // in the error's detail).
     QStringList applyScripts(LocalDatabase &mainDatabase, std::vector<Script> scripts,
-                             Reach reach = Reach::wholeDatabase) const;
+                             Reach reach = Reach::wholeDatabase,
+                             std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
 };

@@ -34,6 +34,10 @@ constexpr auto kProcessEndDelay = std::chrono::milliseconds(600);
 // program package must fit below that.
 constexpr size_t kProgramPackageLimit = 256u * 1024 * 1024;
 constexpr size_t kYearPartsLimit = 64u * 1024 * 1024;
+// The year's main database holds the server's users as well: while a
+// supervisor's scripts write, a login waits for them, up to the busy
+// timeout of 8 s. Cut off well before that, they keep logins going.
+constexpr std::chrono::milliseconds kSupervisorScriptsTimeLimit = std::chrono::seconds(5);
 
 // Versions go into header values and file names: printable, without quotes.
 bool isHeaderSafe(const QString &text)
@@ -138,7 +142,7 @@ ApiResponse applyProgram(ServerContext &context, const UpdatePaths &paths, ApiRe
     }
 }
 
-ApiResponse contentMigrations(ApiRequest &request)
+ApiResponse contentMigrations(const ServerContext &context, ApiRequest &request)
 {
     std::vector<ContentSqlMigrationRunner::Script> scripts =
         updates_wire::contentMigrationsFromBody(*readBodyValue(request));
@@ -146,12 +150,31 @@ ApiResponse contentMigrations(ApiRequest &request)
     // file, no connection setting); nothing is fetched from anywhere else. A
     // supervisor's reach no further than the year's content: his own rights,
     // the other users and the bookkeeping of versions stay out of it, so a
-    // script cannot widen what the server lets him do.
+    // script cannot widen what the server lets him do; and his scripts work
+    // on the database for a bounded time only.
     LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
-    const auto reach = request.jwtClaims().isServiceManager ? ContentSqlMigrationRunner::Reach::wholeDatabase
-                                                            : ContentSqlMigrationRunner::Reach::contentTables;
-    const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts), reach);
-    return jsonResponse(updates_wire::appliedAnswer(applied));
+    const bool manager = request.jwtClaims().isServiceManager;
+    const auto reach = manager ? ContentSqlMigrationRunner::Reach::wholeDatabase
+                               : ContentSqlMigrationRunner::Reach::contentTables;
+    std::optional<std::chrono::milliseconds> timeLimit;
+    if (!manager) {
+        const std::chrono::milliseconds configured = context.processHooks().contentScriptsTimeLimit;
+        timeLimit = configured.count() > 0 ? configured : kSupervisorScriptsTimeLimit;
+    }
+    try {
+        const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts), reach, timeLimit);
+        return jsonResponse(updates_wire::appliedAnswer(applied));
+    } catch (const AppError &e) {
+        // The answer names the script and the reason; the statement the
+        // database refused is kept here (the handler logs what it answers
+        // with 409 or 500 itself).
+        const bool refused = e.kind() == AppError::Kind::InvalidArgument || e.kind() == AppError::Kind::Forbidden;
+        if (refused && !e.detail().isEmpty())
+            AppLogger::instance().warning(QStringLiteral("Скрипты содержимого не применены: ") + e.fullText()
+                                              + QLatin1Char('\n') + e.detail(),
+                                          kTag);
+        throw;
+    }
 }
 
 ApiResponse yearFiles(const ServerContext &context, ApiRequest &request)
@@ -207,7 +230,7 @@ ApiRouter createAppUpdateRouter(ServerContext &context)
         .withBodyLimit(kProgramPackageLimit);
     router
         .post(updates_wire::kContentMigrationsPath, RouteGuard::supervisor,
-              [](ApiRequest &request) { return contentMigrations(request); })
+              [&context](ApiRequest &request) { return contentMigrations(context, request); })
         .withBodyLimit(kYearPartsLimit);
     router
         .post(updates_wire::kYearFilesPath, RouteGuard::supervisor,
