@@ -176,6 +176,11 @@ bool isSequenceTable(const char *name)
     return name && QString::fromUtf8(name).compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0;
 }
 
+bool isTempSchemaTable(const char *name)
+{
+    return name && QString::fromUtf8(name).compare(QLatin1String("sqlite_temp_master"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 struct SqliteConnection::Confinement {
@@ -185,6 +190,10 @@ struct SqliteConnection::Confinement {
     // engine's own statements that follow in it keep that table's counter
     // in sqlite_sequence, closed or not.
     bool keepsCounter = false;
+    // The statement being prepared alters a table: a rename rewrites the
+    // schema texts of the temp database as well, through the engine's own
+    // statements, although no script may reach that database itself.
+    bool altersTable = false;
 
     int deny(ScriptRefusal::Reason reason, const char *table = nullptr)
     {
@@ -558,6 +567,11 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
     default:
         break;
     }
+    if (action == SQLITE_ALTER_TABLE)
+        confinement.altersTable = true;
+    if (confinement.altersTable && schema && std::strcmp(schema, "temp") == 0
+        && (action == SQLITE_READ || action == SQLITE_UPDATE) && isTempSchemaTable(arg1))
+        return SQLITE_OK;
     if (schema && std::strcmp(schema, "main") != 0)
         return confinement.deny(Reason::outsideMainDatabase);
     if (confinement.closedTables.isEmpty())
@@ -611,8 +625,10 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
 
 void SqliteConnection::beginStatement()
 {
-    if (_confinement)
+    if (_confinement) {
         _confinement->keepsCounter = false;
+        _confinement->altersTable = false;
+    }
 }
 
 int SqliteConnection::checkDeadline(void *data)

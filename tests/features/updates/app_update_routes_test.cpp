@@ -426,6 +426,12 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
         {"CREATE TABLE counted (id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO counted (v) VALUES (1); "
          "ALTER TABLE counted ADD COLUMN w; INSERT INTO counted (v) VALUES (2); DROP TABLE counted;",
          200, {}},
+        // Renaming makes the engine rewrite the schema of the temp database
+        // too, which a script cannot reach by itself.
+        {"CREATE TABLE renamed_from (id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO renamed_from (v) VALUES (1); "
+         "ALTER TABLE renamed_from RENAME TO renamed_to; ALTER TABLE renamed_to RENAME COLUMN v TO w; "
+         "INSERT INTO renamed_to (w) VALUES (2);",
+         200, {}},
         {"UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'refresh_tokens';", 403,
          closedTable.arg("sqlite_sequence")},
         {"UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'users';", 403,
@@ -503,6 +509,7 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view')")), 0);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM medical_types WHERE type = 'Из пакета'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM renamed_to WHERE w IN (1, 2)")), 2);
     // Every counter still has room: logins, the manager's too, and new
     // users go on.
     EXPECT_FALSE(server.login(QStringLiteral("plain"), QStringLiteral("pw")).empty());
@@ -511,7 +518,7 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
     EXPECT_FALSE(server.login(QStringLiteral("later"), QStringLiteral("pw")).empty());
     // The service manager's scripts run as sent.
     const HttpTestServer::Result r = call(manager, "POST", "/app-update/content-migrations",
-                                          R"({"migrations":[{"name":"m.sql","script":"UPDATE users SET user_type = user_type; CREATE VIEW mv AS SELECT 1 AS one;"}]})");
+                                          R"({"migrations":[{"name":"m.sql","script":"UPDATE users SET user_type = user_type; CREATE VIEW mv AS SELECT 1 AS one; ALTER TABLE renamed_to RENAME TO renamed_again;"}]})");
     EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["m.sql"]})"));
     // The connection carries no limit into the server's own statements.
     EXPECT_EQ(call(supervisor, "GET", "/app-update/year-pack-meta").status, 200);
