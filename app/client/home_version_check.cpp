@@ -13,30 +13,52 @@ QString packLabelOf(const std::optional<QString> &installed)
 
 } // namespace
 
-HomeVersionCornerState runHomeVersionCheck(HomeVersionSource &source, int year, QString *warningOut)
+std::optional<HomeVersionLocalReads> readHomeVersionLocally(HomeVersionSource &source, int year, QString *warningOut)
 {
-    HomeVersionCornerState state;
     try {
-        const QString version = source.programVersion();
-        const QString build = source.programBuildNumber();
-        const std::optional<QString> installed = source.installedPackVersion(year);
-        state.programLabel = version + QLatin1Char('+') + build;
-        state.programVersion = version;
-        state.packLabel = packLabelOf(installed);
-        const PublishedVersion program = source.fetchProgramManifest();
-        const std::optional<PublishedVersion> pack = source.fetchYearManifest(year);
-        state.publishedProgramVersion = program.version;
-        state.programReleaseNotes = program.releaseNotes;
-        state.programUpdateAvailable = source.isPublishedVersionNewer(program.version, version);
-        if (pack) {
-            state.publishedPackVersion = pack->version;
-            state.packReleaseNotes = pack->releaseNotes;
-            state.packUpdateAvailable = source.isPublishedVersionNewer(pack->version, installed.value_or(QString()));
-        }
-        return state;
+        HomeVersionLocalReads reads;
+        reads.version = source.programVersion();
+        reads.build = source.programBuildNumber();
+        reads.installedPack = source.installedPackVersion(year);
+        return reads;
     } catch (const std::exception &e) {
         if (warningOut)
             *warningOut = exceptionText(e);
+    }
+    return std::nullopt;
+}
+
+void showHomeVersionLocalReads(HomeVersionCornerState &state, const HomeVersionLocalReads &reads)
+{
+    state.programLabel = reads.version + QLatin1Char('+') + reads.build;
+    state.programVersion = reads.version;
+    state.packLabel = packLabelOf(reads.installedPack);
+}
+
+std::optional<HomeVersionCornerState> finishHomeVersionCheck(HomeVersionSource &source, int year,
+                                                             const std::optional<HomeVersionLocalReads> &reads,
+                                                             QString *warningOut)
+{
+    if (reads) {
+        try {
+            HomeVersionCornerState state;
+            showHomeVersionLocalReads(state, *reads);
+            const PublishedVersion program = source.fetchProgramManifest();
+            const std::optional<PublishedVersion> pack = source.fetchYearManifest(year);
+            state.publishedProgramVersion = program.version;
+            state.programReleaseNotes = program.releaseNotes;
+            state.programUpdateAvailable = source.isPublishedVersionNewer(program.version, reads->version);
+            if (pack) {
+                state.publishedPackVersion = pack->version;
+                state.packReleaseNotes = pack->releaseNotes;
+                state.packUpdateAvailable =
+                    source.isPublishedVersionNewer(pack->version, reads->installedPack.value_or(QString()));
+            }
+            return state;
+        } catch (const std::exception &e) {
+            if (warningOut)
+                *warningOut = exceptionText(e);
+        }
     }
     HomeVersionCornerState failed;
     failed.statusLine = QStringLiteral("нет обновлений");
@@ -46,9 +68,21 @@ HomeVersionCornerState runHomeVersionCheck(HomeVersionSource &source, int year, 
         failed.programVersion = version;
         failed.packLabel = packLabelOf(source.installedPackVersion(year));
     } catch (const std::exception &) {
-        // Only the status line then; the labels keep their waiting marks.
+        return std::nullopt;
     }
     return failed;
+}
+
+HomeVersionCornerState runHomeVersionCheck(HomeVersionSource &source, int year, QString *warningOut)
+{
+    const std::optional<HomeVersionLocalReads> reads = readHomeVersionLocally(source, year, warningOut);
+    HomeVersionCornerState state;
+    if (reads)
+        showHomeVersionLocalReads(state, *reads);
+    if (std::optional<HomeVersionCornerState> finished = finishHomeVersionCheck(source, year, reads, warningOut))
+        return *finished;
+    state.statusLine = QStringLiteral("нет обновлений");
+    return state;
 }
 
 QString homeVersionUpdateText(const HomeVersionCornerState &state, int year)

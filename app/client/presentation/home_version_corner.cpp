@@ -8,6 +8,7 @@
 #include "shared/presentation/widgets/standard_icons.h"
 #include "shared/services/logging/app_logger.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +16,22 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
+
 const QString kTag = QStringLiteral("HomeVersion");
+
+void logCheckWarning(const QString &warning)
+{
+    if (!warning.isEmpty())
+        AppLogger::instance().warning(QStringLiteral("Проверка обновлений на главной: ") + warning, kTag);
 }
+
+} // namespace
 
 HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, QWidget *parent)
     : QWidget(parent), _context(std::move(context))
@@ -47,6 +58,16 @@ HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, 
     _icon->setObjectName(QStringLiteral("homeUpdateIcon"));
     _icon->setIcon(orvantaStandardIcon(this, QStyle::SP_BrowserReload));
     _icon->setAutoRaise(true);
+    // Qt shows a tooltip after its style's delay for the whole program
+    // (700 ms in Fusion); the update text shows sooner, on a timer of its own.
+    _updateTextTimer = new QTimer(this);
+    _updateTextTimer->setSingleShot(true);
+    _updateTextTimer->setInterval(kUpdateTextDelayMs);
+    connect(_updateTextTimer, &QTimer::timeout, this, [this] {
+        if (_icon->isVisible() && _icon->underMouse())
+            QToolTip::showText(QCursor::pos(), _icon->toolTip(), _icon, _icon->rect());
+    });
+    _icon->installEventFilter(this);
     row->addWidget(_progress);
     row->addLayout(block);
     row->addWidget(_icon);
@@ -119,33 +140,55 @@ void HomeVersionCorner::check()
     if (!source)
         source = std::make_shared<BuiltInHomeVersionSource>();
     const int year = _data.config.year;
-    auto work = [source, year] {
+    auto readLocally = [source, year] {
         QString warning;
-        HomeVersionCornerState state = runHomeVersionCheck(*source, year, &warning);
-        if (!warning.isEmpty())
-            AppLogger::instance().warning(QStringLiteral("Проверка обновлений на главной: ") + warning, kTag);
+        std::optional<HomeVersionLocalReads> reads = readHomeVersionLocally(*source, year, &warning);
+        logCheckWarning(warning);
+        return reads;
+    };
+    auto showThenAsk = [this, number, source, year](std::optional<HomeVersionLocalReads> reads) {
+        // The versions of this machine show at once; the update server may
+        // take up to its connect timeout to answer, or to fail.
+        if (reads && number == _checkNumber) {
+            showHomeVersionLocalReads(_state, *reads);
+            render();
+        }
+        ask(number, source, year, std::move(reads));
+    };
+    auto failed = [this, number](const QString &) { finish(number, std::nullopt); };
+    // Off the UI thread: locally the source reads the pack version on the
+    // pair's executor, behind the store calls already queued.
+    orvanta::async::runThen(this, std::move(readLocally), showThenAsk, failed);
+}
+
+void HomeVersionCorner::ask(quint64 number, std::shared_ptr<HomeVersionSource> source, int year,
+                            std::optional<HomeVersionLocalReads> reads)
+{
+    auto work = [source = std::move(source), year, reads = std::move(reads)] {
+        QString warning;
+        std::optional<HomeVersionCornerState> state = finishHomeVersionCheck(*source, year, reads, &warning);
+        logCheckWarning(warning);
         return state;
     };
-    auto apply = [this, number](HomeVersionCornerState state) {
-        if (number != _checkNumber)
-            return;
-        _state = std::move(state);
-        _busy = false;
-        render();
-        emit checked();
-    };
-    auto failed = [this, number](const QString &) {
-        if (number != _checkNumber)
-            return;
-        _state.statusLine = QStringLiteral("нет обновлений");
-        _busy = false;
-        render();
-        emit checked();
-    };
     // The manifests come over the network: off the pair's executor, so that
-    // a slow update server never holds up the year's store calls (the
-    // source reads the pack version on the executor itself).
-    orvanta::async::runThen(this, std::move(work), apply, failed);
+    // a slow update server never holds up the year's store calls.
+    orvanta::async::runThen(
+        this, std::move(work),
+        [this, number](std::optional<HomeVersionCornerState> state) { finish(number, std::move(state)); },
+        [this, number](const QString &) { finish(number, std::nullopt); });
+}
+
+void HomeVersionCorner::finish(quint64 number, std::optional<HomeVersionCornerState> state)
+{
+    if (number != _checkNumber)
+        return;
+    if (state)
+        _state = std::move(*state);
+    else
+        _state.statusLine = QStringLiteral("нет обновлений");
+    _busy = false;
+    render();
+    emit checked();
 }
 
 QString HomeVersionCorner::programLine() const
@@ -189,6 +232,27 @@ void HomeVersionCorner::render()
     else
         setToolTip(update ? QStringLiteral("Проверить обновления") : text);
     setCursor(_busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+bool HomeVersionCorner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _icon)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        _updateTextTimer->start();
+        break;
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::MouseButtonPress:
+        _updateTextTimer->stop();
+        break;
+    case QEvent::ToolTip:
+        return true; // Qt's own, later one
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeVersionCorner::mouseReleaseEvent(QMouseEvent *event)

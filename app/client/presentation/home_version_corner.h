@@ -9,6 +9,7 @@
 class AppContext;
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QToolButton;
 
 // The version block of the home screen: the program's version and the
@@ -20,6 +21,9 @@ class QToolButton;
 class HomeVersionCorner : public QWidget {
     Q_OBJECT
 public:
+    // How long the update icon is hovered before its text shows.
+    static constexpr int kUpdateTextDelayMs = 400;
+
     explicit HomeVersionCorner(std::shared_ptr<const AppContext> context, QWidget *parent = nullptr);
 
     void setInputs(const OrvantaSessionData &data, int versionCheckVersion);
@@ -43,12 +47,16 @@ signals:
     void firstShown();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
+    void ask(quint64 number, std::shared_ptr<HomeVersionSource> source, int year,
+             std::optional<HomeVersionLocalReads> reads);
+    void finish(quint64 number, std::optional<HomeVersionCornerState> state);
     void openUpdateScreen();
 
     std::shared_ptr<const AppContext> _context;
@@ -66,4 +74,5 @@ private:
     QLabel *_pack;
     QLabel *_status;
     QToolButton *_icon;
+    QTimer *_updateTextTimer;
 };
