@@ -325,6 +325,10 @@ void OrvantaDesktopRemoteApp::runVersionCheck()
 
 void OrvantaDesktopRemoteApp::onUnauthorized()
 {
+    // Reported by a request of a session that has ended since: a login
+    // after it stored a token of its own, and that session stays.
+    if (_apiClient->accessToken())
+        return;
     _userSession->markUnauthorized();
     _serverSettings.reset();
     publishSessionData();

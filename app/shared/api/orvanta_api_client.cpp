@@ -31,6 +31,14 @@ void setHeader(HttpHeaderList &headers, const QByteArray &name, const QByteArray
     headers.append({name, value});
 }
 
+QByteArray headerValue(const HttpHeaderList &headers, const QByteArray &name)
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
 } // namespace
 
 struct OrvantaApiClient::RefreshFlight {
@@ -144,9 +152,21 @@ HttpResponse OrvantaApiClient::intercept(const HttpRequest &request, const QStri
 {
     if (error.type() == HttpClientError::Type::BadResponse && error.statusCode() == 401 &&
         !pathEndsWithAuthExchange(path)) {
-        bool refreshed = false;
+        // A request sent before a login (or a refresh) stored the token in
+        // use now was refused for its old token: it is sent again with the
+        // current one. Refreshing for it would spend the new session's
+        // refresh cookie, and a refused refresh would throw that session out.
+        bool tokenChanged = false;
+        {
+            std::lock_guard lock(_mutex);
+            const QByteArray current =
+                _accessToken && !_accessToken->isEmpty() ? "Bearer " + _accessToken->toUtf8() : QByteArray();
+            tokenChanged = !current.isEmpty() && current != headerValue(request.headers, "Authorization");
+        }
+        bool refreshed = tokenChanged;
         try {
-            refreshed = refreshAccessToken();
+            if (!refreshed)
+                refreshed = refreshAccessToken();
         } catch (const std::exception &) {
             // The refresh itself broke (not a refused one): this request ends
             // with its own first failure.
@@ -435,12 +455,25 @@ bool OrvantaApiClient::restoreAccessTokenFromStorage()
 void OrvantaApiClient::runRefresh()
 {
     const QString path = QStringLiteral("/auth/refresh");
+    std::optional<QString> startedFrom;
+    {
+        std::lock_guard lock(_mutex);
+        startedFrom = _accessToken;
+    }
     Json answer;
     try {
         answer = decodeObject(perform(buildRequest("POST", path, {}), path), HttpRequest{});
     } catch (const HttpClientError &e) {
         AppLogger::instance().info(QStringLiteral("Токен доступа не обновлён: %1").arg(e.message()), kLogTag);
-        clearAuth();
+        // A login while the refresh was under way stored a token of its own:
+        // the refused refresh ends the old session only.
+        bool replaced = false;
+        {
+            std::lock_guard lock(_mutex);
+            replaced = _accessToken != startedFrom;
+        }
+        if (!replaced)
+            clearAuth();
         return;
     }
     applyAuthResponse(answer);

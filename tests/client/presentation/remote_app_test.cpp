@@ -3,7 +3,6 @@
 #include "client/presentation/home_screen.h"
 #include "client/presentation/orvanta_app_shell.h"
 #include "shared/presentation/widgets/server_connection_lost_view.h"
-#include "core/async/ui_async.h"
 #include "core/constants/app_version.h"
 #include "core/router/orvanta_router.h"
 #include "features/updates/presentation/program_version_align_gate.h"
@@ -20,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QThreadPool>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -71,18 +68,6 @@ protected:
         screen->passwordField()->setText(password);
         screen->submit();
         ASSERT_TRUE(waitFor([&] { return app.serverSettings().has_value(); }));
-    }
-
-    // After a logout: waits until the requests the ended session left on
-    // their way have ended and their answers have been handled. The home
-    // screen, for one, still reads the logout's session data from the
-    // server, without a login. The refusal of such a request, arriving
-    // while the next login is being checked, ended that login too; a
-    // person logs in seconds later, when they are long over.
-    void waitForTheEndedSessionsRequests()
-    {
-        ASSERT_TRUE(waitFor([] { return orvanta::async::workerPool()->activeThreadCount() == 0; }, 60000));
-        QCoreApplication::sendPostedEvents();
     }
 
     QTemporaryDir clientRoot;
@@ -165,7 +150,6 @@ TEST_F(RemoteAppTest, AdminModeEndsAtAYearSwitchALogoutAndTheNextLogin)
     app->adminMode()->enable();
     app->userSession()->logout();
     EXPECT_FALSE(app->adminMode()->isAdminMode()) << "logout";
-    waitForTheEndedSessionsRequests();
 
     ASSERT_TRUE(waitFor([&] {
         return app->shell() && qobject_cast<AppUserLoginScreen *>(app->shell()->topPageWidget()) != nullptr;
@@ -214,7 +198,6 @@ TEST_F(RemoteAppTest, SwitchingToAYearTheServerLacksAsksFirst)
     EXPECT_EQ(askedYears, (QList<int>{2026, 2026})) << "a year with databases opens without a question";
 
     app->userSession()->logout();
-    waitForTheEndedSessionsRequests();
     loginThroughScreen(*app, QStringLiteral("ivanov"), QStringLiteral("pw"));
     const auto refused = switchTo(2027);
     EXPECT_EQ(refused, std::optional<QString>(QStringLiteral("Нет доступа: действие доступно только управляющему")));

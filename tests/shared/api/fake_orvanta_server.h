@@ -38,6 +38,7 @@ public:
         {
             std::lock_guard lock(_mutex);
             _barrierCount = 0;
+            _refreshesHeld = false;
         }
         _barrierCv.notify_all();
         _server.stop();
@@ -65,6 +66,21 @@ public:
         std::lock_guard lock(_mutex);
         _barrierCount = count;
         _barrierArrived = 0;
+    }
+
+    // Refreshes wait, after they are counted, until released.
+    void holdRefreshes()
+    {
+        std::lock_guard lock(_mutex);
+        _refreshesHeld = true;
+    }
+    void releaseRefreshes()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _refreshesHeld = false;
+        }
+        _barrierCv.notify_all();
     }
 
     // Makes every access token issued so far invalid, as after their expiry.
@@ -205,6 +221,10 @@ private:
                 std::lock_guard lock(_mutex);
                 _lastCookieHeader = req.get_header_value("Cookie");
             }
+            {
+                std::unique_lock lock(_mutex);
+                _barrierCv.wait(lock, [this] { return !_refreshesHeld; });
+            }
             if (refreshDelayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(refreshDelayMs.load()));
             const std::string presented = refreshCookie(req.get_header_value("Cookie"));
@@ -254,7 +274,7 @@ private:
                         _barrierCount = 0;
                         _barrierCv.notify_all();
                     } else {
-                        _barrierCv.wait_for(lock, std::chrono::seconds(5), [this] { return _barrierCount == 0; });
+                        _barrierCv.wait_for(lock, std::chrono::seconds(60), [this] { return _barrierCount == 0; });
                     }
                 }
             }
@@ -376,6 +396,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _barrierCv;
     int _barrierCount = 0;
+    bool _refreshesHeld = false;
     int _barrierArrived = 0;
     int _serial = 0;
     std::set<std::string> _validAccess;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -270,6 +271,63 @@ TEST_F(ApiClientTest, ConcurrentRefusalsWhileRefreshFails)
     EXPECT_EQ(unauthorized.load(), 3);
     EXPECT_FALSE(QFile::exists(tokenFile()));
     EXPECT_FALSE(client->accessToken().has_value());
+}
+
+// A request of an ended session comes back refused after the next login
+// stored its token: it neither spends nor loses the new session.
+TEST_F(ApiClientTest, ARefusalForATokenALoginReplacedKeepsTheNewSession)
+{
+    auto client = makeClient();
+    client->login("anna", "secret");
+    server.expireAccessTokens();
+    server.refreshFails = true;
+    server.holdProbesUntil(2);
+    int unauthorized = 0;
+    client->setUnauthorizedCallback([&] { ++unauthorized; });
+
+    auto old = std::async(std::launch::async, [&] { return client->getJson("/probe"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.probeCalls.load() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(server.probeCalls.load(), 1) << "the old request is held by the server";
+    client->login("anna", "secret");
+    const QString current = *client->accessToken();
+
+    EXPECT_EQ(client->getJson("/probe")["ok"], true);
+    EXPECT_EQ(old.get()["ok"], true) << "sent again with the current token";
+    EXPECT_EQ(server.refreshCalls.load(), 0);
+    EXPECT_EQ(unauthorized, 0);
+    EXPECT_EQ(client->accessToken(), current);
+    EXPECT_EQ(FileAccessTokenStorage(root.path()).readAccessToken(), current);
+}
+
+// A login while a refused refresh is under way keeps the token it stored.
+TEST_F(ApiClientTest, ALoginDuringARefusedRefreshKeepsItsToken)
+{
+    auto client = makeClient();
+    client->login("anna", "secret");
+    server.expireAccessTokens();
+    server.refreshFails = true;
+    server.holdRefreshes();
+    auto old = std::async(std::launch::async, [&]() -> int {
+        try {
+            client->getJson("/probe");
+            return 200;
+        } catch (const HttpClientError &e) {
+            return e.statusCode();
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.refreshCalls.load() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(server.refreshCalls.load(), 1);
+    client->login("anna", "secret");
+    const QString current = *client->accessToken();
+    server.releaseRefreshes();
+
+    EXPECT_EQ(old.get(), 200) << "sent again with the token of the login";
+    EXPECT_EQ(client->accessToken(), current);
+    EXPECT_EQ(FileAccessTokenStorage(root.path()).readAccessToken(), current);
 }
 
 TEST_F(ApiClientTest, RefreshCookieSurvivesARestart)
