@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "loopback_only_traffic.h"
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    keepTestTrafficOnLoopback();
     QApplication app(argc, argv);
     previousHandler = qInstallMessageHandler(failOnOwnFontFaults);
     ::testing::InitGoogleTest(&argc, argv);
