@@ -59,6 +59,32 @@ protected:
     QString mainDb() const { return QDir(year()).filePath(QStringLiteral("main.db")); }
     QString dataDb(int n) const { return QDir(year()).filePath(QStringLiteral("data%1.db").arg(n)); }
 
+    // Builds the year from the files with the log on, and gives what it wrote.
+    QString buildLogged(const Files &files)
+    {
+        QTemporaryDir logRoot;
+        AppLogger::instance().init(LogConfig{}, logRoot.path());
+        build(files);
+        AppLogger::instance().flush();
+        const QString log = QString::fromUtf8(readText(QDir(logRoot.path()).filePath(QStringLiteral("orvanta.log"))));
+        LogConfig off;
+        off.enabled = false;
+        AppLogger::instance().init(off, QString());
+        return log;
+    }
+
+    // A level file of 22 cells of organisation 5, table 10, column 1, rows
+    // 1 to 22, each with the same value text: more than the log names one
+    // by one.
+    static QByteArray levelFileOf(const QByteArray &data)
+    {
+        QByteArray level = "[";
+        for (int i = 1; i <= 22; ++i)
+            level += QByteArray(i > 1 ? "," : "") + R"({"hospital":5,"table":10,"column":1,"row":)" + QByteArray::number(i)
+                     + R"(,"data":)" + data + "}";
+        return level + "]";
+    }
+
     QTemporaryDir _dir;
     Recorded rec;
 };
@@ -344,24 +370,12 @@ TEST_F(YearBuilder, FractionsOfWholeNumberTablesAreKeptAndCounted)
 // empty (0) and the log names the file, its row and the cell.
 TEST_F(YearBuilder, ValuesWithoutANumberAreImportedEmptyAndLogged)
 {
-    QTemporaryDir logRoot;
-    AppLogger::instance().init(LogConfig{}, logRoot.path());
-    QByteArray level = "[";
-    for (int i = 1; i <= 22; ++i)
-        level += QByteArray(i > 1 ? "," : "") + R"({"hospital":5,"table":10,"column":1,"row":)" + QByteArray::number(i)
-                 + R"(,"data":null})";
-    level += "]";
-    build({{"data/annual.json",
+    const QString log = buildLogged({{"data/annual.json",
             R"([{"hospital":5,"year":2019,"table":10,"column":1,"row":1,"data":12.5},)"
             R"({"hospital":5,"year":2019,"table":10,"column":3,"row":2,"data":null},)"
             R"({"hospital":6,"table":10,"column":1,"row":2}])"},
            {"data/rep_annual.json", R"([{"hospital":7,"table":10,"column":4,"row":1,"DATA":null}])"},
-           {"data/sub_2.json", level}});
-    AppLogger::instance().flush();
-    const QString log = QString::fromUtf8(readText(QDir(logRoot.path()).filePath(QStringLiteral("orvanta.log"))));
-    LogConfig off;
-    off.enabled = false;
-    AppLogger::instance().init(off, QString());
+           {"data/sub_2.json", levelFileOf("null")}});
 
     EXPECT_EQ(rowsOf(dataDb(0),
                      "SELECT hospital_id, table_id, \"column\", \"row\", data FROM data ORDER BY hospital_id, \"column\"",
@@ -397,26 +411,14 @@ TEST_F(YearBuilder, ValuesWithoutANumberAreImportedEmptyAndLogged)
 // names the values without a number.
 TEST_F(YearBuilder, ValuesBeyondTheDoublesAreImportedAsTheLargestDoubleAndLogged)
 {
-    QTemporaryDir logRoot;
-    AppLogger::instance().init(LogConfig{}, logRoot.path());
-    QByteArray level = "[";
-    for (int i = 1; i <= 22; ++i)
-        level += QByteArray(i > 1 ? "," : "") + R"({"hospital":5,"table":10,"column":1,"row":)" + QByteArray::number(i)
-                 + R"(,"data":1e400})";
-    level += "]";
-    build({{"ovtmain/rows.json", R"([{"table":10,"row":1,"height":18},{"table":10,"row":2,"height":1e400}])"},
+    const QString log = buildLogged({{"ovtmain/rows.json", R"([{"table":10,"row":1,"height":18},{"table":10,"row":2,"height":1e400}])"},
            {"data/annual.json",
             R"([{"hospital":5,"year":2019,"table":10,"column":1,"row":1,"data":12.5},)"
             R"({"hospital":5,"year":2019,"table":10,"column":2,"row":1,"data":1.79769313486232E308},)"
             R"({"hospital":5,"year":2019,"table":10,"column":3,"row":1,"data":-1.79769313486232E308},)"
             R"({"hospital":6,"table":10,"column":1,"row":2,"data":"3"}])"},
            {"data/rep_annual.json", R"([{"hospital":7,"table":10,"column":4,"row":1,"DATA":-1.79769313486232E308}])"},
-           {"data/sub_2.json", level}});
-    AppLogger::instance().flush();
-    const QString log = QString::fromUtf8(readText(QDir(logRoot.path()).filePath(QStringLiteral("orvanta.log"))));
-    LogConfig off;
-    off.enabled = false;
-    AppLogger::instance().init(off, QString());
+           {"data/sub_2.json", levelFileOf("1e400")}});
 
     const char *const largest = "data = 1.7976931348623157e308, data = -1.7976931348623157e308";
     EXPECT_EQ(rowsOf(dataDb(0),
