@@ -163,10 +163,9 @@ HttpResponse OrvantaApiClient::intercept(const HttpRequest &request, const QStri
                 _accessToken && !_accessToken->isEmpty() ? "Bearer " + _accessToken->toUtf8() : QByteArray();
             tokenChanged = !current.isEmpty() && current != headerValue(request.headers, "Authorization");
         }
-        bool refreshed = tokenChanged;
+        bool refreshed = false;
         try {
-            if (!refreshed)
-                refreshed = refreshAccessToken();
+            refreshed = tokenChanged || refreshAccessToken();
         } catch (const std::exception &) {
             // The refresh itself broke (not a refused one): this request ends
             // with its own first failure.

@@ -380,7 +380,6 @@ void TableAxisMutationReviewScreen::buildDetail(const TableAxisMutationState &s,
     for (qsizetype i : group->itemIndices) {
         const AxisMutationChangeItem &item = visible[i];
         DetailItemWidgets w;
-        w.id = item.id;
         layout->addSpacing(8);
         layout->addWidget(divider());
         w.status = new QLabel;

@@ -62,7 +62,6 @@ private:
     // group is selected or the group's shown items changed; any other state
     // updates them in place, so a widget's own signal never deletes it.
     struct DetailItemWidgets {
-        QString id;
         QLabel *status = nullptr;
         QLabel *before = nullptr;
         QPlainTextEdit *editor = nullptr;
