@@ -1,4 +1,5 @@
 #include "features/form_controls/presentation/control_comment_review_screen.h"
+#include "features/form_controls/presentation/control_record_edit_dialog.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
 #include "features/form_controls/presentation/form_controls_filter_bar.h"
 #include "features/form_controls/presentation/form_controls_screen.h"
@@ -471,6 +472,51 @@ TEST_F(FormControlsScreenTest, RadioRowsSurviveTheirOwnClicks)
     EXPECT_EQ(scopes->chosen(), 1);
     flushDeletes();
     EXPECT_FALSE(row);
+}
+
+// The six relation signs sit in label cells of the theme's radio label
+// width, so that their rows line up in every editor of a control: with
+// natural widths "=" and "<>" used to get rows of their own widths.
+TEST_F(FormControlsScreenTest, RelationRowsLineUp)
+{
+    const auto relationsIn = [](QWidget *w) -> OrvantaCompactRadioColumnBase * {
+        for (auto *column : w->findChildren<OrvantaCompactRadioColumnBase *>())
+            if (column->rowCount() == 6)
+                return column;
+        return nullptr;
+    };
+    const auto expectLinedUp = [](OrvantaCompactRadioColumnBase *column, const char *where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(column);
+        const int labelWidth = int(orvantaTheme(column).radioLabelWidth);
+        ASSERT_EQ(labelWidth, 24);
+        QStringList signs;
+        std::optional<int> rowX, rowWidth;
+        for (int i = 0; i < column->rowCount(); ++i) {
+            QWidget *row = column->rowWidget(i);
+            QLabel *label = row->findChild<QLabel *>();
+            ASSERT_TRUE(label);
+            signs.append(label->text());
+            EXPECT_EQ(label->width(), labelWidth) << label->text().toStdString();
+            rowX = rowX.value_or(row->x());
+            rowWidth = rowWidth.value_or(row->width());
+            EXPECT_EQ(row->x(), *rowX) << label->text().toStdString();
+            EXPECT_EQ(row->width(), *rowWidth) << label->text().toStdString();
+        }
+        EXPECT_EQ(signs, (QStringList{q("="), q("<>"), q(">"), q(">="), q("<"), q("<=")}));
+    };
+
+    openScreen();
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    expectLinedUp(relationsIn(screen.get()), "controls screen");
+
+    const QList<ControlRecord> controls = store().searchControlsByCommentSubstring(q("строк"));
+    ASSERT_FALSE(controls.isEmpty());
+    ControlRecordEditDialog dialog(controls.first(), services.forWidgets());
+    dialog.show();
+    QCoreApplication::processEvents();
+    expectLinedUp(relationsIn(&dialog), "control edit dialog");
 }
 
 // The chosen segment of each row looks chosen: with the program's style
