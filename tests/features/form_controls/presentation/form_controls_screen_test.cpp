@@ -16,6 +16,7 @@
 #include "features/form_controls/domain/controls_ovt_codec.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fixture_year.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -359,6 +361,45 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
     ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
     EXPECT_EQ(review->statusText(), q("Найдено: 0, расхождений: 0, стр. 1/1 (0 в фильтре)"));
     EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
+}
+
+// Before its first check the screen is drawn from the top as after one:
+// the breadcrumb, the tool row and the list's hint, top to bottom. With no
+// list shown the free height used to spread between them, which put the
+// breadcrumb in the middle of the window and the rest at the bottom.
+TEST_F(FormControlsScreenTest, CommentReviewStartsAtTheTopBeforeItsFirstCheck)
+{
+    review = std::make_unique<ControlCommentReviewScreen>(services);
+    review->resize(1280, 720);
+    review->show();
+    QCoreApplication::processEvents();
+    auto *bar = review->findChild<OrvantaBreadcrumbBar *>();
+    ASSERT_TRUE(bar);
+    QLabel *hint = nullptr;
+    for (QLabel *l : review->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == q("Введите подстроку и нажмите «Проверить»"))
+            hint = l;
+    ASSERT_TRUE(hint);
+    const auto top = [&](QWidget *w) { return w->mapTo(review.get(), QPoint(0, 0)).y(); };
+    // The text's own line, not the label's box: a box stretched to the
+    // bottom with its text in the middle is as wrong.
+    const auto hintTextTop = [&] {
+        const QRect text = hint->style()->itemTextRect(hint->fontMetrics(), hint->contentsRect(), hint->alignment(),
+                                                       true, hint->text());
+        return top(hint) + text.top();
+    };
+    EXPECT_LT(top(bar->titleCrumb()), top(review->searchField()));
+    EXPECT_LT(top(review->searchField()), hintTextTop());
+    EXPECT_LT(top(bar->titleCrumb()), 40) << "the breadcrumb belongs at the top";
+    EXPECT_LT(hintTextTop(), 150) << "the hint belongs under the tool row, not at the bottom";
+
+    // A check that finds nothing shows the status above the same hint.
+    review->searchField()->setText(q("ничего такого"));
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_LT(top(bar->titleCrumb()), 40);
+    EXPECT_LT(hintTextTop(), 150);
 }
 
 TEST(FormControlsScreenWords, ControlsWord)
