@@ -409,6 +409,52 @@ TEST_F(ControlAiReviewScreenTest, TargetAndModeRowsSurviveTheirOwnClicks)
     EXPECT_EQ(vm->state().mode, ControlAiReviewPromptMode::expressionSemantics);
 }
 
+// While a review runs the target and mode choices ignore clicks but are
+// drawn as usual, not greyed out.
+TEST_F(ControlAiReviewScreenTest, BusyChoicesIgnoreClicksWithoutGreyingOut)
+{
+    open();
+    OrvantaCompactRadioColumnBase *target = nullptr;
+    OrvantaCompactRadioColumnBase *modes = nullptr;
+    for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>()) {
+        if (column->rowCount() == 2)
+            target = column;
+        else if (column->rowCount() == 3)
+            modes = column;
+    }
+    ASSERT_TRUE(target && modes);
+    const ControlAiReviewPromptMode mode = vm->state().mode;
+    const std::optional<int> chosenMode = modes->chosen();
+    ASSERT_TRUE(chosenMode);
+
+    std::vector<std::string> slow(400, FakeChatServer::chunk(" "));
+    server.script({{200, slow, 50}});
+    screen->button(q("Запустить проверку"))->click();
+    ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }));
+    ASSERT_TRUE(vm->state().running);
+
+    const struct {
+        OrvantaCompactRadioColumnBase *column;
+        int row;
+        const char *name;
+    } cases[] = {{target, 1, "target"}, {modes, (*chosenMode + 1) % 3, "mode"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *row = c.column->rowWidget(c.row);
+        EXPECT_TRUE(c.column->isEnabled());
+        EXPECT_TRUE(row->isEnabled()) << "a busy choice is not greyed out";
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    }
+    EXPECT_FALSE(vm->state().onlyMarked);
+    EXPECT_EQ(vm->state().mode, mode);
+    EXPECT_EQ(target->chosen(), 0);
+    EXPECT_EQ(modes->chosen(), chosenMode);
+
+    screen->button(q("Отмена"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !vm->state().running; }));
+    EXPECT_TRUE(waitUntil([&] { return server.inFlight() == 0; }));
+}
+
 TEST_F(ControlAiReviewScreenTest, PaneHeights)
 {
     using P = ControlAiReviewPanes;
