@@ -3,6 +3,7 @@
 #include "features/ai_review/presentation/control_ai_review_screen.h"
 
 #include "core/async/serial_executor.h"
+#include "core/theme/presentation/app_theme.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -453,6 +455,54 @@ TEST_F(ControlAiReviewScreenTest, BusyChoicesIgnoreClicksWithoutGreyingOut)
     screen->button(q("Отмена"))->click();
     ASSERT_TRUE(waitUntil([&] { return !vm->state().running; }));
     EXPECT_TRUE(waitUntil([&] { return server.inFlight() == 0; }));
+}
+
+namespace {
+
+QStringList *caughtFontWarnings = nullptr;
+QtMessageHandler handlerBeforeCatch = nullptr;
+
+void catchFontWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (caughtFontWarnings && message.startsWith(QStringLiteral("QFont::")))
+        caughtFontWarnings->append(message);
+    else if (handlerBeforeCatch)
+        handlerBeforeCatch(type, context, message);
+}
+
+} // namespace
+
+// Under the program's font, sized in pixels, the prompt dialog's title is
+// larger and its size note smaller than the prompt text: both used to be
+// scaled from a point size such a font does not have, which left them as
+// large as the text and warned on every opening.
+TEST(ControlAiPromptDialogTest, TitleLargerAndSizeNoteSmallerThanTheText)
+{
+    const QFont previousFont = QApplication::font();
+    QApplication::setFont(appTheme().baseFont);
+    QStringList warnings;
+    caughtFontWarnings = &warnings;
+    handlerBeforeCatch = qInstallMessageHandler(catchFontWarnings);
+
+    const auto pixels = [](const QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
+    const QString message(4900, QLatin1Char('x'));
+    for (const QStringList &batches : {QStringList{message}, QStringList{message, message, message}}) {
+        ControlAiPromptDialog dialog(QStringLiteral("system"), batches);
+        dialog.show();
+        SCOPED_TRACE(dialog.windowTitle().toStdString());
+        if (batches.size() == 1) {
+            EXPECT_EQ(dialog.sizeLabel()->text(), q("~4.9 тыс. симв."));
+        }
+        const int text = pixels(dialog.textField());
+        EXPECT_GT(pixels(dialog.titleLabel()), text);
+        EXPECT_LT(pixels(dialog.sizeLabel()), text);
+        EXPECT_GT(pixels(dialog.titleLabel()), pixels(&dialog)) << "the title stands out from the dialog's text";
+    }
+
+    qInstallMessageHandler(handlerBeforeCatch);
+    caughtFontWarnings = nullptr;
+    QApplication::setFont(previousFont);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ControlAiReviewScreenTest, PaneHeights)
