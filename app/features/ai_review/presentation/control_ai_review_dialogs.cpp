@@ -1,6 +1,8 @@
 #include "features/ai_review/presentation/control_ai_review_dialogs.h"
 
+#include "core/theme/presentation/app_theme.h"
 #include "features/ai_review/data/control_ai_prompt_builder.h"
+#include "shared/presentation/font_scale.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,12 +22,21 @@
 
 namespace {
 
+// Prompts and answers in a fixed-width face at the size of the program's
+// text; the system's fixed font comes in points of its own choosing.
+QFont exchangeTextFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(orvantaFont(OrvantaTextStyle::bodySmall).pixelSize());
+    return font;
+}
+
 QPlainTextEdit *readOnlyField(QWidget *parent, const QString &text)
 {
     auto *field = new QPlainTextEdit(parent);
     field->setReadOnly(true);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    field->setFont(exchangeTextFont());
     field->setPlainText(text);
     return field;
 }
@@ -76,15 +87,11 @@ ControlAiPromptDialog::ControlAiPromptDialog(QString systemPrompt, QStringList u
     setWindowTitle(n == 1 ? QStringLiteral("Промпт") : QStringLiteral("Промпт (%1 пакетов)").arg(n));
     auto *layout = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
+    // The title above the prompt text in size, the size note below it.
     _title = new QLabel(windowTitle(), this);
-    QFont bold = _title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    _title->setFont(bold);
+    _title->setFont(orvantaFont(OrvantaTextStyle::dialogTitle));
     _size = new QLabel(this);
-    QFont small = _size->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    _size->setFont(small);
+    _size->setFont(scaledFont(_size->font(), 0.9));
     _size->setStyleSheet(QStringLiteral("color: palette(mid);"));
     head->addWidget(_title);
     head->addSpacing(12);
@@ -203,7 +210,7 @@ ControlAiPasteDialog::ControlAiPasteDialog(const QString &initial, Parse parse, 
     note->setWordWrap(true);
     layout->addWidget(note);
     _text = new QPlainTextEdit(this);
-    _text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    _text->setFont(exchangeTextFont());
     _text->setPlaceholderText(QStringLiteral(R"({"controls":[...], "suggested_new_controls":[...]})"));
     _text->setPlainText(initial);
     _text->setMinimumHeight(controlAiDialogTextHeight(parent, 0.55, 280, 520));

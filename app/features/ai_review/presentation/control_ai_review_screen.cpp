@@ -430,7 +430,8 @@ void ControlAiReviewScreen::refreshActions()
 {
     const ControlAiReviewState &r = _vm->state();
     // A column is rebuilt only when its choice moved: rebuilding it from its
-    // own click would pull the row from under the click.
+    // own click would pull the row from under the click. While a review
+    // runs both choices ignore clicks but are drawn as usual, not greyed.
     if (_shownTarget != r.onlyMarked) {
         _shownTarget = r.onlyMarked;
         OrvantaCompactRadioColumn<bool>::Config target;
@@ -439,10 +440,12 @@ void ControlAiReviewScreen::refreshActions()
         target.labelOf = [](bool marked) {
             return marked ? QStringLiteral("Только отмеченные (Ctrl+клик)") : QStringLiteral("Все в списке по фильтру");
         };
-        target.onChanged = [this](bool v) { _vm->setOnlyMarked(v); };
+        target.onChanged = [this](bool v) {
+            if (!_vm->state().running)
+                _vm->setOnlyMarked(v);
+        };
         _target->setConfig(target);
     }
-    _target->setEnabled(!r.running);
     if (_shownMode != r.mode) {
         _shownMode = r.mode;
         OrvantaCompactRadioColumn<ControlAiReviewPromptMode>::Config modes;
@@ -451,10 +454,12 @@ void ControlAiReviewScreen::refreshActions()
                          ControlAiReviewPromptMode::full};
         modes.labelOf = modeLabel;
         modes.tooltipOf = modeHint;
-        modes.onChanged = [this](ControlAiReviewPromptMode m) { _vm->setMode(m); };
+        modes.onChanged = [this](ControlAiReviewPromptMode m) {
+            if (!_vm->state().running)
+                _vm->setMode(m);
+        };
         _modes->setConfig(modes);
     }
-    _modes->setEnabled(!r.running);
     _methodologyHost->setVisible(r.mode == ControlAiReviewPromptMode::full);
     if (r.mode == ControlAiReviewPromptMode::full)
         refreshMethodology();

@@ -174,9 +174,12 @@ ControlCommentReviewScreen::ControlCommentReviewScreen(FormControlsScreenService
     connect(_next, &QPushButton::clicked, this, [this] { goToPage(_page + 1); });
     connect(_replacePage, &QPushButton::clicked, this, &ControlCommentReviewScreen::replacePage);
 
+    // The list area: a message or the rows, never both. Whichever shows
+    // takes the free height, so the rows above keep their places at the top.
     _message = new QLabel(this);
-    _message->setAlignment(Qt::AlignCenter);
-    layout->addWidget(_message);
+    _message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _message->setContentsMargins(0, 12, 0, 0);
+    layout->addWidget(_message, 1);
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     layout->addWidget(_scroll, 1);

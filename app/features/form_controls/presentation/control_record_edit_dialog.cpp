@@ -2,6 +2,7 @@
 
 #include "features/form_controls/presentation/control_commands_view_model.h"
 #include "core/async/ui_async.h"
+#include "core/theme/presentation/app_theme.h"
 #include "features/form_controls/domain/control_validator.h"
 #include "features/form_controls/presentation/labelled_field.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
@@ -211,6 +212,8 @@ void showControlRelations(OrvantaCompactRadioColumn<QString> *column, const QStr
     config.options = ControlValidator::allowedRelations();
     config.labelOf = [](const QString &s) { return s; };
     config.onChanged = std::move(onChanged);
+    // One label width for all six signs, so that their rows line up.
+    config.labelWidth = int(orvantaTheme(column).radioLabelWidth);
     column->setConfig(config);
 }
 

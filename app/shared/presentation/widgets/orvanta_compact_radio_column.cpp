@@ -96,6 +96,9 @@ OrvantaCompactRadioColumnBase::OrvantaCompactRadioColumnBase(QWidget *parent)
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // As high as its rows: a taller cell beside it leaves the rows at the
+    // theme's row height instead of spreading them.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void OrvantaCompactRadioColumnBase::setRows(const QList<Row> &rows, std::optional<int> chosen,

@@ -3,6 +3,7 @@
 #include "features/ai_review/presentation/control_ai_review_screen.h"
 
 #include "core/async/serial_executor.h"
+#include "core/theme/presentation/app_theme.h"
 #include "features/form_controls/data/local_control_comment_lookup.h"
 #include "features/form_controls/data/local_form_controls_repository.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -407,6 +409,100 @@ TEST_F(ControlAiReviewScreenTest, TargetAndModeRowsSurviveTheirOwnClicks)
     QTest::mouseClick(row.data(), Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
     EXPECT_TRUE(row) << "the mode's row went inside its own click";
     EXPECT_EQ(vm->state().mode, ControlAiReviewPromptMode::expressionSemantics);
+}
+
+// While a review runs the target and mode choices ignore clicks but are
+// drawn as usual, not greyed out.
+TEST_F(ControlAiReviewScreenTest, BusyChoicesIgnoreClicksWithoutGreyingOut)
+{
+    open();
+    OrvantaCompactRadioColumnBase *target = nullptr;
+    OrvantaCompactRadioColumnBase *modes = nullptr;
+    for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>()) {
+        if (column->rowCount() == 2)
+            target = column;
+        else if (column->rowCount() == 3)
+            modes = column;
+    }
+    ASSERT_TRUE(target && modes);
+    const ControlAiReviewPromptMode mode = vm->state().mode;
+    const std::optional<int> chosenMode = modes->chosen();
+    ASSERT_TRUE(chosenMode);
+
+    std::vector<std::string> slow(400, FakeChatServer::chunk(" "));
+    server.script({{200, slow, 50}});
+    screen->button(q("Запустить проверку"))->click();
+    ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }));
+    ASSERT_TRUE(vm->state().running);
+
+    const struct {
+        OrvantaCompactRadioColumnBase *column;
+        int row;
+        const char *name;
+    } cases[] = {{target, 1, "target"}, {modes, (*chosenMode + 1) % 3, "mode"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *row = c.column->rowWidget(c.row);
+        EXPECT_TRUE(c.column->isEnabled());
+        EXPECT_TRUE(row->isEnabled()) << "a busy choice is not greyed out";
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    }
+    EXPECT_FALSE(vm->state().onlyMarked);
+    EXPECT_EQ(vm->state().mode, mode);
+    EXPECT_EQ(target->chosen(), 0);
+    EXPECT_EQ(modes->chosen(), chosenMode);
+
+    screen->button(q("Отмена"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !vm->state().running; }));
+    EXPECT_TRUE(waitUntil([&] { return server.inFlight() == 0; }));
+}
+
+namespace {
+
+QStringList *caughtFontWarnings = nullptr;
+QtMessageHandler handlerBeforeCatch = nullptr;
+
+void catchFontWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (caughtFontWarnings && message.startsWith(QStringLiteral("QFont::")))
+        caughtFontWarnings->append(message);
+    else if (handlerBeforeCatch)
+        handlerBeforeCatch(type, context, message);
+}
+
+} // namespace
+
+// Under the program's font, sized in pixels, the prompt dialog's title is
+// larger and its size note smaller than the prompt text: both used to be
+// scaled from a point size such a font does not have, which left them as
+// large as the text and warned on every opening.
+TEST(ControlAiPromptDialogTest, TitleLargerAndSizeNoteSmallerThanTheText)
+{
+    const QFont previousFont = QApplication::font();
+    QApplication::setFont(appTheme().baseFont);
+    QStringList warnings;
+    caughtFontWarnings = &warnings;
+    handlerBeforeCatch = qInstallMessageHandler(catchFontWarnings);
+
+    const auto pixels = [](const QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
+    const QString message(4900, QLatin1Char('x'));
+    for (const QStringList &batches : {QStringList{message}, QStringList{message, message, message}}) {
+        ControlAiPromptDialog dialog(QStringLiteral("system"), batches);
+        dialog.show();
+        SCOPED_TRACE(dialog.windowTitle().toStdString());
+        if (batches.size() == 1) {
+            EXPECT_EQ(dialog.sizeLabel()->text(), q("~4.9 тыс. симв."));
+        }
+        const int text = pixels(dialog.textField());
+        EXPECT_GT(pixels(dialog.titleLabel()), text);
+        EXPECT_LT(pixels(dialog.sizeLabel()), text);
+        EXPECT_GT(pixels(dialog.titleLabel()), pixels(&dialog)) << "the title stands out from the dialog's text";
+    }
+
+    qInstallMessageHandler(handlerBeforeCatch);
+    caughtFontWarnings = nullptr;
+    QApplication::setFont(previousFont);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ControlAiReviewScreenTest, PaneHeights)

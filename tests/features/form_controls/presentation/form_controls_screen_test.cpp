@@ -1,4 +1,5 @@
 #include "features/form_controls/presentation/control_comment_review_screen.h"
+#include "features/form_controls/presentation/control_record_edit_dialog.h"
 #include "features/form_controls/presentation/form_controls_dense_list.h"
 #include "features/form_controls/presentation/form_controls_filter_bar.h"
 #include "features/form_controls/presentation/form_controls_screen.h"
@@ -15,6 +16,7 @@
 #include "features/form_controls/domain/controls_ovt_codec.h"
 #include "shared/presentation/formula_decode/formula_decode_binder.h"
 #include "shared/presentation/formula_decode/formula_decode_panel.h"
+#include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fixture_year.h"
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -360,6 +363,45 @@ TEST_F(FormControlsScreenTest, CommentReviewFindsAndReplaces)
     EXPECT_EQ(review->listMessage(), q("Введите подстроку и нажмите «Проверить»"));
 }
 
+// Before its first check the screen is drawn from the top as after one:
+// the breadcrumb, the tool row and the list's hint, top to bottom. With no
+// list shown the free height used to spread between them, which put the
+// breadcrumb in the middle of the window and the rest at the bottom.
+TEST_F(FormControlsScreenTest, CommentReviewStartsAtTheTopBeforeItsFirstCheck)
+{
+    review = std::make_unique<ControlCommentReviewScreen>(services);
+    review->resize(1280, 720);
+    review->show();
+    QCoreApplication::processEvents();
+    auto *bar = review->findChild<OrvantaBreadcrumbBar *>();
+    ASSERT_TRUE(bar);
+    QLabel *hint = nullptr;
+    for (QLabel *l : review->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == q("Введите подстроку и нажмите «Проверить»"))
+            hint = l;
+    ASSERT_TRUE(hint);
+    const auto top = [&](QWidget *w) { return w->mapTo(review.get(), QPoint(0, 0)).y(); };
+    // The text's own line, not the label's box: a box stretched to the
+    // bottom with its text in the middle is as wrong.
+    const auto hintTextTop = [&] {
+        const QRect text = hint->style()->itemTextRect(hint->fontMetrics(), hint->contentsRect(), hint->alignment(),
+                                                       true, hint->text());
+        return top(hint) + text.top();
+    };
+    EXPECT_LT(top(bar->titleCrumb()), top(review->searchField()));
+    EXPECT_LT(top(review->searchField()), hintTextTop());
+    EXPECT_LT(top(bar->titleCrumb()), 40) << "the breadcrumb belongs at the top";
+    EXPECT_LT(hintTextTop(), 150) << "the hint belongs under the tool row, not at the bottom";
+
+    // A check that finds nothing shows the status above the same hint.
+    review->searchField()->setText(q("ничего такого"));
+    ASSERT_TRUE(waitForSignal(review.get(), &ControlCommentReviewScreen::settled, [&] { review->runCheck(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_LT(top(bar->titleCrumb()), 40);
+    EXPECT_LT(hintTextTop(), 150);
+}
+
 TEST(FormControlsScreenWords, ControlsWord)
 {
     const struct {
@@ -471,6 +513,51 @@ TEST_F(FormControlsScreenTest, RadioRowsSurviveTheirOwnClicks)
     EXPECT_EQ(scopes->chosen(), 1);
     flushDeletes();
     EXPECT_FALSE(row);
+}
+
+// The six relation signs sit in label cells of the theme's radio label
+// width, so that their rows line up in every editor of a control: with
+// natural widths "=" and "<>" used to get rows of their own widths.
+TEST_F(FormControlsScreenTest, RelationRowsLineUp)
+{
+    const auto relationsIn = [](QWidget *w) -> OrvantaCompactRadioColumnBase * {
+        for (auto *column : w->findChildren<OrvantaCompactRadioColumnBase *>())
+            if (column->rowCount() == 6)
+                return column;
+        return nullptr;
+    };
+    const auto expectLinedUp = [](OrvantaCompactRadioColumnBase *column, const char *where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(column);
+        const int labelWidth = int(orvantaTheme(column).radioLabelWidth);
+        ASSERT_EQ(labelWidth, 24);
+        QStringList signs;
+        std::optional<int> rowX, rowWidth;
+        for (int i = 0; i < column->rowCount(); ++i) {
+            QWidget *row = column->rowWidget(i);
+            QLabel *label = row->findChild<QLabel *>();
+            ASSERT_TRUE(label);
+            signs.append(label->text());
+            EXPECT_EQ(label->width(), labelWidth) << label->text().toStdString();
+            rowX = rowX.value_or(row->x());
+            rowWidth = rowWidth.value_or(row->width());
+            EXPECT_EQ(row->x(), *rowX) << label->text().toStdString();
+            EXPECT_EQ(row->width(), *rowWidth) << label->text().toStdString();
+        }
+        EXPECT_EQ(signs, (QStringList{q("="), q("<>"), q(">"), q(">="), q("<"), q("<=")}));
+    };
+
+    openScreen();
+    screen->denseList()->rowClicked(0, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    expectLinedUp(relationsIn(screen.get()), "controls screen");
+
+    const QList<ControlRecord> controls = store().searchControlsByCommentSubstring(q("строк"));
+    ASSERT_FALSE(controls.isEmpty());
+    ControlRecordEditDialog dialog(controls.first(), services.forWidgets());
+    dialog.show();
+    QCoreApplication::processEvents();
+    expectLinedUp(relationsIn(&dialog), "control edit dialog");
 }
 
 // The chosen segment of each row looks chosen: with the program's style

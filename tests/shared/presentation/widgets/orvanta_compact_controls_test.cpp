@@ -1,9 +1,11 @@
 #include "shared/presentation/widgets/orvanta_compact_checkbox.h"
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 
+#include "core/theme/presentation/app_theme.h"
 #include "support/signal_wait.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -96,6 +98,30 @@ TEST(CompactRadioColumn, ARowOutlivesTheClickThatRebuildsItsColumn)
     EXPECT_NE(column.rowWidget(1), row.data()) << "the rows were made anew";
     flushDeletes();
     EXPECT_FALSE(row) << "the old row goes once the click is over";
+}
+
+// Beside a taller neighbour the column keeps rows of the theme's row
+// height: placed in a taller cell it used to spread its rows over it.
+TEST(CompactRadioColumn, RowsKeepTheirHeightInATallerCell)
+{
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    auto *tall = new QWidget(&host);
+    tall->setFixedHeight(200);
+    auto *column = new OrvantaCompactRadioColumn<QString>(&host);
+    OrvantaCompactRadioColumn<QString>::Config cfg;
+    cfg.options = {"=", "<>", ">", ">=", "<", "<="};
+    cfg.labelOf = [](const QString &s) { return s; };
+    column->setConfig(cfg);
+    layout->addWidget(tall);
+    layout->addWidget(column);
+    host.show();
+    QCoreApplication::processEvents();
+    const int rowHeight = int(orvantaTheme(column).radioRowHeight);
+    ASSERT_EQ(rowHeight, 22);
+    for (int i = 0; i < column->rowCount(); ++i)
+        EXPECT_EQ(column->rowWidget(i)->height(), rowHeight) << i;
+    EXPECT_EQ(column->height(), 6 * rowHeight);
 }
 
 } // namespace
