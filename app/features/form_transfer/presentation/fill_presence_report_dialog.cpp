@@ -6,6 +6,7 @@
 #include "shared/services/export/export_text_cleaners.h"
 #include "core/utils/app_error.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/font_scale.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,9 +22,7 @@ FillPresenceReportDialog::FillPresenceReportDialog(FillPresenceReport report, QW
     auto *layout = new QVBoxLayout(this);
     if (!_report.subtitle.isEmpty()) {
         auto *sub = new QLabel(_report.subtitle, this);
-        QFont f = sub->font();
-        f.setPointSizeF(f.pointSizeF() * 0.9);
-        sub->setFont(f);
+        sub->setFont(scaledFont(sub->font(), 0.9));
         layout->addWidget(sub);
     }
     _table = new QTableWidget(int(_report.lines.size()), 2, this);

@@ -13,6 +13,7 @@
 #include "shared/services/formula/formula_decoder.h"
 #include "shared/services/logging/app_logger.h"
 #include "shared/presentation/dialogs/orvanta_destructive_question.h"
+#include "shared/presentation/font_scale.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -137,9 +138,7 @@ IndicatorMethodologyEditorScreen::IndicatorMethodologyEditorScreen(std::shared_p
     auto *editSection = new QWidget;
     auto *es = new QVBoxLayout(editSection);
     es->setContentsMargins(0, 0, 0, 0);
-    QFont small = _selectionLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    _selectionLabel->setFont(small);
+    _selectionLabel->setFont(scaledFont(_selectionLabel->font(), 0.9));
     _selectionLabel->setStyleSheet(QStringLiteral("color: palette(mid);"));
     es->addWidget(_selectionLabel);
     _edit->setPlaceholderText(QStringLiteral("Выберите ячейку в таблице выше"));

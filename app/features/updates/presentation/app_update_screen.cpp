@@ -5,6 +5,7 @@
 #include "shared/platform/exclusive_file_picker_guard.h"
 #include "shared/presentation/menu/orvanta_breadcrumb_bar.h"
 #include "shared/presentation/notice/orvanta_notice.h"
+#include "shared/presentation/font_scale.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,10 +35,7 @@ namespace {
 QLabel *smallLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
+    label->setFont(scaledFont(label->font(), 0.9));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

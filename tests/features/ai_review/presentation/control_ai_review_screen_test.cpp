@@ -14,6 +14,7 @@
 #include "shared/presentation/widgets/orvanta_compact_radio_column.h"
 #include "shared/services/formula/formula_reference_decode_service.h"
 #include "support/fake_chat_server.h"
+#include "support/font_warnings.h"
 #include "support/fixture_year.h"
 #include "support/ui_wait.h"
 
@@ -457,32 +458,13 @@ TEST_F(ControlAiReviewScreenTest, BusyChoicesIgnoreClicksWithoutGreyingOut)
     EXPECT_TRUE(waitUntil([&] { return server.inFlight() == 0; }));
 }
 
-namespace {
-
-QStringList *caughtFontWarnings = nullptr;
-QtMessageHandler handlerBeforeCatch = nullptr;
-
-void catchFontWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (caughtFontWarnings && message.startsWith(QStringLiteral("QFont::")))
-        caughtFontWarnings->append(message);
-    else if (handlerBeforeCatch)
-        handlerBeforeCatch(type, context, message);
-}
-
-} // namespace
-
 // Under the program's font, sized in pixels, the prompt dialog's title is
 // larger and its size note smaller than the prompt text: both used to be
 // scaled from a point size such a font does not have, which left them as
 // large as the text and warned on every opening.
 TEST(ControlAiPromptDialogTest, TitleLargerAndSizeNoteSmallerThanTheText)
 {
-    const QFont previousFont = QApplication::font();
-    QApplication::setFont(appTheme().baseFont);
-    QStringList warnings;
-    caughtFontWarnings = &warnings;
-    handlerBeforeCatch = qInstallMessageHandler(catchFontWarnings);
+    const ProgramFontWarnings fonts(appTheme().baseFont);
 
     const auto pixels = [](const QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
     const QString message(4900, QLatin1Char('x'));
@@ -498,11 +480,7 @@ TEST(ControlAiPromptDialogTest, TitleLargerAndSizeNoteSmallerThanTheText)
         EXPECT_LT(pixels(dialog.sizeLabel()), text);
         EXPECT_GT(pixels(dialog.titleLabel()), pixels(&dialog)) << "the title stands out from the dialog's text";
     }
-
-    qInstallMessageHandler(handlerBeforeCatch);
-    caughtFontWarnings = nullptr;
-    QApplication::setFont(previousFont);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fonts.warnings().isEmpty()) << fonts.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ControlAiReviewScreenTest, PaneHeights)
