@@ -274,6 +274,35 @@ TEST(LegacyStagingRows, NumbersBeyondTheDoublesReadAsTheLargestDouble)
     EXPECT_TRUE(object->outOfRange().empty());
 }
 
+// A syntax fault on or after a number beyond the doubles is placed where a
+// parse of the text as written places it: the same byte as for a number of
+// the same length within the doubles (1e300 for 1e400).
+TEST(LegacyStagingRows, AFaultIsPlacedInTheTextAsWritten)
+{
+    const struct {
+        const char *text;
+        std::size_t errorAt;
+    } cases[] = {
+        {"[1 1e400]", 8},                // the number itself is the fault
+        {R"([{"a" 1e400}])", 11},
+        {"[-1e400 -1e400]", 14},
+        {"1e400 1", 7},
+        {"[1e400 x]", 8},                // the fault after it
+        {R"([{"a":1e400}{"b":2}])", 13},
+        {"[1e400,1e400,]", 14},
+        {"[tru1e400]", 5},               // the fault before it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const QByteArray &number : {QByteArray("1e400"), QByteArray("1e300")}) {
+            std::size_t errorAt = 0;
+            const QByteArray text = QByteArray(c.text).replace("1e400", number);
+            EXPECT_FALSE(legacyjson::rowsFromText(text, errorAt).has_value()) << number.constData();
+            EXPECT_EQ(errorAt, c.errorAt) << number.constData();
+        }
+    }
+}
+
 // A staging file that does not read names the legacy table or database it
 // came from, in Russian, without the reader's own words or the staging path.
 TEST(LegacyStagingRows, ADamagedFileIsNamedByItsLegacyOrigin)
@@ -291,6 +320,7 @@ TEST(LegacyStagingRows, ADamagedFileIsNamedByItsLegacyOrigin)
         {"data/rep_sub_3.json", "x", "Выгрузка сводных данных из data3.mdb повреждена"},
         // A number beyond the doubles before the fault moves no position.
         {"data/sub_4.json", R"([{"a":1e400},{"b":}])", "Выгрузка данных из data4.mdb повреждена: текст не читается как JSON (позиция 19 из 20 байт)"},
+        {"data/sub_5.json", "[1 1e400]", "Выгрузка данных из data5.mdb повреждена: текст не читается как JSON (позиция 8 из 9 байт)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

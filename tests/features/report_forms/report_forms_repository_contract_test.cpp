@@ -228,6 +228,7 @@ TEST_P(ReportFormsRepositoryContractTest, GoneFormsAndTablesAreNotFoundAndNothin
         {"form: delete again", [&] { repo().deleteForm(goneForm); }},
         {"form: update", [&] { repo().updateForm(form); }},
         {"form: tables", [&] { repo().loadTables(goneForm); }},
+        {"form: new table", [&] { repo().insertTable(false, goneForm, 0, QStringLiteral("(3000)"), QStringLiteral("Т3")); }},
         {"form: structure hash", [&] { repo().computeFormStructureHash(goneForm); }},
         {"table: delete again", [&] { repo().deleteTable(goneTable); }},
         {"table: update", [&] { repo().updateTable(table); }},
@@ -317,6 +318,8 @@ TEST_P(ReportFormsRepositoryContractTest, CalculatedFormulasFile)
     EXPECT_EQ(repo().buildCalculatedFormulasExportString(form), exported);
     EXPECT_EQ(messageOf([&] { repo().buildCalculatedFormulasExportString(987654); }), missingForm(987654));
     EXPECT_EQ(messageOf([&] { repo().computeFormStructureHash(987654); }), missingForm(987654));
+    EXPECT_EQ(messageOf([&] { repo().insertTable(false, 987654, 0, QStringLiteral("(1000)"), QStringLiteral("Т")); }),
+              missingForm(987654));
 
     repo().importCalculatedFormulasFromLegacyText(form, QStringLiteral("\r\n  \r\n"));
     EXPECT_EQ(repo().buildCalculatedFormulasExportString(form), QString());

@@ -125,6 +125,12 @@ TEST(ReportFormsRoutesTest, FormsOrderAndTables)
          R"x({"error":"Форма с id=99 не найдена"})x"},
         {"table blank", "POST", "/api/v1/report-forms/1/tables", mgr, R"x({"tableName":" ","title":"Т"})x", 400,
          R"x({"error":"tableName and title are required"})x"},
+        // A table under an unknown form is refused in the words the list of
+        // that form's tables is.
+        {"tables of unknown", "GET", "/api/v1/report-forms/99/tables", mgr, "", 404,
+         R"x({"error":"Форма с id=99 не найдена"})x"},
+        {"table under unknown", "POST", "/api/v1/report-forms/99/tables", mgr, R"x({"tableName":"(1000)","title":"Т"})x",
+         404, R"x({"error":"Форма с id=99 не найдена"})x"},
         {"table", "POST", "/api/v1/report-forms/1/tables", mgr, R"x({"tableName":" (1000) ","title":"Т","scan":2})x", 201,
          R"x({"id":1,"formId":1,"tableName":"(1000)","title":"Т","fixedColumns":0,"fixedRows":0,"floatType":false,"scan":2})x"},
         {"patch table without form", "PATCH", "/api/v1/report-forms/tables/1", mgr, "{}", 400,

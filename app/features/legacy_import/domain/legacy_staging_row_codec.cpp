@@ -285,13 +285,17 @@ const std::vector<OutOfRangeNumber> &Rows::outOfRange() const
 std::optional<Rows> rowsFromText(const QByteArray &utf8, std::size_t &errorAt)
 {
     const std::vector<Beyond> beyond = numbersBeyondDoubles(utf8.constData(), std::size_t(utf8.size()));
-    // Each such number gives way to a 0 padded with blanks, so that the
-    // parser reads it and every byte keeps its place for an error's position.
+    // Each such number gives way to a zero of the same length, 0.000…, so
+    // that the parser reads one number token over the very bytes of the
+    // original: a fault on the number or after it is placed where a parse
+    // of the text as written places it. (A number beyond the doubles has at
+    // least five characters, 1e309.)
     QByteArray text = utf8;
     for (const Beyond &b : beyond) {
         char *at = text.data() + b.at;
         at[0] = '0';
-        std::fill(at + 1, at + b.text.size(), ' ');
+        at[1] = '.';
+        std::fill(at + 2, at + b.text.size(), '0');
     }
     Json parsed;
     Rows rows;

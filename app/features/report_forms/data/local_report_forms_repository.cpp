@@ -232,6 +232,7 @@ QList<FormTableRecord> LocalReportFormsRepository::loadTables(qint64 formId)
 qint64 LocalReportFormsRepository::insertTable(bool floatType, qint64 formId, qint64 scan, const QString &tableName,
                                                const QString &title, qint64 fixedColumns, qint64 fixedRows)
 {
+    requireForm(*_main, formId);
     return insertTableOn(*_main, floatType, formId, scan, tableName, title, fixedColumns, fixedRows);
 }
 

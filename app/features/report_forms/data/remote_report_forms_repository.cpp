@@ -107,8 +107,8 @@ qint64 RemoteReportFormsRepository::insertTable(bool floatType, qint64 formId, q
                                                 const QString &title, qint64 fixedColumns, qint64 fixedRows)
 {
     const JsonHolder body = held::insertTableBody(floatType, scan, tableName, title, fixedColumns, fixedRows);
-    return idFromAnswer(
-        *refusalsAsAppErrors([&] { return _client.postValue(tablesPath(formId), body); }, missingForm(formId)));
+    // The server refuses a table under no form in the store's own words.
+    return idFromAnswer(*refusalsAsAppErrors([&] { return _client.postValue(tablesPath(formId), body); }));
 }
 
 void RemoteReportFormsRepository::updateTable(const FormTableRecord &table)

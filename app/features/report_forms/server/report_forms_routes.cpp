@@ -205,13 +205,12 @@ ApiRouter createReportFormsRouter(ServerContext &context)
     // 13
     router.post("/report-forms/<formId>/tables", RouteGuard::supervisor, [repo](ApiRequest &request) {
         const qint64 formId = pathId(request, "formId");
-        // A table under no form is refused for its parent, not left to the
-        // database's foreign key.
-        auto r = repo(request);
-        existingForm(*r, formId);
         const InsertTableRequest insert = insertTableFromBody(*readBodyValue(request));
         if (insert.tableName.isEmpty() || insert.title.isEmpty())
             throw formatFailure(QStringLiteral("tableName and title are required"));
+        // The store refuses a table under no form in its own words, as route
+        // 12 answers for the same id.
+        auto r = repo(request);
         const qint64 id = r->insertTable(insert.floatType, formId, insert.scan, insert.tableName, insert.title,
                                          insert.fixedColumns, insert.fixedRows);
         const auto stored = findTable(*r, formId, id);

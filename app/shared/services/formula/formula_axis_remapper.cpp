@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 struct FormulaAxisRemapper::Outcome {
@@ -71,53 +72,70 @@ struct ListRemap {
     QList<int> touched;
 };
 
+// The largest row or column number a formula can be renumbered to. A
+// number beyond it, or one that an edit would carry beyond it, names no row
+// or column any table can have: it stays as written, untouched, and never
+// wraps round to another number.
+constexpr qint64 kLargestNumber = std::numeric_limits<int>::max();
+
+// Where number n goes under the edit; none when the edit deletes it.
+std::optional<qint64> renumbered(qint64 n, const FormulaAxisRemapRequest &r)
+{
+    if (n < std::numeric_limits<int>::min() || n > kLargestNumber)
+        return n;
+    const qint64 p = r.pivot;
+    const qint64 c = r.count;
+    const qint64 d = r.moveDelta;
+    qint64 to = n;
+    switch (r.op) {
+    case FormulaAxisMutationOp::insert:
+        if (n >= p)
+            to = n + c;
+        break;
+    case FormulaAxisMutationOp::remove:
+        if (n >= p && n <= p + c - 1)
+            return std::nullopt;
+        if (n >= p + c)
+            to = n - c;
+        break;
+    case FormulaAxisMutationOp::move: {
+        const qint64 t = p + d;
+        if (n < 1)
+            break;
+        if (n == p)
+            to = t;
+        else if (d > 0 && n > p && n <= t)
+            to = n - 1;
+        else if (d < 0 && n >= t && n < p)
+            to = n + 1;
+        break;
+    }
+    }
+    return to > kLargestNumber ? n : to;
+}
+
 ListRemap remapExpandedList(const QString &list, const FormulaAxisRemapRequest &r,
                             const FormulaNormalizationService &normalizer)
 {
     ListRemap out;
     if (list.trimmed().isEmpty())
         return out;
-    QList<int> numbers;
+    QList<qint64> numbers;
     for (const QString &piece : list.split(QLatin1Char(','))) {
         bool ok = false;
-        const int n = piece.trimmed().toInt(&ok);
+        const qint64 n = piece.trimmed().toLongLong(&ok);
         if (ok)
             numbers.append(n);
     }
-    const int p = r.pivot;
-    const int c = r.count;
-    const int d = r.moveDelta;
-    QList<int> mapped;
-    for (const int n : numbers) {
-        std::optional<int> to = n;
-        switch (r.op) {
-        case FormulaAxisMutationOp::insert:
-            if (n >= p)
-                to = n + c;
-            break;
-        case FormulaAxisMutationOp::remove:
-            if (n >= p && n <= p + c - 1) {
-                to = std::nullopt;
-                out.touchedDeleted = true;
-            } else if (n >= p + c) {
-                to = n - c;
-            }
-            break;
-        case FormulaAxisMutationOp::move: {
-            const int t = p + d;
-            if (n < 1)
-                break;
-            if (n == p)
-                to = t;
-            else if (d > 0 && n > p && n <= t)
-                to = n - 1;
-            else if (d < 0 && n >= t && n < p)
-                to = n + 1;
-            break;
-        }
-        }
+    QList<qint64> mapped;
+    for (const qint64 n : numbers) {
+        const std::optional<qint64> to = renumbered(n, r);
+        if (!to)
+            out.touchedDeleted = true;
+        // Only a number within int changes or is dropped, so the old value
+        // fits the touched list.
         if (!to || *to != n) {
-            out.touched.append(n);
+            out.touched.append(int(n));
             out.changed = true;
         }
         if (to)
@@ -133,14 +151,14 @@ ListRemap remapExpandedList(const QString &list, const FormulaAxisRemapRequest &
     // A move that only permutes numbers inside the list leaves the same set:
     // the operand means what it meant, and nothing of it was touched.
     if (!out.touchedDeleted) {
-        QList<int> before = numbers;
+        QList<qint64> before = numbers;
         std::sort(before.begin(), before.end());
         before.erase(std::unique(before.begin(), before.end()), before.end());
         if (before == mapped)
             return ListRemap();
     }
     QStringList texts;
-    for (const int n : mapped)
+    for (const qint64 n : mapped)
         texts.append(QString::number(n));
     out.list = normalizer.collapseExpandedIndexListToSpec(texts.join(QLatin1Char(',')));
     return out;
@@ -319,6 +337,10 @@ FormulaAxisRemapResult FormulaAxisRemapper::remap(const FormulaAxisRemapRequest 
     if (request.pivot < 1)
         return unchanged;
     if (request.op == FormulaAxisMutationOp::move ? request.moveDelta == 0 : request.count < 1)
+        return unchanged;
+    // A move to beyond the largest number has no place to put the row or
+    // column that moves.
+    if (request.op == FormulaAxisMutationOp::move && qint64(request.pivot) + request.moveDelta > kLargestNumber)
         return unchanged;
     if (request.text.trimmed().isEmpty())
         return unchanged;

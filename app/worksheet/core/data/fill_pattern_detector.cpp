@@ -37,8 +37,12 @@ std::optional<FillPattern> tryLinearNumeric(const std::shared_ptr<const Sources>
         if (!(std::fabs(difference - step) <= 1e-10))
             return std::nullopt;
     }
+    // The series stops where its numbers pass the largest double.
     return FillPattern([sources, first, step](int position) -> std::optional<Cell> {
-        return seriesCell(*(*sources)[0], CellValue::number(first + step * position));
+        const double number = first + step * position;
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return seriesCell(*(*sources)[0], CellValue::number(number));
     });
 }
 
@@ -47,16 +51,34 @@ std::optional<FillPattern> tryDateSequence(const std::shared_ptr<const Sources> 
     if (!allOfType(*sources, CellValueType::date))
         return std::nullopt;
     constexpr qint64 dayMs = 24LL * 3600 * 1000;
-    auto days = [&](size_t i) { return (*sources)[i - 1]->value->dateValue().msecsTo((*sources)[i]->value->dateValue()) / dayMs; };
-    const qint64 step = days(1);
-    if (step == 0)
+    const auto msecs = [&](size_t i) { return (*sources)[i]->value->dateValue().toMSecsSinceEpoch(); };
+    // Whole days from source i - 1 to source i; none for a span no 64-bit
+    // count of milliseconds holds, which is no series.
+    const auto days = [&](size_t i) -> std::optional<qint64> {
+        qint64 elapsed = 0;
+        if (__builtin_sub_overflow(msecs(i), msecs(i - 1), &elapsed))
+            return std::nullopt;
+        return elapsed / dayMs;
+    };
+    const std::optional<qint64> step = days(1);
+    if (!step || *step == 0)
         return std::nullopt;
     for (size_t i = 2; i < sources->size(); ++i)
         if (days(i) != step)
             return std::nullopt;
     const QDateTime first = (*sources)[0]->value->dateValue();
-    return FillPattern([sources, first, step](int position) -> std::optional<Cell> {
-        return seriesCell(*(*sources)[0], CellValue::date(first.addMSecs(qint64(position) * step * dayMs)));
+    // The series stops at the first date past what a date-time holds
+    // (milliseconds since the epoch in 64 bits), never wrapping round.
+    return FillPattern([sources, first, stepMs = *step * dayMs](int position) -> std::optional<Cell> {
+        qint64 offset = 0;
+        qint64 at = 0;
+        if (__builtin_mul_overflow(stepMs, qint64(position), &offset)
+            || __builtin_add_overflow(first.toMSecsSinceEpoch(), offset, &at))
+            return std::nullopt;
+        const QDateTime date = first.addMSecs(offset);
+        if (!date.isValid())
+            return std::nullopt;
+        return seriesCell(*(*sources)[0], CellValue::date(date));
     });
 }
 

@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+// Readable results in failure messages.
+void PrintTo(const FormulaAxisRemapResult &r, std::ostream *os)
+{
+    *os << '"' << r.text.toStdString() << "\" deleted " << r.touchedDeleted << " touched";
+    for (const int n : r.touchedNumbers)
+        *os << ' ' << n;
+}
+
 namespace {
 
 using Op = FormulaAxisMutationOp;
@@ -73,6 +83,71 @@ TEST(FormulaAxisRemapperTest, RenumbersOperandsOfTheEditedTable)
     for (const auto &c : cases)
         EXPECT_EQ(remapper.remap(request(c.text, c.axis, c.op, c.pivot, c.count, c.delta)), c.result)
             << c.text.toStdString();
+}
+
+// A number that an edit would carry past the largest int, or one already
+// past it, stays as written; so does everything under a move whose target
+// lies past it. Nothing wraps round to a negative or a smaller number.
+TEST(FormulaAxisRemapperTest, NumbersNeverPassTheLargestInt)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        QString text;
+        Axis axis;
+        Op op;
+        int pivot;
+        int count;
+        int delta;
+        FormulaAxisRemapResult result;
+    };
+    const Case cases[] = {
+        // Insert: the last number that still fits moves, the first that
+        // does not stays, and the others of its list follow.
+        {"Ф11Т[1000]СТР2147483647ГР3", Axis::row, Op::insert, 1, 19, 0, {"Ф11Т[1000]СТР2147483647ГР3", false, {}}},
+        {"Ф11Т[1000]СТР2147483628ГР3", Axis::row, Op::insert, 1, 19, 0,
+         {"Ф11Т[1000]СТР[2147483647]ГР[3]", false, {2147483628}}},
+        {"Ф11Т[1000]СТР2147483629ГР3", Axis::row, Op::insert, 1, 19, 0, {"Ф11Т[1000]СТР2147483629ГР3", false, {}}},
+        {"Ф11Т[1000]СТР[5,2147483647]ГР[3]", Axis::row, Op::insert, 1, 1, 0,
+         {"Ф11Т[1000]СТР[6,2147483647]ГР[3]", false, {5}}},
+        {"Ф11Т[1000]СТР[1,2147483647]", Axis::row, Op::insert, kMax, kMax, 0, {"Ф11Т[1000]СТР[1,2147483647]", false, {}}},
+        {"Ф11Т[1000]СТР[1]ГР2147483647", Axis::col, Op::insert, 1, 1, 0, {"Ф11Т[1000]СТР[1]ГР2147483647", false, {}}},
+        {"Ф11Т[1000]СТР[1]ГР2147483646", Axis::col, Op::insert, 1, 1, 0,
+         {"Ф11Т[1000]СТР[1]ГР[2147483647]", false, {2147483646}}},
+        // A number past the int range stays in a list that changes.
+        {"Ф11Т[1000]СТР[5,3000000000]", Axis::row, Op::insert, 1, 1, 0, {"Ф11Т[1000]СТР[6,3000000000]", false, {5}}},
+        {"Ф11Т[1000]СТР[5,3000000000]", Axis::row, Op::remove, 1, 1, 0, {"Ф11Т[1000]СТР[4,3000000000]", false, {5}}},
+        // Delete: the rows deleted may reach the largest int.
+        {"Ф11Т[1000]СТР[4,2147483647]ГР[3]", Axis::row, Op::remove, kMax, 2, 0,
+         {"Ф11Т[1000]СТР[4]ГР[3]", true, {2147483647}}},
+        {"Ф11Т[1000]СТР[2147483646,2147483647]", Axis::row, Op::remove, 2147483646, 1, 0,
+         {"Ф11Т[1000]СТР[2147483646]", true, {2147483646, 2147483647}}},
+        {"Ф11Т[1000]СТР[1,2147483647]ГР[3]", Axis::row, Op::remove, 1, kMax, 0,
+         {"Ф11Т[1000]ГР[3]", true, {1, 2147483647}}},
+        // Move: to the largest int, and one place past it.
+        {"Ф11Т[1000]СТР[2147483640]", Axis::row, Op::move, 2147483640, 0, 7, {"Ф11Т[1000]СТР[2147483647]", false, {2147483640}}},
+        {"Ф11Т[1000]СТР[2147483647]", Axis::row, Op::move, 2147483640, 0, 7, {"Ф11Т[1000]СТР[2147483646]", false, {2147483647}}},
+        {"Ф11Т[1000]СТР[2147483640]", Axis::row, Op::move, 2147483640, 0, 8, {"Ф11Т[1000]СТР[2147483640]", false, {}}},
+        {"Ф11Т[1000]СТР[2147483647]", Axis::row, Op::move, 2147483640, 0, 8, {"Ф11Т[1000]СТР[2147483647]", false, {}}},
+        {"Ф11Т[1000]ГР[1]", Axis::col, Op::move, 1, 0, kMax, {"Ф11Т[1000]ГР[1]", false, {}}},
+        {"Ф11Т[1000]ГР[1]", Axis::col, Op::move, 1, 0, kMax - 1, {"Ф11Т[1000]ГР[2147483647]", false, {1}}},
+        {"Ф11Т[1000]СТР[2147483647]", Axis::row, Op::move, kMax, 0, -(kMax - 1), {"Ф11Т[1000]СТР[1]", false, {2147483647}}},
+        {"Ф11Т[1000]СТР[1]", Axis::row, Op::move, kMax, 0, -(kMax - 1), {"Ф11Т[1000]СТР[2]", false, {1}}},
+    };
+    const FormulaAxisRemapper remapper;
+    for (const auto &c : cases)
+        EXPECT_EQ(remapper.remap(request(c.text, c.axis, c.op, c.pivot, c.count, c.delta)), c.result)
+            << c.text.toStdString() << " pivot " << c.pivot << " count " << c.count << " delta " << c.delta;
+
+    // A cycle field keeps the same bounds.
+    const std::pair<QString, FormulaAxisRemapResult> cycles[] = {
+        {"СТР[2147483647]", {"СТР[2147483647]", false, {}}},
+        {"СТР[2147483646]", {"СТР[2147483647]", false, {2147483646}}},
+    };
+    for (const auto &[text, result] : cycles) {
+        auto r = request(text, Axis::row, Op::insert, 1, 1);
+        r.isCycleField = true;
+        EXPECT_EQ(remapper.remap(r), result) << text.toStdString();
+    }
 }
 
 TEST(FormulaAxisRemapperTest, OperandsWithoutTheirOwnTableTakeTheDefaults)

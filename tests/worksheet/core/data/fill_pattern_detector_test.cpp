@@ -1,8 +1,13 @@
 #include "worksheet/core/data/fill_pattern_detector.h"
 #include "worksheet/core/data/sparse_worksheet_data.h"
 
+#include "support/gtest_qt_printers.h"
+
 #include <QCoreApplication>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace worksheet;
 
@@ -19,6 +24,18 @@ std::optional<Cell> text(const char *value) { return valueCell(CellValue::text(Q
 std::optional<Cell> day(int year, int month, int dayOfMonth)
 {
     return valueCell(CellValue::date(QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0))));
+}
+
+std::optional<Cell> utcDay(int year, int month, int dayOfMonth, qint64 laterDays = 0)
+{
+    return valueCell(CellValue::date(QDateTime(QDate(year, month, dayOfMonth).addDays(laterDays), QTime(0, 0), QTimeZone::utc())));
+}
+
+// The display text of one position ("-" for none).
+QString shownAt(const std::vector<std::optional<Cell>> &sources, int position)
+{
+    const auto cell = FillPatternDetector::detect(sources).generate(position);
+    return cell && cell->value ? cell->value->displayValue() : QStringLiteral("-");
 }
 
 // The display texts of positions n.. n+count-1 ("-" for none).
@@ -62,6 +79,46 @@ TEST(FillPatternDetectorTest, SeriesAndRepeats)
     };
     for (const Case &c : cases)
         EXPECT_EQ(continuation(c.sources, int(c.expected.size())), c.expected) << c.name;
+}
+
+// A series stops at its first value past what a cell can hold, and the
+// value before it, the last that fits, is still given; nothing wraps.
+TEST(FillPatternDetectorTest, SeriesStopAtTheLimitsOfTheirValues)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const auto number = [](double v) { return CellValue::number(v).displayValue(); };
+    struct Case {
+        const char *name;
+        std::vector<std::optional<Cell>> sources;
+        int position;
+        QString expected;
+    } cases[] = {
+        // Numbers: the largest double is reached, the next step is past it.
+        {"numbers up to the largest double", {num(0), num(kMax / 2)}, 2, number(kMax)},
+        {"numbers past the largest double", {num(0), num(kMax / 2)}, 3, "-"},
+        {"numbers below the largest", {num(0), num(5e307)}, 3, number(1.5e308)},
+        {"numbers past the largest", {num(0), num(5e307)}, 4, "-"},
+        {"negative numbers below the lowest", {num(0), num(-5e307)}, 3, number(-1.5e308)},
+        {"negative numbers past the lowest", {num(0), num(-5e307)}, 4, "-"},
+        // Dates: a date-time holds milliseconds since the epoch in 64 bits.
+        {"three centuries a step, far on", {day(1700, 1, 1), day(2000, 1, 1)}, 1048576, "-"},
+        {"last date of the step count", {utcDay(1970, 1, 1), utcDay(1970, 1, 1, 100000)}, 1067519, "292278745-01-08"},
+        {"step count past the largest", {utcDay(1970, 1, 1), utcDay(1970, 1, 1, 100000)}, 1067520, "-"},
+        {"last date going back", {utcDay(1970, 1, 1), utcDay(1970, 1, 1, -100000)}, 1067519, "-292274807-12-25"},
+        {"going back past the earliest", {utcDay(1970, 1, 1), utcDay(1970, 1, 1, -100000)}, 1067520, "-"},
+        {"last date from a far start", {utcDay(200000000, 1, 1), utcDay(200000000, 1, 1, 100000)}, 337042,
+         "292278965-05-06"},
+        {"far start past the largest", {utcDay(200000000, 1, 1), utcDay(200000000, 1, 1, 100000)}, 337043, "-"},
+        // Two dates whose distance no 64-bit count of milliseconds holds are
+        // no series: the fill repeats them.
+        {"too far apart", {utcDay(-292000000, 1, 1), utcDay(292000000, 1, 1)}, 2, "-292000000-01-01"},
+        // Texts count in 64 bits.
+        {"text number up to the largest", {text("n9223372036854775805"), text("n9223372036854775806")}, 2,
+         "n9223372036854775807"},
+        {"text number past the largest", {text("n9223372036854775805"), text("n9223372036854775806")}, 3, "-"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shownAt(c.sources, c.position), c.expected) << c.name;
 }
 
 TEST(FillPatternDetectorTest, EqualDatesAreNoSeries)
