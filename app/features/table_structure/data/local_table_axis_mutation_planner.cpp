@@ -436,7 +436,7 @@ std::optional<AxisMutationChangeItem> TableAxisMutationPlanner::buildFormulaChan
         r.text = current;
         r.axis = op.axis;
         r.op = op.operation;
-        r.pivot = int(*p);
+        r.pivot = *p;
         r.count = int(op.count);
         r.moveDelta = int(op.moveDelta);
         r.formName = ctx.formName;

@@ -340,7 +340,7 @@ FormulaAxisRemapResult FormulaAxisRemapper::remap(const FormulaAxisRemapRequest 
         return unchanged;
     // A move to beyond the largest number has no place to put the row or
     // column that moves.
-    if (request.op == FormulaAxisMutationOp::move && qint64(request.pivot) + request.moveDelta > kLargestNumber)
+    if (request.op == FormulaAxisMutationOp::move && request.pivot + request.moveDelta > kLargestNumber)
         return unchanged;
     if (request.text.trimmed().isEmpty())
         return unchanged;

@@ -20,8 +20,9 @@ struct FormulaAxisRemapRequest {
     FormulaAxisKind axis = FormulaAxisKind::row;
     FormulaAxisMutationOp op = FormulaAxisMutationOp::insert;
     // The first number affected (data row for rows, grid column for columns);
-    // for a move, the number that moves.
-    int pivot = 0;
+    // for a move, the number that moves. A table's positions are 64-bit:
+    // one past the largest int touches no number a formula can hold.
+    qint64 pivot = 0;
     // Rows or columns inserted or deleted.
     int count = 0;
     // For a move: by how many positions (negative: towards the start).

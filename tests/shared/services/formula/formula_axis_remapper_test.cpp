@@ -20,7 +20,7 @@ namespace {
 using Op = FormulaAxisMutationOp;
 using Axis = FormulaAxisKind;
 
-FormulaAxisRemapRequest request(const QString &text, Axis axis, Op op, int pivot, int count, int delta = 0)
+FormulaAxisRemapRequest request(const QString &text, Axis axis, Op op, qint64 pivot, int count, int delta = 0)
 {
     FormulaAxisRemapRequest r;
     r.text = text;
@@ -40,7 +40,7 @@ TEST(FormulaAxisRemapperTest, RenumbersOperandsOfTheEditedTable)
         QString text;
         Axis axis;
         Op op;
-        int pivot;
+        qint64 pivot;
         int count;
         int delta;
         FormulaAxisRemapResult result;
@@ -95,7 +95,7 @@ TEST(FormulaAxisRemapperTest, NumbersNeverPassTheLargestInt)
         QString text;
         Axis axis;
         Op op;
-        int pivot;
+        qint64 pivot;
         int count;
         int delta;
         FormulaAxisRemapResult result;
@@ -132,6 +132,11 @@ TEST(FormulaAxisRemapperTest, NumbersNeverPassTheLargestInt)
         {"Ф11Т[1000]ГР[1]", Axis::col, Op::move, 1, 0, kMax - 1, {"Ф11Т[1000]ГР[2147483647]", false, {1}}},
         {"Ф11Т[1000]СТР[2147483647]", Axis::row, Op::move, kMax, 0, -(kMax - 1), {"Ф11Т[1000]СТР[1]", false, {2147483647}}},
         {"Ф11Т[1000]СТР[1]", Axis::row, Op::move, kMax, 0, -(kMax - 1), {"Ф11Т[1000]СТР[2]", false, {1}}},
+        // An edit past the largest int touches no number a formula holds:
+        // the pivot is never narrowed to another row.
+        {"Ф11Т[1000]СТР[1]", Axis::row, Op::insert, 4294967297LL, 5, 0, {"Ф11Т[1000]СТР[1]", false, {}}},
+        {"Ф11Т[1000]СТР[1]", Axis::row, Op::remove, 4294967297LL, 1, 0, {"Ф11Т[1000]СТР[1]", false, {}}},
+        {"Ф11Т[1000]ГР[2147483647]", Axis::col, Op::remove, 2147483648LL, 1, 0, {"Ф11Т[1000]ГР[2147483647]", false, {}}},
     };
     const FormulaAxisRemapper remapper;
     for (const auto &c : cases)
