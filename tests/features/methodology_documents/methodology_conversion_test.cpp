@@ -440,9 +440,9 @@ TEST_F(MethodologyConversionServiceTest, ARaggedTableBeyondTheBoundIsRefusedAndN
     EXPECT_TRUE(_storage.listForYear(2025).isEmpty());
 }
 
-// The cases of the bounds at their real sizes, each a small .docx: ragged
-// tables each at the bound of a table, 43 of them in 10 KB, whose padding
-// together is past the document's bound; and two rows of half a million
+// The cases of the bounds at their real sizes, each a .docx of some
+// kilobytes: 43 ragged tables each at the bound of a table, whose padding
+// together is past the document's bound, refused at the fifth; and two rows of half a million
 // empty cells, refused at the first cell of the second row, whatever rows
 // follow. Neither writes anything.
 TEST_F(MethodologyConversionServiceTest, TablesPastTheBoundsAtTheirRealSizesWriteNothing)
