@@ -9,6 +9,16 @@
 // a million cells (N = 1 000) it converts with its padding; beyond it
 // (N = 3 000, 10 000, 20 000) it must be refused in well under a second,
 // the peak growing with the file, not with N × N.
+//
+// And the documents at the conversion's bounds: the largest that converts
+// (ragged tables at the document's bound of padded cells, a million empty
+// paragraphs, text up to the Markdown's bound), a part filled to its bound
+// with text or with the smallest elements, a row just within the bound of
+// a table; and each that is refused: ragged tables past the document's
+// bound, two rows of a million cells, Markdown past its bound. Within the
+// bounds a document must convert in about 2 s and 1 GB; every refusal
+// must come within 1 s. Bare libzip reading the same document part is
+// measured beside each.
 
 #include "bench_report.h"
 
@@ -27,6 +37,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -200,6 +213,208 @@ BENCHMARK(BM_DocxRaggedTable)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The document part with the given body.
+QByteArray withBody(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+           + body + "</w:body></w:document>";
+}
+
+// A first row of 1 000 empty cells over 999 rows of one: a million cells
+// once padded, the bound of one table.
+QByteArray raggedTablesBody(int tables)
+{
+    QByteArray table = "<w:tbl><w:tr>";
+    for (int i = 0; i < 1000; ++i)
+        table += "<w:tc><w:p/></w:tc>";
+    table += "</w:tr>";
+    for (int i = 1; i < 1000; ++i)
+        table += "<w:tr><w:tc><w:p/></w:tc></w:tr>";
+    table += "</w:tbl>";
+    QByteArray body;
+    body.reserve(table.size() * tables);
+    for (int i = 0; i < tables; ++i)
+        body += table;
+    return body;
+}
+
+// Rows of empty cells as Word writes them, 55 bytes a cell.
+QByteArray wideRowsBody(int rows, int cells)
+{
+    QByteArray body = "<w:tbl>";
+    body.reserve(qsizetype(rows) * cells * 47 + 64);
+    for (int r = 0; r < rows; ++r) {
+        body += "<w:tr>";
+        for (int c = 0; c < cells; ++c)
+            body += "<w:tc><w:tcPr/><w:p><w:r><w:t></w:t></w:r></w:p></w:tc>";
+        body += "</w:tr>";
+    }
+    return body + "</w:tbl>";
+}
+
+// Paragraphs of about 1 000 characters of the phrase, as many as give
+// `chars` characters of Markdown or, with Cyrillic text, fill the document
+// part up to `xmlBytes`.
+QByteArray textBody(const QByteArray &phrase, qint64 chars, qint64 xmlBytes)
+{
+    QByteArray text;
+    while (text.size() < 1000)
+        text += phrase;
+    text = text.trimmed();
+    const QByteArray paragraph = "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    const qint64 count = std::min(chars / (QString::fromUtf8(text).size() + 2), xmlBytes / paragraph.size());
+    QByteArray body;
+    body.reserve(qsizetype(count * paragraph.size()));
+    for (qint64 i = 0; i < count; ++i)
+        body += paragraph;
+    return body;
+}
+
+// Most characters of Markdown a byte of the part can give.
+QByteArray latinText(qint64 chars)
+{
+    return textBody("The figure is taken from the records of the year. ", chars, qint64(1) << 40);
+}
+
+// The piece as many times as fit in `bytes`.
+QByteArray repeated(const QByteArray &piece, qint64 bytes)
+{
+    QByteArray out;
+    out.reserve(qsizetype(bytes));
+    for (qint64 i = 0; i < bytes / piece.size(); ++i)
+        out += piece;
+    return out;
+}
+
+QByteArray emptyParagraphsBody(int paragraphs)
+{
+    QByteArray body;
+    for (int i = 0; i < paragraphs; ++i)
+        body += "<w:p/>";
+    return body;
+}
+
+// The padded tables' Markdown, in characters: a row of 1 000 empty cells
+// is 3 001 characters and a line end, the separator 6 001 and one.
+constexpr qint64 kRaggedTableChars = 1000 * 3002 + 6002 + 1;
+
+struct Outcome {
+    double ms = 0;
+    double peakMb = 0;
+    qint64 chars = 0;
+    QString refusal;
+};
+
+Outcome convertTimed(const QString &path)
+{
+    Outcome out;
+    out.peakMb = peakMegabytes([&] {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            out.chars = DocxToMarkdownConverter().convertFileToMarkdown(path).size();
+        } catch (const AppError &e) {
+            out.refusal = e.message();
+        }
+        out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
+    return out;
+}
+
+void BM_DocxAtTheBounds(benchmark::State &state, const char *label, const std::function<QByteArray()> &body)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("документ.docx"));
+    qint64 xmlBytes = 0;
+    {
+        const QByteArray xml = withBody(body());
+        xmlBytes = xml.size();
+        const QByteArray zip = buildZipBytes(
+            {{QStringLiteral("[Content_Types].xml"), "<Types/>"}, {QStringLiteral("word/document.xml"), xml}});
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(zip);
+    }
+    const double before = statusMegabytes("VmRSS:");
+    Outcome ours;
+    double bareMs = 0, bareMb = 0, worstMs = 0, worstMb = 0;
+    bench_report::Turns turns;
+    for (auto _ : state) {
+        turns.run([&] { ours = convertTimed(path); },
+                  [&] {
+                      bareMb = peakMegabytes([&] {
+                          const auto start = std::chrono::steady_clock::now();
+                          benchmark::DoNotOptimize(bareReadDocumentXml(path));
+                          bareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                                       .count();
+                      });
+                  });
+        state.SetIterationTime(ours.ms / 1000.0);
+        worstMs = std::max(worstMs, ours.ms);
+        worstMb = std::max(worstMb, ours.peakMb);
+    }
+    state.counters["docx_kb"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["document_xml_mb"] = double(xmlBytes) / (1024.0 * 1024.0);
+    state.counters["worst_ms"] = worstMs;
+    state.counters["peak_mb"] = worstMb;
+    state.counters["peak_growth_mb"] = worstMb - before;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["bare_peak_mb"] = bareMb;
+    state.counters["markdown_chars"] = double(ours.chars);
+    state.counters["refused"] = ours.refusal.isEmpty() ? 0 : 1;
+    bench_report::setRatio(state, worstMs, bareMs);
+    std::printf("%s: %s in %.0f ms at most, peak resident %.1f MB; bare libzip %.0f ms, %.1f MB\n",
+                label,
+                ours.refusal.isEmpty() ? qPrintable(QStringLiteral("%1 characters").arg(ours.chars))
+                                       : qPrintable(ours.refusal),
+                worstMs, worstMb, bareMs, bareMb);
+}
+
+// Within the bounds: four ragged tables at the document's bound of padded
+// cells, a million empty paragraphs, and text up to the Markdown's bound.
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, within_all_bounds, "within_all_bounds", [] {
+    return raggedTablesBody(2) + emptyParagraphsBody(1'000'000) + raggedTablesBody(2)
+           + latinText(DocxConversionLimits::kMaxMarkdownChars - 4 * kRaggedTableChars - 10'000);
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Russian text alone, the document part just within its bound.
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, russian_text_within_the_part_bound, "russian_text_within_the_part_bound", [] {
+    return textBody("Показатель заполняется по данным учёта за отчётный год. ", qint64(1) << 40,
+                    DocxConversionLimits::kMaxDocumentXmlBytes - 4096);
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, one_row_of_999999_cells, "one_row_of_999999_cells", [] { return wideRowsBody(1, 999'999); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, empty_paragraphs_2M_and_4_ragged_tables, "empty_paragraphs_2M_and_4_ragged_tables",
+                  [] { return emptyParagraphsBody(2'000'000) + raggedTablesBody(4); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The part filled with the smallest paragraphs, empty or of one letter,
+// and four full tables of the smallest cells: the most elements a part
+// within its bound holds.
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, empty_paragraphs_filling_the_part, "empty_paragraphs_filling_the_part", [] {
+    return repeated("<w:p/>", DocxConversionLimits::kMaxDocumentXmlBytes - 4096);
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, one_letter_paragraphs_filling_the_part,
+                  "one_letter_paragraphs_filling_the_part", [] {
+    return repeated("<w:p><w:r><w:t>а</w:t></w:r></w:p>", DocxConversionLimits::kMaxDocumentXmlBytes - 4096);
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, four_full_tables_of_a_million_cells, "four_full_tables_of_a_million_cells", [] {
+    const QByteArray row = "<w:tr>" + repeated("<w:tc></w:tc>", 1000 * 13) + "</w:tr>";
+    return repeated("<w:tbl>" + repeated(row, 1000 * row.size()) + "</w:tbl>", 4 * (1000 * row.size() + 15));
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Refused: padding past the document's bound, with few or many tables.
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, refused_5_ragged_tables, "refused_5_ragged_tables", [] { return raggedTablesBody(5); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, refused_43_ragged_tables, "refused_43_ragged_tables", [] { return raggedTablesBody(43); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, refused_60_ragged_tables, "refused_60_ragged_tables", [] { return raggedTablesBody(60); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Refused: one table's own cells past its bound, its rows read.
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, refused_2_rows_of_999999_cells, "refused_2_rows_of_999999_cells", [] { return wideRowsBody(2, 999'999); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Refused: the Markdown past its bound, four tables' padding over text.
+BENCHMARK_CAPTURE(BM_DocxAtTheBounds, refused_markdown_past_its_bound, "refused_markdown_past_its_bound", [] {
+    return raggedTablesBody(4) + latinText(DocxConversionLimits::kMaxMarkdownChars - 4 * kRaggedTableChars + 10'000);
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -169,8 +169,8 @@ TEST(DocxToMarkdown, PaddedTableCellsAreBounded)
     EXPECT_TRUE(atBound == QStringLiteral("Перед\n\n") + raggedTableMarkdown(1000, 999)) << "padding as before";
 
     EXPECT_EQ(refusal(converter, raggedTable(1000, 1000)),
-              QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк в ней получается ячеек: "
-                             "1\u00A0001\u00A0000 (строк: 1\u00A0001, столбцов: 1\u00A0000), а предел — 1\u00A0000\u00A0000."));
+              QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк уже в строках 1–1001 "
+                             "получается ячеек: 1\u00A0001\u00A0000 (столбцов: 1\u00A0000), а предел — 1\u00A0000\u00A0000."));
 
     // The table is named by its place among the tables the document shows
     // (one without rows is none) and by the start of its first cell.
@@ -179,10 +179,53 @@ TEST(DocxToMarkdown, PaddedTableCellsAreBounded)
     const QByteArray title = "Показатели деятельности медицинской организации за год";
     EXPECT_EQ(refusal(small, "<w:tbl/>" + raggedTable(2, 1) + para("между") + raggedTable(4, 1, title)),
               QStringLiteral("Таблица 2 документа («Показатели деятельности медицинской орга…») слишком велика: при "
-                             "дополнении коротких строк в ней получается ячеек: 8 (строк: 2, столбцов: 4), а предел — 6."));
-    EXPECT_EQ(refusal(small, raggedTable(7, 0, "Итого")),
-              QStringLiteral("Таблица 1 документа («Итого») слишком велика: при дополнении коротких строк в ней "
-                             "получается ячеек: 7 (строк: 1, столбцов: 7), а предел — 6."));
+                             "дополнении коротких строк уже в строках 1–2 получается ячеек: 8 (столбцов: 4), а предел — 6."));
+}
+
+// A table's cells are counted as its rows are read: the refusal comes at
+// the row, and the cell, that crosses the bound, whatever follows it, and
+// names how far the reading got.
+TEST(DocxToMarkdown, TableCellsAreCountedAsTheRowsAreRead)
+{
+    const DocxToMarkdownConverter small({.maxTableCells = 6});
+    const struct {
+        const char *name;
+        QByteArray body;
+        const char *message;
+    } cases[] = {
+        {"the second of three wide rows",
+         "<w:tbl>" + row({"Графа", "", "", ""}) + row({"", "", "", ""}) + row({"", "", "", ""}) + "</w:tbl>",
+         "Таблица 1 документа («Графа») слишком велика: при дополнении коротких строк уже в строках 1–2 получается "
+         "ячеек: 8 (столбцов: 4), а предел — 6."},
+        {"the seventh cell of one row of ten", "<w:tbl>" + row({"Итого", "", "", "", "", "", "", "", "", ""}) + "</w:tbl>",
+         "Таблица 1 документа («Итого») слишком велика: при дополнении коротких строк уже в строке 1 получается "
+         "ячеек: 7 (столбцов: 7), а предел — 6."},
+        {"a narrow row after a wide one counts as padded", raggedTable(4, 5),
+         "Таблица 1 документа слишком велика: при дополнении коротких строк уже в строках 1–2 получается ячеек: 8 "
+         "(столбцов: 4), а предел — 6."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal(small, c.body), QString::fromUtf8(c.message));
+    }
+}
+
+// The padding of all tables together is bounded too: tables each within
+// their own bound stop the conversion at the table that carries the
+// document past its bound, named as the user finds it.
+TEST(DocxToMarkdown, PaddedCellsOfTheWholeDocumentAreBounded)
+{
+    static_assert(DocxConversionLimits::kMaxDocumentTableCells == 4'000'000);
+    const DocxToMarkdownConverter small({.maxTableCells = 6, .maxDocumentTableCells = 10});
+    const QByteArray atBound = raggedTable(3, 1) + para("между") + raggedTable(2, 1);
+    EXPECT_EQ(small.convertDocumentXmlToMarkdown(document(atBound)),
+              raggedTableMarkdown(3, 1) + QStringLiteral("\n\nмежду\n\n") + raggedTableMarkdown(2, 1));
+    EXPECT_EQ(refusal(small, atBound + "<w:tbl/>" + raggedTable(1, 0, "Итого")),
+              QStringLiteral("Документ слишком велик: при дополнении коротких строк в его таблицах получается больше "
+                             "допустимых 10 ячеек (предел превышен на таблице 3 («Итого»))."));
+    EXPECT_EQ(refusal(small, raggedTable(3, 1) + raggedTable(3, 1)),
+              QStringLiteral("Документ слишком велик: при дополнении коротких строк в его таблицах получается больше "
+                             "допустимых 10 ячеек (предел превышен на таблице 2)."));
 }
 
 // The Markdown is bounded as it is written: a result exactly as long as
@@ -207,6 +250,20 @@ TEST(DocxToMarkdown, MarkdownLengthIsBounded)
                       "<w:tbl>" + row({"", "y"}) + "</w:tbl>" + raggedTable(2, 3)),
               QStringLiteral("Документ слишком велик: его Markdown длиннее допустимых 30 символов (предел превышен на "
                              "таблице 2)."));
+
+    // What counts is the Markdown as it is returned: empty paragraphs,
+    // however many, leave one empty line, and so do the blank lines of a
+    // text.
+    QByteArray blanks;
+    for (int i = 0; i < 1000; ++i)
+        blanks += "<w:p/>";
+    const QByteArray spaced = para("Один") + blanks + "<w:tbl>" + row({"x"}) + "</w:tbl>" + blanks
+                              + "<w:p><w:r><w:t>Два\n \n\n\nтри</w:t></w:r></w:p>" + blanks;
+    const QString written = QStringLiteral("Один\n\n| x |\n| --- |\n\nДва\n\nтри");
+    EXPECT_EQ(DocxToMarkdownConverter({.maxMarkdownChars = written.size()}).convertDocumentXmlToMarkdown(document(spaced)),
+              written);
+    EXPECT_EQ(refusal(DocxToMarkdownConverter({.maxMarkdownChars = written.size() - 1}), spaced),
+              QStringLiteral("Документ слишком велик: его Markdown длиннее допустимых %1 символов.").arg(written.size() - 1));
 }
 
 TEST(TxtToMarkdown, EncodingLineEndsAndBlankLines)
@@ -376,11 +433,49 @@ TEST_F(MethodologyConversionServiceTest, ARaggedTableBeyondTheBoundIsRefusedAndN
                                             document(para("Указания", "Heading1") + raggedTable(10000, 10000))}});
     ASSERT_LT(docx.size(), 16 * 1024);
     EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("Указания.docx"), docx), 2025); }),
-              QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк в ней получается ячеек: "
-                             "100\u00A0010\u00A0000 (строк: 10\u00A0001, столбцов: 10\u00A0000), а предел — "
+              QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк уже в строках 1–101 "
+                             "получается ячеек: 1\u00A0010\u00A0000 (столбцов: 10\u00A0000), а предел — "
                              "1\u00A0000\u00A0000."));
     EXPECT_FALSE(QFileInfo::exists(_storage.rootDirectory()));
     EXPECT_TRUE(_storage.listForYear(2025).isEmpty());
+}
+
+// The cases of the bounds at their real sizes, each a .docx of some
+// kilobytes: 43 ragged tables each at the bound of a table, whose padding
+// together is past the document's bound, refused at the fifth; and two rows of half a million
+// empty cells, refused at the first cell of the second row, whatever rows
+// follow. Neither writes anything.
+TEST_F(MethodologyConversionServiceTest, TablesPastTheBoundsAtTheirRealSizesWriteNothing)
+{
+    QByteArray tables;
+    for (int i = 0; i < 43; ++i)
+        tables += raggedTable(1000, 999, i == 4 ? "Пятая" : "");
+    QByteArray wideRow = "<w:tr>";
+    for (int i = 0; i < 500'001; ++i)
+        wideRow += "<w:tc></w:tc>";
+    wideRow += "</w:tr>";
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString message;
+    } cases[] = {
+        {"43 ragged tables", tables,
+         QStringLiteral("Документ слишком велик: при дополнении коротких строк в его таблицах получается больше "
+                        "допустимых 4\u00A0000\u00A0000 ячеек (предел превышен на таблице 5 («Пятая»)).")},
+        {"two rows of 500 001 cells", "<w:tbl>" + wideRow + wideRow + row({"a"}) + "</w:tbl>",
+         QStringLiteral("Таблица 1 документа слишком велика: при дополнении коротких строк уже в строках 1–2 получается "
+                        "ячеек: 1\u00A0000\u00A0002 (столбцов: 500\u00A0001), а предел — 1\u00A0000\u00A0000.")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray docx = buildZipBytes({{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                               {QStringLiteral("word/document.xml"), document(c.body)}});
+        ASSERT_LT(docx.size(), 64 * 1024);
+        EXPECT_EQ(failure([&] { _service.convertFile(source(QStringLiteral("Указания %1.docx").arg(++n), docx), 2025); }),
+                  c.message);
+    }
+    EXPECT_FALSE(QFileInfo::exists(_storage.rootDirectory()));
 }
 
 } // namespace
