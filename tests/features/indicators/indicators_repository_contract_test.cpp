@@ -15,6 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -542,6 +545,221 @@ TEST_P(IndicatorsRepositoryContract, ReportCellReads)
     const auto only = cells.loadCellValuesByHospital({1, 2}, table, year, QSet<QString>{QStringLiteral("3_3")});
     EXPECT_EQ(only.size(), 1);
     EXPECT_EQ(only.value(2), (FormulaCellValues{{QStringLiteral("3_3"), 1.5}}));
+}
+
+namespace {
+
+constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+constexpr qint64 kSmallest = std::numeric_limits<qint64>::min();
+
+// A methodology's whole table as stored, for "nothing was written".
+struct StoredTable {
+    QList<IndicatorAxisTitle> titles;
+    QList<IndicatorFormulaCell> formulas;
+    bool operator==(const StoredTable &) const = default;
+};
+
+// Whether every index of the table lies where the shifts of an insertion or
+// a deletion can move it: titles and formula rows from 0, formula columns
+// anywhere (cells left of the table are kept), all below 1,000,000.
+::testing::AssertionResult insideTheShiftRange(const StoredTable &table)
+{
+    for (const IndicatorAxisTitle &t : table.titles)
+        if (t.axisIndex < 0 || t.axisIndex >= 1'000'000)
+            return ::testing::AssertionFailure() << "title at " << t.axisIndex;
+    for (const IndicatorFormulaCell &c : table.formulas)
+        if (c.row < 0 || c.row >= 1'000'000 || c.column >= 1'000'000)
+            return ::testing::AssertionFailure() << "formula at " << c.row << ", " << c.column;
+    return ::testing::AssertionSuccess();
+}
+
+// The refusal of an argument: kind, name, message and value, as the caller
+// reads them.
+std::string refusalOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const AppError &e) {
+        if (e.kind() != AppError::Kind::InvalidArgument)
+            return "refused otherwise: " + failureText(e);
+        return (e.argumentName() + QStringLiteral(": ") + e.message() + QStringLiteral(": ") + e.argumentValue())
+            .toStdString();
+    }
+    return "done";
+}
+
+} // namespace
+
+// Every operation that takes an axis index, or a formula cell's row or
+// column, refuses one at or past the shift offset (and below its own lowest
+// value) before it writes anything; what it accepts leaves every index of the
+// table where a later shift can still move it.
+TEST_P(IndicatorsRepositoryContract, AxisIndicesOutsideTheShiftRangeAreRefused)
+{
+    const auto column = IndicatorTitleAxisType::column;
+    const auto row = IndicatorTitleAxisType::row;
+    const QString atHeader = QStringLiteral("Нельзя вставить ось на индекс заголовков (0)");
+    const QString headerDelete = QStringLiteral("Нельзя удалить ось заголовков (индекс 0)");
+    const QString negativeAxis = QStringLiteral("Индекс оси не может быть отрицательным");
+    const QString negativeRow = QStringLiteral("Номер строки не может быть отрицательным");
+    const struct Operation {
+        const char *name;
+        const char *field;
+        std::function<void(qint64 m, qint64 v)> call;
+        std::optional<qint64> lowest; // none: no lower bound
+        QString belowLowest;
+        QString pastTheOffset;
+    } operations[] = {
+        {"insert a column", "axisIndex",
+         [&](qint64 m, qint64 v) { repo().insertAxis(m, column, v, QStringLiteral("Новый"), 96); }, 1, atHeader,
+         QStringLiteral("Индекс оси должен быть меньше 1000000")},
+        {"delete a row", "axisIndex", [&](qint64 m, qint64 v) { repo().deleteAxis(m, row, v); }, 1, headerDelete,
+         QStringLiteral("Индекс оси должен быть меньше 1000000")},
+        {"write a column title", "axisIndex",
+         [&](qint64 m, qint64 v) { repo().upsertAxisTitle(m, column, v, QStringLiteral("Т"), 96); }, 0, negativeAxis,
+         QStringLiteral("Индекс оси должен быть меньше 1000000")},
+        {"write a formula's row", "row",
+         [&](qint64 m, qint64 v) { repo().upsertFormulaCell(m, v, 1, QStringLiteral("Ф")); }, 0, negativeRow,
+         QStringLiteral("Номер строки должен быть меньше 1000000")},
+        {"write a formula's column", "column",
+         [&](qint64 m, qint64 v) { repo().upsertFormulaCell(m, 1, v, QStringLiteral("Ф")); }, std::nullopt, {},
+         QStringLiteral("Номер столбца должен быть меньше 1000000")},
+        {"delete a formula's row", "row", [&](qint64 m, qint64 v) { repo().deleteFormulaCell(m, v, 1); }, 0,
+         negativeRow, QStringLiteral("Номер строки должен быть меньше 1000000")},
+        {"delete a formula's column", "column", [&](qint64 m, qint64 v) { repo().deleteFormulaCell(m, 1, v); },
+         std::nullopt, {}, QStringLiteral("Номер столбца должен быть меньше 1000000")},
+    };
+    for (const Operation &op : operations)
+        for (const qint64 v : {kSmallest, qint64(-1), qint64(0), qint64(1), qint64(999'999), qint64(1'000'000),
+                               kLargest}) {
+            SCOPED_TRACE(std::string(op.name) + " at " + std::to_string(v));
+            // Written straight into the year's database: the case is about the one call.
+            const qint64 m = db().rawInsert(QStringLiteral("INSERT INTO indicators (title, sort) VALUES ('М', 0)"));
+            for (const auto &[type, index] : {std::pair<const char *, int>{"column", 0}, {"column", 1}, {"column", 2},
+                                              {"column", 999'998}, {"row", 0}, {"row", 1}, {"row", 2}})
+                db().execute(QStringLiteral("INSERT INTO indicators_titles (indicators_id, type, axis_index, title) "
+                                            "VALUES (?, ?, ?, 'т')"),
+                             {m, QString::fromLatin1(type), index});
+            for (const auto &[r, c] : {std::pair<int, int>{1, 1}, {1, 2}, {2, 1}, {1, 999'998}})
+                db().execute(QStringLiteral("INSERT INTO indicators_formulas (indicators_id, row, \"column\", formula) "
+                                            "VALUES (?, ?, ?, 'ф')"),
+                             {m, r, c});
+            const StoredTable before{repo().loadTitles(m), repo().loadFormulas(m)};
+
+            const std::string refusal = refusalOf([&] { op.call(m, v); });
+            const StoredTable after{repo().loadTitles(m), repo().loadFormulas(m)};
+            const QString value = QString::number(v);
+            if (v >= 1'000'000 || (op.lowest && v < *op.lowest)) {
+                const QString &message = v >= 1'000'000 ? op.pastTheOffset : op.belowLowest;
+                EXPECT_EQ(refusal, (QLatin1String(op.field) + QStringLiteral(": ") + message + QStringLiteral(": ")
+                                    + value)
+                                       .toStdString());
+                EXPECT_EQ(after, before);
+            } else {
+                EXPECT_EQ(refusal, "done");
+                EXPECT_TRUE(insideTheShiftRange(after));
+            }
+        }
+}
+
+// A shift that would move an axis title or a formula cell of the table to
+// the offset or past it (the last index already taken, or a row stored out
+// of range before such indices were refused) is refused as a whole.
+TEST_P(IndicatorsRepositoryContract, AShiftThatWouldMoveAnIndexPastTheOffsetIsRefused)
+{
+    const auto column = IndicatorTitleAxisType::column;
+    const auto row = IndicatorTitleAxisType::row;
+    const QString noInsert =
+        QStringLiteral("Нельзя вставить ось: индексы осей и формул таблицы должны оставаться меньше 1000000");
+    const QString noDelete =
+        QStringLiteral("Нельзя сдвинуть оси: в таблице есть индексы осей или формул от 1000000 и больше");
+    const struct {
+        const char *name;
+        std::function<void(qint64 m)> fill;
+        std::function<void(qint64 m)> call;
+        QString refusal; // empty: done
+    } cases[] = {
+        {"a column before the last column title",
+         [&](qint64 m) { repo().upsertAxisTitle(m, column, 999'999, QStringLiteral("Последняя"), 96); },
+         [&](qint64 m) { repo().insertAxis(m, column, 1, QStringLiteral("Новый"), 96); }, noInsert},
+        {"a column at the last column title",
+         [&](qint64 m) { repo().upsertAxisTitle(m, column, 999'999, QStringLiteral("Последняя"), 96); },
+         [&](qint64 m) { repo().insertAxis(m, column, 999'999, QStringLiteral("Новый"), 96); }, noInsert},
+        {"a row beside the last column title",
+         [&](qint64 m) { repo().upsertAxisTitle(m, column, 999'999, QStringLiteral("Последняя"), 96); },
+         [&](qint64 m) { repo().insertAxis(m, row, 1, QStringLiteral("Новая"), 72); }, {}},
+        {"a row before a formula in the last row",
+         [&](qint64 m) { repo().upsertFormulaCell(m, 999'999, 1, QStringLiteral("1")); },
+         [&](qint64 m) { repo().insertAxis(m, row, 5, QStringLiteral("Новая"), 72); }, noInsert},
+        {"a row after a formula in the last row",
+         [&](qint64 m) { repo().upsertFormulaCell(m, 999'999, 1, QStringLiteral("1")); },
+         [&](qint64 m) { repo().deleteAxis(m, row, 5); }, {}},
+        {"a row before a title stored past the offset",
+         [&](qint64 m) {
+             db().execute(QStringLiteral("INSERT INTO indicators_titles (indicators_id, type, axis_index) "
+                                         "VALUES (?, 'row', 9223372036854775000)"),
+                          {m});
+         },
+         [&](qint64 m) { repo().insertAxis(m, row, 1, QStringLiteral("Новая"), 72); }, noInsert},
+        {"the row before a title stored past the offset",
+         [&](qint64 m) {
+             db().execute(QStringLiteral("INSERT INTO indicators_titles (indicators_id, type, axis_index) "
+                                         "VALUES (?, 'row', 9223372036854775000)"),
+                          {m});
+         },
+         [&](qint64 m) { repo().deleteAxis(m, row, 1); }, noDelete},
+        {"the column before a formula stored at the offset",
+         [&](qint64 m) {
+             db().execute(QStringLiteral("INSERT INTO indicators_formulas (indicators_id, row, \"column\", formula) "
+                                         "VALUES (?, 1, 1000000, 'x')"),
+                          {m});
+         },
+         [&](qint64 m) { repo().deleteAxis(m, column, 2); }, noDelete},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 m = repo().insert(std::nullopt, QStringLiteral("М"));
+        repo().upsertAxisTitle(m, column, 1, QStringLiteral("Гр"), 96);
+        repo().upsertAxisTitle(m, row, 1, QStringLiteral("Стр"), 72);
+        repo().upsertFormulaCell(m, 1, 1, QStringLiteral("Ф"));
+        c.fill(m);
+        const StoredTable before{repo().loadTitles(m), repo().loadFormulas(m)};
+        try {
+            c.call(m);
+            EXPECT_TRUE(c.refusal.isEmpty()) << "shifted";
+            EXPECT_TRUE(insideTheShiftRange({repo().loadTitles(m), repo().loadFormulas(m)}));
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.kind(), AppError::Kind::Conflict) << failureText(e);
+            EXPECT_EQ(failureText(e), c.refusal.toStdString());
+            EXPECT_EQ((StoredTable{repo().loadTitles(m), repo().loadFormulas(m)}), before);
+        }
+    }
+}
+
+// A line of a methodology file whose index no write would accept is skipped
+// like any other malformed line; a formula cell left of the table is kept.
+TEST_P(IndicatorsRepositoryContract, AMethodologyFileLineOutsideTheShiftRangeIsSkipped)
+{
+    const qint64 m = repo().insert(std::nullopt, QStringLiteral("Цель"));
+    repo().importMethodologyFileText(m, QStringLiteral("[Tree]\r\n[Columns]\r\n"
+                                                       "0,1\tГр\t96\r\n"
+                                                       "0,1000000\tДалеко\t96\r\n"
+                                                       "0,9223372036854775807\tКрай\t96\r\n"
+                                                       "[Rows]\r\n"
+                                                       "0,-1\tМинус\t72\r\n"
+                                                       "0,999999\tПоследняя\t72\r\n"
+                                                       "[Formulas]\r\n"
+                                                       "0,1\t1\tостаётся\r\n"
+                                                       "0,-1\t1\tслева\r\n"
+                                                       "0,1000000\t1\tстолбец далеко\r\n"
+                                                       "0,1\t1000000\tстрока далеко\r\n"
+                                                       "0,1\t-1\tстрока минус\r\n"));
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::column),
+              (QList<std::pair<qint64, QString>>{{1, QStringLiteral("Гр")}}));
+    EXPECT_EQ(titleRows(m, IndicatorTitleAxisType::row),
+              (QList<std::pair<qint64, QString>>{{999'999, QStringLiteral("Последняя")}}));
+    EXPECT_EQ(formulaRows(m), (QList<std::tuple<qint64, qint64, QString>>{{1, -1, QStringLiteral("слева")},
+                                                                          {1, 1, QStringLiteral("остаётся")}}));
 }
 
 INSTANTIATE_STORE_CONTRACT(IndicatorsRepositoryContract);

@@ -36,6 +36,8 @@ public:
     virtual void updateTitle(qint64 id, const QString &title) const = 0;
     // With the whole subtree, its titles and formula cells.
     virtual void deleteById(qint64 id) const = 0;
+    // Indices and formula rows and columns outside indicator_axis_bounds are
+    // refused before anything is read or written.
     virtual void upsertAxisTitle(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                  const QString &title, qint64 size) const = 0;
     virtual void upsertFormulaCell(qint64 indicatorsId, qint64 row, qint64 column,
@@ -43,7 +45,9 @@ public:
     virtual void deleteFormulaCell(qint64 indicatorsId, qint64 row, qint64 column) const = 0;
 
     // The later axes of the type and the formula cells behind them move by
-    // one; index 0 (the header axis) is refused before anything changes.
+    // one; index 0 (the header axis) and an index at the shift offset or past
+    // it are refused before anything changes, and so is an insertion that
+    // would move an axis or a formula cell onto the offset (a conflict).
     virtual void insertAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex, const QString &title,
                             qint64 size) const = 0;
     virtual void deleteAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex) const = 0;

@@ -2,6 +2,7 @@
 
 #include "core/database/record_lookup.h"
 #include "core/utils/app_error.h"
+#include "features/indicators/data/indicator_axis_bounds.h"
 #include "features/indicators/data/indicators_flat_rows.h"
 #include "features/indicators/domain/methodology_file_codec.h"
 #include "shared/data/local_organisation_tree.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kShift = 1'000'000;
+using indicator_axis_bounds::kShiftOffset;
 // Below SQLite's smallest default limit of bound parameters.
 constexpr qsizetype kIdsPerQuery = 500;
 
@@ -97,6 +98,19 @@ QList<IndicatorsMedicalTypeFlatRow> typeRows(LocalDatabase &db)
     for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id, type, sort, parent_id FROM medical_types")))
         out.append({row.toInt("id"), row.toString("type"), row.toInt("sort"), row.toOptInt("parent_id")});
     return out;
+}
+
+// Whether a title of the type, or a formula cell on that axis, stands at
+// `from` or beyond.
+bool holdsIndexFrom(LocalDatabase &tx, qint64 indicatorsId, IndicatorTitleAxisType type, qint64 from)
+{
+    const SqlRows rows = tx.rawQuery(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM indicators_titles WHERE indicators_id = ? AND type = ? "
+                       "AND axis_index >= ?) OR EXISTS (SELECT 1 FROM indicators_formulas "
+                       "WHERE indicators_id = ? AND %1 >= ?) AS held")
+            .arg(formulaAxisColumn(type)),
+        {indicatorsId, indicatorTitleAxisTypeName(type), from, indicatorsId, from});
+    return !rows.isEmpty() && rows.first().toInt("held") != 0;
 }
 
 AppError methodologyNotFound(qint64 id)
@@ -195,6 +209,7 @@ void LocalIndicatorsRepository::deleteById(qint64 id) const
 void LocalIndicatorsRepository::upsertAxisTitle(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                                 const QString &title, qint64 size) const
 {
+    indicator_axis_bounds::requireTitleAxisIndex(axisIndex);
     requireMethodology(indicatorsId);
     upsertTitle(*_database, indicatorsId, type, axisIndex, title, size);
 }
@@ -202,12 +217,14 @@ void LocalIndicatorsRepository::upsertAxisTitle(qint64 indicatorsId, IndicatorTi
 void LocalIndicatorsRepository::upsertFormulaCell(qint64 indicatorsId, qint64 row, qint64 column,
                                                   const std::optional<QString> &formula) const
 {
+    indicator_axis_bounds::requireFormulaCell(row, column);
     requireMethodology(indicatorsId);
     upsertFormula(*_database, indicatorsId, row, column, formula);
 }
 
 void LocalIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 row, qint64 column) const
 {
+    indicator_axis_bounds::requireFormulaCell(row, column);
     requireMethodology(indicatorsId);
     _database->rawDelete(
         QStringLiteral("DELETE FROM indicators_formulas WHERE indicators_id = ? AND row = ? AND \"column\" = ?"),
@@ -217,27 +234,28 @@ void LocalIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 ro
 void LocalIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                            const QString &title, qint64 size) const
 {
+    indicator_axis_bounds::requireInsertionIndex(axisIndex);
     requireMethodology(indicatorsId);
-    if (axisIndex < 1)
-        throw AppError::invalidArgument(QStringLiteral("axisIndex"),
-                                        QStringLiteral("Нельзя вставить ось на индекс заголовков (0)"),
-                                        QString::number(axisIndex));
     const QString typeName = indicatorTitleAxisTypeName(type);
     const QString axis = formulaAxisColumn(type);
     _database->transaction([&](LocalDatabase &tx) {
+        // Every row from the index on moves up by one: none may reach the offset.
+        if (holdsIndexFrom(tx, indicatorsId, type, kShiftOffset - 1))
+            throw AppError::conflict(QStringLiteral(
+                "Нельзя вставить ось: индексы осей и формул таблицы должны оставаться меньше 1000000"));
         // Through the offset, so that no update lands on an index another row still holds.
         tx.execute(QStringLiteral("UPDATE indicators_titles SET axis_index = axis_index + ? "
                                   "WHERE indicators_id = ? AND type = ? AND axis_index >= ?"),
-                   {kShift, indicatorsId, typeName, axisIndex});
+                   {kShiftOffset, indicatorsId, typeName, axisIndex});
         tx.execute(QStringLiteral("UPDATE indicators_titles SET axis_index = axis_index - ? + 1 "
                                   "WHERE indicators_id = ? AND type = ? AND axis_index >= ?"),
-                   {kShift, indicatorsId, typeName, axisIndex + kShift});
+                   {kShiftOffset, indicatorsId, typeName, axisIndex + kShiftOffset});
         tx.execute(QStringLiteral("UPDATE indicators_formulas SET %1 = %1 + ? WHERE indicators_id = ? AND %1 >= ?")
                        .arg(axis),
-                   {kShift, indicatorsId, axisIndex});
+                   {kShiftOffset, indicatorsId, axisIndex});
         tx.execute(QStringLiteral("UPDATE indicators_formulas SET %1 = %1 - ? + 1 WHERE indicators_id = ? AND %1 >= ?")
                        .arg(axis),
-                   {kShift, indicatorsId, axisIndex + kShift});
+                   {kShiftOffset, indicatorsId, axisIndex + kShiftOffset});
         tx.execute(QStringLiteral("INSERT INTO indicators_titles (indicators_id, type, axis_index, title, size) "
                                   "VALUES (?, ?, ?, ?, ?)"),
                    {indicatorsId, typeName, axisIndex, title, size});
@@ -246,30 +264,32 @@ void LocalIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAx
 
 void LocalIndicatorsRepository::deleteAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex) const
 {
+    indicator_axis_bounds::requireDeletionIndex(axisIndex);
     requireMethodology(indicatorsId);
-    if (axisIndex < 1)
-        throw AppError::invalidArgument(QStringLiteral("axisIndex"),
-                                        QStringLiteral("Нельзя удалить ось заголовков (индекс 0)"),
-                                        QString::number(axisIndex));
     const QString typeName = indicatorTitleAxisTypeName(type);
     const QString axis = formulaAxisColumn(type);
     _database->transaction([&](LocalDatabase &tx) {
+        // A row stored at the offset or past it, before such indices were
+        // refused, would be taken for one in the middle of the shift.
+        if (holdsIndexFrom(tx, indicatorsId, type, kShiftOffset))
+            throw AppError::conflict(
+                QStringLiteral("Нельзя сдвинуть оси: в таблице есть индексы осей или формул от 1000000 и больше"));
         tx.execute(QStringLiteral("DELETE FROM indicators_titles WHERE indicators_id = ? AND type = ? AND axis_index = ?"),
                    {indicatorsId, typeName, axisIndex});
         tx.execute(QStringLiteral("DELETE FROM indicators_formulas WHERE indicators_id = ? AND %1 = ?").arg(axis),
                    {indicatorsId, axisIndex});
         tx.execute(QStringLiteral("UPDATE indicators_titles SET axis_index = axis_index + ? "
                                   "WHERE indicators_id = ? AND type = ? AND axis_index > ?"),
-                   {kShift, indicatorsId, typeName, axisIndex});
+                   {kShiftOffset, indicatorsId, typeName, axisIndex});
         tx.execute(QStringLiteral("UPDATE indicators_titles SET axis_index = axis_index - ? - 1 "
                                   "WHERE indicators_id = ? AND type = ? AND axis_index > ?"),
-                   {kShift, indicatorsId, typeName, kShift});
+                   {kShiftOffset, indicatorsId, typeName, kShiftOffset});
         tx.execute(QStringLiteral("UPDATE indicators_formulas SET %1 = %1 + ? WHERE indicators_id = ? AND %1 > ?")
                        .arg(axis),
-                   {kShift, indicatorsId, axisIndex});
+                   {kShiftOffset, indicatorsId, axisIndex});
         tx.execute(QStringLiteral("UPDATE indicators_formulas SET %1 = %1 - ? - 1 WHERE indicators_id = ? AND %1 > ?")
                        .arg(axis),
-                   {kShift, indicatorsId, kShift});
+                   {kShiftOffset, indicatorsId, kShiftOffset});
     });
 }
 

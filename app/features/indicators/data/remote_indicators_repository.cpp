@@ -1,7 +1,7 @@
 #include "features/indicators/data/remote_indicators_repository.h"
 
-#include "core/utils/app_error.h"
 #include "features/administration/data/administration_wire.h"
+#include "features/indicators/data/indicator_axis_bounds.h"
 #include "features/indicators/data/indicators_wire.h"
 #include "shared/api/orvanta_api_client.h"
 
@@ -44,17 +44,20 @@ void RemoteIndicatorsRepository::deleteById(qint64 id) const
 void RemoteIndicatorsRepository::upsertAxisTitle(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                                  const QString &title, qint64 size) const
 {
+    indicator_axis_bounds::requireTitleAxisIndex(axisIndex);
     _client.putValue(wire::titlesPath(indicatorsId), held::axisTitleBody(type, axisIndex, title, size));
 }
 
 void RemoteIndicatorsRepository::upsertFormulaCell(qint64 indicatorsId, qint64 row, qint64 column,
                                                    const std::optional<QString> &formula) const
 {
+    indicator_axis_bounds::requireFormulaCell(row, column);
     _client.putValue(wire::formulasPath(indicatorsId), held::formulaBody(row, column, formula));
 }
 
 void RemoteIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 row, qint64 column) const
 {
+    indicator_axis_bounds::requireFormulaCell(row, column);
     _client.deleteWithQuery(wire::formulasPath(indicatorsId), {{QStringLiteral("row"), QString::number(row)},
                                                                {QStringLiteral("column"), QString::number(column)}});
 }
@@ -62,19 +65,13 @@ void RemoteIndicatorsRepository::deleteFormulaCell(qint64 indicatorsId, qint64 r
 void RemoteIndicatorsRepository::insertAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex,
                                             const QString &title, qint64 size) const
 {
-    if (axisIndex < 1)
-        throw AppError::invalidArgument(QStringLiteral("axisIndex"),
-                                        QStringLiteral("Нельзя вставить ось на индекс заголовков (0)"),
-                                        QString::number(axisIndex));
+    indicator_axis_bounds::requireInsertionIndex(axisIndex);
     _client.postValue(wire::titlesInsertPath(indicatorsId), held::axisTitleBody(type, axisIndex, title, size));
 }
 
 void RemoteIndicatorsRepository::deleteAxis(qint64 indicatorsId, IndicatorTitleAxisType type, qint64 axisIndex) const
 {
-    if (axisIndex < 1)
-        throw AppError::invalidArgument(QStringLiteral("axisIndex"),
-                                        QStringLiteral("Нельзя удалить ось заголовков (индекс 0)"),
-                                        QString::number(axisIndex));
+    indicator_axis_bounds::requireDeletionIndex(axisIndex);
     _client.deleteWithQuery(wire::titlesPath(indicatorsId),
                             {{QStringLiteral("type"), indicatorTitleAxisTypeName(type)},
                              {QStringLiteral("axisIndex"), QString::number(axisIndex)}});

@@ -1,6 +1,7 @@
 #include "features/indicators/domain/methodology_file_codec.h"
 
 #include "core/utils/app_error.h"
+#include "features/indicators/data/indicator_axis_bounds.h"
 
 #include <algorithm>
 #include <limits>
@@ -181,8 +182,9 @@ Content read(const QString &text)
             const QStringList fields = parts->second.split(QLatin1Char('\t'));
             if (!node || fields.size() < 3)
                 continue;
+            // An index that no write of the store accepts makes the line malformed.
             const auto axisIndex = parseInteger(fields[0]);
-            if (!axisIndex)
+            if (!axisIndex || !indicator_axis_bounds::isTitleAxisIndex(*axisIndex))
                 continue;
             out.append({*node, *axisIndex, unescapeBreaks(fields[1]), parseInteger(fields[2]).value_or(80)});
         }
@@ -201,7 +203,8 @@ Content read(const QString &text)
             continue;
         const auto column = parseInteger(fields[0]);
         const auto row = parseInteger(fields[1]);
-        if (!column || !row)
+        if (!column || !row || !indicator_axis_bounds::isFormulaColumn(*column)
+            || !indicator_axis_bounds::isFormulaRow(*row))
             continue;
         const QString formula = unescapeBreaks(fields.mid(2).join(QLatin1Char('\t')));
         content.formulas.append(

@@ -47,8 +47,10 @@ struct FormulaLine {
     std::optional<QString> formula;
 };
 
-// A file as the reader applies it: malformed data lines are already dropped,
-// and node numbers are checked against the nodes the tree lines create.
+// A file as the reader applies it: malformed data lines are already dropped
+// (an axis index or a formula row or column outside what the store accepts
+// among them), and node numbers are checked against the nodes the tree
+// lines create.
 struct Content {
     QList<TreeLine> tree;
     QList<AxisLine> columns;

@@ -76,8 +76,10 @@ ApiRouter createIndicatorsRouter()
                     try {
                         indicatorsRepositoryFor(request)->insertAxis(id, b.type, b.axisIndex, b.title, b.size);
                     } catch (const AppError &e) {
-                        // This refusal is answered in its full form, name and value included.
-                        if (e.kind() != AppError::Kind::InvalidArgument || e.argumentName().isEmpty())
+                        // The refusal of the header axis is answered in its full form, name and
+                        // value included; any other refusal of an argument in the common form.
+                        if (b.axisIndex >= 1 || e.kind() != AppError::Kind::InvalidArgument
+                            || e.argumentName().isEmpty())
                             throw;
                         throw formatFailure(e.fullText());
                     }
@@ -94,8 +96,10 @@ ApiRouter createIndicatorsRouter()
                        indicatorsRepositoryFor(request)->deleteAxis(
                            id, indicatorTitleAxisTypeFromName(QString::fromStdString(type)), *axisIndex);
                    } catch (const AppError &e) {
-                       // This refusal is answered by its message alone.
-                       if (e.kind() != AppError::Kind::InvalidArgument || e.argumentName().isEmpty())
+                       // The refusal of the header axis is answered by its message alone; any
+                       // other refusal of an argument names its key, as everywhere.
+                       if (*axisIndex >= 1 || e.kind() != AppError::Kind::InvalidArgument
+                           || e.argumentName().isEmpty())
                            throw;
                        throw formatFailure(e.message());
                    }
