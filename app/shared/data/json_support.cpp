@@ -26,6 +26,15 @@ const Json *member(const Json &obj, const char *key)
 
 namespace {
 
+// A whole number that qint64 holds: JSON's unsigned numbers past its
+// largest value would wrap round to negative ones.
+bool wholeInt64(const Json &v)
+{
+    if (!v.is_number_integer())
+        return false;
+    return !v.is_number_unsigned() || v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max());
+}
+
 bool integralReal(const Json &v)
 {
     if (!v.is_number_float())
@@ -242,7 +251,7 @@ qint64 readInt(const Json &obj, const char *key, qint64 def)
     auto v = member(obj, key);
     if (!v)
         return def;
-    if (v->is_number_integer())
+    if (wholeInt64(*v))
         return v->get<qint64>();
     if (integralReal(*v))
         return qint64(v->get<double>());
@@ -266,7 +275,7 @@ std::optional<qint64> readOptInt(const Json &obj, const char *key)
     auto v = member(obj, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
+    if (wholeInt64(*v))
         return v->get<qint64>();
     if (integralReal(*v))
         return qint64(v->get<double>());
@@ -298,7 +307,7 @@ QList<qint64> readIntList(const Json &obj, const char *key)
     auto v = member(obj, key);
     if (v && v->is_array())
         for (const auto &e : *v) {
-            if (e.is_number_integer())
+            if (wholeInt64(e))
                 out << e.get<qint64>();
             else if (integralReal(e))
                 out << qint64(e.get<double>());
@@ -321,9 +330,7 @@ qint64 strictInt(const Json &obj, const char *key, qint64 def)
     auto v = member(obj, key);
     if (!v)
         return def;
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-        typeError(key, "целое число");
-    if (v->is_number_integer())
+    if (wholeInt64(*v))
         return v->get<qint64>();
     typeError(key, QStringLiteral("целое число"));
 }
@@ -353,7 +360,7 @@ std::optional<qint64> strictOptInt(const Json &obj, const char *key)
     auto v = member(obj, key);
     if (!v)
         return std::nullopt;
-    if (!v->is_number_integer())
+    if (!wholeInt64(*v))
         typeError(key, QStringLiteral("целое число"));
     return v->get<qint64>();
 }
@@ -371,7 +378,7 @@ std::optional<QString> strictOptString(const Json &obj, const char *key)
 std::optional<qint64> truncatedInt(const Json &value)
 {
     if (value.is_number_integer())
-        return value.get<qint64>();
+        return wholeInt64(value) ? std::optional<qint64>(value.get<qint64>()) : std::nullopt;
     if (value.is_number_float()) {
         // Beyond the range of qint64 the conversion is undefined: such a
         // number reads as no integer at all.
@@ -386,7 +393,7 @@ std::optional<qint64> truncatedInt(const Json &value)
 qint64 requiredInt(const Json &obj, const char *key)
 {
     const Json *v = member(obj, key);
-    if (!v || !v->is_number_integer())
+    if (!v || !wholeInt64(*v))
         typeError(key, QStringLiteral("целое число"));
     return v->get<qint64>();
 }
@@ -441,7 +448,7 @@ QList<qint64> strictIntList(const Json &obj, const char *key)
     QList<qint64> out;
     if (const Json *list = strictList(obj, key)) {
         for (const Json &e : *list) {
-            if (!e.is_number_integer())
+            if (!wholeInt64(e))
                 typeError(key, QStringLiteral("список целых чисел"));
             out.append(e.get<qint64>());
         }

@@ -18,6 +18,30 @@ TEST(JsonReaders, TruncatedIntegers)
         EXPECT_EQ(json::truncatedInt(Json::parse(c.value)), c.expected) << c.value;
 }
 
+// A whole number past what qint64 holds is no integer to any reader: the
+// lenient ones leave it out, the strict ones refuse it naming the key. It
+// used to wrap round, 2^64 - 1 reading as -1.
+TEST(JsonReaders, WholeNumbersPastTheLargestInt64NeverWrap)
+{
+    const Json largest = Json::parse(R"({"n": 9223372036854775807, "l": [9223372036854775807]})");
+    EXPECT_EQ(json::strictInt(largest, "n"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(json::readIntList(largest, "l"), QList<qint64>{std::numeric_limits<qint64>::max()});
+    for (const char *text : {R"({"n": 9223372036854775808, "l": [9223372036854775808]})",
+                             R"({"n": 18446744073709551615, "l": [18446744073709551615]})"}) {
+        SCOPED_TRACE(text);
+        const Json v = Json::parse(text);
+        EXPECT_EQ(json::truncatedInt(v["n"]), std::nullopt);
+        EXPECT_EQ(json::readInt(v, "n", 5), 5);
+        EXPECT_EQ(json::readOptInt(v, "n"), std::nullopt);
+        EXPECT_TRUE(json::readIntList(v, "l").isEmpty());
+        EXPECT_THROW(json::strictInt(v, "n"), AppError);
+        EXPECT_THROW(json::strictOptInt(v, "n"), AppError);
+        EXPECT_THROW(json::requiredInt(v, "n"), AppError);
+        EXPECT_THROW(json::strictIntList(v, "l"), AppError);
+        EXPECT_THROW(json::numericIntList(v, "l"), AppError);
+    }
+}
+
 // Objects are built with a hash of their keys: order kept, a repeated key
 // replaces the earlier value where it stood, and an object of many keys
 // (a login body of 100,000 once held a worker for 15 s) is read whole.
