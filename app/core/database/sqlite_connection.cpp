@@ -1,5 +1,6 @@
 #include "core/database/sqlite_connection.h"
 
+#include "core/database/script_schema_watch.h"
 #include "core/database/sqlite_local_database.h"
 #include "core/utils/app_error.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,29 +183,66 @@ bool isTempSchemaTable(const char *name)
     return name && QString::fromUtf8(name).compare(QLatin1String("sqlite_temp_master"), Qt::CaseInsensitive) == 0;
 }
 
+// The planner's statistics: the table ANALYZE writes, and the one of the
+// samples in builds that keep them.
+bool isStatisticsTable(const char *name)
+{
+    return name && QString::fromUtf8(name).startsWith(QLatin1String("sqlite_stat"), Qt::CaseInsensitive);
+}
+
+bool sameName(const char *name, const char *other)
+{
+    return name && other && sqlite3_stricmp(name, other) == 0;
+}
+
 } // namespace
 
 struct SqliteConnection::Confinement {
     QSet<QString> closedTables; // lower case
     ScriptRefusal refusal;
-    // The statement being prepared drops or alters an open table: the
-    // engine's own statements that follow in it keep that table's counter
-    // in sqlite_sequence, closed or not.
+    // With closed tables: what the statements may not change although the
+    // engine would let them.
+    std::optional<ScriptSchemaWatch> watch;
+    bool active = false;
+    // The watch's own statements run unchecked.
+    bool inspecting = false;
+    // Of the statement being prepared or run:
+    // it drops or alters an open table: the engine's own statements that
+    // follow in it keep that table's counter in sqlite_sequence, closed or not;
     bool keepsCounter = false;
-    // The statement being prepared alters a table: a rename rewrites the
-    // schema texts of the temp database as well, through the engine's own
-    // statements, although no script may reach that database itself.
-    bool altersTable = false;
+    // the table it alters, once that is allowed: what follows in the
+    // statement is the engine's own work of the change (it rewrites the
+    // schema texts of the temp database as well, which no script may reach,
+    // and checks an added column's constraints through pragma_quick_check);
+    QString alteredTable;
+    // it changes the schema, or the planner's statistics.
+    bool schemaChanged = false;
+    bool statisticsWritten = false;
 
     int deny(ScriptRefusal::Reason reason, const char *table = nullptr)
     {
+        return deny(reason, table ? QString::fromUtf8(table) : QString());
+    }
+    int deny(ScriptRefusal::Reason reason, const QString &table)
+    {
         if (refusal.reason == ScriptRefusal::Reason::none) {
             refusal.reason = reason;
-            refusal.table = table ? QString::fromUtf8(table) : QString();
+            refusal.table = table;
         }
         return SQLITE_DENY;
     }
     bool closed(const char *table) const { return table && closedTables.contains(QString::fromUtf8(table).toLower()); }
+    // The engine's check of a column just added, as it runs the check:
+    // pragma_quick_check over the altered table, and that pragma itself.
+    bool checksAddedColumn(int action, const char *arg1, const char *arg2, const char *schema) const
+    {
+        if (alteredTable.isEmpty() || !sameName(schema, "main"))
+            return false;
+        if (action == SQLITE_READ)
+            return sameName(arg1, "pragma_quick_check");
+        return action == SQLITE_PRAGMA && sameName(arg1, "quick_check") && arg2
+            && ScriptSchemaWatch::foldedName(QString::fromUtf8(arg2)) == alteredTable;
+    }
 };
 
 SqliteConnection::SqliteConnection(QString path) : _path(std::move(path)) {}
@@ -493,6 +532,7 @@ void SqliteConnection::stepAll(sqlite3_stmt *stmt, const QString &sql, SqlRows *
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) {
+            afterConfinedStatement(sql);
             if (chunk && !rows->isEmpty())
                 (*chunk)(*rows);
             return;
@@ -549,6 +589,10 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
 {
     using Reason = ScriptRefusal::Reason;
     auto &confinement = *static_cast<Confinement *>(data);
+    if (confinement.inspecting)
+        return SQLITE_OK;
+    if (confinement.checksAddedColumn(action, arg1, arg2, schema))
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
@@ -567,15 +611,19 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
     default:
         break;
     }
-    if (action == SQLITE_ALTER_TABLE)
-        confinement.altersTable = true;
-    if (confinement.altersTable && schema && std::strcmp(schema, "temp") == 0
+    if (!confinement.alteredTable.isEmpty() && sameName(schema, "temp")
         && (action == SQLITE_READ || action == SQLITE_UPDATE) && isTempSchemaTable(arg1))
         return SQLITE_OK;
-    if (schema && std::strcmp(schema, "main") != 0)
+    // An ALTER TABLE names its database first; its last argument is the
+    // column a DROP COLUMN drops, whatever that column is called.
+    const char *database = action == SQLITE_ALTER_TABLE ? arg1 : schema;
+    if (database && std::strcmp(database, "main") != 0)
         return confinement.deny(Reason::outsideMainDatabase);
-    if (confinement.closedTables.isEmpty())
+    if (confinement.closedTables.isEmpty()) {
+        if (action == SQLITE_ALTER_TABLE && arg2)
+            confinement.alteredTable = ScriptSchemaWatch::foldedName(QString::fromUtf8(arg2));
         return SQLITE_OK;
+    }
     switch (action) {
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_DROP_TRIGGER:
@@ -606,16 +654,33 @@ int SqliteConnection::authorizeConfined(void *data, int action, const char *arg1
             if (!engineMakesCounters && !engineKeepsCounter)
                 return confinement.deny(Reason::closedTable, arg1);
         }
+        if (action == SQLITE_DROP_TABLE && confinement.watch) {
+            if (const QString closer = confinement.watch->closedTableNaming(arg1); !closer.isEmpty())
+                return confinement.deny(Reason::closedDefinition, closer);
+        }
         if (action == SQLITE_DROP_TABLE)
             confinement.keepsCounter = true;
+        if (action == SQLITE_CREATE_TABLE || action == SQLITE_DROP_TABLE)
+            confinement.schemaChanged = true;
+        if (action == SQLITE_ANALYZE
+            || (action != SQLITE_READ && action != SQLITE_CREATE_TABLE && isStatisticsTable(arg1)))
+            confinement.statisticsWritten = true;
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
     case SQLITE_ALTER_TABLE:
         if (confinement.closed(arg2))
             return confinement.deny(Reason::closedTable, arg2);
-        if (action == SQLITE_ALTER_TABLE)
+        if (action == SQLITE_ALTER_TABLE && confinement.watch) {
+            if (const QString closer = confinement.watch->closedTableNaming(arg2, schema); !closer.isEmpty())
+                return confinement.deny(Reason::closedDefinition, closer);
+        }
+        if (action == SQLITE_ALTER_TABLE) {
             confinement.keepsCounter = true;
+            if (arg2)
+                confinement.alteredTable = ScriptSchemaWatch::foldedName(QString::fromUtf8(arg2));
+        }
+        confinement.schemaChanged = true;
         break;
     default:
         break;
@@ -627,7 +692,74 @@ void SqliteConnection::beginStatement()
 {
     if (_confinement) {
         _confinement->keepsCounter = false;
-        _confinement->altersTable = false;
+        _confinement->alteredTable.clear();
+        _confinement->schemaChanged = false;
+        _confinement->statisticsWritten = false;
+    }
+}
+
+void SqliteConnection::afterConfinedStatement(const QString &sql)
+{
+    if (!_confinement || !_confinement->active || !_confinement->watch
+        || (!_confinement->schemaChanged && !_confinement->statisticsWritten))
+        return;
+    Confinement &confinement = *_confinement;
+    const bool schemaChanged = std::exchange(confinement.schemaChanged, false);
+    const bool statisticsWritten = std::exchange(confinement.statisticsWritten, false);
+    confinement.inspecting = true;
+    ScriptSchemaWatch::Finding finding;
+    try {
+        finding = confinement.watch->check(schemaChanged, statisticsWritten);
+    } catch (...) {
+        confinement.inspecting = false;
+        throw;
+    }
+    confinement.inspecting = false;
+    using Breach = ScriptSchemaWatch::Breach;
+    using Reason = ScriptRefusal::Reason;
+    switch (finding.breach) {
+    case Breach::none:
+        return;
+    case Breach::closedDefinition:
+        confinement.deny(Reason::closedDefinition, finding.table);
+        break;
+    case Breach::laterExpression:
+        confinement.deny(Reason::laterExpression, finding.table);
+        break;
+    case Breach::closedStatistics:
+        confinement.deny(Reason::closedStatistics, finding.table);
+        break;
+    }
+    AppError error = AppError::forbidden(QStringLiteral("Скрипт изменил то, что ему недоступно"));
+    error.setDetail(QStringLiteral("SQL: ") + sql.simplified());
+    throw error;
+}
+
+void SqliteConnection::inspectRows(const char *sql, const QStringList &args,
+                                   const std::function<void(sqlite3_stmt *)> &onRow)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, QString::fromUtf8(sql));
+    struct Finalize {
+        sqlite3_stmt *stmt;
+        ~Finalize() { sqlite3_finalize(stmt); }
+    } finalize{stmt};
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        rc = sqlite3_bind_text16(stmt, i + 1, arg.isEmpty() ? static_cast<const void *>(emptyText16) : arg.utf16(),
+                                 int(arg.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            fail(rc, QString::fromUtf8(sql));
+    }
+    for (;;) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail(rc, QString::fromUtf8(sql));
+        onRow(stmt);
     }
 }
 
@@ -662,11 +794,23 @@ void SqliteConnection::setMainDatabaseOnly(bool on, const QStringList &closedTab
         if (_db)
             sqlite3_set_authorizer(_db, nullptr, nullptr);
         // The refusal stays readable until the next confinement.
+        if (_confinement)
+            _confinement->active = false;
         return;
     }
-    _confinement = std::make_unique<Confinement>();
+    if (_db)
+        sqlite3_set_authorizer(_db, nullptr, nullptr);
+    auto confinement = std::make_unique<Confinement>();
     for (const QString &table : closedTables)
-        _confinement->closedTables.insert(table.toLower());
+        confinement->closedTables.insert(table.toLower());
+    // What the closed tables' definitions name cannot change while the
+    // confinement holds: it is read once, before the first statement.
+    if (_db && !confinement->closedTables.isEmpty())
+        confinement->watch.emplace([this](const char *sql, const QStringList &args,
+                                          const std::function<void(sqlite3_stmt *)> &onRow) { inspectRows(sql, args, onRow); },
+                                   confinement->closedTables);
+    _confinement = std::move(confinement);
+    _confinement->active = true;
     if (_db)
         sqlite3_set_authorizer(_db, authorizeConfined, _confinement.get());
 }

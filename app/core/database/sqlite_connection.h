@@ -80,9 +80,23 @@ public:
 
     // Why the confinement of setMainDatabaseOnly refused a statement.
     struct ScriptRefusal {
-        enum class Reason { none, outsideMainDatabase, closedTable, schemaObject, engineTable, engineFunction };
+        enum class Reason {
+            none,
+            outsideMainDatabase,
+            closedTable,
+            schemaObject,
+            engineTable,
+            engineFunction,
+            // A rename or drop of what a closed table's definition names.
+            closedDefinition,
+            // An expression the program's statements would evaluate later.
+            laterExpression,
+            // The planner's statistics of a closed table.
+            closedStatistics,
+        };
         Reason reason = Reason::none;
-        // The closed table, the engine's table or the function named.
+        // The closed table, the engine's table or the function named; for
+        // laterExpression the table given the expression.
         QString table;
     };
 
@@ -96,10 +110,18 @@ public:
     // confinement. With any closed table, the engine's own tables and
     // functions that show the process, the connection or the file's raw
     // pages (statement texts, memory addresses, page contents, pragmas)
-    // are refused as well. sqlite_sequence may be closed: the engine still
-    // keeps it for an insert, and for a DROP or ALTER of an open table. For
-    // scripts from outside; the caller holds mutex() for the whole time it
-    // is on.
+    // are refused as well, and so are: a rename or drop of a table or
+    // column that a closed table's foreign keys or triggers name; the
+    // planner's statistics rows of a closed table or its indexes; CHECK
+    // constraints, generated columns, DEFAULT values that are not plain
+    // values, expression and partial indexes, which the program's own
+    // statements would evaluate later (see ScriptSchemaWatch; a statement
+    // that did such a thing fails after it ran, so the caller's transaction
+    // must roll back). sqlite_sequence may be closed: the engine still keeps
+    // it for an insert, and for a DROP or ALTER of an open table. Every
+    // form of ALTER TABLE runs, with the engine's own work inside it. For
+    // scripts from outside, inside a transaction of the caller; the caller
+    // holds mutex() for the whole time it is on.
     void setMainDatabaseOnly(bool on, const QStringList &closedTables = {});
     // The first refusal since the confinement was last switched on.
     ScriptRefusal lastScriptRefusal() const;
@@ -132,6 +154,11 @@ private:
     // Before a statement is prepared or run again: what the confinement
     // learnt of the statement before it no longer holds.
     void beginStatement();
+    // After a statement ran to its end under a confinement with closed
+    // tables: refuses what it changed that it may not have.
+    void afterConfinedStatement(const QString &sql);
+    // One statement of the confinement's own, never cached, unchecked.
+    void inspectRows(const char *sql, const QStringList &args, const std::function<void(sqlite3_stmt *)> &onRow);
     [[noreturn]] void fail(int rc, const QString &sql) const;
     void finalizeAll();
 

@@ -525,6 +525,161 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorReachTheYearsContentOnly)
     EXPECT_EQ(users().size(), usersBefore.size() + 1);
 }
 
+// Every form of ALTER TABLE runs with the engine's own work inside it: for
+// the service manager anywhere, for a supervisor on the year's content, where
+// what would be evaluated later (a CHECK, a generated column) is refused.
+TEST_F(AppUpdateRoutesTest, ContentScriptsRunEveryFormOfAlterTable)
+{
+    LocalDatabase &main = *server.context().databases().main;
+    const QString later = QStringLiteral("не добавляют к таблице «%1» выражений");
+    const struct {
+        const char *alter;
+        const char *column; // a column there afterwards, or with "-" one gone
+        bool supervisorRefused;
+    } forms[] = {
+        {"ALTER TABLE %1 RENAME COLUMN v TO w", "w", false},
+        {"ALTER TABLE %1 ADD COLUMN k INTEGER NOT NULL DEFAULT 0", "k", false},
+        {"ALTER TABLE %1 ADD COLUMN k INTEGER CHECK (k > 0)", "k", true},
+        {"ALTER TABLE %1 ADD COLUMN k INTEGER REFERENCES administration(id)", "k", false},
+        {"ALTER TABLE %1 ADD COLUMN k AS (v * 2)", "k", true},
+        {"ALTER TABLE %1 DROP COLUMN junk", "-junk", false},
+        {"ALTER TABLE %1 DROP COLUMN main", "-main", false},
+        {"ALTER TABLE %1 RENAME TO %1_renamed", nullptr, false},
+    };
+    int i = 0;
+    for (const bool asManager : {true, false}) {
+        for (const auto &form : forms) {
+            const QString table = QStringLiteral("altered_%1").arg(i++);
+            const QString alter = QString::fromUtf8(form.alter).arg(table);
+            SCOPED_TRACE(alter.toStdString() + (asManager ? " (manager)" : " (supervisor)"));
+            const QString script = QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, main TEXT, junk TEXT, v INTEGER); "
+                                                  "INSERT INTO %1 (main, junk, v) VALUES ('a', 'b', 1); %2;")
+                                       .arg(table, alter);
+            const std::string name = table.toStdString() + ".sql";
+            const JsonValue body = JsonValue::object(
+                {{"migrations", JsonValue::array({JsonValue::object({{"name", name}, {"script", script.toStdString()}})})}});
+            const HttpTestServer::Result r = call(asManager ? manager : supervisor, "POST", "/app-update/content-migrations", body.dump());
+            if (!asManager && form.supervisorRefused) {
+                EXPECT_EQ(r.status, 403) << r.body;
+                const QString error = QString::fromStdString(r.answer().value("error", ""));
+                EXPECT_TRUE(error.contains(QStringLiteral("Скрипт «%1» отклонён").arg(QString::fromStdString(name)))) << r.body;
+                EXPECT_TRUE(error.contains(later.arg(table))) << r.body;
+                EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = ?"), {table}).isEmpty());
+                continue;
+            }
+            EXPECT_EQ(r.answer(), JsonValue::object({{"applied", JsonValue::array({name})}}));
+            if (!form.column) {
+                EXPECT_EQ(main.rawQuery(QStringLiteral("SELECT v FROM %1_renamed").arg(table)).size(), 1);
+                continue;
+            }
+            const QString column = QString::fromUtf8(form.column);
+            const bool gone = column.startsWith(QLatin1Char('-'));
+            EXPECT_EQ(main.rawQuery(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE name = ?"),
+                                    {table, gone ? column.mid(1) : column})
+                          .size(),
+                      gone ? 0 : 1);
+        }
+    }
+}
+
+// A supervisor's rename of what the rights tables name would leave a
+// deleted organisation's rights behind and make every new one impossible
+// to give: refused, naming the rights table, with nothing written.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorLeaveTheRightsTheirOrganisations)
+{
+    LocalDatabase &main = *server.context().databases().main;
+    const qint64 type = main.rawInsert(QStringLiteral("INSERT INTO medical_types (type, sort) VALUES ('Больницы', 1)"));
+    const auto organisation = [&](const httplib::Headers &who, const std::string &title) {
+        const HttpTestServer::Result r = call(who, "POST", "/administration",
+                                              JsonValue::object({{"title", title}, {"medicalType", type}}).dump());
+        EXPECT_EQ(r.status, 201) << r.body;
+        return r.answer().value("id", qint64(0));
+    };
+    const qint64 kept = organisation(manager, "Северная");
+    const qint64 given = organisation(manager, "Южная");
+    const qint64 boss = main.rawQuery(QStringLiteral("SELECT id FROM users WHERE login = 'boss'")).first().toInt(u"id");
+    const HttpTestServer::Result restricted =
+        call(manager, "PATCH", "/app-users/" + std::to_string(boss),
+             JsonValue::object({{"login", "boss"}, {"userType", "supervisor"}, {"administrationIds", JsonValue::array({given})}}).dump());
+    ASSERT_EQ(restricted.status, 200) << restricted.body;
+    const auto definitions = [&] {
+        return main.rawQuery(QStringLiteral("SELECT group_concat(sql, ';') AS s FROM (SELECT sql FROM sqlite_master "
+                                            "WHERE name IN ('user_administration', 'user_summary_reports') ORDER BY name)"))
+            .first()
+            .toString(u"s");
+    };
+    const QString before = definitions();
+    ASSERT_TRUE(before.contains(QStringLiteral("REFERENCES administration(id)"))) << before.toStdString();
+
+    const struct {
+        std::string script;
+        const char *closed;
+    } cases[] = {
+        {"ALTER TABLE administration RENAME TO x;", "user_administration"},
+        {"ALTER TABLE administration RENAME TO x; CREATE TABLE administration AS SELECT * FROM x;", "user_administration"},
+        {"ALTER TABLE administration RENAME COLUMN id TO aid;", "user_administration"},
+        {"ALTER TABLE summary_reports RENAME COLUMN id TO sid;", "user_summary_reports"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        const JsonValue body = JsonValue::object(
+            {{"migrations", JsonValue::array({JsonValue::object({{"name", "1_mark.sql"}, {"script", "CREATE TABLE mark (v);"}}),
+                                              JsonValue::object({{"name", "2_rename.sql"}, {"script", c.script}})})}});
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body.dump());
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_EQ(r.answer(),
+                  JsonValue::object({{"error", QStringLiteral("Скрипт «2_rename.sql» отклонён: скрипты содержимого управляющего "
+                                                              "не переименовывают и не удаляют таблицы и столбцы, которые "
+                                                              "называет определение таблицы «%1» (её внешние ключи и триггеры)")
+                                                   .arg(QLatin1String(c.closed))
+                                                   .toStdString()}}));
+        EXPECT_EQ(definitions(), before);
+        EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('x', 'mark')")).isEmpty());
+    }
+    // A rename the rights do not name goes through.
+    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations",
+                   R"({"migrations":[{"name":"3_title.sql","script":"ALTER TABLE administration RENAME COLUMN title TO t; ALTER TABLE administration RENAME COLUMN t TO title;"}]})")
+                  .answer(),
+              JsonValue::parse(R"({"applied":["3_title.sql"]})"));
+
+    // Deleting an organisation takes its rights along; a new one can be given.
+    EXPECT_EQ(call(manager, "DELETE", "/administration/" + std::to_string(given)).status, 204);
+    EXPECT_EQ(main.rawQuery(QStringLiteral("SELECT 1 AS one FROM user_administration WHERE administration_id = ?"), {given}).size(), 0);
+    const qint64 fresh = organisation(supervisor, "Новая");
+    const HttpTestServer::Result user = call(manager, "POST", "/app-users",
+                                             JsonValue::object({{"login", "newcomer"}, {"administrationIds", JsonValue::array({fresh, kept})}}).dump());
+    EXPECT_EQ(user.status, 201) << user.body;
+}
+
+// What a supervisor's script would leave for the program's statements to
+// evaluate later, holding the write lock without a bound, and the planner's
+// statistics of the closed tables, are refused; the manager's script runs
+// as sent.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorPlantNothingForLater)
+{
+    LocalDatabase &main = *server.context().databases().main;
+    const std::string index =
+        R"({"migrations":[{"name":"index.sql","script":"CREATE INDEX planted ON administration (CASE WHEN id > 1000000 THEN length(hex(zeroblob(100000000))) END);"}]})";
+    HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", index);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_TRUE(QString::fromStdString(r.answer().value("error", ""))
+                    .contains(QStringLiteral("Скрипт «index.sql» отклонён: скрипты содержимого управляющего не добавляют к "
+                                             "таблице «administration» выражений, которые программа вычисляет позже")))
+        << r.body;
+    EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'planted'")).isEmpty());
+
+    r = call(supervisor, "POST", "/app-update/content-migrations",
+             R"({"migrations":[{"name":"stat.sql","script":"ANALYZE administration; INSERT INTO sqlite_stat1 VALUES ('users', 'idx_users_login_active', '1000000 1000000');"}]})");
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"error":"Скрипт «stat.sql» отклонён: скриптам содержимого управляющего )"
+                                           R"(недоступна статистика планировщика таблицы «users»"})"));
+    EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sqlite_stat1'")).isEmpty());
+    EXPECT_FALSE(server.login(QStringLiteral("plain"), QStringLiteral("pw")).empty());
+
+    r = call(manager, "POST", "/app-update/content-migrations", index);
+    EXPECT_EQ(r.answer(), JsonValue::parse(R"({"applied":["index.sql"]})"));
+}
+
 // A script the database refuses is answered with its name and the reason:
 // neither its statements nor the runner's own reach the answer, whoever
 // sent it, and the request goes in whole or not at all.

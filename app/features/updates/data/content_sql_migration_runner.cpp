@@ -111,6 +111,23 @@ AppError refusedBy(const QString &name, const SqliteConnection::ScriptRefusal &r
                                  "(она обращается к памяти или расширениям программы)")
                       .arg(name, refusal.table);
         break;
+    case Reason::closedDefinition:
+        message = QStringLiteral("Скрипт «%1» отклонён: скрипты содержимого управляющего не переименовывают и не "
+                                 "удаляют таблицы и столбцы, которые называет определение таблицы «%2» (её внешние "
+                                 "ключи и триггеры)")
+                      .arg(name, refusal.table);
+        break;
+    case Reason::laterExpression:
+        message = QStringLiteral("Скрипт «%1» отклонён: скрипты содержимого управляющего не добавляют к таблице «%2» "
+                                 "выражений, которые программа вычисляет позже (ограничения CHECK, вычисляемые "
+                                 "столбцы, DEFAULT не из значения, индексы по выражениям и частичные индексы)")
+                      .arg(name, refusal.table);
+        break;
+    case Reason::closedStatistics:
+        message = QStringLiteral("Скрипт «%1» отклонён: скриптам содержимого управляющего недоступна статистика "
+                                 "планировщика таблицы «%2»")
+                      .arg(name, refusal.table);
+        break;
     default:
         message = QStringLiteral("Скрипт «%1» отклонён: скрипт содержимого меняет только таблицы основной базы года "
                                  "(без ATTACH, PRAGMA, временных таблиц и своих транзакций)")

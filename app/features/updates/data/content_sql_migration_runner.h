@@ -26,10 +26,12 @@ public:
         wholeDatabase,
         // The year's content only: never the users, their rights, sessions
         // and tokens, the keys' counters, the server's own state, nor the
-        // stored versions and the runner's own record (closedTables()); no
-        // triggers or views, which would run later with no such limit, and
-        // none of the engine's tables and functions that show the process
-        // or the connection.
+        // stored versions and the runner's own record (closedTables()), nor
+        // what their definitions name or the planner's statistics of them;
+        // no triggers, views, CHECK constraints, generated columns, DEFAULT
+        // expressions, expression or partial indexes, which would run later
+        // with no such limit; and none of the engine's tables and functions
+        // that show the process or the connection.
         contentTables,
     };
     // The tables closed to Reach::contentTables.
