@@ -12,6 +12,7 @@
 #include "core/constants/app_version.h"
 #include "core/database/sqlite_platform.h"
 #include "core/utils/app_error.h"
+#include "features/updates/data/content_scripts_child.h"
 #include "shared/platform/desktop_display.h"
 #include "shared/platform/qt_translations.h"
 #include "shared/presentation/widgets/file_dialog_adjustments.h"
@@ -23,7 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +103,10 @@ int runDesktopClientApp(int argc, char **argv)
 
 int orvantaMain(int argc, char **argv)
 {
+    // The server runs a supervisor's content scripts in a process of the
+    // program of their own: nothing of the window or of the server starts.
+    if (argc == 2 && std::strcmp(argv[1], ContentScriptsChild::kArgument) == 0)
+        return ContentScriptsChild::run(STDIN_FILENO, STDOUT_FILENO);
     const QStringList arguments = resolveLaunchArguments(argc, argv);
     if (isServerModeRequested(arguments))
         return runServerMode(argc, argv);

@@ -5,6 +5,7 @@
 #include "shared/services/logging/app_logger.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ ServerContext::ServerContext(QString appRoot, const AppRuntimeConfig &settings, 
         _processHooks.programVersion = QStringLiteral("1.0.0");
     if (QCoreApplication::instance())
         _processHooks.executablePath = QCoreApplication::applicationFilePath();
+    _processHooks.contentScriptsProgram = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     _processHooks.endProcess = [](int exitCode) {
         AppLogger::instance().flush();
         // Not exit(): the HTTP workers still run, and static destructors
@@ -59,6 +61,8 @@ void ServerContext::setProcessHooks(const ServerProcessHooks &hooks)
         _processHooks.updateServerCaFile = hooks.updateServerCaFile;
     if (hooks.contentScriptsTimeLimit.count() > 0)
         _processHooks.contentScriptsTimeLimit = hooks.contentScriptsTimeLimit;
+    if (!hooks.contentScriptsProgram.isEmpty())
+        _processHooks.contentScriptsProgram = hooks.contentScriptsProgram;
 }
 
 ServerContext::~ServerContext()

@@ -42,6 +42,10 @@ struct ServerProcessHooks {
     // How long the database work of a supervisor's content scripts may take
     // in one request; zero: the update routes' own bound. Tests shorten it.
     std::chrono::milliseconds contentScriptsTimeLimit{0};
+    // The program that runs a supervisor's content scripts in a process of
+    // their own, started with its internal argument: the running program
+    // itself. Tests, whose program is not it, name the built one.
+    QString contentScriptsProgram;
 };
 
 // Everything the server shares between requests, built once at start and

@@ -3,6 +3,7 @@
 #include "core/utils/crypto_utils.h"
 #include "features/users/data/app_user_password_codec.h"
 #include "features/users/data/local_users_repository.h"
+#include "server/server_context.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ HttpTestServer::HttpTestServer(Options options) : _options(std::move(options))
 void HttpTestServer::launch(const AppRuntimeConfig &config)
 {
     _server = prepareServer(_appRoot, config, _start);
+    // A supervisor's content scripts run in the program's own process: the
+    // built program, not the test's.
+    ServerProcessHooks hooks;
+    hooks.contentScriptsProgram = QStringLiteral(ORVANTA_BINARY_DIR "/bin/orvanta");
+    _server->context().setProcessHooks(hooks);
     _thread = std::thread([this] { _server->listen(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!_server->http().isRunning() && std::chrono::steady_clock::now() < deadline)

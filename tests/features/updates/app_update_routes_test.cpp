@@ -3,12 +3,14 @@
 #include "core/utils/app_error.h"
 #include "features/updates/data/program_package_applier.h"
 #include "features/updates/data/program_update_service.h"
+#include "features/updates/server/content_scripts_process.h"
 #include "program_apply_fixture.h"
 #include "server/server_context.h"
 #include "shared/services/export/zip_bytes.h"
 #include "support/fake_update_server.h"
 #include "support/fixture_year.h"
 #include "support/http_test_harness.h"
+#include "support/process_probe.h"
 #include "support/signal_wait.h"
 #include "support/test_files.h"
 
@@ -795,6 +797,131 @@ TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorRunForABoundedTime)
                                                                         "SELECT x + 1 FROM c WHERE x < 300000) "
                                                                         "SELECT count(*) FROM c;")})}}).dump());
     EXPECT_EQ(managers.answer(), JsonValue::parse(R"({"applied":["003_manager.sql"]})"));
+}
+
+// Whatever one call of a supervisor's SQL costs, his request holds the
+// year's database for its bound and a bounded memory only: a call the engine
+// never interrupts is cut with the process that runs it, a value beyond the
+// engine's bounds is refused, and nothing of the request stays.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorAreCutWhateverOneCallCosts)
+{
+    ServerProcessHooks hooks;
+    hooks.contentScriptsTimeLimit = std::chrono::seconds(1);
+    server.context().setProcessHooks(hooks);
+    LocalDatabase &main = *server.context().databases().main;
+    const std::string cut = "Скрипт «2_costly.sql» отклонён: скрипты содержимого одного запроса выполняются не дольше "
+                            "1 с, запрос не применён";
+    const std::string tooLong = "migrations: скрипт «2_costly.sql» не принят базой данных (код 18)";
+    const std::string memory = "Скрипт «2_costly.sql» отклонён: скриптам содержимого одного запроса доступно не больше "
+                               "256 МБ памяти, запрос не применён";
+    const struct {
+        const char *name;
+        std::string script;
+        std::string error;
+    } cases[] = {
+        {"one instr over 4e7 characters with a needle of 4e4",
+         "SELECT instr(printf('%.*c', 40000000, 'a'), printf('%.*c', 40000, 'a') || 'b');", cut},
+        {"a printf of 1e9 characters", "SELECT printf('%.*c', 999999999, 'x');", cut},
+        {"statements of 3e8-byte values", "SELECT length(randomblob(3e8)); SELECT length(randomblob(3e8));", tooLong},
+        {"three values of 1e9 bytes", "SELECT randomblob(1e9), randomblob(1e9), randomblob(1e9);", tooLong},
+        {"five values of 6e7 bytes",
+         "SELECT hex(zeroblob(3e7)), hex(zeroblob(3e7)), hex(zeroblob(3e7)), hex(zeroblob(3e7)), hex(zeroblob(3e7));",
+         memory},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonValue body = JsonValue::object(
+            {{"migrations", JsonValue::array({JsonValue::object({{"name", "1_first.sql"}, {"script", "CREATE TABLE first_write (v);"}}),
+                                              JsonValue::object({{"name", "2_costly.sql"}, {"script", c.script}})})}});
+        const HttpTestServer::Result r = call(supervisor, "POST", "/app-update/content-migrations", body.dump());
+        EXPECT_EQ(r.status, 400) << r.body;
+        EXPECT_EQ(r.answer(), JsonValue::object({{"error", c.error}}));
+        EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'first_write'")).isEmpty());
+        EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM applied_content_migrations")).isEmpty());
+        EXPECT_EQ(main.rawQuery(QStringLiteral("PRAGMA integrity_check")).value(0).value(0).toString(), QStringLiteral("ok"));
+    }
+    // The year takes the next request as if nothing had happened.
+    const HttpTestServer::Result next = call(supervisor, "POST", "/app-update/content-migrations",
+                                             R"({"migrations":[{"name":"1_first.sql","script":"CREATE TABLE first_write (v);"}]})");
+    EXPECT_EQ(next.answer(), JsonValue::parse(R"({"applied":["1_first.sql"]})"));
+}
+
+// While a supervisor's costly request runs, his year is his request's alone:
+// another request for it is refused at once instead of queueing behind it,
+// another year's request runs, and logins and the service manager's writes,
+// which wait for the year's write lock, go through once the request is cut.
+TEST_F(AppUpdateRoutesTest, ContentScriptsOfASupervisorHoldTheirYearAloneAndBriefly)
+{
+    ServerProcessHooks hooks;
+    hooks.contentScriptsTimeLimit = std::chrono::seconds(2);
+    server.context().setProcessHooks(hooks);
+    LocalDatabase &main = *server.context().databases().main;
+    server.addUser(QStringLiteral("other"), QStringLiteral("pw"), AppUserType::supervisor);
+    const httplib::Headers otherYear = HttpTestServer::bearer(server.login(QStringLiteral("other"), QStringLiteral("pw")));
+    ASSERT_EQ(call(otherYear, "PATCH", "/session", R"({"year":2024})").status, 200);
+    // The caller's working session and the runner's record are in place
+    // before: the only write of the costly request is then the run itself.
+    ASSERT_EQ(call(supervisor, "POST", "/app-update/content-migrations", R"({"migrations":[]})").status, 200);
+
+    const auto probe = SqliteLocalDatabase::open(main.path(), SqliteOpenOptions{});
+    const auto locked = [&] {
+        try {
+            probe->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const AppError &) {
+            return true;
+        }
+        probe->execute(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    const std::string costly = R"({"migrations":[{"name":"1_first.sql","script":"CREATE TABLE first_write (v);"},
+        {"name":"2_costly.sql","script":"SELECT instr(printf('%.*c', 40000000, 'a'), printf('%.*c', 40000, 'a') || 'b');"}]})";
+    HttpTestServer::Result answer;
+    std::thread run([&] { answer = call(supervisor, "POST", "/app-update/content-migrations", costly); });
+    // Its process runs and holds the year's write lock.
+    const bool sawTheRun = waitFor([&] { return ContentScriptsProcess::isRunning(main.path()) && locked(); });
+    // It has the year's files and its pipes open, nothing else of the server.
+    QList<qint64> processes;
+    QStringList foreign;
+    for (const qint64 pid : childProcessesOf(QCoreApplication::applicationPid())) {
+        if (!readText(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(ContentScriptsChild::kArgument))
+            continue;
+        processes << pid;
+        for (const QString &fd : openDescriptorsOf(pid))
+            if (fd.section(QLatin1Char(' '), 0, 0).toInt() > 2 && !fd.contains(QFileInfo(yearDir()).canonicalFilePath()))
+                foreign << fd;
+    }
+
+    const HttpTestServer::Result again = call(supervisor, "POST", "/app-update/content-migrations",
+                                              R"({"migrations":[{"name":"3_later.sql","script":"CREATE TABLE later (v);"}]})");
+    const HttpTestServer::Result elsewhere = call(otherYear, "POST", "/app-update/content-migrations",
+                                                  R"({"migrations":[{"name":"1_other.sql","script":"CREATE TABLE other_year (v);"}]})");
+    const std::string token = server.login(QStringLiteral("plain"), QStringLiteral("pw"));
+    const HttpTestServer::Result meta = call(manager, "PUT", "/app-update/year-pack-meta", R"({"packVersion":"2025.1"})");
+    run.join();
+    probe->close();
+
+    EXPECT_TRUE(sawTheRun);
+    EXPECT_EQ(processes.size(), 1);
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(again.status, 409) << again.body;
+    EXPECT_EQ(again.answer(), JsonValue::parse(R"({"error":"Скрипты содержимого этого года уже выполняются по другому )"
+                                               R"(запросу; повторите запрос, когда он закончится"})"));
+    EXPECT_EQ(elsewhere.answer(), JsonValue::parse(R"({"applied":["1_other.sql"]})")) << elsewhere.body;
+    EXPECT_FALSE(token.empty()) << "the login waited for the cut and went through";
+    EXPECT_EQ(meta.status, 200) << meta.body;
+    EXPECT_EQ(answer.status, 400) << answer.body;
+    EXPECT_EQ(answer.answer(), JsonValue::parse(R"({"error":"Скрипт «2_costly.sql» отклонён: скрипты содержимого )"
+                                                R"(одного запроса выполняются не дольше 2 с, запрос не применён"})"));
+    EXPECT_TRUE(main.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('first_write', 'later')")).isEmpty());
+    EXPECT_EQ(main.rawQuery(QStringLiteral("PRAGMA integrity_check")).value(0).value(0).toString(), QStringLiteral("ok"));
+    const auto other = SqliteLocalDatabase::open(server.appRoot() + QStringLiteral("/database/2024/main.db"), SqliteOpenOptions{});
+    EXPECT_EQ(other->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'other_year'")).size(), 1);
+    other->close();
+    // The year is free again once the cut request has ended.
+    EXPECT_EQ(call(supervisor, "POST", "/app-update/content-migrations",
+                   R"({"migrations":[{"name":"3_later.sql","script":"CREATE TABLE later (v);"}]})")
+                  .answer(),
+              JsonValue::parse(R"({"applied":["3_later.sql"]})"));
 }
 
 TEST_F(AppUpdateRoutesTest, YearFilesLandInTheCallersYearDirectory)

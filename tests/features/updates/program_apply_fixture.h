@@ -5,6 +5,7 @@
 #include "features/updates/data/system_program_process_control.h"
 #include "features/updates/data/update_paths.h"
 #include "support/gtest_qt_printers.h"
+#include "support/process_probe.h"
 #include "support/signal_wait.h"
 #include "support/test_files.h"
 
@@ -110,18 +111,6 @@ inline void writeExecutable(const QString &path, const QByteArray &content)
 {
     writeText(path, content);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-}
-
-// The state of a process by its id: gone, or a zombie nobody reaps yet,
-// counts as ended.
-inline bool processEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const QByteArray rest = line.mid(line.lastIndexOf(')') + 2);
-    return rest.startsWith('Z') || rest.startsWith('X');
 }
 
 // A program folder whose path holds what a shell would take for code. The

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -144,13 +145,8 @@ AppError refusedBy(const QString &name, const SqliteConnection::ScriptRefusal &r
 AppError scriptFailure(const QString &name, const AppError &e, const SqliteConnection &connection,
                        std::optional<std::chrono::milliseconds> timeLimit, bool confined)
 {
-    if (timeLimit && connection.workDeadlineReached()) {
-        return withCause(AppError(QStringLiteral("Скрипт «%1» отклонён: скрипты содержимого одного запроса "
-                                                 "выполняются не дольше %2, запрос не применён")
-                                      .arg(name, durationText(*timeLimit)),
-                                  AppError::Kind::InvalidArgument),
-                         name, e);
-    }
+    if (timeLimit && connection.workDeadlineReached())
+        return withCause(ContentSqlMigrationRunner::timeLimitRefusal(name, *timeLimit), name, e);
     // A function the confinement refuses fails as a plain error of the
     // engine: the refusal it recorded tells it apart.
     const SqliteConnection::ScriptRefusal refusal =
@@ -226,7 +222,8 @@ bool applyOne(SqliteConnection &connection, LocalDatabase &tx, const QString &na
 // The applied names, in order; stops at the first failing script.
 QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::Script> scripts,
                      ContentSqlMigrationRunner::Reach reach, bool oneTransaction,
-                     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt)
+                     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
+                     const std::function<void(const QString &)> &beforeScript = {})
 {
     SqliteConnection &connection = sqliteConnectionOf(db);
     db.execute(kCreateTable);
@@ -236,9 +233,12 @@ QStringList applyAll(LocalDatabase &db, std::vector<ContentSqlMigrationRunner::S
     if (oneTransaction) {
         db.transaction([&](LocalDatabase &tx) {
             const WorkDeadline deadline(connection, timeLimit);
-            for (const auto &[name, sql] : scripts)
+            for (const auto &[name, sql] : scripts) {
+                if (beforeScript)
+                    beforeScript(name);
                 if (applyOne(connection, tx, name, sql, reach, appliedAt, timeLimit))
                     applied << name;
+            }
         });
         return applied;
     }
@@ -266,10 +266,18 @@ const QStringList &ContentSqlMigrationRunner::closedTables()
 }
 
 QStringList ContentSqlMigrationRunner::applyScripts(LocalDatabase &mainDatabase, std::vector<Script> scripts,
-                                                    Reach reach,
-                                                    std::optional<std::chrono::milliseconds> timeLimit) const
+                                                    Reach reach, std::optional<std::chrono::milliseconds> timeLimit,
+                                                    const std::function<void(const QString &name)> &beforeScript) const
 {
-    return applyAll(mainDatabase, std::move(scripts), reach, true, timeLimit);
+    return applyAll(mainDatabase, std::move(scripts), reach, true, timeLimit, beforeScript);
+}
+
+AppError ContentSqlMigrationRunner::timeLimitRefusal(const QString &name, std::chrono::milliseconds limit)
+{
+    return AppError(QStringLiteral("Скрипт «%1» отклонён: скрипты содержимого одного запроса выполняются не дольше %2, "
+                                   "запрос не применён")
+                        .arg(name, durationText(limit)),
+                    AppError::Kind::InvalidArgument);
 }
 
 void ContentSqlMigrationRunner::applyMigrationsDirectory(const QString &mainDatabasePath, const QString &directory) const

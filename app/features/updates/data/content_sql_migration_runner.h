@@ -4,10 +4,12 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class AppError;
 class LocalDatabase;
 
 // Applies a year pack's content SQL scripts at most once per main database,
@@ -50,8 +52,14 @@ public:
     // database work inside the transaction is cut off once it has run that
     // long, and the request is refused as a whole. A script the database
     // refuses fails with its name and the reason, never its SQL (that stays
-    // in the error's detail).
+    // in the error's detail). beforeScript hears each script's name, in the
+    // order run, inside the transaction and before the script is looked up.
     QStringList applyScripts(LocalDatabase &mainDatabase, std::vector<Script> scripts,
                              Reach reach = Reach::wholeDatabase,
-                             std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
+                             std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
+                             const std::function<void(const QString &name)> &beforeScript = {}) const;
+
+    // The refusal of a request whose database work ran past its time limit,
+    // naming the script it was cut in.
+    static AppError timeLimitRefusal(const QString &name, std::chrono::milliseconds limit);
 };

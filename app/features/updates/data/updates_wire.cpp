@@ -502,6 +502,143 @@ JsonHolder appliedAnswer(const QStringList &names)
     return Json{{"applied", list}};
 }
 
+namespace {
+
+const char *reachName(ContentSqlMigrationRunner::Reach reach)
+{
+    return reach == ContentSqlMigrationRunner::Reach::wholeDatabase ? "wholeDatabase" : "contentTables";
+}
+
+constexpr std::pair<AppError::Kind, const char *> kErrorKinds[] = {
+    {AppError::Kind::State, "state"},         {AppError::Kind::InvalidArgument, "invalidArgument"},
+    {AppError::Kind::NotFound, "notFound"},   {AppError::Kind::Conflict, "conflict"},
+    {AppError::Kind::Forbidden, "forbidden"}, {AppError::Kind::Unauthorized, "unauthorized"},
+    {AppError::Kind::Io, "io"},               {AppError::Kind::Unavailable, "unavailable"},
+};
+
+AppError badLine(const QString &what)
+{
+    return AppError::state(QStringLiteral("Процесс скриптов содержимого: непонятная строка обмена (%1)").arg(what));
+}
+
+Json errorToJson(const AppError &error)
+{
+    const char *kind = "state";
+    for (const auto &[k, name] : kErrorKinds)
+        if (k == error.kind())
+            kind = name;
+    Json o = Json::object();
+    o["kind"] = kind;
+    o["message"] = error.message();
+    o["argumentName"] = error.argumentName();
+    o["argumentValue"] = error.argumentValue();
+    o["detail"] = error.detail();
+    return o;
+}
+
+AppError errorFromJson(const Json &o)
+{
+    if (!o.is_object())
+        throw badLine(QStringLiteral("error"));
+    const QString kindName = json::readString(o, "kind");
+    std::optional<AppError::Kind> kind;
+    for (const auto &[k, name] : kErrorKinds)
+        if (kindName == QLatin1String(name))
+            kind = k;
+    if (!kind)
+        throw badLine(QStringLiteral("kind"));
+    const QString message = json::readString(o, "message");
+    const QString argumentName = json::readString(o, "argumentName");
+    AppError error = *kind == AppError::Kind::InvalidArgument && !argumentName.isEmpty()
+                         ? AppError::invalidArgument(argumentName, message, json::readString(o, "argumentValue"))
+                         : AppError(message, *kind);
+    error.setDetail(json::readString(o, "detail"));
+    return error;
+}
+
+Json parseLine(const QByteArray &line)
+{
+    try {
+        Json value = json::parse(line);
+        if (value.is_object())
+            return value;
+    } catch (const AppError &) {
+    }
+    throw badLine(QStringLiteral("не объект JSON"));
+}
+
+} // namespace
+
+QByteArray contentScriptsJobLine(const ContentScriptsJob &job)
+{
+    Json o = Json::object();
+    o["parent"] = job.parentProcess;
+    o["database"] = job.databasePath;
+    o["reach"] = reachName(job.reach);
+    o["timeLimitMs"] = qint64(job.timeLimit.count());
+    Json body = *contentMigrationsBody(job.scripts);
+    o["migrations"] = std::move(body["migrations"]);
+    return json::dumpCompact(o);
+}
+
+ContentScriptsJob contentScriptsJobFromLine(const QByteArray &line)
+{
+    const Json o = parseLine(line);
+    ContentScriptsJob job;
+    job.parentProcess = json::readInt(o, "parent");
+    job.databasePath = json::readString(o, "database");
+    job.reach = json::readString(o, "reach") == QLatin1String(reachName(ContentSqlMigrationRunner::Reach::wholeDatabase))
+                    ? ContentSqlMigrationRunner::Reach::wholeDatabase
+                    : ContentSqlMigrationRunner::Reach::contentTables;
+    job.timeLimit = std::chrono::milliseconds(json::readInt(o, "timeLimitMs"));
+    job.scripts = contentMigrationsFromBody(o);
+    return job;
+}
+
+QByteArray contentScriptsReportLine(const ContentScriptsReport &report)
+{
+    Json o = Json::object();
+    switch (report.kind) {
+    case ContentScriptsReport::Kind::script:
+        o["script"] = report.name;
+        break;
+    case ContentScriptsReport::Kind::commit:
+        o["commit"] = true;
+        break;
+    case ContentScriptsReport::Kind::applied:
+        o["applied"] = Json::array();
+        for (const QString &name : report.applied)
+            o["applied"].push_back(name);
+        break;
+    case ContentScriptsReport::Kind::failed:
+        o["error"] = report.failure ? errorToJson(*report.failure) : errorToJson(AppError::state(QString()));
+        break;
+    }
+    return json::dumpCompact(o);
+}
+
+ContentScriptsReport contentScriptsReportFromLine(const QByteArray &line)
+{
+    const Json o = parseLine(line);
+    ContentScriptsReport report;
+    if (const Json *name = json::member(o, "script"); name && name->is_string()) {
+        report.kind = ContentScriptsReport::Kind::script;
+        report.name = name->get<QString>();
+    } else if (json::member(o, "commit")) {
+        report.kind = ContentScriptsReport::Kind::commit;
+    } else if (const Json *applied = json::member(o, "applied"); applied && applied->is_array()) {
+        report.kind = ContentScriptsReport::Kind::applied;
+        for (const Json &name : *applied)
+            report.applied << (name.is_string() ? name.get<QString>() : QString());
+    } else if (const Json *error = json::member(o, "error")) {
+        report.kind = ContentScriptsReport::Kind::failed;
+        report.failure = errorFromJson(*error);
+    } else {
+        throw badLine(QStringLiteral("без вида"));
+    }
+    return report;
+}
+
 JsonHolder writtenAnswer(int written)
 {
     return Json{{"written", written}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/updates/data/content_scripts_child.h"
 #include "features/updates/data/package_meta.h"
 #include "features/updates/data/persisted_update_state.h"
 #include "features/updates/data/program_update_status.h"
@@ -100,6 +101,15 @@ JsonHolder appliedAnswer(const QStringList &names);
 JsonHolder writtenAnswer(int written);
 JsonHolder okAnswer();
 JsonHolder programApplyAnswer(const QString &fromVersion, const QString &targetVersion);
+
+// The lines between the server and the process that runs a supervisor's
+// content scripts (ContentScriptsChild), each one compact JSON text without
+// its line break. Reading one that is not what the other side writes throws
+// AppError.
+QByteArray contentScriptsJobLine(const ContentScriptsJob &job);
+ContentScriptsJob contentScriptsJobFromLine(const QByteArray &line);
+QByteArray contentScriptsReportLine(const ContentScriptsReport &report);
+ContentScriptsReport contentScriptsReportFromLine(const QByteArray &line);
 
 // The server's /app-update routes, under the API base.
 inline constexpr char kProgramStatusPath[] = "/app-update/program/status";

@@ -10,6 +10,7 @@
 #include "features/updates/data/update_paths.h"
 #include "features/updates/data/updates_wire.h"
 #include "features/updates/data/year_files_writer.h"
+#include "features/updates/server/content_scripts_process.h"
 #include "server/http/api_request.h"
 #include "server/http/api_request_context.h"
 #include "server/http/json_http.h"
@@ -36,7 +37,8 @@ constexpr size_t kProgramPackageLimit = 256u * 1024 * 1024;
 constexpr size_t kYearPartsLimit = 64u * 1024 * 1024;
 // The year's main database holds the server's users as well: while a
 // supervisor's scripts write, a login waits for them, up to the busy
-// timeout of 8 s. Cut off well before that, they keep logins going.
+// timeout of 8 s. Cut off well before that (their process killed half a
+// second after this at the latest), they keep logins going.
 constexpr std::chrono::milliseconds kSupervisorScriptsTimeLimit = std::chrono::seconds(5);
 
 // Versions go into header values and file names: printable, without quotes.
@@ -150,19 +152,32 @@ ApiResponse contentMigrations(const ServerContext &context, ApiRequest &request)
     // file, no connection setting); nothing is fetched from anywhere else. A
     // supervisor's reach no further than the year's content: his own rights,
     // the other users and the bookkeeping of versions stay out of it, so a
-    // script cannot widen what the server lets him do; and his scripts work
-    // on the database for a bounded time only.
-    LocalDatabase &main = *ServerRepositoryFactory::callerDatabases(request).main;
+    // script cannot widen what the server lets him do. His scripts run in a
+    // process of their own, which is killed once their time is up and whose
+    // memory is bounded: no single call of theirs holds the year's database
+    // or the server's memory beyond that. The service manager's run here,
+    // as sent.
     const bool manager = request.jwtClaims().isServiceManager;
-    const auto reach = manager ? ContentSqlMigrationRunner::Reach::wholeDatabase
-                               : ContentSqlMigrationRunner::Reach::contentTables;
-    std::optional<std::chrono::milliseconds> timeLimit;
-    if (!manager) {
-        const std::chrono::milliseconds configured = context.processHooks().contentScriptsTimeLimit;
-        timeLimit = configured.count() > 0 ? configured : kSupervisorScriptsTimeLimit;
-    }
     try {
-        const QStringList applied = ContentSqlMigrationRunner().applyScripts(main, std::move(scripts), reach, timeLimit);
+        QStringList applied;
+        if (manager) {
+            applied = ContentSqlMigrationRunner().applyScripts(*ServerRepositoryFactory::callerDatabases(request).main,
+                                                               std::move(scripts),
+                                                               ContentSqlMigrationRunner::Reach::wholeDatabase);
+        } else {
+            // The process opens the file itself: the caller's other requests
+            // need not wait for it to use his connections.
+            const QString path = request.api().readDatabases().main->path();
+            request.api().releaseDatabases();
+            const ServerProcessHooks hooks = context.processHooks();
+            ContentScriptsJob job;
+            job.databasePath = path;
+            job.reach = ContentSqlMigrationRunner::Reach::contentTables;
+            job.timeLimit = hooks.contentScriptsTimeLimit.count() > 0 ? hooks.contentScriptsTimeLimit
+                                                                       : kSupervisorScriptsTimeLimit;
+            job.scripts = std::move(scripts);
+            applied = ContentScriptsProcess::run(hooks.contentScriptsProgram, std::move(job));
+        }
         return jsonResponse(updates_wire::appliedAnswer(applied));
     } catch (const AppError &e) {
         // The answer names the script and the reason; the statement the
