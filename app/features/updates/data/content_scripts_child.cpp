@@ -3,6 +3,7 @@
 #include "core/database/sqlite_connection.h"
 #include "core/database/sqlite_local_database.h"
 #include "features/updates/data/updates_wire.h"
+#include "core/utils/fd_write.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -35,24 +36,10 @@ struct Channel {
     bool gated = false;
 };
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 void report(Channel &channel, const ContentScriptsReport &what)
 {
     // A server that is gone no longer listens; the process dies with it.
-    writeAll(channel.output, updates_wire::contentScriptsReportLine(what) + '\n');
+    writeFully(channel.output, updates_wire::contentScriptsReportLine(what) + '\n');
 }
 
 // The job's line; none when the input ends before its line break.

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_error.h"
 #include "shared/services/logging/app_logger.h"
+#include "core/utils/fd_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,15 +152,8 @@ QByteArray siblingName(const QString &fileName, const char *suffix)
 
 void writeWhole(int fd, const QByteArray &bytes, const QString &relativePath)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw ioFailure(QStringLiteral("Не удалось записать ") + relativePath, n < 0 ? errno : EIO);
-        done += n;
-    }
+    if (!writeFully(fd, bytes))
+        throw ioFailure(QStringLiteral("Не удалось записать ") + relativePath, errno);
     if (::fsync(fd) != 0)
         throw ioFailure(QStringLiteral("Не удалось записать ") + relativePath, errno);
 }

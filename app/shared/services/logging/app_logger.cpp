@@ -1,5 +1,7 @@
 #include "shared/services/logging/app_logger.h"
 
+#include "core/utils/fd_write.h"
+
 #include <QDir>
 #include <utility>
 #include <QFile>
@@ -147,25 +149,6 @@ QByteArray buildLine(LogLevel level, const QString &message, const QString &tag)
 // The line of the calling thread, built again for each message in the same
 // bytes (shrinking a QByteArray keeps its capacity).
 thread_local QByteArray t_line;
-
-bool writeAll(int fd, const char *p, qsizetype left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    return writeAll(fd, bytes.constData(), bytes.size());
-}
 
 void reportFailure(const char *what)
 {
@@ -315,7 +298,7 @@ void AppLogger::rotate()
         block += l;
     for (const QByteArray &l : _recent)
         block += l;
-    if (writeAll(_fd, block))
+    if (writeFully(_fd, block))
         _size += block.size();
 }
 
@@ -327,7 +310,7 @@ void AppLogger::writeLine(const QByteArray &line, bool important)
         rotate();
     if (_fd < 0)
         return;
-    if (!writeAll(_fd, line)) {
+    if (!writeFully(_fd, line)) {
         reportFailure(std::strerror(errno));
         closeFile();
         return;
@@ -366,7 +349,7 @@ void AppLogger::writeBatch(const PendingLines &lines)
         const qsizetype to = lineStart(end);
         if (to == runFrom)
             return true;
-        if (_fd < 0 || !writeAll(_fd, bytes + runFrom, to - runFrom)) {
+        if (_fd < 0 || !writeFully(_fd, bytes + runFrom, to - runFrom)) {
             if (_fd >= 0)
                 reportFailure(std::strerror(errno));
             closeFile();

@@ -117,6 +117,18 @@ public:
         screen->show();
         ASSERT_TRUE(waitUntil([&] { return list->ready() && !list->ready()->controls.isEmpty(); }));
     }
+    // The target's column (two rows) and the prompt mode's (three).
+    std::pair<OrvantaCompactRadioColumnBase *, OrvantaCompactRadioColumnBase *> choiceColumns() const
+    {
+        std::pair<OrvantaCompactRadioColumnBase *, OrvantaCompactRadioColumnBase *> columns{nullptr, nullptr};
+        for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>()) {
+            if (column->rowCount() == 2)
+                columns.first = column;
+            else if (column->rowCount() == 3)
+                columns.second = column;
+        }
+        return columns;
+    }
     QList<qint64> listedIds() const
     {
         QList<qint64> ids;
@@ -391,14 +403,7 @@ TEST_F(ControlAiReviewScreenTest, MethodologyPickerInFullModeOnly)
 TEST_F(ControlAiReviewScreenTest, TargetAndModeRowsSurviveTheirOwnClicks)
 {
     open();
-    OrvantaCompactRadioColumnBase *target = nullptr;
-    OrvantaCompactRadioColumnBase *modes = nullptr;
-    for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>()) {
-        if (column->rowCount() == 2)
-            target = column;
-        else if (column->rowCount() == 3)
-            modes = column;
-    }
+    const auto [target, modes] = choiceColumns();
     ASSERT_TRUE(target && modes);
 
     QPointer<QWidget> row = target->rowWidget(1);
@@ -417,14 +422,7 @@ TEST_F(ControlAiReviewScreenTest, TargetAndModeRowsSurviveTheirOwnClicks)
 TEST_F(ControlAiReviewScreenTest, BusyChoicesIgnoreClicksWithoutGreyingOut)
 {
     open();
-    OrvantaCompactRadioColumnBase *target = nullptr;
-    OrvantaCompactRadioColumnBase *modes = nullptr;
-    for (auto *column : screen->findChildren<OrvantaCompactRadioColumnBase *>()) {
-        if (column->rowCount() == 2)
-            target = column;
-        else if (column->rowCount() == 3)
-            modes = column;
-    }
+    const auto [target, modes] = choiceColumns();
     ASSERT_TRUE(target && modes);
     const ControlAiReviewPromptMode mode = vm->state().mode;
     const std::optional<int> chosenMode = modes->chosen();
