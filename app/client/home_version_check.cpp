@@ -43,8 +43,9 @@ std::optional<HomeVersionCornerState> finishHomeVersionCheck(HomeVersionSource &
         try {
             HomeVersionCornerState state;
             showHomeVersionLocalReads(state, *reads);
-            const PublishedVersion program = source.fetchProgramManifest();
-            const std::optional<PublishedVersion> pack = source.fetchYearManifest(year);
+            const PublishedManifests manifests = source.fetchManifests(year);
+            const PublishedVersion &program = manifests.program;
+            const std::optional<PublishedVersion> &pack = manifests.year;
             state.publishedProgramVersion = program.version;
             state.programReleaseNotes = program.releaseNotes;
             state.programUpdateAvailable = source.isPublishedVersionNewer(program.version, reads->version);

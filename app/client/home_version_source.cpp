@@ -15,12 +15,7 @@ QString BuiltInHomeVersionSource::programBuildNumber()
     return QStringLiteral(ORVANTA_BUILD_NUMBER);
 }
 
-PublishedVersion BuiltInHomeVersionSource::fetchProgramManifest()
-{
-    throw AppError::state(QStringLiteral("Сервер обновлений не подключён"));
-}
-
-std::optional<PublishedVersion> BuiltInHomeVersionSource::fetchYearManifest(int)
+PublishedManifests BuiltInHomeVersionSource::fetchManifests(int)
 {
     throw AppError::state(QStringLiteral("Сервер обновлений не подключён"));
 }

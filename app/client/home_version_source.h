@@ -9,6 +9,13 @@ struct PublishedVersion {
     std::optional<QString> releaseNotes;
 };
 
+// What the update server publishes, as one check reads it.
+struct PublishedManifests {
+    PublishedVersion program;
+    // None: no pack is published for the year (HTTP 404).
+    std::optional<PublishedVersion> year;
+};
+
 // What the version corner of the home screen reads: the program's own
 // version, the methodology pack installed for a year, and what the update
 // server publishes. Synchronous; the corner runs it off the UI thread. The
@@ -22,10 +29,10 @@ public:
     virtual QString programBuildNumber() = 0;
     // None when unknown or unreadable (the source logs why).
     virtual std::optional<QString> installedPackVersion(int year) = 0;
-    // Throws when no manifest can be read.
-    virtual PublishedVersion fetchProgramManifest() = 0;
-    // None: no pack is published for the year (HTTP 404). Throws otherwise.
-    virtual std::optional<PublishedVersion> fetchYearManifest(int year) = 0;
+    // The program's manifest, then the year's, for one check: whatever
+    // connection it takes is closed by the time it returns. Throws when
+    // either cannot be read, a year with nothing published aside.
+    virtual PublishedManifests fetchManifests(int year) = 0;
     virtual bool isPublishedVersionNewer(const QString &published, const QString &current) = 0;
 };
 
@@ -36,8 +43,7 @@ public:
     QString programVersion() override;
     QString programBuildNumber() override;
     std::optional<QString> installedPackVersion(int) override { return std::nullopt; }
-    PublishedVersion fetchProgramManifest() override;
-    std::optional<PublishedVersion> fetchYearManifest(int year) override;
+    PublishedManifests fetchManifests(int year) override;
     bool isPublishedVersionNewer(const QString &published, const QString &current) override;
 };
 

@@ -43,9 +43,9 @@ std::optional<QString> readLocalPackVersion(const QString &applicationRoot, cons
 
 } // namespace
 
-UpdateServerHomeVersionSource::UpdateServerHomeVersionSource(QString updateKey, InstalledPackReader installedPack)
-    : _updateKey(std::move(updateKey)), _installedPack(std::move(installedPack)),
-      _client(std::make_unique<OrvantaHttpClient>())
+UpdateServerHomeVersionSource::UpdateServerHomeVersionSource(QString updateKey, InstalledPackReader installedPack,
+                                                             HomeVersionManifestLink link)
+    : _updateKey(std::move(updateKey)), _installedPack(std::move(installedPack)), _link(std::move(link))
 {
 }
 
@@ -54,7 +54,7 @@ UpdateServerHomeVersionSource::~UpdateServerHomeVersionSource() = default;
 std::shared_ptr<UpdateServerHomeVersionSource>
 UpdateServerHomeVersionSource::overLocalYear(QString applicationRoot, QString updateKey,
                                              std::shared_ptr<YearPairHolder> pair,
-                                             std::shared_ptr<SerialExecutor> executor)
+                                             std::shared_ptr<SerialExecutor> executor, HomeVersionManifestLink link)
 {
     InstalledPackReader reader;
     reader.warningPrefix = QStringLiteral("HomeVersion read main.db pack: ");
@@ -64,11 +64,12 @@ UpdateServerHomeVersionSource::overLocalYear(QString applicationRoot, QString up
             return std::nullopt;
         return executor->submit([root, pair, year] { return readLocalPackVersion(root, *pair, year); }).result();
     };
-    return std::make_shared<UpdateServerHomeVersionSource>(std::move(updateKey), std::move(reader));
+    return std::make_shared<UpdateServerHomeVersionSource>(std::move(updateKey), std::move(reader), std::move(link));
 }
 
 std::shared_ptr<UpdateServerHomeVersionSource>
-UpdateServerHomeVersionSource::overServer(QString updateKey, std::shared_ptr<RepositoryBuilder<YearPackMetaStore>> store)
+UpdateServerHomeVersionSource::overServer(QString updateKey, std::shared_ptr<RepositoryBuilder<YearPackMetaStore>> store,
+                                          HomeVersionManifestLink link)
 {
     InstalledPackReader reader;
     reader.warningPrefix = QStringLiteral("HomeVersion year-pack-meta: ");
@@ -77,7 +78,7 @@ UpdateServerHomeVersionSource::overServer(QString updateKey, std::shared_ptr<Rep
         // year the corner shows.
         return nonBlank(store->build()->read());
     };
-    return std::make_shared<UpdateServerHomeVersionSource>(std::move(updateKey), std::move(reader));
+    return std::make_shared<UpdateServerHomeVersionSource>(std::move(updateKey), std::move(reader), std::move(link));
 }
 
 QString UpdateServerHomeVersionSource::programVersion()
@@ -102,22 +103,23 @@ std::optional<QString> UpdateServerHomeVersionSource::installedPackVersion(int y
     }
 }
 
-PublishedVersion UpdateServerHomeVersionSource::fetchProgramManifest()
+PublishedManifests UpdateServerHomeVersionSource::fetchManifests(int year)
 {
-    const BinManifest manifest = RemoteUpdateServer(*_client).fetchBinManifest(_updateKey);
-    return {manifest.version, manifest.releaseNotes};
-}
-
-std::optional<PublishedVersion> UpdateServerHomeVersionSource::fetchYearManifest(int year)
-{
+    // A client of this check's own: its connections close when the
+    // manifests are read, and checks that overlap share none.
+    const std::shared_ptr<OrvantaHttpClient> client =
+        _link.openClient ? _link.openClient() : std::make_shared<OrvantaHttpClient>();
+    const RemoteUpdateServer server(*client, _link.constants, _link.caBundleFile);
+    const BinManifest program = server.fetchBinManifest(_updateKey);
+    PublishedManifests manifests{{program.version, program.releaseNotes}, std::nullopt};
     try {
-        const YearManifest manifest = RemoteUpdateServer(*_client).fetchYearManifest(year, _updateKey);
-        return PublishedVersion{manifest.version, manifest.releaseNotes};
+        const YearManifest pack = server.fetchYearManifest(year, _updateKey);
+        manifests.year = PublishedVersion{pack.version, pack.releaseNotes};
     } catch (const UpdateManifestHttpException &e) {
-        if (e.statusCode() == 404)
-            return std::nullopt; // nothing published for the year
-        throw;
+        if (e.statusCode() != 404) // 404: nothing published for the year
+            throw;
     }
+    return manifests;
 }
 
 bool UpdateServerHomeVersionSource::isPublishedVersionNewer(const QString &published, const QString &current)

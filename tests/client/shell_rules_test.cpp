@@ -80,17 +80,13 @@ public:
     }
     QString programBuildNumber() override { return QStringLiteral("7"); }
     std::optional<QString> installedPackVersion(int) override { return pack; }
-    PublishedVersion fetchProgramManifest() override
+    PublishedManifests fetchManifests(int) override
     {
         if (!program)
             throw std::runtime_error("unreachable");
-        return *program;
-    }
-    std::optional<PublishedVersion> fetchYearManifest(int) override
-    {
         if (yearFails)
             throw std::runtime_error("500");
-        return year;
+        return {*program, year};
     }
     bool isPublishedVersionNewer(const QString &p, const QString &c) override { return dottedVersionNewer(p, c); }
 };

@@ -147,7 +147,6 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
     cornerColumn->addWidget(_userLine, 0, Qt::AlignRight);
     cornerColumn->addWidget(_version, 0, Qt::AlignRight);
 
-    connect(_version, &HomeVersionCorner::checked, this, &HomeScreen::placeCorner);
     connect(_version, &HomeVersionCorner::firstShown, this, [this] {
         AppStyleSheetGate::release();
         if (const auto deferred = _context->find<DeferredStartWork>())
@@ -162,7 +161,8 @@ HomeScreen::HomeScreen(std::shared_ptr<const AppContext> context, QWidget *paren
         connect(session.get(), &AppUserSessionService::changed, this, &HomeScreen::refresh);
     if (const auto admin = _context->find<AdminModeService>())
         connect(admin.get(), &AdminModeService::changed, this, &HomeScreen::refresh);
-    // Watched for the whole keyboard: the shortcut works whatever has the focus.
+    // Watched for the whole keyboard: the shortcut works whatever has the
+    // focus. The filter sees the corner's layout requests too.
     qApp->installEventFilter(this);
     refresh();
 }
@@ -182,6 +182,14 @@ bool HomeScreen::isAdminModeShortcut(const QKeyEvent *event)
 
 bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _corner && event->type() == QEvent::LayoutRequest) {
+        // A line of the corner changed its size (the version corner's text
+        // or its busy mark, the user line): the corner takes its new size
+        // at once, at the same right edge. It has no layout of the screen
+        // to do that for it.
+        placeCorner();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && isAdminModeShortcut(static_cast<QKeyEvent *>(event))) {
         // One event reaches the filter once per receiver on its way up; act
         // on the first and swallow it.

@@ -258,8 +258,13 @@ bool HomeVersionCorner::eventFilter(QObject *watched, QEvent *event)
 void HomeVersionCorner::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && !_busy && !_icon->geometry().contains(event->position().toPoint()))
-        check();
+    if (event->button() != Qt::LeftButton || _busy)
+        return;
+    // A hidden icon keeps the place Qt gives a new widget (the top left,
+    // over the text), or the last one it was shown at.
+    if (!_icon->isHidden() && _icon->geometry().contains(event->position().toPoint()))
+        return;
+    check();
 }
 
 void HomeVersionCorner::openUpdateScreen()
