@@ -7,6 +7,7 @@
 #include "shared/app/app_context.h"
 #include "shared/presentation/widgets/standard_icons.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/widgets/orvanta_busy_mark.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -39,10 +39,7 @@ HomeVersionCorner::HomeVersionCorner(std::shared_ptr<const AppContext> context, 
     setObjectName(QStringLiteral("homeVersionCorner"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    _progress = new QProgressBar(this);
-    _progress->setRange(0, 0);
-    _progress->setTextVisible(false);
-    _progress->setFixedSize(16, 4);
+    _progress = new OrvantaBusyMark(16, this);
     auto *block = new QVBoxLayout();
     block->setSpacing(0);
     _program = new QLabel(this);

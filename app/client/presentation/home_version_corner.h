@@ -8,7 +8,7 @@
 
 class AppContext;
 class QLabel;
-class QProgressBar;
+class OrvantaBusyMark;
 class QTimer;
 class QToolButton;
 
@@ -69,7 +69,7 @@ private:
     bool _busy = false;
     quint64 _checkNumber = 0;
     HomeVersionCornerState _state;
-    QProgressBar *_progress;
+    OrvantaBusyMark *_progress;
     QLabel *_program;
     QLabel *_pack;
     QLabel *_status;

@@ -5,11 +5,11 @@
 #include "core/async/ui_async.h"
 #include "shared/app/app_context.h"
 #include "shared/services/logging/app_logger.h"
+#include "shared/presentation/widgets/orvanta_busy_mark.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 
 namespace {
 const QString kTag = QStringLiteral("ReportLevel");
@@ -21,10 +21,7 @@ ReportLevelDropdown::ReportLevelDropdown(std::shared_ptr<const AppContext> conte
     setObjectName(QStringLiteral("reportLevelDropdown"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    _progress = new QProgressBar(this);
-    _progress->setRange(0, 0);
-    _progress->setTextVisible(false);
-    _progress->setFixedSize(48, 6);
+    _progress = new OrvantaBusyMark(16, this);
     _error = new QLabel(QStringLiteral("Ошибка загрузки"), this);
     _error->setObjectName(QStringLiteral("reportLevelError"));
     setTextColor(_error, QColor(0xb3, 0x26, 0x1e));

@@ -10,7 +10,7 @@
 
 class AppContext;
 class QLabel;
-class QProgressBar;
+class OrvantaBusyMark;
 
 // The report level: "Годовой" and the active levels of the year. A level
 // the settings name but the store no longer lists is reset to the annual
@@ -46,7 +46,7 @@ private:
     bool _resetDone = false;
     std::optional<QString> _failure;
     quint64 _loadNumber = 0;
-    QProgressBar *_progress;
+    OrvantaBusyMark *_progress;
     QLabel *_error;
     OrvantaDropdownButton<std::optional<qint64>> *_dropdown;
 };

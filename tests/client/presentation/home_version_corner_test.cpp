@@ -15,6 +15,7 @@
 #include "shared/app/orvanta_data_source_mode.h"
 #include "shared/app/orvanta_session_scope.h"
 #include "shared/app/year_pair_holder.h"
+#include "shared/presentation/widgets/orvanta_busy_mark.h"
 #include "support/fake_update_server.h"
 #include "support/fixture_year.h"
 #include "support/gtest_qt_printers.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProgressBar>
 #include <QProxyStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -491,11 +491,13 @@ TEST_F(HomeVersionCornerTest, TheCornerShowsAllOfItsTextWhileAndAfterTheServerIs
         ASSERT_TRUE(corner->isBusy());
         EXPECT_EQ(corner->programLine(), QStringLiteral("Программа: %1+%2").arg(_version, _build));
         EXPECT_TRUE(waitFor([&] { return cutOf(*home).isEmpty(); })) << "while asked: " << cutOf(*home).toStdString();
-        EXPECT_TRUE(corner->findChild<QProgressBar *>()->isVisible());
+        EXPECT_TRUE(corner->findChild<OrvantaBusyMark *>()->isVisible());
+        EXPECT_TRUE(corner->findChild<OrvantaBusyMark *>()->isTurning());
 
         held->release(newer);
         ASSERT_TRUE(waitFor([&] { return !corner->isBusy(); }));
         EXPECT_TRUE(corner->showsUpdateIcon());
+        EXPECT_FALSE(corner->findChild<OrvantaBusyMark *>()->isVisible());
         EXPECT_TRUE(waitFor([&] { return cutOf(*home).isEmpty(); })) << "after: " << cutOf(*home).toStdString();
     }
 }

@@ -1,9 +1,9 @@
 #include "shared/presentation/widgets/server_connection_lost_view.h"
+#include "shared/presentation/widgets/orvanta_busy_mark.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,10 +21,7 @@ ServerConnectionLostView::ServerConnectionLostView(const QString &message, Retry
     _message->setAlignment(Qt::AlignCenter);
     layout->addWidget(_message);
     auto *row = new QHBoxLayout();
-    auto *spinner = new QProgressBar(column);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(24, 6);
+    auto *spinner = new OrvantaBusyMark(16, column);
     _attemptLabel = new QLabel(column);
     _attemptLabel->setObjectName(QStringLiteral("connectionAttempt"));
     row->addStretch(1);
