@@ -20,6 +20,17 @@ namespace {
 using Op = FormulaAxisMutationOp;
 using Axis = FormulaAxisKind;
 
+// One field, one edit and what the remapper makes of it.
+struct RemapCase {
+    QString text;
+    Axis axis;
+    Op op;
+    qint64 pivot;
+    int count;
+    int delta;
+    FormulaAxisRemapResult result;
+};
+
 FormulaAxisRemapRequest request(const QString &text, Axis axis, Op op, qint64 pivot, int count, int delta = 0)
 {
     FormulaAxisRemapRequest r;
@@ -36,16 +47,7 @@ FormulaAxisRemapRequest request(const QString &text, Axis axis, Op op, qint64 pi
 
 TEST(FormulaAxisRemapperTest, RenumbersOperandsOfTheEditedTable)
 {
-    struct Case {
-        QString text;
-        Axis axis;
-        Op op;
-        qint64 pivot;
-        int count;
-        int delta;
-        FormulaAxisRemapResult result;
-    };
-    const Case cases[] = {
+    const RemapCase cases[] = {
         {"Ф11Т[1000]СТР[4,5,9]ГР3", Axis::row, Op::insert, 5, 2, 0, {"Ф11Т[1000]СТР[4,7,11]ГР[3]", false, {5, 9}}},
         {"Ф11Т[1000]СТР[4..6]ГР[3]", Axis::row, Op::remove, 5, 1, 0, {"Ф11Т[1000]СТР[4..5]ГР[3]", true, {5, 6}}},
         {"Ф11Т[1000]СТР[4,6,8]ГР[3]", Axis::row, Op::remove, 5, 3, 0, {"Ф11Т[1000]СТР[4..5]ГР[3]", true, {6, 8}}},
@@ -91,16 +93,7 @@ TEST(FormulaAxisRemapperTest, RenumbersOperandsOfTheEditedTable)
 TEST(FormulaAxisRemapperTest, NumbersNeverPassTheLargestInt)
 {
     constexpr int kMax = std::numeric_limits<int>::max();
-    struct Case {
-        QString text;
-        Axis axis;
-        Op op;
-        qint64 pivot;
-        int count;
-        int delta;
-        FormulaAxisRemapResult result;
-    };
-    const Case cases[] = {
+    const RemapCase cases[] = {
         // Insert: the last number that still fits moves, the first that
         // does not stays, and the others of its list follow.
         {"Ф11Т[1000]СТР2147483647ГР3", Axis::row, Op::insert, 1, 19, 0, {"Ф11Т[1000]СТР2147483647ГР3", false, {}}},
