@@ -6,8 +6,8 @@
 #include "core/router/orvanta_router.h"
 #include "shared/app/app_context.h"
 #include "shared/presentation/widgets/standard_icons.h"
-#include "shared/services/logging/app_logger.h"
 #include "shared/presentation/widgets/orvanta_busy_mark.h"
+#include "shared/services/logging/app_logger.h"
 
 #include <QCursor>
 #include <QGuiApplication>

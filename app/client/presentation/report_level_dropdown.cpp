@@ -4,8 +4,8 @@
 #include "core/async/serial_executor.h"
 #include "core/async/ui_async.h"
 #include "shared/app/app_context.h"
-#include "shared/services/logging/app_logger.h"
 #include "shared/presentation/widgets/orvanta_busy_mark.h"
+#include "shared/services/logging/app_logger.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -738,27 +739,25 @@ void SqliteConnection::afterConfinedStatement(const QString &sql)
 void SqliteConnection::inspectRows(const char *sql, const QStringList &args,
                                    const std::function<void(sqlite3_stmt *)> &onRow)
 {
+    const QString text = QString::fromUtf8(sql);
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc, QString::fromUtf8(sql));
+        fail(rc, text);
     struct Finalize {
         sqlite3_stmt *stmt;
         ~Finalize() { sqlite3_finalize(stmt); }
     } finalize{stmt};
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        rc = sqlite3_bind_text16(stmt, i + 1, arg.isEmpty() ? static_cast<const void *>(emptyText16) : arg.utf16(),
-                                 int(arg.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-        if (rc != SQLITE_OK)
-            fail(rc, QString::fromUtf8(sql));
-    }
+    QVariantList values;
+    for (const QString &arg : args)
+        values << arg;
+    bindAll(stmt, values, text);
     for (;;) {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
             return;
         if (rc != SQLITE_ROW)
-            fail(rc, QString::fromUtf8(sql));
+            fail(rc, text);
         onRow(stmt);
     }
 }
@@ -813,6 +812,15 @@ void SqliteConnection::setMainDatabaseOnly(bool on, const QStringList &closedTab
     _confinement->active = true;
     if (_db)
         sqlite3_set_authorizer(_db, authorizeConfined, _confinement.get());
+}
+
+std::optional<int> SqliteConnection::resultCodeOf(const AppError &error)
+{
+    static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
+    const QRegularExpressionMatch m = code.match(error.message());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
 }
 
 SqliteConnection::ScriptRefusal SqliteConnection::lastScriptRefusal() const

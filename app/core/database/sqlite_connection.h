@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class AppError;
 class LocalDatabase;
 
 // How a file is opened by the access layer. Callbacks get the database being
@@ -125,6 +126,10 @@ public:
     void setMainDatabaseOnly(bool on, const QStringList &closedTables = {});
     // The first refusal since the confinement was last switched on.
     ScriptRefusal lastScriptRefusal() const;
+
+    // The engine's result code that a failed statement's error carries in
+    // its message ("Ошибка SQLite (код N): …"); none for any other error.
+    static std::optional<int> resultCodeOf(const AppError &error);
 
     // Until the deadline passes, statements run as usual; past it, the one
     // running is cut off with SQLITE_INTERRUPT (which, for a write, rolls

@@ -3,9 +3,9 @@
 
 #include "shared/services/logging/app_logger.h"
 
+#include "core/database/sqlite_connection.h"
 #include "core/utils/app_error.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cctype>
 #include <limits>
@@ -140,10 +140,8 @@ QString failureAnswerText(const std::exception &e)
     // statement and are English; the answer keeps only its code, the log
     // keeps the rest.
     if (app->detail().startsWith(QLatin1String("SQL: ")) && app->kind() != AppError::Kind::Conflict) {
-        static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
-        const QRegularExpressionMatch m = code.match(app->message());
-        return m.hasMatch() ? QStringLiteral("Ошибка базы данных (код %1)").arg(m.captured(1))
-                            : QStringLiteral("Ошибка базы данных");
+        const std::optional<int> code = SqliteConnection::resultCodeOf(*app);
+        return code ? QStringLiteral("Ошибка базы данных (код %1)").arg(*code) : QStringLiteral("Ошибка базы данных");
     }
     // A broken precondition is answered with its kind, as the client reads
     // it back ("Bad state: User not found after save").

@@ -5,8 +5,6 @@
 #include "features/form_data_entry/data/form_data_entry_wire.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 using namespace json;
 
@@ -505,17 +503,6 @@ namespace indicators_wire {
 
 namespace {
 
-// A number cut toward zero; none for one that no 64-bit integer holds, so
-// that it is never read as another one (an unsigned value past the largest
-// would wrap into a negative).
-std::optional<qint64> fittingInt(const Json &value)
-{
-    if (value.is_number_unsigned()
-        && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-        return std::nullopt;
-    return json::truncatedInt(value);
-}
-
 // A body number of any kind, cut toward zero; absent or null gives none;
 // another JSON type, or a number no 64-bit integer holds, fails the request.
 std::optional<qint64> requestOptInt(const Json &body, const char *key)
@@ -525,7 +512,7 @@ std::optional<qint64> requestOptInt(const Json &body, const char *key)
         return std::nullopt;
     if (!value->is_number())
         json::typeError(key, QStringLiteral("число"));
-    const std::optional<qint64> n = fittingInt(*value);
+    const std::optional<qint64> n = json::truncatedInt(*value);
     if (!n)
         json::typeError(key, QStringLiteral("число в пределах 64-битного целого"));
     return n;
@@ -539,7 +526,7 @@ qint64 requestInt(const Json &body, const char *key, qint64 def)
 std::optional<qint64> lenientFocus(const Json &body, const char *key)
 {
     const Json *value = json::member(body, key);
-    return value && value->is_number() ? fittingInt(*value) : std::nullopt;
+    return value && value->is_number() ? json::truncatedInt(*value) : std::nullopt;
 }
 
 QSet<qint64> requestIntSet(const Json &body, const char *key)

@@ -2,10 +2,9 @@
 
 #include "core/database/sqlite_connection.h"
 #include "core/database/sqlite_local_database.h"
-#include "features/updates/data/updates_wire.h"
 #include "core/utils/fd_write.h"
+#include "features/updates/data/updates_wire.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -98,9 +97,8 @@ void boundMemory()
 // The engine's own words for a full heap: "(код 7)", SQLITE_NOMEM.
 bool isOutOfMemory(const AppError &e)
 {
-    static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
-    const QRegularExpressionMatch m = code.match(e.message());
-    return m.hasMatch() && (m.captured(1).toInt() & 0xff) == SQLITE_NOMEM;
+    const std::optional<int> rc = SqliteConnection::resultCodeOf(e);
+    return rc && (*rc & 0xff) == SQLITE_NOMEM;
 }
 
 QStringList runJob(Channel &channel, ContentScriptsJob job, QString &current)

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <sqlite3.h>
 
@@ -160,9 +159,7 @@ AppError scriptFailure(const QString &name, const AppError &e, const SqliteConne
                          name, e);
     }
     if (e.detail().startsWith(QLatin1String("SQL: "))) {
-        static const QRegularExpression code(QStringLiteral("\\(код (\\d+)\\)"));
-        const QRegularExpressionMatch m = code.match(e.message());
-        const int rc = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const int rc = SqliteConnection::resultCodeOf(e).value_or(0);
         switch (rc & 0xff) {
         case SQLITE_ERROR: // a syntax error, a missing table
         case SQLITE_ABORT:
